@@ -1,0 +1,80 @@
+#pragma once
+// The device the application runs on: a folder that holds its stores and its description.
+//
+//   Library/    the application's own files      Documents/  the user's documents
+//   Platform/   AddressBook.sqlite, Calendar.sqlite, Preferences.plist (languages, locale,
+//               time zone), Privacy.plist (access answers), Device.plist (idiom, system
+//               version, accounts)
+//   Outbox/     mails and text messages that the composers sent
+//
+// Every framework reads the device through Device::current(). Tests use a temporary device.
+#include <functional>
+#include <string>
+#include <vector>
+#include "foundation/PlistValue.h"
+
+enum class DeviceIdiom { Phone, Tablet };
+
+// Access answers, as the platform's authorization statuses.
+enum class AccessStatus { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3 };
+
+class Device {
+public:
+    static Device& current();
+    // Use `folder` as the device (created with defaults when new). Reloads the description.
+    static void useFolder(const std::string& folder);
+    // A fresh temporary device folder, removed at process exit; for tests.
+    static void useTemporaryFolder();
+
+    const std::string& folder() const { return folder_; }
+    std::string libraryDirectory() const { return folder_ + "/Library"; }
+    std::string documentsDirectory() const { return folder_ + "/Documents"; }
+    std::string platformDirectory() const { return folder_ + "/Platform"; }
+    std::string outboxDirectory() const { return folder_ + "/Outbox"; }
+
+    // Description (Device.plist and Preferences.plist); setters write the files back.
+    DeviceIdiom idiom() const { return idiom_; }
+    void setIdiom(DeviceIdiom i);
+    const std::string& systemVersion() const { return systemVersion_; } // "6.0"
+    double systemVersionNumber() const;                                  // 6.0
+    void setSystemVersion(const std::string& v);
+    const std::vector<std::string>& preferredLanguages() const { return languages_; } // "en"
+    void setPreferredLanguages(std::vector<std::string> langs);
+    const std::string& localeIdentifier() const { return locale_; } // "en_US"
+    void setLocaleIdentifier(const std::string& id);
+    const std::string& timeZoneName() const { return timeZone_; } // "Europe/Berlin"
+    void setTimeZoneName(const std::string& tz);
+    bool hasMailAccount() const { return mailAccount_; }
+    void setHasMailAccount(bool b);
+    bool canSendText() const { return canSendText_; }
+    void setCanSendText(bool b);
+
+    // Access answers by service: "contacts", "calendars", "reminders" (Privacy.plist).
+    AccessStatus accessStatus(const std::string& service) const;
+    void setAccessStatus(const std::string& service, AccessStatus s);
+
+    // The platform's own prompts (the access alert) are shown by whatever hosts the screens.
+    // UIKit installs a presenter; without one, a prompt answers with button `defaultAnswer`.
+    using PromptPresenter = std::function<void(const std::string& title,
+        const std::string& message, const std::vector<std::string>& buttons,
+        std::function<void(int buttonIndex)> done)>;
+    void setPromptPresenter(PromptPresenter p);
+    void showPrompt(const std::string& title, const std::string& message,
+                    const std::vector<std::string>& buttons, std::function<void(int)> done,
+                    int defaultAnswer = 0);
+
+private:
+    Device() = default;
+    void load();
+    void saveDescription() const;
+    std::string folder_;
+    DeviceIdiom idiom_ = DeviceIdiom::Phone;
+    std::string systemVersion_ = "6.0";
+    std::vector<std::string> languages_{"en"};
+    std::string locale_ = "en_US";
+    std::string timeZone_ = "Europe/Berlin";
+    bool mailAccount_ = true;
+    bool canSendText_ = true;
+    PlistValue privacy_;
+    PromptPresenter presenter_;
+};

@@ -1,0 +1,15 @@
+#pragma once
+// Everything of the Foundation layer.
+#include "foundation/Ref.h"
+#include "foundation/NSDate.h"
+#include "foundation/NSError.h"
+#include "foundation/NSString.h"
+#include "foundation/NSLog.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/NSThread.h"
+#include "foundation/NSTimer.h"
+#include "foundation/Dispatch.h"
+#include "foundation/PlistValue.h"
+#include "foundation/Device.h"
+#include "foundation/NSNotificationCenter.h"
+#include "foundation/NSBundle.h"
