@@ -1,0 +1,161 @@
+#pragma once
+// UIView: a rectangle in a tree of views. Views hold state only; the renderer paints the
+// built-in kinds from that state and then calls drawRect with the current context set.
+#include <memory>
+#include <string>
+#include <vector>
+#include "coregraphics/CGGeometry.h"
+#include "foundation/Ref.h"
+#include "uikit/UIResponder.h"
+
+class UIColor;
+class UIViewController;
+class UIWindow;
+class UIEvent;
+
+enum UIViewAutoresizing : unsigned {
+    UIViewAutoresizingNone = 0,
+    UIViewAutoresizingFlexibleLeftMargin = 1 << 0,
+    UIViewAutoresizingFlexibleWidth = 1 << 1,
+    UIViewAutoresizingFlexibleRightMargin = 1 << 2,
+    UIViewAutoresizingFlexibleTopMargin = 1 << 3,
+    UIViewAutoresizingFlexibleHeight = 1 << 4,
+    UIViewAutoresizingFlexibleBottomMargin = 1 << 5,
+};
+
+enum UIViewContentMode {
+    UIViewContentModeScaleToFill,
+    UIViewContentModeScaleAspectFit,
+    UIViewContentModeScaleAspectFill,
+    UIViewContentModeRedraw,
+    UIViewContentModeCenter,
+    UIViewContentModeTop,
+    UIViewContentModeBottom,
+    UIViewContentModeLeft,
+    UIViewContentModeRight,
+    UIViewContentModeTopLeft,
+    UIViewContentModeTopRight,
+    UIViewContentModeBottomLeft,
+    UIViewContentModeBottomRight,
+};
+
+class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
+public:
+    explicit UIView(CGRect frame = CGRectZero);
+    ~UIView() override;
+
+    // Geometry. frame is in the superview's coordinates; bounds in the view's own.
+    CGRect frame() const { return frame_; }
+    virtual void setFrame(CGRect frame);
+    CGRect bounds() const { return CGRectMake(boundsOrigin_.x, boundsOrigin_.y, frame_.size.width, frame_.size.height); }
+    void setBounds(CGRect bounds); // keeps the centre
+    CGPoint center() const { return CGPointMake(CGRectGetMidX(frame_), CGRectGetMidY(frame_)); }
+    void setCenter(CGPoint center);
+
+    // The tree.
+    UIView* superview() const { return superview_; }
+    const std::vector<Ref<UIView>>& subviews() const { return subviews_; }
+    void addSubview(const Ref<UIView>& view);
+    void insertSubviewAtIndex(const Ref<UIView>& view, size_t index);
+    void insertSubviewBelowSubview(const Ref<UIView>& view, const UIView* sibling);
+    void insertSubviewAboveSubview(const Ref<UIView>& view, const UIView* sibling);
+    void removeFromSuperview();
+    void bringSubviewToFront(const UIView* view);
+    void sendSubviewToBack(const UIView* view);
+    bool isDescendantOfView(const UIView* view) const;
+    // This view or the first descendant (depth first) with the tag.
+    UIView* viewWithTag(long tag);
+    // The window this view is in, or nullptr.
+    virtual UIWindow* window() const;
+    Ref<UIView> self() { return shared_from_this(); }
+
+    // Hit testing: the deepest visible, interactive view that contains the point (given in this
+    // view's coordinates). Hidden views, views with alpha below 0.01 and views with user
+    // interaction off are skipped together with their subviews.
+    virtual UIView* hitTestWithEvent(CGPoint point, const UIEvent* event = nullptr);
+    virtual bool pointInsideWithEvent(CGPoint point, const UIEvent* event = nullptr) const;
+
+    // Conversion between coordinate systems; a null view means the window (screen) coordinates.
+    CGPoint convertPointToView(CGPoint point, const UIView* view) const;
+    CGPoint convertPointFromView(CGPoint point, const UIView* view) const;
+    CGRect convertRectToView(CGRect rect, const UIView* view) const;
+    CGRect convertRectFromView(CGRect rect, const UIView* view) const;
+
+    // Resizing. When this view's size changes and autoresizesSubviews is on, each subview is
+    // moved and sized by its autoresizingMask.
+    unsigned autoresizingMask = UIViewAutoresizingNone;
+    bool autoresizesSubviews = true;
+    virtual CGSize sizeThatFits(CGSize size) const { (void)size; return frame_.size; }
+    void sizeToFit();
+
+    // Appearance state read by the renderer.
+    bool isHidden() const { return hidden_; }
+    virtual void setHidden(bool hidden);
+    CGFloat alpha = 1.0;
+    bool opaque = true;
+    bool userInteractionEnabled = true;
+    bool multipleTouchEnabled = false;
+    bool exclusiveTouch = false;
+    long tag = 0;
+    Ref<UIColor> backgroundColor;
+    bool clipsToBounds = false;
+    UIViewContentMode contentMode = UIViewContentModeScaleToFill;
+    // A name automation may use to find the view when it shows no text of its own.
+    std::string accessibilityLabel;
+
+    // Drawing: setNeedsDisplay marks the view; the renderer paints it and clears the mark.
+    void setNeedsDisplay() { needsDisplay_ = true; }
+    void setNeedsDisplayInRect(CGRect) { needsDisplay_ = true; }
+    bool needsDisplay() const { return needsDisplay_; }
+    void clearNeedsDisplay() { needsDisplay_ = false; }
+    // A view's own painting over what the renderer drew for its kind; empty by default.
+    virtual void drawRect(CGRect rect) { (void)rect; }
+
+    // Layout: setNeedsLayout marks the view; layoutIfNeeded runs layoutSubviews on every marked
+    // view of the subtree, parents first.
+    void setNeedsLayout() { needsLayout_ = true; }
+    bool needsLayout() const { return needsLayout_; }
+    void layoutIfNeeded();
+    virtual void layoutSubviews() {}
+
+    // The view as text for automation and the text fronts: a label's text, a button's title.
+    // Views without text of their own give their accessibilityLabel.
+    virtual std::string accessibilityText() const { return accessibilityLabel; }
+
+    // The controller whose `view` this is. The controller sets the slot when it loads its view
+    // and clears it when it lets the view go; the view does not own it.
+    UIViewController* viewController() const { return viewController_; }
+    template <class Controller> void setViewController(Controller* controller) {
+        viewController_ = controller;
+        controllerResponder_ = controller;
+    }
+
+    UIResponder* nextResponder() const override;
+
+protected:
+    // Hooks around changes of the tree.
+    virtual void willMoveToSuperview(UIView* newSuperview) { (void)newSuperview; }
+    virtual void didMoveToSuperview() {}
+    virtual void didAddSubview(UIView* subview) { (void)subview; }
+    virtual void willRemoveSubview(UIView* subview) { (void)subview; }
+    // The size of the frame changed from oldSize (subviews have been resized already).
+    virtual void didChangeSize(CGSize oldSize) { (void)oldSize; }
+
+private:
+    void insertAt(const Ref<UIView>& view, size_t index);
+    void detachFromSuperview();
+    void resizeSubviews(CGSize oldSize);
+    void autoresizeForSuperviewChange(CGSize oldSuperSize, CGSize newSuperSize);
+    // Offset of this view's coordinate origin in the root's superview (screen) coordinates.
+    CGPoint originInScreen() const;
+
+    CGRect frame_;
+    CGPoint boundsOrigin_;
+    UIView* superview_ = nullptr;
+    std::vector<Ref<UIView>> subviews_;
+    bool hidden_ = false;
+    bool needsDisplay_ = true;
+    bool needsLayout_ = true;
+    UIViewController* viewController_ = nullptr;
+    UIResponder* controllerResponder_ = nullptr;
+};
