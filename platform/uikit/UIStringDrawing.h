@@ -1,0 +1,86 @@
+#pragma once
+// Drawing and measuring text with Pango, as the platform's string-drawing additions: free
+// functions taking the text first. Drawing goes into the current context
+// (UIGraphicsGetCurrentContext) in its fill colour and returns the size drawn; without a
+// context nothing is drawn and the size is still measured. An empty text draws nothing.
+//
+// A point form draws one line whose top is at the point; a width limit truncates (or clips) the
+// line by the line-break mode. A rect form wraps lines inside the rect's width and stops at
+// its height; truncation modes shorten the last line that fits.
+#include <string>
+#include "coregraphics/CGContext.h"
+#include "coregraphics/CGGeometry.h"
+#include "foundation/Ref.h"
+
+class UIFont;
+
+enum NSLineBreakMode {
+    NSLineBreakByWordWrapping = 0,
+    NSLineBreakByCharWrapping = 1,
+    NSLineBreakByClipping = 2,
+    NSLineBreakByTruncatingHead = 3,
+    NSLineBreakByTruncatingTail = 4,
+    NSLineBreakByTruncatingMiddle = 5,
+};
+using UILineBreakMode = NSLineBreakMode;
+constexpr NSLineBreakMode UILineBreakModeWordWrap = NSLineBreakByWordWrapping;
+constexpr NSLineBreakMode UILineBreakModeCharacterWrap = NSLineBreakByCharWrapping;
+constexpr NSLineBreakMode UILineBreakModeClip = NSLineBreakByClipping;
+constexpr NSLineBreakMode UILineBreakModeHeadTruncation = NSLineBreakByTruncatingHead;
+constexpr NSLineBreakMode UILineBreakModeTailTruncation = NSLineBreakByTruncatingTail;
+constexpr NSLineBreakMode UILineBreakModeMiddleTruncation = NSLineBreakByTruncatingMiddle;
+
+enum NSTextAlignment {
+    NSTextAlignmentLeft = 0,
+    NSTextAlignmentCenter = 1,
+    NSTextAlignmentRight = 2,
+    NSTextAlignmentJustified = 3,
+    NSTextAlignmentNatural = 4,
+};
+using UITextAlignment = NSTextAlignment;
+constexpr NSTextAlignment UITextAlignmentLeft = NSTextAlignmentLeft;
+constexpr NSTextAlignment UITextAlignmentCenter = NSTextAlignmentCenter;
+constexpr NSTextAlignment UITextAlignmentRight = NSTextAlignmentRight;
+
+enum UIBaselineAdjustment {
+    UIBaselineAdjustmentAlignBaselines = 0,
+    UIBaselineAdjustmentAlignCenters = 1,
+    UIBaselineAdjustmentNone = 2,
+};
+
+CGSize drawAtPointWithFont(const std::string& text, CGPoint point, const Ref<UIFont>& font);
+CGSize drawAtPointForWidthWithFontLineBreakMode(const std::string& text, CGPoint point,
+    CGFloat width, const Ref<UIFont>& font, NSLineBreakMode mode);
+// Shrinks the font in steps down to minFontSize to fit `width`, then breaks by `mode`;
+// *actualFontSize (when given) receives the size used. Baseline adjustment places a shrunk
+// line: on the original baseline, centred on the original line, or at the top.
+CGSize drawAtPointForWidthWithFontMinFontSizeActualFontSizeLineBreakModeBaselineAdjustment(
+    const std::string& text, CGPoint point, CGFloat width, const Ref<UIFont>& font,
+    CGFloat minFontSize, CGFloat* actualFontSize, NSLineBreakMode mode,
+    UIBaselineAdjustment adjustment);
+CGSize drawAtPointForWidthWithFontFontSizeLineBreakModeBaselineAdjustment(
+    const std::string& text, CGPoint point, CGFloat width, const Ref<UIFont>& font,
+    CGFloat fontSize, NSLineBreakMode mode, UIBaselineAdjustment adjustment);
+CGSize drawInRectWithFont(const std::string& text, CGRect rect, const Ref<UIFont>& font);
+CGSize drawInRectWithFontLineBreakMode(const std::string& text, CGRect rect,
+                                       const Ref<UIFont>& font, NSLineBreakMode mode);
+CGSize drawInRectWithFontLineBreakModeAlignment(const std::string& text, CGRect rect,
+    const Ref<UIFont>& font, NSLineBreakMode mode, NSTextAlignment alignment);
+
+CGSize sizeWithFont(const std::string& text, const Ref<UIFont>& font);
+CGSize sizeWithFontForWidthLineBreakMode(const std::string& text, const Ref<UIFont>& font,
+                                         CGFloat width, NSLineBreakMode mode);
+CGSize sizeWithFontConstrainedToSize(const std::string& text, const Ref<UIFont>& font,
+                                     CGSize size);
+CGSize sizeWithFontConstrainedToSizeLineBreakMode(const std::string& text,
+    const Ref<UIFont>& font, CGSize size, NSLineBreakMode mode);
+CGSize sizeWithFontMinFontSizeActualFontSizeForWidthLineBreakMode(const std::string& text,
+    const Ref<UIFont>& font, CGFloat minFontSize, CGFloat* actualFontSize, CGFloat width,
+    NSLineBreakMode mode);
+
+// The same drawing into a given context (the renderer and tests use these). `c` may be null.
+CGSize drawTextInContext(CGContextRef c, const std::string& text, CGRect rect,
+    const Ref<UIFont>& font, NSLineBreakMode mode, NSTextAlignment alignment, bool singleLine);
+// The line that fits `width` after truncation by `mode` (the text itself when it fits).
+std::string truncatedLine(const std::string& text, const Ref<UIFont>& font, CGFloat width,
+                          NSLineBreakMode mode);
