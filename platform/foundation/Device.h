@@ -9,6 +9,8 @@
 //
 // Every framework reads the device through Device::current(). Tests use a temporary device.
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 #include "foundation/PlistValue.h"
@@ -49,6 +51,14 @@ public:
     bool canSendText() const { return canSendText_; }
     void setCanSendText(bool b);
 
+    // Preferences.plist as a whole: the keys above ("AppleLanguages", "AppleLocale",
+    // "TimeZone") and whatever else was stored there (NSUserDefaults keeps its values here).
+    // Setting writes the file at once. Thread-safe.
+    PlistValue preferenceForKey(const std::string& key) const; // None when absent
+    bool setPreferenceForKey(const std::string& key, PlistValue value); // None removes the key
+    // Reads the description files again (after another process changed them).
+    void reload();
+
     // Access answers by service: "contacts", "calendars", "reminders" (Privacy.plist).
     AccessStatus accessStatus(const std::string& service) const;
     void setAccessStatus(const std::string& service, AccessStatus s);
@@ -65,9 +75,16 @@ public:
 
 private:
     Device() = default;
+    static Device& shared(); // the one device, without choosing a folder
     void load();
     void saveDescription() const;
+    void savePreferences() const;
+    void savePrivacy() const;
+    void applyPreferences();
+    mutable std::recursive_mutex lock_;
     std::string folder_;
+    PlistValue deviceInfo_;  // Device.plist as read, unknown keys included
+    PlistValue preferences_; // Preferences.plist as read, unknown keys included
     DeviceIdiom idiom_ = DeviceIdiom::Phone;
     std::string systemVersion_ = "6.0";
     std::vector<std::string> languages_{"en"};

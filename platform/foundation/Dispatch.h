@@ -21,6 +21,9 @@ void dispatch_async(const dispatch_queue_t& q, dispatch_block_t block);
 // Runs the block on `q` and waits. On the main queue from the main thread it runs inline.
 void dispatch_sync(const dispatch_queue_t& q, dispatch_block_t block);
 void dispatch_after(double delaySeconds, const dispatch_queue_t& q, dispatch_block_t block);
+// Blocks queued or running on queues other than the main queue (global, serial and those
+// waiting in dispatch_after); runMainLoopUntilIdle waits for them to reach zero.
+long dispatch_outstanding_blocks();
 inline void dispatch_once(dispatch_once_t* once, const dispatch_block_t& block) {
     std::call_once(*once, block);
 }

@@ -13,3 +13,6 @@
 #include "foundation/Device.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSBundle.h"
+#include "foundation/NSFileManager.h"
+#include "foundation/NSPathUtilities.h"
+#include "foundation/NSUserDefaults.h"

@@ -4,6 +4,9 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include "foundation/Ref.h"
+
+class NSTimer;
 
 class NSRunLoop {
 public:
@@ -27,6 +30,13 @@ public:
     int addPollSource(double intervalSeconds, std::function<void()> fn);
     void removePollSource(int id);
 
+    // addTimer:forMode: — the loop keeps the timer until it is invalidated or, when it does not
+    // repeat, until it has fired. Thread-safe.
+    void addTimer(const Ref<NSTimer>& timer);
+    // Ends a wait in runOnce() without queueing work, so a caller of runMainLoopUntil looks at
+    // its predicate again (a job that ended, a flag another thread set). Thread-safe.
+    void wakeUp();
+
     struct Impl;
 private:
     NSRunLoop();
@@ -39,6 +49,7 @@ bool runMainLoopUntil(const std::function<bool()>& predicate, double timeoutSeco
 // Pump until the main queue is empty and no detached thread is running.
 bool runMainLoopUntilIdle(double timeoutSeconds = 30.0);
 
-// performSelectorOnMainThread:withObject:waitUntilDone: — inline when already on the main
-// thread; otherwise posted, and when waiting the caller blocks until it has run.
+// performSelectorOnMainThread:withObject:waitUntilDone:. Waiting on the main thread runs `fn`
+// inline; without waiting it is queued, as on the platform (also when called on the main
+// thread). Waiting from another thread blocks the caller until the main loop has run it.
 void performSelectorOnMainThread(std::function<void()> fn, bool waitUntilDone);

@@ -1,0 +1,297 @@
+#include "foundation/Device.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+#include "foundation/NSFileManager.h"
+#include "foundation/NSLog.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/NSThread.h"
+
+namespace {
+
+const char* const kDeviceFile = "Device.plist";
+const char* const kPreferencesFile = "Preferences.plist";
+const char* const kPrivacyFile = "Privacy.plist";
+
+// Keys of Device.plist and Preferences.plist.
+const char* const kIdiom = "Idiom"; // "phone" or "tablet"
+const char* const kSystemVersion = "SystemVersion";
+const char* const kMailAccount = "HasMailAccount";
+const char* const kCanSendText = "CanSendText";
+const char* const kLanguages = "AppleLanguages";
+const char* const kLocale = "AppleLocale";
+const char* const kTimeZone = "TimeZone";
+
+// Privacy.plist holds one of these names per service (numbers are read too).
+const char* const kAccessNames[] = {"notDetermined", "restricted", "denied", "authorized"};
+
+std::mutex gTemporaryLock;
+std::vector<std::string>* gTemporaryFolders = nullptr;
+
+void removeTemporaryFolders() {
+    std::lock_guard<std::mutex> g(gTemporaryLock);
+    if (!gTemporaryFolders) return;
+    for (const auto& f : *gTemporaryFolders) {
+        std::error_code ec;
+        std::filesystem::remove_all(f, ec);
+    }
+    gTemporaryFolders->clear();
+}
+
+// Reads one description file. Missing: an empty dictionary. Unreadable: the file is set aside
+// as "<name>.unreadable" (nothing is lost, and the next write cannot overwrite it), and the
+// device goes on with the defaults.
+PlistValue readDescription(const std::string& path) {
+    auto& fm = NSFileManager::defaultManager();
+    if (!fm.fileExistsAtPath(path)) return PlistValue(PlistValue::Dictionary{});
+    if (auto d = PlistValue::dictionaryWithContentsOfFile(path)) return *d;
+    const std::string aside = path + ".unreadable";
+    fm.removeItemAtPathError(aside);
+    fm.moveItemAtPathToPathError(path, aside);
+    NSLog("Device: " + path + " is not a readable property list; kept as " + aside +
+          ", using defaults");
+    return PlistValue(PlistValue::Dictionary{});
+}
+
+void writeDescription(const std::string& path, const PlistValue& value) {
+    if (!value.writeToFile(path, true)) NSLog("Device: cannot write " + path);
+}
+
+std::string stringOr(const PlistValue& dict, const char* key, const std::string& fallback) {
+    const PlistValue* v = dict.objectForKey(key);
+    if (v && v->isString() && !v->stringValue()->empty()) return *v->stringValue();
+    return fallback;
+}
+
+bool boolOr(const PlistValue& dict, const char* key, bool fallback) {
+    const PlistValue* v = dict.objectForKey(key);
+    if (!v) return fallback;
+    if (auto b = v->boolValue()) return *b;
+    if (auto i = v->integerValue()) return *i != 0;
+    return fallback;
+}
+
+} // namespace
+
+Device& Device::shared() {
+    static Device* device = new Device(); // jobs may still ask while the process exits
+    return *device;
+}
+
+Device& Device::current() {
+    static std::once_flag once;
+    // A process that never chose a device gets a temporary one, never the user's own.
+    std::call_once(once, [] {
+        if (shared().folder_.empty()) useTemporaryFolder();
+    });
+    return shared();
+}
+
+void Device::useFolder(const std::string& folder) {
+    Device& d = shared();
+    std::lock_guard<std::recursive_mutex> g(d.lock_);
+    d.folder_ = folder;
+    while (d.folder_.size() > 1 && d.folder_.back() == '/') d.folder_.pop_back();
+    d.load();
+}
+
+void Device::useTemporaryFolder() {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillbook-device-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        NSLog("Device: cannot create a temporary device folder");
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> g(gTemporaryLock);
+        if (!gTemporaryFolders) {
+            gTemporaryFolders = new std::vector<std::string>();
+            atexit(removeTemporaryFolders);
+        }
+        gTemporaryFolders->push_back(pattern);
+    }
+    useFolder(pattern);
+}
+
+void Device::load() {
+    auto& fm = NSFileManager::defaultManager();
+    for (const auto& sub : {libraryDirectory(), documentsDirectory(), platformDirectory(),
+                            outboxDirectory()}) {
+        NSError error;
+        if (!fm.createDirectoryAtPathWithIntermediateDirectoriesAttributesError(sub, true, nullptr,
+                                                                              &error))
+            NSLog("Device: " + error.localizedDescription);
+    }
+    const std::string platform = platformDirectory() + "/";
+    const bool newDevice = !fm.fileExistsAtPath(platform + kDeviceFile);
+    const bool newPreferences = !fm.fileExistsAtPath(platform + kPreferencesFile);
+    deviceInfo_ = readDescription(platform + kDeviceFile);
+    preferences_ = readDescription(platform + kPreferencesFile);
+    privacy_ = readDescription(platform + kPrivacyFile);
+
+    const std::string idiom = stringOr(deviceInfo_, kIdiom, "phone");
+    idiom_ = idiom == "tablet" ? DeviceIdiom::Tablet : DeviceIdiom::Phone;
+    systemVersion_ = stringOr(deviceInfo_, kSystemVersion, "6.0");
+    mailAccount_ = boolOr(deviceInfo_, kMailAccount, true);
+    canSendText_ = boolOr(deviceInfo_, kCanSendText, true);
+    applyPreferences();
+
+    // A new device (or one whose file was unreadable) gets its description written out, so
+    // that a person or a script can see and edit it.
+    if (newDevice || !deviceInfo_.objectForKey(kIdiom)) saveDescription();
+    if (newPreferences || !preferences_.objectForKey(kLanguages)) savePreferences();
+    if (!fm.fileExistsAtPath(platform + kPrivacyFile)) savePrivacy();
+}
+
+void Device::applyPreferences() {
+    languages_.clear();
+    if (const PlistValue* langs = preferences_.objectForKey(kLanguages))
+        if (const auto* a = langs->arrayValue())
+            for (const auto& l : *a)
+                if (auto s = l.stringValue(); s && !s->empty()) languages_.push_back(*s);
+    if (languages_.empty()) languages_ = {"en"};
+    locale_ = stringOr(preferences_, kLocale, "en_US");
+    timeZone_ = stringOr(preferences_, kTimeZone, "Europe/Berlin");
+}
+
+void Device::saveDescription() const {
+    PlistValue info = deviceInfo_;
+    info.setObjectForKey(kIdiom, idiom_ == DeviceIdiom::Tablet ? "tablet" : "phone");
+    info.setObjectForKey(kSystemVersion, systemVersion_);
+    info.setObjectForKey(kMailAccount, mailAccount_);
+    info.setObjectForKey(kCanSendText, canSendText_);
+    const_cast<Device*>(this)->deviceInfo_ = info;
+    writeDescription(platformDirectory() + "/" + kDeviceFile, info);
+}
+
+void Device::savePreferences() const {
+    PlistValue prefs = preferences_;
+    PlistValue::Array langs(languages_.begin(), languages_.end());
+    prefs.setObjectForKey(kLanguages, PlistValue(std::move(langs)));
+    prefs.setObjectForKey(kLocale, locale_);
+    prefs.setObjectForKey(kTimeZone, timeZone_);
+    const_cast<Device*>(this)->preferences_ = prefs;
+    writeDescription(platformDirectory() + "/" + kPreferencesFile, prefs);
+}
+
+void Device::savePrivacy() const {
+    writeDescription(platformDirectory() + "/" + kPrivacyFile,
+                     privacy_.isDictionary() ? privacy_ : PlistValue(PlistValue::Dictionary{}));
+}
+
+void Device::reload() {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    load();
+}
+
+double Device::systemVersionNumber() const {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    // "6.1.3" reads as 6.1: the number stops at the second dot.
+    double v = 0;
+    const char* b = systemVersion_.data();
+    std::from_chars(b, b + systemVersion_.size(), v);
+    return v;
+}
+
+void Device::setIdiom(DeviceIdiom i) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    idiom_ = i;
+    saveDescription();
+}
+
+void Device::setSystemVersion(const std::string& v) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    systemVersion_ = v;
+    saveDescription();
+}
+
+void Device::setHasMailAccount(bool b) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    mailAccount_ = b;
+    saveDescription();
+}
+
+void Device::setCanSendText(bool b) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    canSendText_ = b;
+    saveDescription();
+}
+
+void Device::setPreferredLanguages(std::vector<std::string> langs) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    std::erase(langs, std::string());
+    languages_ = langs.empty() ? std::vector<std::string>{"en"} : std::move(langs);
+    savePreferences();
+}
+
+void Device::setLocaleIdentifier(const std::string& id) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    locale_ = id;
+    savePreferences();
+}
+
+void Device::setTimeZoneName(const std::string& tz) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    timeZone_ = tz;
+    savePreferences();
+}
+
+PlistValue Device::preferenceForKey(const std::string& key) const {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    const PlistValue* v = preferences_.objectForKey(key);
+    return v ? *v : PlistValue();
+}
+
+bool Device::setPreferenceForKey(const std::string& key, PlistValue value) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (value.isNone()) preferences_.removeObjectForKey(key);
+    else preferences_.setObjectForKey(key, std::move(value));
+    applyPreferences();
+    // The known keys are written from the fields, so an unusable value (an empty language
+    // list) is stored as the fallback that is in use.
+    savePreferences();
+    return true;
+}
+
+AccessStatus Device::accessStatus(const std::string& service) const {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    const PlistValue* v = privacy_.objectForKey(service);
+    if (!v) return AccessStatus::NotDetermined;
+    if (auto i = v->integerValue(); i && *i >= 0 && *i <= 3) return (AccessStatus)*i;
+    if (auto s = v->stringValue())
+        for (int i = 0; i < 4; ++i)
+            if (*s == kAccessNames[i]) return (AccessStatus)i;
+    return AccessStatus::NotDetermined;
+}
+
+void Device::setAccessStatus(const std::string& service, AccessStatus s) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    privacy_.setObjectForKey(service, kAccessNames[(int)s]);
+    savePrivacy();
+}
+
+void Device::setPromptPresenter(PromptPresenter p) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    presenter_ = std::move(p);
+}
+
+void Device::showPrompt(const std::string& title, const std::string& message,
+                        const std::vector<std::string>& buttons, std::function<void(int)> done,
+                        int defaultAnswer) {
+    // Prompts belong to the screen, which lives on the main thread.
+    if (!NSThread::isMainThread()) {
+        performSelectorOnMainThread([this, title, message, buttons, done, defaultAnswer] {
+            showPrompt(title, message, buttons, done, defaultAnswer);
+        }, false);
+        return;
+    }
+    PromptPresenter presenter;
+    {
+        std::lock_guard<std::recursive_mutex> g(lock_);
+        presenter = presenter_;
+    }
+    if (presenter) presenter(title, message, buttons, std::move(done));
+    else if (done) done(defaultAnswer);
+}

@@ -1,0 +1,287 @@
+#include "foundation/NSFileManager.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void setError(NSError* error, long code, const std::string& what, const std::string& path,
+              int err) {
+    NSErrorSet(error, NSCocoaErrorDomain, code, what + " " + path + ": " + std::strerror(err));
+}
+
+// Writes every byte, carrying on after short writes and interrupted calls.
+bool writeAll(int fd, const std::string& bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= (size_t)n;
+    }
+    return true;
+}
+
+std::string parentFolder(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// After a rename, the folder's entry is what must reach the disk.
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The umask, read without changing it (umask() itself would race with other threads).
+mode_t processUmask() {
+    static const mode_t mask = [] {
+        mode_t m = 022;
+        if (FILE* f = fopen("/proc/self/status", "re")) {
+            char line[256];
+            while (fgets(line, sizeof line, f))
+                if (strncmp(line, "Umask:", 6) == 0) m = (mode_t)strtol(line + 6, nullptr, 8);
+            fclose(f);
+        }
+        return m;
+    }();
+    return mask;
+}
+
+NSDate dateOf(const struct timespec& ts) {
+    return NSDate::dateWithTimeIntervalSince1970((double)ts.tv_sec + ts.tv_nsec / 1e9);
+}
+
+} // namespace
+
+NSFileManager& NSFileManager::defaultManager() {
+    static auto* manager = new NSFileManager();
+    return *manager;
+}
+
+bool NSFileManager::fileExistsAtPath(const std::string& path) const {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool NSFileManager::fileExistsAtPathIsDirectory(const std::string& path, bool* isDirectory) const {
+    struct stat st;
+    const bool exists = !path.empty() && ::stat(path.c_str(), &st) == 0;
+    if (isDirectory) *isDirectory = exists && S_ISDIR(st.st_mode);
+    return exists;
+}
+
+bool NSFileManager::createDirectoryAtPathWithIntermediateDirectoriesAttributesError(
+    const std::string& path, bool createIntermediates, const PlistValue*, NSError* error) const {
+    if (path.empty()) {
+        setError(error, NSFileWriteUnknownError, "cannot create folder", path, ENOENT);
+        return false;
+    }
+    std::error_code ec;
+    if (createIntermediates) {
+        fs::create_directories(path, ec);
+        if (!ec && fs::is_directory(path, ec)) return true;
+        setError(error, NSFileWriteUnknownError, "cannot create folder", path,
+                 ec ? ec.value() : ENOTDIR);
+        return false;
+    }
+    if (::mkdir(path.c_str(), 0777) == 0) return true;
+    const int err = errno;
+    setError(error, err == EEXIST ? NSFileWriteFileExistsError : NSFileWriteUnknownError,
+             "cannot create folder", path, err);
+    return false;
+}
+
+bool NSFileManager::removeItemAtPathError(const std::string& path, NSError* error) const {
+    std::error_code ec;
+    const auto removed = fs::remove_all(path, ec);
+    if (!ec && removed > 0) return true;
+    setError(error, ec ? NSFileWriteUnknownError : NSFileNoSuchFileError, "cannot remove", path,
+             ec ? ec.value() : ENOENT);
+    return false;
+}
+
+bool NSFileManager::moveItemAtPathToPathError(const std::string& from, const std::string& to,
+                                              NSError* error) const {
+    if (fileExistsAtPath(to)) {
+        setError(error, NSFileWriteFileExistsError, "cannot move onto", to, EEXIST);
+        return false;
+    }
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    setError(error, NSFileWriteUnknownError, "cannot move", from, errno);
+    return false;
+}
+
+bool NSFileManager::copyItemAtPathToPathError(const std::string& from, const std::string& to,
+                                              NSError* error) const {
+    if (fileExistsAtPath(to)) {
+        setError(error, NSFileWriteFileExistsError, "cannot copy onto", to, EEXIST);
+        return false;
+    }
+    std::error_code ec;
+    fs::copy(from, to, fs::copy_options::recursive, ec);
+    if (!ec) return true;
+    setError(error, NSFileWriteUnknownError, "cannot copy", from, ec.value());
+    return false;
+}
+
+std::vector<std::string> NSFileManager::contentsOfDirectoryAtPathError(const std::string& path,
+                                                                       NSError* error) const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(path, ec);
+    if (ec) {
+        setError(error, NSFileReadNoSuchFileError, "cannot list", path, ec.value());
+        return names;
+    }
+    for (const auto& entry : it) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<std::string> NSFileManager::contentsAtPath(const std::string& path) const {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string bytes;
+    if (st.st_size > 0) bytes.reserve((size_t)st.st_size);
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(buf, (size_t)n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool NSFileManager::createFileAtPathContentsAttributes(const std::string& path,
+    const std::string& contents, const PlistValue*) const {
+    return writeContentsToFile(path, contents, true);
+}
+
+bool NSFileManager::writeContentsToFile(const std::string& path, const std::string& contents,
+                                        bool atomically, NSError* error) const {
+    if (path.empty() || path.back() == '/') {
+        setError(error, NSFileWriteUnknownError, "cannot write", path, EISDIR);
+        return false;
+    }
+    if (!atomically) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            setError(error, NSFileWriteUnknownError, "cannot write", path, errno);
+            return false;
+        }
+        const bool ok = writeAll(fd, contents);
+        const int err = errno;
+        if (::close(fd) != 0 || !ok) {
+            setError(error, NSFileWriteUnknownError, "cannot write", path, ok ? errno : err);
+            return false;
+        }
+        return true;
+    }
+
+    // The temporary file sits next to the target, so the rename never crosses file systems.
+    const std::string folder = parentFolder(path);
+    std::string temp = path + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, NSFileWriteUnknownError, "cannot write", path, errno);
+        return false;
+    }
+    // The new file keeps the old one's permissions; a new file gets the usual 0666 & ~umask.
+    struct stat old;
+    if (::stat(path.c_str(), &old) == 0) {
+        ::fchmod(fd, old.st_mode & 07777);
+    } else {
+        ::fchmod(fd, 0666 & ~processUmask());
+    }
+    bool ok = writeAll(fd, contents) && ::fsync(fd) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        setError(error, NSFileWriteUnknownError, "cannot write", path, err);
+        return false;
+    }
+    syncFolder(folder);
+    return true;
+}
+
+bool NSFileManager::appendContentsToFile(const std::string& path, const std::string& contents,
+                                         NSError* error) const {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        setError(error, NSFileWriteUnknownError, "cannot append to", path, errno);
+        return false;
+    }
+    const bool ok = writeAll(fd, contents);
+    const int err = errno;
+    if (::close(fd) != 0 || !ok) {
+        setError(error, NSFileWriteUnknownError, "cannot append to", path, ok ? errno : err);
+        return false;
+    }
+    return true;
+}
+
+std::optional<PlistValue> NSFileManager::attributesOfItemAtPathError(const std::string& path,
+                                                                     NSError* error) const {
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        setError(error, NSFileReadNoSuchFileError, "no such item", path, errno ? errno : ENOENT);
+        return std::nullopt;
+    }
+    PlistValue attrs;
+    attrs.setObjectForKey(NSFileSize, PlistValue((int64_t)st.st_size));
+    attrs.setObjectForKey(NSFileModificationDate, PlistValue(dateOf(st.st_mtim)));
+    attrs.setObjectForKey(NSFileType, PlistValue(S_ISDIR(st.st_mode) ? NSFileTypeDirectory
+                                                 : S_ISREG(st.st_mode) ? NSFileTypeRegular
+                                                                       : NSFileTypeOther));
+    return attrs;
+}
+
+std::optional<uint64_t> NSFileManager::fileSizeAtPath(const std::string& path) const {
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return (uint64_t)st.st_size;
+}
+
+std::optional<NSDate> NSFileManager::modificationDateOfItemAtPath(const std::string& path) const {
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return dateOf(st.st_mtim);
+}

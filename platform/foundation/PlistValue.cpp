@@ -1,0 +1,265 @@
+#include "foundation/PlistValue.h"
+
+#include <plist/plist.h>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include "foundation/NSFileManager.h"
+
+std::optional<std::string> PlistValue::stringValue() const {
+    if (auto* s = std::get_if<std::string>(&v_)) return *s;
+    return std::nullopt;
+}
+
+std::optional<int64_t> PlistValue::integerValue() const {
+    if (auto* i = std::get_if<int64_t>(&v_)) return *i;
+    return std::nullopt;
+}
+
+std::optional<double> PlistValue::realValue() const {
+    if (auto* d = std::get_if<double>(&v_)) return *d;
+    if (auto* i = std::get_if<int64_t>(&v_)) return (double)*i;
+    return std::nullopt;
+}
+
+std::optional<bool> PlistValue::boolValue() const {
+    if (auto* b = std::get_if<bool>(&v_)) return *b;
+    return std::nullopt;
+}
+
+std::optional<NSDate> PlistValue::dateValue() const {
+    if (auto* d = std::get_if<NSDate>(&v_)) return *d;
+    return std::nullopt;
+}
+
+const PlistValue::Data* PlistValue::dataValue() const { return std::get_if<Data>(&v_); }
+const PlistValue::Array* PlistValue::arrayValue() const { return std::get_if<Array>(&v_); }
+PlistValue::Array* PlistValue::arrayValue() { return std::get_if<Array>(&v_); }
+const PlistValue::Dictionary* PlistValue::dictionaryValue() const {
+    return std::get_if<Dictionary>(&v_);
+}
+PlistValue::Dictionary* PlistValue::dictionaryValue() { return std::get_if<Dictionary>(&v_); }
+
+const PlistValue* PlistValue::objectForKey(const std::string& key) const {
+    const Dictionary* d = dictionaryValue();
+    if (!d) return nullptr;
+    auto it = d->find(key);
+    return it == d->end() ? nullptr : &it->second;
+}
+
+void PlistValue::setObjectForKey(const std::string& key, PlistValue value) {
+    if (!isDictionary()) v_ = Dictionary{};
+    (*dictionaryValue())[key] = std::move(value);
+}
+
+void PlistValue::removeObjectForKey(const std::string& key) {
+    if (Dictionary* d = dictionaryValue()) d->erase(key);
+}
+
+namespace {
+
+// Owns a libplist node.
+struct Node {
+    plist_t p = nullptr;
+    explicit Node(plist_t n = nullptr) : p(n) {}
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+    ~Node() {
+        if (p) plist_free(p);
+    }
+};
+
+std::optional<PlistValue> fromNode(plist_t n) {
+    switch (plist_get_node_type(n)) {
+    case PLIST_BOOLEAN: {
+        uint8_t b = 0;
+        plist_get_bool_val(n, &b);
+        return PlistValue(b != 0);
+    }
+    case PLIST_UINT: {
+        // Integers are stored as 64-bit patterns; negative numbers come back intact.
+        uint64_t u = 0;
+        plist_get_uint_val(n, &u);
+        return PlistValue((int64_t)u);
+    }
+    case PLIST_UID: {
+        uint64_t u = 0;
+        plist_get_uid_val(n, &u);
+        return PlistValue((int64_t)u);
+    }
+    case PLIST_REAL: {
+        double d = 0;
+        plist_get_real_val(n, &d);
+        return PlistValue(d);
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+        uint64_t len = 0;
+        const char* s = plist_get_string_ptr(n, &len);
+        return PlistValue(std::string(s ? s : "", s ? len : 0));
+    }
+    case PLIST_DATE: {
+        int32_t sec = 0, usec = 0;
+        plist_get_date_val(n, &sec, &usec);
+        return PlistValue(NSDate::dateWithTimeIntervalSinceReferenceDate(sec + usec / 1e6));
+    }
+    case PLIST_DATA: {
+        uint64_t len = 0;
+        const char* p = plist_get_data_ptr(n, &len);
+        const auto* b = reinterpret_cast<const uint8_t*>(p);
+        return PlistValue(PlistValue::Data(b, b + (p ? len : 0)));
+    }
+    case PLIST_ARRAY: {
+        PlistValue::Array a;
+        const uint32_t size = plist_array_get_size(n);
+        a.reserve(size);
+        for (uint32_t i = 0; i < size; ++i) {
+            auto item = fromNode(plist_array_get_item(n, i));
+            if (!item) return std::nullopt;
+            a.push_back(std::move(*item));
+        }
+        return PlistValue(std::move(a));
+    }
+    case PLIST_DICT: {
+        PlistValue::Dictionary d;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(n, &it);
+        bool ok = true;
+        for (;;) {
+            char* key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(n, it, &key, &item);
+            if (!item) {
+                free(key);
+                break;
+            }
+            auto value = fromNode(item);
+            if (!value || !key) ok = false;
+            else d.emplace(key, std::move(*value));
+            free(key);
+            if (!ok) break;
+        }
+        free(it);
+        if (!ok) return std::nullopt;
+        return PlistValue(std::move(d));
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// The date forms of libplist hold whole seconds in 32 bits; dates beyond them are clamped.
+void splitDate(NSDate d, int32_t& sec, int32_t& usec) {
+    double t = d.timeIntervalSinceReferenceDate();
+    const double lo = std::numeric_limits<int32_t>::min();
+    const double hi = std::numeric_limits<int32_t>::max();
+    if (!(t >= lo)) t = lo;
+    if (t > hi) t = hi;
+    double whole = std::floor(t);
+    long micros = std::lround((t - whole) * 1e6);
+    if (micros >= 1000000) {
+        micros -= 1000000;
+        whole += 1;
+    }
+    if (whole > hi) {
+        whole = hi;
+        micros = 0;
+    }
+    sec = (int32_t)whole;
+    usec = (int32_t)micros;
+}
+
+} // namespace
+
+// Built outside the anonymous namespace: it reads the private variant.
+static plist_t toNode(const PlistValue& v) {
+    switch (v.type()) {
+    case PlistValue::Type::None:
+        return nullptr;
+    case PlistValue::Type::String:
+        return plist_new_string(v.stringValue()->c_str());
+    case PlistValue::Type::Integer:
+        return plist_new_uint((uint64_t)*v.integerValue());
+    case PlistValue::Type::Real:
+        return plist_new_real(*v.realValue());
+    case PlistValue::Type::Boolean:
+        return plist_new_bool(*v.boolValue() ? 1 : 0);
+    case PlistValue::Type::Date: {
+        int32_t sec = 0, usec = 0;
+        splitDate(*v.dateValue(), sec, usec);
+        return plist_new_date(sec, usec);
+    }
+    case PlistValue::Type::Data: {
+        const auto* d = v.dataValue();
+        return plist_new_data(reinterpret_cast<const char*>(d->data()), d->size());
+    }
+    case PlistValue::Type::Array: {
+        plist_t a = plist_new_array();
+        for (const auto& item : *v.arrayValue())
+            if (plist_t n = toNode(item)) plist_array_append_item(a, n);
+        return a;
+    }
+    case PlistValue::Type::Dictionary: {
+        plist_t d = plist_new_dict();
+        for (const auto& [key, item] : *v.dictionaryValue())
+            if (plist_t n = toNode(item)) plist_dict_set_item(d, key.c_str(), n);
+        return d;
+    }
+    }
+    return nullptr;
+}
+
+std::optional<PlistValue> PlistValue::readFromData(const std::string& bytes) {
+    if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+    const auto len = (uint32_t)bytes.size();
+    if (!plist_is_binary(bytes.data(), len)) {
+        // The XML reader accepts a document cut short after any complete element, so a file
+        // truncated by a crash would read as a plist with entries missing. A whole document
+        // ends with its closing tag.
+        const size_t end = bytes.find_last_not_of(" \t\r\n");
+        static const std::string closing = "</plist>";
+        if (end == std::string::npos || end + 1 < closing.size() ||
+            bytes.compare(end + 1 - closing.size(), closing.size(), closing) != 0)
+            return std::nullopt;
+    }
+    Node root;
+    plist_from_memory(bytes.data(), len, &root.p);
+    if (!root.p) return std::nullopt;
+    return fromNode(root.p);
+}
+
+std::optional<PlistValue> PlistValue::readFromFile(const std::string& path) {
+    auto bytes = NSFileManager::defaultManager().contentsAtPath(path);
+    if (!bytes) return std::nullopt;
+    return readFromData(*bytes);
+}
+
+std::optional<PlistValue> PlistValue::dictionaryWithContentsOfFile(const std::string& path) {
+    auto v = readFromFile(path);
+    if (!v || !v->isDictionary()) return std::nullopt;
+    return v;
+}
+
+std::string PlistValue::toData(Format format) const {
+    Node root(toNode(*this));
+    if (!root.p) return {};
+    char* out = nullptr;
+    uint32_t len = 0;
+    std::string bytes;
+    if (format == Format::Binary) {
+        plist_to_bin(root.p, &out, &len);
+        if (out) bytes.assign(out, len);
+        plist_to_bin_free(out);
+    } else {
+        plist_to_xml(root.p, &out, &len);
+        if (out) bytes.assign(out, len);
+        plist_to_xml_free(out);
+    }
+    return bytes;
+}
+
+bool PlistValue::writeToFile(const std::string& path, bool atomically, Format format) const {
+    const std::string bytes = toData(format);
+    if (bytes.empty()) return false;
+    return NSFileManager::defaultManager().writeContentsToFile(path, bytes, atomically);
+}
