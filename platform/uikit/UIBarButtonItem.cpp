@@ -1,0 +1,86 @@
+#include "uikit/UIBarButtonItem.h"
+
+std::string UIBarButtonItem::titleForSystemItem(UIBarButtonSystemItem item) {
+    switch (item) {
+    case UIBarButtonSystemItemDone: return "Done";
+    case UIBarButtonSystemItemCancel: return "Cancel";
+    case UIBarButtonSystemItemEdit: return "Edit";
+    case UIBarButtonSystemItemSave: return "Save";
+    case UIBarButtonSystemItemAdd: return "Add";
+    case UIBarButtonSystemItemFlexibleSpace:
+    case UIBarButtonSystemItemFixedSpace: return "";
+    case UIBarButtonSystemItemCompose: return "Compose";
+    case UIBarButtonSystemItemReply: return "Reply";
+    case UIBarButtonSystemItemAction: return "Action";
+    case UIBarButtonSystemItemOrganize: return "Organize";
+    case UIBarButtonSystemItemBookmarks: return "Bookmarks";
+    case UIBarButtonSystemItemSearch: return "Search";
+    case UIBarButtonSystemItemRefresh: return "Refresh";
+    case UIBarButtonSystemItemStop: return "Stop";
+    case UIBarButtonSystemItemCamera: return "Camera";
+    case UIBarButtonSystemItemTrash: return "Trash";
+    case UIBarButtonSystemItemPlay: return "Play";
+    case UIBarButtonSystemItemPause: return "Pause";
+    case UIBarButtonSystemItemRewind: return "Rewind";
+    case UIBarButtonSystemItemFastForward: return "Fast Forward";
+    case UIBarButtonSystemItemUndo: return "Undo";
+    case UIBarButtonSystemItemRedo: return "Redo";
+    case UIBarButtonSystemItemPageCurl: return "Page Curl";
+    }
+    return "";
+}
+
+Ref<UIBarButtonItem> UIBarButtonItem::itemWithBarButtonSystemItem(UIBarButtonSystemItem item,
+    UIBarButtonItemAction action, const void* target) {
+    auto b = std::make_shared<UIBarButtonItem>();
+    b->systemItem_ = item;
+    b->action = std::move(action);
+    b->target = target;
+    switch (item) {
+    case UIBarButtonSystemItemDone: b->style = UIBarButtonItemStyleDone; break;
+    case UIBarButtonSystemItemFlexibleSpace:
+    case UIBarButtonSystemItemFixedSpace: b->style = UIBarButtonItemStylePlain; break;
+    default: b->style = UIBarButtonItemStyleBordered; break;
+    }
+    return b;
+}
+
+Ref<UIBarButtonItem> UIBarButtonItem::itemWithTitle(const std::optional<std::string>& title,
+    UIBarButtonItemStyle style, UIBarButtonItemAction action, const void* target) {
+    auto b = std::make_shared<UIBarButtonItem>();
+    b->title = title;
+    b->style = style;
+    b->action = std::move(action);
+    b->target = target;
+    return b;
+}
+
+Ref<UIBarButtonItem> UIBarButtonItem::itemWithImage(const Ref<UIImage>& image, UIBarButtonItemStyle style,
+    UIBarButtonItemAction action, const void* target) {
+    auto b = itemWithTitle(std::nullopt, style, std::move(action), target);
+    b->image = image;
+    return b;
+}
+
+Ref<UIBarButtonItem> UIBarButtonItem::itemWithCustomView(const Ref<UIView>& view) {
+    auto b = std::make_shared<UIBarButtonItem>();
+    b->customView = view;
+    b->style = UIBarButtonItemStylePlain;
+    if (view) b->width = view->frame().size.width;
+    return b;
+}
+
+std::string UIBarButtonItem::displayTitle() const {
+    if (title) return *title;
+    if (systemItem_) return titleForSystemItem(*systemItem_);
+    if (customView) return customView->accessibilityText();
+    return "";
+}
+
+bool UIBarButtonItem::performAction() {
+    if (!enabled || !action) return false;
+    // The action may replace this item on its bar and so release it: run a copy.
+    UIBarButtonItemAction run = action;
+    run(this);
+    return true;
+}

@@ -1,0 +1,96 @@
+#include "uikit/UITextField.h"
+#include "foundation/NSNotificationCenter.h"
+
+UITextField::UITextField(CGRect frame) : UIControl(frame) {
+    contentVerticalAlignment = UIControlContentVerticalAlignmentTop;
+}
+
+void UITextField::setText(const std::string& text) {
+    if (text == text_) return;
+    text_ = text;
+    setNeedsDisplay();
+}
+
+bool UITextField::showsClearButton() const {
+    switch (clearButtonMode) {
+    case UITextFieldViewModeNever: return false;
+    case UITextFieldViewModeWhileEditing: return editing_ && !text_.empty();
+    case UITextFieldViewModeUnlessEditing: return !editing_ && !text_.empty();
+    case UITextFieldViewModeAlways: return !text_.empty();
+    }
+    return false;
+}
+
+bool UITextField::becomeFirstResponder() {
+    if (isFirstResponder()) return true;
+    if (!canBecomeFirstResponder()) return false;
+    if (delegate && !delegate->textFieldShouldBeginEditing(*this)) return false;
+    if (!UIResponder::becomeFirstResponder()) return false;
+    editing_ = true;
+    if (clearsOnBeginEditing) text_.clear();
+    setNeedsDisplay();
+    if (delegate) delegate->textFieldDidBeginEditing(*this);
+    sendActionsForControlEvents(UIControlEventEditingDidBegin);
+    NSNotificationCenter::defaultCenter().postNotificationName(
+        UITextFieldTextDidBeginEditingNotification, this);
+    return true;
+}
+
+bool UITextField::resignFirstResponder() {
+    if (!isFirstResponder()) return true;
+    if (delegate && !delegate->textFieldShouldEndEditing(*this)) return false;
+    if (!UIResponder::resignFirstResponder()) return false;
+    editing_ = false;
+    setNeedsDisplay();
+    if (delegate) delegate->textFieldDidEndEditing(*this);
+    sendActionsForControlEvents(UIControlEventEditingDidEnd);
+    NSNotificationCenter::defaultCenter().postNotificationName(
+        UITextFieldTextDidEndEditingNotification, this);
+    return true;
+}
+
+void UITextField::replace(NSRange range, size_t byteStart, size_t byteLength, const std::string& with) {
+    if (delegate && !delegate->textFieldShouldChangeCharactersInRangeReplacementString(*this, range, with))
+        return;
+    text_.replace(byteStart, byteLength, with);
+    setNeedsDisplay();
+    sendActionsForControlEvents(UIControlEventEditingChanged);
+    NSNotificationCenter::defaultCenter().postNotificationName(UITextFieldTextDidChangeNotification, this);
+}
+
+void UITextField::insertText(const std::string& text) {
+    if (!editing_ || text.empty()) return;
+    if (text == "\n") {
+        bool ret = !delegate || delegate->textFieldShouldReturn(*this);
+        if (ret && hasActionsForControlEvents(UIControlEventEditingDidEndOnExit)) {
+            sendActionsForControlEvents(UIControlEventEditingDidEndOnExit);
+            resignFirstResponder();
+        }
+        return;
+    }
+    replace(NSMakeRange(utf16Length(text_), 0), text_.size(), 0, text);
+}
+
+void UITextField::deleteBackward() {
+    if (!editing_ || text_.empty()) return;
+    size_t start = 0;
+    NSRange r = lastCharacterRange(text_, &start);
+    replace(r, start, text_.size() - start, "");
+}
+
+void UITextField::clearButtonTapped() {
+    if (text_.empty()) return;
+    if (delegate && !delegate->textFieldShouldClear(*this)) return;
+    text_.clear();
+    setNeedsDisplay();
+    sendActionsForControlEvents(UIControlEventEditingChanged);
+    NSNotificationCenter::defaultCenter().postNotificationName(UITextFieldTextDidChangeNotification, this);
+}
+
+std::string UITextField::accessibilityText() const {
+    if (text_.empty()) return placeholder;
+    if (!secureTextEntry) return text_;
+    std::string dots;
+    for (NSUInteger i = 0, n = utf16Length(text_); i < n; i++) dots += "\u2022";
+    return dots;
+}

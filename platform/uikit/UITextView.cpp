@@ -1,0 +1,56 @@
+#include "uikit/UITextView.h"
+#include "foundation/NSNotificationCenter.h"
+
+void UITextView::setText(const std::string& text) {
+    text_ = text;
+    selectedRange = NSMakeRange(utf16Length(text_), 0);
+    setNeedsDisplay();
+}
+
+bool UITextView::becomeFirstResponder() {
+    if (isFirstResponder()) return true;
+    if (!canBecomeFirstResponder()) return false;
+    if (delegate_ && !delegate_->textViewShouldBeginEditing(*this)) return false;
+    if (!UIResponder::becomeFirstResponder()) return false;
+    setNeedsDisplay();
+    if (delegate_) delegate_->textViewDidBeginEditing(*this);
+    NSNotificationCenter::defaultCenter().postNotificationName(
+        UITextViewTextDidBeginEditingNotification, this);
+    return true;
+}
+
+bool UITextView::resignFirstResponder() {
+    if (!isFirstResponder()) return true;
+    if (delegate_ && !delegate_->textViewShouldEndEditing(*this)) return false;
+    if (!UIResponder::resignFirstResponder()) return false;
+    setNeedsDisplay();
+    if (delegate_) delegate_->textViewDidEndEditing(*this);
+    NSNotificationCenter::defaultCenter().postNotificationName(
+        UITextViewTextDidEndEditingNotification, this);
+    return true;
+}
+
+void UITextView::replace(NSRange range, size_t byteStart, size_t byteLength, const std::string& with) {
+    if (delegate_ && !delegate_->textViewShouldChangeTextInRangeReplacementText(*this, range, with))
+        return;
+    text_.replace(byteStart, byteLength, with);
+    selectedRange = NSMakeRange(utf16Length(text_), 0);
+    setNeedsDisplay();
+    if (delegate_) {
+        delegate_->textViewDidChange(*this);
+        delegate_->textViewDidChangeSelection(*this);
+    }
+    NSNotificationCenter::defaultCenter().postNotificationName(UITextViewTextDidChangeNotification, this);
+}
+
+void UITextView::insertText(const std::string& text) {
+    if (!isFirstResponder() || text.empty()) return;
+    replace(NSMakeRange(utf16Length(text_), 0), text_.size(), 0, text);
+}
+
+void UITextView::deleteBackward() {
+    if (!isFirstResponder() || text_.empty()) return;
+    size_t start = 0;
+    NSRange r = lastCharacterRange(text_, &start);
+    replace(r, start, text_.size() - start, "");
+}
