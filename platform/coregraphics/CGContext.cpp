@@ -176,6 +176,13 @@ void CGContext::drawImage(const CGImageRef& image, CGRect rect, CGBlendMode mode
     cairo_restore(cr_);
 }
 
+void CGContext::paintSource(CGBlendMode mode, CGFloat alpha) {
+    cairo_save(cr_);
+    cairo_set_operator(cr_, cairoOperator(mode));
+    cairo_paint_with_alpha(cr_, alpha * this->alpha());
+    cairo_restore(cr_);
+}
+
 // --- the platform's functions ---------------------------------------------------------------
 
 void CGContextSaveGState(CGContextRef c) { if (c) c->saveGState(); }
@@ -543,6 +550,7 @@ void CGContextDrawLinearGradient(CGContextRef c, const CGGradientRef& g, CGPoint
 }
 
 std::unique_ptr<CGContext> CGBitmapContextCreate(size_t width, size_t height) {
+    if (width == 0 || height == 0 || width > 32767 || height > 32767) return nullptr;
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, (int)width, (int)height);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);

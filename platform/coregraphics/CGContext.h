@@ -97,6 +97,10 @@ public:
     void drawImage(const CGImageRef& image, CGRect rect, CGBlendMode mode, CGFloat alpha,
                    const std::string& name = "");
 
+    // Paints Cairo's current source over the clip with a blend mode and alpha (times the
+    // context alpha).
+    void paintSource(CGBlendMode mode, CGFloat alpha);
+
     // The bounding box of `r` in base coordinates.
     CGRect userToBase(CGRect r) const;
 
@@ -199,6 +203,6 @@ void CGContextDrawLinearGradient(CGContextRef c, const CGGradientRef& g, CGPoint
                                  CGPoint end, unsigned options);
 
 // A bitmap context of `width` x `height` pixels at one pixel per point, drawn into an ARGB
-// image; CGBitmapContextCreateImage copies what was drawn so far.
+// image (null for an empty or oversized one); CGBitmapContextCreateImage copies what was drawn.
 std::unique_ptr<CGContext> CGBitmapContextCreate(size_t width, size_t height);
 CGImageRef CGBitmapContextCreateImage(CGContextRef c);

@@ -1,0 +1,409 @@
+#include "uikit/UIStringDrawing.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "uikit/PangoThread.h"
+#include "uikit/UIFont.h"
+#include "uikit/UIGraphics.h"
+
+namespace {
+const char* const kEllipsis = "\u2026";
+
+Ref<UIFont> orDefault(const Ref<UIFont>& font) {
+    return font ? font : UIFont::systemFontOfSize(UIFont::systemFontSize());
+}
+
+// Owns a layout of `text` in `font` made in `ctx`.
+class Layout {
+public:
+    Layout(PangoContext* ctx, const std::string& text, const UIFont& font) : l_(pango_layout_new(ctx)) {
+        PangoFontDescription* d = pango_font_description_from_string(font.pangoDescription().c_str());
+        pango_layout_set_font_description(l_, d);
+        pango_font_description_free(d);
+        pango_layout_set_text(l_, text.data(), (int)text.size());
+    }
+    ~Layout() { g_object_unref(l_); }
+    Layout(const Layout&) = delete;
+    Layout& operator=(const Layout&) = delete;
+    PangoLayout* get() const { return l_; }
+    CGRect logical() const {
+        PangoRectangle ink, log;
+        pango_layout_get_extents(l_, &ink, &log);
+        return CGRectMake(log.x / (CGFloat)PANGO_SCALE, log.y / (CGFloat)PANGO_SCALE,
+                          log.width / (CGFloat)PANGO_SCALE, log.height / (CGFloat)PANGO_SCALE);
+    }
+private:
+    PangoLayout* l_;
+};
+
+// One line: line breaks become blanks.
+std::string singleLine(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char ch = text[i];
+        if (ch == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += (ch == '\n' || ch == '\r') ? ' ' : ch;
+    }
+    return out;
+}
+
+// Invalid UTF-8 would make Pango refuse the text; such bytes are replaced.
+std::string validUTF8(const std::string& text) {
+    if (g_utf8_validate(text.data(), (gssize)text.size(), nullptr)) return text;
+    gchar* fixed = g_utf8_make_valid(text.data(), (gssize)text.size());
+    std::string out(fixed);
+    g_free(fixed);
+    return out;
+}
+
+CGFloat measure(const std::string& text, const UIFont& font) {
+    if (text.empty()) return 0;
+    Layout l(qb_pango::measuringContext(), text, font);
+    return l.logical().size.width;
+}
+
+// Byte offsets where the text may be cut: cursor positions (grapheme boundaries), or, for word
+// cuts, places where a line may break. Always holds 0 and text.size().
+std::vector<size_t> cutPoints(const std::string& text, const UIFont& font, bool words) {
+    Layout l(qb_pango::measuringContext(), text, font);
+    int n = 0;
+    const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(l.get(), &n);
+    std::vector<size_t> out;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    for (int i = 0; i < n; ++i) {
+        size_t off = (size_t)(p - text.data());
+        bool ok = words ? (attrs[i].is_line_break || i == 0 || i == n - 1) : attrs[i].is_cursor_position;
+        if (ok || off == 0 || off == text.size()) out.push_back(off);
+        if (p >= end) break;
+        p = g_utf8_next_char(p);
+    }
+    if (out.empty() || out.back() != text.size()) out.push_back(text.size());
+    return out;
+}
+
+std::string trimRight(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    return s;
+}
+
+std::string trimLeft(std::string s) {
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    return s.substr(i);
+}
+
+// The largest index into `cuts` for which fits(index) holds (fits is monotone: true, then
+// false); -1 when none does.
+template <class F> int largestFitting(size_t count, F fits) {
+    int lo = 0, hi = (int)count - 1, best = -1;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        if (fits((size_t)mid)) { best = mid; lo = mid + 1; }
+        else hi = mid - 1;
+    }
+    return best;
+}
+
+std::string truncate(const std::string& text, const UIFont& font, CGFloat width, NSLineBreakMode mode) {
+    if (width <= 0 || text.empty() || measure(text, font) <= width) return text;
+    switch (mode) {
+    case NSLineBreakByClipping:
+        return text;
+    case NSLineBreakByWordWrapping:
+    case NSLineBreakByCharWrapping: {
+        auto cuts = cutPoints(text, font, mode == NSLineBreakByWordWrapping);
+        int k = largestFitting(cuts.size(), [&](size_t i) {
+            return measure(trimRight(text.substr(0, cuts[i])), font) <= width;
+        });
+        std::string head = k <= 0 ? "" : trimRight(text.substr(0, cuts[k]));
+        // A first word longer than the line is cut by characters.
+        if (head.empty() && mode == NSLineBreakByWordWrapping)
+            return truncate(text, font, width, NSLineBreakByCharWrapping);
+        return head;
+    }
+    case NSLineBreakByTruncatingHead: {
+        auto cuts = cutPoints(text, font, false);
+        // Index i keeps the text from cuts[size-1-i]: more kept as i grows.
+        int k = largestFitting(cuts.size(), [&](size_t i) {
+            return measure(kEllipsis + trimLeft(text.substr(cuts[cuts.size() - 1 - i])), font) <= width;
+        });
+        if (k < 0) return "";
+        return kEllipsis + trimLeft(text.substr(cuts[cuts.size() - 1 - k]));
+    }
+    case NSLineBreakByTruncatingMiddle: {
+        auto cuts = cutPoints(text, font, false);
+        size_t pieces = cuts.size() - 1; // characters
+        auto build = [&](size_t keep) {
+            size_t front = (keep + 1) / 2, back = keep / 2;
+            return trimRight(text.substr(0, cuts[front])) + kEllipsis +
+                   trimLeft(text.substr(cuts[pieces - back]));
+        };
+        int k = largestFitting(pieces, [&](size_t keep) { return measure(build(keep), font) <= width; });
+        return k < 0 ? "" : build((size_t)k);
+    }
+    case NSLineBreakByTruncatingTail:
+    default: {
+        auto cuts = cutPoints(text, font, false);
+        int k = largestFitting(cuts.size(), [&](size_t i) {
+            return measure(trimRight(text.substr(0, cuts[i])) + kEllipsis, font) <= width;
+        });
+        if (k < 0) return "";
+        return trimRight(text.substr(0, cuts[k])) + kEllipsis;
+    }
+    }
+}
+
+CGSize ceilSize(CGFloat w, CGFloat h) { return {std::ceil(w - 1e-6), std::ceil(h - 1e-6)}; }
+
+void recordText(CGContextRef c, const std::string& text, CGRect rect, const UIFont& font, CGFloat width) {
+    if (!c || !c->isRecording()) return;
+    CGDrawingRecord r;
+    r.kind = CGDrawingRecord::Kind::Text;
+    r.rect = rect;
+    r.color = c->effectiveFill();
+    r.text = text;
+    r.fontName = font.fontName();
+    r.fontSize = font.pointSize();
+    r.width = width;
+    c->record(std::move(r));
+}
+
+// Draws one line whose top left is `point`, clipped to `width` (0: no limit). Returns its size.
+CGSize drawLine(CGContextRef c, const std::string& line, CGPoint point, CGFloat width,
+                const UIFont& font, CGFloat limitForRecord) {
+    CGFloat w = measure(line, font);
+    if (width > 0) w = std::min(w, width);
+    CGSize size = ceilSize(w, font.lineHeight());
+    if (width > 0) size.width = std::min(size.width, width);
+    if (!c || line.empty()) return line.empty() ? CGSize{0, size.height} : size;
+    recordText(c, line, CGRectMake(point.x, point.y, size.width, size.height), font, limitForRecord);
+    cairo_t* cr = c->cairo();
+    cairo_save(cr);
+    if (width > 0) {
+        CGFloat h = font.lineHeight();
+        cairo_new_path(cr);
+        cairo_rectangle(cr, point.x, point.y - h, width, 3 * h);
+        cairo_clip(cr);
+    }
+    Layout l(qb_pango::drawingContext(cr), line, font);
+    c->applyFill();
+    cairo_move_to(cr, point.x, point.y);
+    pango_cairo_show_layout(cr, l.get());
+    cairo_new_path(cr);
+    cairo_restore(cr);
+    return size;
+}
+
+// The size of the largest font between `minSize` and the font's own that fits `width`.
+Ref<UIFont> shrunkToFit(const std::string& text, const Ref<UIFont>& font, CGFloat minSize, CGFloat width) {
+    CGFloat w = measure(text, *font);
+    if (width <= 0 || w <= width || minSize <= 0 || minSize >= font->pointSize()) return font;
+    CGFloat size = std::max(minSize, std::floor(font->pointSize() * width / w * 2) / 2);
+    Ref<UIFont> f = font->fontWithSize(size);
+    while (size > minSize && measure(text, *f) > width) {
+        size = std::max(minSize, size - 0.5);
+        f = font->fontWithSize(size);
+    }
+    return f;
+}
+
+struct MultiLine {
+    CGSize size;
+    int lines = 0;
+    CGFloat clipHeight = 0;
+};
+
+// Sets up a wrapped layout for a rectangle of `size` and reports how much of it shows.
+MultiLine setUpWrapped(PangoLayout* l, const UIFont& font, CGSize size, NSLineBreakMode mode,
+                       NSTextAlignment alignment) {
+    CGFloat lh = font.lineHeight();
+    if (size.width > 0) pango_layout_set_width(l, (int)(size.width * PANGO_SCALE));
+    pango_layout_set_wrap(l, mode == NSLineBreakByCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    int maxLines = std::numeric_limits<int>::max();
+    if (size.height > 0 && size.height < 1e6) maxLines = std::max(1, (int)std::floor(size.height / lh + 1e-6));
+    PangoEllipsizeMode e = mode == NSLineBreakByTruncatingTail     ? PANGO_ELLIPSIZE_END
+                           : mode == NSLineBreakByTruncatingHead   ? PANGO_ELLIPSIZE_START
+                           : mode == NSLineBreakByTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                   : PANGO_ELLIPSIZE_NONE;
+    if (size.width > 0 && e != PANGO_ELLIPSIZE_NONE) {
+        pango_layout_set_ellipsize(l, e);
+        if (maxLines != std::numeric_limits<int>::max()) pango_layout_set_height(l, -maxLines);
+    }
+    pango_layout_set_alignment(l, alignment == NSTextAlignmentCenter  ? PANGO_ALIGN_CENTER
+                                  : alignment == NSTextAlignmentRight ? PANGO_ALIGN_RIGHT
+                                                                      : PANGO_ALIGN_LEFT);
+    pango_layout_set_justify(l, alignment == NSTextAlignmentJustified);
+    MultiLine m;
+    int count = pango_layout_get_line_count(l);
+    m.lines = std::min(count, maxLines);
+    CGFloat width = 0, bottom = 0;
+    PangoLayoutIter* it = pango_layout_get_iter(l);
+    int index = 0;
+    do {
+        if (index >= m.lines) break;
+        PangoRectangle ink, log;
+        pango_layout_iter_get_line_extents(it, &ink, &log);
+        width = std::max(width, log.width / (CGFloat)PANGO_SCALE);
+        bottom = (log.y + log.height) / (CGFloat)PANGO_SCALE;
+        ++index;
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+    m.clipHeight = bottom;
+    m.size = ceilSize(width, bottom);
+    if (size.width > 0) m.size.width = std::min(m.size.width, std::ceil(size.width));
+    return m;
+}
+
+CGSize drawWrapped(CGContextRef c, const std::string& text, CGRect rect, const UIFont& font,
+                   NSLineBreakMode mode, NSTextAlignment alignment) {
+    rect = CGRectStandardize(rect);
+    if (!c) {
+        Layout l(qb_pango::measuringContext(), text, font);
+        return setUpWrapped(l.get(), font, rect.size, mode, alignment).size;
+    }
+    cairo_t* cr = c->cairo();
+    cairo_save(cr);
+    Layout l(qb_pango::drawingContext(cr), text, font);
+    MultiLine m = setUpWrapped(l.get(), font, rect.size, mode, alignment);
+    recordText(c, text, CGRectMake(rect.origin.x, rect.origin.y, m.size.width, m.size.height), font,
+               rect.size.width);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width > 0 ? rect.size.width : 1e6,
+                    m.clipHeight);
+    cairo_clip(cr);
+    c->applyFill();
+    cairo_move_to(cr, rect.origin.x, rect.origin.y);
+    pango_cairo_show_layout(cr, l.get());
+    cairo_new_path(cr);
+    cairo_restore(cr);
+    return m.size;
+}
+} // namespace
+
+std::string truncatedLine(const std::string& text, const Ref<UIFont>& font, CGFloat width,
+                          NSLineBreakMode mode) {
+    return truncate(singleLine(validUTF8(text)), *orDefault(font), width, mode);
+}
+
+CGSize drawTextInContext(CGContextRef c, const std::string& rawText, CGRect rect,
+                         const Ref<UIFont>& rawFont, NSLineBreakMode mode,
+                         NSTextAlignment alignment, bool singleLineOnly) {
+    Ref<UIFont> font = orDefault(rawFont);
+    std::string text = validUTF8(rawText);
+    if (text.empty()) return CGSizeZero;
+    rect = CGRectStandardize(rect);
+    if (!singleLineOnly) return drawWrapped(c, text, rect, *font, mode, alignment);
+    std::string line = truncate(singleLine(text), *font, rect.size.width, mode);
+    CGFloat w = measure(line, *font);
+    CGFloat x = rect.origin.x;
+    if (rect.size.width > 0 && w < rect.size.width) {
+        if (alignment == NSTextAlignmentCenter) x += (rect.size.width - w) / 2;
+        else if (alignment == NSTextAlignmentRight) x += rect.size.width - w;
+    }
+    CGFloat limit = rect.size.width > 0 ? rect.origin.x + rect.size.width - x : 0;
+    return drawLine(c, line, {x, rect.origin.y}, limit, *font, rect.size.width);
+}
+
+CGSize drawAtPointWithFont(const std::string& text, CGPoint point, const Ref<UIFont>& font) {
+    return drawTextInContext(UIGraphicsGetCurrentContext(), text, CGRectMake(point.x, point.y, 0, 0),
+                             font, NSLineBreakByClipping, NSTextAlignmentLeft, true);
+}
+
+CGSize drawAtPointForWidthWithFontLineBreakMode(const std::string& text, CGPoint point,
+    CGFloat width, const Ref<UIFont>& font, NSLineBreakMode mode) {
+    // A width of zero or less leaves no room: nothing is drawn.
+    if (width <= 0) return CGSizeZero;
+    return drawTextInContext(UIGraphicsGetCurrentContext(), text,
+                             CGRectMake(point.x, point.y, width, 0), font, mode,
+                             NSTextAlignmentLeft, true);
+}
+
+CGSize drawAtPointForWidthWithFontMinFontSizeActualFontSizeLineBreakModeBaselineAdjustment(
+    const std::string& rawText, CGPoint point, CGFloat width, const Ref<UIFont>& rawFont,
+    CGFloat minFontSize, CGFloat* actualFontSize, NSLineBreakMode mode,
+    UIBaselineAdjustment adjustment) {
+    Ref<UIFont> font = orDefault(rawFont);
+    std::string text = singleLine(validUTF8(rawText));
+    Ref<UIFont> used = shrunkToFit(text, font, minFontSize, width);
+    if (actualFontSize) *actualFontSize = used->pointSize();
+    if (width <= 0 || text.empty()) return CGSizeZero;
+    CGFloat dy = 0;
+    if (adjustment == UIBaselineAdjustmentAlignBaselines) dy = font->ascender() - used->ascender();
+    else if (adjustment == UIBaselineAdjustmentAlignCenters)
+        dy = (font->lineHeight() - used->lineHeight()) / 2;
+    return drawTextInContext(UIGraphicsGetCurrentContext(), text,
+                             CGRectMake(point.x, point.y + dy, width, 0), used, mode,
+                             NSTextAlignmentLeft, true);
+}
+
+CGSize drawAtPointForWidthWithFontFontSizeLineBreakModeBaselineAdjustment(
+    const std::string& text, CGPoint point, CGFloat width, const Ref<UIFont>& font,
+    CGFloat fontSize, NSLineBreakMode mode, UIBaselineAdjustment adjustment) {
+    Ref<UIFont> base = orDefault(font);
+    Ref<UIFont> sized = base->fontWithSize(fontSize);
+    CGFloat dy = 0;
+    if (adjustment == UIBaselineAdjustmentAlignBaselines) dy = base->ascender() - sized->ascender();
+    else if (adjustment == UIBaselineAdjustmentAlignCenters)
+        dy = (base->lineHeight() - sized->lineHeight()) / 2;
+    if (width <= 0) return CGSizeZero;
+    return drawTextInContext(UIGraphicsGetCurrentContext(), text,
+                             CGRectMake(point.x, point.y + dy, width, 0), sized, mode,
+                             NSTextAlignmentLeft, true);
+}
+
+CGSize drawInRectWithFont(const std::string& text, CGRect rect, const Ref<UIFont>& font) {
+    return drawInRectWithFontLineBreakModeAlignment(text, rect, font, NSLineBreakByWordWrapping,
+                                                    NSTextAlignmentLeft);
+}
+
+CGSize drawInRectWithFontLineBreakMode(const std::string& text, CGRect rect,
+                                       const Ref<UIFont>& font, NSLineBreakMode mode) {
+    return drawInRectWithFontLineBreakModeAlignment(text, rect, font, mode, NSTextAlignmentLeft);
+}
+
+CGSize drawInRectWithFontLineBreakModeAlignment(const std::string& text, CGRect rect,
+    const Ref<UIFont>& font, NSLineBreakMode mode, NSTextAlignment alignment) {
+    rect = CGRectStandardize(rect);
+    if (rect.size.width <= 0) return CGSizeZero;
+    return drawTextInContext(UIGraphicsGetCurrentContext(), text, rect, font, mode, alignment, false);
+}
+
+CGSize sizeWithFont(const std::string& text, const Ref<UIFont>& font) {
+    return drawTextInContext(nullptr, text, CGRectZero, font, NSLineBreakByClipping,
+                             NSTextAlignmentLeft, true);
+}
+
+CGSize sizeWithFontForWidthLineBreakMode(const std::string& text, const Ref<UIFont>& font,
+                                         CGFloat width, NSLineBreakMode mode) {
+    if (width <= 0) return CGSizeZero;
+    return drawTextInContext(nullptr, text, CGRectMake(0, 0, width, 0), font, mode,
+                             NSTextAlignmentLeft, true);
+}
+
+CGSize sizeWithFontConstrainedToSize(const std::string& text, const Ref<UIFont>& font, CGSize size) {
+    return sizeWithFontConstrainedToSizeLineBreakMode(text, font, size, NSLineBreakByWordWrapping);
+}
+
+CGSize sizeWithFontConstrainedToSizeLineBreakMode(const std::string& text,
+    const Ref<UIFont>& font, CGSize size, NSLineBreakMode mode) {
+    if (size.width <= 0) return CGSizeZero;
+    return drawTextInContext(nullptr, text, CGRectMake(0, 0, size.width, size.height), font, mode,
+                             NSTextAlignmentLeft, false);
+}
+
+CGSize sizeWithFontMinFontSizeActualFontSizeForWidthLineBreakMode(const std::string& text,
+    const Ref<UIFont>& rawFont, CGFloat minFontSize, CGFloat* actualFontSize, CGFloat width,
+    NSLineBreakMode mode) {
+    Ref<UIFont> font = orDefault(rawFont);
+    Ref<UIFont> used = shrunkToFit(singleLine(validUTF8(text)), font, minFontSize, width);
+    if (actualFontSize) *actualFontSize = used->pointSize();
+    return sizeWithFontForWidthLineBreakMode(text, used, width, mode);
+}
