@@ -1,0 +1,1005 @@
+#include "addressbook/ABVCardParser.h"
+#include <unicode/ucnv.h>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// ---- small text helpers -------------------------------------------------------------------
+
+char upperASCII(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char lowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+std::string upper(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = upperASCII(c);
+    return r;
+}
+std::string lower(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = lowerASCII(c);
+    return r;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (upperASCII(a[i]) != upperASCII(b[i])) return false;
+    return true;
+}
+bool startsWithIgnoringCase(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && equalsIgnoringCase(s.substr(0, prefix.size()), prefix);
+}
+bool endsWithIgnoringCase(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() &&
+           equalsIgnoringCase(s.substr(s.size() - suffix.size()), suffix);
+}
+bool containsIgnoringCase(std::string_view s, std::string_view needle) {
+    if (needle.size() > s.size()) return false;
+    for (size_t i = 0; i + needle.size() <= s.size(); ++i)
+        if (equalsIgnoringCase(s.substr(i, needle.size()), needle)) return true;
+    return false;
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+bool isBlank(std::string_view s) { return trimmed(s).empty(); }
+
+bool isValidUTF8(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    while (p < end) {
+        unsigned char c = *p;
+        if (c < 0x80) { ++p; continue; }
+        int extra;
+        uint32_t cp;
+        if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
+        else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
+        else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
+        else return false;
+        if (end - p <= extra) return false;
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) ||
+            (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        p += extra + 1;
+    }
+    return true;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = upperASCII(c);
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// <marker>XX sequences to bytes (=XX of quoted-printable, %XX of URIs); a marker not
+// followed by two hex digits stays as it is.
+std::string decodeHexEscapes(std::string_view s, char marker) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == marker && i + 2 < s.size()) {
+            int h = hexValue(s[i + 1]), l = hexValue(s[i + 2]);
+            if (h >= 0 && l >= 0) {
+                out.push_back(char(h * 16 + l));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(s[i]);
+    }
+    return out;
+}
+
+std::string decodeQuotedPrintable(std::string_view s) { return decodeHexEscapes(s, '='); }
+
+// A URI's %XX escapes, when they give UTF-8 text; the text as it is otherwise.
+std::string percentDecode(std::string_view s) {
+    std::string out = decodeHexEscapes(s, '%');
+    return isValidUTF8(out) ? out : std::string(s);
+}
+
+// CRLF and lone CR inside a decoded value become LF.
+void normalizeLineBreaks(std::string& s) {
+    if (s.find('\r') == std::string::npos) return;
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r') {
+            out.push_back('\n');
+            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    s = std::move(out);
+}
+
+// Splits at unescaped `sep`; parts keep their escapes.
+std::vector<std::string_view> splitUnescaped(std::string_view s, char sep) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\') { ++i; continue; }
+        if (s[i] == sep) {
+            parts.push_back(s.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    parts.push_back(s.substr(start));
+    return parts;
+}
+
+// ---- physical and logical lines -----------------------------------------------------------
+
+class LineReader {
+public:
+    explicit LineReader(std::string_view data) : data_(data) {
+        if (data_.size() >= 3 && (unsigned char)data_[0] == 0xEF &&
+            (unsigned char)data_[1] == 0xBB && (unsigned char)data_[2] == 0xBF)
+            data_.remove_prefix(3);  // byte order mark
+    }
+    bool atEnd() const { return pos_ >= data_.size(); }
+    int nextLineNumber() const { return number_ + 1; }
+    std::string_view peek() const {
+        size_t end = pos_;
+        while (end < data_.size() && data_[end] != '\n' && data_[end] != '\r') ++end;
+        return data_.substr(pos_, end - pos_);
+    }
+    std::string_view next() {
+        std::string_view line = peek();
+        pos_ += line.size();
+        if (pos_ < data_.size() && data_[pos_] == '\r') ++pos_;
+        if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
+        ++number_;
+        return line;
+    }
+
+private:
+    std::string_view data_;
+    size_t pos_ = 0;
+    int number_ = 0;
+};
+
+// The part of a content line before its first unquoted ":" (name and parameters).
+std::string_view headOf(std::string_view line) {
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        else if (line[i] == ':' && !quoted) return line.substr(0, i);
+    }
+    return line;
+}
+
+bool isBase64Line(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '+' || c == '/' || c == '=' || c == ' ' || c == '\t'))
+            return false;
+    return true;
+}
+
+bool headHasBase64(std::string_view head) {
+    return containsIgnoringCase(head, "BASE64") || containsIgnoringCase(head, "ENCODING=B;") ||
+           endsWithIgnoringCase(head, "ENCODING=B");
+}
+
+// One logical line: the physical line plus its continuations.
+void readLogicalLine(LineReader& reader, std::string& out, int& lineNumber) {
+    lineNumber = reader.nextLineNumber();
+    std::string_view first = reader.next();
+    out.assign(first);
+    std::string_view head = headOf(first);
+    bool quotedPrintable = containsIgnoringCase(head, "QUOTED-PRINTABLE");
+    bool base64 = !quotedPrintable && headHasBase64(head);
+    while (!reader.atEnd()) {
+        std::string_view next = reader.peek();
+        if (quotedPrintable && !out.empty() && out.back() == '=') {
+            // soft line break: the "=" goes, the next line follows as it is
+            out.pop_back();
+            out.append(next);
+            reader.next();
+        } else if (!next.empty() && (next[0] == ' ' || next[0] == '\t')) {
+            out.append(next.substr(1));
+            reader.next();
+        } else if (base64 && isBase64Line(next)) {
+            // 2.1 writers that continue base64 data without indenting it
+            out.append(next);
+            reader.next();
+        } else {
+            break;
+        }
+    }
+}
+
+bool isNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           c == '-' || c == '_' || c == '.';
+}
+
+// Parameter values may carry the ^n ^^ ^' escapes of newer writers.
+std::string unquoteParameterValue(std::string_view v) {
+    v = trimmed(v);
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    std::string out;
+    out.reserve(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (v[i] == '^' && i + 1 < v.size()) {
+            char n = v[i + 1];
+            if (n == 'n' || n == 'N') { out.push_back('\n'); ++i; continue; }
+            if (n == '^') { out.push_back('^'); ++i; continue; }
+            if (n == '\'') { out.push_back('"'); ++i; continue; }
+        }
+        if (v[i] != '"') out.push_back(v[i]);
+    }
+    return out;
+}
+
+void addParameter(VCardProperty& p, std::string_view token) {
+    token = trimmed(token);
+    if (token.empty()) return;
+    size_t eq = token.find('=');
+    VCardParameter param;
+    if (eq == std::string_view::npos) {
+        // a bare 2.1 parameter: an encoding, or a type
+        std::string value = upper(token);
+        if (value == "QUOTED-PRINTABLE" || value == "BASE64" || value == "8BIT" ||
+            value == "7BIT" || value == "B")
+            param.name = "ENCODING";
+        else
+            param.name = "TYPE";
+        param.values.push_back(std::string(token));
+    } else {
+        param.name = upper(trimmed(token.substr(0, eq)));
+        std::string_view values = token.substr(eq + 1);
+        bool quoted = false;
+        size_t start = 0;
+        for (size_t i = 0; i <= values.size(); ++i) {
+            if (i < values.size() && values[i] == '"') quoted = !quoted;
+            if (i == values.size() || (values[i] == ',' && !quoted)) {
+                param.values.push_back(unquoteParameterValue(values.substr(start, i - start)));
+                start = i + 1;
+            }
+        }
+    }
+    p.parameters.push_back(std::move(param));
+}
+
+// Name, parameters and the raw value of one logical line; false with `error` set when the line
+// is not a content line.
+bool parseContentLine(std::string_view line, VCardProperty& p, std::string& error) {
+    size_t i = 0;
+    while (i < line.size() && isNameChar(line[i])) ++i;
+    std::string_view fullName = line.substr(0, i);
+    if (fullName.empty()) {
+        error = "a line without a property name";
+        return false;
+    }
+    if (i == line.size()) {
+        error = "a line without \":\"";
+        return false;
+    }
+    if (line[i] != ';' && line[i] != ':') {
+        error = "a line that is not a property";
+        return false;
+    }
+    size_t dot = fullName.rfind('.');
+    if (dot != std::string_view::npos) {
+        p.group.assign(fullName.substr(0, dot));
+        fullName = fullName.substr(dot + 1);
+        if (fullName.empty()) {
+            error = "a line without a property name";
+            return false;
+        }
+    }
+    p.name = upper(fullName);
+    while (line[i] == ';') {
+        size_t start = ++i;
+        bool quoted = false;
+        while (i < line.size() && (quoted || (line[i] != ';' && line[i] != ':'))) {
+            if (line[i] == '"') quoted = !quoted;
+            ++i;
+        }
+        if (i == line.size()) {
+            error = quoted ? "a parameter with an unclosed quote" : "a line without \":\"";
+            return false;
+        }
+        addParameter(p, line.substr(start, i - start));
+    }
+    p.value.assign(line.substr(i + 1));
+    return true;
+}
+
+bool isBinaryProperty(const std::string& name) {
+    return name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY";
+}
+
+// Decodes the value as its parameters say; a message for a value that had to be dropped.
+void decodeValue(VCardProperty& p, std::vector<VCardMessage>* messages) {
+    std::string encoding;
+    if (auto v = p.parameterValues("ENCODING"); !v.empty()) encoding = upper(v.front());
+    bool isBinaryName = isBinaryProperty(p.name);
+    if (encoding == "QUOTED-PRINTABLE") {
+        p.value = decodeQuotedPrintable(p.value);
+    } else if (encoding == "BASE64" || encoding == "B") {
+        std::string bytes;
+        if (!ABVCardParser::decodeBase64(p.value, &bytes)) {
+            if (messages)
+                messages->push_back({p.line, "line " + std::to_string(p.line) + ": " + p.name +
+                                                 ": damaged base64 data left out"});
+            p.value.clear();
+            p.binary = isBinaryName;
+            return;
+        }
+        p.value = std::move(bytes);
+        if (isBinaryName) {
+            p.binary = true;
+            return;
+        }
+    } else if (isBinaryName && startsWithIgnoringCase(p.value, "data:")) {
+        size_t comma = p.value.find(',');
+        std::string_view meta = std::string_view(p.value).substr(5, comma == std::string::npos
+                                                                        ? 0 : comma - 5);
+        std::string bytes;
+        bool ok = comma != std::string::npos;
+        if (ok && endsWithIgnoringCase(meta, ";base64"))
+            ok = ABVCardParser::decodeBase64(std::string_view(p.value).substr(comma + 1), &bytes);
+        else if (ok)
+            bytes = percentDecode(std::string_view(p.value).substr(comma + 1));
+        if (!ok) {
+            if (messages)
+                messages->push_back({p.line, "line " + std::to_string(p.line) + ": " + p.name +
+                                                 ": damaged data URI left out"});
+            bytes.clear();
+        }
+        std::string mediaType(meta.substr(0, meta.find(';')));
+        if (!mediaType.empty()) p.parameters.push_back({"MEDIATYPE", {mediaType}});
+        p.value = std::move(bytes);
+        p.binary = true;
+        return;
+    }
+    // text: to UTF-8 from the declared charset, or from Windows-1252 when it is not UTF-8
+    std::string charset;
+    if (auto v = p.parameterValues("CHARSET"); !v.empty()) charset = v.front();
+    bool declaredUTF8 = charset.empty() || equalsIgnoringCase(charset, "UTF-8") ||
+                        equalsIgnoringCase(charset, "UTF8");
+    bool ascii = std::all_of(p.value.begin(), p.value.end(),
+                             [](char c) { return (unsigned char)c < 0x80; });
+    if (!ascii) {
+        std::string converted;
+        if (!declaredUTF8 && ABVCardParser::convertToUTF8(p.value, charset, &converted))
+            p.value = std::move(converted);
+        else if (!isValidUTF8(p.value) &&
+                 ABVCardParser::convertToUTF8(p.value, "windows-1252", &converted))
+            p.value = std::move(converted);
+    }
+    normalizeLineBreaks(p.value);
+}
+
+// ---- meaning of the properties ------------------------------------------------------------
+
+std::optional<std::string> nonEmpty(std::string s) {
+    std::string_view t = trimmed(s);
+    if (t.empty()) return std::nullopt;
+    return std::string(t);
+}
+
+void setIfPresent(std::optional<std::string>& field, std::string value) {
+    if (auto v = nonEmpty(std::move(value))) field = std::move(v);
+}
+
+std::string joinNonEmpty(const std::vector<std::string>& parts, size_t from, const char* sep) {
+    std::string out;
+    for (size_t i = from; i < parts.size(); ++i) {
+        std::string_view t = trimmed(parts[i]);
+        if (t.empty()) continue;
+        if (!out.empty()) out += sep;
+        out += t;
+    }
+    return out;
+}
+
+struct GroupInfo {
+    std::string group;
+    std::optional<std::string> label;
+    std::string countryCode;
+};
+
+template <class Groups> auto findGroup(Groups& groups, const std::string& group) {
+    decltype(&groups[0]) found = nullptr;
+    if (group.empty()) return found;
+    for (auto& g : groups)
+        if (equalsIgnoringCase(g.group, group)) return &g;
+    return found;
+}
+
+VCardLabel labelOf(const VCardProperty& p, const std::vector<GroupInfo>& groups) {
+    VCardLabel label;
+    label.types = p.types();
+    label.preferred = p.isPreferred();
+    if (const GroupInfo* g = findGroup(groups, p.group)) label.label = g->label;
+    return label;
+}
+
+struct ServiceName {
+    const char* key;  // URI scheme or X- property name, lower/upper as compared
+    const char* service;
+};
+
+// IMPP schemes and the services they name.
+constexpr ServiceName kSchemes[] = {
+    {"aim", "AIM"},       {"xmpp", "Jabber"}, {"jabber", "Jabber"}, {"msnim", "MSN"},
+    {"msn", "MSN"},       {"ymsgr", "Yahoo"}, {"yahoo", "Yahoo"},   {"icq", "ICQ"},
+    {"skype", "Skype"},   {"gtalk", "GoogleTalk"}, {"qq", "QQ"},   {"gadugadu", "GaduGadu"},
+    {"facebook", "Facebook"},
+};
+// Properties that carry one service's account each.
+constexpr ServiceName kIMProperties[] = {
+    {"X-AIM", "AIM"},           {"X-JABBER", "Jabber"},      {"X-MSN", "MSN"},
+    {"X-YAHOO", "Yahoo"},       {"X-ICQ", "ICQ"},            {"X-SKYPE", "Skype"},
+    {"X-SKYPE-USERNAME", "Skype"}, {"X-GOOGLE-TALK", "GoogleTalk"}, {"X-GTALK", "GoogleTalk"},
+    {"X-QQ", "QQ"},             {"X-GADUGADU", "GaduGadu"},  {"X-GADU-GADU", "GaduGadu"},
+};
+
+struct RelatedProperty {
+    const char* name;
+    const char* type;
+};
+constexpr RelatedProperty kRelatedProperties[] = {
+    {"X-SPOUSE", "SPOUSE"},       {"X-EVOLUTION-SPOUSE", "SPOUSE"},
+    {"X-MS-SPOUSE", "SPOUSE"},    {"X-KADDRESSBOOK-X-SPOUSENAME", "SPOUSE"},
+    {"X-ASSISTANT", "ASSISTANT"}, {"X-EVOLUTION-ASSISTANT", "ASSISTANT"},
+    {"X-KADDRESSBOOK-X-ASSISTANTSNAME", "ASSISTANT"},
+    {"X-MANAGER", "MANAGER"},     {"X-EVOLUTION-MANAGER", "MANAGER"},
+    {"X-KADDRESSBOOK-X-MANAGERSNAME", "MANAGER"},
+};
+
+constexpr const char* kAnniversaryProperties[] = {"ANNIVERSARY", "X-ANNIVERSARY",
+                                                   "X-MS-ANNIVERSARY", "X-EVOLUTION-ANNIVERSARY"};
+
+std::string imageTypeOf(const VCardProperty& p) {
+    auto fromName = [](std::string t) -> std::string {
+        t = upper(t);
+        if (startsWithIgnoringCase(t, "IMAGE/")) t = t.substr(6);
+        if (t == "JPG") t = "JPEG";
+        return t;
+    };
+    if (auto v = p.parameterValues("MEDIATYPE"); !v.empty()) return fromName(v.front());
+    for (const auto& t : p.parameterValues("TYPE")) {
+        std::string u = fromName(t);
+        if (u == "JPEG" || u == "PNG" || u == "GIF" || u == "BMP" || u == "TIFF") return u;
+    }
+    const std::string& b = p.value;
+    if (b.size() >= 8 && b.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) return "PNG";
+    if (b.size() >= 3 && b.compare(0, 3, "\xFF\xD8\xFF") == 0) return "JPEG";
+    if (b.size() >= 4 && b.compare(0, 4, "GIF8") == 0) return "GIF";
+    return "";
+}
+
+void addInstantMessage(VCardContact& c, VCardLabel label, std::string service,
+                       std::string username) {
+    username = std::string(trimmed(username));
+    if (username.empty()) return;
+    for (const auto& im : c.instantMessages)
+        if (equalsIgnoringCase(im.value.service, service) && im.value.username == username)
+            return;  // the same account written twice (IMPP and X-AIM style)
+    c.instantMessages.push_back({std::move(label), {std::move(service), std::move(username)}});
+}
+
+void readIMPP(VCardContact& c, const VCardProperty& p, VCardLabel label) {
+    std::string value = p.text();
+    std::string service, username = value;
+    size_t colon = value.find(':');
+    if (colon != std::string::npos) {
+        std::string scheme = lower(value.substr(0, colon));
+        username = percentDecode(std::string_view(value).substr(colon + 1));
+        for (const auto& s : kSchemes)
+            if (scheme == s.key) service = s.service;
+        if (service.empty() && startsWithIgnoringCase(scheme, "x-")) service = scheme.substr(2);
+        else if (service.empty()) service = scheme;
+    }
+    if (auto v = p.parameterValues("X-SERVICE-TYPE"); !v.empty() && !v.front().empty())
+        service = v.front();
+    addInstantMessage(c, std::move(label), std::move(service), std::move(username));
+}
+
+void readSocialProfile(VCardContact& c, const VCardProperty& p, VCardLabel label) {
+    VCardSocialProfile profile;
+    for (const auto& t : p.parameterValues("TYPE")) {
+        if (equalsIgnoringCase(t, "PREF")) continue;
+        profile.service = lower(t);
+        break;
+    }
+    profile.url = std::string(trimmed(p.text()));
+    if (auto v = p.parameterValues("X-USER"); !v.empty()) profile.username = v.front();
+    if (auto v = p.parameterValues("X-USERID"); !v.empty()) profile.userIdentifier = v.front();
+    if (profile.username.empty() && !profile.url.empty()) {
+        std::string_view u = profile.url;
+        while (!u.empty() && u.back() == '/') u.remove_suffix(1);
+        size_t slash = u.rfind('/');
+        if (slash != std::string_view::npos && u.find("://") != std::string_view::npos &&
+            slash > u.find("://") + 2)
+            profile.username = std::string(u.substr(slash + 1));
+    }
+    if (profile.url.empty() && profile.username.empty()) return;
+    // the service travels in the profile, not in the label
+    std::erase_if(label.types, [&](const std::string& t) {
+        return equalsIgnoringCase(t, profile.service);
+    });
+    c.socialProfiles.push_back({std::move(label), std::move(profile)});
+}
+
+bool readDateValue(const VCardProperty& p, VCardDate* date) {
+    for (const auto& v : p.parameterValues("VALUE"))
+        if (equalsIgnoringCase(v, "text")) return false;
+    if (!ABVCardParser::parseDate(trimmed(p.text()), date)) return false;
+    // a parameter "...-OMIT-YEAR=<year>" marks the year as a stand-in
+    for (const auto& param : p.parameters)
+        if (endsWithIgnoringCase(param.name, "OMIT-YEAR") && date->year && !param.values.empty() &&
+            param.values.front() == std::to_string(*date->year))
+            date->year.reset();
+    return true;
+}
+
+} // namespace
+
+// ---- VCardLabel / VCardContact helpers ----------------------------------------------------
+
+bool VCardLabel::hasType(const char* type) const {
+    for (const auto& t : types)
+        if (t == type) return true;
+    return false;
+}
+
+std::string VCardNormalizedUID(std::string_view uid) {
+    uid = trimmed(uid);
+    if (startsWithIgnoringCase(uid, "urn:uuid:")) uid.remove_prefix(9);
+    if (endsWithIgnoringCase(uid, ":ABPerson")) uid.remove_suffix(9);
+    else if (endsWithIgnoringCase(uid, ":ABGroup")) uid.remove_suffix(8);
+    return upper(uid);
+}
+
+// ---- VCardProperty ------------------------------------------------------------------------
+
+std::vector<std::string> VCardProperty::parameterValues(std::string_view n) const {
+    std::vector<std::string> out;
+    for (const auto& p : parameters)
+        if (equalsIgnoringCase(p.name, n)) out.insert(out.end(), p.values.begin(), p.values.end());
+    return out;
+}
+
+bool VCardProperty::hasParameter(std::string_view n) const {
+    for (const auto& p : parameters)
+        if (equalsIgnoringCase(p.name, n)) return true;
+    return false;
+}
+
+std::vector<std::string> VCardProperty::types() const {
+    std::vector<std::string> out;
+    for (const auto& p : parameters) {
+        if (p.name != "TYPE") continue;
+        for (const auto& v : p.values) {
+            // TYPE="work,voice" is a list inside one quoted value
+            for (auto part : splitUnescaped(v, ',')) {
+                std::string t = upper(trimmed(part));
+                if (t.empty() || t == "PREF") continue;
+                if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(std::move(t));
+            }
+        }
+    }
+    return out;
+}
+
+bool VCardProperty::isPreferred() const {
+    for (const auto& p : parameters) {
+        if (p.name == "PREF") return true;
+        if (p.name != "TYPE") continue;
+        for (const auto& v : p.values)
+            for (auto part : splitUnescaped(v, ','))
+                if (equalsIgnoringCase(trimmed(part), "PREF")) return true;
+    }
+    return false;
+}
+
+std::string VCardProperty::text() const { return ABVCardParser::unescapeText(value); }
+
+std::vector<std::string> VCardProperty::components() const {
+    std::vector<std::string> out;
+    for (auto part : splitUnescaped(value, ';')) out.push_back(ABVCardParser::unescapeText(part));
+    return out;
+}
+
+std::vector<std::string> VCardProperty::listValues() const {
+    std::vector<std::string> out;
+    for (auto part : splitUnescaped(value, ',')) {
+        std::string v = ABVCardParser::unescapeText(trimmed(part));
+        if (!v.empty()) out.push_back(std::move(v));
+    }
+    return out;
+}
+
+// ---- ABVCardParser ------------------------------------------------------------------------
+
+std::string ABVCardParser::unescapeText(std::string_view s) {
+    if (s.find('\\') == std::string_view::npos) return std::string(s);
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            char n = s[i + 1];
+            if (n == 'n' || n == 'N') { out.push_back('\n'); ++i; continue; }
+            if (n == '\\' || n == ',' || n == ';' || n == ':') { out.push_back(n); ++i; continue; }
+        }
+        out.push_back(s[i]);  // an unknown escape keeps its backslash (paths in old notes)
+    }
+    return out;
+}
+
+bool ABVCardParser::parseDate(std::string_view s, VCardDate* out) {
+    auto digits = [&](size_t at, size_t n, int* v) {
+        if (at + n > s.size()) return false;
+        int r = 0;
+        for (size_t i = at; i < at + n; ++i) {
+            if (s[i] < '0' || s[i] > '9') return false;
+            r = r * 10 + (s[i] - '0');
+        }
+        *v = r;
+        return true;
+    };
+    VCardDate d;
+    int year = 0;
+    size_t rest;
+    if (s.size() >= 4 && s[0] == '-' && s[1] == '-') {
+        // --MMDD or --MM-DD: no year
+        size_t at = 2;
+        if (!digits(at, 2, &d.month)) return false;
+        at += 2;
+        if (at < s.size() && s[at] == '-') ++at;
+        if (!digits(at, 2, &d.day)) return false;
+        rest = at + 2;
+    } else {
+        if (!digits(0, 4, &year)) return false;
+        size_t at = 4;
+        bool dashed = at < s.size() && s[at] == '-';
+        if (dashed) ++at;
+        if (!digits(at, 2, &d.month)) return false;
+        at += 2;
+        if (dashed) {
+            if (at >= s.size() || s[at] != '-') return false;
+            ++at;
+        }
+        if (!digits(at, 2, &d.day)) return false;
+        rest = at + 2;
+        if (year != 1604) d.year = year;
+    }
+    // a time part may follow (T..., or a space from sloppy writers); nothing else
+    if (rest < s.size() && s[rest] != 'T' && s[rest] != 't' && s[rest] != ' ') return false;
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > kDays[d.month - 1]) return false;
+    if (d.year && d.month == 2 && d.day == 29) {
+        int y = *d.year;
+        if (!((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) return false;
+    }
+    *out = d;
+    return true;
+}
+
+bool ABVCardParser::decodeBase64(std::string_view s, std::string* out) {
+    static const auto table = [] {
+        std::array<signed char, 256> t{};
+        t.fill(-1);
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i) t[(unsigned char)alphabet[i]] = (signed char)i;
+        t[(unsigned char)'-'] = 62;  // the URL-safe alphabet, as some servers write it
+        t[(unsigned char)'_'] = 63;
+        return t;
+    }();
+    out->clear();
+    out->reserve(s.size() * 3 / 4);
+    uint32_t acc = 0;
+    int bits = 0;
+    bool padding = false;
+    for (char c : s) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+        if (c == '=') { padding = true; continue; }
+        signed char v = table[(unsigned char)c];
+        if (v < 0 || padding) return false;
+        acc = (acc << 6) | uint32_t(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out->push_back(char((acc >> bits) & 0xFF));
+        }
+    }
+    return bits < 6;  // a lone trailing character cannot be a whole byte
+}
+
+bool ABVCardParser::convertToUTF8(std::string_view bytes, std::string_view charset,
+                                  std::string* out) {
+    std::string name(trimmed(charset));
+    if (name.empty() || equalsIgnoringCase(name, "UTF-8") || equalsIgnoringCase(name, "UTF8")) {
+        if (!isValidUTF8(bytes)) return false;
+        out->assign(bytes);
+        return true;
+    }
+    // ISO-8859-1 in cards is nearly always Windows-1252 in practice (curly quotes, euro sign)
+    if (equalsIgnoringCase(name, "ISO-8859-1") || equalsIgnoringCase(name, "LATIN1"))
+        name = "windows-1252";
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, void (*)(UConverter*)> conv(ucnv_open(name.c_str(), &status),
+                                                            ucnv_close);
+    if (U_FAILURE(status) || !conv) return false;
+    std::unique_ptr<UConverter, void (*)(UConverter*)> utf8(ucnv_open("UTF-8", &status),
+                                                            ucnv_close);
+    if (U_FAILURE(status) || !utf8) return false;
+    out->assign(bytes.size() * 3 + 4, '\0');
+    char* target = out->data();
+    const char* source = bytes.data();
+    ucnv_convertEx(utf8.get(), conv.get(), &target, out->data() + out->size(), &source,
+                   bytes.data() + bytes.size(), nullptr, nullptr, nullptr, nullptr, true, true,
+                   &status);
+    if (U_FAILURE(status)) return false;
+    out->resize(size_t(target - out->data()));
+    return true;
+}
+
+std::vector<VCardCard> ABVCardParser::readCards(std::string_view data,
+                                                std::vector<VCardMessage>* messages,
+                                                int* skippedCards) {
+    std::vector<VCardCard> cards;
+    LineReader reader(data);
+    std::string logical;
+    int lineNumber = 0;
+    bool inCard = false, broken = false, reportedStray = false;
+    VCardCard card;
+    auto message = [&](int line, const std::string& text) {
+        if (messages) messages->push_back({line, "line " + std::to_string(line) + ": " + text});
+    };
+    auto skip = [&](int line, const std::string& why) {
+        message(line, "card skipped (begun at line " + std::to_string(card.line) + "): " + why);
+        broken = true;
+    };
+    int skipped = 0;
+    while (!reader.atEnd()) {
+        readLogicalLine(reader, logical, lineNumber);
+        if (isBlank(logical)) continue;
+        VCardProperty p;
+        p.line = lineNumber;
+        std::string error;
+        bool ok = parseContentLine(logical, p, error);
+        bool isBegin = ok && p.name == "BEGIN" && equalsIgnoringCase(trimmed(p.value), "VCARD");
+        bool isEnd = ok && p.name == "END" && equalsIgnoringCase(trimmed(p.value), "VCARD");
+        if (!inCard) {
+            if (isBegin) {
+                inCard = true;
+                broken = false;
+                reportedStray = false;
+                card = VCardCard{};
+                card.line = lineNumber;
+            } else if (!reportedStray) {
+                message(lineNumber, "text outside a card ignored");
+                reportedStray = true;
+            }
+            continue;
+        }
+        if (isBegin) {
+            if (!broken) skip(lineNumber, "a new card begins before END:VCARD");
+            ++skipped;
+            card = VCardCard{};
+            card.line = lineNumber;
+            broken = false;
+            continue;
+        }
+        if (isEnd) {
+            if (broken) ++skipped;
+            else cards.push_back(std::move(card));
+            inCard = false;
+            continue;
+        }
+        if (broken) continue;
+        if (!ok) {
+            std::string shown = logical.substr(0, 40);
+            skip(lineNumber, error + " (\"" + shown + (logical.size() > 40 ? "...\")" : "\")"));
+            continue;
+        }
+        decodeValue(p, messages);
+        if (p.name == "VERSION") card.version = std::string(trimmed(p.value));
+        card.properties.push_back(std::move(p));
+    }
+    if (inCard) {
+        if (!broken) skip(card.line, "the text ends before END:VCARD");
+        ++skipped;
+    }
+    if (skippedCards) *skippedCards = skipped;
+    return cards;
+}
+
+VCardContact ABVCardParser::interpret(const VCardCard& card,
+                                      std::vector<VCardMessage>* messages) {
+    VCardContact c;
+    c.line = card.line;
+    std::vector<GroupInfo> groups;
+    for (const auto& p : card.properties) {
+        if (p.group.empty() || (p.name != "X-ABLABEL" && p.name != "X-ABADR")) continue;
+        GroupInfo* g = findGroup(groups, p.group);
+        if (!g) {
+            groups.push_back({p.group, std::nullopt, {}});
+            g = &groups.back();
+        }
+        if (p.name == "X-ABLABEL") g->label = nonEmpty(p.text());
+        else g->countryCode = std::string(trimmed(p.text()));
+    }
+    std::string abuid;
+    bool hasName = false;
+    for (const auto& p : card.properties) {
+        const std::string& n = p.name;
+        if (n == "N") {
+            auto parts = p.components();
+            parts.resize(std::max<size_t>(parts.size(), 5));
+            setIfPresent(c.lastName, parts[0]);
+            setIfPresent(c.firstName, parts[1]);
+            setIfPresent(c.middleName, parts[2]);
+            setIfPresent(c.prefix, parts[3]);
+            setIfPresent(c.suffix, parts[4]);
+            hasName = c.lastName || c.firstName || c.middleName || c.prefix || c.suffix;
+        } else if (n == "FN") {
+            c.formattedName = std::string(trimmed(p.text()));
+        } else if (n == "NICKNAME") {
+            setIfPresent(c.nickname, p.text());
+        } else if (n == "X-PHONETIC-FIRST-NAME") {
+            setIfPresent(c.firstNamePhonetic, p.text());
+        } else if (n == "X-PHONETIC-MIDDLE-NAME") {
+            setIfPresent(c.middleNamePhonetic, p.text());
+        } else if (n == "X-PHONETIC-LAST-NAME") {
+            setIfPresent(c.lastNamePhonetic, p.text());
+        } else if (n == "SOUND" && !p.binary) {
+            // the reading of the name, as phones in Japan write it: SOUND;X-IRMC-N:last;first
+            auto types = p.types();
+            if (std::find(types.begin(), types.end(), "X-IRMC-N") == types.end() &&
+                !p.hasParameter("X-IRMC-N"))
+                continue;
+            auto parts = p.components();
+            parts.resize(std::max<size_t>(parts.size(), 2));
+            if (!c.lastNamePhonetic) setIfPresent(c.lastNamePhonetic, parts[0]);
+            if (!c.firstNamePhonetic) setIfPresent(c.firstNamePhonetic, parts[1]);
+        } else if (n == "ORG") {
+            auto parts = p.components();
+            if (!parts.empty()) setIfPresent(c.organization, parts[0]);
+            setIfPresent(c.department, joinNonEmpty(parts, 1, ", "));
+        } else if (n == "TITLE") {
+            setIfPresent(c.jobTitle, p.text());
+        } else if (n == "NOTE") {
+            std::string note = p.text();
+            if (trimmed(note).empty()) continue;
+            c.note = c.note ? *c.note + "\n" + note : note;
+        } else if (n == "BDAY") {
+            VCardDate d;
+            if (readDateValue(p, &d)) c.birthday = d;
+            else if (messages && !trimmed(p.value).empty())
+                messages->push_back({p.line, "line " + std::to_string(p.line) +
+                                                 ": BDAY: not a date, left out"});
+        } else if (n == "TEL") {
+            std::string v(trimmed(p.text()));
+            if (startsWithIgnoringCase(v, "tel:")) v = v.substr(4);
+            if (!v.empty()) c.phones.push_back({labelOf(p, groups), std::move(v)});
+        } else if (n == "EMAIL") {
+            std::string v(trimmed(p.text()));
+            if (startsWithIgnoringCase(v, "mailto:")) v = v.substr(7);
+            VCardLabel label = labelOf(p, groups);
+            std::erase(label.types, "INTERNET");
+            if (!v.empty()) c.emails.push_back({std::move(label), std::move(v)});
+        } else if (n == "URL") {
+            std::string v(trimmed(p.text()));
+            if (!v.empty()) c.urls.push_back({labelOf(p, groups), std::move(v)});
+        } else if (n == "ADR") {
+            auto parts = p.components();
+            parts.resize(std::max<size_t>(parts.size(), 7));
+            VCardAddress a;
+            // the platform has no post-office-box or extended-address fields: they become
+            // further street lines
+            std::vector<std::string> street{parts[2], parts[1], parts[0]};
+            a.street = joinNonEmpty(street, 0, "\n");
+            a.city = std::string(trimmed(parts[3]));
+            a.region = std::string(trimmed(parts[4]));
+            a.postalCode = std::string(trimmed(parts[5]));
+            a.country = std::string(trimmed(parts[6]));
+            if (const GroupInfo* g = findGroup(groups, p.group)) a.countryCode = g->countryCode;
+            if (a == VCardAddress{}) continue;
+            c.addresses.push_back({labelOf(p, groups), std::move(a)});
+        } else if (n == "X-ABDATE") {
+            VCardDate d;
+            if (readDateValue(p, &d)) c.dates.push_back({labelOf(p, groups), d});
+        } else if (std::find_if(std::begin(kAnniversaryProperties),
+                                std::end(kAnniversaryProperties), [&](const char* a) {
+                                    return n == a;
+                                }) != std::end(kAnniversaryProperties)) {
+            VCardDate d;
+            if (!readDateValue(p, &d)) continue;
+            VCardLabel label = labelOf(p, groups);
+            label.types.insert(label.types.begin(), "ANNIVERSARY");
+            c.dates.push_back({std::move(label), d});
+        } else if (n == "X-ABRELATEDNAMES") {
+            std::string v(trimmed(p.text()));
+            if (!v.empty()) c.relatedNames.push_back({labelOf(p, groups), std::move(v)});
+        } else if (n == "RELATED") {
+            std::string v(trimmed(p.text()));
+            if (v.empty() || startsWithIgnoringCase(v, "urn:") ||
+                startsWithIgnoringCase(v, "http:") || startsWithIgnoringCase(v, "https:"))
+                continue;  // a link to another card is not a name
+            c.relatedNames.push_back({labelOf(p, groups), std::move(v)});
+        } else if (n == "IMPP") {
+            readIMPP(c, p, labelOf(p, groups));
+        } else if (n == "X-SOCIALPROFILE") {
+            readSocialProfile(c, p, labelOf(p, groups));
+        } else if (n == "PHOTO") {
+            if (p.binary && c.photo.empty() && !p.value.empty()) {
+                c.photo = p.value;
+                c.photoType = imageTypeOf(p);
+            }
+        } else if (n == "UID") {
+            c.uid = std::string(trimmed(p.text()));
+        } else if (n == "X-ABUID") {
+            abuid = std::string(trimmed(p.text()));
+        } else if (n == "KIND" || n == "X-ADDRESSBOOKSERVER-KIND") {
+            std::string k = lower(trimmed(p.text()));
+            if (k == "group") c.kind = VCardKind::Group;
+            else if (k == "org" || k == "organization") c.kind = VCardKind::Organization;
+        } else if (n == "X-ABSHOWAS") {
+            if (equalsIgnoringCase(trimmed(p.text()), "COMPANY") && c.kind != VCardKind::Group)
+                c.kind = VCardKind::Organization;
+        } else if (n == "MEMBER" || n == "X-ADDRESSBOOKSERVER-MEMBER") {
+            std::string uid = VCardNormalizedUID(p.text());
+            if (!uid.empty()) c.members.push_back(std::move(uid));
+        } else if (n == "CATEGORIES") {
+            for (auto& v : p.listValues())
+                if (std::find(c.categories.begin(), c.categories.end(), v) == c.categories.end())
+                    c.categories.push_back(std::move(v));
+        } else {
+            bool handled = false;
+            for (const auto& im : kIMProperties) {
+                if (n != im.key) continue;
+                addInstantMessage(c, labelOf(p, groups), im.service, p.text());
+                handled = true;
+                break;
+            }
+            if (handled) continue;
+            for (const auto& r : kRelatedProperties) {
+                if (n != r.name) continue;
+                std::string v(trimmed(p.text()));
+                if (v.empty()) break;
+                VCardLabel label = labelOf(p, groups);
+                label.types.insert(label.types.begin(), r.type);
+                c.relatedNames.push_back({std::move(label), std::move(v)});
+                break;
+            }
+        }
+    }
+    if (c.uid.empty()) c.uid = abuid;
+    // a card with a formatted name but no name parts: the formatted name is the first name
+    if (!hasName && c.kind == VCardKind::Individual && !c.formattedName.empty() &&
+        !(c.organization && *c.organization == c.formattedName))
+        c.firstName = c.formattedName;
+    return c;
+}
+
+VCardParseResult ABVCardParser::parse(std::string_view data) {
+    VCardParseResult result;
+    std::vector<VCardCard> cards = readCards(data, &result.messages, &result.skippedCards);
+    result.contacts.reserve(cards.size());
+    for (const auto& card : cards) result.contacts.push_back(interpret(card, &result.messages));
+    std::stable_sort(result.messages.begin(), result.messages.end(),
+                     [](const VCardMessage& a, const VCardMessage& b) { return a.line < b.line; });
+    return result;
+}

@@ -1,0 +1,264 @@
+#include "addressbook/ABVCardWriter.h"
+#include <cstdio>
+
+namespace {
+
+char lowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool isTypeChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           c == '-' || c == '_';
+}
+
+// A parameter value: quoted when it holds ";", ":" or ","; quotes, carets and line breaks
+// take the ^' ^^ ^n forms, since a quoted value cannot hold them otherwise.
+std::string parameterValue(std::string_view v) {
+    std::string out;
+    bool needsQuotes = false;
+    for (char c : v) {
+        if (c == '"') out += "^'";
+        else if (c == '^') out += "^^";
+        else if (c == '\n') out += "^n";
+        else if (c == '\r' || (unsigned char)c < 0x20) continue;
+        else {
+            if (c == ';' || c == ':' || c == ',') needsQuotes = true;
+            out.push_back(c);
+        }
+    }
+    return needsQuotes ? "\"" + out + "\"" : out;
+}
+
+// Writes the lines of one card; keeps the group counter.
+class CardWriter {
+public:
+    explicit CardWriter(std::string& out) : out_(out) {}
+
+    void line(std::string_view text) { ABVCardWriter::appendFolded(out_, text); }
+    void text(const char* name, const std::optional<std::string>& value) {
+        if (value && !value->empty()) line(std::string(name) + ":" + ABVCardWriter::escapeText(*value));
+    }
+
+    // `name` with the label's TYPE parameters, under a group when the label needs a line of
+    // its own; `extraParams` go right after the name.
+    void labeled(const char* name, const VCardLabel& label, const std::string& value,
+                 const std::string& extraParams = "", const std::string& countryCode = "") {
+        std::string group;
+        if (label.label || !countryCode.empty()) group = "item" + std::to_string(++groupCounter_);
+        std::string head = group.empty() ? std::string(name) : group + "." + name;
+        head += extraParams;
+        for (const auto& t : label.types) {
+            std::string clean;
+            for (char c : t)
+                if (isTypeChar(c)) clean.push_back(c);
+            if (!clean.empty()) head += ";type=" + clean;
+        }
+        if (label.preferred) head += ";type=pref";
+        line(head + ":" + value);
+        if (label.label) line(group + ".X-ABLabel:" + ABVCardWriter::escapeText(*label.label));
+        if (!countryCode.empty())
+            line(group + ".X-ABADR:" + ABVCardWriter::escapeText(countryCode));
+    }
+
+private:
+    std::string& out_;
+    int groupCounter_ = 0;
+};
+
+struct SchemeOfService {
+    const char* service;
+    const char* scheme;
+};
+constexpr SchemeOfService kSchemes[] = {
+    {"AIM", "aim"},   {"Jabber", "xmpp"}, {"MSN", "msnim"}, {"Yahoo", "ymsgr"},
+    {"ICQ", "icq"},   {"Skype", "skype"}, {"GoogleTalk", "xmpp"}, {"QQ", "qq"},
+    {"GaduGadu", "gadugadu"}, {"Facebook", "xmpp"},
+};
+
+std::string schemeFor(const std::string& service) {
+    for (const auto& s : kSchemes)
+        if (service == s.service) return s.scheme;
+    std::string scheme = "x-";
+    for (char c : service)
+        if (isTypeChar(c)) scheme.push_back(lowerASCII(c));
+    return scheme == "x-" ? "x-im" : scheme;
+}
+
+// The user name inside an IMPP URI: "%" is written %25 so that a reader's percent-decoding
+// gives the name back.
+std::string uriUser(const std::string& user) {
+    std::string out;
+    for (char c : user) {
+        if (c == '%') out += "%25";
+        else out.push_back(c);
+    }
+    return ABVCardWriter::escapeText(out);
+}
+
+std::string composedName(const VCardContact& c) {
+    if (!c.formattedName.empty()) return c.formattedName;
+    if (c.kind == VCardKind::Organization && c.organization) return *c.organization;
+    std::string out;
+    for (const auto* part : {&c.prefix, &c.firstName, &c.middleName, &c.lastName, &c.suffix}) {
+        if (!*part || (*part)->empty()) continue;
+        if (!out.empty()) out += ' ';
+        out += **part;
+    }
+    if (out.empty() && c.organization) out = *c.organization;
+    return out;
+}
+
+} // namespace
+
+std::string ABVCardWriter::escapeText(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 8);
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case ';': out += "\\;"; break;
+        case ',': out += "\\,"; break;
+        case '\n': out += "\\n"; break;
+        case '\r':
+            out += "\\n";
+            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+            break;
+        default:
+            if ((unsigned char)c < 0x20 && c != '\t') break;  // not representable in a card
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+void ABVCardWriter::appendFolded(std::string& out, std::string_view line) {
+    constexpr size_t kLimit = 75;
+    size_t limit = kLimit;  // the first line has 75 octets, later ones a space and 74
+    while (line.size() > limit) {
+        size_t cut = limit;
+        while (cut > 0 && ((unsigned char)line[cut] & 0xC0) == 0x80) --cut;  // mid-sequence
+        out.append(line.substr(0, cut));
+        out += "\r\n ";
+        line.remove_prefix(cut);
+        limit = kLimit - 1;
+    }
+    out.append(line);
+    out += "\r\n";
+}
+
+std::string ABVCardWriter::encodeBase64(std::string_view bytes) {
+    static const char* alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        uint32_t v = (uint32_t((unsigned char)bytes[i]) << 16) |
+                     (uint32_t((unsigned char)bytes[i + 1]) << 8) | (unsigned char)bytes[i + 2];
+        out.push_back(alphabet[(v >> 18) & 63]);
+        out.push_back(alphabet[(v >> 12) & 63]);
+        out.push_back(alphabet[(v >> 6) & 63]);
+        out.push_back(alphabet[v & 63]);
+    }
+    if (i < bytes.size()) {
+        uint32_t v = uint32_t((unsigned char)bytes[i]) << 16;
+        if (i + 1 < bytes.size()) v |= uint32_t((unsigned char)bytes[i + 1]) << 8;
+        out.push_back(alphabet[(v >> 18) & 63]);
+        out.push_back(alphabet[(v >> 12) & 63]);
+        out.push_back(i + 1 < bytes.size() ? alphabet[(v >> 6) & 63] : '=');
+        out.push_back('=');
+    }
+    return out;
+}
+
+std::string ABVCardWriter::formatDate(const VCardDate& d) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year ? *d.year : 1604, d.month, d.day);
+    return buf;
+}
+
+void ABVCardWriter::append(std::string& out, const VCardContact& c) {
+    CardWriter w(out);
+    w.line("BEGIN:VCARD");
+    w.line("VERSION:3.0");
+    auto part = [](const std::optional<std::string>& v) { return v ? escapeText(*v) : ""; };
+    if (c.kind == VCardKind::Group) {
+        w.line("X-ADDRESSBOOKSERVER-KIND:group");
+        w.line("N:" + escapeText(c.formattedName) + ";;;;");
+        w.line("FN:" + escapeText(c.formattedName));
+        for (const auto& m : c.members)
+            w.line("X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:" + escapeText(m));
+        if (!c.uid.empty()) w.line("UID:" + escapeText(c.uid));
+        w.line("END:VCARD");
+        return;
+    }
+    w.line("N:" + part(c.lastName) + ";" + part(c.firstName) + ";" + part(c.middleName) + ";" +
+           part(c.prefix) + ";" + part(c.suffix));
+    w.line("FN:" + escapeText(composedName(c)));
+    w.text("NICKNAME", c.nickname);
+    w.text("X-PHONETIC-FIRST-NAME", c.firstNamePhonetic);
+    w.text("X-PHONETIC-MIDDLE-NAME", c.middleNamePhonetic);
+    w.text("X-PHONETIC-LAST-NAME", c.lastNamePhonetic);
+    if (c.organization || c.department) {
+        std::string org = "ORG:" + part(c.organization);
+        if (c.department) org += ";" + escapeText(*c.department);
+        w.line(org);
+    }
+    w.text("TITLE", c.jobTitle);
+    w.text("NOTE", c.note);
+    if (c.birthday) w.line("BDAY:" + formatDate(*c.birthday));
+    for (const auto& e : c.emails) {
+        VCardLabel label = e.label;
+        label.types.insert(label.types.begin(), "INTERNET");
+        w.labeled("EMAIL", label, escapeText(e.value));
+    }
+    for (const auto& t : c.phones) w.labeled("TEL", t.label, escapeText(t.value));
+    for (const auto& a : c.addresses) {
+        const VCardAddress& v = a.value;
+        w.labeled("ADR", a.label,
+                  ";;" + escapeText(v.street) + ";" + escapeText(v.city) + ";" +
+                      escapeText(v.region) + ";" + escapeText(v.postalCode) + ";" +
+                      escapeText(v.country),
+                  "", v.countryCode);
+    }
+    for (const auto& u : c.urls) w.labeled("URL", u.label, escapeText(u.value));
+    for (const auto& d : c.dates) w.labeled("X-ABDATE", d.label, formatDate(d.value));
+    for (const auto& r : c.relatedNames) w.labeled("X-ABRELATEDNAMES", r.label, escapeText(r.value));
+    for (const auto& im : c.instantMessages) {
+        std::string params;
+        if (!im.value.service.empty())
+            params = ";X-SERVICE-TYPE=" + parameterValue(im.value.service);
+        w.labeled("IMPP", im.label, schemeFor(im.value.service) + ":" + uriUser(im.value.username),
+                  params);
+    }
+    for (const auto& s : c.socialProfiles) {
+        const VCardSocialProfile& p = s.value;
+        std::string params;
+        if (!p.service.empty()) params += ";type=" + parameterValue(p.service);
+        if (!p.username.empty()) params += ";x-user=" + parameterValue(p.username);
+        if (!p.userIdentifier.empty()) params += ";x-userid=" + parameterValue(p.userIdentifier);
+        w.labeled("X-SOCIALPROFILE", s.label, escapeText(p.url), params);
+    }
+    if (c.kind == VCardKind::Organization) w.line("X-ABShowAs:COMPANY");
+    if (!c.categories.empty()) {
+        std::string line = "CATEGORIES:";
+        for (size_t i = 0; i < c.categories.size(); ++i)
+            line += (i ? "," : "") + escapeText(c.categories[i]);
+        w.line(line);
+    }
+    if (!c.photo.empty()) {
+        std::string type = c.photoType.empty() ? "JPEG" : c.photoType;
+        std::string clean;
+        for (char ch : type)
+            if (isTypeChar(ch)) clean.push_back(ch);
+        w.line("PHOTO;ENCODING=b;TYPE=" + clean + ":" + encodeBase64(c.photo));
+    }
+    if (!c.uid.empty()) w.line("UID:" + escapeText(c.uid));
+    w.line("END:VCARD");
+}
+
+std::string ABVCardWriter::write(const std::vector<VCardContact>& contacts) {
+    std::string out;
+    for (const auto& c : contacts) append(out, c);
+    return out;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// VCardContact values out as vCard 3.0 text, the address book's own export: CRLF line ends,
+// lines folded at 75 octets (never inside a UTF-8 sequence), text escaped (\\ \; \, \n), a
+// value with a label of its own written in a group (item1.TEL + item1.X-ABLabel), photos as
+// base64. ABVCardParser reads everything this writes back to the same VCardContact.
+#include <string>
+#include <string_view>
+#include <vector>
+#include "addressbook/VCardContact.h"
+
+class ABVCardWriter {
+public:
+    static std::string write(const std::vector<VCardContact>& contacts);
+    // Appends one card.
+    static void append(std::string& out, const VCardContact& contact);
+
+    // Text value escapes: backslash, ";", "," and line breaks; other control characters go.
+    static std::string escapeText(std::string_view text);
+    // Appends `line` and CRLF, folded so that no physical line exceeds 75 octets.
+    static void appendFolded(std::string& out, std::string_view line);
+    static std::string encodeBase64(std::string_view bytes);
+    // "1985-04-12"; a date without a year gets the stand-in year 1604.
+    static std::string formatDate(const VCardDate& date);
+};

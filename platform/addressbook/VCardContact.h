@@ -1,0 +1,82 @@
+#pragma once
+// A contact as a vCard carries it, independent of address-book records: what ABVCardParser
+// reads and ABVCardWriter writes. Labels stay in vCard terms here (TYPE values and the
+// X-ABLabel text); ABVCard.cpp maps them to and from the address book's labels.
+#include <optional>
+#include <string>
+#include <vector>
+
+// A calendar date; a date without a year (a birthday whose year is not known) has no year.
+struct VCardDate {
+    std::optional<int> year;
+    int month = 1;  // 1...12
+    int day = 1;    // 1...31
+    bool operator==(const VCardDate&) const = default;
+};
+
+// How a value is labelled: TYPE values (upper-case, PREF left out), the preference mark, and
+// the text of an X-ABLabel line of the value's group.
+struct VCardLabel {
+    std::vector<std::string> types;
+    std::optional<std::string> label;
+    bool preferred = false;
+
+    bool hasType(const char* type) const;
+    bool operator==(const VCardLabel&) const = default;
+};
+
+struct VCardAddress {
+    std::string street;  // lines joined by "\n"
+    std::string city, region, postalCode, country, countryCode;
+    bool operator==(const VCardAddress&) const = default;
+};
+
+struct VCardInstantMessage {
+    std::string service;  // "AIM", "Jabber", "MSN", "Yahoo", "ICQ", "Skype", ... or empty
+    std::string username;
+    bool operator==(const VCardInstantMessage&) const = default;
+};
+
+struct VCardSocialProfile {
+    std::string service;  // lower-case as written: "twitter", "facebook", ...
+    std::string url, username, userIdentifier;
+    bool operator==(const VCardSocialProfile&) const = default;
+};
+
+template <class T> struct VCardLabeled {
+    VCardLabel label;
+    T value;
+    bool operator==(const VCardLabeled&) const = default;
+};
+
+enum class VCardKind { Individual, Organization, Group };
+
+struct VCardContact {
+    VCardKind kind = VCardKind::Individual;
+    int line = 0;  // line of BEGIN:VCARD in the file it came from
+
+    std::string formattedName;  // FN
+    std::optional<std::string> firstName, lastName, middleName, prefix, suffix, nickname;
+    std::optional<std::string> firstNamePhonetic, middleNamePhonetic, lastNamePhonetic;
+    std::optional<std::string> organization, department, jobTitle, note;
+    std::optional<VCardDate> birthday;
+
+    std::vector<VCardLabeled<std::string>> phones, emails, urls, relatedNames;
+    std::vector<VCardLabeled<VCardAddress>> addresses;
+    std::vector<VCardLabeled<VCardDate>> dates;
+    std::vector<VCardLabeled<VCardInstantMessage>> instantMessages;
+    std::vector<VCardLabeled<VCardSocialProfile>> socialProfiles;
+
+    std::string photo;      // image bytes, empty without a photo
+    std::string photoType;  // "JPEG", "PNG", "GIF" or empty when not known
+
+    std::string uid;                   // UID, or X-ABUID when the card has no UID
+    std::vector<std::string> members;  // group cards: uids of the members (urn:uuid: removed)
+    std::vector<std::string> categories;
+
+    bool operator==(const VCardContact&) const = default;
+};
+
+// "urn:uuid:ABC" and "ABC:ABPerson" both name the card whose uid is ABC; compares uids in the
+// form this returns (upper-case, prefix and suffix removed).
+std::string VCardNormalizedUID(std::string_view uid);

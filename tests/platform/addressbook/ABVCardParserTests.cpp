@@ -1,0 +1,381 @@
+// The vCard reader and writer on their own, without address-book records.
+#include <gtest/gtest.h>
+#include <fstream>
+#include <sstream>
+#include "addressbook/ABVCardParser.h"
+#include "addressbook/ABVCardWriter.h"
+
+namespace {
+
+std::string readFixture(const std::string& name) {
+    std::ifstream in(std::string(QB_FIXTURES_DIR) + "/vcard/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+VCardContact parseOne(const std::string& text) {
+    VCardParseResult r = ABVCardParser::parse(text);
+    EXPECT_EQ(r.contacts.size(), 1u) << text;
+    return r.contacts.empty() ? VCardContact{} : r.contacts.front();
+}
+
+std::string card(const std::string& body, const char* version = "3.0") {
+    return std::string("BEGIN:VCARD\r\nVERSION:") + version + "\r\n" + body + "END:VCARD\r\n";
+}
+
+std::vector<std::string> types(std::initializer_list<const char*> t) {
+    return std::vector<std::string>(t.begin(), t.end());
+}
+
+} // namespace
+
+TEST(ABVCardParser, PhoneExportIn21WithQuotedPrintableAndCharsets) {
+    VCardParseResult r = ABVCardParser::parse(readFixture("phone-2.1.vcf"));
+    ASSERT_EQ(r.contacts.size(), 3u);
+    EXPECT_EQ(r.skippedCards, 0);
+
+    const VCardContact& de = r.contacts[0];
+    EXPECT_EQ(de.lastName, "Müller");
+    EXPECT_EQ(de.firstName, "Jürgen");
+    EXPECT_EQ(de.note, "Première ligne\nZweite Zeile — Ende");  // soft line breaks joined
+    ASSERT_EQ(de.phones.size(), 3u);
+    EXPECT_EQ(de.phones[0].label.types, types({"CELL", "VOICE"}));
+    EXPECT_EQ(de.phones[1].label.types, types({"HOME", "FAX"}));
+    EXPECT_EQ(de.phones[2].label.types, types({"WORK"}));
+    EXPECT_TRUE(de.phones[2].label.preferred);
+    ASSERT_EQ(de.emails.size(), 1u);
+    EXPECT_EQ(de.emails[0].label.types, types({"HOME"}));  // INTERNET says nothing
+    ASSERT_EQ(de.addresses.size(), 1u);
+    EXPECT_EQ(de.addresses[0].value.street, "Straße 1");
+    EXPECT_EQ(de.addresses[0].value.city, "Berlin");
+    EXPECT_EQ(de.addresses[0].value.postalCode, "10115");
+    EXPECT_EQ(de.addresses[0].value.country, "Deutschland");
+    EXPECT_EQ(de.birthday, (VCardDate{1970, 3, 15}));
+    // base64 continued on indented lines and ended by a blank line
+    EXPECT_EQ(de.photo, readFixture("red4x4.png"));
+    EXPECT_EQ(de.photoType, "PNG");
+
+    EXPECT_EQ(r.contacts[1].lastName, "Gonçalves");        // ISO-8859-1
+    EXPECT_EQ(r.contacts[1].organization, "Café “Sol”");  // Windows-1252 quotes
+
+    const VCardContact& jp = r.contacts[2];  // raw Shift_JIS, reading in SOUND;X-IRMC-N
+    EXPECT_EQ(jp.lastName, "山田");
+    EXPECT_EQ(jp.firstName, "太郎");
+    EXPECT_EQ(jp.lastNamePhonetic, "ヤマダ");
+    EXPECT_EQ(jp.firstNamePhonetic, "タロウ");
+}
+
+TEST(ABVCardParser, GroupedLabelsPhotoAndAccountsIn30) {
+    VCardContact c = parseOne(readFixture("grouped-3.0.vcf"));
+    EXPECT_EQ(c.prefix, "Dr.");
+    EXPECT_EQ(c.middleName, "Maria");
+    EXPECT_EQ(c.suffix, "PhD");
+    EXPECT_EQ(c.nickname, "Annie");
+    EXPECT_EQ(c.organization, "Nordic Tools, Inc.");
+    EXPECT_EQ(c.department, "Research");
+    EXPECT_EQ(c.note, "Met at the fair, booth 12; likes tea.\nSecond line with a backslash \\ "
+                      "here and more text to make the line fold nicely.");
+    EXPECT_EQ(c.birthday, (VCardDate{std::nullopt, 7, 21}));
+
+    ASSERT_EQ(c.emails.size(), 2u);
+    EXPECT_EQ(c.emails[0].label.label, "_$!<Other>!$_");
+    EXPECT_TRUE(c.emails[0].label.preferred);
+    ASSERT_EQ(c.phones.size(), 5u);
+    EXPECT_EQ(c.phones[2].value, "+46 8 555 000");
+    EXPECT_EQ(c.phones[2].label.label, "Summer house");
+    EXPECT_FALSE(c.phones[3].label.label);  // the label of item2 stays with item2
+    ASSERT_EQ(c.addresses.size(), 1u);
+    EXPECT_EQ(c.addresses[0].value.street, "Storgatan 5\nLägenhet 3");
+    EXPECT_EQ(c.addresses[0].value.countryCode, "se");
+    ASSERT_EQ(c.urls.size(), 1u);
+    EXPECT_EQ(c.urls[0].label.label, "_$!<HomePage>!$_");
+    ASSERT_EQ(c.dates.size(), 1u);
+    EXPECT_EQ(c.dates[0].value, (VCardDate{2009, 6, 12}));
+    EXPECT_EQ(c.dates[0].label.label, "_$!<Anniversary>!$_");
+    ASSERT_EQ(c.relatedNames.size(), 1u);
+    EXPECT_EQ(c.relatedNames[0].value, "Erik Lindqvist");
+
+    ASSERT_EQ(c.instantMessages.size(), 2u);
+    EXPECT_EQ(c.instantMessages[0].value, (VCardInstantMessage{"AIM", "annie_aim"}));
+    EXPECT_EQ(c.instantMessages[1].value, (VCardInstantMessage{"Skype", "anna.lindqvist"}));
+    EXPECT_EQ(c.instantMessages[1].label.types, types({"WORK"}));
+    ASSERT_EQ(c.socialProfiles.size(), 1u);
+    EXPECT_EQ(c.socialProfiles[0].value,
+              (VCardSocialProfile{"twitter", "http://twitter.com/annalq", "annalq", ""}));
+    EXPECT_EQ(c.photo, readFixture("blue2x2.png"));
+    EXPECT_EQ(c.uid, "7F3C1D2E-0000-4000-8000-000000000001:ABPerson");
+}
+
+TEST(ABVCardParser, ServerCardIn40WithDataURIAndGroupCard) {
+    VCardParseResult r = ABVCardParser::parse(readFixture("server-4.0.vcf"));
+    ASSERT_EQ(r.contacts.size(), 2u);
+    const VCardContact& c = r.contacts[0];
+    ASSERT_EQ(c.phones.size(), 2u);
+    EXPECT_EQ(c.phones[0].value, "+81-90-1111-2222");  // tel: URI
+    EXPECT_EQ(c.phones[0].label.types, types({"CELL", "VOICE"}));
+    EXPECT_TRUE(c.phones[0].label.preferred);  // PREF=1
+    ASSERT_EQ(c.instantMessages.size(), 1u);
+    EXPECT_EQ(c.instantMessages[0].value, (VCardInstantMessage{"Jabber", "kenji@jabber.example"}));
+    EXPECT_EQ(c.birthday, (VCardDate{std::nullopt, 4, 12}));
+    ASSERT_EQ(c.dates.size(), 1u);
+    EXPECT_TRUE(c.dates[0].label.hasType("ANNIVERSARY"));
+    ASSERT_EQ(c.relatedNames.size(), 1u);  // the urn: link is no name
+    EXPECT_EQ(c.relatedNames[0].value, "Yuki Watanabe");
+    EXPECT_TRUE(c.relatedNames[0].label.hasType("SPOUSE"));
+    EXPECT_EQ(c.categories, types({"Friends", "Tokyo"}));
+    EXPECT_EQ(c.photo, readFixture("blue2x2.png"));
+    EXPECT_EQ(c.photoType, "PNG");
+
+    const VCardContact& g = r.contacts[1];
+    EXPECT_EQ(g.kind, VCardKind::Group);
+    EXPECT_EQ(g.formattedName, "Book club");
+    ASSERT_EQ(g.members.size(), 1u);
+    EXPECT_EQ(g.members[0], VCardNormalizedUID(c.uid));
+}
+
+TEST(ABVCardParser, BrokenCardIsSkippedWithItsLineAndTheOthersAreRead) {
+    VCardParseResult r = ABVCardParser::parse(readFixture("broken-between.vcf"));
+    ASSERT_EQ(r.contacts.size(), 2u);
+    EXPECT_EQ(r.contacts[0].firstName, "Good");
+    EXPECT_EQ(r.contacts[0].lastName, "First");
+    EXPECT_EQ(r.contacts[1].lastName, "Second");
+    EXPECT_EQ(r.skippedCards, 1);
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_EQ(r.messages[0].line, 10);
+    EXPECT_NE(r.messages[0].text.find("line 10"), std::string::npos) << r.messages[0].text;
+    EXPECT_NE(r.messages[0].text.find("card skipped"), std::string::npos);
+}
+
+TEST(ABVCardParser, DamagedStructureSkipsOnlyTheCardConcerned) {
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t cards;
+        int messageLine;
+    };
+    const std::string good = "BEGIN:VCARD\nVERSION:3.0\nFN:Ok\nEND:VCARD\n";
+    const Case cases[] = {
+        {"no END before the next BEGIN", "BEGIN:VCARD\nVERSION:3.0\nFN:Cut\n" + good, 1, 4},
+        {"the text ends inside a card", good + "BEGIN:VCARD\nFN:Cut\n", 1, 5},
+        {"an unclosed quote in a parameter",
+         "BEGIN:VCARD\nTEL;TYPE=\"cell:123\nEND:VCARD\n" + good, 1, 2},
+        {"a line without a property name", "BEGIN:VCARD\n:value\nEND:VCARD\n" + good, 1, 2},
+        {"stray text between cards is passed over", good + "garbage\n" + good, 2, 5},
+    };
+    for (const auto& c : cases) {
+        VCardParseResult r = ABVCardParser::parse(c.text);
+        EXPECT_EQ(r.contacts.size(), c.cards) << c.name;
+        ASSERT_FALSE(r.messages.empty()) << c.name;
+        EXPECT_EQ(r.messages[0].line, c.messageLine) << c.name << ": " << r.messages[0].text;
+    }
+}
+
+TEST(ABVCardParser, ContentLineShapes) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::vector<std::string> types;
+        bool preferred;
+        std::optional<std::string> label;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"bare 2.1 types", "TEL;CELL;VOICE:1\r\n", types({"CELL", "VOICE"}), false, {}, "1"},
+        {"repeated TYPE", "TEL;TYPE=HOME;TYPE=FAX:2\r\n", types({"HOME", "FAX"}), false, {}, "2"},
+        {"comma list with pref", "TEL;TYPE=work,pref:3\r\n", types({"WORK"}), true, {}, "3"},
+        {"quoted list", "TEL;TYPE=\"cell,voice\":4\r\n", types({"CELL", "VOICE"}), false, {},
+         "4"},
+        {"group label read whatever the order",
+         "item7.X-ABLabel:Boat\r\nITEM7.TEL:5\r\n", {}, false, "Boat", "5"},
+        {"folded with a tab", "TEL;TYPE=HOME:55\r\n\t5\r\n", types({"HOME"}), false, {}, "555"},
+        {"lower-case name and LF", "tel;type=home:6\n", types({"HOME"}), false, {}, "6"},
+    };
+    for (const auto& c : cases) {
+        VCardContact v = parseOne(card(c.body));
+        ASSERT_EQ(v.phones.size(), 1u) << c.name;
+        EXPECT_EQ(v.phones[0].label.types, c.types) << c.name;
+        EXPECT_EQ(v.phones[0].label.preferred, c.preferred) << c.name;
+        EXPECT_EQ(v.phones[0].label.label, c.label) << c.name;
+        EXPECT_EQ(v.phones[0].value, c.value) << c.name;
+    }
+}
+
+TEST(ABVCardParser, TextEscapesAndStructuredValues) {
+    VCardContact c = parseOne(card(
+        "N:O\\;Brien;Se\\,an;;;\r\n"
+        "NOTE:a\\nb\\Nc\\\\d\\,e\\;f\\:g C:\\Temp\r\n"
+        "ADR:PO Box 7;Suite 2;1 Main St;Town;ST;12345;Land\r\n"
+        "ORG:Acme;Dept A;Team B\r\n"));
+    EXPECT_EQ(c.lastName, "O;Brien");
+    EXPECT_EQ(c.firstName, "Se,an");
+    EXPECT_EQ(c.note, "a\nb\nc\\d,e;f:g C:\\Temp");  // an unknown escape keeps its backslash
+    ASSERT_EQ(c.addresses.size(), 1u);
+    EXPECT_EQ(c.addresses[0].value.street, "1 Main St\nSuite 2\nPO Box 7");
+    EXPECT_EQ(c.organization, "Acme");
+    EXPECT_EQ(c.department, "Dept A, Team B");
+}
+
+TEST(ABVCardParser, Dates) {
+    struct Case {
+        const char* text;
+        bool ok;
+        VCardDate date;
+    };
+    const Case cases[] = {
+        {"1985-04-12", true, {1985, 4, 12}},
+        {"19850412", true, {1985, 4, 12}},
+        {"1985-04-12T10:30:00Z", true, {1985, 4, 12}},
+        {"--0412", true, {std::nullopt, 4, 12}},
+        {"--04-12", true, {std::nullopt, 4, 12}},
+        {"1604-04-12", true, {std::nullopt, 4, 12}},
+        {"--0229", true, {std::nullopt, 2, 29}},
+        {"2000-02-29", true, {2000, 2, 29}},
+        {"1900-02-29", false, {}},
+        {"1985-13-01", false, {}},
+        {"1985-04-31", false, {}},
+        {"198504-12", false, {}},
+        {"April 12", false, {}},
+        {"", false, {}},
+    };
+    for (const auto& c : cases) {
+        VCardDate d;
+        EXPECT_EQ(ABVCardParser::parseDate(c.text, &d), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(d, c.date) << c.text;
+        }
+    }
+    // a birthday that is not a date is left out with a message; the card stays
+    VCardParseResult r = ABVCardParser::parse(card("FN:X\r\nBDAY:sometime\r\n"));
+    ASSERT_EQ(r.contacts.size(), 1u);
+    EXPECT_FALSE(r.contacts[0].birthday);
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_EQ(r.messages[0].line, 4);
+}
+
+TEST(ABVCardParser, AccountPropertiesOfEveryKind) {
+    VCardContact c = parseOne(card(
+        "X-JABBER;type=HOME:j@x.example\r\n"
+        "X-ICQ:12345\r\n"
+        "X-MSN:m@x.example\r\n"
+        "X-YAHOO:yahoo_user\r\n"
+        "X-SKYPE:sky.user\r\n"
+        "IMPP;X-SERVICE-TYPE=AIM:aim:aim%20user\r\n"
+        "X-AIM:aim user\r\n"  // the same account again, as some writers do
+        "IMPP:ymsgr:other_yahoo\r\n"
+        "IMPP:x-matrix:@u:m.example\r\n"));
+    std::vector<VCardInstantMessage> got;
+    for (const auto& im : c.instantMessages) got.push_back(im.value);
+    std::vector<VCardInstantMessage> want{
+        {"Jabber", "j@x.example"}, {"ICQ", "12345"},    {"MSN", "m@x.example"},
+        {"Yahoo", "yahoo_user"},   {"Skype", "sky.user"}, {"AIM", "aim user"},
+        {"Yahoo", "other_yahoo"},  {"matrix", "@u:m.example"}};
+    EXPECT_EQ(got, want);
+}
+
+TEST(ABVCardParser, DamagedPhotoIsLeftOutAndTheCardKept) {
+    VCardParseResult r = ABVCardParser::parse(card("FN:P\r\nPHOTO;ENCODING=b;TYPE=JPEG:@@@@\r\n"));
+    ASSERT_EQ(r.contacts.size(), 1u);
+    EXPECT_TRUE(r.contacts[0].photo.empty());
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_NE(r.messages[0].text.find("PHOTO"), std::string::npos);
+}
+
+TEST(ABVCardParser, TextWithoutCharsetThatIsNotUTF8IsReadAsWindows1252) {
+    VCardContact c = parseOne(card("N:M\xFCller;J\xF6rg;;;\r\nNOTE:\x93quoted\x94\r\n", "2.1"));
+    EXPECT_EQ(c.lastName, "Müller");
+    EXPECT_EQ(c.firstName, "Jörg");
+    EXPECT_EQ(c.note, "“quoted”");
+}
+
+// ---- writer ---------------------------------------------------------------------------------
+
+TEST(ABVCardWriter, FoldsAt75OctetsWithoutSplittingUTF8) {
+    for (const std::string& unit : {std::string("a"), std::string("é"), std::string("語"),
+                                    std::string("😀")}) {
+        std::string value;
+        for (int i = 0; i < 200; ++i) value += unit;
+        std::string out;
+        ABVCardWriter::appendFolded(out, "NOTE:" + value);
+        size_t start = 0;
+        std::string joined;
+        while (start < out.size()) {
+            size_t end = out.find("\r\n", start);
+            ASSERT_NE(end, std::string::npos);
+            std::string_view line(out.data() + start, end - start);
+            EXPECT_LE(line.size(), 75u) << unit;
+            if (start > 0) {
+                ASSERT_EQ(line[0], ' ');
+                line.remove_prefix(1);
+            }
+            // no physical line starts inside a UTF-8 sequence
+            if (!line.empty()) {
+                EXPECT_NE((unsigned char)line[0] & 0xC0, 0x80) << unit;
+            }
+            joined += line;
+            start = end + 2;
+        }
+        EXPECT_EQ(joined, "NOTE:" + value);
+    }
+}
+
+TEST(ABVCardWriter, EscapesTextAndDropsControlCharacters) {
+    EXPECT_EQ(ABVCardWriter::escapeText("a,b;c\\d\ne\r\nf\rg\x01h\tk"),
+              "a\\,b\\;c\\\\d\\ne\\nf\\ng" "h\tk");
+}
+
+TEST(ABVCardWriter, EveryFieldSurvivesWritingAndReading) {
+    VCardContact c;
+    c.firstName = "Zoë";
+    c.lastName = "O'Neil; Jr";
+    c.middleName = "A,B";
+    c.prefix = "Ms.";
+    c.suffix = "III";
+    c.nickname = "Zo, the \"great\"";
+    c.firstNamePhonetic = "ゾエ";
+    c.lastNamePhonetic = "オニール";
+    c.middleNamePhonetic = "エー";
+    c.organization = "Back\\slash Ltd";
+    c.department = "R;D";
+    c.jobTitle = "Boss";
+    c.note = "line one\nline two, with comma; and semicolon\\\n" + std::string(300, 'x') + "語";
+    c.birthday = VCardDate{std::nullopt, 2, 29};
+    c.phones = {{{{"CELL", "VOICE"}, {}, true}, "+1 555 0100"},
+                {{{}, "Boat, big", false}, "+1 555 0101"}};
+    c.emails = {{{{"HOME"}, {}, false}, "z@example.com"}};
+    c.urls = {{{{}, "_$!<HomePage>!$_", false}, "https://example.com/?a=1;b=2"}};
+    c.addresses = {{{{"WORK"}, {}, false},
+                    {"1 Road\nFloor 2", "Città", "CA", "90210", "USA", "us"}}};
+    c.dates = {{{{}, "_$!<Anniversary>!$_", false}, {2001, 9, 30}}};
+    c.relatedNames = {{{{}, "_$!<Mother>!$_", false}, "Ann"}};
+    c.instantMessages = {{{{"HOME"}, {}, false}, {"AIM", "zo 100%"}},
+                         {{{}, "Gaming", false}, {"Steam", "zo;zo"}}};
+    c.socialProfiles = {{{}, {"twitter", "https://twitter.com/zo", "zo\"x", "id:1"}}};
+    c.photo = std::string("\x89PNG\r\n\x1a\n\0\0\0\r", 12) + std::string(500, '\xAB');
+    c.photoType = "PNG";
+    c.categories = {"Friends", "A,B"};
+    c.uid = "u-1";
+    c.formattedName = "Ms. Zoë A,B O'Neil; Jr III";
+
+    std::string text = ABVCardWriter::write({c});
+    EXPECT_NE(text.find("\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("\n\n"), std::string::npos);
+    VCardParseResult r = ABVCardParser::parse(text);
+    ASSERT_EQ(r.contacts.size(), 1u) << text;
+    EXPECT_TRUE(r.messages.empty());
+    VCardContact back = r.contacts[0];
+    back.line = c.line;
+    // the reader lists the implied INTERNET type nowhere, and the writer adds nothing else
+    EXPECT_EQ(back, c) << text;
+}
+
+TEST(ABVCardWriter, GroupCardListsItsMembers) {
+    VCardContact g;
+    g.kind = VCardKind::Group;
+    g.formattedName = "Team, core";
+    g.members = {"A-1", "B-2"};
+    VCardContact back = parseOne(ABVCardWriter::write({g}));
+    EXPECT_EQ(back.kind, VCardKind::Group);
+    EXPECT_EQ(back.formattedName, "Team, core");
+    EXPECT_EQ(back.members, types({"A-1", "B-2"}));
+}
