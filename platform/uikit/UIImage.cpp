@@ -137,10 +137,14 @@ void drawSlice(cairo_t* cr, cairo_surface_t* surface, CGRect src, CGRect dst) {
     cairo_clip(cr);
     cairo_translate(cr, dst.origin.x, dst.origin.y);
     cairo_scale(cr, dst.size.width / src.size.width, dst.size.height / src.size.height);
-    cairo_set_source_surface(cr, surface, -src.origin.x, -src.origin.y);
+    // A sub-surface keeps filtering inside the slice, so caps do not bleed into the middle.
+    cairo_surface_t* slice = cairo_surface_create_for_rectangle(surface, src.origin.x, src.origin.y,
+                                                                src.size.width, src.size.height);
+    cairo_set_source_surface(cr, slice, 0, 0);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_paint(cr);
     cairo_restore(cr);
+    cairo_surface_destroy(slice);
 }
 } // namespace
 

@@ -1,0 +1,199 @@
+// Text measuring and drawing: truncation by mode, clipping at the width, wrapping in a rect,
+// shrinking, and the faces the fonts map to.
+#include <gtest/gtest.h>
+
+#include <pango/pangocairo.h>
+
+#include "uikit/UIColor.h"
+#include "uikit/UIFont.h"
+#include "uikit/UIGraphics.h"
+#include "uikit/UIImage.h"
+#include "uikit/UIStringDrawing.h"
+
+namespace {
+const std::string kEllipsis = "\u2026";
+const std::string kLong = "Bartholomew Fitzgerald-Montgomery";
+
+bool startsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+bool endsWith(const std::string& s, const std::string& p) {
+    return s.size() >= p.size() && s.compare(s.size() - p.size(), p.size(), p) == 0;
+}
+
+// The family Pango actually picks for the font's first face.
+std::string resolvedFamily(const Ref<UIFont>& font) {
+    PangoFontMap* map = pango_cairo_font_map_new();
+    PangoContext* ctx = pango_font_map_create_context(map);
+    PangoFontDescription* d = pango_font_description_from_string(font->pangoDescription().c_str());
+    PangoFont* f = pango_font_map_load_font(map, ctx, d);
+    PangoFontDescription* got = pango_font_describe(f);
+    std::string family = pango_font_description_get_family(got);
+    pango_font_description_free(got);
+    g_object_unref(f);
+    pango_font_description_free(d);
+    g_object_unref(ctx);
+    g_object_unref(map);
+    return family;
+}
+
+// The rightmost column holding a dark pixel in the image.
+int rightmostInk(const Ref<UIImage>& img) {
+    int best = -1;
+    for (size_t y = 0; y < img->CGImage()->height(); ++y)
+        for (size_t x = 0; x < img->CGImage()->width(); ++x) {
+            uint32_t p = img->CGImage()->pixel(x, y);
+            if ((p >> 24) > 0x40 && (p & 0xff) < 0x80) best = std::max(best, (int)x);
+        }
+    return best;
+}
+} // namespace
+
+TEST(UIStringDrawingTests, FontsMapToInstalledFaces) {
+    struct Case { Ref<UIFont> font; const char* name; const char* family; bool bold; };
+    const Case cases[] = {
+        {UIFont::systemFontOfSize(17), "Helvetica", "DejaVu Sans", false},
+        {UIFont::boldSystemFontOfSize(22), "Helvetica-Bold", "DejaVu Sans", true},
+        {UIFont::fontWithNameSize("Arial", 18), "Arial", "Liberation Sans", false},
+        {UIFont::fontWithNameSize("Arial-BoldMT", 18), "Arial-BoldMT", "Liberation Sans", true},
+        {UIFont::fontWithNameSize("helvetica-bold", 12), "Helvetica-Bold", "DejaVu Sans", true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.font) << c.name;
+        EXPECT_EQ(c.font->fontName(), c.name);
+        EXPECT_EQ(c.font->isBold(), c.bold);
+        EXPECT_EQ(resolvedFamily(c.font), c.family) << c.name;
+        EXPECT_GT(c.font->ascender(), 0);
+        EXPECT_LT(c.font->descender(), 0);
+        EXPECT_NEAR(c.font->lineHeight(), c.font->ascender() - c.font->descender(), 1e-9);
+        EXPECT_GT(c.font->lineHeight(), c.font->pointSize());
+        EXPECT_LT(c.font->lineHeight(), c.font->pointSize() * 1.5);
+    }
+    EXPECT_EQ(UIFont::fontWithNameSize("NoSuchFont", 12), nullptr);
+    EXPECT_EQ(UIFont::systemFontOfSize(0)->pointSize(), UIFont::systemFontSize());
+}
+
+TEST(UIStringDrawingTests, TruncationByMode) {
+    auto font = UIFont::systemFontOfSize(18);
+    CGFloat full = sizeWithFont(kLong, font).width;
+    CGFloat width = full / 2;
+    struct Case { NSLineBreakMode mode; bool head, tail, middle; };
+    const Case cases[] = {
+        {NSLineBreakByTruncatingTail, true, false, false},
+        {NSLineBreakByTruncatingHead, false, true, false},
+        {NSLineBreakByTruncatingMiddle, true, true, true},
+    };
+    for (const auto& c : cases) {
+        std::string line = truncatedLine(kLong, font, width, c.mode);
+        EXPECT_LE(sizeWithFont(line, font).width, width) << line;
+        EXPECT_NE(line.find(kEllipsis), std::string::npos) << line;
+        EXPECT_EQ(startsWith(line, "Barth"), c.head) << line;
+        EXPECT_EQ(endsWith(line, "gomery"), c.tail) << line;
+        if (c.middle) {
+            EXPECT_FALSE(startsWith(line, kEllipsis) || endsWith(line, kEllipsis)) << line;
+        }
+    }
+    // Fitting text stays whole; a word-wrapped single line ends at a word.
+    EXPECT_EQ(truncatedLine("Anna", font, 200, NSLineBreakByTruncatingTail), "Anna");
+    EXPECT_EQ(truncatedLine("Anna Berg Carlsson", font, sizeWithFont("Anna Berg", font).width + 3,
+                            NSLineBreakByWordWrapping), "Anna Berg");
+    // Not even the ellipsis fits: nothing.
+    EXPECT_EQ(truncatedLine(kLong, font, 2, NSLineBreakByTruncatingTail), "");
+}
+
+TEST(UIStringDrawingTests, TruncationKeepsCharactersWhole) {
+    auto font = UIFont::systemFontOfSize(14);
+    // Japanese (Noto CJK) and a decomposed accent must not be split inside a character.
+    for (std::string text : {std::string("\u5c71\u7530\u592a\u90ce\u3055\u3093\u306e\u9023\u7d61\u5148"),
+                             std::string("Rene\u0301e Rene\u0301e Rene\u0301e Rene\u0301e")}) {
+        for (CGFloat w : {20.0, 35.0, 50.0, 65.0}) {
+            std::string line = truncatedLine(text, font, w, NSLineBreakByTruncatingTail);
+            EXPECT_TRUE(g_utf8_validate(line.data(), (gssize)line.size(), nullptr)) << w;
+            size_t at = line.find("e" + kEllipsis);
+            EXPECT_TRUE(at == std::string::npos || line.find("\u0301") != std::string::npos ||
+                        line.size() < 8) << line;
+        }
+        EXPECT_GT(sizeWithFont(text, font).width, 0);
+    }
+}
+
+TEST(UIStringDrawingTests, DrawingAtPointClipsAtTheWidth) {
+    auto font = UIFont::boldSystemFontOfSize(18);
+    for (NSLineBreakMode mode : {NSLineBreakByClipping, NSLineBreakByTruncatingTail}) {
+        UIGraphicsBeginImageContext(CGSizeMake(300, 30));
+        UIColor::blackColor()->set();
+        CGSize drawn = drawAtPointForWidthWithFontLineBreakMode("WWWWWWWWWWWWWWWWWWWW", CGPointMake(10, 5),
+                                                                100, font, mode);
+        auto img = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        ASSERT_TRUE(img);
+        EXPECT_LE(drawn.width, 100) << mode;
+        int right = rightmostInk(img);
+        EXPECT_GT(right, 60) << mode;
+        EXPECT_LT(right, 110) << mode; // nothing beyond x 10 + 100
+    }
+}
+
+TEST(UIStringDrawingTests, SizesOfWrappedText) {
+    auto font = UIFont::systemFontOfSize(15);
+    CGFloat line = std::ceil(font->lineHeight());
+    std::string text = "one two three four five six seven eight nine ten eleven twelve";
+    CGSize one = sizeWithFont(text, font);
+    EXPECT_EQ(one.height, line);
+    CGSize wrapped = sizeWithFontConstrainedToSizeLineBreakMode(text, font, CGSizeMake(100, 10000),
+                                                                NSLineBreakByWordWrapping);
+    EXPECT_LE(wrapped.width, 100);
+    EXPECT_GE(wrapped.height, 3 * line - 3);
+    // Height limits the lines; at least one line is measured.
+    CGSize twoLines = sizeWithFontConstrainedToSizeLineBreakMode(text, font, CGSizeMake(100, 2.5 * line),
+                                                                 NSLineBreakByTruncatingTail);
+    EXPECT_NEAR(twoLines.height, 2 * line, 2);
+    CGSize tiny = sizeWithFontConstrainedToSize(text, font, CGSizeMake(100, 1));
+    EXPECT_NEAR(tiny.height, line, 1);
+    EXPECT_EQ(sizeWithFont("", font), CGSizeZero);
+    EXPECT_EQ(sizeWithFontConstrainedToSize(text, font, CGSizeMake(0, 100)), CGSizeZero);
+    // Without a context drawing measures and draws nothing.
+    EXPECT_EQ(drawAtPointWithFont("Anna", CGPointZero, font), sizeWithFont("Anna", font));
+}
+
+TEST(UIStringDrawingTests, ShrinkingStopsAtTheMinimumAndThenTruncates) {
+    auto font = UIFont::systemFontOfSize(18);
+    CGFloat full = sizeWithFont("Anna Berg", font).width;
+    CGFloat actual = 0;
+    UIGraphicsBeginImageContext(CGSizeMake(300, 30));
+    drawAtPointForWidthWithFontMinFontSizeActualFontSizeLineBreakModeBaselineAdjustment(
+        "Anna Berg", CGPointMake(0, 0), full * 0.95, font, 16, &actual, NSLineBreakByTruncatingTail,
+        UIBaselineAdjustmentAlignBaselines);
+    EXPECT_LT(actual, 18);
+    EXPECT_GE(actual, 16);
+    drawAtPointForWidthWithFontMinFontSizeActualFontSizeLineBreakModeBaselineAdjustment(
+        kLong, CGPointMake(0, 0), 80, font, 16, &actual, NSLineBreakByTruncatingTail,
+        UIBaselineAdjustmentAlignBaselines);
+    EXPECT_EQ(actual, 16);
+    drawAtPointForWidthWithFontMinFontSizeActualFontSizeLineBreakModeBaselineAdjustment(
+        "Anna", CGPointMake(0, 0), 200, font, 16, &actual, NSLineBreakByTruncatingTail,
+        UIBaselineAdjustmentAlignBaselines);
+    EXPECT_EQ(actual, 18);
+    UIGraphicsEndImageContext();
+}
+
+TEST(UIStringDrawingTests, RecordingContextSeesTheTruncatedText) {
+    auto rec = CGContext::createRecording(CGSizeMake(320, 44));
+    UIGraphicsPushContext(rec.get());
+    CGContextSetRGBFillColor(rec.get(), 0, 0, 1, 1);
+    auto font = UIFont::systemFontOfSize(12);
+    drawAtPointForWidthWithFontLineBreakMode(kLong, CGPointMake(10, 34), 60, font,
+                                             NSLineBreakByTruncatingTail);
+    drawInRectWithFontLineBreakModeAlignment("Centered", CGRectMake(0, 0, 320, 20), font,
+                                             NSLineBreakByTruncatingTail, NSTextAlignmentCenter);
+    drawAtPointWithFont("", CGPointMake(0, 0), font); // nothing to record
+    UIGraphicsPopContext();
+    ASSERT_EQ(rec->records().size(), 2u);
+    const auto& r = rec->records()[0];
+    EXPECT_EQ(r.kind, CGDrawingRecord::Kind::Text);
+    EXPECT_TRUE(endsWith(r.text, kEllipsis));
+    EXPECT_EQ(r.rect.origin, CGPointMake(10, 34));
+    EXPECT_LE(r.rect.size.width, 60);
+    EXPECT_EQ(r.width, 60);
+    EXPECT_EQ(r.fontSize, 12);
+    EXPECT_EQ(r.color, (std::array<CGFloat, 4>{0, 0, 1, 1}));
+    EXPECT_EQ(rec->records()[1].text, "Centered");
+}
