@@ -101,7 +101,11 @@ std::optional<PlistValue> fromNode(plist_t n) {
     case PLIST_DATE: {
         int32_t sec = 0, usec = 0;
         plist_get_date_val(n, &sec, &usec);
-        return PlistValue(NSDate::dateWithTimeIntervalSinceReferenceDate(sec + usec / 1e6));
+        // libplist splits a date toward zero: -99.75 comes back as (-99, 750000). (Within the
+        // second before the reference date the sign is lost; such dates read as positive.)
+        const double fraction = usec / 1e6;
+        return PlistValue(NSDate::dateWithTimeIntervalSinceReferenceDate(
+            sec < 0 ? sec - fraction : sec + fraction));
     }
     case PLIST_DATA: {
         uint64_t len = 0;
