@@ -11,36 +11,13 @@
 #include "coregraphics/CGContext.h"
 #include "coregraphics/CGGeometry.h"
 #include "foundation/Ref.h"
+#include "uikit/UILabel.h"
 
 class UIFont;
 
-enum NSLineBreakMode {
-    NSLineBreakByWordWrapping = 0,
-    NSLineBreakByCharWrapping = 1,
-    NSLineBreakByClipping = 2,
-    NSLineBreakByTruncatingHead = 3,
-    NSLineBreakByTruncatingTail = 4,
-    NSLineBreakByTruncatingMiddle = 5,
-};
-using UILineBreakMode = NSLineBreakMode;
-constexpr NSLineBreakMode UILineBreakModeWordWrap = NSLineBreakByWordWrapping;
-constexpr NSLineBreakMode UILineBreakModeCharacterWrap = NSLineBreakByCharWrapping;
-constexpr NSLineBreakMode UILineBreakModeClip = NSLineBreakByClipping;
-constexpr NSLineBreakMode UILineBreakModeHeadTruncation = NSLineBreakByTruncatingHead;
-constexpr NSLineBreakMode UILineBreakModeTailTruncation = NSLineBreakByTruncatingTail;
-constexpr NSLineBreakMode UILineBreakModeMiddleTruncation = NSLineBreakByTruncatingMiddle;
-
-enum NSTextAlignment {
-    NSTextAlignmentLeft = 0,
-    NSTextAlignmentCenter = 1,
-    NSTextAlignmentRight = 2,
-    NSTextAlignmentJustified = 3,
-    NSTextAlignmentNatural = 4,
-};
-using UITextAlignment = NSTextAlignment;
-constexpr NSTextAlignment UITextAlignmentLeft = NSTextAlignmentLeft;
-constexpr NSTextAlignment UITextAlignmentCenter = NSTextAlignmentCenter;
-constexpr NSTextAlignment UITextAlignmentRight = NSTextAlignmentRight;
+// The line-break modes and text alignments are UILabel's (NSLineBreakMode, NSTextAlignment and
+// their older UI names); justified text is alignment 3, as on the platform.
+inline constexpr NSTextAlignment NSTextAlignmentJustified = static_cast<NSTextAlignment>(3);
 
 enum UIBaselineAdjustment {
     UIBaselineAdjustmentAlignBaselines = 0,
