@@ -39,6 +39,7 @@ TEST(NSLogTest, ExitHookInterceptsTheExit) {
 }
 
 TEST(NSLogDeathTest, WithoutAHookTheProcessEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // worker threads may be running
     EXPECT_EXIT(PlatformExit(7), testing::ExitedWithCode(7), "");
 }
 

@@ -1,0 +1,121 @@
+// The device folder: a new device's layout and defaults, persistence of its description,
+// unknown keys, damaged files, access answers and the platform's prompts.
+#include <gtest/gtest.h>
+#include "foundation/Device.h"
+#include "foundation/NSFileManager.h"
+#include "support/PlistPrinting.h"
+#include "support/TemporaryFolder.h"
+
+namespace {
+
+class DeviceTest : public testing::Test {
+protected:
+    void SetUp() override { Device::useFolder(dir.path()); }
+    void TearDown() override { Device::useTemporaryFolder(); }
+    Device& device() { return Device::current(); }
+    PlistValue file(const std::string& name) {
+        auto v = PlistValue::dictionaryWithContentsOfFile(dir.file("Platform/" + name));
+        return v ? *v : PlistValue();
+    }
+    TemporaryFolder dir;
+};
+
+TEST_F(DeviceTest, ANewDeviceHasItsFoldersAndDescriptionWithDefaults) {
+    for (const char* sub : {"Library", "Documents", "Platform", "Outbox"}) {
+        bool isDir = false;
+        EXPECT_TRUE(NSFileManager::defaultManager().fileExistsAtPathIsDirectory(dir.file(sub), &isDir) && isDir) << sub;
+    }
+    EXPECT_EQ(device().idiom(), DeviceIdiom::Phone);
+    EXPECT_EQ(device().systemVersion(), "6.0");
+    EXPECT_EQ(device().preferredLanguages(), std::vector<std::string>{"en"});
+    EXPECT_EQ(device().localeIdentifier(), "en_US");
+    EXPECT_TRUE(device().hasMailAccount());
+    EXPECT_EQ(device().accessStatus("contacts"), AccessStatus::NotDetermined);
+    // Written out, so a script can read and edit them.
+    EXPECT_EQ(file("Device.plist").objectForKey("Idiom")->stringValue(), "phone");
+    EXPECT_EQ(*file("Preferences.plist").objectForKey("AppleLanguages"),
+              PlistValue(PlistValue::Array{"en"}));
+    EXPECT_TRUE(file("Privacy.plist").isDictionary());
+}
+
+TEST_F(DeviceTest, ChangesAreStoredAndUnknownKeysSurvive) {
+    PlistValue info = file("Device.plist");
+    info.setObjectForKey("X-Later-Setting", PlistValue::Array{1, 2});
+    ASSERT_TRUE(info.writeToFile(dir.file("Platform/Device.plist"), true));
+    Device::useFolder(dir.path());
+
+    device().setIdiom(DeviceIdiom::Tablet);
+    device().setSystemVersion("7.1.2");
+    device().setHasMailAccount(false);
+    device().setPreferredLanguages({"ja", "en"});
+    device().setLocaleIdentifier("ja_JP");
+    device().setTimeZoneName("Asia/Tokyo");
+    device().setAccessStatus("calendars", AccessStatus::Denied);
+
+    Device::useFolder(dir.path()); // read back from the files
+    EXPECT_EQ(device().idiom(), DeviceIdiom::Tablet);
+    EXPECT_EQ(device().systemVersion(), "7.1.2");
+    EXPECT_DOUBLE_EQ(device().systemVersionNumber(), 7.1);
+    EXPECT_FALSE(device().hasMailAccount());
+    EXPECT_EQ(device().preferredLanguages(), (std::vector<std::string>{"ja", "en"}));
+    EXPECT_EQ(device().localeIdentifier(), "ja_JP");
+    EXPECT_EQ(device().timeZoneName(), "Asia/Tokyo");
+    EXPECT_EQ(device().accessStatus("calendars"), AccessStatus::Denied);
+    EXPECT_EQ(device().accessStatus("contacts"), AccessStatus::NotDetermined);
+    EXPECT_EQ(*file("Device.plist").objectForKey("X-Later-Setting"), PlistValue(PlistValue::Array{1, 2}));
+}
+
+TEST_F(DeviceTest, AccessAnswersWrittenByHandAreUnderstood) {
+    PlistValue privacy;
+    privacy.setObjectForKey("contacts", "authorized");
+    privacy.setObjectForKey("calendars", 2); // the status's number
+    privacy.setObjectForKey("reminders", "restricted");
+    privacy.setObjectForKey("photos", "sometimes"); // not a status
+    ASSERT_TRUE(privacy.writeToFile(dir.file("Platform/Privacy.plist"), true));
+    Device::useFolder(dir.path());
+    struct Case {
+        const char* service;
+        AccessStatus expected;
+    };
+    for (const Case& c : {Case{"contacts", AccessStatus::Authorized},
+                          Case{"calendars", AccessStatus::Denied},
+                          Case{"reminders", AccessStatus::Restricted},
+                          Case{"photos", AccessStatus::NotDetermined},
+                          Case{"location", AccessStatus::NotDetermined}})
+        EXPECT_EQ(device().accessStatus(c.service), c.expected) << c.service;
+}
+
+TEST_F(DeviceTest, ADamagedDescriptionIsKeptAsideAndDefaultsApply) {
+    const std::string damaged = "<?xml version=\"1.0\"?><plist><dict><key>Idiom</key>";
+    TemporaryFolder other;
+    other.write("Platform/Preferences.plist", damaged);
+    other.write("Platform/Device.plist", "\x00\x01garbage");
+    Device::useFolder(other.path());
+    EXPECT_EQ(device().preferredLanguages(), std::vector<std::string>{"en"});
+    EXPECT_EQ(device().idiom(), DeviceIdiom::Phone);
+    EXPECT_EQ(NSFileManager::defaultManager().contentsAtPath(
+                  other.file("Platform/Preferences.plist.unreadable")), damaged);
+    EXPECT_TRUE(NSFileManager::defaultManager().fileExistsAtPath(
+        other.file("Platform/Device.plist.unreadable")));
+    EXPECT_TRUE(PlistValue::dictionaryWithContentsOfFile(other.file("Platform/Preferences.plist")));
+}
+
+TEST_F(DeviceTest, PromptsAnswerWithTheDefaultUntilAPresenterIsInstalled) {
+    int answer = -1;
+    device().showPrompt("Allow?", "Quillbook would like to access your contacts.",
+                        {"Don't Allow", "OK"}, [&](int i) { answer = i; }, 1);
+    EXPECT_EQ(answer, 1);
+    std::vector<std::string> shownButtons;
+    device().setPromptPresenter([&](const std::string&, const std::string&,
+                                    const std::vector<std::string>& buttons,
+                                    std::function<void(int)> done) {
+        shownButtons = buttons;
+        done(0);
+    });
+    device().showPrompt("Allow?", "", {"Don't Allow", "OK"}, [&](int i) { answer = i; }, 1);
+    device().setPromptPresenter(nullptr);
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(shownButtons, (std::vector<std::string>{"Don't Allow", "OK"}));
+}
+
+} // namespace
