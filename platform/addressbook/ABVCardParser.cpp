@@ -280,6 +280,10 @@ void addParameter(VCardProperty& p, std::string_view token) {
 // Name, parameters and the raw value of one logical line; false with `error` set when the line
 // is not a content line.
 bool parseContentLine(std::string_view line, VCardProperty& p, std::string& error) {
+    if (line.find(':') == std::string_view::npos) {
+        error = "a line without \":\"";
+        return false;
+    }
     size_t i = 0;
     while (i < line.size() && isNameChar(line[i])) ++i;
     std::string_view fullName = line.substr(0, i);

@@ -1,0 +1,495 @@
+#include "addressbook/ABVCard.h"
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include "addressbook/ABGroup.h"
+#include "addressbook/ABMultiValue.h"
+#include "addressbook/ABPerson.h"
+#include "addressbook/ABVCardParser.h"
+#include "addressbook/ABVCardWriter.h"
+#include "foundation/NSCalendar.h"
+#include "foundation/NSDateComponents.h"
+
+namespace {
+
+// ---- labels -------------------------------------------------------------------------------
+
+enum class Field { Phone, Email, URL, Address, Date, RelatedName, InstantMessage, SocialProfile };
+
+struct TypeLabel {
+    const char* type;
+    const char* label;
+};
+
+// Related-name TYPE values (RELATED;TYPE=spouse and the X-SPOUSE style properties).
+constexpr TypeLabel kRelatedTypes[] = {
+    {"SPOUSE", kABPersonSpouseLabel},   {"CHILD", kABPersonChildLabel},
+    {"PARENT", kABPersonParentLabel},   {"MOTHER", kABPersonMotherLabel},
+    {"FATHER", kABPersonFatherLabel},   {"BROTHER", kABPersonBrotherLabel},
+    {"SISTER", kABPersonSisterLabel},   {"FRIEND", kABPersonFriendLabel},
+    {"PARTNER", kABPersonPartnerLabel}, {"SWEETHEART", kABPersonPartnerLabel},
+    {"ASSISTANT", kABPersonAssistantLabel}, {"MANAGER", kABPersonManagerLabel},
+};
+
+std::optional<std::string> genericLabel(const VCardLabel& l) {
+    if (l.hasType("HOME")) return kABHomeLabel;
+    if (l.hasType("WORK")) return kABWorkLabel;
+    if (l.hasType("OTHER")) return kABOtherLabel;
+    return std::nullopt;
+}
+
+// Any TYPE beyond the ones that say nothing of the label.
+bool hasMeaningfulType(const VCardLabel& l) {
+    for (const auto& t : l.types)
+        if (t != "VOICE" && t != "INTERNET" && t != "X400") return true;
+    return false;
+}
+
+// The address book's label for a value read from a card.
+std::optional<std::string> labelFromCard(Field field, const VCardLabel& l) {
+    if (l.label) return *l.label;  // X-ABLabel: a marked label or the person's own text
+    switch (field) {
+    case Field::Phone:
+        if (l.hasType("IPHONE")) return kABPersonPhoneIPhoneLabel;
+        if (l.hasType("FAX")) {
+            if (l.hasType("HOME")) return kABPersonPhoneHomeFAXLabel;
+            if (l.hasType("WORK")) return kABPersonPhoneWorkFAXLabel;
+            return kABPersonPhoneOtherFAXLabel;
+        }
+        if (l.hasType("PAGER")) return kABPersonPhonePagerLabel;
+        if (l.hasType("MAIN")) return kABPersonPhoneMainLabel;
+        if (l.hasType("CELL") || l.hasType("MOBILE")) return kABPersonPhoneMobileLabel;
+        break;
+    case Field::URL:
+        if (l.hasType("HOMEPAGE")) return kABPersonHomePageLabel;
+        break;
+    case Field::Date:
+        if (l.hasType("ANNIVERSARY")) return kABPersonAnniversaryLabel;
+        break;
+    case Field::RelatedName:
+        for (const auto& r : kRelatedTypes)
+            if (l.hasType(r.type)) return r.label;
+        break;
+    default:
+        break;
+    }
+    if (auto g = genericLabel(l)) return g;
+    // a type we have no label for (CAR, ISDN, ...): better "other" than nothing
+    if (hasMeaningfulType(l)) return kABOtherLabel;
+    return std::nullopt;
+}
+
+struct LabelTypes {
+    const char* label;
+    std::vector<std::string> types;
+};
+
+// The TYPE values that say a label of the address book; labels not listed here travel as
+// X-ABLabel text.
+const std::vector<LabelTypes>& typedLabels(Field field) {
+    static const std::vector<LabelTypes> phone{
+        {kABPersonPhoneMobileLabel, {"CELL", "VOICE"}},
+        {kABPersonPhoneIPhoneLabel, {"IPHONE", "CELL", "VOICE"}},
+        {kABHomeLabel, {"HOME", "VOICE"}},
+        {kABWorkLabel, {"WORK", "VOICE"}},
+        {kABOtherLabel, {"OTHER", "VOICE"}},
+        {kABPersonPhoneMainLabel, {"MAIN"}},
+        {kABPersonPhoneHomeFAXLabel, {"HOME", "FAX"}},
+        {kABPersonPhoneWorkFAXLabel, {"WORK", "FAX"}},
+        {kABPersonPhoneOtherFAXLabel, {"OTHER", "FAX"}},
+        {kABPersonPhonePagerLabel, {"PAGER"}},
+    };
+    static const std::vector<LabelTypes> generic{
+        {kABHomeLabel, {"HOME"}}, {kABWorkLabel, {"WORK"}}, {kABOtherLabel, {"OTHER"}}};
+    static const std::vector<LabelTypes> none;
+    switch (field) {
+    case Field::Phone: return phone;
+    case Field::Email:
+    case Field::URL:
+    case Field::Address:
+    case Field::InstantMessage: return generic;
+    default: return none;  // dates, related names and profiles always carry X-ABLabel
+    }
+}
+
+VCardLabel labelToCard(Field field, const std::optional<std::string>& label, bool preferred) {
+    VCardLabel out;
+    out.preferred = preferred;
+    if (!label) return out;
+    for (const auto& t : typedLabels(field)) {
+        if (*label == t.label) {
+            out.types = t.types;
+            return out;
+        }
+    }
+    out.label = *label;
+    return out;
+}
+
+// ---- values -------------------------------------------------------------------------------
+
+std::optional<std::string> text(const ABRecordRef& p, ABPropertyID id) {
+    auto v = ABRecordCopyStringValue(p, id);
+    if (v && v->empty()) return std::nullopt;
+    return v;
+}
+
+std::string dictionaryValue(const ABDictionary& d, const char* key) {
+    auto it = d.find(key);
+    return it == d.end() ? std::string() : it->second;
+}
+
+VCardDate dateFromNSDate(NSDate date) {
+    NSDateComponents c = NSCalendar::currentCalendar()->componentsFromDate(
+        NSCalendarUnitYear | NSCalendarUnitMonth | NSCalendarUnitDay, date);
+    VCardDate d;
+    if (c.year != 1604) d.year = int(c.year);
+    d.month = int(c.month);
+    d.day = int(c.day);
+    return d;
+}
+
+std::optional<NSDate> nsDateFromDate(const VCardDate& d) {
+    NSDateComponents c;
+    c.year = d.year ? *d.year : 1604;  // the platform's year of a date without a year
+    c.month = d.month;
+    c.day = d.day;
+    return NSCalendar::currentCalendar()->dateFromComponents(c);
+}
+
+template <class T, class Convert>
+void readMulti(const ABRecordRef& person, ABPropertyID id, Field field,
+               std::vector<VCardLabeled<T>>& out, Convert convert) {
+    ABMultiValueRef mv = ABRecordCopyMultiValue(person, id);
+    if (!mv) return;
+    for (const auto& e : mv->entries()) {
+        std::optional<T> value = convert(e.value);
+        if (!value) continue;
+        out.push_back({labelToCard(field, e.label, out.empty()), std::move(*value)});
+    }
+}
+
+template <class T, class Convert>
+void writeMulti(const ABRecordRef& person, ABPropertyID id, ABPropertyType type, Field field,
+                const std::vector<VCardLabeled<T>>& values, Convert convert) {
+    if (values.empty()) return;
+    ABMutableMultiValueRef mv = ABMultiValueCreateMutable(type);
+    for (const auto& v : values) {
+        ABValue value = convert(v.value);
+        if (value.isNone()) continue;
+        ABMultiValueAddValueAndLabel(mv, value, labelFromCard(field, v.label));
+    }
+    if (ABMultiValueGetCount(mv) > 0) ABRecordSetValue(person, id, ABValue(mv));
+}
+
+std::optional<std::string> asText(const ABValue& v) { return v.stringValue(); }
+
+const char* imageType(const ABData& d) {
+    if (d.size() >= 8 && std::memcmp(d.data(), "\x89PNG\r\n\x1a\n", 8) == 0) return "PNG";
+    if (d.size() >= 4 && std::memcmp(d.data(), "GIF8", 4) == 0) return "GIF";
+    return "JPEG";
+}
+
+// The uid an exported person carries, so that group cards can name their members.
+std::string exportUID(const ABRecordRef& person) {
+    return "quillbook-person-" + std::to_string(ABRecordGetRecordID(person));
+}
+
+void setText(const ABRecordRef& p, ABPropertyID id, const std::optional<std::string>& v) {
+    if (v && !v->empty()) ABRecordSetValue(p, id, ABValue(*v));
+}
+
+} // namespace
+
+VCardContact ABVCardContactFromPerson(const ABRecordRef& p) {
+    VCardContact c;
+    c.firstName = text(p, kABPersonFirstNameProperty);
+    c.lastName = text(p, kABPersonLastNameProperty);
+    c.middleName = text(p, kABPersonMiddleNameProperty);
+    c.prefix = text(p, kABPersonPrefixProperty);
+    c.suffix = text(p, kABPersonSuffixProperty);
+    c.nickname = text(p, kABPersonNicknameProperty);
+    c.firstNamePhonetic = text(p, kABPersonFirstNamePhoneticProperty);
+    c.middleNamePhonetic = text(p, kABPersonMiddleNamePhoneticProperty);
+    c.lastNamePhonetic = text(p, kABPersonLastNamePhoneticProperty);
+    c.organization = text(p, kABPersonOrganizationProperty);
+    c.department = text(p, kABPersonDepartmentProperty);
+    c.jobTitle = text(p, kABPersonJobTitleProperty);
+    c.note = text(p, kABPersonNoteProperty);
+    if (auto kind = ABRecordCopyIntegerValue(p, kABPersonKindProperty);
+        kind && *kind == kABPersonKindOrganization)
+        c.kind = VCardKind::Organization;
+    c.formattedName = ABRecordCopyCompositeName(p).value_or("");
+    if (auto b = ABRecordCopyDateValue(p, kABPersonBirthdayProperty)) c.birthday = dateFromNSDate(*b);
+
+    readMulti(p, kABPersonPhoneProperty, Field::Phone, c.phones, asText);
+    readMulti(p, kABPersonEmailProperty, Field::Email, c.emails, asText);
+    readMulti(p, kABPersonURLProperty, Field::URL, c.urls, asText);
+    readMulti(p, kABPersonRelatedNamesProperty, Field::RelatedName, c.relatedNames, asText);
+    readMulti(p, kABPersonAddressProperty, Field::Address, c.addresses,
+              [](const ABValue& v) -> std::optional<VCardAddress> {
+                  const ABDictionary* d = v.dictionaryValue();
+                  if (!d) return std::nullopt;
+                  return VCardAddress{dictionaryValue(*d, kABPersonAddressStreetKey),
+                                      dictionaryValue(*d, kABPersonAddressCityKey),
+                                      dictionaryValue(*d, kABPersonAddressStateKey),
+                                      dictionaryValue(*d, kABPersonAddressZIPKey),
+                                      dictionaryValue(*d, kABPersonAddressCountryKey),
+                                      dictionaryValue(*d, kABPersonAddressCountryCodeKey)};
+              });
+    readMulti(p, kABPersonInstantMessageProperty, Field::InstantMessage, c.instantMessages,
+              [](const ABValue& v) -> std::optional<VCardInstantMessage> {
+                  const ABDictionary* d = v.dictionaryValue();
+                  if (!d) return std::nullopt;
+                  return VCardInstantMessage{
+                      dictionaryValue(*d, kABPersonInstantMessageServiceKey),
+                      dictionaryValue(*d, kABPersonInstantMessageUsernameKey)};
+              });
+    readMulti(p, kABPersonSocialProfileProperty, Field::SocialProfile, c.socialProfiles,
+              [](const ABValue& v) -> std::optional<VCardSocialProfile> {
+                  const ABDictionary* d = v.dictionaryValue();
+                  if (!d) return std::nullopt;
+                  return VCardSocialProfile{
+                      dictionaryValue(*d, kABPersonSocialProfileServiceKey),
+                      dictionaryValue(*d, kABPersonSocialProfileURLKey),
+                      dictionaryValue(*d, kABPersonSocialProfileUsernameKey),
+                      dictionaryValue(*d, kABPersonSocialProfileUserIdentifierKey)};
+              });
+    readMulti(p, kABPersonDateProperty, Field::Date, c.dates,
+              [](const ABValue& v) -> std::optional<VCardDate> {
+                  auto d = v.dateValue();
+                  if (!d) return std::nullopt;
+                  return dateFromNSDate(*d);
+              });
+    if (auto image = ABPersonCopyImageData(p); image && !image->empty()) {
+        c.photo.assign(image->begin(), image->end());
+        c.photoType = imageType(*image);
+    }
+    return c;
+}
+
+ABRecordRef ABVCardPersonFromContact(const VCardContact& c, const ABRecordRef& source) {
+    if (c.kind == VCardKind::Group) return nullptr;
+    ABRecordRef p = source ? ABPersonCreateInSource(source) : ABPersonCreate();
+    if (!p) return nullptr;
+    setText(p, kABPersonFirstNameProperty, c.firstName);
+    setText(p, kABPersonLastNameProperty, c.lastName);
+    setText(p, kABPersonMiddleNameProperty, c.middleName);
+    setText(p, kABPersonPrefixProperty, c.prefix);
+    setText(p, kABPersonSuffixProperty, c.suffix);
+    setText(p, kABPersonNicknameProperty, c.nickname);
+    setText(p, kABPersonFirstNamePhoneticProperty, c.firstNamePhonetic);
+    setText(p, kABPersonMiddleNamePhoneticProperty, c.middleNamePhonetic);
+    setText(p, kABPersonLastNamePhoneticProperty, c.lastNamePhonetic);
+    setText(p, kABPersonOrganizationProperty, c.organization);
+    setText(p, kABPersonDepartmentProperty, c.department);
+    setText(p, kABPersonJobTitleProperty, c.jobTitle);
+    setText(p, kABPersonNoteProperty, c.note);
+    if (c.kind == VCardKind::Organization)
+        ABRecordSetValue(p, kABPersonKindProperty, ABValue((long long)kABPersonKindOrganization));
+    if (c.birthday)
+        if (auto d = nsDateFromDate(*c.birthday)) ABRecordSetValue(p, kABPersonBirthdayProperty, *d);
+
+    auto asValue = [](const std::string& s) { return s.empty() ? ABValue() : ABValue(s); };
+    writeMulti(p, kABPersonPhoneProperty, kABMultiStringPropertyType, Field::Phone, c.phones,
+               asValue);
+    writeMulti(p, kABPersonEmailProperty, kABMultiStringPropertyType, Field::Email, c.emails,
+               asValue);
+    writeMulti(p, kABPersonURLProperty, kABMultiStringPropertyType, Field::URL, c.urls, asValue);
+    writeMulti(p, kABPersonRelatedNamesProperty, kABMultiStringPropertyType, Field::RelatedName,
+               c.relatedNames, asValue);
+    auto put = [](ABDictionary& d, const char* key, const std::string& v) {
+        if (!v.empty()) d[key] = v;
+    };
+    writeMulti(p, kABPersonAddressProperty, kABMultiDictionaryPropertyType, Field::Address,
+               c.addresses, [&](const VCardAddress& a) {
+                   ABDictionary d;
+                   put(d, kABPersonAddressStreetKey, a.street);
+                   put(d, kABPersonAddressCityKey, a.city);
+                   put(d, kABPersonAddressStateKey, a.region);
+                   put(d, kABPersonAddressZIPKey, a.postalCode);
+                   put(d, kABPersonAddressCountryKey, a.country);
+                   put(d, kABPersonAddressCountryCodeKey, a.countryCode);
+                   return d.empty() ? ABValue() : ABValue(std::move(d));
+               });
+    writeMulti(p, kABPersonInstantMessageProperty, kABMultiDictionaryPropertyType,
+               Field::InstantMessage, c.instantMessages, [&](const VCardInstantMessage& im) {
+                   ABDictionary d;
+                   put(d, kABPersonInstantMessageServiceKey, im.service);
+                   put(d, kABPersonInstantMessageUsernameKey, im.username);
+                   return ABValue(std::move(d));
+               });
+    writeMulti(p, kABPersonSocialProfileProperty, kABMultiDictionaryPropertyType,
+               Field::SocialProfile, c.socialProfiles, [&](const VCardSocialProfile& s) {
+                   ABDictionary d;
+                   put(d, kABPersonSocialProfileServiceKey, s.service);
+                   put(d, kABPersonSocialProfileURLKey, s.url);
+                   put(d, kABPersonSocialProfileUsernameKey, s.username);
+                   put(d, kABPersonSocialProfileUserIdentifierKey, s.userIdentifier);
+                   return ABValue(std::move(d));
+               });
+    writeMulti(p, kABPersonDateProperty, kABMultiDateTimePropertyType, Field::Date, c.dates,
+               [](const VCardDate& d) {
+                   auto date = nsDateFromDate(d);
+                   return date ? ABValue(*date) : ABValue();
+               });
+    if (!c.photo.empty())
+        ABPersonSetImageData(p, ABData(c.photo.begin(), c.photo.end()));
+    return p;
+}
+
+std::string ABPersonCreateVCardRepresentationWithPeople(const std::vector<ABRecordRef>& people) {
+    std::string out;
+    for (const auto& p : people) {
+        if (!p || ABRecordGetRecordType(p) != kABPersonType) continue;
+        ABVCardWriter::append(out, ABVCardContactFromPerson(p));
+    }
+    return out;
+}
+
+std::string ABVCardCreateRepresentationWithPeopleAndGroups(const std::vector<ABRecordRef>& people,
+                                                           const std::vector<ABRecordRef>& groups) {
+    std::string out;
+    std::set<ABRecordID> exported;
+    for (const auto& p : people) {
+        if (!p || ABRecordGetRecordType(p) != kABPersonType) continue;
+        VCardContact c = ABVCardContactFromPerson(p);
+        c.uid = exportUID(p);
+        exported.insert(ABRecordGetRecordID(p));
+        ABVCardWriter::append(out, c);
+    }
+    for (const auto& g : groups) {
+        if (!g || ABRecordGetRecordType(g) != kABGroupType) continue;
+        VCardContact c;
+        c.kind = VCardKind::Group;
+        c.formattedName = ABRecordCopyStringValue(g, kABGroupNameProperty).value_or("");
+        c.uid = "quillbook-group-" + std::to_string(ABRecordGetRecordID(g));
+        for (const auto& m : ABGroupCopyArrayOfAllMembers(g))
+            if (exported.count(ABRecordGetRecordID(m))) c.members.push_back(exportUID(m));
+        ABVCardWriter::append(out, c);
+    }
+    return out;
+}
+
+std::vector<ABRecordRef> ABPersonCreatePeopleInSourceWithVCardRepresentation(
+    const ABRecordRef& source, std::string_view data) {
+    std::vector<ABRecordRef> people;
+    VCardParseResult parsed = ABVCardParser::parse(data);
+    people.reserve(parsed.contacts.size());
+    for (const auto& c : parsed.contacts)
+        if (ABRecordRef p = ABVCardPersonFromContact(c, source)) people.push_back(std::move(p));
+    return people;
+}
+
+std::string ABVCardImportReport::summary() const {
+    auto count = [](int n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string s = count(people, "contact", "contacts") + ", " +
+                    count(groups + groupsReused, "group", "groups") + " imported";
+    if (groupsReused) s += " (" + std::to_string(groupsReused) + " already there)";
+    if (skippedCards) s += "; " + count(skippedCards, "card", "cards") + " skipped";
+    for (const auto& m : messages) s += "\n" + m;
+    return s;
+}
+
+bool ABVCardImportIntoAddressBook(const ABAddressBookRef& book, const ABRecordRef& sourceIn,
+                                  std::string_view data, ABVCardImportReport* reportOut,
+                                  NSError* error) {
+    ABVCardImportReport report;
+    auto finish = [&](bool ok) {
+        if (reportOut) *reportOut = std::move(report);
+        return ok;
+    };
+    if (!book) {
+        NSErrorSet(error, kABAddressBookErrorDomain, kABOperationNotPermittedByUserError,
+                   "The address book cannot be opened.");
+        return finish(false);
+    }
+    ABRecordRef source = sourceIn ? sourceIn : ABAddressBookCopyDefaultSource(book);
+    VCardParseResult parsed = ABVCardParser::parse(data);
+    report.skippedCards = parsed.skippedCards;
+    for (const auto& m : parsed.messages) report.messages.push_back(m.text);
+    if (parsed.contacts.empty()) {
+        NSErrorSet(error, kABAddressBookErrorDomain, kABOperationNotPermittedByStoreError,
+                   "The file holds no contact that could be read.");
+        return finish(false);
+    }
+
+    std::map<std::string, ABRecordRef> byUID;  // normalized uid -> new person
+    std::map<std::string, std::vector<ABRecordRef>> categoryMembers;
+    std::vector<std::string> categoryOrder;
+    std::vector<const VCardContact*> groupCards;
+    auto fail = [&](const NSError& e) {
+        ABAddressBookRevert(book);
+        if (error) *error = e;
+        report.people = report.groups = report.groupsReused = 0;
+        return finish(false);
+    };
+    for (const auto& c : parsed.contacts) {
+        if (c.kind == VCardKind::Group) {
+            groupCards.push_back(&c);
+            continue;
+        }
+        ABRecordRef person = ABVCardPersonFromContact(c, source);
+        NSError e;
+        if (!person || !ABAddressBookAddRecord(book, person, &e)) return fail(e);
+        ++report.people;
+        if (!c.uid.empty()) byUID.emplace(VCardNormalizedUID(c.uid), person);
+        for (const auto& cat : c.categories) {
+            auto [it, added] = categoryMembers.try_emplace(cat);
+            if (added) categoryOrder.push_back(cat);
+            it->second.push_back(person);
+        }
+    }
+
+    // groups: those the source has, by name, take the new members; others are created
+    std::map<std::string, ABRecordRef> groupsByName;
+    for (const auto& g : source ? ABAddressBookCopyArrayOfAllGroupsInSource(book, source)
+                                : ABAddressBookCopyArrayOfAllGroups(book))
+        if (auto name = ABRecordCopyStringValue(g, kABGroupNameProperty))
+            groupsByName.try_emplace(*name, g);
+    auto groupNamed = [&](const std::string& name, NSError* e) -> ABRecordRef {
+        if (auto it = groupsByName.find(name); it != groupsByName.end()) {
+            ++report.groupsReused;
+            return it->second;
+        }
+        ABRecordRef g = source ? ABGroupCreateInSource(source) : ABGroupCreate();
+        if (!g || !ABRecordSetValue(g, kABGroupNameProperty, ABValue(name), e) ||
+            !ABAddressBookAddRecord(book, g, e))
+            return nullptr;
+        ++report.groups;
+        groupsByName.emplace(name, g);
+        return g;
+    };
+    std::set<std::string> counted;  // a name given by a group card and a category counts once
+    NSError failure;
+    auto addMembers = [&](const std::string& name, const std::vector<ABRecordRef>& members) {
+        int created = report.groups, reused = report.groupsReused;
+        ABRecordRef g = groupNamed(name, &failure);
+        if (!g) return false;
+        if (!counted.insert(name).second) {
+            report.groups = created;
+            report.groupsReused = reused;
+        }
+        for (const auto& m : members)
+            if (!ABGroupAddMember(g, m, &failure)) return false;
+        return true;
+    };
+    for (const VCardContact* card : groupCards) {
+        std::string name = card->formattedName;
+        if (name.empty() && card->lastName) name = *card->lastName;
+        if (name.empty()) continue;
+        std::vector<ABRecordRef> members;
+        for (const auto& uid : card->members)
+            if (auto it = byUID.find(uid); it != byUID.end()) members.push_back(it->second);
+        if (!addMembers(name, members)) return fail(failure);
+    }
+    for (const auto& name : categoryOrder)
+        if (!addMembers(name, categoryMembers[name])) return fail(failure);
+
+    NSError e;
+    if (!ABAddressBookSave(book, &e)) return fail(e);
+    return finish(true);
+}

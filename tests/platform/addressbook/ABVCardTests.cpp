@@ -1,0 +1,396 @@
+// vCard export and import of people, and the import into an address book.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include "addressbook/AddressBook.h"
+#include "addressbook/ABVCard.h"
+#include "foundation/Device.h"
+#include "foundation/NSCalendar.h"
+#include "foundation/NSDateComponents.h"
+#include "support/TemporaryFolder.h"
+
+namespace {
+
+std::string readFixture(const std::string& name) {
+    std::ifstream in(std::string(QB_FIXTURES_DIR) + "/vcard/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string card(const std::string& body) {
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Test;Person;;;\r\n" + body + "END:VCARD\r\n";
+}
+
+ABRecordRef importOne(const std::string& text) {
+    auto people = ABPersonCreatePeopleInSourceWithVCardRepresentation(nullptr, text);
+    EXPECT_EQ(people.size(), 1u) << text;
+    return people.empty() ? nullptr : people.front();
+}
+
+NSDate day(int y, int m, int d) {
+    NSDateComponents c;
+    c.year = y;
+    c.month = m;
+    c.day = d;
+    return *NSCalendar::currentCalendar()->dateFromComponents(c);
+}
+
+ABMutableMultiValueRef multi(ABPropertyType type,
+                             std::vector<std::pair<ABValue, std::optional<std::string>>> entries) {
+    ABMutableMultiValueRef mv = ABMultiValueCreateMutable(type);
+    for (auto& [v, l] : entries) EXPECT_TRUE(ABMultiValueAddValueAndLabel(mv, v, l));
+    return mv;
+}
+
+std::optional<std::string> firstLabel(const ABRecordRef& p, ABPropertyID property) {
+    return ABMultiValueCopyLabelAtIndex(ABRecordCopyMultiValue(p, property), 0);
+}
+
+// A person with every property the layer keeps set.
+ABRecordRef fullPerson() {
+    ABRecordRef p = ABPersonCreate();
+    const std::pair<ABPropertyID, const char*> texts[] = {
+        {kABPersonFirstNameProperty, "Zoë"},
+        {kABPersonLastNameProperty, "O'Neil; Jr, \"the\" \\ second"},
+        {kABPersonMiddleNameProperty, "Ann"},
+        {kABPersonPrefixProperty, "Dr."},
+        {kABPersonSuffixProperty, "MD"},
+        {kABPersonNicknameProperty, "Zo"},
+        {kABPersonFirstNamePhoneticProperty, "ゾエ"},
+        {kABPersonMiddleNamePhoneticProperty, "アン"},
+        {kABPersonLastNamePhoneticProperty, "オニール"},
+        {kABPersonOrganizationProperty, "Acme, Inc."},
+        {kABPersonDepartmentProperty, "R&D; West"},
+        {kABPersonJobTitleProperty, "Chief of everything and a title long enough to be folded"},
+        {kABPersonNoteProperty, "First line\nsecond, with comma; semicolon\nthird \\n not a break"},
+    };
+    for (const auto& [id, v] : texts) EXPECT_TRUE(ABRecordSetValue(p, id, ABValue(v)));
+    EXPECT_TRUE(ABRecordSetValue(p, kABPersonBirthdayProperty, ABValue(day(1980, 2, 29))));
+    EXPECT_TRUE(ABRecordSetValue(
+        p, kABPersonPhoneProperty,
+        ABValue(multi(kABMultiStringPropertyType,
+                      {{"+1 555 0100", kABPersonPhoneMobileLabel},
+                       {"+1 555 0101", kABPersonPhoneIPhoneLabel},
+                       {"+1 555 0102", kABPersonPhoneWorkFAXLabel},
+                       {"+1 555 0103", std::string("Boat, big")},
+                       {"+1 555 0104", std::nullopt}}))));
+    EXPECT_TRUE(ABRecordSetValue(
+        p, kABPersonEmailProperty,
+        ABValue(multi(kABMultiStringPropertyType,
+                      {{"z@home.example", kABHomeLabel}, {"z@other.example", std::string("iCloud")}}))));
+    EXPECT_TRUE(ABRecordSetValue(
+        p, kABPersonURLProperty,
+        ABValue(multi(kABMultiStringPropertyType, {{"https://z.example/?a=1;b=2", kABPersonHomePageLabel},
+                                                   {"https://work.example", kABWorkLabel}}))));
+    EXPECT_TRUE(ABRecordSetValue(
+        p, kABPersonRelatedNamesProperty,
+        ABValue(multi(kABMultiStringPropertyType, {{"Ann O'Neil", kABPersonMotherLabel},
+                                                   {"Max", std::string("Dog")}}))));
+    ABDictionary address{{kABPersonAddressStreetKey, "1 Road\nFloor 2"},
+                         {kABPersonAddressCityKey, "Città"},
+                         {kABPersonAddressStateKey, "CA"},
+                         {kABPersonAddressZIPKey, "90210"},
+                         {kABPersonAddressCountryKey, "USA"},
+                         {kABPersonAddressCountryCodeKey, "us"}};
+    ABDictionary cityOnly{{kABPersonAddressCityKey, "Lyon"}};
+    EXPECT_TRUE(ABRecordSetValue(
+        p, kABPersonAddressProperty,
+        ABValue(multi(kABMultiDictionaryPropertyType,
+                      {{address, kABWorkLabel}, {cityOnly, std::string("Summer; place")}}))));
+    EXPECT_TRUE(ABRecordSetValue(
+        p, kABPersonInstantMessageProperty,
+        ABValue(multi(kABMultiDictionaryPropertyType,
+                      {{ABDictionary{{kABPersonInstantMessageServiceKey, kABPersonInstantMessageServiceAIM},
+                                     {kABPersonInstantMessageUsernameKey, "zo 100%"}},
+                        kABHomeLabel},
+                       {ABDictionary{{kABPersonInstantMessageServiceKey, kABPersonInstantMessageServiceQQ},
+                                     {kABPersonInstantMessageUsernameKey, "12345"}},
+                        std::nullopt}}))));
+    EXPECT_TRUE(ABRecordSetValue(
+        p, kABPersonSocialProfileProperty,
+        ABValue(multi(kABMultiDictionaryPropertyType,
+                      {{ABDictionary{{kABPersonSocialProfileServiceKey, kABPersonSocialProfileServiceTwitter},
+                                     {kABPersonSocialProfileURLKey, "https://twitter.com/zo"},
+                                     {kABPersonSocialProfileUsernameKey, "zo"},
+                                     {kABPersonSocialProfileUserIdentifierKey, "1234"}},
+                        std::nullopt}}))));
+    EXPECT_TRUE(ABRecordSetValue(
+        p, kABPersonDateProperty,
+        ABValue(multi(kABMultiDateTimePropertyType, {{day(2005, 6, 1), kABPersonAnniversaryLabel},
+                                                     {day(1604, 12, 24), kABOtherLabel}}))));
+    ABData image{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 0};
+    image.resize(3000, 0x5A);
+    EXPECT_TRUE(ABPersonSetImageData(p, image));
+    return p;
+}
+
+void expectSameFields(const ABRecordRef& a, const ABRecordRef& b) {
+    for (ABPropertyID id : ABPersonAllProperties()) {
+        if (id == kABPersonCreationDateProperty || id == kABPersonModificationDateProperty)
+            continue;
+        EXPECT_TRUE(ABRecordCopyValue(a, id) == ABRecordCopyValue(b, id)) << "property " << id;
+    }
+    EXPECT_EQ(ABPersonCopyImageData(a), ABPersonCopyImageData(b));
+}
+
+class ABVCardStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Device::useTemporaryFolder();
+        Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
+    }
+};
+
+} // namespace
+
+TEST(ABVCard, TypesBecomeLabels) {
+    struct Case {
+        const char* line;
+        ABPropertyID property;
+        std::optional<std::string> label;
+    };
+    const Case cases[] = {
+        {"TEL;TYPE=CELL:1", kABPersonPhoneProperty, kABPersonPhoneMobileLabel},
+        {"TEL;CELL;VOICE:1", kABPersonPhoneProperty, kABPersonPhoneMobileLabel},
+        {"TEL;TYPE=IPHONE,CELL:1", kABPersonPhoneProperty, kABPersonPhoneIPhoneLabel},
+        {"TEL;TYPE=HOME,FAX:1", kABPersonPhoneProperty, kABPersonPhoneHomeFAXLabel},
+        {"TEL;TYPE=WORK;TYPE=FAX:1", kABPersonPhoneProperty, kABPersonPhoneWorkFAXLabel},
+        {"TEL;TYPE=FAX:1", kABPersonPhoneProperty, kABPersonPhoneOtherFAXLabel},
+        {"TEL;TYPE=MAIN:1", kABPersonPhoneProperty, kABPersonPhoneMainLabel},
+        {"TEL;TYPE=PAGER:1", kABPersonPhoneProperty, kABPersonPhonePagerLabel},
+        {"TEL;TYPE=HOME;TYPE=VOICE:1", kABPersonPhoneProperty, kABHomeLabel},
+        {"TEL;TYPE=WORK:1", kABPersonPhoneProperty, kABWorkLabel},
+        {"TEL;TYPE=OTHER:1", kABPersonPhoneProperty, kABOtherLabel},
+        {"TEL;TYPE=CAR:1", kABPersonPhoneProperty, kABOtherLabel},
+        {"TEL:1", kABPersonPhoneProperty, std::nullopt},
+        {"TEL;TYPE=VOICE;TYPE=PREF:1", kABPersonPhoneProperty, std::nullopt},
+        {"item1.TEL;TYPE=CELL:1\r\nitem1.X-ABLabel:Boat", kABPersonPhoneProperty, "Boat"},
+        {"item1.TEL:1\r\nitem1.X-ABLabel:_$!<Pager>!$_", kABPersonPhoneProperty,
+         kABPersonPhonePagerLabel},
+        {"EMAIL;TYPE=INTERNET,HOME:a@b", kABPersonEmailProperty, kABHomeLabel},
+        {"EMAIL;TYPE=INTERNET;TYPE=WORK:a@b", kABPersonEmailProperty, kABWorkLabel},
+        {"EMAIL;TYPE=INTERNET:a@b", kABPersonEmailProperty, std::nullopt},
+        {"item2.URL:http://x\r\nitem2.X-ABLabel:_$!<HomePage>!$_", kABPersonURLProperty,
+         kABPersonHomePageLabel},
+        {"ADR;TYPE=WORK:;;1 Street;Town;;;", kABPersonAddressProperty, kABWorkLabel},
+        {"RELATED;TYPE=spouse:Kim", kABPersonRelatedNamesProperty, kABPersonSpouseLabel},
+        {"X-ASSISTANT:Kim", kABPersonRelatedNamesProperty, kABPersonAssistantLabel},
+        {"ANNIVERSARY:20000101", kABPersonDateProperty, kABPersonAnniversaryLabel},
+        {"X-ABDATE:2000-01-01", kABPersonDateProperty, std::nullopt},
+        {"X-AIM;TYPE=HOME:zo", kABPersonInstantMessageProperty, kABHomeLabel},
+    };
+    for (const auto& c : cases) {
+        ABRecordRef p = importOne(card(std::string(c.line) + "\r\n"));
+        ASSERT_TRUE(p) << c.line;
+        ABMultiValueRef mv = ABRecordCopyMultiValue(p, c.property);
+        ASSERT_EQ(ABMultiValueGetCount(mv), 1) << c.line;
+        EXPECT_EQ(ABMultiValueCopyLabelAtIndex(mv, 0), c.label) << c.line;
+    }
+}
+
+TEST(ABVCard, LabelsAreWrittenAsTypesOrGroupedLabels) {
+    struct Case {
+        ABPropertyID property;
+        std::optional<std::string> label;
+        const char* written;  // the line the value is written on, up to its ":"
+    };
+    const Case cases[] = {
+        {kABPersonPhoneProperty, kABPersonPhoneMobileLabel, "\nTEL;type=CELL;type=VOICE;type=pref:"},
+        {kABPersonPhoneProperty, kABPersonPhoneIPhoneLabel,
+         "\nTEL;type=IPHONE;type=CELL;type=VOICE;type=pref:"},
+        {kABPersonPhoneProperty, kABHomeLabel, "\nTEL;type=HOME;type=VOICE;type=pref:"},
+        {kABPersonPhoneProperty, kABPersonPhoneMainLabel, "\nTEL;type=MAIN;type=pref:"},
+        {kABPersonPhoneProperty, kABPersonPhoneHomeFAXLabel, "\nTEL;type=HOME;type=FAX;type=pref:"},
+        {kABPersonPhoneProperty, kABPersonPhoneOtherFAXLabel, "\nTEL;type=OTHER;type=FAX;type=pref:"},
+        {kABPersonPhoneProperty, kABPersonPhonePagerLabel, "\nTEL;type=PAGER;type=pref:"},
+        {kABPersonPhoneProperty, std::string("Boat"), "\nitem1.TEL;type=pref:"},
+        {kABPersonPhoneProperty, std::string("_$!<Car>!$_"), "\nitem1.TEL;type=pref:"},
+        {kABPersonPhoneProperty, std::nullopt, "\nTEL;type=pref:"},
+        {kABPersonEmailProperty, kABWorkLabel, "\nEMAIL;type=INTERNET;type=WORK;type=pref:"},
+        {kABPersonEmailProperty, kABOtherLabel, "\nEMAIL;type=INTERNET;type=OTHER;type=pref:"},
+        {kABPersonURLProperty, kABPersonHomePageLabel, "\nitem1.URL;type=pref:"},
+        {kABPersonRelatedNamesProperty, kABPersonSpouseLabel, "\nitem1.X-ABRELATEDNAMES;type=pref:"},
+    };
+    for (const auto& c : cases) {
+        ABRecordRef p = ABPersonCreate();
+        ASSERT_TRUE(ABRecordSetValue(p, c.property,
+                                     ABValue(multi(kABMultiStringPropertyType, {{"v", c.label}}))));
+        std::string text = ABPersonCreateVCardRepresentationWithPeople({p});
+        EXPECT_NE(text.find(c.written), std::string::npos) << c.written << "\n" << text;
+        ABRecordRef back = importOne(text);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(firstLabel(back, c.property), c.label) << c.written;
+    }
+}
+
+TEST(ABVCard, EveryFieldSurvivesExportAndImport) {
+    ABRecordRef p = fullPerson();
+    ABRecordRef company = ABPersonCreate();
+    ASSERT_TRUE(ABRecordSetValue(company, kABPersonOrganizationProperty, ABValue("Widgets Ltd")));
+    ASSERT_TRUE(ABRecordSetValue(company, kABPersonKindProperty,
+                                 ABValue((long long)kABPersonKindOrganization)));
+    ABRecordRef empty = ABPersonCreate();
+
+    std::string text = ABPersonCreateVCardRepresentationWithPeople({p, company, empty});
+    auto back = ABPersonCreatePeopleInSourceWithVCardRepresentation(nullptr, text);
+    ASSERT_EQ(back.size(), 3u) << text;
+    expectSameFields(p, back[0]);
+    expectSameFields(company, back[1]);
+    expectSameFields(empty, back[2]);
+
+    // the platform's line shape: CRLF ends, no line over 75 octets
+    size_t start = 0, lines = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LE(end - start, 75u);
+        EXPECT_EQ(text.substr(start, end - start).find('\n'), std::string::npos);
+        start = end + 2;
+        ++lines;
+    }
+    EXPECT_GT(lines, 40u);
+    EXPECT_NE(text.find("\r\nPHOTO;ENCODING=b;TYPE=PNG:iVBORw0KGgo"), std::string::npos);
+}
+
+TEST(ABVCard, BirthdaysWithoutYearKeepTheMarkerYear) {
+    for (const char* zone : {"Europe/Berlin", "Pacific/Kiritimati", "America/Adak"}) {
+        Device::current().setTimeZoneName(zone);
+        ABRecordRef p = ABPersonCreate();
+        ASSERT_TRUE(ABRecordSetValue(p, kABPersonBirthdayProperty, ABValue(day(1604, 5, 6))));
+        std::string text = ABPersonCreateVCardRepresentationWithPeople({p});
+        EXPECT_NE(text.find("\r\nBDAY:1604-05-06\r\n"), std::string::npos) << zone << text;
+        ABRecordRef back = importOne(text);
+        EXPECT_EQ(ABRecordCopyDateValue(back, kABPersonBirthdayProperty), day(1604, 5, 6)) << zone;
+
+        // the forms other programs write
+        for (const char* form : {"BDAY:--0506", "BDAY:--05-06", "BDAY;X-OMIT-YEAR=1604:1604-05-06"}) {
+            ABRecordRef q = importOne(card(std::string(form) + "\r\n"));
+            EXPECT_EQ(ABRecordCopyDateValue(q, kABPersonBirthdayProperty), day(1604, 5, 6))
+                << zone << " " << form;
+        }
+        ABRecordRef dated = importOne(card("BDAY:1999-12-31\r\n"));
+        NSDateComponents c = NSCalendar::currentCalendar()->componentsFromDate(
+            NSCalendarUnitYear | NSCalendarUnitMonth | NSCalendarUnitDay,
+            *ABRecordCopyDateValue(dated, kABPersonBirthdayProperty));
+        EXPECT_EQ(c.year, 1999) << zone;
+        EXPECT_EQ(c.month, 12) << zone;
+        EXPECT_EQ(c.day, 31) << zone;
+    }
+    Device::current().setTimeZoneName("Europe/Berlin");
+}
+
+TEST(ABVCard, FixtureCardsBecomePeople) {
+    auto people = ABPersonCreatePeopleInSourceWithVCardRepresentation(
+        nullptr, readFixture("grouped-3.0.vcf"));
+    ASSERT_EQ(people.size(), 1u);
+    ABRecordRef p = people[0];
+    ABMultiValueRef phones = ABRecordCopyMultiValue(p, kABPersonPhoneProperty);
+    std::vector<std::optional<std::string>> labels;
+    for (long i = 0; i < ABMultiValueGetCount(phones); ++i)
+        labels.push_back(ABMultiValueCopyLabelAtIndex(phones, i));
+    EXPECT_EQ(labels, (std::vector<std::optional<std::string>>{
+                          kABPersonPhoneMobileLabel, kABPersonPhoneIPhoneLabel,
+                          std::string("Summer house"), kABPersonPhoneMainLabel,
+                          kABPersonPhonePagerLabel}));
+    EXPECT_EQ(firstLabel(p, kABPersonEmailProperty), kABOtherLabel);
+    EXPECT_EQ(firstLabel(p, kABPersonURLProperty), kABPersonHomePageLabel);
+    EXPECT_EQ(firstLabel(p, kABPersonDateProperty), kABPersonAnniversaryLabel);
+    EXPECT_EQ(firstLabel(p, kABPersonRelatedNamesProperty), kABPersonSpouseLabel);
+    ABMultiValueRef addresses = ABRecordCopyMultiValue(p, kABPersonAddressProperty);
+    ABValue address = ABMultiValueCopyValueAtIndex(addresses, 0);
+    const ABDictionary* a = address.dictionaryValue();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->at(kABPersonAddressCountryCodeKey), "se");
+    EXPECT_EQ(a->count(kABPersonAddressStateKey), 0u);  // empty parts are left out
+    ABMultiValueRef ims = ABRecordCopyMultiValue(p, kABPersonInstantMessageProperty);
+    ASSERT_EQ(ABMultiValueGetCount(ims), 2);
+    EXPECT_EQ(*ABMultiValueCopyValueAtIndex(ims, 1).dictionaryValue(),
+              (ABDictionary{{kABPersonInstantMessageServiceKey, kABPersonInstantMessageServiceSkype},
+                            {kABPersonInstantMessageUsernameKey, "anna.lindqvist"}}));
+    EXPECT_EQ(ABMultiValueCopyLabelAtIndex(ims, 1), kABWorkLabel);
+    ABMultiValueRef social = ABRecordCopyMultiValue(p, kABPersonSocialProfileProperty);
+    EXPECT_EQ(*ABMultiValueCopyValueAtIndex(social, 0).dictionaryValue(),
+              (ABDictionary{{kABPersonSocialProfileServiceKey, "twitter"},
+                            {kABPersonSocialProfileURLKey, "http://twitter.com/annalq"},
+                            {kABPersonSocialProfileUsernameKey, "annalq"}}));
+    EXPECT_TRUE(ABPersonHasImageData(p));
+
+    // group cards are not people
+    EXPECT_EQ(ABPersonCreatePeopleInSourceWithVCardRepresentation(nullptr, readFixture("server-4.0.vcf"))
+                  .size(),
+              1u);
+    EXPECT_TRUE(ABPersonCreatePeopleInSourceWithVCardRepresentation(nullptr, "no cards here").empty());
+}
+
+TEST_F(ABVCardStore, ImportAddsPeopleAndGroupsInOneSave) {
+    ABAddressBookRef book = ABAddressBookCreate();
+    ASSERT_TRUE(book);
+    ABRecordRef source = ABAddressBookCreateSource(book, "Server", kABSourceTypeCardDAV);
+    ASSERT_TRUE(source);
+    ABVCardImportReport report;
+    NSError error;
+    std::string data = readFixture("server-4.0.vcf") + readFixture("broken-between.vcf");
+    ASSERT_TRUE(ABVCardImportIntoAddressBook(book, source, data, &report, &error))
+        << error.localizedDescription;
+    EXPECT_EQ(report.people, 3);
+    EXPECT_EQ(report.groups, 3);  // the group card, and the categories Friends and Tokyo
+    EXPECT_EQ(report.skippedCards, 1);
+    ASSERT_EQ(report.messages.size(), 1u);
+    EXPECT_NE(report.summary().find("line 33: card skipped (begun at line 29): a line without \":\""), std::string::npos) << report.summary();
+    EXPECT_FALSE(ABAddressBookHasUnsavedChanges(book));
+
+    // another handle sees all of it, in the source asked for
+    ABAddressBookRef other = ABAddressBookCreate();
+    ABRecordRef otherSource = ABAddressBookGetSourceWithRecordID(other, ABRecordGetRecordID(source));
+    ASSERT_TRUE(otherSource);
+    EXPECT_EQ(ABAddressBookCopyArrayOfAllPeopleInSource(other, otherSource).size(), 3u);
+    auto groups = ABAddressBookCopyArrayOfAllGroupsInSource(other, otherSource);
+    ASSERT_EQ(groups.size(), 3u);
+    std::map<std::string, std::vector<std::string>> members;
+    for (const auto& g : groups)
+        for (const auto& m : ABGroupCopyArrayOfAllMembers(g))
+            members[*ABRecordCopyStringValue(g, kABGroupNameProperty)].push_back(
+                ABRecordCopyCompositeName(m).value_or(""));
+    EXPECT_EQ(members["Book club"], std::vector<std::string>{"Kenji Watanabe"});
+    EXPECT_EQ(members["Friends"], std::vector<std::string>{"Kenji Watanabe"});
+
+    // a second import into the same source fills the groups it already has
+    ASSERT_TRUE(ABVCardImportIntoAddressBook(other, otherSource, readFixture("server-4.0.vcf"),
+                                             &report, &error));
+    EXPECT_EQ(report.groups, 0);
+    EXPECT_EQ(report.groupsReused, 3);
+    ABAddressBookRef third = ABAddressBookCreate();
+    EXPECT_EQ(ABAddressBookGetGroupCount(third), 3);
+    EXPECT_EQ(ABAddressBookGetPersonCount(third), 4);
+}
+
+TEST_F(ABVCardStore, ImportOfNothingReadableStoresNothing) {
+    ABAddressBookRef book = ABAddressBookCreate();
+    ABVCardImportReport report;
+    NSError error;
+    const std::string broken = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN broken\r\nEND:VCARD\r\n";
+    EXPECT_FALSE(ABVCardImportIntoAddressBook(book, nullptr, broken, &report, &error));
+    EXPECT_FALSE(error.localizedDescription.empty());
+    EXPECT_EQ(report.skippedCards, 1);
+    EXPECT_EQ(ABAddressBookGetPersonCount(ABAddressBookCreate()), 0);
+}
+
+TEST(ABVCard, ExportedFileParsesWithVobject) {
+    if (std::system("/usr/bin/python3 -c 'import vobject' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-vobject is not installed (scripts/install-deps installs it)";
+    TemporaryFolder folder;
+    ABRecordRef plain = ABPersonCreate();
+    ASSERT_TRUE(ABRecordSetValue(plain, kABPersonFirstNameProperty, ABValue("山田 太郎")));
+    std::string path = folder.write(
+        "export.vcf", ABPersonCreateVCardRepresentationWithPeople({fullPerson(), plain}));
+    std::string command =
+        "/usr/bin/python3 -c 'import vobject,sys; "
+        "cards = list(vobject.readComponents(open(sys.argv[1], encoding=\"utf-8\").read())); "
+        "assert len(cards) == 2, len(cards); "
+        "assert cards[0].n.value.family == \"O\\x27Neil; Jr, \\\"the\\\" \\\\ second\", cards[0].n.value.family; "
+        "assert cards[0].note.value.startswith(\"First line\\nsecond, with comma; semicolon\"), cards[0].note.value' " +
+        path;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
