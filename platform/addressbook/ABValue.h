@@ -65,11 +65,17 @@ public:
 
     // Typed reads: absent (or null) when the value is of another kind.
     std::optional<std::string> stringValue() const;
-    const std::string* stringPointer() const; // no copy
+    // Pointers into the value. On a temporary (ABMultiValueCopyValueAtIndex(...).
+    // dictionaryValue()) a pointer would dangle once the statement ends, so there they give a
+    // copy instead: `*tmp.dictionaryValue()` and `tmp.dictionaryValue()->at(k)` still read as
+    // usual, while keeping a pointer into a temporary does not compile.
+    const std::string* stringPointer() const&;
+    std::optional<std::string> stringPointer() const&& { return stringValue(); }
     std::optional<int64_t> integerValue() const; // integers, and reals without a fraction
     std::optional<double> realValue() const;     // reals and integers
     std::optional<NSDate> dateValue() const;
-    const ABDictionary* dictionaryValue() const;
+    const ABDictionary* dictionaryValue() const&;
+    std::optional<ABDictionary> dictionaryValue() const&&;
     ABMultiValueRef multiValue() const;
 
     // The single type this value can be stored as (kABStringPropertyType ...); a multi-value

@@ -1,0 +1,481 @@
+#include "addressbook/ABAddressBook.h"
+
+#include <algorithm>
+#include <atomic>
+#include <unordered_set>
+#include <sqlite3.h>
+#include "addressbook/ABInternal.h"
+#include "foundation/Device.h"
+#include "foundation/Dispatch.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/NSThread.h"
+
+namespace {
+
+bool systemAsksForAccess() { return Device::current().systemVersionNumber() >= 6.0; }
+
+ABAddressBookRef createHandle(NSError* error) {
+    auto book = std::make_shared<ABAddressBook>();
+    book->path = ABAddressBookStorePath();
+    std::lock_guard<std::recursive_mutex> g(*book->lock);
+    if (!book->open(error)) return nullptr;
+    return book;
+}
+
+struct BookLock {
+    explicit BookLock(const ABAddressBookRef& b) : guard(*b->lock) {}
+    std::lock_guard<std::recursive_mutex> guard;
+};
+
+} // namespace
+
+std::string ABAddressBookStorePath() {
+    return Device::current().platformDirectory() + "/AddressBook.sqlite";
+}
+
+namespace {
+std::atomic<int> gOwnerAccessScopes{0};
+} // namespace
+
+void ABAddressBookBeginOwnerAccess() { ++gOwnerAccessScopes; }
+void ABAddressBookEndOwnerAccess() { --gOwnerAccessScopes; }
+
+bool ABAddressBookAccessGranted() {
+    return gOwnerAccessScopes.load() > 0 || !systemAsksForAccess() ||
+           Device::current().accessStatus("contacts") == AccessStatus::Authorized;
+}
+
+ABAddressBookRef ABAddressBookCreate() { return createHandle(nullptr); }
+
+bool ABAddressBookCreateWithOptionsAvailable() { return systemAsksForAccess(); }
+bool ABAddressBookRequestAccessWithCompletionAvailable() { return systemAsksForAccess(); }
+bool ABAddressBookGetAuthorizationStatusAvailable() { return systemAsksForAccess(); }
+
+ABAddressBookRef ABAddressBookCreateWithOptions(const void* options, NSError* error) {
+    if (!ABAddressBookCreateWithOptionsAvailable()) {
+        ABSetError(error, kABOperationNotPermittedByStoreError,
+                   "ABAddressBookCreateWithOptions is not available on this system version.");
+        return nullptr;
+    }
+    if (options) {
+        ABSetError(error, kABOperationNotPermittedByStoreError, "No options are supported.");
+        return nullptr;
+    }
+    return createHandle(error);
+}
+
+bool ABAddressBookSave(const ABAddressBookRef& addressBook, NSError* error) {
+    if (!addressBook) {
+        ABSetError(error, kABOperationNotPermittedByStoreError, "No address book.");
+        return false;
+    }
+    BookLock g(addressBook);
+    return addressBook->save(error);
+}
+
+bool ABAddressBookHasUnsavedChanges(const ABAddressBookRef& addressBook) {
+    if (!addressBook) return false;
+    BookLock g(addressBook);
+    return addressBook->hasUnsavedChanges();
+}
+
+void ABAddressBookRevert(const ABAddressBookRef& addressBook) {
+    if (!addressBook) return;
+    BookLock g(addressBook);
+    addressBook->revert();
+}
+
+bool ABAddressBookAddRecord(const ABAddressBookRef& addressBook, const ABRecordRef& record,
+                            NSError* error) {
+    if (!addressBook || !record) {
+        ABSetError(error, kABOperationNotPermittedByStoreError, "No address book or record.");
+        return false;
+    }
+    BookLock g(addressBook);
+    if (!addressBook->ensureLoaded()) {
+        ABSetError(error, kABOperationNotPermittedByUserError, "No access to contacts.");
+        return false;
+    }
+    ABRecord& r = *record;
+    std::unique_lock<std::recursive_mutex> rg(*r.lock);
+    if (r.type == kABSourceType) {
+        ABSetError(error, kABOperationNotPermittedByStoreError, "Sources cannot be added.");
+        return false;
+    }
+    if (!r.book.expired() || r.id != kABRecordInvalidID) {
+        ABSetError(error, kABOperationNotPermittedByStoreError,
+                   "The record belongs to an address book already.");
+        return false;
+    }
+    ABRecordID source = r.sourceID == kABRecordInvalidID ? addressBook->defaultSourceID : r.sourceID;
+    if (!addressBook->sourceWithID(source)) {
+        ABSetError(error, kABOperationNotPermittedByStoreError,
+                   "The record's source is not in this address book.");
+        return false;
+    }
+    r.sourceID = source;
+    r.book = addressBook;
+    r.storePath = addressBook->sharedPath;
+    rg.unlock();
+    r.lock = addressBook->lock; // from now on the handle's lock guards the record
+    if (r.type == kABPersonType) {
+        addressBook->newPeople.push_back(record);
+        addressBook->indexName(r);
+        addressBook->linkInsert(r);
+        addressBook->peopleListValid = false;
+    } else {
+        addressBook->newGroups.push_back(record);
+        addressBook->groupListValid = false;
+    }
+    return true;
+}
+
+bool ABAddressBookRemoveRecord(const ABAddressBookRef& addressBook, const ABRecordRef& record,
+                               NSError* error) {
+    if (!addressBook || !record) {
+        ABSetError(error, kABOperationNotPermittedByStoreError, "No address book or record.");
+        return false;
+    }
+    BookLock g(addressBook);
+    ABRecord& r = *record;
+    if (r.book.lock() != addressBook) {
+        ABSetError(error, kABOperationNotPermittedByStoreError,
+                   "The record is not in this address book.");
+        return false;
+    }
+    auto dropFrom = [&](std::vector<ABRecordRef>& list) {
+        auto it = std::find(list.begin(), list.end(), record);
+        if (it == list.end()) return false;
+        list.erase(it);
+        return true;
+    };
+    if (r.type == kABPersonType) {
+        if (!dropFrom(addressBook->newPeople)) {
+            addressBook->people.erase(r.id);
+            addressBook->removedPeople.push_back(record);
+        }
+        addressBook->unindexName(r);
+        addressBook->linkErase(r);
+        // The person leaves every group of this handle; the store drops the stored
+        // memberships with the person.
+        auto leave = [&](const ABRecordRef& grp) {
+            auto& m = grp->members;
+            auto it = std::find(m.begin(), m.end(), record);
+            if (it != m.end()) m.erase(it);
+        };
+        for (auto& [id, grp] : addressBook->groups) leave(grp);
+        for (auto& grp : addressBook->newGroups) leave(grp);
+        addressBook->peopleListValid = false;
+    } else if (r.type == kABGroupType) {
+        if (!dropFrom(addressBook->newGroups)) {
+            addressBook->groups.erase(r.id);
+            addressBook->removedGroups.push_back(record);
+        }
+        addressBook->groupListValid = false;
+    } else {
+        ABSetError(error, kABOperationNotPermittedByStoreError, "Sources cannot be removed.");
+        return false;
+    }
+    r.book.reset();
+    r.inDirtyList = false;
+    return true;
+}
+
+void ABAddressBookRegisterExternalChangeCallback(const ABAddressBookRef& addressBook,
+                                                 ABExternalChangeCallback callback,
+                                                 void* context) {
+    if (!addressBook || !callback) return;
+    {
+        BookLock g(addressBook);
+        auto& cbs = addressBook->callbacks;
+        std::pair<ABExternalChangeCallback, void*> entry{callback, context};
+        if (std::find(cbs.begin(), cbs.end(), entry) != cbs.end()) return;
+        cbs.push_back(entry);
+    }
+    ABChangeWatcher::callbacksChanged(addressBook);
+}
+
+void ABAddressBookUnregisterExternalChangeCallback(const ABAddressBookRef& addressBook,
+                                                   ABExternalChangeCallback callback,
+                                                   void* context) {
+    if (!addressBook) return;
+    {
+        BookLock g(addressBook);
+        auto& cbs = addressBook->callbacks;
+        cbs.erase(std::remove(cbs.begin(), cbs.end(), std::make_pair(callback, context)),
+                  cbs.end());
+    }
+    ABChangeWatcher::callbacksChanged(addressBook);
+}
+
+ABAuthorizationStatus ABAddressBookGetAuthorizationStatus() {
+    if (!systemAsksForAccess()) return kABAuthorizationStatusAuthorized;
+    return (ABAuthorizationStatus)Device::current().accessStatus("contacts");
+}
+
+void ABAddressBookRequestAccessWithCompletion(const ABAddressBookRef& addressBook,
+                                              ABAddressBookRequestAccessCompletionHandler completion) {
+    (void)addressBook;
+    auto answer = [completion](bool granted) {
+        if (!completion) return;
+        dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0),
+                       [completion, granted] {
+                           if (granted) {
+                               completion(true, nullptr);
+                           } else {
+                               NSError e = NSError::make(kABAddressBookErrorDomain,
+                                                         kABOperationNotPermittedByUserError,
+                                                         "Access to contacts was not granted.");
+                               completion(false, &e);
+                           }
+                       });
+    };
+    ABAuthorizationStatus status = ABAddressBookGetAuthorizationStatus();
+    if (status != kABAuthorizationStatusNotDetermined) {
+        answer(status == kABAuthorizationStatusAuthorized);
+        return;
+    }
+    // The platform's own alert, on the main thread; the answer is kept for the next time.
+    performSelectorOnMainThread([answer] {
+        if (ABAddressBookGetAuthorizationStatus() != kABAuthorizationStatusNotDetermined) {
+            answer(ABAddressBookGetAuthorizationStatus() == kABAuthorizationStatusAuthorized);
+            return;
+        }
+        Device::current().showPrompt(
+            "\xE2\x80\x9CQuillbook\xE2\x80\x9D Would Like to Access Your Contacts", "",
+            {"Don't Allow", "OK"}, [answer](int button) {
+                bool granted = button == 1;
+                Device::current().setAccessStatus(
+                    "contacts", granted ? AccessStatus::Authorized : AccessStatus::Denied);
+                answer(granted);
+            });
+    }, false);
+}
+
+ABRecordRef ABAddressBookGetPersonWithRecordID(const ABAddressBookRef& addressBook,
+                                               ABRecordID recordID) {
+    if (!addressBook) return nullptr;
+    BookLock g(addressBook);
+    if (!addressBook->ensureLoaded()) return nullptr;
+    return addressBook->personWithID(recordID);
+}
+
+ABRecordRef ABAddressBookGetGroupWithRecordID(const ABAddressBookRef& addressBook,
+                                              ABRecordID recordID) {
+    if (!addressBook) return nullptr;
+    BookLock g(addressBook);
+    if (!addressBook->ensureLoaded()) return nullptr;
+    auto it = addressBook->groups.find(recordID);
+    return it == addressBook->groups.end() ? nullptr : it->second;
+}
+
+ABRecordRef ABAddressBookGetSourceWithRecordID(const ABAddressBookRef& addressBook,
+                                               ABRecordID sourceID) {
+    if (!addressBook) return nullptr;
+    BookLock g(addressBook);
+    if (!addressBook->ensureLoaded()) return nullptr;
+    return addressBook->sourceWithID(sourceID);
+}
+
+long ABAddressBookGetPersonCount(const ABAddressBookRef& addressBook) {
+    if (!addressBook) return 0;
+    BookLock g(addressBook);
+    if (!addressBook->ensureLoaded()) return 0;
+    return (long)(addressBook->people.size() + addressBook->newPeople.size());
+}
+
+long ABAddressBookGetGroupCount(const ABAddressBookRef& addressBook) {
+    if (!addressBook) return 0;
+    BookLock g(addressBook);
+    if (!addressBook->ensureLoaded()) return 0;
+    return (long)(addressBook->groups.size() + addressBook->newGroups.size());
+}
+
+std::vector<ABRecordRef> ABAddressBookCopyArrayOfAllPeople(const ABAddressBookRef& addressBook) {
+    if (!addressBook) return {};
+    BookLock g(addressBook);
+    if (!addressBook->ensureLoaded()) return {};
+    return addressBook->allPeople();
+}
+
+namespace {
+std::vector<ABRecordRef> inSource(std::vector<ABRecordRef> all, const ABRecordRef& source) {
+    if (!source || source->type != kABSourceType) return {};
+    ABRecordID id = source->id;
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [id](const ABRecordRef& r) { return r->sourceID != id; }),
+              all.end());
+    return all;
+}
+} // namespace
+
+std::vector<ABRecordRef> ABAddressBookCopyArrayOfAllPeopleInSource(
+    const ABAddressBookRef& addressBook, const ABRecordRef& source) {
+    if (!addressBook) return {};
+    BookLock g(addressBook);
+    if (!addressBook->ensureLoaded()) return {};
+    return inSource(addressBook->allPeople(), source);
+}
+
+std::vector<ABRecordRef> ABAddressBookCopyArrayOfAllPeopleInSourceWithSortOrdering(
+    const ABAddressBookRef& addressBook, const ABRecordRef& source, ABPersonSortOrdering ordering) {
+    std::vector<ABRecordRef> people = ABAddressBookCopyArrayOfAllPeopleInSource(addressBook, source);
+    std::stable_sort(people.begin(), people.end(), [ordering](const auto& a, const auto& b) {
+        return ABPersonComparePeopleByName(a, b, ordering) == NSOrderedAscending;
+    });
+    return people;
+}
+
+std::vector<ABRecordRef> ABAddressBookCopyArrayOfAllGroups(const ABAddressBookRef& addressBook) {
+    if (!addressBook) return {};
+    BookLock g(addressBook);
+    if (!addressBook->ensureLoaded()) return {};
+    return addressBook->allGroups();
+}
+
+std::vector<ABRecordRef> ABAddressBookCopyArrayOfAllGroupsInSource(
+    const ABAddressBookRef& addressBook, const ABRecordRef& source) {
+    if (!addressBook) return {};
+    BookLock g(addressBook);
+    if (!addressBook->ensureLoaded()) return {};
+    return inSource(addressBook->allGroups(), source);
+}
+
+std::vector<ABRecordRef> ABAddressBookCopyArrayOfAllSources(const ABAddressBookRef& addressBook) {
+    if (!addressBook) return {};
+    BookLock g(addressBook);
+    if (!addressBook->ensureLoaded()) return {};
+    return addressBook->sourceOrder;
+}
+
+ABRecordRef ABAddressBookCopyDefaultSource(const ABAddressBookRef& addressBook) {
+    if (!addressBook) return nullptr;
+    BookLock g(addressBook);
+    if (!addressBook->ensureLoaded()) return nullptr;
+    return addressBook->sourceWithID(addressBook->defaultSourceID);
+}
+
+std::vector<ABRecordRef> ABAddressBookCopyPeopleWithName(const ABAddressBookRef& addressBook,
+                                                         const std::string& name) {
+    if (!addressBook) return {};
+    std::vector<std::string> words = ABNormalizeNameWords(name);
+    if (words.empty()) return {};
+    BookLock g(addressBook);
+    if (!addressBook->ensureLoaded()) return {};
+    const auto& index = addressBook->nameIndex;
+    // The people some name word of whom begins with `word`.
+    auto matching = [&](const std::string& word) {
+        std::unordered_set<ABRecord*> found;
+        for (auto it = index.lower_bound({word, nullptr});
+             it != index.end() && it->first.compare(0, word.size(), word) == 0; ++it)
+            found.insert(it->second);
+        return found;
+    };
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    // Longest words first: they match fewest people, so the intersection stays small.
+    std::sort(words.begin(), words.end(),
+              [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    std::unordered_set<ABRecord*> result = matching(words[0]);
+    for (size_t i = 1; i < words.size() && !result.empty(); ++i) {
+        std::unordered_set<ABRecord*> next = matching(words[i]);
+        for (auto it = result.begin(); it != result.end();)
+            it = next.count(*it) ? std::next(it) : result.erase(it);
+    }
+    std::vector<ABRecordRef> out;
+    out.reserve(result.size());
+    for (ABRecord* r : result) out.push_back(r->shared_from_this());
+    // Record-id order; new people (no id yet) last, in the order they were added.
+    auto& fresh = addressBook->newPeople;
+    auto rank = [&](const ABRecordRef& r) -> int64_t {
+        if (r->id != kABRecordInvalidID) return r->id;
+        auto it = std::find(fresh.begin(), fresh.end(), r);
+        return (int64_t)INT32_MAX + 1 + (it - fresh.begin());
+    };
+    std::sort(out.begin(), out.end(),
+              [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+    return out;
+}
+
+ABRecordRef ABAddressBookCreateSource(const ABAddressBookRef& addressBook, const std::string& name,
+                                      ABSourceType type, NSError* error) {
+    if (!addressBook) {
+        ABSetError(error, kABOperationNotPermittedByStoreError, "No address book.");
+        return nullptr;
+    }
+    BookLock g(addressBook);
+    if (!addressBook->ensureLoaded()) {
+        ABSetError(error, kABOperationNotPermittedByUserError, "No access to contacts.");
+        return nullptr;
+    }
+    sqlite3_stmt* s = addressBook->statement("INSERT INTO sources(name, type) VALUES(?1, ?2)");
+    if (!s) {
+        ABSetError(error, kABOperationNotPermittedByStoreError, "The store refused the source.");
+        return nullptr;
+    }
+    sqlite3_bind_text64(s, 1, name.data(), name.size(), SQLITE_STATIC, SQLITE_UTF8);
+    sqlite3_bind_int(s, 2, type);
+    int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    if (rc != SQLITE_DONE) {
+        ABSetError(error, kABOperationNotPermittedByStoreError,
+                   std::string("The store refused the source: ") + sqlite3_errmsg(addressBook->db));
+        return nullptr;
+    }
+    auto source = std::make_shared<ABRecord>(kABSourceType);
+    source->id = (ABRecordID)sqlite3_last_insert_rowid(addressBook->db);
+    source->put(kABSourceNameProperty, ABValue(name));
+    source->put(kABSourceTypeProperty, ABValue((long long)type));
+    source->lock = addressBook->lock;
+    source->book = addressBook;
+    source->storePath = addressBook->sharedPath;
+    addressBook->sources.emplace(source->id, source);
+    addressBook->sourceOrder.push_back(source);
+    return source;
+}
+
+namespace {
+struct LabelText {
+    const char* label;
+    const char* english;
+    const char* japanese;
+};
+const LabelText kLabels[] = {
+    {kABHomeLabel, "home", "自宅"},
+    {kABWorkLabel, "work", "勤務先"},
+    {kABOtherLabel, "other", "その他"},
+    {kABPersonPhoneMobileLabel, "mobile", "携帯"},
+    {kABPersonPhoneIPhoneLabel, "iPhone", "iPhone"},
+    {kABPersonPhoneMainLabel, "main", "電話"},
+    {kABPersonPhoneHomeFAXLabel, "home fax", "自宅FAX"},
+    {kABPersonPhoneWorkFAXLabel, "work fax", "勤務先FAX"},
+    {kABPersonPhoneOtherFAXLabel, "other fax", "その他FAX"},
+    {kABPersonPhonePagerLabel, "pager", "ポケベル"},
+    {kABPersonHomePageLabel, "home page", "ホームページ"},
+    {kABPersonAnniversaryLabel, "anniversary", "記念日"},
+    {kABPersonFatherLabel, "father", "父"},
+    {kABPersonMotherLabel, "mother", "母"},
+    {kABPersonParentLabel, "parent", "親"},
+    {kABPersonBrotherLabel, "brother", "兄弟"},
+    {kABPersonSisterLabel, "sister", "姉妹"},
+    {kABPersonChildLabel, "child", "子供"},
+    {kABPersonFriendLabel, "friend", "友人"},
+    {kABPersonSpouseLabel, "spouse", "配偶者"},
+    {kABPersonPartnerLabel, "partner", "パートナー"},
+    {kABPersonAssistantLabel, "assistant", "アシスタント"},
+    {kABPersonManagerLabel, "manager", "上司"},
+};
+} // namespace
+
+std::string ABAddressBookCopyLocalizedLabel(const std::string& label) {
+    const auto& langs = Device::current().preferredLanguages();
+    bool ja = !langs.empty() && langs.front().rfind("ja", 0) == 0;
+    for (const auto& l : kLabels)
+        if (label == l.label) return ja ? l.japanese : l.english;
+    // Another marked label shows its inner name.
+    if (label.size() > 8 && label.rfind("_$!<", 0) == 0 &&
+        label.compare(label.size() - 4, 4, ">!$_") == 0)
+        return label.substr(4, label.size() - 8);
+    return label;
+}

@@ -1,0 +1,148 @@
+#pragma once
+// The insides of records and handles, shared by the layer's sources only.
+//
+// Locking: a handle and every record it holds share one recursive mutex (ABRecord::lock). A
+// record not in a handle has a mutex of its own until it is added. Public functions take that
+// lock on entry; nothing here calls out (callbacks, completions) while holding it.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+#include "addressbook/ABAddressBook.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+using ABLock = std::shared_ptr<std::recursive_mutex>;
+
+class ABRecord : public std::enable_shared_from_this<ABRecord> {
+public:
+    explicit ABRecord(ABRecordType t) : type(t), lock(std::make_shared<std::recursive_mutex>()) {}
+
+    ABRecordType type;
+    ABRecordID id = kABRecordInvalidID;
+    ABLock lock;
+    WeakRef<ABAddressBook> book; // set while the record belongs to a handle
+
+    // Property values present, sorted by property id; dirty bits by property id (all ids < 64).
+    std::vector<std::pair<ABPropertyID, ABValue>> values;
+    uint64_t dirty = 0;
+    bool inDirtyList = false;
+
+    // People and groups: their source (kABRecordInvalidID: the default source, on adding).
+    ABRecordID sourceID = kABRecordInvalidID;
+    // People: linked cards share a non-zero link key.
+    int64_t linkKey = 0;
+    bool linkDirty = false;
+    // People: image. The data is read from the store when asked for, unless set and unsaved.
+    bool hasImage = false;
+    bool imageDirty = false;
+    std::shared_ptr<const ABData> image, thumbnail;
+    // Groups: members in order.
+    std::vector<ABRecordRef> members;
+    bool membersDirty = false;
+    // People: the normalized words the handle's name index holds for this record.
+    std::vector<std::string> nameWords;
+    // The store this record was read from (to read an image after the handle is gone).
+    std::shared_ptr<const std::string> storePath;
+
+    const ABValue* find(ABPropertyID p) const;
+    void put(ABPropertyID p, ABValue v); // none removes
+    const std::string* text(ABPropertyID p) const;
+    bool isSavedInStore() const { return id != kABRecordInvalidID; }
+};
+
+// Normalized words of a name text: split at anything but letters and digits, case folded,
+// diacritics removed ("Ánna-María" -> {"anna", "maria"}).
+std::vector<std::string> ABNormalizeNameWords(const std::string& text);
+// The person properties whose words are indexed for ABAddressBookCopyPeopleWithName.
+bool ABIsIndexedNameProperty(ABPropertyID p);
+std::vector<std::string> ABNameWordsOfRecord(const ABRecord& r);
+
+// Person property table: type and store column (empty for multi-valued ones).
+struct ABPersonPropertyInfo {
+    ABPropertyID id;
+    ABPropertyType type;
+    const char* column; // people table column, or nullptr for multi-values
+};
+const std::vector<ABPersonPropertyInfo>& ABPersonPropertyTable();
+const ABPersonPropertyInfo* ABPersonPropertyInfoFor(ABPropertyID p);
+
+class ABAddressBook : public std::enable_shared_from_this<ABAddressBook> {
+public:
+    ABAddressBook();
+    ~ABAddressBook();
+
+    ABLock lock;
+    std::string path;
+    std::shared_ptr<const std::string> sharedPath;
+    sqlite3* db = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> statements;
+
+    bool loaded = false;
+    std::unordered_map<ABRecordID, ABRecordRef> people, groups, sources;
+    std::vector<ABRecordRef> sourceOrder;
+    ABRecordID defaultSourceID = 0;
+    // Added and not yet saved, in the order added.
+    std::vector<ABRecordRef> newPeople, newGroups;
+    // Saved records removed in this handle, deleted from the store at the next save.
+    std::vector<ABRecordRef> removedPeople, removedGroups;
+    // Saved records with unsaved changes.
+    std::vector<ABRecordRef> dirtyRecords;
+    // Caches of the record-id ordered lists; cleared when people or groups come or go.
+    std::vector<ABRecordRef> peopleListCache, groupListCache;
+    bool peopleListValid = false, groupListValid = false;
+
+    std::set<std::pair<std::string, ABRecord*>> nameIndex;
+    std::unordered_map<int64_t, std::vector<ABRecord*>> links;
+
+    std::vector<std::pair<ABExternalChangeCallback, void*>> callbacks;
+
+    // All of these expect the lock held.
+    bool open(NSError* error);
+    sqlite3_stmt* statement(const char* sql); // prepared once, reset for reuse
+    bool ensureLoaded();                      // false without access or when reading failed
+    void load();
+    bool save(NSError* error);
+    void revert();
+    bool hasUnsavedChanges() const;
+    void markDirty(ABRecord& r, ABPropertyID p);
+    void markRecordChanged(ABRecord& r); // dirty list only (members, image, link)
+    void indexName(ABRecord& r);         // refresh r's words in the name index
+    void unindexName(ABRecord& r);
+    void linkInsert(ABRecord& r);
+    void linkErase(ABRecord& r);
+    std::vector<ABRecordRef> allPeople();
+    std::vector<ABRecordRef> allGroups();
+    ABRecordRef personWithID(ABRecordID id);
+    ABRecordRef sourceWithID(ABRecordID id);
+    std::optional<ABData> readImage(ABRecordID person, bool thumbnail);
+    void detachAll();
+};
+
+// Access to contacts as the current system version rules it.
+bool ABAddressBookAccessGranted();
+
+// External changes (ABChangeWatcher.cpp). Handles register when they get a callback.
+namespace ABChangeWatcher {
+void callbacksChanged(const ABAddressBookRef& book);
+// After a commit by `saver`: posts the callbacks of the other handles of this process.
+void savedByHandle(const ABAddressBook* saver, const std::string& path);
+// The token written with each save, telling this process's saves from others'.
+const std::string& processToken();
+} // namespace ABChangeWatcher
+
+// Locks a record's mutex (the handle's, when in one).
+class ABRecordLock {
+public:
+    explicit ABRecordLock(const ABRecord& r) : lock_(r.lock), guard_(*lock_) {}
+private:
+    ABLock lock_;
+    std::lock_guard<std::recursive_mutex> guard_;
+};
+
+void ABSetError(NSError* error, long code, const std::string& description);

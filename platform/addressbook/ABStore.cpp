@@ -1,0 +1,923 @@
+// The handle's store: the SQLite file, its schema, reading everything in one pass and writing
+// a handle's changes in one transaction.
+//
+// Why a save is safe: every change of one save runs inside one BEGIN IMMEDIATE ... COMMIT on a
+// WAL database, so a process that dies at any point leaves either the whole save (the commit
+// record reached the log) or none of it (the log's uncommitted frames are ignored on the next
+// open). Record ids come from AUTOINCREMENT keys, which never hand out an id that was used
+// before, even after deletes. The in-memory state of the handle is only changed after COMMIT
+// succeeded, so a failed save leaves the handle's changes unsaved and intact.
+#include <cstring>
+#include <filesystem>
+#include <sqlite3.h>
+#include "addressbook/ABInternal.h"
+#include "foundation/NSLog.h"
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+
+const char* const kSchema = R"SQL(
+CREATE TABLE meta(key TEXT PRIMARY KEY, value);
+CREATE TABLE sources(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, type INTEGER NOT NULL);
+CREATE TABLE people(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  source_id INTEGER NOT NULL,
+  link_key INTEGER NOT NULL DEFAULT 0,
+  has_image INTEGER NOT NULL DEFAULT 0,
+  first_name TEXT, last_name TEXT, middle_name TEXT, prefix TEXT, suffix TEXT, nickname TEXT,
+  first_name_phonetic TEXT, last_name_phonetic TEXT, middle_name_phonetic TEXT,
+  organization TEXT, department TEXT, job_title TEXT, note TEXT,
+  birthday REAL, creation_date REAL, modification_date REAL, kind INTEGER);
+CREATE INDEX people_link ON people(link_key) WHERE link_key != 0;
+CREATE TABLE multi_values(
+  person_id INTEGER NOT NULL, property INTEGER NOT NULL, position INTEGER NOT NULL,
+  identifier INTEGER NOT NULL, label TEXT, value,
+  PRIMARY KEY(person_id, property, position)) WITHOUT ROWID;
+CREATE TABLE images(person_id INTEGER PRIMARY KEY, original BLOB NOT NULL, thumbnail BLOB);
+CREATE TABLE groups(id INTEGER PRIMARY KEY AUTOINCREMENT, source_id INTEGER NOT NULL, name TEXT);
+CREATE TABLE group_members(
+  group_id INTEGER NOT NULL, position INTEGER NOT NULL, person_id INTEGER NOT NULL,
+  PRIMARY KEY(group_id, position)) WITHOUT ROWID;
+CREATE INDEX group_members_person ON group_members(person_id);
+CREATE TABLE name_words(word TEXT NOT NULL, person_id INTEGER NOT NULL,
+  PRIMARY KEY(word, person_id)) WITHOUT ROWID;
+CREATE INDEX name_words_person ON name_words(person_id);
+CREATE TABLE change_log(seq INTEGER PRIMARY KEY AUTOINCREMENT, process TEXT NOT NULL);
+INSERT INTO sources(id, name, type) VALUES(0, NULL, 0);
+INSERT INTO meta(key, value) VALUES('default_source', 0);
+)SQL";
+
+// How many change-log rows are kept; a watcher that falls further behind sees fewer saves.
+constexpr int kChangeLogKeep = 1000;
+
+// Single-valued person properties have ids 0..16 and a people column each.
+constexpr int kSingleCount = 17;
+constexpr int kFirstSingleColumn = 4; // after id, source_id, link_key, has_image
+
+const std::string& selectPeopleSQL() {
+    static const std::string sql = [] {
+        std::string s = "SELECT id, source_id, link_key, has_image";
+        for (int p = 0; p < kSingleCount; ++p) s += std::string(", ") + ABPersonPropertyTable()[p].column;
+        return s + " FROM people ORDER BY id";
+    }();
+    return sql;
+}
+
+const std::string& insertPersonSQL() {
+    static const std::string sql = [] {
+        std::string cols = "source_id, link_key, has_image", params = "?1, ?2, ?3";
+        for (int p = 0; p < kSingleCount; ++p) {
+            cols += std::string(", ") + ABPersonPropertyTable()[p].column;
+            params += ", ?" + std::to_string(4 + p);
+        }
+        return "INSERT INTO people(" + cols + ") VALUES(" + params + ")";
+    }();
+    return sql;
+}
+
+const std::string& updateColumnSQL(ABPropertyID p) {
+    static const std::vector<std::string> sqls = [] {
+        std::vector<std::string> v;
+        for (int i = 0; i < kSingleCount; ++i)
+            v.push_back(std::string("UPDATE people SET ") + ABPersonPropertyTable()[i].column +
+                        " = ?1 WHERE id = ?2");
+        return v;
+    }();
+    return sqls[p];
+}
+
+std::string columnText(sqlite3_stmt* s, int col) {
+    const unsigned char* t = sqlite3_column_text(s, col);
+    int n = sqlite3_column_bytes(s, col);
+    return t ? std::string((const char*)t, (size_t)n) : std::string();
+}
+
+void bindText(sqlite3_stmt* s, int idx, const std::string& text) {
+    sqlite3_bind_text64(s, idx, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+void bindOptionalText(sqlite3_stmt* s, int idx, const std::optional<std::string>& text) {
+    if (text) bindText(s, idx, *text);
+    else sqlite3_bind_null(s, idx);
+}
+
+// Dictionaries are stored as a blob of (u32 length, bytes) pairs, key then value, so that any
+// byte (NUL included) survives.
+void appendU32(std::string& out, uint32_t n) {
+    for (int i = 0; i < 4; ++i) out += (char)((n >> (8 * i)) & 0xff);
+}
+
+std::string encodeDictionary(const ABDictionary& d) {
+    std::string out;
+    for (const auto& [k, v] : d) {
+        appendU32(out, (uint32_t)k.size());
+        out += k;
+        appendU32(out, (uint32_t)v.size());
+        out += v;
+    }
+    return out;
+}
+
+ABDictionary decodeDictionary(const unsigned char* p, size_t n) {
+    ABDictionary d;
+    size_t i = 0;
+    auto readPart = [&](std::string* out) {
+        if (n - i < 4) return false;
+        uint32_t len = p[i] | (p[i + 1] << 8) | (p[i + 2] << 16) | ((uint32_t)p[i + 3] << 24);
+        i += 4;
+        if (n - i < len) return false;
+        out->assign((const char*)p + i, len);
+        i += len;
+        return true;
+    };
+    while (i < n) {
+        std::string k, v;
+        if (!readPart(&k) || !readPart(&v)) break;
+        d.emplace(std::move(k), std::move(v));
+    }
+    return d;
+}
+
+// Binds a single value (text, date, integer, real, dictionary) as the store keeps it. The
+// string that a dictionary encodes to is parked in `keep` until the statement has run.
+void bindValue(sqlite3_stmt* s, int idx, const ABValue* v, std::string* keep) {
+    if (!v) {
+        sqlite3_bind_null(s, idx);
+        return;
+    }
+    switch (v->kind()) {
+    case ABValue::Kind::String: bindText(s, idx, *v->stringPointer()); break;
+    case ABValue::Kind::Date:
+        sqlite3_bind_double(s, idx, v->dateValue()->timeIntervalSinceReferenceDate());
+        break;
+    case ABValue::Kind::Integer: sqlite3_bind_int64(s, idx, *v->integerValue()); break;
+    case ABValue::Kind::Real: sqlite3_bind_double(s, idx, *v->realValue()); break;
+    case ABValue::Kind::Dictionary:
+        *keep = encodeDictionary(*v->dictionaryValue());
+        sqlite3_bind_blob64(s, idx, keep->data(), keep->size(), SQLITE_STATIC);
+        break;
+    default: sqlite3_bind_null(s, idx); break;
+    }
+}
+
+// Reads a stored value as the given single type wants it; none for NULL.
+ABValue readValue(sqlite3_stmt* s, int col, ABPropertyType type) {
+    int t = sqlite3_column_type(s, col);
+    if (t == SQLITE_NULL) return {};
+    switch (type) {
+    case kABStringPropertyType: return ABValue(columnText(s, col));
+    case kABDateTimePropertyType:
+        return ABValue(NSDate::dateWithTimeIntervalSinceReferenceDate(sqlite3_column_double(s, col)));
+    case kABIntegerPropertyType: return ABValue((long long)sqlite3_column_int64(s, col));
+    case kABRealPropertyType: return ABValue(sqlite3_column_double(s, col));
+    case kABDictionaryPropertyType:
+        return ABValue(decodeDictionary((const unsigned char*)sqlite3_column_blob(s, col),
+                                        (size_t)sqlite3_column_bytes(s, col)));
+    default: return {};
+    }
+}
+
+void resetRecord(ABRecord& r) {
+    r.values.clear();
+    r.dirty = 0;
+    r.inDirtyList = false;
+    r.sourceID = kABRecordInvalidID;
+    r.linkKey = 0;
+    r.linkDirty = false;
+    r.hasImage = false;
+    r.imageDirty = false;
+    r.image.reset();
+    r.thumbnail.reset();
+    r.members.clear();
+    r.membersDirty = false;
+    r.nameWords.clear();
+}
+
+void detach(ABRecord& r) {
+    r.book.reset();
+    r.inDirtyList = false;
+}
+
+// Runs one statement to its end; false on an error.
+bool run(sqlite3_stmt* s) {
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {}
+    bool ok = rc == SQLITE_DONE;
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    return ok;
+}
+
+bool exec(sqlite3* db, const char* sql, std::string* failure) {
+    char* msg = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) == SQLITE_OK) return true;
+    if (failure) *failure = msg ? msg : sqlite3_errmsg(db);
+    sqlite3_free(msg);
+    return false;
+}
+
+} // namespace
+
+ABAddressBook::ABAddressBook() : lock(std::make_shared<std::recursive_mutex>()) {}
+
+ABAddressBook::~ABAddressBook() {
+    for (auto& [sql, s] : statements) sqlite3_finalize(s);
+    if (db) sqlite3_close_v2(db);
+}
+
+bool ABAddressBook::open(NSError* error) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    sharedPath = std::make_shared<const std::string>(path);
+    int rc = sqlite3_open_v2(path.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    std::string failure;
+    if (rc != SQLITE_OK) {
+        failure = db ? sqlite3_errmsg(db) : "out of memory";
+    } else {
+        sqlite3_busy_timeout(db, 10000);
+        sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 0x7fffffff);
+        if (exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", &failure)) {
+            int version = -1;
+            sqlite3_stmt* s = statement("PRAGMA user_version");
+            if (s && sqlite3_step(s) == SQLITE_ROW) version = sqlite3_column_int(s, 0);
+            if (s) sqlite3_reset(s);
+            if (version == 0) {
+                // Create the schema once, even when two processes open a new store together.
+                if (exec(db, "BEGIN IMMEDIATE", &failure)) {
+                    s = statement("PRAGMA user_version");
+                    version = s && sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+                    if (s) sqlite3_reset(s);
+                    bool ok = true;
+                    if (version == 0) {
+                        ok = exec(db, kSchema, &failure) &&
+                             exec(db, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str(),
+                                  &failure);
+                        version = ok ? kSchemaVersion : -1;
+                    }
+                    if (ok) ok = exec(db, "COMMIT", &failure);
+                    if (!ok) exec(db, "ROLLBACK", nullptr);
+                }
+            }
+            if (failure.empty() && version != kSchemaVersion)
+                failure = "unknown store version " + std::to_string(version);
+        }
+    }
+    if (failure.empty()) return true;
+    NSLog("AddressBook: cannot open " + path + ": " + failure);
+    ABSetError(error, kABOperationNotPermittedByStoreError,
+               "The address book store cannot be opened: " + failure);
+    for (auto& [sql, st] : statements) sqlite3_finalize(st);
+    statements.clear();
+    if (db) sqlite3_close_v2(db);
+    db = nullptr;
+    return false;
+}
+
+sqlite3_stmt* ABAddressBook::statement(const char* sql) {
+    auto it = statements.find(sql);
+    if (it != statements.end()) {
+        sqlite3_reset(it->second);
+        sqlite3_clear_bindings(it->second);
+        return it->second;
+    }
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+        NSLog(std::string("AddressBook: cannot prepare statement: ") + sqlite3_errmsg(db));
+        return nullptr;
+    }
+    statements.emplace(sql, s);
+    return s;
+}
+
+bool ABAddressBook::ensureLoaded() {
+    if (!ABAddressBookAccessGranted()) return false;
+    if (!loaded) load();
+    return loaded;
+}
+
+void ABAddressBook::revert() { load(); }
+
+void ABAddressBook::load() {
+    // Records handed out before keep their identity when the store still holds them.
+    std::unordered_map<ABRecordID, ABRecordRef> oldPeople = std::move(people);
+    std::unordered_map<ABRecordID, ABRecordRef> oldGroups = std::move(groups);
+    std::unordered_map<ABRecordID, ABRecordRef> oldSources = std::move(sources);
+    for (auto& r : removedPeople) oldPeople.emplace(r->id, r);
+    for (auto& r : removedGroups) oldGroups.emplace(r->id, r);
+    for (auto* list : {&newPeople, &newGroups})
+        for (auto& r : *list) detach(*r);
+    for (auto& r : dirtyRecords) r->inDirtyList = false;
+    people.clear();
+    groups.clear();
+    sources.clear();
+    sourceOrder.clear();
+    newPeople.clear();
+    newGroups.clear();
+    removedPeople.clear();
+    removedGroups.clear();
+    dirtyRecords.clear();
+    nameIndex.clear();
+    links.clear();
+    peopleListValid = groupListValid = false;
+    peopleListCache.clear();
+    groupListCache.clear();
+    loaded = false;
+
+    auto detachLeft = [&] {
+        for (auto* m : {&oldPeople, &oldGroups, &oldSources})
+            for (auto& [id, r] : *m) detach(*r);
+    };
+    if (!db || !ABAddressBookAccessGranted()) {
+        detachLeft();
+        return;
+    }
+
+    auto self = weak_from_this();
+    auto reuse = [&](std::unordered_map<ABRecordID, ABRecordRef>& old, ABRecordID id,
+                     ABRecordType type) {
+        ABRecordRef r;
+        auto it = old.find(id);
+        if (it != old.end() && it->second->type == type) {
+            r = std::move(it->second);
+            old.erase(it);
+            resetRecord(*r);
+        } else {
+            r = std::make_shared<ABRecord>(type);
+        }
+        r->id = id;
+        r->lock = lock;
+        r->book = self;
+        r->storePath = sharedPath;
+        return r;
+    };
+
+    std::string failure;
+    if (!exec(db, "BEGIN", &failure)) {
+        NSLog("AddressBook: cannot read the store: " + failure);
+        detachLeft();
+        return;
+    }
+    bool ok = true;
+    auto check = [&](int rc) {
+        if (rc != SQLITE_DONE) ok = false;
+    };
+
+    if (sqlite3_stmt* s = statement("SELECT id, name, type FROM sources ORDER BY id")) {
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            ABRecordRef r = reuse(oldSources, sqlite3_column_int(s, 0), kABSourceType);
+            if (sqlite3_column_type(s, 1) != SQLITE_NULL)
+                r->put(kABSourceNameProperty, ABValue(columnText(s, 1)));
+            r->put(kABSourceTypeProperty, ABValue((long long)sqlite3_column_int64(s, 2)));
+            sourceOrder.push_back(r);
+            sources.emplace(r->id, r);
+        }
+        check(rc);
+        sqlite3_reset(s);
+    } else ok = false;
+
+    if (sqlite3_stmt* s = statement("SELECT value FROM meta WHERE key = 'default_source'")) {
+        defaultSourceID = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : 0;
+        sqlite3_reset(s);
+    }
+
+    const auto& table = ABPersonPropertyTable();
+    if (sqlite3_stmt* s = statement(selectPeopleSQL().c_str())) {
+        people.reserve(oldPeople.size() + 1024);
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            ABRecordRef r = reuse(oldPeople, sqlite3_column_int(s, 0), kABPersonType);
+            r->sourceID = sqlite3_column_int(s, 1);
+            r->linkKey = sqlite3_column_int64(s, 2);
+            r->hasImage = sqlite3_column_int(s, 3) != 0;
+            r->values.reserve(8);
+            for (int p = 0; p < kSingleCount; ++p) {
+                int col = kFirstSingleColumn + p;
+                if (sqlite3_column_type(s, col) == SQLITE_NULL) continue;
+                r->values.emplace_back(p, readValue(s, col, table[p].type));
+            }
+            if (r->linkKey != 0) links[r->linkKey].push_back(r.get());
+            people.emplace(r->id, std::move(r));
+        }
+        check(rc);
+        sqlite3_reset(s);
+    } else ok = false;
+
+    if (sqlite3_stmt* s = statement("SELECT person_id, property, identifier, label, value "
+                                    "FROM multi_values ORDER BY person_id, property, position")) {
+        ABRecord* current = nullptr;
+        ABRecordID currentID = kABRecordInvalidID;
+        ABPropertyID currentProperty = kABPropertyInvalidID;
+        std::shared_ptr<ABMultiValue> mv;
+        auto finish = [&] {
+            if (current && mv && !mv->entries().empty())
+                current->put(currentProperty, ABValue(ABMultiValueRef(std::move(mv))));
+            mv.reset();
+        };
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            ABRecordID pid = sqlite3_column_int(s, 0);
+            ABPropertyID prop = sqlite3_column_int(s, 1);
+            if (pid != currentID || prop != currentProperty) {
+                finish();
+                if (pid != currentID) {
+                    auto it = people.find(pid);
+                    current = it == people.end() ? nullptr : it->second.get();
+                    currentID = pid;
+                }
+                currentProperty = prop;
+                ABPropertyType type = ABPersonGetTypeOfProperty(prop);
+                if (type & kABMultiValueMask) mv = std::make_shared<ABMultiValue>(type);
+            }
+            if (!mv) continue;
+            std::optional<std::string> label;
+            if (sqlite3_column_type(s, 3) != SQLITE_NULL) label = columnText(s, 3);
+            mv->appendWithIdentifier(readValue(s, 4, mv->valueType()), label,
+                                     sqlite3_column_int(s, 2));
+        }
+        finish();
+        check(rc);
+        sqlite3_reset(s);
+    } else ok = false;
+
+    if (sqlite3_stmt* s = statement("SELECT word, person_id FROM name_words")) {
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            auto it = people.find(sqlite3_column_int(s, 1));
+            if (it == people.end()) continue;
+            std::string word = columnText(s, 0);
+            it->second->nameWords.push_back(word);
+            nameIndex.emplace_hint(nameIndex.end(), std::move(word), it->second.get());
+        }
+        check(rc);
+        sqlite3_reset(s);
+    } else ok = false;
+
+    if (sqlite3_stmt* s = statement("SELECT id, source_id, name FROM groups ORDER BY id")) {
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            ABRecordRef r = reuse(oldGroups, sqlite3_column_int(s, 0), kABGroupType);
+            r->sourceID = sqlite3_column_int(s, 1);
+            if (sqlite3_column_type(s, 2) != SQLITE_NULL)
+                r->put(kABGroupNameProperty, ABValue(columnText(s, 2)));
+            groups.emplace(r->id, std::move(r));
+        }
+        check(rc);
+        sqlite3_reset(s);
+    } else ok = false;
+
+    if (sqlite3_stmt* s = statement("SELECT group_id, person_id FROM group_members "
+                                    "ORDER BY group_id, position")) {
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            auto g = groups.find(sqlite3_column_int(s, 0));
+            auto p = people.find(sqlite3_column_int(s, 1));
+            if (g != groups.end() && p != people.end()) g->second->members.push_back(p->second);
+        }
+        check(rc);
+        sqlite3_reset(s);
+    } else ok = false;
+
+    exec(db, "COMMIT", nullptr);
+    detachLeft();
+    if (!ok) {
+        NSLog(std::string("AddressBook: reading the store failed: ") + sqlite3_errmsg(db));
+        for (auto* m : {&people, &groups, &sources})
+            for (auto& [id, r] : *m) detach(*r);
+        people.clear();
+        groups.clear();
+        sources.clear();
+        sourceOrder.clear();
+        nameIndex.clear();
+        links.clear();
+        return;
+    }
+    loaded = true;
+}
+
+bool ABAddressBook::hasUnsavedChanges() const {
+    return !newPeople.empty() || !newGroups.empty() || !removedPeople.empty() ||
+           !removedGroups.empty() || !dirtyRecords.empty();
+}
+
+void ABAddressBook::markRecordChanged(ABRecord& r) {
+    if (r.id == kABRecordInvalidID || r.inDirtyList) return;
+    if (r.book.lock().get() != this) return;
+    r.inDirtyList = true;
+    dirtyRecords.push_back(r.shared_from_this());
+}
+
+void ABAddressBook::markDirty(ABRecord& r, ABPropertyID p) {
+    if (p >= 0 && p < 64) r.dirty |= 1ull << p;
+    if (r.type == kABPersonType && ABIsIndexedNameProperty(p)) indexName(r);
+    markRecordChanged(r);
+}
+
+void ABAddressBook::unindexName(ABRecord& r) {
+    for (const auto& w : r.nameWords) nameIndex.erase({w, &r});
+    r.nameWords.clear();
+}
+
+void ABAddressBook::indexName(ABRecord& r) {
+    unindexName(r);
+    r.nameWords = ABNameWordsOfRecord(r);
+    for (const auto& w : r.nameWords) nameIndex.emplace(w, &r);
+}
+
+void ABAddressBook::linkInsert(ABRecord& r) {
+    if (r.linkKey != 0) links[r.linkKey].push_back(&r);
+}
+
+void ABAddressBook::linkErase(ABRecord& r) {
+    if (r.linkKey == 0) return;
+    auto it = links.find(r.linkKey);
+    if (it == links.end()) return;
+    auto& v = it->second;
+    v.erase(std::remove(v.begin(), v.end(), &r), v.end());
+    if (v.empty()) links.erase(it);
+}
+
+std::vector<ABRecordRef> ABAddressBook::allPeople() {
+    if (!peopleListValid) {
+        peopleListCache.clear();
+        peopleListCache.reserve(people.size() + newPeople.size());
+        for (const auto& [id, r] : people) peopleListCache.push_back(r);
+        std::sort(peopleListCache.begin(), peopleListCache.end(),
+                  [](const auto& a, const auto& b) { return a->id < b->id; });
+        peopleListCache.insert(peopleListCache.end(), newPeople.begin(), newPeople.end());
+        peopleListValid = true;
+    }
+    return peopleListCache;
+}
+
+std::vector<ABRecordRef> ABAddressBook::allGroups() {
+    if (!groupListValid) {
+        groupListCache.clear();
+        for (const auto& [id, r] : groups) groupListCache.push_back(r);
+        std::sort(groupListCache.begin(), groupListCache.end(),
+                  [](const auto& a, const auto& b) { return a->id < b->id; });
+        groupListCache.insert(groupListCache.end(), newGroups.begin(), newGroups.end());
+        groupListValid = true;
+    }
+    return groupListCache;
+}
+
+ABRecordRef ABAddressBook::personWithID(ABRecordID id) {
+    auto it = people.find(id);
+    return it == people.end() ? nullptr : it->second;
+}
+
+ABRecordRef ABAddressBook::sourceWithID(ABRecordID id) {
+    auto it = sources.find(id);
+    return it == sources.end() ? nullptr : it->second;
+}
+
+void ABAddressBook::detachAll() {
+    for (auto* m : {&people, &groups, &sources})
+        for (auto& [id, r] : *m) detach(*r);
+    for (auto* l : {&newPeople, &newGroups, &removedPeople, &removedGroups})
+        for (auto& r : *l) detach(*r);
+}
+
+std::optional<ABData> ABAddressBook::readImage(ABRecordID person, bool thumbnail) {
+    if (!db) return std::nullopt;
+    sqlite3_stmt* s = statement("SELECT original, thumbnail FROM images WHERE person_id = ?1");
+    if (!s) return std::nullopt;
+    sqlite3_bind_int(s, 1, person);
+    std::optional<ABData> out;
+    if (sqlite3_step(s) == SQLITE_ROW) {
+        int col = thumbnail && sqlite3_column_type(s, 1) != SQLITE_NULL ? 1 : 0;
+        auto p = (const uint8_t*)sqlite3_column_blob(s, col);
+        int n = sqlite3_column_bytes(s, col);
+        out = ABData(p, p + n);
+    }
+    sqlite3_reset(s);
+    return out;
+}
+
+namespace {
+
+// The writes of one save, inside its transaction.
+class SaveWriter {
+public:
+    SaveWriter(ABAddressBook& book, NSDate now) : book_(book), now_(now) {}
+
+    std::string failure;
+    std::unordered_map<ABRecord*, ABRecordID> newIDs;
+
+    bool fail(const char* what) {
+        if (failure.empty()) failure = std::string(what) + ": " + sqlite3_errmsg(book_.db);
+        return false;
+    }
+    sqlite3_stmt* stmt(const char* sql) {
+        sqlite3_stmt* s = book_.statement(sql);
+        if (!s) fail("prepare");
+        return s;
+    }
+
+    ABRecordID idOf(ABRecord* r) const {
+        if (r->id != kABRecordInvalidID) return r->id;
+        auto it = newIDs.find(r);
+        return it == newIDs.end() ? kABRecordInvalidID : it->second;
+    }
+
+    bool insertPerson(ABRecord& r) {
+        sqlite3_stmt* s = stmt(insertPersonSQL().c_str());
+        if (!s) return false;
+        sqlite3_bind_int(s, 1, r.sourceID);
+        sqlite3_bind_int64(s, 2, r.linkKey);
+        sqlite3_bind_int(s, 3, r.hasImage ? 1 : 0);
+        std::vector<std::string> keep(kSingleCount);
+        ABValue created = ABValue(now_), modified = ABValue(now_);
+        for (int p = 0; p < kSingleCount; ++p) {
+            const ABValue* v = r.find(p);
+            if (p == kABPersonCreationDateProperty && !v) v = &created;
+            if (p == kABPersonModificationDateProperty) v = &modified;
+            bindValue(s, 4 + p, v, &keep[p]);
+        }
+        if (!run(s)) return fail("insert person");
+        ABRecordID id = (ABRecordID)sqlite3_last_insert_rowid(book_.db);
+        newIDs[&r] = id;
+        for (const auto& [p, v] : r.values)
+            if (v.kind() == ABValue::Kind::MultiValue && !writeMultiValue(id, p, v)) return false;
+        if (r.hasImage && !writeImage(id, r)) return false;
+        return writeNameWords(id, r, false);
+    }
+
+    // Returns false only on a store error; a person removed by someone else is skipped.
+    bool updatePerson(ABRecord& r) {
+        sqlite3_stmt* s = stmt("UPDATE people SET modification_date = ?1 WHERE id = ?2");
+        if (!s) return false;
+        sqlite3_bind_double(s, 1, now_.timeIntervalSinceReferenceDate());
+        sqlite3_bind_int(s, 2, r.id);
+        if (!run(s)) return fail("update person");
+        if (sqlite3_changes(book_.db) == 0) return true; // gone from the store
+        bool names = false;
+        for (int p = 0; p < kABPersonEmailProperty + 8; ++p) {
+            if (!(r.dirty & (1ull << p))) continue;
+            if (ABIsIndexedNameProperty(p)) names = true;
+            if (p == kABPersonModificationDateProperty) continue;
+            const ABValue* v = r.find(p);
+            if (p < kSingleCount) {
+                sqlite3_stmt* u = stmt(updateColumnSQL(p).c_str());
+                if (!u) return false;
+                std::string keep;
+                bindValue(u, 1, v, &keep);
+                sqlite3_bind_int(u, 2, r.id);
+                if (!run(u)) return fail("update person value");
+            } else {
+                sqlite3_stmt* d = stmt("DELETE FROM multi_values WHERE person_id = ?1 AND property = ?2");
+                if (!d) return false;
+                sqlite3_bind_int(d, 1, r.id);
+                sqlite3_bind_int(d, 2, p);
+                if (!run(d)) return fail("delete values");
+                if (v && !writeMultiValue(r.id, p, *v)) return false;
+            }
+        }
+        if (r.linkDirty) {
+            sqlite3_stmt* u = stmt("UPDATE people SET link_key = ?1 WHERE id = ?2");
+            if (!u) return false;
+            sqlite3_bind_int64(u, 1, r.linkKey);
+            sqlite3_bind_int(u, 2, r.id);
+            if (!run(u)) return fail("update link");
+        }
+        if (r.imageDirty) {
+            sqlite3_stmt* d = stmt("DELETE FROM images WHERE person_id = ?1");
+            if (!d) return false;
+            sqlite3_bind_int(d, 1, r.id);
+            if (!run(d)) return fail("delete image");
+            sqlite3_stmt* u = stmt("UPDATE people SET has_image = ?1 WHERE id = ?2");
+            if (!u) return false;
+            sqlite3_bind_int(u, 1, r.hasImage ? 1 : 0);
+            sqlite3_bind_int(u, 2, r.id);
+            if (!run(u)) return fail("update image flag");
+            if (r.hasImage && !writeImage(r.id, r)) return false;
+        }
+        return !names || writeNameWords(r.id, r, true);
+    }
+
+    bool writeMultiValue(ABRecordID person, ABPropertyID p, const ABValue& v) {
+        ABMultiValueRef mv = v.multiValue();
+        if (!mv) return true;
+        sqlite3_stmt* s = stmt("INSERT INTO multi_values(person_id, property, position, "
+                               "identifier, label, value) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+        if (!s) return false;
+        int position = 0;
+        for (const auto& e : mv->entries()) {
+            sqlite3_bind_int(s, 1, person);
+            sqlite3_bind_int(s, 2, p);
+            sqlite3_bind_int(s, 3, position++);
+            sqlite3_bind_int(s, 4, e.identifier);
+            bindOptionalText(s, 5, e.label);
+            std::string keep;
+            bindValue(s, 6, &e.value, &keep);
+            if (!run(s)) return fail("insert value");
+        }
+        return true;
+    }
+
+    bool writeImage(ABRecordID person, const ABRecord& r) {
+        if (!r.image) return true; // stored already and not changed
+        sqlite3_stmt* s = stmt("INSERT INTO images(person_id, original, thumbnail) VALUES(?1, ?2, ?3)");
+        if (!s) return false;
+        sqlite3_bind_int(s, 1, person);
+        sqlite3_bind_blob64(s, 2, r.image->data(), r.image->size(), SQLITE_STATIC);
+        if (r.thumbnail)
+            sqlite3_bind_blob64(s, 3, r.thumbnail->data(), r.thumbnail->size(), SQLITE_STATIC);
+        else
+            sqlite3_bind_null(s, 3);
+        return run(s) || fail("insert image");
+    }
+
+    bool writeNameWords(ABRecordID person, const ABRecord& r, bool replace) {
+        if (replace) {
+            sqlite3_stmt* d = stmt("DELETE FROM name_words WHERE person_id = ?1");
+            if (!d) return false;
+            sqlite3_bind_int(d, 1, person);
+            if (!run(d)) return fail("delete name words");
+        }
+        sqlite3_stmt* s = stmt("INSERT OR IGNORE INTO name_words(word, person_id) VALUES(?1, ?2)");
+        if (!s) return false;
+        for (const auto& w : r.nameWords) {
+            bindText(s, 1, w);
+            sqlite3_bind_int(s, 2, person);
+            if (!run(s)) return fail("insert name word");
+        }
+        return true;
+    }
+
+    bool insertGroup(ABRecord& g) {
+        sqlite3_stmt* s = stmt("INSERT INTO groups(source_id, name) VALUES(?1, ?2)");
+        if (!s) return false;
+        sqlite3_bind_int(s, 1, g.sourceID);
+        std::string keep;
+        bindValue(s, 2, g.find(kABGroupNameProperty), &keep);
+        if (!run(s)) return fail("insert group");
+        ABRecordID id = (ABRecordID)sqlite3_last_insert_rowid(book_.db);
+        newIDs[&g] = id;
+        return writeMembers(id, g, false);
+    }
+
+    bool updateGroup(ABRecord& g) {
+        sqlite3_stmt* e = stmt("SELECT 1 FROM groups WHERE id = ?1");
+        if (!e) return false;
+        sqlite3_bind_int(e, 1, g.id);
+        bool exists = sqlite3_step(e) == SQLITE_ROW;
+        sqlite3_reset(e);
+        if (!exists) return true;
+        if (g.dirty & (1ull << kABGroupNameProperty)) {
+            sqlite3_stmt* s = stmt("UPDATE groups SET name = ?1 WHERE id = ?2");
+            if (!s) return false;
+            std::string keep;
+            bindValue(s, 1, g.find(kABGroupNameProperty), &keep);
+            sqlite3_bind_int(s, 2, g.id);
+            if (!run(s)) return fail("update group");
+        }
+        return !g.membersDirty || writeMembers(g.id, g, true);
+    }
+
+    bool writeMembers(ABRecordID group, const ABRecord& g, bool replace) {
+        if (replace) {
+            sqlite3_stmt* d = stmt("DELETE FROM group_members WHERE group_id = ?1");
+            if (!d) return false;
+            sqlite3_bind_int(d, 1, group);
+            if (!run(d)) return fail("delete members");
+        }
+        // A member that someone else removed from the store meanwhile is left out.
+        sqlite3_stmt* s = stmt("INSERT INTO group_members(group_id, position, person_id) "
+                               "SELECT ?1, ?2, ?3 WHERE EXISTS (SELECT 1 FROM people WHERE id = ?3)");
+        if (!s) return false;
+        int position = 0;
+        for (const auto& m : g.members) {
+            ABRecordID id = idOf(m.get());
+            if (id == kABRecordInvalidID) continue;
+            sqlite3_bind_int(s, 1, group);
+            sqlite3_bind_int(s, 2, position++);
+            sqlite3_bind_int(s, 3, id);
+            if (!run(s)) return fail("insert member");
+        }
+        return true;
+    }
+
+    bool deletePerson(ABRecordID id) {
+        for (const char* sql : {"DELETE FROM people WHERE id = ?1",
+                                "DELETE FROM multi_values WHERE person_id = ?1",
+                                "DELETE FROM images WHERE person_id = ?1",
+                                "DELETE FROM group_members WHERE person_id = ?1",
+                                "DELETE FROM name_words WHERE person_id = ?1"}) {
+            sqlite3_stmt* s = stmt(sql);
+            if (!s) return false;
+            sqlite3_bind_int(s, 1, id);
+            if (!run(s)) return fail("delete person");
+        }
+        return true;
+    }
+
+    bool deleteGroup(ABRecordID id) {
+        for (const char* sql : {"DELETE FROM groups WHERE id = ?1",
+                                "DELETE FROM group_members WHERE group_id = ?1"}) {
+            sqlite3_stmt* s = stmt(sql);
+            if (!s) return false;
+            sqlite3_bind_int(s, 1, id);
+            if (!run(s)) return fail("delete group");
+        }
+        return true;
+    }
+
+    bool logChange() {
+        sqlite3_stmt* s = stmt("INSERT INTO change_log(process) VALUES(?1)");
+        if (!s) return false;
+        bindText(s, 1, ABChangeWatcher::processToken());
+        if (!run(s)) return fail("log change");
+        sqlite3_int64 seq = sqlite3_last_insert_rowid(book_.db);
+        sqlite3_stmt* d = stmt("DELETE FROM change_log WHERE seq <= ?1");
+        if (!d) return false;
+        sqlite3_bind_int64(d, 1, seq - kChangeLogKeep);
+        return run(d) || fail("trim change log");
+    }
+
+private:
+    ABAddressBook& book_;
+    NSDate now_;
+};
+
+} // namespace
+
+bool ABAddressBook::save(NSError* error) {
+    if (!hasUnsavedChanges()) return true;
+    if (!ABAddressBookAccessGranted()) {
+        ABSetError(error, kABOperationNotPermittedByUserError, "No access to contacts.");
+        return false;
+    }
+    if (!db) {
+        ABSetError(error, kABOperationNotPermittedByStoreError, "The store is not open.");
+        return false;
+    }
+    std::string failure;
+    if (!exec(db, "BEGIN IMMEDIATE", &failure)) {
+        ABSetError(error, kABOperationNotPermittedByStoreError,
+                   "The address book could not be saved: " + failure);
+        return false;
+    }
+    NSDate now = NSDate::date();
+    SaveWriter w(*this, now);
+    bool ok = true;
+    for (auto& r : newPeople)
+        if (ok) ok = w.insertPerson(*r);
+    for (auto& r : dirtyRecords) {
+        if (!ok || r->book.lock().get() != this) continue; // removed since
+        ok = r->type == kABPersonType ? w.updatePerson(*r) : w.updateGroup(*r);
+    }
+    for (auto& r : newGroups)
+        if (ok) ok = w.insertGroup(*r);
+    for (auto& r : removedPeople)
+        if (ok) ok = w.deletePerson(r->id);
+    for (auto& r : removedGroups)
+        if (ok) ok = w.deleteGroup(r->id);
+    if (ok) ok = w.logChange();
+    if (ok && !exec(db, "COMMIT", &failure)) {
+        ok = false;
+        w.failure = failure;
+    }
+    if (!ok) {
+        exec(db, "ROLLBACK", nullptr);
+        NSLog("AddressBook: save failed: " + w.failure);
+        ABSetError(error, kABOperationNotPermittedByStoreError,
+                   "The address book could not be saved: " + w.failure);
+        return false;
+    }
+
+    // Committed: the handle now matches what it wrote.
+    for (auto& r : newPeople) {
+        r->id = w.newIDs[r.get()];
+        if (!r->find(kABPersonCreationDateProperty)) r->put(kABPersonCreationDateProperty, ABValue(now));
+        r->put(kABPersonModificationDateProperty, ABValue(now));
+        r->storePath = sharedPath;
+        people.emplace(r->id, r);
+    }
+    for (auto& r : newGroups) {
+        r->id = w.newIDs[r.get()];
+        r->storePath = sharedPath;
+        groups.emplace(r->id, r);
+    }
+    for (auto* list : {&newPeople, &newGroups, &dirtyRecords}) {
+        for (auto& r : *list) {
+            if (list == &dirtyRecords && r->type == kABPersonType && r->book.lock().get() == this)
+                r->put(kABPersonModificationDateProperty, ABValue(now));
+            r->dirty = 0;
+            r->inDirtyList = false;
+            r->linkDirty = r->imageDirty = r->membersDirty = false;
+        }
+    }
+    newPeople.clear();
+    newGroups.clear();
+    dirtyRecords.clear();
+    removedPeople.clear();
+    removedGroups.clear();
+    peopleListValid = groupListValid = false;
+    ABChangeWatcher::savedByHandle(this, path);
+    return true;
+}
