@@ -1,0 +1,78 @@
+#include "uikit/UIActionSheet.h"
+#include "uikit/UIDevice.h"
+#include "uikit/UIOverlayStack.h"
+#include "uikit/UIScreen.h"
+
+UIActionSheet::UIActionSheet() : UIView(CGRectMake(0, 280, 320, 200)) {}
+
+UIActionSheet::UIActionSheet(std::optional<std::string> t, UIActionSheetDelegate* d,
+                             std::optional<std::string> cancelButtonTitle,
+                             std::optional<std::string> destructiveButtonTitle,
+                             std::vector<std::string> otherButtonTitles)
+    : UIActionSheet() {
+    title = std::move(t);
+    delegate = d;
+    if (destructiveButtonTitle) destructiveButtonIndex = addButtonWithTitle(*destructiveButtonTitle);
+    for (auto& b : otherButtonTitles) addButtonWithTitle(b);
+    if (cancelButtonTitle) cancelButtonIndex = addButtonWithTitle(*cancelButtonTitle);
+}
+
+UIActionSheet::~UIActionSheet() = default;
+
+long UIActionSheet::addButtonWithTitle(const std::string& t) {
+    buttons_.push_back(t);
+    return (long)buttons_.size() - 1;
+}
+
+std::string UIActionSheet::buttonTitleAtIndex(long index) const {
+    if (index < 0 || index >= (long)buttons_.size()) return "";
+    return buttons_[(size_t)index];
+}
+
+long UIActionSheet::firstOtherButtonIndex() const {
+    for (long i = 0; i < (long)buttons_.size(); ++i)
+        if (i != cancelButtonIndex && i != destructiveButtonIndex) return i;
+    return -1;
+}
+
+bool UIActionSheet::showsButtonAtIndex(long index) const {
+    if (index < 0 || index >= (long)buttons_.size()) return false;
+    if (index == cancelButtonIndex && UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiomPad)
+        return false;
+    return true;
+}
+
+void UIActionSheet::showAnchored(const std::string& anchor) {
+    if (visible_) return;
+    anchor_ = anchor;
+    if (delegate) delegate->willPresentActionSheet(*this);
+    CGRect screen = UIScreen::mainScreen().bounds();
+    CGFloat h = 44 + 50 * (CGFloat)buttons_.size();
+    if (UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiomPad)
+        setFrame(CGRectMake(std::round((screen.size.width - 320) / 2), std::round((screen.size.height - h) / 2), 320, h));
+    else
+        setFrame(CGRectMake(0, screen.size.height - h, screen.size.width, h));
+    visible_ = true;
+    UIOverlayStack::push(std::static_pointer_cast<UIView>(shared_from_this()));
+    if (delegate) delegate->didPresentActionSheet(*this);
+}
+
+void UIActionSheet::showInView(UIView*) { showAnchored("view"); }
+void UIActionSheet::showFromTabBar(UITabBar*) { showAnchored("tab bar"); }
+void UIActionSheet::showFromToolbar(UIToolbar*) { showAnchored("toolbar"); }
+void UIActionSheet::showFromBarButtonItemAnimated(UIBarButtonItem*, bool) { showAnchored("bar button"); }
+void UIActionSheet::showFromRectInViewAnimated(CGRect, UIView*, bool) { showAnchored("rect"); }
+
+void UIActionSheet::tapButtonAtIndex(long index) { dismiss(index, true); }
+
+void UIActionSheet::dismissWithClickedButtonIndexAnimated(long buttonIndex, bool) { dismiss(buttonIndex, false); }
+
+void UIActionSheet::dismiss(long buttonIndex, bool clicked) {
+    if (!visible_) return;
+    Ref<UIView> keep = shared_from_this();
+    if (clicked && delegate) delegate->actionSheetClickedButtonAtIndex(*this, buttonIndex);
+    if (delegate) delegate->actionSheetWillDismissWithButtonIndex(*this, buttonIndex);
+    visible_ = false;
+    UIOverlayStack::remove(this);
+    if (delegate) delegate->actionSheetDidDismissWithButtonIndex(*this, buttonIndex);
+}

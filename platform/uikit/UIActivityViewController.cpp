@@ -1,0 +1,107 @@
+#include "uikit/UIActivityViewController.h"
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include "foundation/Device.h"
+#include "foundation/NSLog.h"
+#include "uikit/UIImage.h"
+#include "uikit/UIPasteboard.h"
+#include "uikit/UIPopoverController.h"
+#include "uikit/UIScreen.h"
+#include "uikit/UIView.h"
+
+UIActivityViewController::UIActivityViewController(std::vector<UIActivityItem> items) : items_(std::move(items)) {}
+
+Ref<UIActivityViewController> UIActivityViewController::withActivityItems(std::vector<UIActivityItem> items) {
+    auto c = std::make_shared<UIActivityViewController>(std::move(items));
+    c->init();
+    return c;
+}
+
+void UIActivityViewController::loadView() {
+    CGRect b = UIScreen::mainScreen().bounds();
+    setView(std::make_shared<UIView>(CGRectMake(0, b.size.height - 260, b.size.width, 260)));
+}
+
+std::vector<std::pair<std::string, std::string>> UIActivityViewController::offeredActivities() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    auto excluded = [&](const char* type) {
+        return std::find(excludedActivityTypes.begin(), excludedActivityTypes.end(), type) != excludedActivityTypes.end();
+    };
+    const Device& device = Device::current();
+    if (!excluded(UIActivityTypeMail) && device.hasMailAccount()) out.emplace_back("Mail", UIActivityTypeMail);
+    if (!excluded(UIActivityTypeMessage) && device.canSendText()) out.emplace_back("Message", UIActivityTypeMessage);
+    if (!excluded(UIActivityTypeCopyToPasteboard)) out.emplace_back("Copy", UIActivityTypeCopyToPasteboard);
+    return out;
+}
+
+std::string UIActivityViewController::sharedText(const std::string& activityType) {
+    std::string text;
+    auto append = [&](const std::string& part) {
+        if (part.empty()) return;
+        if (!text.empty()) text += "\n";
+        text += part;
+    };
+    auto appendValue = [&](const UIActivityItemValue& v) {
+        if (auto* s = std::get_if<std::string>(&v)) append(*s);
+        else if (auto* u = std::get_if<NSURL>(&v)) append(u->absoluteString());
+        else if (auto* i = std::get_if<Ref<UIImage>>(&v); i && *i && activityType != UIActivityTypeCopyToPasteboard)
+            append("[image " + ((*i)->name().empty() ? std::string("attached") : (*i)->name()) + "]");
+    };
+    for (auto& item : items_) {
+        if (auto* s = std::get_if<std::string>(&item)) appendValue(*s);
+        else if (auto* i = std::get_if<Ref<UIImage>>(&item)) appendValue(*i);
+        else if (auto* u = std::get_if<NSURL>(&item)) appendValue(*u);
+        else if (auto* src = std::get_if<Ref<UIActivityItemSource>>(&item); src && *src) {
+            if (auto* provider = dynamic_cast<UIActivityItemProvider*>(src->get())) provider->setActivityType(activityType);
+            appendValue((*src)->activityViewControllerItemForActivityType(*this, activityType));
+        }
+    }
+    return text;
+}
+
+namespace {
+// Outbox/<prefix>-N.txt with the first free N.
+std::string freeOutboxPath(const std::string& prefix) {
+    std::string dir = Device::current().outboxDirectory();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    for (int n = 1;; ++n) {
+        std::string path = dir + "/" + prefix + "-" + std::to_string(n) + ".txt";
+        if (!std::filesystem::exists(path, ec)) return path;
+    }
+}
+} // namespace
+
+bool UIActivityViewController::chooseActivity(const std::string& title) {
+    if (title == "Cancel") {
+        finish(std::nullopt, false);
+        return true;
+    }
+    for (auto& [t, type] : offeredActivities()) {
+        if (t != title) continue;
+        std::string text = sharedText(type);
+        if (type == UIActivityTypeCopyToPasteboard) {
+            UIPasteboard::generalPasteboard().setString(text);
+        } else {
+            std::string path = freeOutboxPath(type == UIActivityTypeMail ? "shared-mail" : "shared-message");
+            std::ofstream out(path, std::ios::binary);
+            out << text;
+            if (!out) {
+                NSLog("Could not write the shared text to " + path);
+                finish(type, false);
+                return true;
+            }
+        }
+        finish(type, true);
+        return true;
+    }
+    return false;
+}
+
+void UIActivityViewController::finish(const std::optional<std::string>& activityType, bool completed) {
+    Ref<UIViewController> keep = shared_from_this();
+    if (auto popover = UIPopoverController::popoverShowing(this)) popover->dismissPopoverAnimated(true);
+    else if (presentingViewController()) dismissViewControllerAnimatedCompletion(true);
+    if (completionHandler) completionHandler(activityType, completed);
+}

@@ -1,0 +1,104 @@
+#include "uikit/UIAlertView.h"
+#include "uikit/UIOverlayStack.h"
+#include "uikit/UIScreen.h"
+#include "uikit/UITextField.h"
+
+UIAlertView::UIAlertView() : UIView(CGRectMake(20, 140, 280, 180)) {}
+
+UIAlertView::UIAlertView(std::optional<std::string> t, std::optional<std::string> m, UIAlertViewDelegate* d,
+                         std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles)
+    : UIAlertView() {
+    title = std::move(t);
+    message = std::move(m);
+    delegate = d;
+    if (cancelButtonTitle) cancelButtonIndex = addButtonWithTitle(*cancelButtonTitle);
+    for (auto& b : otherButtonTitles) addButtonWithTitle(b);
+}
+
+UIAlertView::~UIAlertView() = default;
+
+long UIAlertView::addButtonWithTitle(const std::string& t) {
+    buttons_.push_back(t);
+    return (long)buttons_.size() - 1;
+}
+
+std::string UIAlertView::buttonTitleAtIndex(long index) const {
+    if (index < 0 || index >= (long)buttons_.size()) return "";
+    return buttons_[(size_t)index];
+}
+
+long UIAlertView::firstOtherButtonIndex() const {
+    for (long i = 0; i < (long)buttons_.size(); ++i)
+        if (i != cancelButtonIndex) return i;
+    return -1;
+}
+
+bool UIAlertView::isButtonEnabledAtIndex(long index) {
+    if (index < 0 || index >= (long)buttons_.size()) return false;
+    if (style_ != UIAlertViewStyleDefault && index == firstOtherButtonIndex() && delegate)
+        return delegate->alertViewShouldEnableFirstOtherButton(*this);
+    return true;
+}
+
+void UIAlertView::setAlertViewStyle(UIAlertViewStyle style) {
+    style_ = style;
+    for (auto& f : fields_) f->removeFromSuperview();
+    fields_.clear();
+    auto field = [&](bool secure, const std::string& placeholder) {
+        auto f = std::make_shared<UITextField>(CGRectMake(12, 0, 256, 29));
+        f->secureTextEntry = secure;
+        f->placeholder = placeholder;
+        f->borderStyle = UITextBorderStyleLine;
+        addSubview(f);
+        fields_.push_back(f);
+    };
+    switch (style) {
+    case UIAlertViewStyleDefault: break;
+    case UIAlertViewStyleSecureTextInput: field(true, ""); break;
+    case UIAlertViewStylePlainTextInput: field(false, ""); break;
+    case UIAlertViewStyleLoginAndPasswordInput:
+        field(false, "Login");
+        field(true, "Password");
+        break;
+    }
+    for (size_t i = 0; i < fields_.size(); ++i)
+        fields_[i]->setFrame(CGRectMake(12, 80 + 35 * (CGFloat)i, 256, 29));
+}
+
+Ref<UITextField> UIAlertView::textFieldAtIndex(long index) const {
+    if (index < 0 || index >= (long)fields_.size()) return nullptr;
+    return fields_[(size_t)index];
+}
+
+void UIAlertView::show() {
+    if (visible_) return;
+    if (delegate) delegate->willPresentAlertView(*this);
+    CGRect screen = UIScreen::mainScreen().bounds();
+    setFrame(CGRectMake(std::round((screen.size.width - 280) / 2), std::round((screen.size.height - 180) / 2), 280, 180));
+    visible_ = true;
+    UIOverlayStack::push(std::static_pointer_cast<UIView>(shared_from_this()));
+    if (!fields_.empty()) fields_.front()->becomeFirstResponder();
+    if (delegate) delegate->didPresentAlertView(*this);
+}
+
+void UIAlertView::tapButtonAtIndex(long index) { dismiss(index, true); }
+
+void UIAlertView::dismissWithClickedButtonIndexAnimated(long buttonIndex, bool) { dismiss(buttonIndex, false); }
+
+void UIAlertView::dismiss(long buttonIndex, bool clicked) {
+    if (!visible_) return;
+    Ref<UIView> keep = shared_from_this();
+    if (clicked && delegate) delegate->alertViewClickedButtonAtIndex(*this, buttonIndex);
+    if (delegate) delegate->alertViewWillDismissWithButtonIndex(*this, buttonIndex);
+    for (auto& f : fields_)
+        if (f->isFirstResponder()) f->resignFirstResponder();
+    visible_ = false;
+    UIOverlayStack::remove(this);
+    if (delegate) delegate->alertViewDidDismissWithButtonIndex(*this, buttonIndex);
+}
+
+std::string UIAlertView::accessibilityText() const {
+    std::string out = title.value_or("");
+    if (message && !message->empty()) out += (out.empty() ? "" : "\n") + *message;
+    return out;
+}

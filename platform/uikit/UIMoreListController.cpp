@@ -1,0 +1,101 @@
+#include "uikit/UIMoreListController.h"
+#include "uikit/UILabel.h"
+#include "uikit/UINavigationBar.h"
+#include "uikit/UINavigationItem.h"
+#include "uikit/UITabBarController.h"
+#include "uikit/UITableViewController.h"
+
+namespace {
+
+class MoreListController : public UITableViewController {
+public:
+    explicit MoreListController(UITabBarController* owner) : owner_(owner) {}
+    UITabBarController* owner_;
+
+    void refreshEditButton() {
+        if (!owner_) return;
+        UITabBarController* owner = owner_;
+        if (owner->customizableViewControllers.empty()) {
+            navigationItem()->setRightBarButtonItem(nullptr);
+        } else if (!navigationItem()->rightBarButtonItem()) {
+            navigationItem()->setRightBarButtonItem(UIBarButtonItem::itemWithBarButtonSystemItem(
+                UIBarButtonSystemItemEdit, [owner](UIBarButtonItem*) { owner->beginCustomizingTabBar(); }));
+        }
+    }
+
+    long tableViewNumberOfRowsInSection(UITableView&, long) override {
+        if (!owner_ || !owner_->hasMoreTab()) return 0;
+        return (long)(owner_->viewControllers().size() - owner_->barSlots());
+    }
+
+    Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& table, NSIndexPath path) override {
+        auto cell = table.dequeueReusableCellWithIdentifier("MoreCell");
+        if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, std::string("MoreCell"));
+        auto& controller = owner_->viewControllers()[owner_->barSlots() + (size_t)path.row];
+        auto item = controller->tabBarItem();
+        cell->textLabel()->setText(item->displayTitle());
+        cell->imageView()->setImage(item->image);
+        cell->accessoryType = UITableViewCellAccessoryDisclosureIndicator;
+        return cell;
+    }
+
+    void tableViewDidSelectRowAtIndexPath(UITableView& table, NSIndexPath path) override {
+        table.deselectRowAtIndexPathAnimated(path, true);
+        if (owner_) owner_->chooseMoreListRow((size_t)path.row);
+    }
+};
+
+// The Edit screen: a bar titled "Configure" with Done, and the tabs one may drag.
+class CustomizeView : public UIView {
+public:
+    CustomizeView(UITabBarController* owner) : UIView(CGRectMake(0, 0, 320, 411)) {
+        bar = std::make_shared<UINavigationBar>(CGRectMake(0, 0, 320, 44));
+        bar->autoresizingMask = UIViewAutoresizingFlexibleWidth;
+        auto item = std::make_shared<UINavigationItem>(std::string("Configure"));
+        item->setRightBarButtonItem(UIBarButtonItem::itemWithBarButtonSystemItem(
+            UIBarButtonSystemItemDone, [owner](UIBarButtonItem*) { owner->endCustomizingTabBar(); }));
+        bar->setItemsAnimated({item}, false);
+        addSubview(bar);
+        autoresizingMask = UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
+    }
+    Ref<UINavigationBar> bar;
+    std::vector<Ref<UILabel>> labels;
+};
+
+} // namespace
+
+Ref<UIViewController> UIMoreListControllerMake(UITabBarController* owner) {
+    auto list = std::make_shared<MoreListController>(owner);
+    list->initWithStyle(UITableViewStylePlain);
+    list->setTitle(std::string("More"));
+    list->refreshEditButton();
+    return list;
+}
+
+void UIMoreListControllerReload(UIViewController& list) {
+    auto* more = dynamic_cast<MoreListController*>(&list);
+    if (!more) return;
+    more->refreshEditButton();
+    if (more->isViewLoaded()) more->tableView()->reloadData();
+}
+
+Ref<UIView> UIMoreListControllerMakeCustomizeView(UITabBarController* owner) {
+    auto view = std::make_shared<CustomizeView>(owner);
+    UIMoreListControllerReloadCustomizeView(*view, owner);
+    return view;
+}
+
+void UIMoreListControllerReloadCustomizeView(UIView& view, UITabBarController* owner) {
+    auto* v = dynamic_cast<CustomizeView*>(&view);
+    if (!v) return;
+    for (auto& l : v->labels) l->removeFromSuperview();
+    v->labels.clear();
+    CGFloat y = 60;
+    for (auto& c : owner->customizableViewControllers) {
+        auto label = std::make_shared<UILabel>(CGRectMake(20, y, 280, 30));
+        label->setText(c->tabBarItem()->displayTitle());
+        v->addSubview(label);
+        v->labels.push_back(label);
+        y += 34;
+    }
+}

@@ -1,0 +1,6 @@
+#include "uikit/UIPasteboard.h"
+
+UIPasteboard& UIPasteboard::generalPasteboard() {
+    static UIPasteboard board;
+    return board;
+}

@@ -1,0 +1,279 @@
+#include "uikit/UIWebView.h"
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <glib.h>
+#include <poppler.h>
+#include "foundation/NSRunLoop.h"
+#include "foundation/PlistValue.h"
+
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s) c = (char)std::tolower((unsigned char)c);
+    return s;
+}
+
+void appendUTF8(std::string& out, unsigned long cp) {
+    if (cp < 0x80) out += (char)cp;
+    else if (cp < 0x800) { out += (char)(0xC0 | (cp >> 6)); out += (char)(0x80 | (cp & 0x3F)); }
+    else if (cp < 0x10000) {
+        out += (char)(0xE0 | (cp >> 12)); out += (char)(0x80 | ((cp >> 6) & 0x3F)); out += (char)(0x80 | (cp & 0x3F));
+    } else if (cp < 0x110000) {
+        out += (char)(0xF0 | (cp >> 18)); out += (char)(0x80 | ((cp >> 12) & 0x3F));
+        out += (char)(0x80 | ((cp >> 6) & 0x3F)); out += (char)(0x80 | (cp & 0x3F));
+    }
+}
+
+// Decodes the entity starting at html[i] ('&'); returns false when it is none.
+bool decodeEntity(const std::string& html, size_t& i, std::string& out) {
+    size_t semi = html.find(';', i);
+    if (semi == std::string::npos || semi - i > 10) return false;
+    std::string name = html.substr(i + 1, semi - i - 1);
+    static const std::pair<const char*, const char*> named[] = {
+        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "},
+        {"copy", "\xC2\xA9"}, {"reg", "\xC2\xAE"}, {"hellip", "\xE2\x80\xA6"}, {"mdash", "\xE2\x80\x94"},
+        {"ndash", "\xE2\x80\x93"}, {"rsquo", "\xE2\x80\x99"}, {"lsquo", "\xE2\x80\x98"},
+        {"rdquo", "\xE2\x80\x9D"}, {"ldquo", "\xE2\x80\x9C"}};
+    if (!name.empty() && name[0] == '#') {
+        unsigned long cp = 0;
+        bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+        std::string digits = name.substr(hex ? 2 : 1);
+        if (digits.empty()) return false;
+        for (char c : digits) {
+            if (hex ? !std::isxdigit((unsigned char)c) : !std::isdigit((unsigned char)c)) return false;
+            cp = cp * (hex ? 16 : 10) + (unsigned long)(std::isdigit((unsigned char)c) ? c - '0' : std::tolower(c) - 'a' + 10);
+            if (cp > 0x10FFFF) return false;
+        }
+        appendUTF8(out, cp);
+        i = semi;
+        return true;
+    }
+    for (auto& [n, v] : named)
+        if (name == n) {
+            out += v;
+            i = semi;
+            return true;
+        }
+    return false;
+}
+
+bool isBlockTag(const std::string& tag) {
+    static const char* blocks[] = {"br", "p", "div", "li", "ul", "ol", "tr", "table", "h1", "h2", "h3", "h4",
+                                   "h5", "h6", "center", "blockquote", "pre", "hr", "dt", "dd", "section", "body"};
+    for (const char* b : blocks)
+        if (tag == b) return true;
+    return false;
+}
+
+// Collapses runs of blanks inside lines, trims lines and drops repeated empty lines.
+std::string tidy(const std::string& raw) {
+    std::string out, line;
+    bool lastEmpty = true;
+    auto flush = [&] {
+        size_t a = line.find_first_not_of(' '), b = line.find_last_not_of(' ');
+        std::string t = a == std::string::npos ? "" : line.substr(a, b - a + 1);
+        if (t.empty()) {
+            if (!lastEmpty) out += "\n";
+            lastEmpty = true;
+        } else {
+            out += t + "\n";
+            lastEmpty = false;
+        }
+        line.clear();
+    };
+    for (char c : raw) {
+        if (c == '\n') flush();
+        else if (c == ' ' || c == '\t' || c == '\r') {
+            if (!line.empty() && line.back() != ' ') line += ' ';
+        } else line += c;
+    }
+    flush();
+    while (!out.empty() && (out.back() == '\n')) out.pop_back();
+    return out;
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string extensionOf(const std::string& path) {
+    size_t dot = path.rfind('.');
+    size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    return lower(path.substr(dot + 1));
+}
+
+} // namespace
+
+std::string UIWebViewTextFromHTML(const std::string& html, std::string* title) {
+    std::string raw;
+    std::string pageTitle;
+    size_t i = 0, n = html.size();
+    while (i < n) {
+        char c = html[i];
+        if (c == '<') {
+            if (html.compare(i, 4, "<!--") == 0) {
+                size_t end = html.find("-->", i + 4);
+                i = end == std::string::npos ? n : end + 3;
+                continue;
+            }
+            size_t end = html.find('>', i);
+            if (end == std::string::npos) break;
+            std::string inside = html.substr(i + 1, end - i - 1);
+            bool closing = !inside.empty() && inside[0] == '/';
+            size_t start = closing ? 1 : 0;
+            size_t stop = start;
+            while (stop < inside.size() && (std::isalnum((unsigned char)inside[stop]))) ++stop;
+            std::string tag = lower(inside.substr(start, stop - start));
+            i = end + 1;
+            if (!closing && (tag == "script" || tag == "style" || tag == "title")) {
+                std::string close = "</" + tag;
+                size_t j = lower(html.substr(i)).find(close);
+                size_t bodyEnd = j == std::string::npos ? n : i + j;
+                if (tag == "title") pageTitle = UIWebViewTextFromHTML(html.substr(i, bodyEnd - i));
+                size_t gt = html.find('>', bodyEnd);
+                i = gt == std::string::npos ? n : gt + 1;
+                continue;
+            }
+            if (isBlockTag(tag)) raw += '\n';
+            else if (tag == "td" || tag == "th") raw += ' ';
+            continue;
+        }
+        if (c == '&') {
+            std::string decoded;
+            size_t j = i;
+            if (decodeEntity(html, j, decoded)) {
+                raw += decoded;
+                i = j + 1;
+                continue;
+            }
+        }
+        raw += (c == '\n' || c == '\r' || c == '\t') ? ' ' : c;
+        ++i;
+    }
+    if (title) *title = pageTitle;
+    return tidy(raw);
+}
+
+std::optional<std::string> UIWebViewTextFromPDF(const std::string& path, size_t* pages) {
+    GError* error = nullptr;
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
+    if (!uri) {
+        if (error) g_error_free(error);
+        return std::nullopt;
+    }
+    PopplerDocument* doc = poppler_document_new_from_file(uri, nullptr, &error);
+    g_free(uri);
+    if (!doc) {
+        if (error) g_error_free(error);
+        return std::nullopt;
+    }
+    int count = poppler_document_get_n_pages(doc);
+    std::string text;
+    for (int p = 0; p < count; ++p) {
+        PopplerPage* page = poppler_document_get_page(doc, p);
+        if (!page) continue;
+        gchar* t = poppler_page_get_text(page);
+        if (t) {
+            if (!text.empty()) text += "\n\n";
+            text += t;
+            g_free(t);
+        }
+        g_object_unref(page);
+    }
+    g_object_unref(doc);
+    if (pages) *pages = (size_t)count;
+    return tidy(text);
+}
+
+UIWebView::UIWebView(CGRect frame) : UIView(frame), alive_(std::make_shared<bool>(true)) {}
+
+UIWebView::~UIWebView() { *alive_ = false; }
+
+void UIWebView::loadHTMLStringBaseURL(const std::string& html, const std::optional<NSURL>& baseURL) {
+    NSURL url = baseURL.value_or(*NSURL::URLWithString("about:blank"));
+    startLoad(NSURLRequest::requestWithURL(url), html);
+}
+
+void UIWebView::loadRequest(const NSURLRequest& request) { startLoad(request, std::nullopt); }
+
+void UIWebView::reload() { startLoad(request_, pendingHTML_); }
+
+void UIWebView::stopLoading() {
+    if (!loading_) return;
+    ++generation_;
+    loading_ = false;
+}
+
+void UIWebView::startLoad(const NSURLRequest& request, std::optional<std::string> html) {
+    if (delegate && !delegate->webViewShouldStartLoadWithRequestNavigationType(*this, request, UIWebViewNavigationTypeOther))
+        return;
+    request_ = request;
+    pendingHTML_ = std::move(html);
+    long generation = ++generation_;
+    loading_ = true;
+    std::shared_ptr<bool> alive = alive_;
+    NSRunLoop::mainRunLoop().post([this, alive, generation] {
+        if (!*alive || generation != generation_) return;
+        if (delegate) delegate->webViewDidStartLoad(*this);
+        if (!*alive || generation != generation_) return;
+        NSRunLoop::mainRunLoop().post([this, alive, generation] {
+            if (*alive) finishLoad(generation);
+        });
+    });
+}
+
+void UIWebView::finishLoad(long generation) {
+    if (generation != generation_) return;
+    loading_ = false;
+    text_.clear();
+    title_.clear();
+    pdfPath_.clear();
+    pdfPages_ = 0;
+    std::optional<NSError> failure;
+    if (pendingHTML_) {
+        text_ = UIWebViewTextFromHTML(*pendingHTML_, &title_);
+    } else if (request_.URL().isFileURL()) {
+        std::string path = request_.URL().path();
+        std::string ext = extensionOf(path);
+        if (ext == "pdf") {
+            if (auto t = UIWebViewTextFromPDF(path, &pdfPages_)) {
+                text_ = *t;
+                pdfPath_ = path;
+            } else {
+                failure = NSError::make(NSURLErrorDomain, -1100, "The requested URL was not found on this server.");
+            }
+        } else if (auto data = readFile(path)) {
+            if (ext == "webarchive") {
+                auto plist = PlistValue::readFromData(*data);
+                const PlistValue* main = plist ? plist->objectForKey("WebMainResource") : nullptr;
+                const PlistValue* bytes = main ? main->objectForKey("WebResourceData") : nullptr;
+                if (bytes && bytes->dataValue())
+                    text_ = UIWebViewTextFromHTML(std::string(bytes->dataValue()->begin(), bytes->dataValue()->end()), &title_);
+                else if (bytes && bytes->stringValue())
+                    text_ = UIWebViewTextFromHTML(*bytes->stringValue(), &title_);
+                else
+                    failure = NSError::make("WebKitErrorDomain", 102, "Frame load interrupted");
+            } else if (ext == "txt" || ext == "text") {
+                text_ = tidy(*data);
+            } else {
+                text_ = UIWebViewTextFromHTML(*data, &title_);
+            }
+        } else {
+            failure = NSError::make(NSURLErrorDomain, -1100, "The requested URL was not found on this server.");
+        }
+    } else if (request_.URL().scheme() == "about") {
+        // An empty page.
+    } else {
+        failure = NSError::make(NSURLErrorDomain, -1009, "The Internet connection appears to be offline.");
+    }
+    setNeedsDisplay();
+    if (!delegate) return;
+    if (failure) delegate->webViewDidFailLoadWithError(*this, *failure);
+    else delegate->webViewDidFinishLoad(*this);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// UIWebView: shows a document: an HTML string, or a file (HTML, plain text, a web archive or
+// a PDF) from its address. Loading is asynchronous as on the platform: the delegate is asked
+// whether the load may start, then hears of its start and its end on the main loop.
+// The document's text (HTML without its tags, a PDF's page text) is what automation reads.
+#include <optional>
+#include <string>
+#include <vector>
+#include "foundation/NSError.h"
+#include "uikit/NSURL.h"
+#include "uikit/UIView.h"
+
+class UIWebView;
+
+enum UIWebViewNavigationType {
+    UIWebViewNavigationTypeLinkClicked,
+    UIWebViewNavigationTypeFormSubmitted,
+    UIWebViewNavigationTypeBackForward,
+    UIWebViewNavigationTypeReload,
+    UIWebViewNavigationTypeFormResubmitted,
+    UIWebViewNavigationTypeOther,
+};
+
+class UIWebViewDelegate {
+public:
+    virtual ~UIWebViewDelegate() = default;
+    virtual bool webViewShouldStartLoadWithRequestNavigationType(UIWebView&, const NSURLRequest&, UIWebViewNavigationType) {
+        return true;
+    }
+    virtual void webViewDidStartLoad(UIWebView&) {}
+    virtual void webViewDidFinishLoad(UIWebView&) {}
+    virtual void webViewDidFailLoadWithError(UIWebView&, const NSError&) {}
+};
+
+inline constexpr const char* NSURLErrorDomain = "NSURLErrorDomain";
+
+class UIWebView : public UIView {
+public:
+    explicit UIWebView(CGRect frame = CGRectZero);
+    ~UIWebView() override;
+
+    UIWebViewDelegate* delegate = nullptr;
+    bool scalesPageToFit = false;
+
+    void loadHTMLStringBaseURL(const std::string& html, const std::optional<NSURL>& baseURL);
+    void loadRequest(const NSURLRequest& request);
+    void stopLoading();
+    void reload();
+    bool isLoading() const { return loading_; }
+    const NSURLRequest& request() const { return request_; }
+
+    // What the page shows as text, once loaded.
+    const std::string& documentText() const { return text_; }
+    const std::string& documentTitle() const { return title_; }
+    // The loaded file when it is a PDF (for the renderer), else empty.
+    const std::string& pdfPath() const { return pdfPath_; }
+    size_t pdfPageCount() const { return pdfPages_; }
+
+    std::string accessibilityText() const override { return text_; }
+
+private:
+    void startLoad(const NSURLRequest& request, std::optional<std::string> html);
+    void finishLoad(long generation);
+    NSURLRequest request_;
+    std::optional<std::string> pendingHTML_;
+    std::string text_;
+    std::string title_;
+    std::string pdfPath_;
+    size_t pdfPages_ = 0;
+    bool loading_ = false;
+    long generation_ = 0;
+    std::shared_ptr<bool> alive_;
+};
+
+// The readable text of an HTML document: tags, scripts and styles left out, entities decoded,
+// block elements on lines of their own. `title` receives the <title> when given.
+std::string UIWebViewTextFromHTML(const std::string& html, std::string* title = nullptr);
+// The text of every page of a PDF file, pages separated by a blank line; absent when the file
+// is not a readable PDF.
+std::optional<std::string> UIWebViewTextFromPDF(const std::string& path, size_t* pages = nullptr);

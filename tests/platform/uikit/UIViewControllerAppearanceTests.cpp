@@ -1,0 +1,212 @@
+// The order of the appearance calls through pushes, pops, modal screens and tab switches.
+#include <gtest/gtest.h>
+#include "TestApplication.h"
+
+using namespace testapp;
+using Log = std::vector<std::string>;
+
+namespace {
+
+class NavLogger : public UINavigationControllerDelegate {
+public:
+    void navigationControllerWillShowViewControllerAnimated(UINavigationController&, UIViewController& c, bool) override {
+        note("nav.willShow " + c.title().value_or(""));
+    }
+    void navigationControllerDidShowViewControllerAnimated(UINavigationController&, UIViewController& c, bool) override {
+        note("nav.didShow " + c.title().value_or(""));
+    }
+};
+
+// Two tabs: "A" (in a navigation controller with a delegate) and "G".
+struct Screens {
+    Ref<ListScreen> a = makeList("A");
+    Ref<ListScreen> b = makeList("B");
+    Ref<ListScreen> g = makeList("G");
+    Ref<ListScreen> m = makeList("M");
+    Ref<UINavigationController> nav = UINavigationController::withRootViewController(a);
+    Ref<UITabBarController> tabs = std::make_shared<UITabBarController>();
+    NavLogger logger;
+    Ref<UIWindow> window;
+    Screens() {
+        nav->delegate = &logger;
+        tabs->init();
+        tabs->setViewControllers({nav, UINavigationController::withRootViewController(g)});
+        window = showInWindow(tabs);
+    }
+};
+
+class AppearanceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Device::useTemporaryFolder();
+        resetUIKit();
+    }
+    void TearDown() override { resetUIKit(); }
+};
+
+TEST_F(AppearanceTest, FirstAppearanceReachesOnlyTheSelectedTabsTopScreen) {
+    Screens s;
+    EXPECT_EQ(takeLog(), (Log{"A.viewDidLoad", "A.willAppear", "A.didAppear"}));
+    EXPECT_FALSE(s.g->isViewLoaded());
+}
+
+struct Transition {
+    const char* name;
+    std::function<void(Screens&)> before;
+    std::function<void(Screens&)> action;
+    Log expected;
+};
+
+TEST_F(AppearanceTest, TransitionsCallInThePlatformsOrder) {
+    const std::vector<Transition> cases = {
+        {"push", [](Screens&) {}, [](Screens& s) { s.nav->pushViewControllerAnimated(s.b, true); },
+         {"B.viewDidLoad", "nav.willShow B", "A.willDisappear", "B.willAppear", "A.didDisappear", "B.didAppear",
+          "nav.didShow B"}},
+        {"pop", [](Screens& s) { s.nav->pushViewControllerAnimated(s.b, false); },
+         [](Screens& s) { s.nav->popViewControllerAnimated(true); },
+         {"nav.willShow A", "B.willDisappear", "A.willAppear", "B.didDisappear", "A.didAppear", "nav.didShow A"}},
+        {"pop to root skips the screens in between",
+         [](Screens& s) {
+             s.nav->pushViewControllerAnimated(s.b, false);
+             s.nav->pushViewControllerAnimated(s.m, false);
+         },
+         [](Screens& s) { s.nav->popToRootViewControllerAnimated(true); },
+         {"nav.willShow A", "M.willDisappear", "A.willAppear", "M.didDisappear", "A.didAppear", "nav.didShow A"}},
+        {"modal present from a screen inside the tabs",
+         [](Screens&) {}, [](Screens& s) { s.a->presentViewControllerAnimatedCompletion(s.m, true, [] { note("completion"); }); },
+         {"M.viewDidLoad", "A.willDisappear", "M.willAppear", "A.didDisappear", "M.didAppear", "completion"}},
+        {"modal dismiss from the presented screen",
+         [](Screens& s) { s.a->presentModalViewControllerAnimated(s.m, false); },
+         [](Screens& s) { s.m->dismissModalViewControllerAnimated(true); },
+         {"M.willDisappear", "A.willAppear", "M.didDisappear", "A.didAppear"}},
+        {"tab switch", [](Screens&) {}, [](Screens& s) { s.tabs->tapTabAtIndex(1); },
+         {"G.viewDidLoad", "A.willDisappear", "G.willAppear", "A.didDisappear", "G.didAppear"}},
+        {"tapping the shown tab again pops its stack to the root",
+         [](Screens& s) { s.nav->pushViewControllerAnimated(s.b, false); },
+         [](Screens& s) { s.tabs->tapTabAtIndex(0); },
+         {"nav.willShow A", "B.willDisappear", "A.willAppear", "B.didDisappear", "A.didAppear", "nav.didShow A"}},
+        {"push onto a tab that does not show", [](Screens&) {},
+         [](Screens& s) { s.g->navigationController()->pushViewControllerAnimated(s.b, false); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetUIKit();
+        Screens s;
+        c.before(s);
+        takeLog();
+        c.action(s);
+        EXPECT_EQ(takeLog(), c.expected);
+    }
+}
+
+TEST_F(AppearanceTest, DismissingFromTheTabsBringsBackWhatWasCovered) {
+    Screens s;
+    s.a->presentModalViewControllerAnimated(s.m, false);
+    ASSERT_EQ(s.a->presentedViewController(), s.m.get());
+    EXPECT_EQ(s.m->presentingViewController(), s.tabs.get());
+    EXPECT_EQ(s.tabs->viewIfLoaded()->window(), nullptr) << "a full-screen modal takes the covered screen out";
+    takeLog();
+    s.tabs->dismissViewControllerAnimatedCompletion(false);
+    EXPECT_EQ(takeLog(), (Log{"M.willDisappear", "A.willAppear", "M.didDisappear", "A.didAppear"}));
+    EXPECT_EQ(s.tabs->viewIfLoaded()->window(), s.window.get());
+    EXPECT_EQ(s.a->presentedViewController(), nullptr);
+}
+
+TEST_F(AppearanceTest, AFormSheetOnATabletLeavesThePresenterOnScreen) {
+    Device::current().setIdiom(DeviceIdiom::Tablet);
+    Screens s;
+    takeLog();
+    s.m->modalPresentationStyle = UIModalPresentationFormSheet;
+    s.a->presentModalViewControllerAnimated(s.m, false);
+    EXPECT_EQ(takeLog(), (Log{"M.viewDidLoad", "M.willAppear", "M.didAppear"}));
+    EXPECT_EQ(s.m->viewIfLoaded()->frame(), CGRectMake(114, 212, 540, 620));
+    s.m->dismissModalViewControllerAnimated(false);
+    EXPECT_EQ(takeLog(), (Log{"M.willDisappear", "M.didDisappear"}));
+}
+
+TEST_F(AppearanceTest, PresentingWhileSomethingIsPresentedIsRefused) {
+    Screens s;
+    s.a->presentModalViewControllerAnimated(s.m, false);
+    takeLog();
+    s.a->presentModalViewControllerAnimated(s.b, false);
+    EXPECT_EQ(takeLog(), Log{});
+    EXPECT_EQ(s.b->presentingViewController(), nullptr);
+    // The presented screen itself may present.
+    s.m->presentModalViewControllerAnimated(s.b, false);
+    EXPECT_EQ(s.b->presentingViewController(), s.m.get());
+    // Dismissing from the bottom takes both away.
+    s.tabs->dismissModalViewControllerAnimated(false);
+    EXPECT_EQ(s.a->presentedViewController(), nullptr);
+    EXPECT_EQ(s.m->presentedViewController(), nullptr);
+    EXPECT_TRUE(s.a->isVisible());
+    EXPECT_FALSE(s.b->isAppearingOrVisible());
+}
+
+TEST_F(AppearanceTest, ContainersAndParentsAreSeenFromTheScreens) {
+    Screens s;
+    s.nav->pushViewControllerAnimated(s.b, false);
+    EXPECT_EQ(s.b->navigationController(), s.nav.get());
+    EXPECT_EQ(s.b->tabBarController(), s.tabs.get());
+    EXPECT_EQ(s.b->parentViewController(), s.nav.get());
+    EXPECT_EQ(s.nav->topViewController(), s.b.get());
+    EXPECT_EQ(s.nav->navigationBar()->backButtonTitle(), "A");
+    s.a->navigationItem()->backBarButtonItem = UIBarButtonItem::itemWithTitle(std::string("List"), UIBarButtonItemStyleBordered);
+    s.nav->refreshBars();
+    EXPECT_EQ(s.nav->navigationBar()->backButtonTitle(), "List");
+    auto popped = s.nav->popViewControllerAnimated(false);
+    EXPECT_EQ(popped, s.b);
+    EXPECT_EQ(s.b->parentViewController(), nullptr);
+    EXPECT_EQ(s.nav->popViewControllerAnimated(false), nullptr) << "the root stays";
+    // Pushing a screen that is already in a stack is refused.
+    s.nav->pushViewControllerAnimated(s.a, false);
+    EXPECT_EQ(s.nav->viewControllers().size(), 1u);
+    EXPECT_TRUE(s.nav->popToViewControllerAnimated(s.m.get(), false).empty());
+}
+
+TEST_F(AppearanceTest, HidesBottomBarWhenPushedHidesTheTabBarWhileTheScreenIsInTheStack) {
+    Screens s;
+    s.b->hidesBottomBarWhenPushed = true;
+    CGFloat fullHeight = s.tabs->viewIfLoaded()->bounds().size.height;
+    s.nav->pushViewControllerAnimated(s.b, false);
+    EXPECT_TRUE(s.tabs->tabBar()->isHidden());
+    EXPECT_EQ(s.nav->viewIfLoaded()->frame().size.height, fullHeight);
+    s.nav->popViewControllerAnimated(false);
+    EXPECT_FALSE(s.tabs->tabBar()->isHidden());
+    EXPECT_EQ(s.nav->viewIfLoaded()->frame().size.height, fullHeight - UITabBarHeight);
+}
+
+TEST_F(AppearanceTest, EditButtonItemTogglesBetweenEditAndDone) {
+    auto list = makeList("L", {"one"});
+    auto item = list->editButtonItem();
+    EXPECT_EQ(item->displayTitle(), "Edit");
+    item->performAction();
+    EXPECT_TRUE(list->isEditing());
+    EXPECT_TRUE(list->tableView()->isEditing());
+    EXPECT_EQ(item->displayTitle(), "Done");
+    EXPECT_EQ(item->style, UIBarButtonItemStyleDone);
+    list->setEditingAnimated(false, false);
+    EXPECT_EQ(item->displayTitle(), "Edit");
+}
+
+TEST_F(AppearanceTest, MemoryWarningsReleaseHiddenViewsOnlyBeforeVersionSix) {
+    for (const char* version : {"5.1", "6.0"}) {
+        SCOPED_TRACE(version);
+        resetUIKit();
+        Device::current().setSystemVersion(version);
+        Screens s;
+        s.nav->pushViewControllerAnimated(s.b, false);
+        takeLog();
+        UIApplication::sharedApplication().simulateMemoryWarning();
+        EXPECT_EQ(s.a->memoryWarnings, 1);
+        EXPECT_EQ(s.b->memoryWarnings, 1);
+        bool unloads = std::string(version) == "5.1";
+        EXPECT_EQ(s.a->isViewLoaded(), !unloads) << "A is covered by B";
+        EXPECT_TRUE(s.b->isViewLoaded()) << "the screen that shows keeps its view";
+        EXPECT_EQ(takeLog(), unloads ? Log{"A.viewDidUnload"} : Log{});
+        // Popping back loads the view again.
+        s.nav->popViewControllerAnimated(false);
+        EXPECT_TRUE(s.a->isViewLoaded());
+    }
+}
+
+} // namespace
