@@ -23,6 +23,10 @@ std::thread::id mainThreadId() {
     return current;
 }
 
+// The thread that loads the program (the one that runs main()) is the main thread unless
+// markMainThread() says otherwise.
+const bool gClaimedAtLoad = (mainThreadId(), true);
+
 } // namespace
 
 void NSThread::markMainThread() { gMainThread.store(std::this_thread::get_id()); }
