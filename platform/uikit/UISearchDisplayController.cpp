@@ -1,0 +1,115 @@
+#include "uikit/UISearchDisplayController.h"
+#include "uikit/UIViewController.h"
+
+UISearchDisplayController::UISearchDisplayController(const Ref<UISearchBar>& searchBar,
+                                                     UIViewController* contentsController)
+    : searchBar_(searchBar), contentsController_(contentsController) {
+    if (searchBar_) searchBar_->setObserver(this);
+}
+
+UISearchDisplayController::~UISearchDisplayController() {
+    if (searchBar_) searchBar_->setObserver(nullptr);
+    if (resultsTable_ && resultsTable_->superview()) resultsTable_->removeFromSuperview();
+}
+
+const Ref<UITableView>& UISearchDisplayController::searchResultsTableView() {
+    if (!resultsTable_) {
+        resultsTable_ = std::make_shared<UITableView>(CGRectZero, UITableViewStylePlain);
+        resultsTable_->setDataSource(resultsDataSource_);
+        resultsTable_->setDelegate(resultsDelegate_);
+        resultsTable_->autoresizingMask = UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
+        if (delegate) delegate->searchDisplayControllerDidLoadSearchResultsTableView(*this, *resultsTable_);
+    }
+    return resultsTable_;
+}
+
+void UISearchDisplayController::setSearchResultsDataSource(UITableViewDataSource* dataSource) {
+    resultsDataSource_ = dataSource;
+    if (resultsTable_) resultsTable_->setDataSource(dataSource);
+}
+
+void UISearchDisplayController::setSearchResultsDelegate(UITableViewDelegate* d) {
+    resultsDelegate_ = d;
+    if (resultsTable_) resultsTable_->setDelegate(d);
+}
+
+void UISearchDisplayController::setActiveAnimated(bool active, bool) {
+    if (active_ == active) return;
+    if (active) {
+        if (delegate) delegate->searchDisplayControllerWillBeginSearch(*this);
+        active_ = true;
+        if (searchBar_) {
+            searchBar_->setShowsCancelButtonAnimated(true, false);
+            searchBar_->setScopeBarForced(true);
+        }
+        searchResultsTableView();
+        if (delegate) delegate->searchDisplayControllerDidBeginSearch(*this);
+        updateResultsTable();
+    } else {
+        if (delegate) delegate->searchDisplayControllerWillEndSearch(*this);
+        active_ = false;
+        showResults(false);
+        if (searchBar_) {
+            searchBar_->setShowsCancelButtonAnimated(false, false);
+            searchBar_->setScopeBarForced(false);
+            searchBar_->resignFirstResponder();
+        }
+        if (delegate) delegate->searchDisplayControllerDidEndSearch(*this);
+    }
+}
+
+// The results table covers the contents controller's view, in that view's superview when it
+// has one (a table's own subviews would scroll with it).
+void UISearchDisplayController::showResults(bool show) {
+    if (show == showingResults_) return;
+    UITableView& table = *searchResultsTableView();
+    if (show) {
+        if (delegate) delegate->searchDisplayControllerWillShowSearchResultsTableView(*this, table);
+        Ref<UIView> contents = contentsController_ ? contentsController_->viewIfLoaded() : nullptr;
+        if (contents) {
+            if (UIView* host = contents->superview()) {
+                table.setFrame(contents->frame());
+                host->addSubview(resultsTable_);
+            } else {
+                table.setFrame(contents->bounds());
+                contents->addSubview(resultsTable_);
+            }
+        }
+        showingResults_ = true;
+        table.reloadData();
+        if (delegate) delegate->searchDisplayControllerDidShowSearchResultsTableView(*this, table);
+    } else {
+        if (delegate) delegate->searchDisplayControllerWillHideSearchResultsTableView(*this, table);
+        table.removeFromSuperview();
+        showingResults_ = false;
+        if (delegate) delegate->searchDisplayControllerDidHideSearchResultsTableView(*this, table);
+    }
+}
+
+void UISearchDisplayController::updateResultsTable() {
+    showResults(active_ && searchBar_ && !searchBar_->text().empty());
+}
+
+void UISearchDisplayController::searchBarDidBeginEditing(UISearchBar&) { setActiveAnimated(true, true); }
+
+void UISearchDisplayController::searchBarDidChangeText(UISearchBar& bar) {
+    if (!active_) return;
+    bool reload = !delegate || delegate->searchDisplayControllerShouldReloadTableForSearchString(*this, bar.text());
+    bool wasShowing = showingResults_;
+    updateResultsTable();
+    // Showing the table reloads it already.
+    if (reload && showingResults_ && wasShowing) resultsTable_->reloadData();
+}
+
+void UISearchDisplayController::searchBarDidChangeScope(UISearchBar& bar) {
+    if (!active_) return;
+    bool reload = !delegate ||
+                  delegate->searchDisplayControllerShouldReloadTableForSearchScope(*this, bar.selectedScopeButtonIndex());
+    if (reload && showingResults_) resultsTable_->reloadData();
+}
+
+void UISearchDisplayController::searchBarDidCancel(UISearchBar& bar) {
+    if (!active_) return;
+    bar.setText("");
+    setActiveAnimated(false, true);
+}
