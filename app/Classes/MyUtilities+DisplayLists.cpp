@@ -1,0 +1,510 @@
+// Display names, display lists of contacts and groups, their search forms, in-place edits,
+// row values and row wrappers.
+#include "Classes/MyUtilities.h"
+
+#include <algorithm>
+#include <numeric>
+#include <sstream>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include "Classes/ContactWrapper.h"
+#include "Classes/QuillbookAppDelegate.h"
+#include "Classes/TextCompare.h"
+#include "foundation/NSBundle.h"
+#include "foundation/NSString.h"
+
+namespace {
+
+// The fallback order of the display name, after the composite name.
+const ABPropertyID kDisplayNameFallbacks[] = {
+    kABPersonFirstNameProperty,         kABPersonLastNameProperty,
+    kABPersonMiddleNameProperty,        kABPersonPrefixProperty,
+    kABPersonSuffixProperty,            kABPersonNicknameProperty,
+    kABPersonFirstNamePhoneticProperty, kABPersonLastNamePhoneticProperty,
+    kABPersonMiddleNamePhoneticProperty, kABPersonOrganizationProperty,
+    kABPersonPhoneProperty,             kABPersonJobTitleProperty,
+    kABPersonDepartmentProperty,        kABPersonEmailProperty,
+    kABPersonBirthdayProperty,          kABPersonNoteProperty,
+    kABPersonCreationDateProperty,      kABPersonModificationDateProperty,
+    kABPersonAddressProperty,           kABPersonDateProperty,
+    kABPersonKindProperty,              kABPersonInstantMessageProperty,
+    kABPersonURLProperty,
+};
+
+std::optional<std::string> dictionaryText(const ABDictionary& d) {
+    std::string out;
+    for (const auto& [key, value] : d) {
+        if (value.empty()) continue;
+        if (!out.empty()) out += ", ";
+        out += value;
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+// The text form of a property value; none when the value counts as no value.
+std::optional<std::string> valueText(const ABValue& v) {
+    switch (v.kind()) {
+    case ABValue::Kind::None: return std::nullopt;
+    case ABValue::Kind::String: {
+        const std::string* s = v.stringPointer();
+        if (!s || s->empty()) return std::nullopt;
+        return *s;
+    }
+    case ABValue::Kind::Integer: return std::to_string(*v.integerValue());
+    case ABValue::Kind::Real: {
+        std::ostringstream os;
+        os << *v.realValue();
+        return os.str();
+    }
+    case ABValue::Kind::Date: return v.dateValue()->description();
+    case ABValue::Kind::Dictionary: return dictionaryText(*v.dictionaryValue());
+    case ABValue::Kind::MultiValue: {
+        ABMultiValueRef m = v.multiValue();
+        if (ABMultiValueGetCount(m) == 0) return std::nullopt;
+        return valueText(ABMultiValueCopyValueAtIndex(m, 0));
+    }
+    }
+    return std::nullopt;
+}
+
+std::string sectionKeyOf(const std::string& name) {
+    if (name.empty()) return "#";
+    return TextCompare::uppercase(TextCompare::firstCharacter(name));
+}
+
+std::string firstCharacterOrHash(const std::string& name) {
+    return name.empty() ? std::string("#") : TextCompare::firstCharacter(name);
+}
+
+// Sorts rows ascending by name with the localized case-insensitive order; rows with names
+// that compare equal keep their order.
+void sortRows(std::vector<Ref<DisplayListEntry>>& rows) {
+    std::vector<std::string> keys(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) keys[i] = TextCompare::sortKey(rows[i]->sortAndDisplayName);
+    std::vector<size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    std::vector<Ref<DisplayListEntry>> sorted;
+    sorted.reserve(rows.size());
+    for (size_t i : order) sorted.push_back(std::move(rows[i]));
+    rows = std::move(sorted);
+}
+
+// Sections from rows in input order: one per key, keys and rows in localized order.
+// `parallel` sorts the sections' rows on several threads.
+Ref<DisplayList> assembleSections(std::vector<Ref<DisplayListEntry>> rows, bool parallel) {
+    std::unordered_map<std::string, size_t> index;
+    std::vector<Ref<DisplayListSection>> sections;
+    for (Ref<DisplayListEntry>& row : rows) {
+        std::string key = sectionKeyOf(row->sortAndDisplayName);
+        auto it = index.find(key);
+        if (it == index.end()) {
+            it = index.emplace(key, sections.size()).first;
+            auto section = std::make_shared<DisplayListSection>();
+            section->letter = key;
+            sections.push_back(section);
+        }
+        sections[it->second]->people.push_back(std::move(row));
+    }
+    std::vector<std::string> keys(sections.size());
+    for (size_t i = 0; i < sections.size(); ++i) keys[i] = TextCompare::sortKey(sections[i]->letter);
+    std::vector<size_t> order(sections.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (keys[a] != keys[b]) return keys[a] < keys[b];
+        return sections[a]->letter < sections[b]->letter;
+    });
+    auto list = std::make_shared<DisplayList>();
+    list->reserve(sections.size());
+    for (size_t i : order) list->push_back(sections[i]);
+
+    if (!parallel || list->size() < 2) {
+        for (auto& section : *list) sortRows(section->people);
+    } else {
+        unsigned n = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), 8));
+        std::vector<std::thread> workers;
+        for (unsigned w = 0; w < n; ++w)
+            workers.emplace_back([&list, w, n] {
+                for (size_t i = w; i < list->size(); i += n) sortRows((*list)[i]->people);
+            });
+        for (auto& t : workers) t.join();
+    }
+    return list;
+}
+
+// A row of a display list under construction.
+Ref<DisplayListEntry> makeRow(MyUtilities& utilities, const ABRecordRef& record,
+                              ABRecordID groupId,
+                              const std::unordered_set<ABRecordID>* memberIds, bool groupMark) {
+    auto row = std::make_shared<DisplayListEntry>();
+    row->personRecordID = ABRecordGetRecordID(record);
+    row->recordType = ABRecordGetRecordType(record);
+    std::string name;
+    if (row->recordType == kABGroupType) {
+        std::vector<ABRecordRef> members = ABGroupCopyArrayOfAllMembers(record);
+        std::optional<std::string> groupName = ABRecordCopyStringValue(record, kABGroupNameProperty);
+        if (!groupName || groupName->empty()) groupName = NSLocalizedString("Contacts");
+        name = *groupName + stringWithFormat(" (%li)", (long)members.size());
+        if (groupMark)
+            row->checked = std::any_of(members.begin(), members.end(), [&](const ABRecordRef& m) {
+                return ABRecordGetRecordID(m) == groupId;
+            });
+    } else {
+        name = utilities.getNonEmptyPropertyAndPersonRecord(row->personRecordID, record);
+        row->checked = groupMark && memberIds && memberIds->count(row->personRecordID) > 0;
+    }
+    row->sortAndDisplayName = MyUtilities::trimNonVisableCharacters(name);
+    return row;
+}
+
+std::unordered_set<ABRecordID> recordIds(const std::vector<ABRecordRef>& records) {
+    std::unordered_set<ABRecordID> ids;
+    ids.reserve(records.size());
+    for (const ABRecordRef& r : records)
+        if (r) ids.insert(ABRecordGetRecordID(r));
+    return ids;
+}
+
+// The text of `property` of the row's own record: the group's name for a group row, the
+// person's property for a person row.
+std::optional<std::string> rowRecordText(const DisplayListEntry& row, ABPropertyID property,
+                                         const ABAddressBookRef& addressBook) {
+    if (!addressBook) return std::nullopt;
+    if (row.recordType == kABGroupType) {
+        ABRecordRef group = ABAddressBookGetGroupWithRecordID(addressBook, row.personRecordID);
+        return group ? ABRecordCopyCompositeName(group) : std::nullopt;
+    }
+    ABRecordRef person = ABAddressBookGetPersonWithRecordID(addressBook, row.personRecordID);
+    return person ? ABRecordCopyStringValue(person, property) : std::nullopt;
+}
+
+bool textBeginsWith(const std::optional<std::string>& text, const std::string& prefix) {
+    return text && TextCompare::hasPrefixIgnoringCase(*text, prefix);
+}
+
+// Removes the first row with the person's id, together with the rows of its section that
+// equal it in every entry. Empty sections stay.
+void deleteFirstPersonRow(DisplayList& list, ABRecordID personID) {
+    for (auto& section : list) {
+        if (!section) continue;
+        auto& rows = section->people;
+        auto it = std::find_if(rows.begin(), rows.end(), [&](const Ref<DisplayListEntry>& r) {
+            return r->personRecordID == personID && r->recordType == kABPersonType;
+        });
+        if (it == rows.end()) continue;
+        const DisplayListEntry found = **it;
+        std::erase_if(rows, [&](const Ref<DisplayListEntry>& r) {
+            return r->personRecordID == found.personRecordID &&
+                   r->sortAndDisplayName == found.sortAndDisplayName &&
+                   r->checked == found.checked && r->recordType == found.recordType;
+        });
+        return;
+    }
+}
+
+const DisplayListEntry* rowAt(const DisplayList& list, long section, long row) {
+    if (section < 0 || (size_t)section >= list.size() || !list[section]) return nullptr;
+    const auto& rows = list[section]->people;
+    if (row < 0 || (size_t)row >= rows.size()) return nullptr;
+    return rows[row].get();
+}
+
+// A new handle as the application opens one for a job.
+ABAddressBookRef openAddressBook() {
+    if (ABAddressBookCreateWithOptionsAvailable()) {
+        NSError error;
+        return ABAddressBookCreateWithOptions(nullptr, &error);
+    }
+    return ABAddressBookCreate();
+}
+
+} // namespace
+
+bool MyUtilities::beginsWithIgnoringCase(const std::string& text, const std::string& prefix) {
+    return TextCompare::hasPrefixIgnoringCase(text, prefix);
+}
+
+std::string MyUtilities::getNonEmptyPropertyAndPersonRecord(ABRecordID, const ABRecordRef& person) {
+    if (!person || ABRecordGetRecordID(person) == 0) return "";
+    if (std::optional<std::string> composite = ABRecordCopyCompositeName(person);
+        composite && !composite->empty())
+        return *composite;
+    for (ABPropertyID property : kDisplayNameFallbacks)
+        if (std::optional<std::string> text = valueText(ABRecordCopyValue(person, property)))
+            return *text;
+    return "";
+}
+
+ABValue MyUtilities::getPropertyWithRecordIdInAddressBook(ABPropertyID property,
+                                                          ABRecordID recordID,
+                                                          const ABAddressBookRef& addressBook) {
+    if (!addressBook) return ABValue();
+    if (ABRecordRef group = ABAddressBookGetGroupWithRecordID(addressBook, recordID)) {
+        std::optional<std::string> name = ABRecordCopyCompositeName(group);
+        return name ? ABValue(*name) : ABValue();
+    }
+    ABRecordRef person = ABAddressBookGetPersonWithRecordID(addressBook, recordID);
+    return person ? ABRecordCopyValue(person, property) : ABValue();
+}
+
+std::string MyUtilities::trimNonVisableCharacters(const std::string& text) {
+    std::string s = TextCompare::trim(text, TextCompare::isWhitespaceOrNewline);
+    s = TextCompare::trim(s, TextCompare::isControl);
+    s = TextCompare::trim(s, TextCompare::isIllegal);
+    s = TextCompare::trim(s, TextCompare::isNonBase);
+    return TextCompare::trim(s, TextCompare::isWhitespace);
+}
+
+Ref<DisplayList> MyUtilities::makeDisplayArrayWithGroupIdWithGroupMembersWithGroupMarkInMultiThreadMode(
+    const std::vector<ABRecordRef>& records, ABRecordID groupId,
+    const std::vector<ABRecordRef>* groupMembers, bool groupMark, bool) {
+    std::unordered_set<ABRecordID> memberIds;
+    if (groupMembers) memberIds = recordIds(*groupMembers);
+    std::vector<Ref<DisplayListEntry>> rows;
+    rows.reserve(records.size());
+    for (const ABRecordRef& record : records)
+        if (record)
+            rows.push_back(makeRow(*this, record, groupId, groupMembers ? &memberIds : nullptr,
+                                   groupMark));
+    return assembleSections(std::move(rows), false);
+}
+
+Ref<DisplayList> MyUtilities::makeDisplayArray_blockBasedWithGroupIdWithGroupMembersWithGroupMarkInMultiThreadMode(
+    const std::vector<ABRecordRef>& records, ABRecordID groupId,
+    const std::vector<ABRecordRef>* groupMembers, bool groupMark, bool) {
+    std::unordered_set<ABRecordID> memberIds;
+    if (groupMembers) memberIds = recordIds(*groupMembers);
+    const std::unordered_set<ABRecordID>* members = groupMembers ? &memberIds : nullptr;
+
+    struct RecordKey {
+        ABRecordID id;
+        ABRecordType type;
+    };
+    std::vector<RecordKey> keys;
+    std::vector<const ABRecordRef*> given;
+    for (const ABRecordRef& record : records) {
+        if (!record) continue;
+        keys.push_back({ABRecordGetRecordID(record), ABRecordGetRecordType(record)});
+        given.push_back(&record);
+    }
+
+    // Each worker fills its own slots, so no two threads write the same place.
+    std::vector<Ref<DisplayListEntry>> rows(keys.size());
+    unsigned n = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), 8));
+    n = std::min<unsigned>(n, std::max<size_t>(1, keys.size() / 256));
+    auto work = [&](unsigned w) {
+        MyUtilities utilities;
+        ABAddressBookRef book = openAddressBook();
+        for (size_t i = w; i < keys.size(); i += n) {
+            ABRecordRef record;
+            if (book && ABRecordGetRecordID(*given[i]) != kABRecordInvalidID)
+                record = keys[i].type == kABGroupType
+                             ? ABAddressBookGetGroupWithRecordID(book, keys[i].id)
+                             : ABAddressBookGetPersonWithRecordID(book, keys[i].id);
+            // A record the store does not hold (not yet saved) is read as given.
+            if (!record) record = *given[i];
+            rows[i] = makeRow(utilities, record, groupId, members, groupMark);
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned w = 1; w < n; ++w) workers.emplace_back(work, w);
+    work(0);
+    for (auto& t : workers) t.join();
+    return assembleSections(std::move(rows), true);
+}
+
+Ref<DisplayList> MyUtilities::setUpDisplayListForGroupWithPersonIdAndGroupMark(ABRecordID personId,
+                                                                               bool groupMark) {
+    QuillbookAppDelegate* delegate = QuillbookAppDelegate::shared();
+    std::vector<ABRecordRef> groups;
+    if (delegate && delegate->addressBook)
+        groups = ABAddressBookCopyArrayOfAllGroups(delegate->addressBook);
+    return makeDisplayArrayWithGroupIdWithGroupMembersWithGroupMarkInMultiThreadMode(
+        groups, personId, nullptr, groupMark, false);
+}
+
+Ref<DisplayList> MyUtilities::getFilteredArrayWithSearchingStringInAddressBook(
+    const DisplayList& list, const std::string& text, const ABAddressBookRef& addressBook) {
+    if (list.empty()) return nullptr;
+    auto out = std::make_shared<DisplayList>();
+    for (const auto& section : list) {
+        if (!section) continue;
+        auto copy = std::make_shared<DisplayListSection>(*section);
+        if (text.empty()) {
+            out->push_back(copy);
+            continue;
+        }
+        std::vector<Ref<DisplayListEntry>> matching;
+        for (const auto& row : section->people) {
+            if (TextCompare::hasPrefixIgnoringCase(row->sortAndDisplayName, text) ||
+                textBeginsWith(rowRecordText(*row, kABPersonLastNameProperty, addressBook), text))
+                matching.push_back(row);
+        }
+        if (matching.empty()) continue;
+        copy->people = std::move(matching);
+        out->push_back(copy);
+    }
+    if (out->empty()) return nullptr;
+    return out;
+}
+
+Ref<DisplayList> MyUtilities::getFilteredArrayUsingBlockWithSearchingStringInAddressBook(
+    const DisplayList& list, const std::optional<std::string>& text,
+    const ABAddressBookRef& addressBook) {
+    if (!text || text->empty()) return std::make_shared<DisplayList>(list);
+    auto out = std::make_shared<DisplayList>();
+    for (const auto& section : list) {
+        if (!section) continue;
+        std::vector<Ref<DisplayListEntry>> matching;
+        for (const auto& row : section->people) {
+            if (TextCompare::hasPrefixIgnoringCase(row->sortAndDisplayName, *text) ||
+                textBeginsWith(rowRecordText(*row, kABPersonLastNameProperty, addressBook), *text) ||
+                textBeginsWith(rowRecordText(*row, kABPersonFirstNameProperty, addressBook), *text))
+                matching.push_back(row);
+        }
+        if (matching.empty()) continue;
+        auto found = std::make_shared<DisplayListSection>();
+        found->letter = section->letter;
+        found->people = std::move(matching);
+        out->push_back(found);
+    }
+    return out;
+}
+
+void MyUtilities::traverseDisplayListAndInsertNewPerson(DisplayList& list, const ABRecordRef& person) {
+    if (!person) return;
+    auto row = std::make_shared<DisplayListEntry>();
+    row->personRecordID = ABRecordGetRecordID(person);
+    row->sortAndDisplayName =
+        trimNonVisableCharacters(getNonEmptyPropertyAndPersonRecord(row->personRecordID, person));
+    row->checked = false;
+    row->recordType = kABPersonType;
+    const std::string key = firstCharacterOrHash(row->sortAndDisplayName);
+    for (auto& section : list) {
+        if (section && TextCompare::compare(section->letter, key) == 0) {
+            section->people.push_back(row);
+            sortRows(section->people);
+            return;
+        }
+    }
+    auto section = std::make_shared<DisplayListSection>();
+    section->letter = sectionKeyOf(row->sortAndDisplayName);
+    section->people.push_back(row);
+    list.push_back(section);
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Ref<DisplayListSection>& a, const Ref<DisplayListSection>& b) {
+                         if (!a || !b) return (bool)a && !b;
+                         return a->letter < b->letter;
+                     });
+}
+
+void MyUtilities::traverseDisplayListAndUpdatePerson(DisplayList& list, const ABRecordRef& person) {
+    if (!person) return;
+    const ABRecordID id = ABRecordGetRecordID(person);
+    // Collect the person's rows first, then change the list.
+    std::vector<std::pair<Ref<DisplayListSection>, Ref<DisplayListEntry>>> found;
+    for (const auto& section : list) {
+        if (!section) continue;
+        for (const auto& row : section->people)
+            if (row->personRecordID == id && row->recordType == kABPersonType)
+                found.emplace_back(section, row);
+    }
+    if (found.empty()) return;
+    const std::string name = getNonEmptyPropertyAndPersonRecord(id, person);
+    const std::string newFirst = firstCharacterOrHash(name);
+    for (auto& [section, row] : found) {
+        if (TextCompare::compare(newFirst, firstCharacterOrHash(row->sortAndDisplayName)) == 0) {
+            row->sortAndDisplayName = name;
+            continue;
+        }
+        std::erase(section->people, row);
+        traverseDisplayListAndInsertNewPerson(list, person);
+    }
+}
+
+void MyUtilities::traverseDisplayListAndDeletePerson(DisplayList& list, const ABRecordRef& person) {
+    if (!person) return;
+    deleteFirstPersonRow(list, ABRecordGetRecordID(person));
+}
+
+void MyUtilities::traverseDisplayListAndDeletePersonAndPersonID(DisplayList& list,
+                                                                const ABRecordRef&,
+                                                                ABRecordID personID) {
+    deleteFirstPersonRow(list, personID);
+}
+
+void MyUtilities::traverseDisplayListAndMarkGroupMembership(DisplayList&, const ABRecordRef&) {}
+
+std::optional<std::string> MyUtilities::getValueFromListWithIndexPathForKeyOfObject(
+    const DisplayList& list, const NSIndexPath& indexPath, const std::string& key) {
+    const DisplayListEntry* entry = rowAt(list, indexPath.section, indexPath.row);
+    if (!entry) return std::string(" ");
+    if (key == "personRecordID") return std::to_string(entry->personRecordID);
+    if (key == "sortAndDisplayName") return entry->sortAndDisplayName;
+    if (key == "checked") return std::string(entry->checked ? "1" : "0");
+    return std::nullopt;
+}
+
+Ref<DisplayListEntry> MyUtilities::setValueToListWithIndexPathForKeyForObject(
+    const DisplayList& list, const NSIndexPath& indexPath, const std::string& key,
+    const PlistValue& value) {
+    if (!rowAt(list, indexPath.section, indexPath.row)) return nullptr;
+    Ref<DisplayListEntry> entry = list[indexPath.section]->people[indexPath.row];
+    if (key == "personRecordID") {
+        if (auto i = value.integerValue()) entry->personRecordID = (ABRecordID)*i;
+    } else if (key == "sortAndDisplayName") {
+        if (auto s = value.stringValue()) entry->sortAndDisplayName = *s;
+    } else if (key == "checked") {
+        if (auto b = value.boolValue()) entry->checked = *b;
+        else if (auto i = value.integerValue()) entry->checked = *i != 0;
+    }
+    return entry;
+}
+
+Ref<ContactWrapper> MyUtilities::getContactWrapperFromListWithIndexPath(const DisplayList& list,
+                                                                       const NSIndexPath& indexPath) {
+    auto wrapper = std::make_shared<ContactWrapper>();
+    const DisplayListEntry* entry = rowAt(list, indexPath.section, indexPath.row);
+    if (!entry) {
+        // Past the end the row's texts read " ": no id, no mark.
+        wrapper->sortAndDisplayName = " ";
+        return wrapper;
+    }
+    wrapper->sortAndDisplayName = entry->sortAndDisplayName;
+    wrapper->personId = entry->personRecordID;
+    wrapper->checkedForGroup = entry->checked;
+    if (entry->recordType == kABPersonType) {
+        std::vector<ABRecordRef> groups = groupsWithMemberId(entry->personRecordID);
+        if (!groups.empty()) wrapper->ListOfGroupsBelongTo = std::move(groups);
+    }
+    return wrapper;
+}
+
+Ref<ContactWrapper> MyUtilities::setContactWrapperForGroup(const GroupPickerRow& row) {
+    auto wrapper = std::make_shared<ContactWrapper>();
+    wrapper->sortAndDisplayName = row.sortAndDisplayName;
+    wrapper->personId = row.groupRecordID;
+    wrapper->checkedForGroup = row.checkedForContact;
+    return wrapper;
+}
+
+std::optional<GroupPickerRow> MyUtilities::getGroupNameAndMembersAtIndexWithCheckForContact(
+    const NSIndexPath& indexPath, bool checkForContact) {
+    const long row = indexPath.row;
+    ABAddressBookRef book = openAddressBook();
+    if (!book) return std::nullopt;
+    std::vector<ABRecordRef> groups = ABAddressBookCopyArrayOfAllGroups(book);
+    if (row < 0 || (size_t)row >= groups.size()) return std::nullopt;
+    const ABRecordRef& group = groups[row];
+    std::optional<std::string> name = ABRecordCopyStringValue(group, kABGroupNameProperty);
+    if (!name || name->empty()) name = NSLocalizedString("Contacts");
+    GroupPickerRow out;
+    out.groupRecordID = ABRecordGetRecordID(group);
+    out.checkedForContact = checkForContact;
+    out.sortAndDisplayName =
+        *name + stringWithFormat(" (%li)", (long)ABGroupCopyArrayOfAllMembers(group).size());
+    return out;
+}

@@ -1,0 +1,220 @@
+#pragma once
+// MyUtilities: the application's helper class. It keeps no state, so any instance gives the
+// same results; operations that need the shared address book, group list or settings read
+// them from QuillbookAppDelegate::shared().
+//
+// The sources are split by family:
+//   MyUtilities+DisplayLists.cpp  display names, display lists of contacts and groups, search,
+//                                 in-place edits, row values and row wrappers
+//   MyUtilities+Contacts.cpp      groups of a person, sources, thumbnails, labels
+//   MyUtilities+Matching.cpp      normalizations, value comparisons, repeated values, linked
+//                                 cards and the note text of social profiles
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+#include "addressbook/AddressBook.h"
+#include "foundation/PlistValue.h"
+#include "foundation/Ref.h"
+#include "uikit/NSIndexPath.h"
+#include "uikit/NSURL.h"
+#include "uikit/UIImage.h"
+
+class ContactWrapper;
+class ExtensiveDupWrapper;
+
+// One row of a display list. `recordType` tells whether the row stands for a person or a
+// group (their record ids count apart), so that look-ups by id find the row's own record.
+struct DisplayListEntry {
+    ABRecordID personRecordID = 0;
+    std::string sortAndDisplayName;
+    bool checked = false;
+    ABRecordType recordType = kABPersonType;
+};
+
+// One letter section of a display list. Rows are shared objects: a finder's result list and
+// a filtered copy hold the very rows of the list they came from.
+struct DisplayListSection {
+    std::string letter;
+    std::vector<Ref<DisplayListEntry>> people;
+};
+
+// An ordered list of letter sections.
+using DisplayList = std::vector<Ref<DisplayListSection>>;
+
+// One row of the group picker: a group with the mark "this contact is a member".
+struct GroupPickerRow {
+    ABRecordID groupRecordID = kABRecordInvalidID;
+    bool checkedForContact = false;
+    std::string sortAndDisplayName; // group name + " (n)" with the member count
+};
+
+// How two people relate as linked cards.
+struct PersonRelation {
+    std::vector<ABRecordRef> linkedArrayForPerson1; // person 1's linked cards, itself included
+    std::vector<ABRecordRef> linkedArrayForPerson2;
+    bool person1Linked = false; // person 1 is linked with other cards
+    bool person2Linked = false;
+    bool isPerson1andPerson2LinkedWithEachOther = false;
+};
+
+class MyUtilities {
+public:
+    // ---------------- Display names and display lists ----------------
+
+    // The name shown and sorted for a person: empty for a record whose id is 0 (a record not
+    // yet saved has id -1 and is named as usual); else the composite name; else the text of
+    // the first property holding a value, in the order first, last, middle name, prefix,
+    // suffix, nickname, the three phonetic names, organization, phone, job title,
+    // department, e-mail, birthday, note, creation date, modification date, address, dates,
+    // kind, instant message, URL. A multi-value counts by its first value; empty texts and
+    // multi-values without values count as no value. Text forms: a date is written as
+    // "2026-12-18 09:00:00 +0000" (UTC), a number in decimal, a dictionary as its non-empty
+    // values in ascending key order joined by ", ". `recordID` is not consulted.
+    std::string getNonEmptyPropertyAndPersonRecord(ABRecordID recordID, const ABRecordRef& person);
+    // When the book holds a group with `recordID`: the group's composite name; otherwise the
+    // value of `property` of the person with that id (none when there is no such person).
+    ABValue getPropertyWithRecordIdInAddressBook(ABPropertyID property, ABRecordID recordID,
+                                                 const ABAddressBookRef& addressBook);
+    // Removes, at both ends only and in this order: white space and line ends, control
+    // characters, illegal characters, combining marks, white space.
+    static std::string trimNonVisableCharacters(const std::string& text);
+
+    // A new display list of `records` (people and groups may mix). A person is marked when
+    // `groupMark` is set and `groupMembers` holds it; a group when `groupMark` is set and one
+    // of its members has the record id `groupId` (for group lists that id names a person).
+    // `multiThreadMode` is not consulted.
+    Ref<DisplayList> makeDisplayArrayWithGroupIdWithGroupMembersWithGroupMarkInMultiThreadMode(
+        const std::vector<ABRecordRef>& records, ABRecordID groupId,
+        const std::vector<ABRecordRef>* groupMembers, bool groupMark, bool multiThreadMode);
+    // The same list, with the rows made by concurrent workers, each over its own handle.
+    Ref<DisplayList> makeDisplayArray_blockBasedWithGroupIdWithGroupMembersWithGroupMarkInMultiThreadMode(
+        const std::vector<ABRecordRef>& records, ABRecordID groupId,
+        const std::vector<ABRecordRef>* groupMembers, bool groupMark, bool multiThreadMode);
+    // All groups of the shared address book, each marked (when `groupMark` is set) when the
+    // person is one of its members.
+    Ref<DisplayList> setUpDisplayListForGroupWithPersonIdAndGroupMark(ABRecordID personId,
+                                                                      bool groupMark);
+
+    // First search form: copies of the sections whose rows begin with `text` by name or by
+    // the person's last name (ignoring case), each keeping only its matching rows; with the
+    // empty text copies of all sections, empty ones included. Null (no list) when the display
+    // list is empty or no section is kept.
+    Ref<DisplayList> getFilteredArrayWithSearchingStringInAddressBook(
+        const DisplayList& list, const std::string& text, const ABAddressBookRef& addressBook);
+    // Second search form: rows that begin with `text` by name, last name or first name
+    // (ignoring case); a missing or empty text gives the same sections; nothing matching
+    // gives an empty list (never null).
+    Ref<DisplayList> getFilteredArrayUsingBlockWithSearchingStringInAddressBook(
+        const DisplayList& list, const std::optional<std::string>& text,
+        const ABAddressBookRef& addressBook);
+    // The templates whose body begins with `text`, ignoring case, in list order; none when
+    // nothing matches or the list is empty. `body` gives a template's message body.
+    template <class T, class Body>
+    std::optional<std::vector<T>> getFilteredMessageArrayWithSearchingString(
+        const std::vector<T>& messages, const std::string& text, Body body) {
+        std::vector<T> out;
+        for (const T& m : messages)
+            if (beginsWithIgnoringCase(body(m), text)) out.push_back(m);
+        if (out.empty()) return std::nullopt;
+        return out;
+    }
+
+    // In-place edits of a display list.
+    void traverseDisplayListAndInsertNewPerson(DisplayList& list, const ABRecordRef& person);
+    void traverseDisplayListAndUpdatePerson(DisplayList& list, const ABRecordRef& person);
+    void traverseDisplayListAndDeletePerson(DisplayList& list, const ABRecordRef& person);
+    void traverseDisplayListAndDeletePersonAndPersonID(DisplayList& list,
+                                                       const ABRecordRef& person,
+                                                       ABRecordID personID);
+    void traverseDisplayListAndMarkGroupMembership(DisplayList& list, const ABRecordRef& record);
+
+    // Row values by index path. Keys: "personRecordID", "sortAndDisplayName",
+    // "checked". Reading: " " for a section or row that does not exist; the value as text
+    // ("1"/"0" for the mark); none for an unknown key.
+    std::optional<std::string> getValueFromListWithIndexPathForKeyOfObject(
+        const DisplayList& list, const NSIndexPath& indexPath, const std::string& key);
+    // Sets the key of the row to `value` (an integer for the id, a text for the name, a
+    // boolean or integer for the mark) and returns the row; null when the row does not
+    // exist. A value of another type or an unknown key leaves the row unchanged.
+    Ref<DisplayListEntry> setValueToListWithIndexPathForKeyForObject(
+        const DisplayList& list, const NSIndexPath& indexPath, const std::string& key,
+        const PlistValue& value);
+    // A new wrapper for the row (name, id, mark and the groups of allGroupList that hold the
+    // person).
+    Ref<ContactWrapper> getContactWrapperFromListWithIndexPath(const DisplayList& list,
+                                                              const NSIndexPath& indexPath);
+    Ref<ContactWrapper> setContactWrapperForGroup(const GroupPickerRow& row);
+    // The group-picker row of the group at the path's row among all groups of a freshly opened
+    // address book; none past the end.
+    std::optional<GroupPickerRow> getGroupNameAndMembersAtIndexWithCheckForContact(
+        const NSIndexPath& indexPath, bool checkForContact);
+
+    // ---------------- Contacts, sources and groups ----------------
+
+    // Groups of allGroupList (in its order) that have a member with the person's id.
+    std::vector<ABRecordRef> groupsBelongToPerson(const ABRecordRef& person);
+    // " Family Friends" (each name after one blank); none for an empty list.
+    std::optional<std::string> concatenateGroupNames(const std::vector<ABRecordRef>& groups);
+    // The localized name of the source's type; none for other types or no source.
+    std::optional<std::string> getSourceName(const ABRecordRef& source);
+    // NO when the person's source in the shared book is local, MobileMe or CardDAV.
+    bool isPersonFromExchangeSource(ABRecordID personId);
+    bool isSourceExchangeType(const ABRecordRef& source);
+    // The default source when the set holds it; else the first non-Exchange source; else the
+    // first source; null for an empty set.
+    ABRecordRef getSourceFromSetDefaultSource(const std::vector<ABRecordRef>& sources,
+                                              const ABRecordRef& defaultSource);
+    // YES when the person and the group (id 1 or more) of the shared book share a source;
+    // NO when either record or its source is missing.
+    static bool isInSameSourceContactAndGroup(ABRecordID personId, ABRecordID groupId);
+    bool canCreateGroup();
+    // Removes the first record of the list with the record's id and type.
+    void deleteRecordFromList(const ABRecordRef& record, std::vector<ABRecordRef>& list);
+    // The image scaled so that its longer side is 44 points; none for no image or an image
+    // without area.
+    Ref<UIImage> getThumnail(const Ref<UIImage>& image);
+    // "Anniversary", "Birthday" and "Other" localized; any other text unchanged.
+    std::string convertLabel(const std::string& label);
+
+    // ---------------- Matching ----------------
+
+    // Trimmed of white space and line ends, then of "." at both ends, upper-cased.
+    std::string normalizedString(const std::string& text);
+    // Normalized first and last name and their parts split at every blank.
+    std::set<std::string> getSetOfNameAndDividedParts(const ABRecordRef& person);
+    // The ASCII digits of the text, in order.
+    std::string removeAllbutNumberFromString(const std::string& text);
+    // YES when some value is non-empty after trimNonVisableCharacters.
+    static bool hasMultiStringValue(const ABMultiValueRef& multiValue);
+    // YES when the absolute forms are equal, or both are file URLs with equal paths.
+    static bool isURL1EqualToURL2(const std::optional<NSURL>& url1,
+                                  const std::optional<NSURL>& url2);
+    // Equality of two multi-values of dictionaries as collections of value sets, the
+    // "countryCode" field left out.
+    bool compareMultiDictValueAndMultiDict2(const ABMultiValueRef& multi1,
+                                            const ABMultiValueRef& multi2);
+    // Adds the normalized value of every field whose key is not in `exceptions`.
+    void normalizeDictionaryWithReturnSetAndExceptions(const ABDictionary& dictionary,
+                                                       std::set<std::string>& returnSet,
+                                                       const std::set<std::string>* exceptions);
+    // Appends one wrapper for the person when it holds some value more than once.
+    void getDuplicatePropertyForPersonInArray(const ABRecordRef& person,
+                                              std::vector<Ref<ExtensiveDupWrapper>>& array);
+    // YES when linked cards are held apart (deleteLinkedCard NO) and the two are linked.
+    bool areLinkedWithPerson2InAddressBook(ABRecordID person1, ABRecordID person2,
+                                           const ABAddressBookRef& addressBook);
+    PersonRelation getRelationOfAndPerson2InAddressBook(ABRecordID person1, ABRecordID person2,
+                                                        const ABAddressBookRef& addressBook);
+    // Note text of social profiles: per value a line break, then its URL and its user name,
+    // each followed by a line break; empty unless the type is the dictionary multi type and
+    // the multi-value holds values.
+    static std::string addMultiValueToStringMultiValueTypePropertyID(
+        const ABMultiValueRef& multiValue, ABPropertyType type, ABPropertyID propertyID);
+
+private:
+    // Groups of allGroupList (in its order) that have a member with the id.
+    static std::vector<ABRecordRef> groupsWithMemberId(ABRecordID personId);
+    static bool beginsWithIgnoringCase(const std::string& text, const std::string& prefix);
+};

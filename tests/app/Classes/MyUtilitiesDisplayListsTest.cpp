@@ -1,0 +1,453 @@
+// Display names, display lists, their search forms, in-place edits and row values.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include "AddressBookFixture.h"
+#include "Classes/ContactWrapper.h"
+#include "foundation/NSBundle.h"
+
+namespace {
+
+using Shape = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+// The list as letters and row names, to compare at a glance.
+Shape shapeOf(const DisplayList& list) {
+    Shape out;
+    for (const auto& section : list) {
+        std::vector<std::string> names;
+        for (const auto& row : section->people) names.push_back(row->sortAndDisplayName);
+        out.emplace_back(section->letter, names);
+    }
+    return out;
+}
+
+Ref<DisplayListEntry> rowOf(const DisplayList& list, ABRecordID id) {
+    for (const auto& section : list)
+        for (const auto& row : section->people)
+            if (row->personRecordID == id) return row;
+    return nullptr;
+}
+
+class DisplayListsTest : public AddressBookFixture {
+protected:
+    Ref<DisplayList> build(const std::vector<ABRecordRef>& records,
+                           const std::vector<ABRecordRef>* members = nullptr, bool mark = false) {
+        return utilities.makeDisplayArrayWithGroupIdWithGroupMembersWithGroupMarkInMultiThreadMode(
+            records, -1, members, mark, true);
+    }
+};
+
+TEST_F(DisplayListsTest, SectionKeysAndOrder) {
+    struct Case {
+        std::vector<std::string> firstNames;
+        Shape expected;
+    };
+    const std::vector<Case> cases = {
+        // Case folds into one upper-case section; rows in localized case-insensitive order.
+        {{"anna", "Anton", "ALBERT"}, {{"A", {"ALBERT", "anna", "Anton"}}}},
+        // Digits and punctuation keep their own character; only an empty name goes under "#".
+        {{"1st Choice", "(Work)", "Bea", "2Pac"},
+         {{"(", {"(Work)"}}, {"1", {"1st Choice"}}, {"2", {"2Pac"}}, {"B", {"Bea"}}}},
+        // A character outside the basic plane is one whole key, never half of it.
+        {{"\xF0\x90\x8C\xB0\xF0\x90\x8C\xB1", "zoe"},
+         {{"Z", {"zoe"}}, {"\xF0\x90\x8C\xB0", {"\xF0\x90\x8C\xB0\xF0\x90\x8C\xB1"}}}},
+        // Accented letters upper-case into their own section next to the plain letter.
+        {{"\xC3\xA9mile", "Eve"}, {{"E", {"Eve"}}, {"\xC3\x89", {"\xC3\xA9mile"}}}},
+        // Blanks and invisible characters around a name are trimmed before the key is taken.
+        {{"  \xE2\x80\x8B" "carl\t"}, {{"C", {"carl"}}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ABRecordRef> people;
+        for (const auto& n : c.firstNames) people.push_back(named(n));
+        EXPECT_EQ(shapeOf(*build(people)), c.expected) << c.firstNames.front();
+    }
+}
+
+TEST_F(DisplayListsTest, EmptyNameGoesUnderHashAndEmptyInputGivesEmptyList) {
+    ABRecordRef unsaved = ABPersonCreate(); // no values, no creation date yet
+    Ref<DisplayList> list = build({unsaved, named("Bo")});
+    EXPECT_EQ(shapeOf(*list), (Shape{{"#", {""}}, {"B", {"Bo"}}}));
+    EXPECT_TRUE(build({})->empty());
+}
+
+TEST_F(DisplayListsTest, DisplayNameFallbackOrder) {
+    const NSDate birthday = NSDate::dateWithTimeIntervalSinceReferenceDate(86400 * 400);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<ABPropertyID, ABValue>> values;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"nickname", {{kABPersonNicknameProperty, "Nicky"}}, "Nicky"},
+        {"phone before job title",
+         {{kABPersonJobTitleProperty, "Chef"}, {kABPersonPhoneProperty, texts({"+49 30 1234"})}},
+         "+49 30 1234"},
+        {"job title before e-mail",
+         {{kABPersonEmailProperty, texts({"a@b.org"})}, {kABPersonJobTitleProperty, "Chef"}}, "Chef"},
+        {"e-mail before note",
+         {{kABPersonNoteProperty, "a note"}, {kABPersonEmailProperty, texts({"x@y.org"})}}, "x@y.org"},
+        {"birthday as date text", {{kABPersonBirthdayProperty, birthday}}, birthday.description()},
+        {"empty texts count as no value",
+         {{kABPersonDepartmentProperty, ""}, {kABPersonNoteProperty, "Met in Rome"}}, "Met in Rome"},
+    };
+    for (const Case& c : cases) {
+        ABRecordRef p = ABPersonCreate();
+        for (const auto& [property, value] : c.values) ASSERT_TRUE(ABRecordSetValue(p, property, value));
+        EXPECT_EQ(utilities.getNonEmptyPropertyAndPersonRecord(0, p), c.expected) << c.what;
+    }
+}
+
+TEST_F(DisplayListsTest, SavedPersonWithoutNameShowsItsCreationDate) {
+    ABRecordRef p = person({{kABPersonAddressProperty,
+                             dictionaries({{{kABPersonAddressCityKey, "Berlin"}}})}});
+    std::optional<NSDate> created = ABRecordCopyDateValue(p, kABPersonCreationDateProperty);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(utilities.getNonEmptyPropertyAndPersonRecord(-5, p), created->description());
+    Ref<DisplayList> list = build({p});
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ(list->front()->people.front()->sortAndDisplayName, created->description());
+}
+
+TEST_F(DisplayListsTest, DictionaryTextForm) {
+    ABRecordRef p = ABPersonCreate();
+    ASSERT_TRUE(ABRecordSetValue(p, kABPersonAddressProperty,
+        dictionaries({{{kABPersonAddressStreetKey, "Main St 1"}, {kABPersonAddressCityKey, "Berlin"},
+                       {kABPersonAddressZIPKey, ""}}})));
+    EXPECT_EQ(utilities.getNonEmptyPropertyAndPersonRecord(0, p), "Berlin, Main St 1");
+}
+
+TEST_F(DisplayListsTest, GroupRowsAndTheirMarks) {
+    ABRecordRef anna = named("Anna");
+    ABRecordRef bob = named("Bob");
+    ABRecordRef family = group("Family", {anna, bob});
+    group("");
+    group("Work", {bob});
+    struct Case {
+        ABRecordID person;
+        bool mark;
+        std::vector<std::pair<std::string, bool>> rows; // name, checked, in list order
+    };
+    const std::string contacts = NSLocalizedString("Contacts") + " (0)";
+    const std::vector<Case> cases = {
+        {ABRecordGetRecordID(anna), true, {{contacts, false}, {"Family (2)", true}, {"Work (1)", false}}},
+        {ABRecordGetRecordID(bob), true, {{contacts, false}, {"Family (2)", true}, {"Work (1)", true}}},
+        {ABRecordGetRecordID(bob), false, {{contacts, false}, {"Family (2)", false}, {"Work (1)", false}}},
+    };
+    for (const Case& c : cases) {
+        Ref<DisplayList> list = utilities.setUpDisplayListForGroupWithPersonIdAndGroupMark(c.person, c.mark);
+        std::vector<std::pair<std::string, bool>> rows;
+        for (const auto& section : *list)
+            for (const auto& row : section->people) rows.emplace_back(row->sortAndDisplayName, row->checked);
+        EXPECT_EQ(rows, c.rows);
+    }
+    Ref<DisplayList> list = utilities.setUpDisplayListForGroupWithPersonIdAndGroupMark(0, false);
+    EXPECT_EQ(rowOf(*list, ABRecordGetRecordID(family))->recordType, kABGroupType);
+}
+
+TEST_F(DisplayListsTest, PersonMarksFollowTheMemberListOnlyWithTheFlag) {
+    ABRecordRef anna = named("Anna");
+    ABRecordRef bob = named("Bob");
+    std::vector<ABRecordRef> members{bob};
+    for (bool mark : {false, true}) {
+        Ref<DisplayList> list = build({anna, bob}, &members, mark);
+        EXPECT_FALSE(rowOf(*list, ABRecordGetRecordID(anna))->checked);
+        EXPECT_EQ(rowOf(*list, ABRecordGetRecordID(bob))->checked, mark);
+    }
+    // No member list: nobody is marked.
+    EXPECT_FALSE(rowOf(*build({bob}, nullptr, true), ABRecordGetRecordID(bob))->checked);
+}
+
+TEST_F(DisplayListsTest, BlockBasedBuilderGivesTheSameList) {
+    std::vector<ABRecordRef> people;
+    const char* names[] = {"Zoe", "anna", "Émile", "Bob", "bob", "1st", "Carl", "Anton", "Dora"};
+    for (int round = 0; round < 60; ++round)
+        for (const char* n : names) people.push_back(person({{kABPersonFirstNameProperty, std::string(n)},
+                                                             {kABPersonLastNameProperty, std::to_string(round)}},
+                                                            false));
+    saveBook();
+    people.push_back(ABPersonCreate()); // unsaved: read as given
+    std::vector<ABRecordRef> members{people[3], people[40]};
+    Ref<DisplayList> sequential = build(people, &members, true);
+    Ref<DisplayList> concurrent =
+        utilities.makeDisplayArray_blockBasedWithGroupIdWithGroupMembersWithGroupMarkInMultiThreadMode(
+            people, -1, &members, true, true);
+    ASSERT_EQ(shapeOf(*concurrent), shapeOf(*sequential));
+    for (size_t s = 0; s < sequential->size(); ++s)
+        for (size_t r = 0; r < (*sequential)[s]->people.size(); ++r) {
+            EXPECT_EQ((*concurrent)[s]->people[r]->personRecordID, (*sequential)[s]->people[r]->personRecordID);
+            EXPECT_EQ((*concurrent)[s]->people[r]->checked, (*sequential)[s]->people[r]->checked);
+        }
+}
+
+TEST_F(DisplayListsTest, TrimmingPassesAtBothEndsOnly) {
+    struct Case {
+        std::string in, out;
+    };
+    const std::vector<Case> cases = {
+        {"  Anna Maria \n", "Anna Maria"},
+        {"\x01\xE2\x80\x8B" "Bo\xE2\x80\x8B", "Bo"},      // control and zero-width format characters
+        {"\xCC\x81" "Cleo", "Cleo"},                        // a leading combining mark
+        {"Dan\xCC\x81", "Dan"},                             // a trailing combining mark goes too
+        {"E\x01" "va", "E\x01" "va"},                        // inside stays
+        {"\xEF\xBF\xBF" "Fay", "Fay"},                       // a non-character
+        {"\t \n", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MyUtilities::trimNonVisableCharacters(c.in), c.out) << c.in;
+}
+
+class SearchTest : public DisplayListsTest {
+protected:
+    void SetUp() override {
+        DisplayListsTest::SetUp();
+        anna = named("Anna", "Zed");
+        bert = named("Bert", "Young");
+        cleo = named("Cleo", "Annex");
+        list = build({anna, bert, cleo});
+    }
+    std::vector<std::string> namesOf(const Ref<DisplayList>& l) {
+        std::vector<std::string> out;
+        for (const auto& section : *l)
+            for (const auto& row : section->people) out.push_back(row->sortAndDisplayName);
+        return out;
+    }
+    ABRecordRef anna, bert, cleo;
+    Ref<DisplayList> list;
+};
+
+TEST_F(SearchTest, FirstFormByNameOrLastName) {
+    struct Case {
+        std::string text;
+        std::optional<std::vector<std::string>> names; // none: no list at all
+    };
+    const std::vector<Case> cases = {
+        {"ann", std::vector<std::string>{"Anna Zed", "Cleo Annex"}}, // name or last name
+        {"ZE", std::vector<std::string>{"Anna Zed"}},                // last name, any case
+        {"young", std::vector<std::string>{"Bert Young"}},
+        {"zzz", std::nullopt},                                       // no match: no list
+        {"Anna Zed and more", std::nullopt},                         // longer than the name
+        {"ed", std::nullopt},                                        // only beginnings count
+    };
+    for (const Case& c : cases) {
+        Ref<DisplayList> found = utilities.getFilteredArrayWithSearchingStringInAddressBook(*list, c.text, book);
+        if (!c.names) {
+            EXPECT_EQ(found, nullptr) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(found) << c.text;
+        EXPECT_EQ(namesOf(found), *c.names) << c.text;
+    }
+}
+
+TEST_F(SearchTest, FirstFormWithEmptyTextCopiesEverySectionEmptyOnesToo) {
+    utilities.traverseDisplayListAndDeletePerson(*list, bert); // leaves section "B" empty
+    Ref<DisplayList> copy = utilities.getFilteredArrayWithSearchingStringInAddressBook(*list, "", book);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(shapeOf(*copy), shapeOf(*list));
+    EXPECT_NE(copy->at(0), list->at(0));                     // new section records
+    EXPECT_EQ(copy->at(0)->people[0], list->at(0)->people[0]); // holding the same rows
+    EXPECT_EQ(utilities.getFilteredArrayWithSearchingStringInAddressBook(DisplayList{}, "", book), nullptr);
+}
+
+TEST_F(SearchTest, SecondFormByNameLastNameOrFirstName) {
+    ABPersonSetCompositeNameFormatOverride(kABPersonCompositeNameFormatLastNameFirst);
+    Ref<DisplayList> lastFirst = build({anna, bert, cleo}); // "Zed Anna", "Young Bert", "Annex Cleo"
+    struct Case {
+        std::optional<std::string> text;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {"bert", {"Young Bert"}}, // by first name
+        {"ann", {"Annex Cleo", "Zed Anna"}},
+        {"nobody", {}},           // nothing: an empty list, not none
+        {"Young Bert the Third", {}},
+        {"", {"Annex Cleo", "Young Bert", "Zed Anna"}},
+        {std::nullopt, {"Annex Cleo", "Young Bert", "Zed Anna"}},
+    };
+    for (const Case& c : cases) {
+        Ref<DisplayList> found =
+            utilities.getFilteredArrayUsingBlockWithSearchingStringInAddressBook(*lastFirst, c.text, book);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(namesOf(found), c.names) << c.text.value_or("(none)");
+    }
+    // The first form does not look at first names.
+    EXPECT_EQ(utilities.getFilteredArrayWithSearchingStringInAddressBook(*lastFirst, "bert", book), nullptr);
+}
+
+TEST_F(SearchTest, RowsAreLookedUpAsTheirOwnKindOfRecord) {
+    // People and groups count their ids apart: a group may carry a person's id.
+    ABRecordRef zebras = group("Zebras");
+    ABRecordID shared = ABRecordGetRecordID(zebras);
+    ABRecordRef sameIdPerson = ABAddressBookGetPersonWithRecordID(book, shared);
+    ASSERT_TRUE(sameIdPerson) << "fixture expects a person with the group's id";
+    const std::string personName = rowOf(*list, shared)->sortAndDisplayName;
+    // A person row is not found by the name of a group that has the same id.
+    Ref<DisplayList> found = utilities.getFilteredArrayWithSearchingStringInAddressBook(*list, "Zeb", book);
+    EXPECT_EQ(found, nullptr) << personName;
+    // A group row is not found by the last name of a person with the same id.
+    Ref<DisplayList> groups = utilities.setUpDisplayListForGroupWithPersonIdAndGroupMark(0, false);
+    std::string lastName = *ABRecordCopyStringValue(sameIdPerson, kABPersonLastNameProperty);
+    EXPECT_EQ(utilities.getFilteredArrayWithSearchingStringInAddressBook(*groups, lastName, book), nullptr);
+    EXPECT_TRUE(utilities.getFilteredArrayWithSearchingStringInAddressBook(*groups, "zeb", book));
+}
+
+TEST_F(DisplayListsTest, MessageFilter) {
+    struct Template {
+        std::string messageBody;
+    };
+    std::vector<Template> templates{{"Happy birthday!"}, {"See you"}, {"happy new year"}};
+    auto body = [](const Template& t) { return t.messageBody; };
+    auto found = utilities.getFilteredMessageArrayWithSearchingString(templates, "HAPPY", body);
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->size(), 2u);
+    EXPECT_EQ((*found)[1].messageBody, "happy new year");
+    EXPECT_FALSE(utilities.getFilteredMessageArrayWithSearchingString(templates, "you", body));
+    EXPECT_FALSE(utilities.getFilteredMessageArrayWithSearchingString(std::vector<Template>{}, "", body));
+}
+
+class EditTest : public DisplayListsTest {};
+
+TEST_F(EditTest, InsertIntoAnExistingAndIntoANewLetter) {
+    ABRecordRef amy = named("Amy");
+    ABRecordRef cleo = named("Cleo");
+    Ref<DisplayList> list = build({amy, cleo});
+    utilities.traverseDisplayListAndInsertNewPerson(*list, named("aaron"));
+    EXPECT_EQ(shapeOf(*list), (Shape{{"A", {"aaron", "Amy"}}, {"C", {"Cleo"}}}));
+    utilities.traverseDisplayListAndInsertNewPerson(*list, named("bea"));
+    EXPECT_EQ(shapeOf(*list), (Shape{{"A", {"aaron", "Amy"}}, {"B", {"bea"}}, {"C", {"Cleo"}}}));
+    utilities.traverseDisplayListAndInsertNewPerson(*list, ABPersonCreate());
+    EXPECT_EQ(list->front()->letter, "#");
+    // New sections are placed by plain comparison of their keys.
+    utilities.traverseDisplayListAndInsertNewPerson(*list, named("\xC3\x89mile"));
+    EXPECT_EQ(list->back()->letter, "\xC3\x89");
+    EXPECT_FALSE(rowOf(*list, ABRecordGetRecordID(cleo))->checked);
+}
+
+TEST_F(EditTest, RenameKeepingTheFirstLetterStaysInPlace) {
+    ABRecordRef abe = named("Abe");
+    ABRecordRef amy = named("Amy");
+    Ref<DisplayList> list = build({abe, amy});
+    ASSERT_TRUE(ABRecordSetValue(abe, kABPersonFirstNameProperty, "azure"));
+    utilities.traverseDisplayListAndUpdatePerson(*list, abe);
+    EXPECT_EQ(shapeOf(*list), (Shape{{"A", {"azure", "Amy"}}}));
+}
+
+TEST_F(EditTest, RenameToAnotherLetterMovesTheRowOnce) {
+    ABRecordRef abe = named("Abe");
+    ABRecordRef amy = named("Amy");
+    ABRecordRef bob = named("Bob");
+    Ref<DisplayList> list = build({abe, amy, bob});
+    struct Case {
+        std::string newName;
+        Shape expected;
+    };
+    const std::vector<Case> cases = {
+        // To a later section that exists: moved there once, sorted in.
+        {"Bea", {{"A", {"Amy"}}, {"B", {"Bea", "Bob"}}}},
+        // To a section that does not exist yet: created.
+        {"Zed", {{"A", {"Amy"}}, {"B", {"Bob"}}, {"Z", {"Zed"}}}},
+        // Back to an earlier one; the emptied section stays.
+        {"Abby", {{"A", {"Abby", "Amy"}}, {"B", {"Bob"}}, {"Z", {}}}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ABRecordSetValue(abe, kABPersonFirstNameProperty, c.newName));
+        utilities.traverseDisplayListAndUpdatePerson(*list, abe);
+        EXPECT_EQ(shapeOf(*list), c.expected) << c.newName;
+    }
+}
+
+TEST_F(EditTest, DeleteLeavesAnEmptySectionAndRemovesOnlyTheFirstMatch) {
+    ABRecordRef amy = named("Amy");
+    ABRecordRef bob = named("Bob");
+    Ref<DisplayList> list = build({amy, bob});
+    utilities.traverseDisplayListAndDeletePerson(*list, bob);
+    EXPECT_EQ(shapeOf(*list), (Shape{{"A", {"Amy"}}, {"B", {}}}));
+    // By id: the first row with it goes, with its exact twins in the same section.
+    list = build({amy, bob});
+    auto twin = std::make_shared<DisplayListEntry>(*list->at(0)->people[0]);
+    list->at(0)->people.push_back(twin);
+    list->at(1)->people.push_back(std::make_shared<DisplayListEntry>(*twin));
+    utilities.traverseDisplayListAndDeletePersonAndPersonID(*list, nullptr, ABRecordGetRecordID(amy));
+    EXPECT_EQ(shapeOf(*list), (Shape{{"A", {}}, {"B", {"Bob", "Amy"}}}));
+    // Unknown ids change nothing.
+    utilities.traverseDisplayListAndDeletePersonAndPersonID(*list, nullptr, 9999);
+    EXPECT_EQ(shapeOf(*list), (Shape{{"A", {}}, {"B", {"Bob", "Amy"}}}));
+}
+
+TEST_F(EditTest, RowValuesAndTheirGuards) {
+    ABRecordRef amy = named("Amy");
+    Ref<DisplayList> list = build({amy});
+    list->push_back(std::make_shared<DisplayListSection>()); // a section without rows
+    const std::string id = std::to_string(ABRecordGetRecordID(amy));
+    struct Case {
+        NSIndexPath path;
+        std::string key;
+        std::optional<std::string> value;
+    };
+    const std::vector<Case> cases = {
+        {{0, 0}, "sortAndDisplayName", "Amy"},
+        {{0, 0}, "personRecordID", id},
+        {{0, 0}, "checked", "0"},
+        {{0, 0}, "nothing", std::nullopt},
+        {{0, 1}, "sortAndDisplayName", " "}, // past the end of the section
+        {{1, 0}, "sortAndDisplayName", " "}, // empty section
+        {{7, 0}, "sortAndDisplayName", " "}, // past the last section
+        {{-1, 0}, "checked", " "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(utilities.getValueFromListWithIndexPathForKeyOfObject(*list, c.path, c.key), c.value)
+            << c.path.description() << " " << c.key;
+
+    Ref<DisplayListEntry> row = utilities.setValueToListWithIndexPathForKeyForObject(*list, {0, 0}, "checked", true);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->checked);
+    EXPECT_EQ(utilities.getValueFromListWithIndexPathForKeyOfObject(*list, {0, 0}, "checked"), "1");
+    utilities.setValueToListWithIndexPathForKeyForObject(*list, {0, 0}, "sortAndDisplayName", 42);
+    EXPECT_EQ(row->sortAndDisplayName, "Amy"); // wrong type: unchanged
+    EXPECT_EQ(utilities.setValueToListWithIndexPathForKeyForObject(*list, {0, 3}, "checked", true), nullptr);
+    EXPECT_EQ(utilities.setValueToListWithIndexPathForKeyForObject(*list, {5, 0}, "checked", true), nullptr);
+}
+
+TEST_F(EditTest, ContactWrapperOfARow) {
+    ABRecordRef amy = named("Amy");
+    ABRecordRef bob = named("Bob");
+    ABRecordRef work = group("Work", {amy});
+    group("Other");
+    ABRecordRef family = group("Family", {amy});
+    delegate.allGroupList = ABAddressBookCopyArrayOfAllGroups(book);
+    Ref<DisplayList> list = build({amy, bob});
+    utilities.setValueToListWithIndexPathForKeyForObject(*list, {0, 0}, "checked", true);
+
+    Ref<ContactWrapper> a = utilities.getContactWrapperFromListWithIndexPath(*list, {0, 0});
+    EXPECT_EQ(a->sortAndDisplayName, "Amy");
+    EXPECT_EQ(a->personId, ABRecordGetRecordID(amy));
+    EXPECT_TRUE(a->checkedForGroup);
+    ASSERT_TRUE(a->ListOfGroupsBelongTo);
+    ASSERT_EQ(a->ListOfGroupsBelongTo->size(), 2u); // in the order of the group list
+    EXPECT_EQ(ABRecordGetRecordID(a->ListOfGroupsBelongTo->at(0)), ABRecordGetRecordID(work));
+    EXPECT_EQ(ABRecordGetRecordID(a->ListOfGroupsBelongTo->at(1)), ABRecordGetRecordID(family));
+
+    Ref<ContactWrapper> b = utilities.getContactWrapperFromListWithIndexPath(*list, {1, 0});
+    EXPECT_FALSE(b->ListOfGroupsBelongTo); // in no group: absent
+    EXPECT_FALSE(b->checkedForGroup);
+
+    Ref<ContactWrapper> past = utilities.getContactWrapperFromListWithIndexPath(*list, {1, 4});
+    EXPECT_EQ(past->sortAndDisplayName, " ");
+    EXPECT_EQ(past->personId, 0);
+}
+
+TEST_F(EditTest, GroupPickerRowsAndTheirWrappers) {
+    ABRecordRef amy = named("Amy");
+    ABRecordRef family = group("Family", {amy});
+    std::optional<GroupPickerRow> row = utilities.getGroupNameAndMembersAtIndexWithCheckForContact({0, 0}, true);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->groupRecordID, ABRecordGetRecordID(family));
+    EXPECT_EQ(row->sortAndDisplayName, "Family (1)");
+    EXPECT_TRUE(row->checkedForContact);
+    EXPECT_FALSE(utilities.getGroupNameAndMembersAtIndexWithCheckForContact({0, 1}, true));
+
+    Ref<ContactWrapper> w = utilities.setContactWrapperForGroup(*row);
+    EXPECT_EQ(w->sortAndDisplayName, "Family (1)");
+    EXPECT_EQ(w->personId, ABRecordGetRecordID(family));
+    EXPECT_TRUE(w->checkedForGroup);
+}
+
+} // namespace
