@@ -382,12 +382,13 @@ std::vector<ABRecordRef> ABPersonCreatePeopleInSourceWithVCardRepresentation(
     return people;
 }
 
-std::string ABVCardImportReport::summary() const {
+std::string ABVCardImportReport::summary(const std::string& into) const {
     auto count = [](int n, const char* one, const char* many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };
     std::string s = count(people, "contact", "contacts") + ", " +
                     count(groups + groupsReused, "group", "groups") + " imported";
+    if (!into.empty()) s += " into " + into;
     if (groupsReused) s += " (" + std::to_string(groupsReused) + " already there)";
     if (skippedCards) s += "; " + count(skippedCards, "card", "cards") + " skipped";
     for (const auto& m : messages) s += "\n" + m;

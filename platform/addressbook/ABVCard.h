@@ -46,8 +46,9 @@ struct ABVCardImportReport {
     int skippedCards = 0;  // broken cards left out
     std::vector<std::string> messages;  // "line 12: card skipped ...", in file order
 
-    // "312 contacts, 6 groups imported; 1 card skipped" and the messages, one a line.
-    std::string summary() const;
+    // "312 contacts, 6 groups imported into <into>; 1 card skipped" (" into ..." only with a
+    // destination) and the messages, one a line.
+    std::string summary(const std::string& into = "") const;
 };
 
 // Adds the people of `data` to `addressBook` in `source` (the default source when null), with

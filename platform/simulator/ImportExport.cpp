@@ -130,10 +130,7 @@ bool importContactsIntoDevice(const std::string& data, const std::string& source
                                         .value_or(sourceName)
                                   : std::string("the default source");
         if (source) into = "\"" + into + "\"";
-        *report = result.summary();
-        size_t firstLineEnd = report->find('\n');
-        report->insert(firstLineEnd == std::string::npos ? report->size() : firstLineEnd,
-                       " into " + into + (createdSource ? " (new source)" : ""));
+        *report = result.summary(into + (createdSource ? " (new source)" : ""));
     }
     return true;
 }

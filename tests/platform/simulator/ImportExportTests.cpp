@@ -1,0 +1,260 @@
+// The simulator's import and export commands and the demo device, on temporary devices.
+#include <gtest/gtest.h>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include "addressbook/AddressBook.h"
+#include "addressbook/ABVCardParser.h"
+#include "addressbook/ABVCardWriter.h"
+#include "foundation/Device.h"
+#include "simulator/DemoDevice.h"
+#include "simulator/ImportExport.h"
+#include "support/TemporaryFolder.h"
+
+namespace {
+
+std::string fixture(const std::string& name) {
+    return std::string(QB_FIXTURES_DIR) + "/vcard/" + name;
+}
+
+std::string demoFolder() { return std::string(QB_SOURCE_DIR) + "/app/resources/demo"; }
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct CommandRun {
+    int status;
+    std::string out, err;
+};
+
+template <class F> CommandRun run(F command) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = command();
+    CommandRun r{status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
+    return r;
+}
+
+CommandRun import(std::vector<std::string> args) { return run([&] { return simulatorImport(args); }); }
+CommandRun exportTo(std::vector<std::string> args) { return run([&] { return simulatorExport(args); }); }
+
+// What a person sees of the device's address book: each source's people by name and each
+// group's members by name. Read with access granted, the way the application would.
+using Picture = std::map<std::string, std::multiset<std::string>>;
+Picture picture() {
+    Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
+    ABAddressBookRef book = ABAddressBookCreate();
+    Picture p;
+    for (const auto& s : ABAddressBookCopyArrayOfAllSources(book)) {
+        std::string source = ABRecordCopyStringValue(s, kABSourceNameProperty).value_or("?");
+        for (const auto& person : ABAddressBookCopyArrayOfAllPeopleInSource(book, s))
+            p["source " + source].insert(ABRecordCopyCompositeName(person).value_or(""));
+        for (const auto& g : ABAddressBookCopyArrayOfAllGroupsInSource(book, s)) {
+            std::string key = "group " + source + "/" +
+                              ABRecordCopyStringValue(g, kABGroupNameProperty).value_or("");
+            auto& members = p[key];
+            for (const auto& m : ABGroupCopyArrayOfAllMembers(g))
+                members.insert(ABRecordCopyCompositeName(m).value_or(""));
+        }
+    }
+    return p;
+}
+
+size_t countPeople(const Picture& p) {
+    size_t n = 0;
+    for (const auto& [key, names] : p)
+        if (key.rfind("source ", 0) == 0) n += names.size();
+    return n;
+}
+
+} // namespace
+
+TEST(SimulatorImport, IntoANamedSourceThatIsCreated) {
+    Device::useTemporaryFolder();
+    CommandRun r = import({fixture("server-4.0.vcf"), "--source", "From my phone"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("1 contact, 3 groups imported into \"From my phone\" (new source)"),
+              std::string::npos)
+        << r.out;
+    // the application's access answer is left as it was
+    EXPECT_EQ(Device::current().accessStatus("contacts"), AccessStatus::NotDetermined);
+
+    CommandRun again = import({"--source=From my phone", fixture("grouped-3.0.vcf")});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out.find("new source"), std::string::npos) << again.out;
+    Picture p = picture();
+    EXPECT_EQ(p["source From my phone"],
+              (std::multiset<std::string>{"Kenji Watanabe", "Dr. Anna Maria Lindqvist PhD"}));
+    EXPECT_EQ(p["group From my phone/Book club"], std::multiset<std::string>{"Kenji Watanabe"});
+    ABAddressBookRef book = ABAddressBookCreate();
+    for (const auto& s : ABAddressBookCopyArrayOfAllSources(book)) {
+        if (ABRecordCopyStringValue(s, kABSourceNameProperty) == "From my phone") {
+            EXPECT_EQ(ABRecordCopyIntegerValue(s, kABSourceTypeProperty), kABSourceTypeLocal);
+        }
+    }
+}
+
+TEST(SimulatorImport, ReportsSkippedCardsAndRefusesBadInput) {
+    Device::useTemporaryFolder();
+    CommandRun r = import({fixture("broken-between.vcf")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("2 contacts, 0 groups imported into the default source; 1 card skipped"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("line 10: card skipped"), std::string::npos) << r.out;
+
+    TemporaryFolder folder;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no file", {}, 2, "usage: quillbook import"},
+        {"two files", {"a.vcf", "b.vcf"}, 2, "usage:"},
+        {"unknown option", {"a.vcf", "--sauce", "x"}, 2, "usage:"},
+        {"source without a name", {"a.vcf", "--source"}, 2, "usage:"},
+        {"empty source name", {"a.vcf", "--source", ""}, 2, "the source name is empty"},
+        {"missing file", {folder.file("missing.vcf")}, 1, "cannot read"},
+        {"no card in it", {folder.write("text.vcf", "just some text\n")}, 1,
+         "holds no contact that could be read"},
+        {"calendar file", {folder.write("cal.ics", "BEGIN:VCALENDAR\n")}, 1,
+         "calendars are not supported yet"},
+    };
+    for (const auto& c : cases) {
+        CommandRun e = import(c.args);
+        EXPECT_EQ(e.status, c.status) << c.name;
+        EXPECT_NE(e.err.find(c.error), std::string::npos) << c.name << ": " << e.err;
+    }
+    EXPECT_EQ(countPeople(picture()), 2u);  // the failures stored nothing
+}
+
+TEST(SimulatorExport, ContactsAndGroupsComeBackOnAnotherDevice) {
+    Device::useTemporaryFolder();
+    ASSERT_EQ(import({demoFolder() + "/DemoContacts.vcf"}).status, 0);
+    ASSERT_EQ(import({demoFolder() + "/DemoContactsWork.vcf", "--source", "Work"}).status, 0);
+    Picture before = picture();
+
+    TemporaryFolder folder;
+    CommandRun file = exportTo({"--contacts", folder.file("all.vcf")});
+    ASSERT_EQ(file.status, 0) << file.err;
+    EXPECT_NE(file.out.find("Exported 335 contacts and 8 groups to"), std::string::npos) << file.out;
+    CommandRun dir = exportTo({folder.file("backup/today")});
+    ASSERT_EQ(dir.status, 0) << dir.err;
+    EXPECT_NE(dir.out.find("calendars are not supported yet"), std::string::npos) << dir.out;
+    EXPECT_EQ(readFile(folder.file("backup/today/contacts.vcf")), readFile(folder.file("all.vcf")));
+
+    Device::useTemporaryFolder();
+    CommandRun back = import({folder.file("all.vcf"), "--source", "Restored"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    Picture after = picture();
+    // everything lands in one source; the people and the groups' members are the same
+    std::multiset<std::string> allBefore;
+    std::map<std::string, std::multiset<std::string>> groupsBefore, groupsAfter;
+    for (const auto& [key, names] : before) {
+        if (key.rfind("source ", 0) == 0) allBefore.insert(names.begin(), names.end());
+        else groupsBefore[key.substr(key.find('/') + 1)] = names;
+    }
+    for (const auto& [key, names] : after)
+        if (key.rfind("group ", 0) == 0) groupsAfter[key.substr(key.find('/') + 1)] = names;
+    EXPECT_EQ(after["source Restored"], allBefore);
+    EXPECT_EQ(groupsAfter, groupsBefore);
+}
+
+TEST(SimulatorExport, RefusesWhatItCannotDo) {
+    Device::useTemporaryFolder();
+    TemporaryFolder folder;
+    std::string blocker = folder.write("file", "x");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{}, 2, "usage:"},
+        {{"--contacts"}, 2, "usage:"},
+        {{"--bogus", "x"}, 2, "usage:"},
+        {{"--contacts", folder.file("no/such/folder/c.vcf")}, 1, "cannot write"},
+        {{blocker + "/sub"}, 1, "cannot create the folder"},
+        {{"--calendars", folder.file("c.ics")}, 1, "calendars are not supported yet"},
+    };
+    for (const auto& c : cases) {
+        CommandRun r = exportTo(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    }
+}
+
+TEST(DemoDevice, SeedsANewDeviceOnce) {
+    Device::useTemporaryFolder();
+    std::string report;
+    ASSERT_TRUE(seedDemoAddressBook(demoFolder(), &report)) << report;
+    EXPECT_EQ(report.find("skipped"), std::string::npos) << report;  // the demo has no broken card
+    Picture p = picture();
+    EXPECT_EQ(countPeople(p), 335u);
+    EXPECT_EQ(p["source Work"].size(), 37u);
+    size_t groups = 0;
+    for (const auto& [key, names] : p) {
+        if (key.rfind("group ", 0) == 0) {
+            ++groups;
+            EXPECT_FALSE(names.empty()) << key;
+        }
+    }
+    EXPECT_EQ(groups, 8u);
+    ABAddressBookRef book = ABAddressBookCreate();
+    for (const auto& s : ABAddressBookCopyArrayOfAllSources(book)) {
+        if (ABRecordCopyStringValue(s, kABSourceNameProperty) == "Work") {
+            EXPECT_EQ(ABRecordCopyIntegerValue(s, kABSourceTypeProperty), kABSourceTypeCardDAV);
+        }
+    }
+
+    ASSERT_TRUE(seedDemoAddressBook(demoFolder(), &report));
+    EXPECT_NE(report.find("already has contacts"), std::string::npos) << report;
+    EXPECT_EQ(countPeople(picture()), 335u);
+
+    Device::useTemporaryFolder();
+    EXPECT_FALSE(seedDemoAddressBook("/nonexistent/demo", &report));
+    EXPECT_NE(report.find("cannot read /nonexistent/demo/DemoContacts.vcf"), std::string::npos);
+}
+
+TEST(DemoDevice, HoldsTheCasesTheDuplicateToolsLookFor) {
+    VCardParseResult r = ABVCardParser::parse(readFile(demoFolder() + "/DemoContacts.vcf"));
+    EXPECT_TRUE(r.messages.empty());
+    std::map<std::string, int> cards, names, phones;
+    int noName = 0, noPhone = 0, noEmail = 0, photos = 0, japanese = 0, withoutYear = 0;
+    for (const auto& c : r.contacts) {
+        if (c.kind == VCardKind::Group) continue;
+        VCardContact anonymous = c;
+        anonymous.uid.clear();
+        anonymous.line = 0;
+        cards[ABVCardWriter::write({anonymous})]++;
+        std::string name = c.firstName.value_or("") + "|" + c.lastName.value_or("");
+        if (name == "|") ++noName;
+        else names[name]++;
+        if (c.phones.empty()) ++noPhone;
+        else phones[c.phones[0].value]++;
+        if (c.emails.empty()) ++noEmail;
+        if (!c.photo.empty()) ++photos;
+        if (c.firstNamePhonetic) ++japanese;
+        if (c.birthday && !c.birthday->year) ++withoutYear;
+    }
+    int identical = 0, sameName = 0, samePhone = 0;
+    for (const auto& [k, n] : cards) identical += n > 1;
+    for (const auto& [k, n] : names) sameName += n > 1;
+    for (const auto& [k, n] : phones) samePhone += n > 1;
+    EXPECT_GE(identical, 10);
+    EXPECT_GE(sameName, 20);
+    EXPECT_GE(samePhone, 20);
+    EXPECT_GE(noName, 5);
+    EXPECT_GE(noPhone, 10);
+    EXPECT_GE(noEmail, 10);
+    EXPECT_GE(photos, 5);
+    EXPECT_GE(japanese, 5);
+    EXPECT_GE(withoutYear, 5);
+}
