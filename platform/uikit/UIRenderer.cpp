@@ -1,0 +1,1014 @@
+#include "uikit/UIRenderer.h"
+
+#include <cairo.h>
+#include <glib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "uikit/UIActionSheet.h"
+#include "uikit/UIActivityIndicatorView.h"
+#include "uikit/UIAlertView.h"
+#include "uikit/UIBarButtonItem.h"
+#include "uikit/UIButton.h"
+#include "uikit/UIColor.h"
+#include "uikit/UIDatePicker.h"
+#include "uikit/UIDevice.h"
+#include "uikit/UIFont.h"
+#include "uikit/UIGraphics.h"
+#include "uikit/UIImage.h"
+#include "uikit/UIImageView.h"
+#include "uikit/UILabel.h"
+#include "uikit/UINavigationBar.h"
+#include "uikit/UINavigationItem.h"
+#include "uikit/UIPickerView.h"
+#include "uikit/UIProgressView.h"
+#include "uikit/UISearchBar.h"
+#include "uikit/UISegmentedControl.h"
+#include "uikit/UIStringDrawing.h"
+#include "uikit/UISwitch.h"
+#include "uikit/UITabBar.h"
+#include "uikit/UITabBarItem.h"
+#include "uikit/UITableView.h"
+#include "uikit/UITableViewCell.h"
+#include "uikit/UITextField.h"
+#include "uikit/UITextView.h"
+#include "uikit/UIToolbar.h"
+#include "uikit/UIWindow.h"
+
+namespace {
+// ---- the look --------------------------------------------------------------------------------
+using RGBA = std::array<CGFloat, 4>;
+constexpr RGBA kBar{0.18, 0.23, 0.30, 1};          // navigation, tool and search bars
+constexpr RGBA kBarBlack{0.07, 0.07, 0.08, 1};
+constexpr RGBA kBarItem{0.30, 0.37, 0.46, 1};      // bordered bar buttons
+constexpr RGBA kTabBar{0.11, 0.13, 0.16, 1};
+constexpr RGBA kAccent{0.10, 0.42, 0.85, 1};       // selection and actions
+constexpr RGBA kWhite{1, 1, 1, 1};
+constexpr RGBA kBlack{0, 0, 0, 1};
+constexpr RGBA kText{0.08, 0.08, 0.10, 1};
+constexpr RGBA kSecondaryText{0.35, 0.37, 0.40, 1};
+constexpr RGBA kDisabledText{0.62, 0.64, 0.67, 1};
+constexpr RGBA kTabItem{0.80, 0.82, 0.85, 1};
+constexpr RGBA kTabItemDisabled{0.33, 0.35, 0.38, 1};
+constexpr RGBA kSeparator{0.82, 0.84, 0.87, 1};
+constexpr RGBA kHeader{0.89, 0.91, 0.94, 1};
+constexpr RGBA kBorder{0.55, 0.58, 0.62, 1};
+constexpr RGBA kTrack{0.84, 0.86, 0.89, 1};
+constexpr RGBA kDestructive{0.85, 0.15, 0.13, 1};
+constexpr RGBA kBadge{0.86, 0.12, 0.10, 1};
+constexpr RGBA kDim{0, 0, 0, 0.45};
+constexpr RGBA kPanel{0.96, 0.97, 0.98, 1};
+
+Ref<UIFont> font(CGFloat size, bool bold = false) {
+    return bold ? UIFont::boldSystemFontOfSize(size) : UIFont::systemFontOfSize(size);
+}
+
+RGBA rgba(const Ref<UIColor>& c, RGBA fallback) {
+    if (!c) return fallback;
+    return {c->red(), c->green(), c->blue(), c->alpha()};
+}
+
+void setFill(CGContextRef c, RGBA col) { CGContextSetRGBFillColor(c, col[0], col[1], col[2], col[3]); }
+void setStroke(CGContextRef c, RGBA col) { CGContextSetRGBStrokeColor(c, col[0], col[1], col[2], col[3]); }
+
+void fillRect(CGContextRef c, CGRect r, RGBA col) {
+    setFill(c, col);
+    CGContextFillRect(c, r);
+}
+
+void roundedPath(CGContextRef c, CGRect r, CGFloat radius) {
+    r = CGRectStandardize(r);
+    radius = std::min({radius, r.size.width / 2, r.size.height / 2});
+    CGFloat x0 = CGRectGetMinX(r), y0 = CGRectGetMinY(r), x1 = CGRectGetMaxX(r), y1 = CGRectGetMaxY(r);
+    CGContextBeginPath(c);
+    CGContextMoveToPoint(c, x0 + radius, y0);
+    CGContextAddArcToPoint(c, x1, y0, x1, y1, radius);
+    CGContextAddArcToPoint(c, x1, y1, x0, y1, radius);
+    CGContextAddArcToPoint(c, x0, y1, x0, y0, radius);
+    CGContextAddArcToPoint(c, x0, y0, x1, y0, radius);
+    CGContextClosePath(c);
+}
+
+void fillRounded(CGContextRef c, CGRect r, CGFloat radius, RGBA col) {
+    if (CGRectIsEmpty(r)) return;
+    roundedPath(c, r, radius);
+    setFill(c, col);
+    CGContextFillPath(c);
+}
+
+void strokeRounded(CGContextRef c, CGRect r, CGFloat radius, RGBA col, CGFloat width = 1) {
+    if (CGRectIsEmpty(r)) return;
+    roundedPath(c, CGRectInset(r, width / 2, width / 2), radius);
+    setStroke(c, col);
+    CGContextSetLineWidth(c, width);
+    CGContextStrokePath(c);
+}
+
+void line(CGContextRef c, CGPoint a, CGPoint b, RGBA col, CGFloat width = 1) {
+    setStroke(c, col);
+    CGContextSetLineWidth(c, width);
+    CGContextBeginPath(c);
+    CGContextMoveToPoint(c, a.x, a.y);
+    CGContextAddLineToPoint(c, b.x, b.y);
+    CGContextStrokePath(c);
+}
+
+// One line of text in `r`, centred vertically, aligned horizontally, truncated at the tail.
+void textIn(CGContextRef c, const std::string& text, CGRect r, const Ref<UIFont>& f, RGBA col,
+            NSTextAlignment align = NSTextAlignmentCenter, NSLineBreakMode mode = NSLineBreakByTruncatingTail) {
+    if (text.empty() || r.size.width <= 0) return;
+    setFill(c, col);
+    CGFloat y = r.origin.y + (r.size.height - f->lineHeight()) / 2;
+    drawTextInContext(c, text, CGRectMake(r.origin.x, y, r.size.width, 0), f, mode, align, true);
+}
+
+// Draws `image` fitted into `r` (aspect kept, centred); as a mask in `tint` when given.
+void imageIn(CGContextRef c, const Ref<UIImage>& image, CGRect r, const RGBA* tint = nullptr,
+             bool fill = false) {
+    if (!image || CGRectIsEmpty(r)) return;
+    CGSize s = image->size();
+    if (s.width <= 0 || s.height <= 0) return;
+    CGFloat k = fill ? std::max(r.size.width / s.width, r.size.height / s.height)
+                     : std::min({1.0, r.size.width / s.width, r.size.height / s.height});
+    CGRect d = CGRectMake(r.origin.x + (r.size.width - s.width * k) / 2,
+                          r.origin.y + (r.size.height - s.height * k) / 2, s.width * k, s.height * k);
+    if (!tint) {
+        image->drawInRectOfContext(c, d);
+        return;
+    }
+    if (c->isRecording()) {
+        CGDrawingRecord rec;
+        rec.kind = CGDrawingRecord::Kind::Image;
+        rec.rect = d;
+        rec.color = {(*tint)[0], (*tint)[1], (*tint)[2], (*tint)[3] * c->alpha()};
+        rec.imageName = image->name();
+        c->record(std::move(rec));
+    }
+    cairo_t* cr = c->cairo();
+    cairo_save(cr);
+    cairo_translate(cr, d.origin.x, d.origin.y);
+    cairo_scale(cr, d.size.width / image->CGImage()->width(), d.size.height / image->CGImage()->height());
+    cairo_set_source_rgba(cr, (*tint)[0], (*tint)[1], (*tint)[2], (*tint)[3] * c->alpha());
+    cairo_mask_surface(cr, image->CGImage()->surface(), 0, 0);
+    cairo_restore(cr);
+}
+
+RGBA dimmed(RGBA col, CGFloat k) { return {col[0], col[1], col[2], col[3] * k}; }
+
+bool isBlack(UIBarStyle style) { return style != UIBarStyleDefault; }
+
+RGBA barColour(UIBarStyle style, const Ref<UIColor>& tint) {
+    return rgba(tint, isBlack(style) ? kBarBlack : kBar);
+}
+
+void drawBarBackground(CGContextRef c, CGRect b, RGBA col) {
+    fillRect(c, b, col);
+    line(c, CGPointMake(b.origin.x, CGRectGetMaxY(b) - 0.5), CGPointMake(CGRectGetMaxX(b), CGRectGetMaxY(b) - 0.5),
+         {0, 0, 0, 0.5});
+}
+
+// ---- bar items -------------------------------------------------------------------------------
+CGFloat itemWidth(const UIBarButtonItem& item) {
+    if (item.customView) return item.customView->frame().size.width;
+    if (item.width > 0) return item.width;
+    if (item.isSpace()) return 0;
+    if (item.image && item.displayTitle().empty()) return std::max<CGFloat>(36, item.image->size().width + 16);
+    return std::max<CGFloat>(44, std::ceil(sizeWithFont(item.displayTitle(), font(13, true)).width) + 20);
+}
+
+CGFloat itemHeight(const UIBarButtonItem& item, CGFloat barHeight) {
+    if (item.customView) return std::min(barHeight, item.customView->frame().size.height);
+    return 30;
+}
+
+void drawBarItem(CGContextRef c, const UIBarButtonItem& item, CGRect f, bool back, UIBarStyle style) {
+    if (item.customView) {
+        CGContextSaveGState(c);
+        CGContextTranslateCTM(c, f.origin.x - item.customView->frame().origin.x,
+                              f.origin.y - item.customView->frame().origin.y);
+        UIRenderer::renderView(c, *item.customView);
+        CGContextRestoreGState(c);
+        return;
+    }
+    if (item.isSpace()) return;
+    bool enabled = item.isEnabled();
+    RGBA fill = item.style == UIBarButtonItemStyleDone ? kAccent : rgba(item.tintColor, isBlack(style) ? RGBA{0.25, 0.25, 0.27, 1} : kBarItem);
+    if (item.style != UIBarButtonItemStylePlain || back) {
+        if (back) {
+            // A left-pointing tab: the back button.
+            CGFloat mid = CGRectGetMidY(f), tip = 10;
+            CGContextBeginPath(c);
+            CGContextMoveToPoint(c, f.origin.x, mid);
+            CGContextAddLineToPoint(c, f.origin.x + tip, f.origin.y);
+            CGContextAddLineToPoint(c, CGRectGetMaxX(f) - 4, f.origin.y);
+            CGContextAddArcToPoint(c, CGRectGetMaxX(f), f.origin.y, CGRectGetMaxX(f), mid, 4);
+            CGContextAddArcToPoint(c, CGRectGetMaxX(f), CGRectGetMaxY(f), f.origin.x + tip, CGRectGetMaxY(f), 4);
+            CGContextAddLineToPoint(c, f.origin.x + tip, CGRectGetMaxY(f));
+            CGContextClosePath(c);
+            setFill(c, enabled ? fill : dimmed(fill, 0.5));
+            CGContextFillPath(c);
+        } else {
+            fillRounded(c, f, 5, enabled ? fill : dimmed(fill, 0.5));
+        }
+    }
+    RGBA textCol = enabled ? kWhite : RGBA{1, 1, 1, 0.45};
+    std::string title = back ? item.displayTitle() : item.displayTitle();
+    CGRect textRect = back ? CGRectMake(f.origin.x + 8, f.origin.y, f.size.width - 10, f.size.height) : f;
+    if (item.image && title.empty()) imageIn(c, item.image, CGRectInset(f, 6, 4), &textCol);
+    else textIn(c, title, CGRectInset(textRect, 4, 0), font(13, true), textCol);
+}
+
+// Lays out items from the left edge (or from the right edge when `fromRight`).
+void placeItems(std::vector<UIRenderer::BarSlot>& out, const std::vector<Ref<UIBarButtonItem>>& items,
+                CGFloat& x, CGFloat top, CGFloat height, bool fromRight) {
+    for (auto& item : items) {
+        if (!item) continue;
+        CGFloat w = itemWidth(*item), h = itemHeight(*item, height);
+        CGFloat y = top + (height - h) / 2;
+        if (fromRight) { x -= w; out.push_back({item, CGRectMake(x, y, w, h)}); x -= 6; }
+        else { out.push_back({item, CGRectMake(x, y, w, h)}); x += w + 6; }
+    }
+}
+
+// ---- kinds -------------------------------------------------------------------------------
+void drawNavigationBar(CGContextRef c, UINavigationBar& bar) {
+    CGRect b = bar.bounds();
+    drawBarBackground(c, b, barColour(bar.barStyle, bar.tintColor));
+    auto top = bar.topItem();
+    if (!top) return;
+    CGFloat barTop = 0;
+    if (top->prompt) {
+        textIn(c, *top->prompt, CGRectMake(8, 0, b.size.width - 16, 30), font(13), {1, 1, 1, 0.85});
+        barTop = b.size.height - 44;
+    }
+    auto slots = UIRenderer::navigationBarSlots(bar);
+    CGFloat left = 8, right = b.size.width - 8;
+    for (auto& s : slots) {
+        if (s.back) {
+            UIBarButtonItem backItem;
+            backItem.title = bar.backButtonTitle();
+            backItem.style = UIBarButtonItemStyleBordered;
+            drawBarItem(c, backItem, s.frame, true, bar.barStyle);
+        } else {
+            drawBarItem(c, *s.item, s.frame, false, bar.barStyle);
+        }
+        if (s.frame.origin.x < b.size.width / 2) left = std::max(left, CGRectGetMaxX(s.frame) + 6);
+        else right = std::min(right, s.frame.origin.x - 6);
+    }
+    CGRect titleArea = CGRectMake(left, barTop, std::max<CGFloat>(0, right - left), 44);
+    if (top->titleView) {
+        CGRect f = top->titleView->frame();
+        CGContextSaveGState(c);
+        CGContextTranslateCTM(c, b.size.width / 2 - f.size.width / 2 - f.origin.x,
+                              barTop + (44 - f.size.height) / 2 - f.origin.y);
+        UIRenderer::renderView(c, *top->titleView);
+        CGContextRestoreGState(c);
+        return;
+    }
+    // The title is centred on the bar when it fits there, else in the room left between items.
+    std::string title = bar.displayedTitle();
+    auto f = font(18, true);
+    CGFloat w = sizeWithFont(title, f).width;
+    CGRect centred = CGRectMake((b.size.width - w) / 2, barTop, w, 44);
+    if (CGRectContainsRect(titleArea, centred)) titleArea = centred;
+    textIn(c, title, titleArea, f, kWhite);
+}
+
+void drawToolbar(CGContextRef c, UIToolbar& bar) {
+    drawBarBackground(c, bar.bounds(), barColour(bar.barStyle, bar.tintColor));
+    for (auto& s : UIRenderer::toolbarSlots(bar)) drawBarItem(c, *s.item, s.frame, false, bar.barStyle);
+}
+
+void drawBadge(CGContextRef c, const std::string& text, CGPoint topRight) {
+    auto f = font(11, true);
+    CGFloat w = std::max<CGFloat>(18, sizeWithFont(text, f).width + 10);
+    CGRect r = CGRectMake(topRight.x - w, topRight.y, w, 18);
+    fillRounded(c, r, 9, kBadge);
+    strokeRounded(c, r, 9, kWhite, 1.5);
+    textIn(c, text, r, f, kWhite);
+}
+
+void drawTabBar(CGContextRef c, UITabBar& bar) {
+    CGRect b = bar.bounds();
+    fillRect(c, b, rgba(bar.tintColor, kTabBar));
+    auto frames = UIRenderer::tabBarItemFrames(bar);
+    const auto& items = bar.items();
+    for (size_t i = 0; i < items.size() && i < frames.size(); ++i) {
+        const auto& item = items[i];
+        CGRect f = frames[i];
+        bool selected = item == bar.selectedItem();
+        if (selected) fillRounded(c, CGRectInset(f, 2, 2), 4, {1, 1, 1, 0.14});
+        RGBA col = !item->isEnabled() ? kTabItemDisabled : selected ? rgba(bar.selectedImageTintColor, RGBA{0.40, 0.68, 1, 1}) : kTabItem;
+        Ref<UIImage> img = selected && item->selectedImage ? item->selectedImage : item->image;
+        imageIn(c, img, CGRectMake(f.origin.x, f.origin.y + 4, f.size.width, 28), &col);
+        textIn(c, item->displayTitle(), CGRectMake(f.origin.x + 1, f.origin.y + 33, f.size.width - 2, 14), font(10, true), col);
+        if (item->badgeValue && !item->badgeValue->empty())
+            drawBadge(c, *item->badgeValue, CGPointMake(CGRectGetMaxX(f) - 6, f.origin.y + 1));
+    }
+}
+
+void drawLabel(CGContextRef c, UILabel& label, bool inHighlightedCell) {
+    CGRect b = label.bounds();
+    Ref<UIFont> f = label.font ? label.font : font(17);
+    RGBA col = rgba(label.textColor, kText);
+    if ((label.highlighted || inHighlightedCell) ) col = rgba(label.highlightedTextColor, inHighlightedCell ? kWhite : col);
+    if (!label.enabled) col = kDisabledText;
+    const std::string& text = label.text();
+    if (text.empty()) return;
+    setFill(c, col);
+    if (label.numberOfLines == 1) {
+        if (label.adjustsFontSizeToFitWidth && label.minimumFontSize > 0) {
+            CGFloat actual = f->pointSize();
+            sizeWithFontMinFontSizeActualFontSizeForWidthLineBreakMode(text, f, label.minimumFontSize, &actual,
+                                                                       b.size.width, label.lineBreakMode);
+            f = f->fontWithSize(actual);
+        }
+        textIn(c, text, b, f, col, label.textAlignment, label.lineBreakMode);
+        return;
+    }
+    CGFloat maxH = label.numberOfLines > 0 ? f->lineHeight() * (CGFloat)label.numberOfLines + 1 : b.size.height;
+    maxH = std::min(maxH, b.size.height);
+    CGSize s = sizeWithFontConstrainedToSizeLineBreakMode(text, f, CGSizeMake(b.size.width, maxH), label.lineBreakMode);
+    CGFloat y = std::max<CGFloat>(0, (b.size.height - s.height) / 2);
+    drawTextInContext(c, text, CGRectMake(0, y, b.size.width, maxH), f, label.lineBreakMode, label.textAlignment, false);
+}
+
+void drawImageView(CGContextRef c, UIImageView& v) {
+    auto img = v.currentImage();
+    if (!img) return;
+    CGRect b = v.bounds();
+    CGSize s = img->size();
+    switch (v.contentMode) {
+    case UIViewContentModeScaleAspectFit: imageIn(c, img, b); break;
+    case UIViewContentModeScaleAspectFill: {
+        CGContextSaveGState(c);
+        CGContextClipToRect(c, b);
+        imageIn(c, img, b, nullptr, true);
+        CGContextRestoreGState(c);
+        break;
+    }
+    case UIViewContentModeCenter:
+        img->drawInRectOfContext(c, CGRectMake((b.size.width - s.width) / 2, (b.size.height - s.height) / 2, s.width, s.height));
+        break;
+    case UIViewContentModeTopLeft:
+        img->drawInRectOfContext(c, CGRectMake(0, 0, s.width, s.height));
+        break;
+    default:
+        img->drawInRectOfContext(c, b);
+        break;
+    }
+}
+
+void drawButton(CGContextRef c, UIButton& button) {
+    CGRect b = button.bounds();
+    bool enabled = button.isEnabled(), highlighted = button.isHighlighted() || button.isSelected();
+    UIButtonType type = button.buttonType();
+    if (type == UIButtonTypeDetailDisclosure || type == UIButtonTypeInfoLight || type == UIButtonTypeInfoDark ||
+        type == UIButtonTypeContactAdd) {
+        CGRect r = CGRectMake((b.size.width - 22) / 2, (b.size.height - 22) / 2, 22, 22);
+        RGBA col = type == UIButtonTypeInfoLight ? kWhite : kAccent;
+        setFill(c, enabled ? col : kDisabledText);
+        CGContextFillEllipseInRect(c, r);
+        RGBA ink = type == UIButtonTypeInfoLight ? kAccent : kWhite;
+        const char* glyph = type == UIButtonTypeContactAdd ? "+" : type == UIButtonTypeDetailDisclosure ? "\u203a" : "i";
+        textIn(c, glyph, r, font(16, true), ink);
+        return;
+    }
+    if (auto bg = button.currentBackgroundImage()) {
+        bg->drawInRectOfContext(c, b, kCGBlendModeNormal, enabled ? 1 : 0.5);
+    } else if (type == UIButtonTypeRoundedRect) {
+        fillRounded(c, b, 8, highlighted ? kAccent : kWhite);
+        strokeRounded(c, b, 8, enabled ? kBorder : kSeparator);
+    }
+    CGRect content = UIEdgeInsetsInsetRect(b, button.contentEdgeInsets);
+    auto img = button.currentImage();
+    std::string title = button.currentTitle();
+    Ref<UIFont> f = button.font() ? button.font() : font(15, true);
+    CGFloat titleW = title.empty() ? 0 : std::min(content.size.width, sizeWithFont(title, f).width);
+    CGSize imgS = img ? img->size() : CGSizeZero;
+    imgS.width = std::min(imgS.width, content.size.width);
+    imgS.height = std::min(imgS.height, content.size.height);
+    CGFloat total = imgS.width + titleW + (img && titleW > 0 ? 4 : 0);
+    CGFloat x = content.origin.x + (content.size.width - total) / 2;
+    if (button.contentHorizontalAlignment == UIControlContentHorizontalAlignmentLeft) x = content.origin.x;
+    else if (button.contentHorizontalAlignment == UIControlContentHorizontalAlignmentRight) x = CGRectGetMaxX(content) - total;
+    if (img) {
+        CGRect ir = UIEdgeInsetsInsetRect(CGRectMake(x, content.origin.y + (content.size.height - imgS.height) / 2, imgS.width, imgS.height),
+                                          button.imageEdgeInsets);
+        img->drawInRectOfContext(c, ir, kCGBlendModeNormal, enabled ? 1 : 0.5);
+        x += imgS.width + 4;
+    }
+    if (!title.empty()) {
+        RGBA defaultCol = type == UIButtonTypeRoundedRect ? (highlighted ? kWhite : kAccent) : kWhite;
+        RGBA col = rgba(button.currentTitleColor(), defaultCol);
+        if (!enabled && !button.titleColorForState(UIControlStateDisabled)) col = kDisabledText;
+        CGRect tr = UIEdgeInsetsInsetRect(CGRectMake(x, content.origin.y, CGRectGetMaxX(content) - x, content.size.height),
+                                          button.titleEdgeInsets);
+        textIn(c, title, tr, f, col, NSTextAlignmentLeft);
+    }
+}
+
+void drawSwitch(CGContextRef c, UISwitch& s) {
+    CGRect b = s.bounds();
+    bool on = s.isOn();
+    RGBA fill = on ? rgba(s.onTintColor, kAccent) : kTrack;
+    if (!s.isEnabled()) fill = dimmed(fill, 0.5);
+    fillRounded(c, b, b.size.height / 2, fill);
+    strokeRounded(c, b, b.size.height / 2, kBorder);
+    CGFloat k = b.size.height - 4;
+    CGRect knob = CGRectMake(on ? b.size.width - k - 2 : 2, 2, k, k);
+    setFill(c, kWhite);
+    CGContextFillEllipseInRect(c, knob);
+    setStroke(c, kBorder);
+    CGContextStrokeEllipseInRect(c, knob);
+    CGRect label = on ? CGRectMake(4, 0, b.size.width - k - 8, b.size.height) : CGRectMake(k + 4, 0, b.size.width - k - 8, b.size.height);
+    textIn(c, on ? "ON" : "OFF", label, font(13, true), on ? kWhite : kSecondaryText);
+}
+
+void drawSegmented(CGContextRef c, UISegmentedControl& seg) {
+    CGRect b = seg.bounds();
+    size_t n = seg.numberOfSegments();
+    if (n == 0 || CGRectIsEmpty(b)) return;
+    RGBA tint = rgba(seg.tintColor, seg.segmentedControlStyle == UISegmentedControlStyleBar ? kBarItem : kAccent);
+    bool bar = seg.segmentedControlStyle == UISegmentedControlStyleBar;
+    fillRounded(c, b, 6, bar ? tint : kWhite);
+    long selected = seg.displayedSelectedSegmentIndex();
+    for (size_t i = 0; i < n; ++i) {
+        CGRect r = seg.rectForSegmentAtIndex(i);
+        bool enabled = seg.isEnabled() && seg.isEnabledForSegmentAtIndex(i);
+        if ((long)i == selected) {
+            CGContextSaveGState(c);
+            roundedPath(c, b, 6);
+            CGContextClip(c);
+            fillRect(c, r, bar ? RGBA{0.08, 0.30, 0.65, 1} : tint);
+            CGContextRestoreGState(c);
+        }
+        if (i > 0) line(c, CGPointMake(r.origin.x, 0), CGPointMake(r.origin.x, b.size.height), bar ? RGBA{0, 0, 0, 0.35} : tint);
+        RGBA ink = (long)i == selected || bar ? kWhite : tint;
+        if (!enabled) ink = dimmed(ink, 0.4);
+        const auto& s = seg.segments()[i];
+        if (s.image) imageIn(c, s.image, CGRectInset(r, 4, 4), nullptr);
+        else if (s.title) textIn(c, *s.title, CGRectInset(r, 4, 0), font(bar ? 12 : 13, true), ink);
+    }
+    strokeRounded(c, b, 6, bar ? RGBA{0, 0, 0, 0.45} : tint);
+}
+
+void drawProgress(CGContextRef c, UIProgressView& p) {
+    CGRect b = p.bounds();
+    CGFloat h = std::min<CGFloat>(b.size.height, 9);
+    CGRect track = CGRectMake(0, (b.size.height - h) / 2, b.size.width, h);
+    fillRounded(c, track, h / 2, rgba(p.trackTintColor, kTrack));
+    CGFloat k = std::clamp<CGFloat>(p.progress(), 0, 1);
+    if (k > 0) fillRounded(c, CGRectMake(0, track.origin.y, std::max(h, track.size.width * k), h), h / 2, rgba(p.progressTintColor, kAccent));
+    strokeRounded(c, track, h / 2, kBorder);
+}
+
+void drawSpinner(CGContextRef c, UIActivityIndicatorView& v) {
+    if (!v.isAnimating() && v.hidesWhenStopped()) return;
+    CGRect b = v.bounds();
+    RGBA col = rgba(v.color, v.activityIndicatorViewStyle() == UIActivityIndicatorViewStyleGray ? kSecondaryText : kWhite);
+    CGFloat r = std::min(b.size.width, b.size.height) / 2;
+    CGPoint m = CGPointMake(b.size.width / 2, b.size.height / 2);
+    CGContextSetLineCap(c, kCGLineCapRound);
+    for (int i = 0; i < 12; ++i) {
+        double a = i * M_PI / 6;
+        line(c, CGPointMake(m.x + std::cos(a) * r * 0.45, m.y + std::sin(a) * r * 0.45),
+             CGPointMake(m.x + std::cos(a) * r * 0.9, m.y + std::sin(a) * r * 0.9), dimmed(col, 0.25 + 0.75 * i / 11.0),
+             std::max<CGFloat>(2, r / 6));
+    }
+    CGContextSetLineCap(c, kCGLineCapButt);
+}
+
+void drawTextField(CGContextRef c, UITextField& t) {
+    CGRect b = t.bounds();
+    if (t.background) t.background->drawInRectOfContext(c, b);
+    switch (t.borderStyle) {
+    case UITextBorderStyleLine: setStroke(c, kBlack); CGContextStrokeRect(c, CGRectInset(b, 0.5, 0.5)); break;
+    case UITextBorderStyleBezel:
+        setStroke(c, kBorder);
+        CGContextStrokeRectWithWidth(c, CGRectInset(b, 1, 1), 2);
+        break;
+    case UITextBorderStyleRoundedRect:
+        fillRounded(c, b, 7, kWhite);
+        strokeRounded(c, b, 7, kBorder);
+        break;
+    default: break;
+    }
+    Ref<UIFont> f = t.font ? t.font : font(17);
+    CGRect area = CGRectInset(b, 7, 0);
+    if (t.showsClearButton()) {
+        CGRect x = CGRectMake(b.size.width - 25, (b.size.height - 19) / 2, 19, 19);
+        setFill(c, kDisabledText);
+        CGContextFillEllipseInRect(c, x);
+        textIn(c, "\u00d7", x, font(14, true), kWhite);
+        area.size.width -= 22;
+    }
+    std::string shown = t.secureTextEntry ? std::string() : t.text();
+    if (t.secureTextEntry)
+        for (size_t i = 0, n = g_utf8_strlen(t.text().c_str(), -1); i < n; ++i) shown += "\u2022";
+    if (shown.empty()) {
+        textIn(c, t.placeholder, area, f, kDisabledText, t.textAlignment);
+    } else {
+        textIn(c, shown, area, f, t.isEnabled() ? rgba(t.textColor, kText) : kDisabledText, t.textAlignment,
+               NSLineBreakByTruncatingHead);
+    }
+    if (t.isEditing() && t.isFirstResponder()) {
+        CGFloat w = shown.empty() ? 0 : std::min(area.size.width, sizeWithFont(shown, f).width);
+        CGFloat x = area.origin.x + w + 1;
+        line(c, CGPointMake(x, (b.size.height - f->lineHeight()) / 2), CGPointMake(x, (b.size.height + f->lineHeight()) / 2), kAccent, 2);
+    }
+}
+
+void drawTextView(CGContextRef c, UITextView& t) {
+    CGRect b = t.bounds();
+    Ref<UIFont> f = t.font ? t.font : font(17);
+    setFill(c, rgba(t.textColor, kText));
+    drawTextInContext(c, t.text(), CGRectMake(b.origin.x + 8, 8, b.size.width - 16, 0), f, NSLineBreakByWordWrapping,
+                      t.textAlignment, false);
+}
+
+void drawSearchBar(CGContextRef c, UISearchBar& bar) {
+    CGRect b = bar.bounds();
+    drawBarBackground(c, b, barColour(bar.barStyle, bar.tintColor));
+    CGFloat top = 0;
+    if (bar.prompt) {
+        textIn(c, *bar.prompt, CGRectMake(8, 0, b.size.width - 16, 30), font(13), {1, 1, 1, 0.85});
+        top = 30;
+    }
+    CGRect cancel = UIRenderer::searchBarCancelButtonFrame(bar);
+    CGFloat fieldRight = CGRectIsEmpty(cancel) ? b.size.width - 8 : cancel.origin.x - 6;
+    CGRect field = CGRectMake(8, top + 7, fieldRight - 8, 30);
+    fillRounded(c, field, 15, kWhite);
+    // A magnifier: a ring and a handle.
+    setStroke(c, kSecondaryText);
+    CGContextSetLineWidth(c, 1.5);
+    CGContextStrokeEllipseInRect(c, CGRectMake(field.origin.x + 9, field.origin.y + 8, 11, 11));
+    line(c, CGPointMake(field.origin.x + 18.5, field.origin.y + 17.5), CGPointMake(field.origin.x + 23, field.origin.y + 22), kSecondaryText, 2);
+    CGRect textArea = CGRectMake(field.origin.x + 28, field.origin.y, field.size.width - 36, field.size.height);
+    if (bar.text().empty()) textIn(c, bar.placeholder, textArea, font(15), kDisabledText, NSTextAlignmentLeft);
+    else textIn(c, bar.text(), textArea, font(15), kText, NSTextAlignmentLeft, NSLineBreakByTruncatingHead);
+    if (!CGRectIsEmpty(cancel)) {
+        UIBarButtonItem item;
+        item.title = "Cancel";
+        item.style = UIBarButtonItemStyleBordered;
+        drawBarItem(c, item, cancel, false, bar.barStyle);
+    }
+    auto scopes = UIRenderer::scopeButtonFrames(bar);
+    for (size_t i = 0; i < scopes.size(); ++i) {
+        bool sel = (long)i == bar.selectedScopeButtonIndex();
+        fillRounded(c, scopes[i], 5, sel ? kAccent : kBarItem);
+        textIn(c, bar.scopeButtonTitles[i], CGRectInset(scopes[i], 3, 0), font(12, true), kWhite);
+    }
+}
+
+void drawWheelFrame(CGContextRef c, CGRect b) {
+    fillRect(c, b, {0.16, 0.18, 0.22, 1});
+    CGRect inner = CGRectInset(b, 8, 8);
+    fillRounded(c, inner, 6, kPanel);
+    CGRect band = CGRectMake(inner.origin.x, b.size.height / 2 - 22, inner.size.width, 44);
+    fillRect(c, band, {0.10, 0.42, 0.85, 0.18});
+    line(c, CGPointMake(band.origin.x, band.origin.y), CGPointMake(CGRectGetMaxX(band), band.origin.y), kAccent);
+    line(c, CGPointMake(band.origin.x, CGRectGetMaxY(band)), CGPointMake(CGRectGetMaxX(band), CGRectGetMaxY(band)), kAccent);
+}
+
+void drawPicker(CGContextRef c, UIPickerView& p) {
+    CGRect b = p.bounds();
+    drawWheelFrame(c, b);
+    long comps = p.numberOfComponents();
+    if (comps <= 0) return;
+    CGRect inner = CGRectInset(b, 12, 8);
+    CGFloat w = inner.size.width / (CGFloat)comps;
+    for (long k = 0; k < comps; ++k) {
+        CGFloat x = inner.origin.x + w * (CGFloat)k;
+        if (k > 0) line(c, CGPointMake(x, inner.origin.y), CGPointMake(x, CGRectGetMaxY(inner)), kSeparator);
+        long rows = p.numberOfRowsInComponent(k), sel = p.selectedRowInComponent(k);
+        for (long d = -2; d <= 2; ++d) {
+            long row = sel + d;
+            if (row < 0 || row >= rows) continue;
+            CGRect r = CGRectMake(x + 4, b.size.height / 2 - 22 + 44 * (CGFloat)d, w - 8, 44);
+            if (r.origin.y < inner.origin.y - 10 || CGRectGetMaxY(r) > CGRectGetMaxY(inner) + 10) continue;
+            textIn(c, p.titleForRowForComponent(row, k), r, font(d == 0 ? 20 : 17, d == 0), d == 0 ? kText : kSecondaryText);
+        }
+    }
+}
+
+void drawDatePicker(CGContextRef c, UIDatePicker& p) {
+    CGRect b = p.bounds();
+    drawWheelFrame(c, b);
+    textIn(c, p.accessibilityText(), CGRectMake(16, b.size.height / 2 - 22, b.size.width - 32, 44), font(20, true),
+           p.isEnabled() ? kText : kDisabledText);
+}
+
+UITableViewCell* enclosingCell(const UIView& v) {
+    for (UIView* s = v.superview(); s; s = s->superview())
+        if (auto cell = dynamic_cast<UITableViewCell*>(s)) return cell;
+    return nullptr;
+}
+
+bool cellShowsSelection(const UITableViewCell* cell) {
+    return cell && (cell->isSelected() || cell->isHighlighted()) &&
+           cell->selectionStyle != UITableViewCellSelectionStyleNone;
+}
+
+UITableView* enclosingTable(const UIView& v) {
+    for (UIView* s = v.superview(); s; s = s->superview())
+        if (auto t = dynamic_cast<UITableView*>(s)) return t;
+    return nullptr;
+}
+
+void drawChevron(CGContextRef c, CGPoint m, RGBA col) {
+    setStroke(c, col);
+    CGContextSetLineWidth(c, 2.5);
+    CGContextBeginPath(c);
+    CGContextMoveToPoint(c, m.x - 3, m.y - 5);
+    CGContextAddLineToPoint(c, m.x + 2, m.y);
+    CGContextAddLineToPoint(c, m.x - 3, m.y + 5);
+    CGContextStrokePath(c);
+}
+
+void drawCell(CGContextRef c, UITableViewCell& cell) {
+    CGRect b = cell.bounds();
+    UITableView* table = enclosingTable(cell);
+    bool grouped = table && table->style() == UITableViewStyleGrouped;
+    CGRect bg = grouped ? CGRectInset(b, 10, 0) : b;
+    bool sel = cellShowsSelection(&cell);
+    RGBA selCol = cell.selectionStyle == UITableViewCellSelectionStyleGray ? RGBA{0.55, 0.57, 0.60, 1} : kAccent;
+    if (!cell.backgroundView && !cell.backgroundColor) fillRect(c, bg, kWhite);
+    if (sel && !cell.selectedBackgroundView) fillRect(c, bg, selCol);
+    // The separator under the row.
+    if (!table || table->separatorStyle != UITableViewCellSeparatorStyleNone)
+        line(c, CGPointMake(bg.origin.x + (grouped ? 0 : 10), b.size.height - 0.5), CGPointMake(CGRectGetMaxX(bg), b.size.height - 0.5),
+             table ? rgba(table->separatorColor, kSeparator) : kSeparator);
+    if (cell.isEditing()) {
+        CGRect ctl = CGRectMake(bg.origin.x + 8, (b.size.height - 22) / 2, 22, 22);
+        if (cell.editingStyle() == UITableViewCellEditingStyleDelete) {
+            setFill(c, kDestructive);
+            CGContextFillEllipseInRect(c, ctl);
+            fillRect(c, CGRectMake(ctl.origin.x + 5, ctl.origin.y + 10, 12, 2.5), kWhite);
+        } else if (cell.editingStyle() == UITableViewCellEditingStyleInsert) {
+            setFill(c, {0.15, 0.62, 0.25, 1});
+            CGContextFillEllipseInRect(c, ctl);
+            textIn(c, "+", ctl, font(18, true), kWhite);
+        }
+    }
+    CGFloat right = CGRectGetMaxX(bg);
+    if (cell.showingDeleteConfirmation()) {
+        CGRect del = CGRectMake(right - 68, (b.size.height - 30) / 2, 60, 30);
+        fillRounded(c, del, 5, kDestructive);
+        textIn(c, cell.deleteConfirmationTitle(), del, font(13, true), kWhite);
+        return;
+    }
+    if (cell.currentAccessoryView()) return;
+    CGPoint m = CGPointMake(right - 18, b.size.height / 2);
+    switch (cell.currentAccessoryType()) {
+    case UITableViewCellAccessoryDisclosureIndicator: drawChevron(c, m, sel ? kWhite : kDisabledText); break;
+    case UITableViewCellAccessoryDetailDisclosureButton:
+        setFill(c, sel ? kWhite : kAccent);
+        CGContextFillEllipseInRect(c, CGRectMake(m.x - 11, m.y - 11, 22, 22));
+        drawChevron(c, CGPointMake(m.x + 1, m.y), sel ? kAccent : kWhite);
+        break;
+    case UITableViewCellAccessoryCheckmark: {
+        setStroke(c, sel ? kWhite : kAccent);
+        CGContextSetLineWidth(c, 3);
+        CGContextBeginPath(c);
+        CGContextMoveToPoint(c, m.x - 8, m.y);
+        CGContextAddLineToPoint(c, m.x - 3, m.y + 6);
+        CGContextAddLineToPoint(c, m.x + 7, m.y - 7);
+        CGContextStrokePath(c);
+        break;
+    }
+    default: break;
+    }
+}
+
+// Section headers (and footers) given as titles, the group backgrounds of a grouped table.
+void drawTable(CGContextRef c, UITableView& table) {
+    CGRect b = table.bounds();
+    bool grouped = table.style() == UITableViewStyleGrouped;
+    if (grouped && !table.backgroundColor) fillRect(c, b, rgba(UIColor::groupTableViewBackgroundColor(), kHeader));
+    else if (!table.backgroundColor) fillRect(c, b, kWhite);
+    UITableViewDataSource* ds = table.dataSource();
+    if (!ds) return;
+    long sections = table.numberOfSections();
+    for (long s = 0; s < sections; ++s) {
+        CGRect sr = table.rectForSection(s);
+        if (!CGRectIntersectsRect(sr, b) && !(sr.size.height == 0)) continue;
+        long rows = table.numberOfRowsInSection(s);
+        if (grouped && rows > 0) {
+            CGRect first = table.rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, s));
+            CGRect last = table.rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(rows - 1, s));
+            CGRect group = CGRectInset(CGRectUnion(first, last), 10, 0);
+            fillRounded(c, CGRectInset(group, -1, -1), 9, kBorder);
+            fillRounded(c, group, 8, kWhite);
+        }
+        CGRect hr = table.rectForHeaderInSection(s);
+        if (hr.size.height > 0 && CGRectIntersectsRect(hr, b) && !table.headerViewForSection(s)) {
+            auto title = ds->tableViewTitleForHeaderInSection(table, s);
+            if (title) {
+                if (grouped) {
+                    textIn(c, *title, CGRectMake(20, CGRectGetMaxY(hr) - 30, b.size.width - 40, 26), font(17, true),
+                           {0.25, 0.30, 0.38, 1}, NSTextAlignmentLeft);
+                } else {
+                    fillRect(c, hr, kHeader);
+                    textIn(c, *title, CGRectMake(12, hr.origin.y, b.size.width - 40, hr.size.height), font(16, true),
+                           kText, NSTextAlignmentLeft);
+                }
+            }
+        }
+        CGRect fr = table.rectForFooterInSection(s);
+        if (fr.size.height > 0 && CGRectIntersectsRect(fr, b) && !table.footerViewForSection(s)) {
+            if (auto title = ds->tableViewTitleForFooterInSection(table, s))
+                drawTextInContext(c, *title, CGRectMake(20, fr.origin.y + 6, b.size.width - 40, fr.size.height - 6),
+                                  font(14), NSLineBreakByWordWrapping, NSTextAlignmentCenter, false);
+        }
+    }
+}
+
+// The section index floats over the rows at the right edge.
+void drawSectionIndex(CGContextRef c, UITableView& table) {
+    const auto& titles = table.sectionIndexTitles();
+    if (titles.empty() || table.numberOfSections() < 1) return;
+    CGRect b = table.bounds();
+    CGFloat h = std::min<CGFloat>(14, (b.size.height - 10) / (CGFloat)titles.size());
+    CGFloat top = b.origin.y + (b.size.height - h * (CGFloat)titles.size()) / 2;
+    fillRounded(c, CGRectMake(CGRectGetMaxX(b) - 18, top - 4, 16, h * (CGFloat)titles.size() + 8), 8, {0.5, 0.5, 0.5, 0.15});
+    for (size_t i = 0; i < titles.size(); ++i) {
+        std::string t = titles[i] == UITableViewIndexSearch ? "\u2315" : titles[i];
+        textIn(c, t, CGRectMake(CGRectGetMaxX(b) - 18, top + h * (CGFloat)i, 16, h), font(std::min<CGFloat>(11, h), true),
+               {0.15, 0.30, 0.55, 1});
+    }
+}
+
+void drawAlertBox(CGContextRef c, UIAlertView& a) {
+    CGRect b = a.bounds();
+    fillRounded(c, b, 10, kPanel);
+    strokeRounded(c, b, 10, kAccent, 2);
+    CGFloat y = 12;
+    if (a.title) {
+        setFill(c, kText);
+        CGSize s = drawTextInContext(c, *a.title, CGRectMake(12, y, b.size.width - 24, 44), font(17, true),
+                                     NSLineBreakByTruncatingTail, NSTextAlignmentCenter, false);
+        y += s.height + 6;
+    }
+    auto frames = UIRenderer::overlayButtonFrames(a);
+    CGFloat buttonsTop = b.size.height;
+    for (auto& f : frames)
+        if (!CGRectIsEmpty(f)) buttonsTop = std::min(buttonsTop, f.origin.y);
+    if (a.message) {
+        setFill(c, kSecondaryText);
+        drawTextInContext(c, *a.message, CGRectMake(12, y, b.size.width - 24, std::max<CGFloat>(0, buttonsTop - y - 6)),
+                          font(14), NSLineBreakByTruncatingTail, NSTextAlignmentCenter, false);
+    }
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (CGRectIsEmpty(frames[i])) continue;
+        bool cancel = (long)i == a.cancelButtonIndex;
+        fillRounded(c, frames[i], 6, cancel ? RGBA{0.40, 0.43, 0.48, 1} : kAccent);
+        textIn(c, a.buttonTitleAtIndex((long)i), CGRectInset(frames[i], 4, 0), font(15, !cancel ? false : true), kWhite);
+    }
+}
+
+void drawActionSheet(CGContextRef c, UIActionSheet& s) {
+    CGRect b = s.bounds();
+    fillRect(c, b, {0.20, 0.23, 0.28, 0.96});
+    if (s.title) {
+        setFill(c, {1, 1, 1, 0.85});
+        drawTextInContext(c, *s.title, CGRectMake(12, 6, b.size.width - 24, 36), font(13), NSLineBreakByTruncatingTail,
+                          NSTextAlignmentCenter, false);
+    }
+    auto frames = UIRenderer::overlayButtonFrames(s);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (CGRectIsEmpty(frames[i])) continue;
+        long idx = (long)i;
+        RGBA fill = idx == s.destructiveButtonIndex ? kDestructive : idx == s.cancelButtonIndex ? RGBA{0.10, 0.11, 0.13, 1} : kPanel;
+        RGBA ink = idx == s.destructiveButtonIndex || idx == s.cancelButtonIndex ? kWhite : kText;
+        fillRounded(c, frames[i], 8, fill);
+        textIn(c, s.buttonTitleAtIndex(idx), CGRectInset(frames[i], 6, 0), font(17, true), ink);
+    }
+}
+
+// Views drawn by their owner at a place of its choosing (bar item custom views).
+bool placedByOwner(const UIView& parent, const UIView& child) {
+    if (auto bar = dynamic_cast<const UIToolbar*>(&parent))
+        for (auto& item : bar->items())
+            if (item && item->customView.get() == &child) return true;
+    return false;
+}
+
+void drawKind(CGContextRef c, UIView& v) {
+    if (auto p = dynamic_cast<UINavigationBar*>(&v)) return drawNavigationBar(c, *p);
+    if (auto p = dynamic_cast<UIToolbar*>(&v)) return drawToolbar(c, *p);
+    if (auto p = dynamic_cast<UITabBar*>(&v)) return drawTabBar(c, *p);
+    if (auto p = dynamic_cast<UISearchBar*>(&v)) return drawSearchBar(c, *p);
+    if (auto p = dynamic_cast<UITableViewCell*>(&v)) return drawCell(c, *p);
+    if (auto p = dynamic_cast<UITableView*>(&v)) return drawTable(c, *p);
+    if (auto p = dynamic_cast<UILabel*>(&v)) return drawLabel(c, *p, cellShowsSelection(enclosingCell(*p)));
+    if (auto p = dynamic_cast<UIButton*>(&v)) return drawButton(c, *p);
+    if (auto p = dynamic_cast<UIImageView*>(&v)) return drawImageView(c, *p);
+    if (auto p = dynamic_cast<UISwitch*>(&v)) return drawSwitch(c, *p);
+    if (auto p = dynamic_cast<UISegmentedControl*>(&v)) return drawSegmented(c, *p);
+    if (auto p = dynamic_cast<UIProgressView*>(&v)) return drawProgress(c, *p);
+    if (auto p = dynamic_cast<UIActivityIndicatorView*>(&v)) return drawSpinner(c, *p);
+    if (auto p = dynamic_cast<UITextField*>(&v)) return drawTextField(c, *p);
+    if (auto p = dynamic_cast<UITextView*>(&v)) return drawTextView(c, *p);
+    if (auto p = dynamic_cast<UIPickerView*>(&v)) return drawPicker(c, *p);
+    if (auto p = dynamic_cast<UIDatePicker*>(&v)) return drawDatePicker(c, *p);
+    if (auto p = dynamic_cast<UIAlertView*>(&v)) return drawAlertBox(c, *p);
+    if (auto p = dynamic_cast<UIActionSheet*>(&v)) return drawActionSheet(c, *p);
+}
+
+bool isOverlay(const UIView& v) {
+    return dynamic_cast<const UIAlertView*>(&v) || dynamic_cast<const UIActionSheet*>(&v);
+}
+
+bool alwaysClips(const UIView& v) { return dynamic_cast<const UIScrollView*>(&v) != nullptr; }
+} // namespace
+
+void UIRenderer::renderView(CGContextRef c, UIView& v) {
+    if (!c || v.isHidden() || v.alpha <= 0.01) return;
+    CGRect frame = v.frame();
+    CGRect b = v.bounds();
+    cairo_t* cr = c->cairo();
+    if (isOverlay(v)) {
+        // Dim everything under the alert or sheet: the whole context.
+        CGContextSaveGState(c);
+        CGContextSetAlpha(c, 1);
+        CGRect all = CGContextGetClipBoundingBox(c);
+        fillRect(c, all, kDim);
+        CGContextRestoreGState(c);
+    }
+    CGContextSaveGState(c);
+    bool group = v.alpha < 0.999;
+    if (group) cairo_push_group(cr);
+    CGContextTranslateCTM(c, frame.origin.x - b.origin.x, frame.origin.y - b.origin.y);
+    if (v.clipsToBounds || alwaysClips(v)) CGContextClipToRect(c, b);
+    if (v.backgroundColor && v.backgroundColor->alpha() > 0) {
+        CGContextSaveGState(c);
+        CGContextSetFillColorWithColor(c, v.backgroundColor->CGColor());
+        CGContextFillRect(c, b);
+        CGContextRestoreGState(c);
+    }
+    CGContextSaveGState(c);
+    drawKind(c, v);
+    CGContextRestoreGState(c);
+    CGContextSaveGState(c);
+    UIGraphicsPushContext(c);
+    v.drawRect(b);
+    UIGraphicsPopContext();
+    CGContextRestoreGState(c);
+    v.clearNeedsDisplay();
+    // Copy the list: a drawRect may add subviews (the drawn rows place their buttons).
+    std::vector<Ref<UIView>> subviews = v.subviews();
+    for (auto& s : subviews)
+        if (s && !placedByOwner(v, *s)) renderView(c, *s);
+    if (auto table = dynamic_cast<UITableView*>(&v)) drawSectionIndex(c, *table);
+    if (group) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, v.alpha * c->alpha());
+    }
+    CGContextRestoreGState(c);
+}
+
+void UIRenderer::renderWindow(CGContextRef c, UIWindow& window) {
+    if (!c) return;
+    window.layoutIfNeeded();
+    CGContextSaveGState(c);
+    CGContextTranslateCTM(c, -window.frame().origin.x, -window.frame().origin.y);
+    fillRect(c, window.frame(), kBlack);
+    renderView(c, window);
+    CGContextRestoreGState(c);
+}
+
+Ref<UIImage> UIRenderer::imageOfKeyWindow(CGFloat scale) {
+    auto window = UIWindow::keyWindow();
+    if (!window) return nullptr;
+    CGSize size = window->bounds().size;
+    UIGraphicsBeginImageContextWithOptions(size, true, scale);
+    renderWindow(UIGraphicsGetCurrentContext(), *window);
+    auto img = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return img;
+}
+
+std::vector<UIRenderer::BarSlot> UIRenderer::navigationBarSlots(const UINavigationBar& bar) {
+    std::vector<BarSlot> out;
+    auto top = bar.topItem();
+    if (!top) return out;
+    CGRect b = bar.bounds();
+    CGFloat barTop = top->prompt ? b.size.height - 44 : 0;
+    CGFloat x = 6;
+    if (bar.showsBackButton()) {
+        CGFloat w = std::clamp<CGFloat>(std::ceil(sizeWithFont(bar.backButtonTitle(), font(13, true)).width) + 26, 50, b.size.width / 3);
+        out.push_back({nullptr, CGRectMake(x, barTop + 7, w, 30), true});
+        x += w + 6;
+    }
+    placeItems(out, top->leftBarButtonItems, x, barTop, 44, false);
+    CGFloat r = b.size.width - 6;
+    placeItems(out, top->rightBarButtonItems, r, barTop, 44, true);
+    return out;
+}
+
+std::vector<UIRenderer::BarSlot> UIRenderer::toolbarSlots(const UIToolbar& bar) {
+    std::vector<BarSlot> out;
+    CGRect b = bar.bounds();
+    const auto& items = bar.items();
+    CGFloat fixed = 12 + 6 * (items.empty() ? 0 : (CGFloat)items.size() - 1);
+    int flexible = 0;
+    for (auto& item : items) {
+        if (!item) continue;
+        if (item->isFlexibleSpace()) ++flexible;
+        else fixed += itemWidth(*item);
+    }
+    CGFloat flex = flexible ? std::max<CGFloat>(0, (b.size.width - fixed) / flexible) : 0;
+    CGFloat x = 6;
+    for (auto& item : items) {
+        if (!item) continue;
+        CGFloat w = item->isFlexibleSpace() ? flex : itemWidth(*item);
+        CGFloat h = itemHeight(*item, b.size.height);
+        if (!item->isSpace()) out.push_back({item, CGRectMake(x, (b.size.height - h) / 2, w, h)});
+        x += w + 6;
+    }
+    return out;
+}
+
+std::vector<CGRect> UIRenderer::tabBarItemFrames(const UITabBar& bar) {
+    std::vector<CGRect> out;
+    size_t n = bar.items().size();
+    if (n == 0) return out;
+    CGRect b = bar.bounds();
+    // On a wide screen the items keep a phone-like width and gather in the middle.
+    CGFloat w = std::min<CGFloat>(b.size.width / (CGFloat)n, 110);
+    CGFloat x0 = (b.size.width - w * (CGFloat)n) / 2;
+    for (size_t i = 0; i < n; ++i) out.push_back(CGRectMake(x0 + w * (CGFloat)i, 0, w, b.size.height));
+    return out;
+}
+
+std::vector<CGRect> UIRenderer::overlayButtonFrames(const UIView& overlay) {
+    std::vector<CGRect> out;
+    CGRect b = overlay.bounds();
+    if (auto a = dynamic_cast<const UIAlertView*>(&overlay)) {
+        long n = a->numberOfButtons();
+        if (n == 2) {
+            CGFloat w = (b.size.width - 36) / 2;
+            // The cancel button sits on the left, as people expect.
+            long left = a->cancelButtonIndex == 1 ? 1 : 0;
+            out.assign(2, CGRectZero);
+            out[(size_t)left] = CGRectMake(12, b.size.height - 56, w, 44);
+            out[(size_t)(1 - left)] = CGRectMake(24 + w, b.size.height - 56, w, 44);
+            return out;
+        }
+        // Stacked from the bottom up, the cancel button last.
+        std::vector<long> order;
+        for (long i = 0; i < n; ++i) if (i != a->cancelButtonIndex) order.push_back(i);
+        if (a->cancelButtonIndex >= 0 && a->cancelButtonIndex < n) order.push_back(a->cancelButtonIndex);
+        out.assign((size_t)n, CGRectZero);
+        CGFloat y = b.size.height - 12 - 44 * (CGFloat)n - 6 * (CGFloat)(n - 1);
+        for (long i : order) {
+            out[(size_t)i] = CGRectMake(12, y, b.size.width - 24, 44);
+            y += 50;
+        }
+        return out;
+    }
+    if (auto s = dynamic_cast<const UIActionSheet*>(&overlay)) {
+        long n = s->numberOfButtons();
+        out.assign((size_t)std::max<long>(0, n), CGRectZero);
+        // Title room, then one row of 50 points per button, the cancel button at the bottom.
+        std::vector<long> order;
+        for (long i = 0; i < n; ++i) if (i != s->cancelButtonIndex && s->showsButtonAtIndex(i)) order.push_back(i);
+        if (s->showsButtonAtIndex(s->cancelButtonIndex)) order.push_back(s->cancelButtonIndex);
+        CGFloat y = 44;
+        for (long i : order) {
+            out[(size_t)i] = CGRectMake(20, y + 3, b.size.width - 40, 44);
+            y += 50;
+        }
+    }
+    return out;
+}
+
+CGRect UIRenderer::searchBarCancelButtonFrame(const UISearchBar& bar) {
+    if (!bar.showsCancelButton()) return CGRectZero;
+    CGFloat top = bar.prompt ? 30 : 0;
+    return CGRectMake(bar.bounds().size.width - 72, top + 7, 66, 30);
+}
+
+std::vector<CGRect> UIRenderer::scopeButtonFrames(const UISearchBar& bar) {
+    std::vector<CGRect> out;
+    size_t n = bar.scopeButtonTitles.size();
+    if (!bar.isScopeBarVisible() || n == 0) return out;
+    CGFloat top = (bar.prompt ? 30 : 0) + 44;
+    CGFloat w = (bar.bounds().size.width - 16 - 4 * (CGFloat)(n - 1)) / (CGFloat)n;
+    for (size_t i = 0; i < n; ++i) out.push_back(CGRectMake(8 + (w + 4) * (CGFloat)i, top + 7, w, 30));
+    return out;
+}
+
+bool renderScreenshot(const std::string& path) {
+    auto img = UIRenderer::imageOfKeyWindow(2);
+    if (!img) return false;
+    auto png = UIImagePNGRepresentation(img);
+    if (png.empty()) return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(png.data()), (std::streamsize)png.size());
+    return (bool)out;
+}

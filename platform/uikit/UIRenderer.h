@@ -1,0 +1,60 @@
+#pragma once
+// The renderer: paints a tree of views into a CGContext. Views hold state only; for each
+// visible view (not hidden, alpha above 0.01), back to front, the renderer fills the
+// background colour, draws the look of the view's built-in kind (bars, tables and cells,
+// buttons, labels, images, text fields, switches, segmented controls, pickers, search bar,
+// progress bar, spinner, alerts and action sheets, which also dim what lies under them), then
+// calls the view's own drawRect with the context pushed as the current one, then paints the
+// subviews, clipped to the bounds when clipsToBounds is set (scroll views and tables always).
+//
+// The look is one of our own: dark slate bars with white text, a single blue accent for what
+// is selected or actionable, black text on white content, and greyed text for what is
+// disabled.
+//
+// Bar items are not views, so the renderer also answers where it puts them; the window front
+// uses the same answers to turn a click into a tap.
+#include <string>
+#include <vector>
+#include "coregraphics/CGContext.h"
+#include "coregraphics/CGGeometry.h"
+#include "foundation/Ref.h"
+
+class UIView;
+class UIWindow;
+class UIImage;
+class UINavigationBar;
+class UIToolbar;
+class UITabBar;
+class UIBarButtonItem;
+class UISearchBar;
+
+class UIRenderer {
+public:
+    // Paints `view` and its subviews at the view's frame in the context's coordinates (the
+    // coordinates of the view's superview).
+    static void renderView(CGContextRef c, UIView& view);
+    // Lays out the window and paints it (and the alerts on it) at the context's origin.
+    static void renderWindow(CGContextRef c, UIWindow& window);
+    // The key window as an image of its size at `scale`; null without a key window.
+    static Ref<UIImage> imageOfKeyWindow(CGFloat scale = 2);
+
+    // Where a bar's items are drawn, in the bar's coordinates. `back` marks the navigation
+    // bar's back button (its item is null).
+    struct BarSlot {
+        Ref<UIBarButtonItem> item;
+        CGRect frame;
+        bool back = false;
+    };
+    static std::vector<BarSlot> navigationBarSlots(const UINavigationBar& bar);
+    static std::vector<BarSlot> toolbarSlots(const UIToolbar& bar);
+    static std::vector<CGRect> tabBarItemFrames(const UITabBar& bar);
+    // The buttons of an alert or action sheet by button index (an empty rect for a button not
+    // shown), in the overlay's coordinates.
+    static std::vector<CGRect> overlayButtonFrames(const UIView& overlay);
+    static std::vector<CGRect> scopeButtonFrames(const UISearchBar& bar);
+    static CGRect searchBarCancelButtonFrame(const UISearchBar& bar);
+};
+
+// Renders the key window at scale 2 and writes it as a PNG file; false when there is no key
+// window or the file cannot be written.
+bool renderScreenshot(const std::string& path);
