@@ -4,6 +4,7 @@
 #include "uikit/UINavigationBar.h"
 #include "uikit/UINavigationItem.h"
 #include "uikit/UITabBarController.h"
+#include "uikit/UITabBarItem.h"
 #include "uikit/UIToolbar.h"
 #include "uikit/UIView.h"
 
@@ -50,6 +51,21 @@ void UINavigationController::loadView() {
     if (UIViewController* top = topViewController()) v->insertSubviewAtIndex(top->view(), 0);
     refreshBars();
     layoutContainer();
+}
+
+Ref<UITabBarItem> UINavigationController::tabBarItem() {
+    if (!ownTabBarItem_ && !viewControllers().empty()) return viewControllers().front()->tabBarItem();
+    return UIViewController::tabBarItem();
+}
+
+void UINavigationController::setTabBarItem(Ref<UITabBarItem> item) {
+    ownTabBarItem_ = item != nullptr;
+    UIViewController::setTabBarItem(std::move(item));
+}
+
+void UINavigationController::setTitle(const std::optional<std::string>& title) {
+    UIViewController::setTitle(title);
+    tabBarItem()->title = title;
 }
 
 UIViewController* UINavigationController::topViewController() const {

@@ -57,6 +57,12 @@ public:
     // True while a screen of the stack asks for the bottom bars to be hidden.
     bool hidesBottomBars() const;
 
+    // The tab of a navigation controller is its root screen's tab bar item, unless one was set
+    // on the navigation controller itself.
+    Ref<UITabBarItem> tabBarItem() override;
+    void setTabBarItem(Ref<UITabBarItem> item) override;
+    void setTitle(const std::optional<std::string>& title) override;
+
     UIViewController* visibleContentController() override;
     bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) override;
     void loadView() override;
@@ -77,6 +83,7 @@ private:
     bool navigationBarHidden_ = false;
     bool toolbarHidden_ = true;
     bool inTransition_ = false;
+    bool ownTabBarItem_ = false;
 };
 
 // Heights of the bars the containers place.

@@ -82,8 +82,8 @@ public:
     // Also the title of the navigation item and the tab bar item.
     virtual void setTitle(const std::optional<std::string>& title);
     Ref<UINavigationItem> navigationItem();
-    Ref<UITabBarItem> tabBarItem();
-    void setTabBarItem(Ref<UITabBarItem> item);
+    virtual Ref<UITabBarItem> tabBarItem();
+    virtual void setTabBarItem(Ref<UITabBarItem> item);
     const std::vector<Ref<UIBarButtonItem>>& toolbarItems() const { return toolbarItems_; }
     void setToolbarItems(std::vector<Ref<UIBarButtonItem>> items) { setToolbarItemsAnimated(std::move(items), false); }
     void setToolbarItemsAnimated(std::vector<Ref<UIBarButtonItem>> items, bool animated);
