@@ -1,0 +1,126 @@
+// Groups: members in order, the refusals across sources and books, and removals.
+#include "AddressBookTestFixture.h"
+
+class GroupTest : public AddressBookTest {
+protected:
+    ABRecordRef addGroup(const ABAddressBookRef& book, const std::string& name,
+                         const ABRecordRef& source = nullptr) {
+        ABRecordRef g = source ? ABGroupCreateInSource(source) : ABGroupCreate();
+        ABRecordSetValue(g, kABGroupNameProperty, name);
+        EXPECT_TRUE(ABAddressBookAddRecord(book, g));
+        return g;
+    }
+    static std::vector<std::string> memberNames(const std::vector<ABRecordRef>& members) {
+        std::vector<std::string> out;
+        for (const auto& m : members) out.push_back(firstName(m));
+        return out;
+    }
+};
+
+TEST_F(GroupTest, MembersKeepTheOrderTheyWereAddedInAcrossASave) {
+    ABAddressBookRef book = open();
+    ABRecordRef g = addGroup(book, "Team");
+    for (const char* n : {"Cleo", "Adam", "Bert"}) ASSERT_TRUE(ABGroupAddMember(g, addPerson(book, n, "X")));
+    ASSERT_TRUE(ABGroupAddMember(g, ABGroupCopyArrayOfAllMembers(g)[1])); // twice: kept once
+    ASSERT_TRUE(ABAddressBookSave(book));
+
+    ABAddressBookRef other = open();
+    ABRecordRef g2 = ABAddressBookGetGroupWithRecordID(other, ABRecordGetRecordID(g));
+    ASSERT_TRUE(g2);
+    EXPECT_EQ(ABRecordCopyCompositeName(g2), "Team");
+    EXPECT_EQ(memberNames(ABGroupCopyArrayOfAllMembers(g2)),
+              (std::vector<std::string>{"Cleo", "Adam", "Bert"}));
+    EXPECT_EQ(memberNames(ABGroupCopyArrayOfAllMembersWithSortOrdering(g2, kABPersonSortByFirstName)),
+              (std::vector<std::string>{"Adam", "Bert", "Cleo"}));
+    EXPECT_EQ(ABRecordGetRecordID(ABGroupCopySource(g2)),
+              ABRecordGetRecordID(ABAddressBookCopyDefaultSource(other)));
+}
+
+TEST_F(GroupTest, MembershipIsRefusedAcrossSourcesAndHandles) {
+    ABAddressBookRef book = open();
+    ABRecordRef exchange = ABAddressBookCreateSource(book, "Work", kABSourceTypeExchange);
+    ASSERT_TRUE(exchange);
+    ABRecordRef localGroup = addGroup(book, "Local");
+    ABRecordRef exchangePerson = addPerson(book, "Ex", "Change", exchange);
+    ABRecordRef localPerson = addPerson(book, "Lo", "Cal");
+    ABRecordRef unadded = ABPersonCreate();
+    ABRecordRef otherBookPerson = addPerson(open(), "Other", "Book");
+    struct Case {
+        const char* what;
+        ABRecordRef group, person;
+    };
+    const std::vector<Case> refused = {
+        {"person of another source", localGroup, exchangePerson},
+        {"person not in an address book", localGroup, unadded},
+        {"person of another handle", localGroup, otherBookPerson},
+        {"group as member", localGroup, localGroup},
+        {"person as group", localPerson, localPerson},
+        {"group not added", ABGroupCreate(), localPerson},
+    };
+    for (const auto& c : refused) {
+        NSError error;
+        EXPECT_FALSE(ABGroupAddMember(c.group, c.person, &error)) << c.what;
+        EXPECT_EQ(error.domain, kABAddressBookErrorDomain) << c.what;
+        EXPECT_FALSE(error.localizedDescription.empty()) << c.what;
+    }
+    EXPECT_TRUE(ABGroupCopyArrayOfAllMembers(localGroup).empty());
+    EXPECT_FALSE(ABGroupRemoveMember(localGroup, localPerson)); // not a member
+    EXPECT_TRUE(ABGroupAddMember(localGroup, localPerson));
+    EXPECT_TRUE(ABGroupRemoveMember(localGroup, localPerson));
+}
+
+TEST_F(GroupTest, APersonRemovedFromTheBookLeavesItsGroups) {
+    ABAddressBookRef book = open();
+    ABRecordRef g = addGroup(book, "Family");
+    ABRecordRef stays = addPerson(book, "Stays", "A");
+    ABRecordRef goes = addPerson(book, "Goes", "B");
+    ABGroupAddMember(g, stays);
+    ABGroupAddMember(g, goes);
+    ASSERT_TRUE(ABAddressBookSave(book));
+
+    ABAddressBookRemoveRecord(book, goes);
+    EXPECT_EQ(memberNames(ABGroupCopyArrayOfAllMembers(g)), (std::vector<std::string>{"Stays"}));
+    ASSERT_TRUE(ABAddressBookSave(book));
+    ABRecordRef g2 = ABAddressBookGetGroupWithRecordID(open(), ABRecordGetRecordID(g));
+    EXPECT_EQ(memberNames(ABGroupCopyArrayOfAllMembers(g2)), (std::vector<std::string>{"Stays"}));
+}
+
+TEST_F(GroupTest, AMemberRemovedByAnotherHandleIsNotWrittenBackWithTheGroup) {
+    ABAddressBookRef a = open();
+    ABRecordRef g = addGroup(a, "Club");
+    ABRecordRef gone = addPerson(a, "Gone", "Elsewhere");
+    ABGroupAddMember(g, gone);
+    ASSERT_TRUE(ABAddressBookSave(a));
+    ABAddressBookRef b = open();
+    ABAddressBookRemoveRecord(b, ABAddressBookGetPersonWithRecordID(b, ABRecordGetRecordID(gone)));
+    ASSERT_TRUE(ABAddressBookSave(b));
+
+    ABGroupAddMember(g, addPerson(a, "New", "Member"));
+    ASSERT_TRUE(ABAddressBookSave(a));
+    ABRecordRef g2 = ABAddressBookGetGroupWithRecordID(open(), ABRecordGetRecordID(g));
+    EXPECT_EQ(memberNames(ABGroupCopyArrayOfAllMembers(g2)), (std::vector<std::string>{"New"}));
+}
+
+TEST_F(GroupTest, GroupsAndPeopleAreListedBySource) {
+    ABAddressBookRef book = open();
+    ABRecordRef local = ABAddressBookCopyDefaultSource(book);
+    ABRecordRef dav = ABAddressBookCreateSource(book, "iCloud", kABSourceTypeCardDAV);
+    addGroup(book, "Local group");
+    addGroup(book, "Dav group", dav);
+    addPerson(book, "L", "1");
+    addPerson(book, "D", "1", dav);
+    addPerson(book, "D", "2", dav);
+    ASSERT_TRUE(ABAddressBookSave(book));
+    ABAddressBookRef other = open();
+    auto sources = ABAddressBookCopyArrayOfAllSources(other);
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(ABRecordCopyIntegerValue(sources[0], kABSourceTypeProperty), kABSourceTypeLocal);
+    EXPECT_EQ(ABRecordCopyIntegerValue(sources[1], kABSourceTypeProperty), kABSourceTypeCardDAV);
+    EXPECT_EQ(ABRecordCopyStringValue(sources[1], kABSourceNameProperty), "iCloud");
+    EXPECT_EQ(ABAddressBookCopyArrayOfAllPeopleInSource(other, sources[1]).size(), 2u);
+    EXPECT_EQ(ABAddressBookCopyArrayOfAllPeopleInSource(other, sources[0]).size(), 1u);
+    auto davGroups = ABAddressBookCopyArrayOfAllGroupsInSource(other, sources[1]);
+    ASSERT_EQ(davGroups.size(), 1u);
+    EXPECT_EQ(ABRecordCopyCompositeName(davGroups[0]), "Dav group");
+    EXPECT_EQ(ABAddressBookGetSourceWithRecordID(other, ABRecordGetRecordID(local)), sources[0]);
+}

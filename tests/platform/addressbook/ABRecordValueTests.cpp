@@ -1,0 +1,159 @@
+// Record values: type checks, multi-values and their identifiers, composite names, name order
+// and labels.
+#include "AddressBookTestFixture.h"
+
+class RecordValueTest : public AddressBookTest {};
+
+TEST_F(RecordValueTest, ValuesOfTheWrongTypeAreRefusedWithAnError) {
+    ABRecordRef p = ABPersonCreate();
+    auto dates = ABMultiValueCreateMutable(kABMultiDateTimePropertyType);
+    ABMultiValueAddValueAndLabel(dates, NSDate(), kABOtherLabel);
+    struct Case {
+        ABRecordRef record;
+        ABPropertyID property;
+        ABValue value;
+    };
+    const std::vector<Case> refused = {
+        {p, kABPersonFirstNameProperty, NSDate()},
+        {p, kABPersonBirthdayProperty, "1990-01-01"},
+        {p, kABPersonKindProperty, "company"},
+        {p, kABPersonPhoneProperty, "+49 30 1"},
+        {p, kABPersonPhoneProperty, dates},
+        {p, kABPersonAddressProperty, ABDictionary{{"City", "Oslo"}}},
+        {p, 999, "x"},
+        {p, kABPersonFirstNameProperty, ABValue()},
+        {ABGroupCreate(), kABPersonFirstNameProperty, "x"},
+        {p, kABGroupNameProperty, "x"},
+    };
+    for (const auto& c : refused) {
+        NSError error;
+        EXPECT_FALSE(ABRecordSetValue(c.record, c.property, c.value, &error)) << c.property;
+        EXPECT_EQ(error.domain, kABAddressBookErrorDomain);
+        EXPECT_TRUE(ABRecordCopyValue(c.record, c.property).isNone()) << c.property;
+    }
+    EXPECT_TRUE(ABRecordSetValue(p, kABPersonDateProperty, dates));
+    EXPECT_TRUE(ABRecordSetValue(p, kABPersonKindProperty, (long long)kABPersonKindOrganization));
+}
+
+TEST_F(RecordValueTest, MultiValueIdentifiersStayWithTheirValues) {
+    auto mv = ABMultiValueCreateMutable(kABMultiStringPropertyType);
+    ABMultiValueIdentifier a, b, c, d;
+    ASSERT_TRUE(ABMultiValueAddValueAndLabel(mv, "a", kABHomeLabel, &a));
+    ASSERT_TRUE(ABMultiValueAddValueAndLabel(mv, "b", kABWorkLabel, &b));
+    ASSERT_TRUE(ABMultiValueInsertValueAndLabelAtIndex(mv, "c", std::nullopt, 0, &c));
+    EXPECT_FALSE(ABMultiValueAddValueAndLabel(mv, NSDate(), kABHomeLabel)); // wrong type
+    EXPECT_FALSE(ABMultiValueInsertValueAndLabelAtIndex(mv, "x", std::nullopt, 9));
+    ASSERT_TRUE(ABMultiValueRemoveValueAndLabelAtIndex(mv, 1)); // "a"
+    ASSERT_TRUE(ABMultiValueAddValueAndLabel(mv, "d", kABOtherLabel, &d));
+    EXPECT_NE(d, a); // not reused
+    ASSERT_TRUE(ABMultiValueReplaceValueAtIndex(mv, "B", ABMultiValueGetIndexForIdentifier(mv, b)));
+    ASSERT_TRUE(ABMultiValueReplaceLabelAtIndex(mv, "custom", 0));
+
+    ABAddressBookRef book = open();
+    ABRecordRef p = addPerson(book, "Multi", "Value");
+    ASSERT_TRUE(ABRecordSetValue(p, kABPersonEmailProperty, mv));
+    ABMultiValueAddValueAndLabel(mv, "after set", std::nullopt); // the record kept its own copy
+    ASSERT_TRUE(ABAddressBookSave(book));
+
+    ABMultiValueRef read = ABRecordCopyMultiValue(
+        ABAddressBookGetPersonWithRecordID(open(), ABRecordGetRecordID(p)), kABPersonEmailProperty);
+    ASSERT_EQ(ABMultiValueGetCount(read), 3);
+    EXPECT_EQ(ABMultiValueGetPropertyType(read), kABMultiStringPropertyType);
+    EXPECT_EQ(ABMultiValueGetIndexForIdentifier(read, c), 0);
+    EXPECT_EQ(ABMultiValueCopyLabelAtIndex(read, 0), "custom");
+    EXPECT_EQ(ABMultiValueCopyStringValueAtIndex(read, ABMultiValueGetIndexForIdentifier(read, b)), "B");
+    EXPECT_EQ(ABMultiValueGetIndexForIdentifier(read, a), -1);
+    EXPECT_EQ(ABMultiValueGetIndexForIdentifier(read, d), 2);
+
+    auto copy = ABMultiValueCreateMutableCopy(read);
+    ABMultiValueIdentifier e;
+    ABMultiValueAddValueAndLabel(copy, "e", std::nullopt, &e);
+    EXPECT_GT(e, d);
+    EXPECT_EQ(ABMultiValueGetCount(read), 3);
+    EXPECT_EQ(ABMultiValueGetCount(nullptr), 0);
+    EXPECT_TRUE(ABMultiValueCopyValueAtIndex(read, 3).isNone());
+}
+
+TEST_F(RecordValueTest, AnEmptyMultiValueRemovesTheProperty) {
+    ABRecordRef p = ABPersonCreate();
+    auto mv = ABMultiValueCreateMutable(kABMultiStringPropertyType);
+    ABMultiValueAddValueAndLabel(mv, "1", std::nullopt);
+    ABRecordSetValue(p, kABPersonPhoneProperty, mv);
+    ASSERT_TRUE(ABRecordSetValue(p, kABPersonPhoneProperty, ABMultiValueCreateMutable(kABMultiStringPropertyType)));
+    EXPECT_FALSE(ABRecordCopyMultiValue(p, kABPersonPhoneProperty));
+}
+
+TEST_F(RecordValueTest, CompositeNamesFollowTheFormatAndTheKind) {
+    struct Case {
+        std::vector<std::pair<ABPropertyID, ABValue>> values;
+        ABPersonCompositeNameFormat format;
+        std::optional<std::string> name;
+    };
+    const auto F = kABPersonCompositeNameFormatFirstNameFirst;
+    const auto L = kABPersonCompositeNameFormatLastNameFirst;
+    const std::vector<Case> cases = {
+        {{{kABPersonPrefixProperty, "Dr."}, {kABPersonFirstNameProperty, "Anna"},
+          {kABPersonMiddleNameProperty, "M."}, {kABPersonLastNameProperty, "Berg"},
+          {kABPersonSuffixProperty, "Jr."}}, F, "Dr. Anna M. Berg Jr."},
+        {{{kABPersonFirstNameProperty, "Taro"}, {kABPersonLastNameProperty, "Yamada"}}, L, "Yamada Taro"},
+        {{{kABPersonLastNameProperty, "Berg"}, {kABPersonOrganizationProperty, "Acme"}}, F, "Berg"},
+        {{{kABPersonOrganizationProperty, "Acme"}}, F, "Acme"},
+        {{{kABPersonFirstNameProperty, "Anna"}, {kABPersonOrganizationProperty, "Acme"},
+          {kABPersonKindProperty, (long long)kABPersonKindOrganization}}, F, "Acme"},
+        {{{kABPersonFirstNameProperty, "Anna"}, {kABPersonKindProperty, (long long)kABPersonKindOrganization}},
+         F, "Anna"},
+        {{{kABPersonFirstNameProperty, ""}, {kABPersonNicknameProperty, "Nick"}}, F, std::nullopt},
+        {{}, F, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        ABPersonSetCompositeNameFormatOverride(c.format);
+        ABRecordRef p = ABPersonCreate();
+        for (const auto& [prop, v] : c.values) ASSERT_TRUE(ABRecordSetValue(p, prop, v));
+        EXPECT_EQ(ABRecordCopyCompositeName(p), c.name) << c.name.value_or("<none>");
+    }
+}
+
+TEST_F(RecordValueTest, PeopleCompareByLastOrFirstNameWithCompaniesByOrganization) {
+    auto person = [](const char* first, const char* last, const char* org = nullptr) {
+        ABRecordRef p = ABPersonCreate();
+        if (*first) ABRecordSetValue(p, kABPersonFirstNameProperty, first);
+        if (*last) ABRecordSetValue(p, kABPersonLastNameProperty, last);
+        if (org) ABRecordSetValue(p, kABPersonOrganizationProperty, org);
+        return p;
+    };
+    ABRecordRef annaZ = person("Anna", "Zorn"), bertA = person("bert", "Arndt");
+    ABRecordRef company = person("", "", "Mango"), nobody = person("", "");
+    EXPECT_EQ(ABPersonComparePeopleByName(annaZ, bertA, kABPersonSortByLastName), NSOrderedDescending);
+    EXPECT_EQ(ABPersonComparePeopleByName(annaZ, bertA, kABPersonSortByFirstName), NSOrderedAscending);
+    EXPECT_EQ(ABPersonComparePeopleByName(company, annaZ, kABPersonSortByLastName), NSOrderedAscending);
+    EXPECT_EQ(ABPersonComparePeopleByName(nobody, annaZ, kABPersonSortByLastName), NSOrderedDescending);
+    EXPECT_EQ(ABPersonComparePeopleByName(person("Ånna", "X"), person("anna", "X"),
+                                          kABPersonSortByFirstName),
+              NSOrderedDescending); // accents count, letter case does not
+    EXPECT_EQ(ABPersonComparePeopleByName(person("ANNA", "X"), person("anna", "X"),
+                                          kABPersonSortByFirstName),
+              NSOrderedSame);
+}
+
+TEST_F(RecordValueTest, LabelsAreShownInTheDevicesLanguage) {
+    struct Case {
+        std::string label, english, japanese;
+    };
+    const std::vector<Case> cases = {
+        {kABHomeLabel, "home", "自宅"},
+        {kABPersonPhoneMobileLabel, "mobile", "携帯"},
+        {kABPersonPhoneIPhoneLabel, "iPhone", "iPhone"},
+        {kABPersonAnniversaryLabel, "anniversary", "記念日"},
+        {kABPersonSpouseLabel, "spouse", "配偶者"},
+        {"_$!<Custom>!$_", "Custom", "Custom"},
+        {"Boat", "Boat", "Boat"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        Device::current().setPreferredLanguages({"en"});
+        EXPECT_EQ(ABAddressBookCopyLocalizedLabel(c.label), c.english);
+        Device::current().setPreferredLanguages({"ja", "en"});
+        EXPECT_EQ(ABAddressBookCopyLocalizedLabel(c.label), c.japanese);
+    }
+    Device::current().setPreferredLanguages({"en"});
+}
