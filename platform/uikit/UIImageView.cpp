@@ -1,11 +1,12 @@
 #include "uikit/UIImageView.h"
+#include "uikit/UIImage.h"
 
 UIImageView::UIImageView(CGRect frame) : UIView(frame) {
     userInteractionEnabled = false;
 }
 
-UIImageView::UIImageView(const Ref<UIImage>& image, CGSize size)
-    : UIView(CGRectMake(0, 0, size.width, size.height)), image_(image) {
+UIImageView::UIImageView(const Ref<UIImage>& image)
+    : UIView(image ? CGRectMake(0, 0, image->size().width, image->size().height) : CGRectZero), image_(image) {
     userInteractionEnabled = false;
 }
 

@@ -7,8 +7,8 @@ class UIImage;
 class UIImageView : public UIView {
 public:
     explicit UIImageView(CGRect frame = CGRectZero);
-    // Sized to the image (the size is given by the caller, who knows the image's size).
-    explicit UIImageView(const Ref<UIImage>& image, CGSize size = CGSizeZero);
+    // Sized to the image.
+    explicit UIImageView(const Ref<UIImage>& image);
 
     const Ref<UIImage>& image() const { return image_; }
     void setImage(const Ref<UIImage>& image);
