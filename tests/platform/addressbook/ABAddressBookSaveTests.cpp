@@ -254,3 +254,28 @@ TEST_F(AddressBookSaveTest, AWorkerThreadSavesThroughItsOwnHandleWhileTheMainHan
     EXPECT_EQ(ABAddressBookGetPersonCount(mainBook), 201);
     EXPECT_EQ(ABAddressBookCopyPeopleWithName(mainBook, "worker").size(), 200u);
 }
+
+TEST_F(AddressBookSaveTest, OneHandleSharedByAWorkerAndTheMainThreadStaysConsistent) {
+    ABAddressBookRef shared = open();
+    for (int i = 0; i < 300; ++i) addPerson(shared, "Shared", std::to_string(i));
+    ASSERT_TRUE(ABAddressBookSave(shared));
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        int removed = 0;
+        for (const auto& p : ABAddressBookCopyArrayOfAllPeople(shared)) {
+            if (ABRecordGetRecordID(p) % 2 == 0 && ABAddressBookRemoveRecord(shared, p) &&
+                ++removed % 50 == 0)
+                ABAddressBookSave(shared);
+        }
+        ABAddressBookSave(shared);
+        done = true;
+    });
+    while (!done) {
+        for (const auto& p : ABAddressBookCopyArrayOfAllPeople(shared))
+            ASSERT_TRUE(ABRecordCopyStringValue(p, kABPersonFirstNameProperty));
+        ABAddressBookCopyPeopleWithName(shared, "shared");
+    }
+    worker.join();
+    EXPECT_EQ(ABAddressBookGetPersonCount(shared), 150);
+    EXPECT_EQ(ABAddressBookGetPersonCount(open()), 150);
+}
