@@ -39,16 +39,43 @@ void NSBundle::setResourcePath(const std::string& p) {
     cache_->catalogues.clear();
 }
 
+namespace {
+
+// "ja-JP" is looked for as ja-JP, ja_JP, then ja.
+std::vector<std::string> languageCandidates(const std::string& lang) {
+    std::vector<std::string> candidates{lang};
+    std::string underscored = lang;
+    for (char& c : underscored)
+        if (c == '-') c = '_';
+    if (underscored != lang) candidates.push_back(underscored);
+    if (size_t cut = underscored.find('_'); cut != std::string::npos)
+        candidates.push_back(underscored.substr(0, cut));
+    return candidates;
+}
+
+bool isLocalizationFolder(const fs::path& folder) { return folder.extension() == ".lproj"; }
+
+} // namespace
+
 std::optional<std::string> NSBundle::pathForResourceOfType(const std::string& name,
                                                            const std::string& type) const {
     if (name.empty()) return std::nullopt;
     const std::string file = type.empty() ? name : name + "." + type;
     auto& fm = NSFileManager::defaultManager();
     bool isDir = false;
+    auto isFile = [&](const std::string& p) { return fm.fileExistsAtPathIsDirectory(p, &isDir) && !isDir; };
+    // The first preferred language's localized copy comes before the bundle's own.
+    const auto& languages = Device::current().preferredLanguages();
+    if (!languages.empty())
+        for (const auto& lang : languageCandidates(languages.front())) {
+            const std::string localized = path_ + "/" + lang + ".lproj/" + file;
+            if (isFile(localized)) return localized;
+        }
     const std::string root = path_ + "/" + file;
-    if (fm.fileExistsAtPathIsDirectory(root, &isDir) && !isDir) return root;
+    if (isFile(root)) return root;
     if (file.find('/') != std::string::npos) return std::nullopt;
     // Breadth first, folders in name order: the shallowest match wins, the same one each time.
+    // Other languages' folders are not searched.
     std::deque<fs::path> folders{fs::path(path_)};
     while (!folders.empty()) {
         const fs::path folder = folders.front();
@@ -56,7 +83,7 @@ std::optional<std::string> NSBundle::pathForResourceOfType(const std::string& na
         std::error_code ec;
         std::vector<fs::path> subfolders;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-            if (it->is_directory(ec)) subfolders.push_back(it->path());
+            if (it->is_directory(ec) && !isLocalizationFolder(it->path())) subfolders.push_back(it->path());
         std::sort(subfolders.begin(), subfolders.end());
         for (const auto& sub : subfolders) {
             const fs::path candidate = sub / file;
@@ -73,14 +100,7 @@ std::string NSBundle::localizedStringForKeyValueTable(const std::string& key,
     const std::string& fallback = value.empty() ? key : value;
     const auto& languages = Device::current().preferredLanguages();
     if (languages.empty() || key.empty()) return fallback;
-    const std::string& lang = languages.front();
-    std::vector<std::string> candidates{lang};
-    std::string underscored = lang;
-    for (char& c : underscored)
-        if (c == '-') c = '_';
-    if (underscored != lang) candidates.push_back(underscored);
-    if (size_t cut = underscored.find('_'); cut != std::string::npos)
-        candidates.push_back(underscored.substr(0, cut));
+    const std::vector<std::string> candidates = languageCandidates(languages.front());
 
     const std::string domain = table.empty() ? "quillbook" : table;
     std::lock_guard<std::mutex> g(cache_->lock);

@@ -11,7 +11,9 @@ public:
     static NSBundle& mainBundle();
     const std::string& resourcePath() const { return path_; }
     void setResourcePath(const std::string& p);
-    // pathForResource:ofType: searches the bundle root and its subfolders; absent when missing.
+    // pathForResource:ofType: searches the folder of the device's first preferred language
+    // ("ja.lproj"; "ja-JP" tries ja-JP, ja_JP, then ja), then the bundle root, then its other
+    // subfolders (never another language's .lproj folder); absent when missing.
     std::optional<std::string> pathForResourceOfType(const std::string& name,
                                                      const std::string& type) const;
     // The translation of `key` in the catalogue of the device's first preferred language

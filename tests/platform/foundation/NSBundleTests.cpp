@@ -142,4 +142,26 @@ TEST_F(NSBundleTest, ResourcesAreFoundAtTheRootOrTheShallowestSubfolder) {
         EXPECT_EQ(bundle().pathForResourceOfType(c.name, c.type), c.expected) << c.name;
 }
 
+TEST_F(NSBundleTest, TheFirstPreferredLanguagesCopyComesBeforeTheBundlesOwn) {
+    dir.write("welcome.txt", "root");
+    dir.write("ja.lproj/welcome.txt", "ja");
+    dir.write("de.lproj/only-german.txt", "de");
+    dir.write("fr.lproj/welcome.txt", "fr");
+    struct Case {
+        std::vector<std::string> languages;
+        const char* name;
+        std::optional<std::string> expected;
+    };
+    for (const Case& c : {Case{{"ja"}, "welcome", dir.file("ja.lproj/welcome.txt")},
+                          Case{{"ja-JP", "fr"}, "welcome", dir.file("ja.lproj/welcome.txt")},
+                          Case{{"en", "ja"}, "welcome", dir.file("welcome.txt")},   // only the first
+                          Case{{"it"}, "welcome", dir.file("welcome.txt")},
+                          Case{{"en"}, "only-german", std::nullopt},               // not another language's
+                          Case{{"de"}, "only-german", dir.file("de.lproj/only-german.txt")}}) {
+        Device::current().setPreferredLanguages(c.languages);
+        EXPECT_EQ(bundle().pathForResourceOfType(c.name, "txt"), c.expected)
+            << c.languages.front() << " " << c.name;
+    }
+}
+
 } // namespace
