@@ -333,7 +333,7 @@ bool isBinaryProperty(const std::string& name) {
 // Decodes the value as its parameters say; a message for a value that had to be dropped.
 void decodeValue(VCardProperty& p, std::vector<VCardMessage>* messages) {
     std::string encoding;
-    if (auto v = p.parameterValues("ENCODING"); !v.empty()) encoding = upper(v.front());
+    if (const std::string* v = p.firstParameterValue("ENCODING")) encoding = upper(*v);
     bool isBinaryName = isBinaryProperty(p.name);
     if (encoding == "QUOTED-PRINTABLE") {
         p.value = decodeQuotedPrintable(p.value);
@@ -375,8 +375,8 @@ void decodeValue(VCardProperty& p, std::vector<VCardMessage>* messages) {
         return;
     }
     // text: to UTF-8 from the declared charset, or from Windows-1252 when it is not UTF-8
-    std::string charset;
-    if (auto v = p.parameterValues("CHARSET"); !v.empty()) charset = v.front();
+    std::string_view charset;
+    if (const std::string* v = p.firstParameterValue("CHARSET")) charset = *v;
     bool declaredUTF8 = charset.empty() || equalsIgnoringCase(charset, "UTF-8") ||
                         equalsIgnoringCase(charset, "UTF8");
     bool ascii = std::all_of(p.value.begin(), p.value.end(),
@@ -584,6 +584,12 @@ std::vector<std::string> VCardProperty::parameterValues(std::string_view n) cons
     return out;
 }
 
+const std::string* VCardProperty::firstParameterValue(std::string_view n) const {
+    for (const auto& p : parameters)
+        if (equalsIgnoringCase(p.name, n) && !p.values.empty()) return &p.values.front();
+    return nullptr;
+}
+
 bool VCardProperty::hasParameter(std::string_view n) const {
     for (const auto& p : parameters)
         if (equalsIgnoringCase(p.name, n)) return true;
@@ -759,10 +765,13 @@ bool ABVCardParser::convertToUTF8(std::string_view bytes, std::string_view chars
     return true;
 }
 
-std::vector<VCardCard> ABVCardParser::readCards(std::string_view data,
-                                                std::vector<VCardMessage>* messages,
-                                                int* skippedCards) {
-    std::vector<VCardCard> cards;
+namespace {
+
+// Reads the cards of `data` one by one, handing each complete card to `take`, so that a
+// large file never holds more than one card's raw properties.
+template <class Take>
+void scanCards(std::string_view data, std::vector<VCardMessage>* messages, int* skippedCards,
+               Take take) {
     LineReader reader(data);
     std::string logical;
     int lineNumber = 0;
@@ -808,7 +817,7 @@ std::vector<VCardCard> ABVCardParser::readCards(std::string_view data,
         }
         if (isEnd) {
             if (broken) ++skipped;
-            else cards.push_back(std::move(card));
+            else take(std::move(card));
             inCard = false;
             continue;
         }
@@ -827,6 +836,15 @@ std::vector<VCardCard> ABVCardParser::readCards(std::string_view data,
         ++skipped;
     }
     if (skippedCards) *skippedCards = skipped;
+}
+
+} // namespace
+
+std::vector<VCardCard> ABVCardParser::readCards(std::string_view data,
+                                                std::vector<VCardMessage>* messages,
+                                                int* skippedCards) {
+    std::vector<VCardCard> cards;
+    scanCards(data, messages, skippedCards, [&](VCardCard&& card) { cards.push_back(std::move(card)); });
     return cards;
 }
 
@@ -848,7 +866,7 @@ VCardContact ABVCardParser::interpret(const VCardCard& card,
     std::string abuid;
     bool hasName = false;
     for (const auto& p : card.properties) {
-        const std::string& n = p.name;
+        std::string_view n = p.name;
         if (n == "N") {
             auto parts = p.components();
             parts.resize(std::max<size_t>(parts.size(), 5));
@@ -1000,9 +1018,9 @@ VCardContact ABVCardParser::interpret(const VCardCard& card,
 
 VCardParseResult ABVCardParser::parse(std::string_view data) {
     VCardParseResult result;
-    std::vector<VCardCard> cards = readCards(data, &result.messages, &result.skippedCards);
-    result.contacts.reserve(cards.size());
-    for (const auto& card : cards) result.contacts.push_back(interpret(card, &result.messages));
+    scanCards(data, &result.messages, &result.skippedCards, [&](VCardCard&& card) {
+        result.contacts.push_back(interpret(card, &result.messages));
+    });
     std::stable_sort(result.messages.begin(), result.messages.end(),
                      [](const VCardMessage& a, const VCardMessage& b) { return a.line < b.line; });
     return result;

@@ -43,6 +43,8 @@ struct VCardProperty {
     // Values of every parameter of that name (case-insensitive), in order.
     std::vector<std::string> parameterValues(std::string_view name) const;
     bool hasParameter(std::string_view name) const;
+    // The first value of the first parameter of that name; null without one.
+    const std::string* firstParameterValue(std::string_view name) const;
     // TYPE values upper-cased (bare 2.1 types included), without PREF.
     std::vector<std::string> types() const;
     bool isPreferred() const;  // TYPE=PREF, bare PREF or PREF=n (4.0)

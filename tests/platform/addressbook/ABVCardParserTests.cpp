@@ -379,3 +379,31 @@ TEST(ABVCardWriter, GroupCardListsItsMembers) {
     EXPECT_EQ(back.formattedName, "Team, core");
     EXPECT_EQ(back.members, types({"A-1", "B-2"}));
 }
+
+TEST(ABVCardParser, CardsOfTheApplicationsOwnWriter) {
+    // LF line ends, no folding, "\:" escapes, lower-case type parameters, an empty type for a
+    // phone without a label, grouped accounts and a country code in X-ABADR
+    VCardContact c = parseOne(
+        "BEGIN:VCARD\nVERSION:3.0\nN:Meyer;Eva;;;\nFN:Eva Meyer\n"
+        "NOTE:Call at 10\\:30\\; bring the forms\\nthanks\n"
+        "BDAY;value=date:1980-01-02\n"
+        "EMAIL;type=INTERNET;type=HOME;type=pref:eva@example.com\n"
+        "TEL;type=;type=pref:555\n"
+        "item1.ADR;type=Work;type=pref:;;Main St 1;Bonn;;53111;Germany\n"
+        "item1.X-ABADR:de\n"
+        "item2.X-AIM;type=pref:eva_aim\nitem2.X-ABLabel:Games\n"
+        "PHOTO;TYPE=JPEG;ENCODING=BASE64:/9j/4AAQ\n"
+        "END:VCARD\n");
+    EXPECT_EQ(c.note, "Call at 10:30; bring the forms\nthanks");
+    EXPECT_EQ(c.birthday, (VCardDate{1980, 1, 2}));
+    ASSERT_EQ(c.phones.size(), 1u);
+    EXPECT_TRUE(c.phones[0].label.types.empty());
+    ASSERT_EQ(c.addresses.size(), 1u);
+    EXPECT_EQ(c.addresses[0].label.types, types({"WORK"}));
+    EXPECT_EQ(c.addresses[0].value.countryCode, "de");
+    ASSERT_EQ(c.instantMessages.size(), 1u);
+    EXPECT_EQ(c.instantMessages[0].value, (VCardInstantMessage{"AIM", "eva_aim"}));
+    EXPECT_EQ(c.instantMessages[0].label.label, "Games");
+    EXPECT_EQ(c.photo, std::string("\xFF\xD8\xFF\xE0\x00\x10", 6));
+    EXPECT_EQ(c.photoType, "JPEG");
+}
