@@ -12,6 +12,7 @@
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/TextCompare.h"
 #include "foundation/NSBundle.h"
+#include "foundation/NSCharacterSet.h"
 #include "foundation/NSString.h"
 
 namespace {
@@ -168,21 +169,25 @@ std::unordered_set<ABRecordID> recordIds(const std::vector<ABRecordRef>& records
     return ids;
 }
 
-// The text of `property` of the row's own record: the group's name for a group row, the
-// person's property for a person row.
-std::optional<std::string> rowRecordText(const DisplayListEntry& row, ABPropertyID property,
-                                         const ABAddressBookRef& addressBook) {
-    if (!addressBook) return std::nullopt;
-    if (row.recordType == kABGroupType) {
-        ABRecordRef group = ABAddressBookGetGroupWithRecordID(addressBook, row.personRecordID);
-        return group ? ABRecordCopyCompositeName(group) : std::nullopt;
-    }
-    ABRecordRef person = ABAddressBookGetPersonWithRecordID(addressBook, row.personRecordID);
-    return person ? ABRecordCopyStringValue(person, property) : std::nullopt;
-}
-
 bool textBeginsWith(const std::optional<std::string>& text, const std::string& prefix) {
     return text && TextCompare::hasPrefixIgnoringCase(*text, prefix);
+}
+
+// Whether a row matches a search text by its name or by one of the given name properties of
+// its own record: for a group row the group's name, for a person row the person's property.
+bool rowMatches(const DisplayListEntry& row, const std::string& text,
+                std::initializer_list<ABPropertyID> properties, const ABAddressBookRef& addressBook) {
+    if (TextCompare::hasPrefixIgnoringCase(row.sortAndDisplayName, text)) return true;
+    if (!addressBook) return false;
+    if (row.recordType == kABGroupType) {
+        ABRecordRef group = ABAddressBookGetGroupWithRecordID(addressBook, row.personRecordID);
+        return group && textBeginsWith(ABRecordCopyCompositeName(group), text);
+    }
+    ABRecordRef person = ABAddressBookGetPersonWithRecordID(addressBook, row.personRecordID);
+    if (!person) return false;
+    for (ABPropertyID property : properties)
+        if (textBeginsWith(ABRecordCopyStringValue(person, property), text)) return true;
+    return false;
 }
 
 // Removes the first row with the person's id, together with the rows of its section that
@@ -251,11 +256,11 @@ ABValue MyUtilities::getPropertyWithRecordIdInAddressBook(ABPropertyID property,
 }
 
 std::string MyUtilities::trimNonVisableCharacters(const std::string& text) {
-    std::string s = TextCompare::trim(text, TextCompare::isWhitespaceOrNewline);
-    s = TextCompare::trim(s, TextCompare::isControl);
-    s = TextCompare::trim(s, TextCompare::isIllegal);
-    s = TextCompare::trim(s, TextCompare::isNonBase);
-    return TextCompare::trim(s, TextCompare::isWhitespace);
+    std::string s = TextCompare::trimWhitespaceAndNewlines(text);
+    s = NSString::stringByTrimmingCharactersInSet(s, *NSCharacterSet::controlCharacterSet());
+    s = NSString::stringByTrimmingCharactersInSet(s, *NSCharacterSet::illegalCharacterSet());
+    s = NSString::stringByTrimmingCharactersInSet(s, *NSCharacterSet::nonBaseCharacterSet());
+    return NSString::stringByTrimmingCharactersInSet(s, *NSCharacterSet::whitespaceCharacterSet());
 }
 
 Ref<DisplayList> MyUtilities::makeDisplayArrayWithGroupIdWithGroupMembersWithGroupMarkInMultiThreadMode(
@@ -339,8 +344,7 @@ Ref<DisplayList> MyUtilities::getFilteredArrayWithSearchingStringInAddressBook(
         }
         std::vector<Ref<DisplayListEntry>> matching;
         for (const auto& row : section->people) {
-            if (TextCompare::hasPrefixIgnoringCase(row->sortAndDisplayName, text) ||
-                textBeginsWith(rowRecordText(*row, kABPersonLastNameProperty, addressBook), text))
+            if (rowMatches(*row, text, {kABPersonLastNameProperty}, addressBook))
                 matching.push_back(row);
         }
         if (matching.empty()) continue;
@@ -360,9 +364,8 @@ Ref<DisplayList> MyUtilities::getFilteredArrayUsingBlockWithSearchingStringInAdd
         if (!section) continue;
         std::vector<Ref<DisplayListEntry>> matching;
         for (const auto& row : section->people) {
-            if (TextCompare::hasPrefixIgnoringCase(row->sortAndDisplayName, *text) ||
-                textBeginsWith(rowRecordText(*row, kABPersonLastNameProperty, addressBook), *text) ||
-                textBeginsWith(rowRecordText(*row, kABPersonFirstNameProperty, addressBook), *text))
+            if (rowMatches(*row, *text, {kABPersonLastNameProperty, kABPersonFirstNameProperty},
+                           addressBook))
                 matching.push_back(row);
         }
         if (matching.empty()) continue;

@@ -7,12 +7,14 @@
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/TextCompare.h"
 #include "Classes/duplicates/ExtensiveDupWrapper.h"
+#include "foundation/NSCharacterSet.h"
+#include "foundation/NSString.h"
 
 namespace {
 
 // Trimmed of white space and line ends at both ends and upper-cased.
 std::string normalizedFieldValue(const std::string& text) {
-    return TextCompare::uppercase(TextCompare::trim(text, TextCompare::isWhitespaceOrNewline));
+    return TextCompare::uppercase(TextCompare::trimWhitespaceAndNewlines(text));
 }
 
 bool equalsIgnoringCase(const std::string& a, const std::string& b) {
@@ -76,8 +78,8 @@ bool containsRecordWithId(const std::vector<ABRecordRef>& records, ABRecordID id
 } // namespace
 
 std::string MyUtilities::normalizedString(const std::string& text) {
-    std::string s = TextCompare::trim(text, TextCompare::isWhitespaceOrNewline);
-    s = TextCompare::trimCharacters(s, ".");
+    std::string s = TextCompare::trimWhitespaceAndNewlines(text);
+    s = NSString::stringByTrimmingCharactersInSet(s, *NSCharacterSet::characterSetWithCharactersInString("."));
     return TextCompare::uppercase(s);
 }
 
