@@ -1,0 +1,702 @@
+#include "uikit/UIAutomation.h"
+#include <algorithm>
+#include <sstream>
+#include "foundation/NSRunLoop.h"
+#include "uikit/UIActionSheet.h"
+#include "uikit/UIActivityIndicatorView.h"
+#include "uikit/UIActivityViewController.h"
+#include "uikit/UIAlertView.h"
+#include "uikit/UIApplication.h"
+#include "uikit/UIButton.h"
+#include "uikit/UIDatePicker.h"
+#include "uikit/UIDevice.h"
+#include "uikit/UIImageView.h"
+#include "uikit/UIKeyInput.h"
+#include "uikit/UILabel.h"
+#include "uikit/UINavigationBar.h"
+#include "uikit/UINavigationController.h"
+#include "uikit/UIOverlayStack.h"
+#include "uikit/UIPickerView.h"
+#include "uikit/UIPopoverController.h"
+#include "uikit/UIProgressView.h"
+#include "uikit/UISearchBar.h"
+#include "uikit/UISegmentedControl.h"
+#include "uikit/UISwitch.h"
+#include "uikit/UITabBarController.h"
+#include "uikit/UITableView.h"
+#include "uikit/UITableViewController.h"
+#include "uikit/UITextField.h"
+#include "uikit/UITextView.h"
+#include "uikit/UIToolbar.h"
+#include "uikit/UIWebView.h"
+#include "uikit/UIWindow.h"
+
+namespace {
+
+bool showsOnScreen(const UIView* v) {
+    for (; v; v = v->superview())
+        if (v->isHidden() || v->alpha < 0.01) return false;
+    return true;
+}
+
+bool isOverlay(const UIView* v) {
+    return dynamic_cast<const UIAlertView*>(v) || dynamic_cast<const UIActionSheet*>(v);
+}
+
+// The window's visible views in drawing order (back to front), overlays left out.
+void collectVisible(UIView* v, std::vector<UIView*>& out) {
+    if (v->isHidden() || v->alpha < 0.01 || isOverlay(v)) return;
+    out.push_back(v);
+    // A table's rows are read through the table; its header and footer views are not.
+    if (auto* table = dynamic_cast<UITableView*>(v)) {
+        if (table->tableHeaderView()) collectVisible(table->tableHeaderView().get(), out);
+        if (table->tableFooterView()) collectVisible(table->tableFooterView().get(), out);
+        return;
+    }
+    for (auto& s : v->subviews()) collectVisible(s.get(), out);
+}
+
+std::vector<UIView*> visibleViews() {
+    std::vector<UIView*> out;
+    auto window = UIWindow::keyWindow();
+    if (window && !window->isHidden())
+        for (auto& s : window->subviews()) collectVisible(s.get(), out);
+    return out;
+}
+
+template <class T> std::vector<T*> visibleOfKind() {
+    std::vector<T*> out;
+    for (UIView* v : visibleViews())
+        if (auto* t = dynamic_cast<T*>(v)) out.push_back(t);
+    return out;
+}
+
+// The view a touch at the centre of `v` reaches, or null.
+UIView* viewUnderCentre(UIView* v) {
+    auto window = UIWindow::keyWindow();
+    if (!window) return nullptr;
+    CGRect b = v->bounds();
+    CGPoint p = v->convertPointToView(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), nullptr);
+    return window->hitTestWithEvent(p);
+}
+
+bool touchReaches(UIView* v) {
+    UIView* hit = viewUnderCentre(v);
+    return hit && (hit == v || hit->isDescendantOfView(v));
+}
+
+std::string accessoryMark(UITableViewCell& cell) {
+    if (auto av = cell.currentAccessoryView()) {
+        if (auto* sw = dynamic_cast<UISwitch*>(av.get())) return sw->isOn() ? " [ON]" : " [OFF]";
+        std::string t = av->accessibilityText();
+        return t.empty() ? "" : " [" + t + "]";
+    }
+    switch (cell.currentAccessoryType()) {
+    case UITableViewCellAccessoryDisclosureIndicator: return " >";
+    case UITableViewCellAccessoryDetailDisclosureButton: return " (>)";
+    case UITableViewCellAccessoryCheckmark: return " \u2713";
+    default: return "";
+    }
+}
+
+std::string cellText(UITableViewCell& cell) {
+    std::string t = cell.accessibilityText();
+    if (!t.empty()) return t;
+    // A cell that draws its own content: the texts inside its content view.
+    std::vector<UIView*> inside;
+    collectVisible(cell.contentView().get(), inside);
+    std::string out;
+    for (UIView* v : inside) {
+        if (v == cell.contentView().get()) continue;
+        std::string s = v->accessibilityText();
+        if (s.empty()) continue;
+        if (!out.empty()) out += " | ";
+        out += s;
+    }
+    return out;
+}
+
+void describeTable(UITableView& table, std::ostringstream& out) {
+    auto visible = table.indexPathsForVisibleRows();
+    long sections = table.numberOfSections();
+    const auto& index = table.sectionIndexTitles();
+    long shown = -1;
+    for (const NSIndexPath& p : visible) {
+        if (p.section != shown) {
+            for (long s = shown + 1; s <= p.section; ++s) {
+                auto title = table.dataSource() ? table.dataSource()->tableViewTitleForHeaderInSection(table, s)
+                                                : std::nullopt;
+                if (auto hv = table.headerViewForSection(s)) {
+                    std::string t = hv->accessibilityText();
+                    if (!t.empty()) title = t;
+                }
+                if (title && !title->empty()) out << "-- " << *title << " --\n";
+            }
+            shown = p.section;
+        }
+        auto cell = table.cellForRowAtIndexPath(p);
+        if (!cell) continue;
+        out << "  " << p.section << "." << p.row << " ";
+        if (table.isEditing()) {
+            if (cell->editingStyle() == UITableViewCellEditingStyleDelete) out << "(-) ";
+            else if (cell->editingStyle() == UITableViewCellEditingStyleInsert) out << "(+) ";
+        }
+        if (cell->isSelected()) out << "* ";
+        out << cellText(*cell) << accessoryMark(*cell);
+        if (cell->showingDeleteConfirmation()) out << " [" << cell->deleteConfirmationTitle() << "]";
+        out << "\n";
+    }
+    long total = 0;
+    for (long s = 0; s < sections; ++s) total += table.numberOfRowsInSection(s);
+    if ((long)visible.size() < total) out << "  (" << visible.size() << " of " << total << " rows show)\n";
+    if (total == 0) out << "  (no rows)\n";
+    if (!index.empty()) {
+        out << "Index:";
+        for (auto& t : index) out << " " << t;
+        out << "\n";
+    }
+}
+
+void describeView(UIView* v, std::ostringstream& out) {
+    if (auto* table = dynamic_cast<UITableView*>(v)) {
+        describeTable(*table, out);
+        return;
+    }
+    if (auto* bar = dynamic_cast<UINavigationBar*>(v)) {
+        out << "Navigation: " << bar->accessibilityText() << "\n";
+        return;
+    }
+    if (auto* bar = dynamic_cast<UIToolbar*>(v)) {
+        if (!bar->items().empty()) out << "Toolbar: " << bar->accessibilityText() << "\n";
+        return;
+    }
+    if (auto* bar = dynamic_cast<UITabBar*>(v)) {
+        out << "Tabs: " << bar->accessibilityText() << "\n";
+        return;
+    }
+    if (auto* search = dynamic_cast<UISearchBar*>(v)) {
+        out << "Search: " << (search->text().empty() ? "(" + search->placeholder + ")" : search->text());
+        if (search->showsCancelButton()) out << " | Cancel";
+        out << "\n";
+        if (search->isScopeBarVisible() && !search->scopeButtonTitles.empty()) {
+            out << "Scopes:";
+            for (size_t i = 0; i < search->scopeButtonTitles.size(); ++i)
+                out << ((long)i == search->selectedScopeButtonIndex() ? " [" : " ") << search->scopeButtonTitles[i]
+                    << ((long)i == search->selectedScopeButtonIndex() ? "]" : "");
+            out << "\n";
+        }
+        return;
+    }
+    if (auto* button = dynamic_cast<UIButton*>(v)) {
+        std::string t = button->accessibilityText();
+        if (!t.empty()) out << "[" << t << "]" << (button->isEnabled() ? "" : " (disabled)") << "\n";
+        return;
+    }
+    if (auto* sw = dynamic_cast<UISwitch*>(v)) {
+        out << (sw->accessibilityLabel.empty() ? std::string("Switch") : sw->accessibilityLabel) << ": "
+            << (sw->isOn() ? "ON" : "OFF") << (sw->isEnabled() ? "" : " (disabled)") << "\n";
+        return;
+    }
+    if (auto* seg = dynamic_cast<UISegmentedControl*>(v)) {
+        out << "Segments: " << seg->accessibilityText() << "\n";
+        return;
+    }
+    if (auto* field = dynamic_cast<UITextField*>(v)) {
+        out << "Field: " << field->accessibilityText() << (field->isFirstResponder() ? " |" : "") << "\n";
+        return;
+    }
+    if (auto* web = dynamic_cast<UIWebView*>(v)) {
+        out << web->documentText() << "\n";
+        return;
+    }
+    if (auto* spinner = dynamic_cast<UIActivityIndicatorView*>(v)) {
+        if (spinner->isAnimating()) out << "(busy)\n";
+        return;
+    }
+    if (auto* picker = dynamic_cast<UIPickerView*>(v)) {
+        out << "Picker: " << picker->accessibilityText() << "\n";
+        return;
+    }
+    if (auto* picker = dynamic_cast<UIDatePicker*>(v)) {
+        out << "Date: " << picker->accessibilityText() << "\n";
+        return;
+    }
+    if (auto* progress = dynamic_cast<UIProgressView*>(v)) {
+        out << "Progress: " << progress->accessibilityText() << "\n";
+        return;
+    }
+    std::string t = v->accessibilityText();
+    if (t.empty()) return;
+    if (dynamic_cast<UITextView*>(v) || dynamic_cast<UILabel*>(v) || dynamic_cast<UIImageView*>(v)) {
+        out << t << "\n";
+        return;
+    }
+    out << t << "\n";
+}
+
+// Whether a view's own text already covers its subviews (controls, labels, cells).
+bool coversSubviews(UIView* v) {
+    return dynamic_cast<UIControl*>(v) || dynamic_cast<UILabel*>(v) || dynamic_cast<UISearchBar*>(v) ||
+           dynamic_cast<UINavigationBar*>(v) || dynamic_cast<UIToolbar*>(v) || dynamic_cast<UITabBar*>(v) ||
+           dynamic_cast<UIWebView*>(v) || dynamic_cast<UIPickerView*>(v) || dynamic_cast<UITextView*>(v);
+}
+
+// Reading order: top to bottom, then left to right, inside each view.
+void describeTree(UIView* v, std::ostringstream& out) {
+    if (v->isHidden() || v->alpha < 0.01 || isOverlay(v)) return;
+    describeView(v, out);
+    if (auto* table = dynamic_cast<UITableView*>(v)) {
+        (void)table;
+        return;
+    }
+    if (coversSubviews(v)) return;
+    std::vector<UIView*> kids;
+    for (auto& s : v->subviews()) kids.push_back(s.get());
+    std::stable_sort(kids.begin(), kids.end(), [](UIView* a, UIView* b) {
+        if (a->frame().origin.y != b->frame().origin.y) return a->frame().origin.y < b->frame().origin.y;
+        return a->frame().origin.x < b->frame().origin.x;
+    });
+    for (UIView* k : kids) describeTree(k, out);
+}
+
+std::string describeOverlay(UIView* overlay) {
+    std::ostringstream out;
+    if (auto* alert = dynamic_cast<UIAlertView*>(overlay)) {
+        out << "Alert: " << alert->title.value_or("") << "\n";
+        if (alert->message && !alert->message->empty()) out << *alert->message << "\n";
+        for (long i = 0; i < 2; ++i)
+            if (auto f = alert->textFieldAtIndex(i)) out << "Field: " << f->accessibilityText() << (f->isFirstResponder() ? " |" : "") << "\n";
+        out << "Buttons:";
+        for (long i = 0; i < alert->numberOfButtons(); ++i)
+            out << " [" << alert->buttonTitleAtIndex(i) << "]" << (alert->isButtonEnabledAtIndex(i) ? "" : " (disabled)");
+        out << "\n";
+    } else if (auto* sheet = dynamic_cast<UIActionSheet*>(overlay)) {
+        out << "Sheet: " << sheet->title.value_or("") << "\n";
+        out << "Buttons:";
+        for (long i = 0; i < sheet->numberOfButtons(); ++i)
+            if (sheet->showsButtonAtIndex(i)) out << " [" << sheet->buttonTitleAtIndex(i) << "]";
+        out << "\n";
+    }
+    return out.str();
+}
+
+UIViewController* rootController() {
+    auto window = UIWindow::keyWindow();
+    return window ? window->rootViewController().get() : nullptr;
+}
+
+// The controller whose screen is on top: a popover's, a presented one's or the root's.
+UIViewController* topController() {
+    auto popovers = UIPopoverController::visiblePopovers();
+    if (!popovers.empty() && popovers.back()->contentViewController()) {
+        UIViewController* c = popovers.back()->contentViewController().get();
+        return c->topmostController();
+    }
+    UIViewController* root = rootController();
+    return root ? root->topmostController() : nullptr;
+}
+
+UITabBarController* visibleTabBarController() {
+    auto* tabs = dynamic_cast<UITabBarController*>(rootController());
+    if (!tabs || !tabs->isViewLoaded() || !showsOnScreen(tabs->viewIfLoaded().get())) return nullptr;
+    if (!tabs->viewIfLoaded()->window()) return nullptr;
+    return tabs;
+}
+
+UIAutomationResult fail(const std::string& what) {
+    return UIAutomationResult::failure(what + "\n--- on screen ---\n" + UIAutomation::screenText());
+}
+
+// Actions other than answering an alert fail while one is on top.
+std::optional<UIAutomationResult> blockedByOverlay() {
+    if (auto top = UIOverlayStack::top()) {
+        bool alert = dynamic_cast<UIAlertView*>(top.get()) != nullptr;
+        return fail(std::string(alert ? "An alert" : "An action sheet") + " is in the way");
+    }
+    return std::nullopt;
+}
+
+void beginAction() { UIApplication::sharedApplication().clearNotices(); }
+
+struct BarButton {
+    Ref<UIBarButtonItem> item;
+    std::string where;
+};
+
+std::vector<BarButton> visibleBarButtons() {
+    std::vector<BarButton> out;
+    for (UIView* v : visibleViews()) {
+        if (auto* bar = dynamic_cast<UINavigationBar*>(v)) {
+            if (auto top = bar->topItem()) {
+                for (auto& i : top->leftBarButtonItems) out.push_back({i, "navigation bar"});
+                for (auto& i : top->rightBarButtonItems) out.push_back({i, "navigation bar"});
+            }
+        } else if (auto* tb = dynamic_cast<UIToolbar*>(v)) {
+            for (auto& i : tb->items())
+                if (!i->isSpace()) out.push_back({i, "toolbar"});
+        }
+    }
+    return out;
+}
+
+UIAutomationResult pressBarButton(const BarButton& b, const std::string& title) {
+    if (!b.item->isEnabled()) return fail("The " + b.where + " button \"" + title + "\" is disabled");
+    if (b.item->customView) {
+        if (auto* control = dynamic_cast<UIControl*>(b.item->customView.get())) {
+            if (!control->tap()) return fail("The " + b.where + " button \"" + title + "\" did not react");
+            return UIAutomationResult::success();
+        }
+    }
+    if (!b.item->performAction()) return fail("The " + b.where + " button \"" + title + "\" has no action");
+    return UIAutomationResult::success();
+}
+
+UITableView* topTable() {
+    auto tables = visibleOfKind<UITableView>();
+    return tables.empty() ? nullptr : tables.back();
+}
+
+std::optional<UIAutomationResult> checkRow(UITableView* table, long section, long row) {
+    if (!table) return fail("No table is on screen");
+    if (section < 0 || section >= table->numberOfSections() || row < 0 || row >= table->numberOfRowsInSection(section)) {
+        std::string counts;
+        for (long s = 0; s < table->numberOfSections(); ++s)
+            counts += (s ? ", " : "") + std::to_string(table->numberOfRowsInSection(s));
+        return fail("There is no row " + std::to_string(section) + " " + std::to_string(row) + " (rows per section: " +
+                    (counts.empty() ? std::string("none") : counts) + ")");
+    }
+    table->scrollToRowAtIndexPathAtScrollPositionAnimated({section, row}, UITableViewScrollPositionNone, false);
+    return std::nullopt;
+}
+
+std::string rowName(long section, long row) { return "Row " + std::to_string(section) + " " + std::to_string(row); }
+
+} // namespace
+
+std::string UIAutomation::screenText() {
+    std::ostringstream out;
+    for (auto& n : UIApplication::sharedApplication().notices()) out << "Notice: " << n.text << "\n";
+    auto overlays = UIOverlayStack::all();
+    if (!overlays.empty()) {
+        out << describeOverlay(overlays.back().get());
+        out << "---\n";
+    }
+    if (auto* share = dynamic_cast<UIActivityViewController*>(topController())) {
+        out << "Share:";
+        for (auto& [t, type] : share->offeredActivities()) out << " [" << t << "]";
+        out << " [Cancel]\n---\n";
+    }
+    auto window = UIWindow::keyWindow();
+    if (!window || window->isHidden()) {
+        out << "(no window shows)\n";
+        return out.str();
+    }
+    for (auto& s : window->subviews()) describeTree(s.get(), out);
+    return out.str();
+}
+
+UIAutomationResult UIAutomation::tapTab(const std::string& title) {
+    beginAction();
+    if (auto blocked = blockedByOverlay()) return *blocked;
+    UITabBarController* tabs = visibleTabBarController();
+    if (!tabs) return fail("No tab bar is on screen");
+    if (tabs->isCustomizing()) return fail("The tabs are being rearranged; tap \"Done\" first");
+    const auto& items = tabs->tabBar()->items();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i]->displayTitle() != title) continue;
+        if (!items[i]->isEnabled()) return fail("The tab \"" + title + "\" is disabled");
+        if (!touchReaches(tabs->tabBar().get())) return fail("The tab bar is covered");
+        UIViewController* before = tabs->selectedViewController();
+        if (!tabs->tapTabAtIndex(i) && before == tabs->selectedViewController())
+            return fail("The tab \"" + title + "\" did not open (the application refused the switch)");
+        return UIAutomationResult::success();
+    }
+    // A tab behind "More": open the More list, then its row.
+    if (!tabs->hasMoreTab()) return fail("There is no tab \"" + title + "\"");
+    const auto& controllers = tabs->viewControllers();
+    for (size_t i = tabs->barSlots(); i < controllers.size(); ++i) {
+        if (controllers[i]->tabBarItem()->displayTitle() != title) continue;
+        auto& more = tabs->moreNavigationController();
+        if (tabs->selectedViewController() != more.get() || more->viewControllers().size() > 1 ||
+            tabs->selectedIndex() != (size_t)NSNotFound) {
+            if (!tabs->tapTabAtIndex(tabs->barSlots()))
+                return fail("The tab \"More\" did not open (the application refused the switch)");
+            if (more->viewControllers().size() > 1) more->popToRootViewControllerAnimated(false);
+        }
+        auto* list = dynamic_cast<UITableViewController*>(more->topViewController());
+        if (!list) return fail("The More list does not show");
+        if (!list->tableView()->tapRowAtIndexPath({0, (long)(i - tabs->barSlots())}))
+            return fail("The More list's row \"" + title + "\" did not react");
+        return UIAutomationResult::success();
+    }
+    return fail("There is no tab \"" + title + "\"");
+}
+
+UIAutomationResult UIAutomation::tapBarButton(const std::string& title) {
+    beginAction();
+    if (auto blocked = blockedByOverlay()) return *blocked;
+    for (auto& b : visibleBarButtons())
+        if (b.item->displayTitle() == title) return pressBarButton(b, title);
+    return fail("There is no bar button \"" + title + "\"");
+}
+
+UIAutomationResult UIAutomation::tapButton(const std::string& title) {
+    beginAction();
+    if (auto blocked = blockedByOverlay()) return *blocked;
+    for (auto& b : visibleBarButtons())
+        if (b.item->displayTitle() == title) return pressBarButton(b, title);
+    if (auto* share = dynamic_cast<UIActivityViewController*>(topController()))
+        if (share->chooseActivity(title)) return UIAutomationResult::success();
+    UIButton* disabled = nullptr;
+    auto buttons = visibleOfKind<UIButton>();
+    for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
+        UIButton* b = *it;
+        if (b->accessibilityText() != title) continue;
+        if (!b->isEnabled()) {
+            disabled = b;
+            continue;
+        }
+        if (!touchReaches(b)) return fail("The button \"" + title + "\" is covered");
+        if (!b->tap()) return fail("The button \"" + title + "\" did not react");
+        return UIAutomationResult::success();
+    }
+    if (disabled) return fail("The button \"" + title + "\" is disabled");
+    return fail("There is no button \"" + title + "\"");
+}
+
+UIAutomationResult UIAutomation::tapRow(long section, long row) {
+    beginAction();
+    if (auto blocked = blockedByOverlay()) return *blocked;
+    UITableView* table = topTable();
+    if (auto bad = checkRow(table, section, row)) return *bad;
+    if (!table->tapRowAtIndexPath({section, row})) return fail(rowName(section, row) + " cannot be selected");
+    return UIAutomationResult::success();
+}
+
+UIAutomationResult UIAutomation::tapAccessory(long section, long row) {
+    beginAction();
+    if (auto blocked = blockedByOverlay()) return *blocked;
+    UITableView* table = topTable();
+    if (auto bad = checkRow(table, section, row)) return *bad;
+    auto cell = table->cellForRowAtIndexPath({section, row});
+    if (!cell) return fail(rowName(section, row) + " does not show");
+    if (auto* control = dynamic_cast<UIControl*>(cell->currentAccessoryView().get())) {
+        if (!control->tap()) return fail("The accessory of " + rowName(section, row) + " did not react");
+        return UIAutomationResult::success();
+    }
+    if (cell->currentAccessoryType() != UITableViewCellAccessoryDetailDisclosureButton)
+        return fail(rowName(section, row) + " has no accessory button");
+    if (!table->tapAccessoryButtonForRowAtIndexPath({section, row}))
+        return fail("The accessory of " + rowName(section, row) + " did not react");
+    return UIAutomationResult::success();
+}
+
+UIAutomationResult UIAutomation::swipeToDelete(long section, long row) {
+    beginAction();
+    if (auto blocked = blockedByOverlay()) return *blocked;
+    UITableView* table = topTable();
+    if (auto bad = checkRow(table, section, row)) return *bad;
+    if (!table->swipeRowAtIndexPath({section, row})) return fail(rowName(section, row) + " cannot be deleted by a swipe");
+    return UIAutomationResult::success();
+}
+
+UIAutomationResult UIAutomation::confirmDelete() {
+    beginAction();
+    if (auto blocked = blockedByOverlay()) return *blocked;
+    for (UITableView* t : visibleOfKind<UITableView>())
+        if (t->swipedRow()) {
+            if (!t->tapDeleteConfirmationButton()) return fail("The Delete button did not react");
+            return UIAutomationResult::success();
+        }
+    return fail("No row shows a Delete button");
+}
+
+UIAutomationResult UIAutomation::toggleEditing() {
+    beginAction();
+    if (auto blocked = blockedByOverlay()) return *blocked;
+    for (auto& b : visibleBarButtons()) {
+        std::string t = b.item->displayTitle();
+        if (t == "Edit" || t == "Done") return pressBarButton(b, t);
+    }
+    return fail("There is no Edit or Done button");
+}
+
+UIAutomationResult UIAutomation::typeText(const std::string& text) {
+    beginAction();
+    auto* input = dynamic_cast<UIKeyInput*>(UIResponder::currentFirstResponder());
+    if (!input) return fail("Nothing takes typing: no text field is being edited");
+    input->insertText(text);
+    return UIAutomationResult::success();
+}
+
+UIAutomationResult UIAutomation::setSwitch(const std::string& label, bool on) {
+    beginAction();
+    if (auto blocked = blockedByOverlay()) return *blocked;
+    for (UISwitch* sw : visibleOfKind<UISwitch>()) {
+        bool named = sw->accessibilityLabel == label;
+        if (!named) {
+            // The switch of a row reads as the row's text; a loose switch as the label beside it.
+            for (UIView* up = sw->superview(); up && !named; up = up->superview())
+                if (auto* cell = dynamic_cast<UITableViewCell*>(up)) named = cell->textLabel()->text() == label;
+            if (!named && sw->superview())
+                for (auto& sibling : sw->superview()->subviews())
+                    if (auto* l = dynamic_cast<UILabel*>(sibling.get()))
+                        if (l->text() == label && std::abs(l->frame().origin.y - sw->frame().origin.y) < 30) named = true;
+        }
+        if (!named) continue;
+        if (!sw->isEnabled()) return fail("The switch \"" + label + "\" is disabled");
+        if (sw->isOn() == on) return UIAutomationResult::success();
+        if (!sw->tap()) return fail("The switch \"" + label + "\" did not react");
+        return UIAutomationResult::success();
+    }
+    return fail("There is no switch \"" + label + "\"");
+}
+
+UIAutomationResult UIAutomation::setSegment(const std::string& title) {
+    beginAction();
+    if (auto blocked = blockedByOverlay()) return *blocked;
+    for (UISegmentedControl* seg : visibleOfKind<UISegmentedControl>()) {
+        for (size_t i = 0; i < seg->numberOfSegments(); ++i) {
+            if (seg->titleForSegmentAtIndex(i).value_or("") != title) continue;
+            if (!seg->isEnabled() || !seg->isEnabledForSegmentAtIndex(i)) return fail("The segment \"" + title + "\" is disabled");
+            if (!seg->tapSegment(i)) return fail("The segment \"" + title + "\" did not react");
+            return UIAutomationResult::success();
+        }
+    }
+    return fail("There is no segment \"" + title + "\"");
+}
+
+UIAutomationResult UIAutomation::selectPickerRow(long component, long row) {
+    beginAction();
+    if (auto blocked = blockedByOverlay()) return *blocked;
+    auto pickers = visibleOfKind<UIPickerView>();
+    if (pickers.empty()) return fail("No picker is on screen");
+    if (!pickers.back()->spinToRowInComponent(row, component))
+        return fail("The picker has no row " + std::to_string(row) + " in wheel " + std::to_string(component));
+    return UIAutomationResult::success();
+}
+
+UIAutomationResult UIAutomation::setDate(NSDate date) {
+    beginAction();
+    if (auto blocked = blockedByOverlay()) return *blocked;
+    auto pickers = visibleOfKind<UIDatePicker>();
+    if (pickers.empty()) return fail("No date picker is on screen");
+    if (!pickers.back()->spinToDate(date)) return fail("The date picker did not take " + date.description());
+    return UIAutomationResult::success();
+}
+
+UIAutomationResult UIAutomation::chooseAlertButton(const std::string& title) {
+    beginAction();
+    Ref<UIView> top = UIOverlayStack::top();
+    if (auto* alert = dynamic_cast<UIAlertView*>(top.get())) {
+        for (long i = 0; i < alert->numberOfButtons(); ++i) {
+            if (alert->buttonTitleAtIndex(i) != title) continue;
+            if (!alert->isButtonEnabledAtIndex(i)) return fail("The alert's button \"" + title + "\" is disabled");
+            alert->tapButtonAtIndex(i);
+            return UIAutomationResult::success();
+        }
+        return fail("The alert has no button \"" + title + "\"");
+    }
+    if (auto* sheet = dynamic_cast<UIActionSheet*>(top.get())) {
+        for (long i = 0; i < sheet->numberOfButtons(); ++i) {
+            if (sheet->buttonTitleAtIndex(i) != title) continue;
+            // On a tablet the cancel button does not show: a tap outside the sheet cancels.
+            sheet->tapButtonAtIndex(i);
+            return UIAutomationResult::success();
+        }
+        return fail("The action sheet has no button \"" + title + "\"");
+    }
+    if (auto* share = dynamic_cast<UIActivityViewController*>(topController())) {
+        if (share->chooseActivity(title)) return UIAutomationResult::success();
+        return fail("The share sheet offers no \"" + title + "\"");
+    }
+    return fail("No alert or action sheet is on screen");
+}
+
+UIAutomationResult UIAutomation::searchFor(const std::string& text) {
+    beginAction();
+    if (auto blocked = blockedByOverlay()) return *blocked;
+    auto bars = visibleOfKind<UISearchBar>();
+    if (bars.empty()) return fail("No search bar is on screen");
+    UISearchBar* bar = bars.front();
+    if (!bar->isFirstResponder() && !bar->tap()) return fail("The search bar did not take the tap");
+    if (!bar->text().empty()) bar->tapClearButton();
+    if (!text.empty()) bar->insertText(text);
+    return UIAutomationResult::success();
+}
+
+UIAutomationResult UIAutomation::chooseScope(const std::string& title) {
+    beginAction();
+    if (auto blocked = blockedByOverlay()) return *blocked;
+    for (UISearchBar* bar : visibleOfKind<UISearchBar>()) {
+        if (!bar->isScopeBarVisible()) continue;
+        for (size_t i = 0; i < bar->scopeButtonTitles.size(); ++i)
+            if (bar->scopeButtonTitles[i] == title) {
+                if (!bar->tapScopeButtonAtIndex((long)i)) return fail("The scope \"" + title + "\" did not react");
+                return UIAutomationResult::success();
+            }
+    }
+    return fail("There is no scope button \"" + title + "\"");
+}
+
+UIAutomationResult UIAutomation::goBack() {
+    beginAction();
+    if (auto blocked = blockedByOverlay()) return *blocked;
+    UIViewController* top = topController();
+    UIViewController* content = top ? top->visibleContentController() : nullptr;
+    UINavigationController* nav = content ? content->navigationController() : nullptr;
+    if (!nav || nav->isNavigationBarHidden() || !nav->navigationBar()->showsBackButton())
+        return fail("There is no back button");
+    nav->popViewControllerAnimated(true);
+    return UIAutomationResult::success();
+}
+
+UIAutomationResult UIAutomation::tapOutsidePopover() {
+    beginAction();
+    auto popovers = UIPopoverController::visiblePopovers();
+    if (popovers.empty()) return fail("No popover is on screen");
+    if (!popovers.back()->tapOutside()) return fail("The popover stayed (its delegate kept it)");
+    return UIAutomationResult::success();
+}
+
+UIAutomationResult UIAutomation::moveTab(const std::string& title, const std::string& slotTitle) {
+    beginAction();
+    auto* tabs = dynamic_cast<UITabBarController*>(rootController());
+    if (!tabs || !tabs->isCustomizing()) return fail("The tabs are not being rearranged (tap \"Edit\" on the More list)");
+    const auto& controllers = tabs->viewControllers();
+    size_t from = controllers.size(), slot = controllers.size();
+    for (size_t i = 0; i < controllers.size(); ++i) {
+        std::string t = controllers[i]->tabBarItem()->displayTitle();
+        if (t == title) from = i;
+        if (t == slotTitle && i < tabs->barSlots()) slot = i;
+    }
+    if (from == controllers.size()) return fail("There is no tab \"" + title + "\" to move");
+    if (slot == controllers.size()) return fail("The bar holds no tab \"" + slotTitle + "\"");
+    if (!tabs->moveTabToBarSlot(from, slot)) return fail("The tab \"" + title + "\" cannot be moved there");
+    return UIAutomationResult::success();
+}
+
+UIAutomationResult UIAutomation::memoryWarning() {
+    beginAction();
+    UIApplication::sharedApplication().simulateMemoryWarning();
+    return UIAutomationResult::success();
+}
+
+UIAutomationResult UIAutomation::rotate(const std::string& orientation) {
+    beginAction();
+    static const std::pair<const char*, UIDeviceOrientation> names[] = {
+        {"portrait", UIDeviceOrientationPortrait},
+        {"upside-down", UIDeviceOrientationPortraitUpsideDown},
+        {"landscape-left", UIDeviceOrientationLandscapeLeft},
+        {"landscape-right", UIDeviceOrientationLandscapeRight},
+    };
+    for (auto& [name, o] : names)
+        if (orientation == name) {
+            UIDevice::currentDevice().setOrientation(o);
+            return UIAutomationResult::success();
+        }
+    return UIAutomationResult::failure("Unknown orientation \"" + orientation +
+                                       "\" (portrait, upside-down, landscape-left, landscape-right)");
+}
+
+bool UIAutomation::waitUntilIdle(double timeoutSeconds) { return runMainLoopUntilIdle(timeoutSeconds); }

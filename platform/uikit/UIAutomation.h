@@ -1,0 +1,63 @@
+#pragma once
+// UIAutomation: acting on the running screens as a person would, and reading them as text.
+// Every action goes the way a touch goes: it finds the thing on the screen on top, checks
+// that it is visible and enabled, then sends the control events or the table delegate calls
+// the platform sends. An action that cannot be done returns a failure whose message says
+// what was on screen.
+#include <string>
+#include "foundation/NSDate.h"
+
+struct UIAutomationResult {
+    bool ok = true;
+    std::string message;
+    static UIAutomationResult success() { return {}; }
+    static UIAutomationResult failure(std::string message) { return {false, std::move(message)}; }
+    explicit operator bool() const { return ok; }
+};
+
+class UIAutomation {
+public:
+    // The visible screen as text, top to bottom: notices, the alert or sheet on top, the
+    // navigation bar, the screen's content (table rows, labels, buttons, controls), tool bar
+    // and tab bar.
+    static std::string screenText();
+
+    // The tab with this title; a tab behind "More" is opened through the More list.
+    static UIAutomationResult tapTab(const std::string& title);
+    // A button of the navigation bar or tool bar with this title.
+    static UIAutomationResult tapBarButton(const std::string& title);
+    // A bar button, else a button (or a share sheet's activity) with this title.
+    static UIAutomationResult tapButton(const std::string& title);
+    static UIAutomationResult tapRow(long section, long row);
+    static UIAutomationResult tapAccessory(long section, long row);
+    // Swipes a row so that its Delete button shows; confirmDelete taps that button.
+    static UIAutomationResult swipeToDelete(long section, long row);
+    static UIAutomationResult confirmDelete();
+    // The Edit/Done button of the screen (its navigation bar's), or the table's editing.
+    static UIAutomationResult toggleEditing();
+    // Types into the first responder (a text field, a text view or a search bar).
+    static UIAutomationResult typeText(const std::string& text);
+    // The switch whose row or label reads `label`.
+    static UIAutomationResult setSwitch(const std::string& label, bool on);
+    // The segment titled `title` in the screen's segmented control.
+    static UIAutomationResult setSegment(const std::string& title);
+    static UIAutomationResult selectPickerRow(long component, long row);
+    static UIAutomationResult setDate(NSDate date);
+    // A button of the alert or action sheet on top (or of the share sheet).
+    static UIAutomationResult chooseAlertButton(const std::string& title);
+    // Starts a search in the screen's search bar and types the text.
+    static UIAutomationResult searchFor(const std::string& text);
+    static UIAutomationResult chooseScope(const std::string& title);
+    // The back button of the navigation bar on top.
+    static UIAutomationResult goBack();
+    // A tap outside the popover on top.
+    static UIAutomationResult tapOutsidePopover();
+    // On the Edit screen of the More list: drop the tab titled `title` on the bar's tab
+    // titled `slotTitle`.
+    static UIAutomationResult moveTab(const std::string& title, const std::string& slotTitle);
+    static UIAutomationResult memoryWarning();
+    // Turns the device (portrait, landscape-left, landscape-right, upside-down).
+    static UIAutomationResult rotate(const std::string& orientation);
+    // Pumps the main loop until no job runs and the main queue is empty.
+    static bool waitUntilIdle(double timeoutSeconds = 30);
+};

@@ -1,0 +1,154 @@
+// Reading the screen as text and acting on it as a person would, through the test application.
+#include <fstream>
+#include <gtest/gtest.h>
+#include "TestApplication.h"
+#include "uikit/NSURL.h"
+#include "uikit/UIAutomation.h"
+
+using namespace testapp;
+
+namespace {
+
+class AutomationTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Device::useTemporaryFolder();
+        resetUIKit();
+        auto& app = UIApplication::sharedApplication();
+        app.setDelegate(std::make_shared<AppDelegate>());
+        app.finishLaunching();
+        UIAutomation::waitUntilIdle(5);
+    }
+    void TearDown() override { resetUIKit(); }
+    static bool shows(const std::string& text) { return UIAutomation::screenText().find(text) != std::string::npos; }
+};
+
+TEST_F(AutomationTest, TheScreenReadsTopToBottom) {
+    appDelegate()->tabBarController->viewControllers()[1]->tabBarItem()->badgeValue = std::string("3");
+    appDelegate()->tabBarController->viewControllers()[2]->tabBarItem()->setEnabled(false);
+    std::string text = UIAutomation::screenText();
+    size_t nav = text.find("Navigation: Contacts");
+    size_t row = text.find("0.1 Carl Dahl >");
+    size_t tabs = text.find("Tabs: [Contacts]");
+    ASSERT_NE(nav, std::string::npos) << text;
+    ASSERT_NE(row, std::string::npos) << text;
+    ASSERT_NE(tabs, std::string::npos) << text;
+    EXPECT_LT(nav, row);
+    EXPECT_LT(row, tabs);
+    EXPECT_NE(text.find("Groups (3)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Events (disabled)"), std::string::npos) << text;
+}
+
+TEST_F(AutomationTest, ARowOpensTheDetailAndTheAlertIsAnsweredByTitle) {
+    ASSERT_TRUE(UIAutomation::tapRow(0, 1));
+    EXPECT_TRUE(shows("Name: Carl Dahl")) << UIAutomation::screenText();
+    EXPECT_TRUE(shows("< Contacts | Carl Dahl")) << UIAutomation::screenText();
+    ASSERT_TRUE(UIAutomation::setSwitch("Favourite", true));
+    EXPECT_TRUE(shows("Favourite: ON"));
+    auto r = UIAutomation::tapButton("Delete");
+    ASSERT_TRUE(r) << r.message;
+    EXPECT_TRUE(shows("Alert: Delete contact?\nThis cannot be undone.\nButtons: [Cancel] [Delete]"))
+        << UIAutomation::screenText();
+    // While the alert shows, the screen below takes no touches.
+    auto blocked = UIAutomation::goBack();
+    EXPECT_FALSE(blocked);
+    EXPECT_NE(blocked.message.find("An alert is in the way"), std::string::npos);
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("Delete"));
+    EXPECT_EQ(appDelegate()->lastAlertChoice, "Delete");
+    ASSERT_TRUE(UIAutomation::goBack());
+    EXPECT_TRUE(shows("Navigation: Contacts"));
+}
+
+TEST_F(AutomationTest, FailuresSayWhatWasOnScreen) {
+    struct Case {
+        const char* name;
+        std::function<UIAutomationResult()> action;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"row past the end", [] { return UIAutomation::tapRow(0, 9); }, "There is no row 0 9 (rows per section: 3)"},
+        {"missing button", [] { return UIAutomation::tapButton("Merge"); }, "There is no button \"Merge\""},
+        {"missing tab", [] { return UIAutomation::tapTab("Duplicates"); }, "There is no tab \"Duplicates\""},
+        {"back at the root", [] { return UIAutomation::goBack(); }, "There is no back button"},
+        {"no alert", [] { return UIAutomation::chooseAlertButton("OK"); }, "No alert or action sheet is on screen"},
+        {"typing without a field", [] { return UIAutomation::typeText("Anna"); }, "Nothing takes typing"},
+        {"no accessory button", [] { return UIAutomation::tapAccessory(0, 0); }, "Row 0 0 has no accessory button"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = c.action();
+        EXPECT_FALSE(r);
+        EXPECT_NE(r.message.find(c.says), std::string::npos) << r.message;
+        EXPECT_NE(r.message.find("--- on screen ---"), std::string::npos);
+        EXPECT_NE(r.message.find("0.0 Anna Berg"), std::string::npos) << "the screen's rows are part of the message";
+    }
+}
+
+TEST_F(AutomationTest, DisabledAndRefusedTabsFailClearly) {
+    appDelegate()->tabBarController->viewControllers()[1]->tabBarItem()->setEnabled(false);
+    auto r = UIAutomation::tapTab("Groups");
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.message.find("The tab \"Groups\" is disabled"), std::string::npos) << r.message;
+    TabDelegate refuse;
+    refuse.allow = false;
+    appDelegate()->tabBarController->delegate = &refuse;
+    r = UIAutomation::tapTab("Events");
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.message.find("refused"), std::string::npos) << r.message;
+    appDelegate()->tabBarController->delegate = nullptr;
+}
+
+TEST_F(AutomationTest, TabsBehindMoreOpenThroughTheList) {
+    ASSERT_TRUE(UIAutomation::tapTab("Help"));
+    EXPECT_EQ(appDelegate()->tabBarController->selectedIndex(), 6u);
+    EXPECT_TRUE(shows("Navigation: < More | Help")) << UIAutomation::screenText();
+    EXPECT_TRUE(shows("[More]"));
+    ASSERT_TRUE(UIAutomation::tapTab("Settings"));
+    EXPECT_EQ(appDelegate()->tabBarController->selectedIndex(), 5u);
+    ASSERT_TRUE(UIAutomation::tapTab("Contacts"));
+    EXPECT_EQ(appDelegate()->tabBarController->selectedIndex(), 0u);
+}
+
+TEST_F(AutomationTest, RearrangingTabsOnTheEditScreen) {
+    TabDelegate d;
+    appDelegate()->tabBarController->delegate = &d;
+    ASSERT_TRUE(UIAutomation::tapTab("More"));
+    ASSERT_TRUE(UIAutomation::tapBarButton("Edit"));
+    EXPECT_TRUE(shows("Navigation: Configure | Done")) << UIAutomation::screenText();
+    ASSERT_TRUE(UIAutomation::moveTab("Help", "Groups"));
+    EXPECT_FALSE(UIAutomation::moveTab("Help", "Settings")) << "Settings is not on the bar";
+    ASSERT_TRUE(UIAutomation::tapBarButton("Done"));
+    EXPECT_EQ(d.calls.back(), "didEnd changed");
+    EXPECT_TRUE(shows("Tabs: Contacts | Help | Events | Reminders | [More]")) << UIAutomation::screenText();
+    appDelegate()->tabBarController->delegate = nullptr;
+}
+
+TEST_F(AutomationTest, SwipeToDeleteAndEditing) {
+    auto* nav = static_cast<UINavigationController*>(appDelegate()->tabBarController->viewControllers()[0].get());
+    auto* list = static_cast<ListScreen*>(nav->topViewController());
+    list->navigationItem()->setRightBarButtonItem(list->editButtonItem());
+    ASSERT_TRUE(UIAutomation::swipeToDelete(0, 1));
+    EXPECT_TRUE(shows("0.1 Carl Dahl > [Delete]")) << UIAutomation::screenText();
+    ASSERT_TRUE(UIAutomation::confirmDelete());
+    EXPECT_FALSE(shows("Carl Dahl"));
+    EXPECT_EQ(list->rows.size(), 2u);
+    ASSERT_TRUE(UIAutomation::toggleEditing());
+    EXPECT_TRUE(list->isEditing());
+    EXPECT_TRUE(shows("0.0 (-) Anna Berg")) << UIAutomation::screenText();
+    EXPECT_TRUE(shows("| Done")) << UIAutomation::screenText();
+}
+
+TEST_F(AutomationTest, OpenedAddressesShowAsNoticesAndAreRecorded) {
+    auto& app = UIApplication::sharedApplication();
+    EXPECT_FALSE(app.openURL(*NSURL::URLWithString("unknown-scheme:x")));
+    ASSERT_TRUE(app.openURL(*NSURL::URLWithString("http://example.org/guide")));
+    EXPECT_TRUE(shows("Notice: Opened http://example.org/guide"));
+    std::ifstream in(Device::current().outboxDirectory() + "/opened-urls.txt");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "http://example.org/guide");
+    UIAutomation::tapRow(0, 0);
+    EXPECT_FALSE(shows("Notice:")) << "a notice lasts until the next action";
+}
+
+} // namespace
