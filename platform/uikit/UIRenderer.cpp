@@ -23,6 +23,7 @@
 #include "uikit/UINavigationBar.h"
 #include "uikit/UINavigationItem.h"
 #include "uikit/UIPickerView.h"
+#include "uikit/UIScreen.h"
 #include "uikit/UIProgressView.h"
 #include "uikit/UISearchBar.h"
 #include "uikit/UISegmentedControl.h"
@@ -635,7 +636,8 @@ void drawCell(CGContextRef c, UITableViewCell& cell) {
     CGRect bg = grouped ? CGRectInset(b, 10, 0) : b;
     bool sel = cellShowsSelection(&cell);
     RGBA selCol = cell.selectionStyle == UITableViewCellSelectionStyleGray ? RGBA{0.55, 0.57, 0.60, 1} : kAccent;
-    if (!cell.backgroundView && !cell.backgroundColor) fillRect(c, bg, kWhite);
+    // In a grouped table the rounded group behind the rows is the rows' white.
+    if (!cell.backgroundView && !cell.backgroundColor && !grouped) fillRect(c, bg, kWhite);
     if (sel && !cell.selectedBackgroundView) fillRect(c, bg, selCol);
     // The separator under the row.
     if (!table || table->separatorStyle != UITableViewCellSeparatorStyleNone)
@@ -827,6 +829,8 @@ bool alwaysClips(const UIView& v) { return dynamic_cast<const UIScrollView*>(&v)
 
 void UIRenderer::renderView(CGContextRef c, UIView& v) {
     if (!c || v.isHidden() || v.alpha <= 0.01) return;
+    // Views added during the layout of their parent (table cells) are laid out when reached.
+    if (v.needsLayout()) v.layoutIfNeeded();
     CGRect frame = v.frame();
     CGRect b = v.bounds();
     cairo_t* cr = c->cairo();
@@ -860,6 +864,9 @@ void UIRenderer::renderView(CGContextRef c, UIView& v) {
     v.clearNeedsDisplay();
     // Copy the list: a drawRect may add subviews (the drawn rows place their buttons).
     std::vector<Ref<UIView>> subviews = v.subviews();
+    // A cell's content view belongs drawn inside the cell even while it is not in the tree.
+    if (auto cell = dynamic_cast<UITableViewCell*>(&v))
+        if (cell->contentView() && cell->contentView()->superview() != cell) subviews.insert(subviews.begin(), cell->contentView());
     for (auto& s : subviews)
         if (s && !placedByOwner(v, *s)) renderView(c, *s);
     if (auto table = dynamic_cast<UITableView*>(&v)) drawSectionIndex(c, *table);
@@ -877,6 +884,10 @@ void UIRenderer::renderWindow(CGContextRef c, UIWindow& window) {
     CGContextTranslateCTM(c, -window.frame().origin.x, -window.frame().origin.y);
     fillRect(c, window.frame(), kBlack);
     renderView(c, window);
+    // The status bar strip over the top of the screen.
+    CGRect f = window.frame();
+    fillRect(c, CGRectMake(f.origin.x, f.origin.y, f.size.width, UIStatusBarHeight), kBarBlack);
+    fillRounded(c, CGRectMake(CGRectGetMaxX(f) - 32, f.origin.y + 6, 22, 9), 2, kTabItem);
     CGContextRestoreGState(c);
 }
 

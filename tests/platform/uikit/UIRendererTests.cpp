@@ -1,0 +1,270 @@
+// The renderer paints views where their frames say, in their state's look: checked on pixels
+// where a fault would show, and on the drawing record where the decision matters.
+#include <gtest/gtest.h>
+
+#include "TestApplication.h"
+#include "support/TemporaryFolder.h"
+#include "uikit/UIColor.h"
+#include "uikit/UIFont.h"
+#include "uikit/UIGraphics.h"
+#include "uikit/UIImage.h"
+#include "uikit/UIImageView.h"
+#include "uikit/UIRenderer.h"
+#include "uikit/UITabBar.h"
+#include "uikit/UIToolbar.h"
+#include "uikit/UIStringDrawing.h"
+
+using namespace testapp;
+
+namespace {
+// Renders `root` (at its frame) into an image of `size` points at `scale`, on white.
+Ref<UIImage> render(UIView& root, CGSize size, CGFloat scale = 1) {
+    UIGraphicsBeginImageContextWithOptions(size, true, scale);
+    UIRenderer::renderView(UIGraphicsGetCurrentContext(), root);
+    auto img = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return img;
+}
+
+uint32_t px(const Ref<UIImage>& img, CGFloat x, CGFloat y) {
+    return img->CGImage()->pixel((size_t)(x * img->scale()), (size_t)(y * img->scale()));
+}
+
+double brightness(uint32_t p) { return (((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff)) / 3.0; }
+
+// Mean brightness of a rectangle (points).
+double meanBrightness(const Ref<UIImage>& img, CGRect r) {
+    double sum = 0;
+    int n = 0;
+    for (CGFloat y = r.origin.y; y < CGRectGetMaxY(r); y += 0.5)
+        for (CGFloat x = r.origin.x; x < CGRectGetMaxX(r); x += 0.5, ++n) sum += brightness(px(img, x, y));
+    return n ? sum / n : 0;
+}
+
+// Points (in points) of `img` within `r` that are not the colour `bg`.
+int inkCount(const Ref<UIImage>& img, CGRect r, uint32_t bg) {
+    int n = 0;
+    for (CGFloat y = r.origin.y; y < CGRectGetMaxY(r); y += 1)
+        for (CGFloat x = r.origin.x; x < CGRectGetMaxX(r); x += 1)
+            if (px(img, x, y) != bg) ++n;
+    return n;
+}
+
+Ref<UIView> box(CGRect frame, const Ref<UIColor>& colour) {
+    auto v = std::make_shared<UIView>(frame);
+    v->backgroundColor = colour;
+    return v;
+}
+
+Ref<UIImage> square(CGFloat edge) {
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(edge, edge), false, 1);
+    UIColor::blackColor()->setFill();
+    UIRectFill(CGRectMake(0, 0, edge, edge));
+    auto img = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return img;
+}
+
+constexpr uint32_t kRed = 0xFFFF0000, kWhite = 0xFFFFFFFF;
+
+class DrawsACross : public UIView {
+public:
+    using UIView::UIView;
+    CGRect seen;
+    void drawRect(CGRect rect) override {
+        seen = rect;
+        CGContextRef c = UIGraphicsGetCurrentContext();
+        CGContextSetRGBFillColor(c, 0, 0, 1, 1);
+        CGContextFillRect(c, CGRectMake(0, 0, 4, 4));
+    }
+};
+} // namespace
+
+TEST(UIRendererTests, NestedFramesLandWhereTheySay) {
+    auto root = box(CGRectMake(10, 10, 200, 200), UIColor::whiteColor());
+    auto child = box(CGRectMake(30, 40, 50, 20), UIColor::redColor());
+    root->addSubview(child);
+    for (CGFloat scale : {1.0, 2.0}) {
+        auto img = render(*root, CGSizeMake(220, 220), scale);
+        EXPECT_EQ(px(img, 40.5, 50.5), kRed) << scale;     // child's top-left corner on screen
+        EXPECT_EQ(px(img, 89.5, 69.5), kRed) << scale;     // its bottom-right corner
+        EXPECT_EQ(px(img, 39.5, 50.5), kWhite) << scale;   // just left of it
+        EXPECT_EQ(px(img, 90.5, 69.5), kWhite) << scale;   // just right of it
+        EXPECT_EQ(px(img, 89.5, 70.5), kWhite) << scale;   // just below it
+    }
+}
+
+TEST(UIRendererTests, HiddenTransparentAndClippedViews) {
+    struct Case { const char* what; std::function<void(UIView& parent, UIView& child)> set; uint32_t inside, overflow; };
+    const Case cases[] = {
+        {"shown", [](UIView&, UIView&) {}, kRed, kRed},
+        {"hidden", [](UIView&, UIView& c) { c.setHidden(true); }, kWhite, 0xFF000000},
+        {"alpha 0", [](UIView&, UIView& c) { c.alpha = 0; }, kWhite, 0xFF000000},
+        {"hidden parent", [](UIView& p, UIView&) { p.setHidden(true); }, 0xFF000000, 0xFF000000},
+        {"clipping parent", [](UIView& p, UIView&) { p.clipsToBounds = true; }, kRed, 0xFF000000},
+    };
+    for (const auto& c : cases) {
+        auto window = box(CGRectMake(0, 0, 100, 100), UIColor::blackColor());
+        auto parent = box(CGRectMake(10, 10, 40, 40), UIColor::whiteColor());
+        auto child = box(CGRectMake(20, 20, 60, 10), UIColor::redColor()); // runs past the parent
+        window->addSubview(parent);
+        parent->addSubview(child);
+        c.set(*parent, *child);
+        auto img = render(*window, CGSizeMake(100, 100));
+        EXPECT_EQ(px(img, 35, 35), c.inside) << c.what;
+        EXPECT_EQ(px(img, 70, 35), c.overflow) << c.what;
+    }
+}
+
+TEST(UIRendererTests, HalfTransparentViewBlendsWithWhatIsUnder) {
+    auto root = box(CGRectMake(0, 0, 20, 20), UIColor::whiteColor());
+    auto child = box(CGRectMake(0, 0, 20, 20), UIColor::blackColor());
+    child->alpha = 0.5;
+    root->addSubview(child);
+    EXPECT_NEAR(brightness(px(render(*root, CGSizeMake(20, 20)), 10, 10)), 128, 3);
+}
+
+TEST(UIRendererTests, OwnDrawingRunsWithTheContextPushedAndTranslated) {
+    auto root = box(CGRectMake(0, 0, 100, 100), UIColor::whiteColor());
+    auto custom = std::make_shared<DrawsACross>(CGRectMake(50, 60, 20, 20));
+    root->addSubview(custom);
+    auto img = render(*root, CGSizeMake(100, 100));
+    EXPECT_EQ(px(img, 51, 61), 0xFF0000FFu);
+    EXPECT_EQ(px(img, 1, 1), kWhite);
+    EXPECT_EQ(custom->seen, CGRectMake(0, 0, 20, 20));
+    EXPECT_FALSE(custom->needsDisplay());
+    EXPECT_EQ(UIGraphicsGetCurrentContext(), nullptr); // popped again
+}
+
+TEST(UIRendererTests, LabelTextStaysWithinItsWidth) {
+    auto root = box(CGRectMake(0, 0, 300, 40), UIColor::whiteColor());
+    auto label = std::make_shared<UILabel>(CGRectMake(10, 5, 100, 30));
+    label->setText("A very long name that cannot possibly fit in a hundred points");
+    label->font = UIFont::boldSystemFontOfSize(17);
+    root->addSubview(label);
+    auto img = render(*root, CGSizeMake(300, 40), 2);
+    EXPECT_GT(inkCount(img, CGRectMake(10, 5, 100, 30), kWhite), 50);
+    EXPECT_EQ(inkCount(img, CGRectMake(111, 0, 189, 40), kWhite), 0);
+    // The recorded line is the truncated one.
+    auto rec = CGContext::createRecording(CGSizeMake(300, 40));
+    UIRenderer::renderView(rec.get(), *root);
+    bool found = false;
+    for (auto& r : rec->records())
+        if (r.kind == CGDrawingRecord::Kind::Text) {
+            found = true;
+            EXPECT_NE(r.text.find("\u2026"), std::string::npos) << r.text;
+            EXPECT_LE(CGRectGetMaxX(r.rect), 110.01);
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST(UIRendererTests, DisabledTabItemIsDrawnDimmerThanAnEnabledOne) {
+    auto bar = std::make_shared<UITabBar>(CGRectMake(0, 0, 320, 49));
+    auto icon = square(24);
+    auto on = std::make_shared<UITabBarItem>(std::string("Merge"), icon, 0);
+    auto off = std::make_shared<UITabBarItem>(std::string("Merge"), icon, 1);
+    auto selected = std::make_shared<UITabBarItem>(std::string("Merge"), icon, 2);
+    off->setEnabled(false);
+    bar->setItems({on, off, selected});
+    bar->setSelectedItem(selected);
+    auto img = render(*bar, CGSizeMake(320, 49), 2);
+    auto frames = UIRenderer::tabBarItemFrames(*bar);
+    ASSERT_EQ(frames.size(), 3u);
+    auto iconArea = [&](size_t i) { return CGRectMake(CGRectGetMidX(frames[i]) - 10, 8, 20, 20); };
+    double enabled = meanBrightness(img, iconArea(0)), disabled = meanBrightness(img, iconArea(1));
+    EXPECT_GT(enabled, disabled + 60) << enabled << " vs " << disabled;
+    EXPECT_GT(meanBrightness(img, iconArea(2)), disabled + 60);
+}
+
+TEST(UIRendererTests, BadgesAndBarItemsAreRecordedWithTheirTexts) {
+    auto bar = std::make_shared<UITabBar>(CGRectMake(0, 0, 320, 49));
+    auto item = std::make_shared<UITabBarItem>(std::string("Merge"), nullptr, 0);
+    item->badgeValue = std::string("12");
+    bar->setItems({item});
+    auto rec = CGContext::createRecording(CGSizeMake(320, 49));
+    UIRenderer::renderView(rec.get(), *bar);
+    std::vector<std::string> texts;
+    for (auto& r : rec->records())
+        if (r.kind == CGDrawingRecord::Kind::Text) texts.push_back(r.text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "12"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Merge"), texts.end());
+}
+
+TEST(UIRendererTests, ToolbarSpacesPushItemsApart) {
+    UIToolbar bar(CGRectMake(0, 0, 320, 44));
+    auto a = UIBarButtonItem::itemWithTitle(std::string("Find"), UIBarButtonItemStyleBordered);
+    auto b = UIBarButtonItem::itemWithTitle(std::string("Merge"), UIBarButtonItemStyleBordered);
+    bar.setItems({a, UIBarButtonItem::itemWithBarButtonSystemItem(UIBarButtonSystemItemFlexibleSpace), b});
+    auto slots = UIRenderer::toolbarSlots(bar);
+    ASSERT_EQ(slots.size(), 2u);
+    EXPECT_EQ(slots[0].item, a);
+    EXPECT_NEAR(slots[0].frame.origin.x, 6, 0.01);
+    EXPECT_NEAR(CGRectGetMaxX(slots[1].frame), 314, 0.01);
+    EXPECT_FALSE(CGRectIntersectsRect(slots[0].frame, slots[1].frame));
+}
+
+class RenderedScreens : public testing::Test {
+protected:
+    void SetUp() override {
+        Device::useTemporaryFolder();
+        resetUIKit();
+        tabs->init();
+        auto controllers = makeTabs({"Contacts", "Groups", "Events"});
+        auto list = std::static_pointer_cast<ListScreen>(
+            std::static_pointer_cast<UINavigationController>(controllers[0])->viewControllers()[0]);
+        list->rows = {"Anna Berg", "Carl Dahl", "Eva Fisk"};
+        tabs->setViewControllers(controllers);
+        window = showInWindow(tabs);
+    }
+    void TearDown() override { resetUIKit(); }
+    Ref<UITabBarController> tabs = std::make_shared<UITabBarController>();
+    Ref<UIWindow> window;
+};
+
+TEST_F(RenderedScreens, ScreenshotHasTheScreensSizeAndItsRegions) {
+    TemporaryFolder folder;
+    std::string path = folder.file("shot.png");
+    ASSERT_TRUE(renderScreenshot(path));
+    auto img = UIImage::imageWithContentsOfFile(path);
+    ASSERT_TRUE(img);
+    CGSize screen = window->bounds().size;
+    EXPECT_EQ(img->CGImage()->width(), (size_t)(screen.width * 2));
+    EXPECT_EQ(img->CGImage()->height(), (size_t)(screen.height * 2));
+    auto at = [&](CGFloat x, CGFloat y) { return img->CGImage()->pixel((size_t)(x * 2), (size_t)(y * 2)); };
+    double navBar = meanBrightness(UIImage::imageWithCGImageScale(img->CGImage(), 2), CGRectMake(0, 22, 40, 20));
+    double tabBar = meanBrightness(UIImage::imageWithCGImageScale(img->CGImage(), 2),
+                                   CGRectMake(0, screen.height - 10, 40, 8));
+    double rows = meanBrightness(UIImage::imageWithCGImageScale(img->CGImage(), 2), CGRectMake(0, 200, screen.width, 100));
+    EXPECT_LT(navBar, 100);
+    EXPECT_LT(tabBar, 100);
+    EXPECT_GT(rows, 200); // empty rows are white
+    // Each of the three rows shows ink (its text) in its left half.
+    auto full = UIImage::imageWithCGImageScale(img->CGImage(), 2);
+    for (int row = 0; row < 3; ++row) {
+        CGFloat top = 64 + 44 * row; // under the status bar and the navigation bar
+        EXPECT_GT(inkCount(full, CGRectMake(10, top + 8, 150, 28), at(5, top + 22)), 20) << row;
+    }
+}
+
+TEST_F(RenderedScreens, AnAlertDimsWhatIsUnderIt) {
+    auto before = UIRenderer::imageOfKeyWindow(1);
+    UIAlertView::make(std::string("Delete contact?"), std::string("This cannot be undone."), nullptr,
+                      std::string("Cancel"), {"Delete"})->show();
+    auto after = UIRenderer::imageOfKeyWindow(1);
+    ASSERT_TRUE(before && after);
+    CGRect rowsArea = CGRectMake(0, 300, 40, 40); // outside the alert box
+    EXPECT_LT(meanBrightness(after, rowsArea), meanBrightness(before, rowsArea) - 60);
+    auto alert = UIOverlayStack::top();
+    ASSERT_TRUE(alert);
+    auto buttons = UIRenderer::overlayButtonFrames(*alert);
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_LT(buttons[0].origin.x, buttons[1].origin.x); // cancel on the left
+    CGRect onScreen = alert->convertRectToView(buttons[1], nullptr);
+    EXPECT_TRUE(CGRectContainsRect(alert->convertRectToView(alert->bounds(), nullptr), onScreen));
+}
+
+TEST(UIRendererTests, NoKeyWindowNoScreenshot) {
+    resetUIKit();
+    if (UIWindow::keyWindow()) GTEST_SKIP() << "a key window is left from another test";
+    EXPECT_FALSE(renderScreenshot("/nonexistent-folder/x.png"));
+}
