@@ -1,0 +1,163 @@
+// The search bar tells its delegate what a person does in the platform's order, and the
+// search display controller shows its own results table from the same data source.
+#include <gtest/gtest.h>
+#include "uikit/UISearchBar.h"
+#include "uikit/UISearchDisplayController.h"
+#include "uikit/UITableView.h"
+
+namespace {
+
+struct BarLog : UISearchBarDelegate {
+    std::vector<std::string> calls;
+    bool allowBegin = true;
+    bool searchBarShouldBeginEditing(UISearchBar&) override { calls.push_back("shouldBegin"); return allowBegin; }
+    void searchBarTextDidBeginEditing(UISearchBar&) override { calls.push_back("didBegin"); }
+    bool searchBarShouldEndEditing(UISearchBar&) override { calls.push_back("shouldEnd"); return true; }
+    void searchBarTextDidEndEditing(UISearchBar&) override { calls.push_back("didEnd"); }
+    void searchBarTextDidChange(UISearchBar&, const std::string& t) override { calls.push_back("textDidChange " + t); }
+    bool searchBarShouldChangeTextInRangeReplacementText(UISearchBar&, NSRange r, const std::string& t) override {
+        calls.push_back("shouldChange " + std::to_string(r.location) + " " + t);
+        return true;
+    }
+    void searchBarSearchButtonClicked(UISearchBar&) override { calls.push_back("search"); }
+    void searchBarCancelButtonClicked(UISearchBar&) override { calls.push_back("cancel"); }
+    void searchBarResultsListButtonClicked(UISearchBar&) override { calls.push_back("resultsList"); }
+    void searchBarSelectedScopeButtonIndexDidChange(UISearchBar&, long i) override {
+        calls.push_back("scope " + std::to_string(i));
+    }
+};
+
+TEST(UISearchBar, DelegateHearsEveryActionInOrder) {
+    auto bar = std::make_shared<UISearchBar>();
+    BarLog log;
+    bar->delegate = &log;
+    bar->scopeButtonTitles = {"All", "Today"};
+    bar->showsScopeBar = true;
+    bar->setShowsCancelButton(true);
+    bar->showsSearchResultsButton = true;
+    ASSERT_TRUE(bar->tap());
+    bar->insertText("A");
+    bar->insertText("n");
+    bar->deleteBackward();
+    bar->insertText("\n");
+    bar->tapScopeButtonAtIndex(1);
+    bar->tapScopeButtonAtIndex(1); // already selected
+    bar->tapClearButton();
+    bar->tapSearchResultsButton();
+    bar->tapCancelButton();
+    bar->resignFirstResponder();
+    EXPECT_EQ(log.calls, (std::vector<std::string>{
+        "shouldBegin", "didBegin", "shouldChange 0 A", "textDidChange A", "shouldChange 1 n", "textDidChange An",
+        "shouldChange 1 ", "textDidChange A", "search", "scope 1", "textDidChange ", "resultsList", "cancel",
+        "shouldEnd", "didEnd"}));
+    log.calls.clear();
+    bar->setText("set from code");
+    bar->setSelectedScopeButtonIndex(0);
+    EXPECT_TRUE(log.calls.empty());
+}
+
+TEST(UISearchBar, HiddenPartsDoNothing) {
+    auto bar = std::make_shared<UISearchBar>();
+    BarLog log;
+    bar->delegate = &log;
+    bar->scopeButtonTitles = {"All", "Today"};
+    EXPECT_FALSE(bar->tapCancelButton());
+    EXPECT_FALSE(bar->tapSearchResultsButton());
+    EXPECT_FALSE(bar->tapScopeButtonAtIndex(1)) << "the scope bar is not shown";
+    log.allowBegin = false;
+    EXPECT_FALSE(bar->tap());
+    bar->insertText("x");
+    EXPECT_EQ(bar->text(), "");
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"shouldBegin"}));
+    bar->prompt = "Pick one";
+    bar->showsScopeBar = true;
+    EXPECT_EQ(bar->sizeThatFits(CGSizeMake(320, 0)), CGSizeMake(320, 44 + 30 + 44));
+}
+
+// One object is the contents table's and the results table's data source and delegate, and
+// the search display's delegate, as the screens do it.
+struct Screen : UITableViewDataSource, UITableViewDelegate, UISearchDisplayDelegate, UISearchBarDelegate {
+    std::vector<std::string> all{"Anna", "Bert", "Anton", "Carla"};
+    std::vector<std::string> filtered;
+    UITableView* contents = nullptr;
+    std::vector<std::string> calls;
+    long tableViewNumberOfRowsInSection(UITableView& t, long) override {
+        return long(&t == contents ? all.size() : filtered.size());
+    }
+    Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& t, NSIndexPath p) override {
+        auto cell = std::make_shared<UITableViewCell>();
+        cell->textLabel()->setText(&t == contents ? all[size_t(p.row)] : filtered[size_t(p.row)]);
+        return cell;
+    }
+    void tableViewDidSelectRowAtIndexPath(UITableView& t, NSIndexPath p) override {
+        calls.push_back(std::string(&t == contents ? "contents " : "results ") + "row " + std::to_string(p.row));
+    }
+    bool searchDisplayControllerShouldReloadTableForSearchString(UISearchDisplayController&, const std::string& s) override {
+        calls.push_back("reload for " + s);
+        filtered.clear();
+        for (auto& n : all) if (n.rfind(s, 0) == 0) filtered.push_back(n);
+        return true;
+    }
+    bool searchDisplayControllerShouldReloadTableForSearchScope(UISearchDisplayController&, long scope) override {
+        calls.push_back("reload for scope " + std::to_string(scope));
+        return false;
+    }
+    void searchDisplayControllerWillBeginSearch(UISearchDisplayController&) override { calls.push_back("willBegin"); }
+    void searchDisplayControllerDidBeginSearch(UISearchDisplayController&) override { calls.push_back("didBeginSearch"); }
+    void searchDisplayControllerWillEndSearch(UISearchDisplayController&) override { calls.push_back("willEnd"); }
+    void searchDisplayControllerDidEndSearch(UISearchDisplayController&) override { calls.push_back("didEndSearch"); }
+    void searchDisplayControllerDidLoadSearchResultsTableView(UISearchDisplayController&, UITableView&) override {
+        calls.push_back("didLoad");
+    }
+    void searchBarTextDidBeginEditing(UISearchBar&) override { calls.push_back("bar didBegin"); }
+    void searchBarTextDidChange(UISearchBar&, const std::string& t) override { calls.push_back("bar changed " + t); }
+    void searchBarCancelButtonClicked(UISearchBar&) override { calls.push_back("bar cancel"); }
+};
+
+TEST(UISearchDisplayController, ResultsTableAsksTheSameDataSource) {
+    Screen screen;
+    auto host = std::make_shared<UIView>(CGRectMake(0, 0, 320, 480));
+    auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 480));
+    host->addSubview(table);
+    screen.contents = table.get();
+    table->setDataSource(&screen);
+    table->setDelegate(&screen);
+    auto bar = std::make_shared<UISearchBar>(CGRectMake(0, 0, 320, 44));
+    bar->delegate = &screen;
+    bar->scopeButtonTitles = {"All", "Mine"};
+    table->setTableHeaderView(bar);
+    UISearchDisplayController search(bar, nullptr);
+    search.delegate = &screen;
+    search.setSearchResultsDataSource(&screen);
+    search.setSearchResultsDelegate(&screen);
+    // The results table covers the contents when it shows; without a contents controller the
+    // test places it itself.
+    UITableView& results = *search.searchResultsTableView();
+    ASSERT_NE(&results, table.get());
+    results.setFrame(CGRectMake(0, 44, 320, 436));
+
+    bar->tap();
+    EXPECT_TRUE(search.isActive());
+    EXPECT_TRUE(bar->showsCancelButton());
+    EXPECT_TRUE(bar->isScopeBarVisible());
+    EXPECT_FALSE(search.isShowingSearchResultsTableView()) << "nothing typed yet";
+    bar->insertText("A");
+    bar->insertText("n");
+    EXPECT_TRUE(search.isShowingSearchResultsTableView());
+    ASSERT_EQ(results.numberOfRowsInSection(0), 2);
+    EXPECT_EQ(results.cellForRowAtIndexPath({0, 1})->textLabel()->text(), "Anton");
+    EXPECT_EQ(table->numberOfRowsInSection(0), 4) << "the contents table keeps the whole list";
+    results.tapRowAtIndexPath({0, 1});
+    bar->tapScopeButtonAtIndex(1);
+    bar->tapCancelButton();
+    EXPECT_FALSE(search.isActive());
+    EXPECT_FALSE(search.isShowingSearchResultsTableView());
+    EXPECT_EQ(bar->text(), "");
+    EXPECT_FALSE(bar->isFirstResponder());
+    EXPECT_EQ(screen.calls, (std::vector<std::string>{
+        "didLoad", "willBegin", "didBeginSearch", "bar didBegin", "bar changed A", "reload for A",
+        "bar changed An", "reload for An", "results row 1", "reload for scope 1", "bar cancel", "willEnd",
+        "didEndSearch"}));
+}
+
+} // namespace
