@@ -86,7 +86,8 @@ Ref<NSCharacterSet> NSCharacterSet::characterSetWithRange(NSRange range) {
 }
 
 Ref<NSCharacterSet> NSCharacterSet::invertedSet() const {
-    auto set = std::make_unique<icu::UnicodeSet>(*set_);
+    // A copy of a frozen set is frozen too; complement a thawed one.
+    std::unique_ptr<icu::UnicodeSet> set(set_->cloneAsThawed());
     set->complement();
     set->freeze();
     return std::make_shared<NSCharacterSet>(std::move(set));
@@ -101,7 +102,8 @@ bool NSCharacterSet::isSupersetOfSet(const NSCharacterSet& other) const {
 }
 
 Ref<NSMutableCharacterSet> NSCharacterSet::mutableCopy() const {
-    return std::make_shared<NSMutableCharacterSet>(std::make_unique<icu::UnicodeSet>(*set_));
+    return std::make_shared<NSMutableCharacterSet>(
+        std::unique_ptr<icu::UnicodeSet>(set_->cloneAsThawed()));
 }
 
 NSMutableCharacterSet::NSMutableCharacterSet(std::unique_ptr<icu::UnicodeSet> set)

@@ -241,12 +241,13 @@ std::string localizedCaseInsensitiveCollationKey(const std::string& s) {
     return collationKeyOptionsLocale(s, NSCaseInsensitiveSearch, nullptr);
 }
 
+// As on the platform, an empty prefix or suffix is never there.
 bool hasPrefix(const std::string& s, const std::string& prefix) {
-    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+    return !prefix.empty() && s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
 
 bool hasSuffix(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() &&
+    return !suffix.empty() && s.size() >= suffix.size() &&
            s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 

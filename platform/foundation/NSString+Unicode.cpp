@@ -174,7 +174,9 @@ NSRange rangeOfComposedCharacterSequenceAtIndex(const std::string& s, NSUInteger
     icu::BreakIterator* it = characterIterator();
     if (!it) return {index, 1};
     it->setText(u);
-    const int32_t at = int32_t(index);
+    int32_t at = int32_t(index);
+    // ICU steps back a whole character from inside a surrogate pair; start at the pair.
+    if (at > 0 && U16_IS_TRAIL(u[at]) && U16_IS_LEAD(u[at - 1])) --at;
     const int32_t start = it->isBoundary(at) ? at : it->preceding(at);
     const int32_t end = it->following(at);
     return {NSUInteger(start), NSUInteger(end - start)};

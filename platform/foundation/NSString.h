@@ -57,10 +57,6 @@ enum NSStringEncoding : NSUInteger {
 // pair. Invalid UTF-8 bytes read as U+FFFD.
 namespace NSString {
 
-template <class... A> std::string stringWithFormat(const std::string& fmt, A&&... args) {
-    return ::stringWithFormat(fmt, std::forward<A>(args)...);
-}
-
 // Length and positions in UTF-16 units.
 NSUInteger length(const std::string& s);
 char16_t characterAtIndex(const std::string& s, NSUInteger index); // 0 past the end
@@ -91,7 +87,7 @@ std::string collationKeyOptionsLocale(const std::string& s, NSStringCompareOptio
 // The key for localizedCaseInsensitiveCompare's order.
 std::string localizedCaseInsensitiveCollationKey(const std::string& s);
 
-// Searching. {NSNotFound, 0} when absent; an empty needle is never found.
+// Searching. {NSNotFound, 0} when absent; an empty needle (or prefix) is never found.
 bool hasPrefix(const std::string& s, const std::string& prefix);
 bool hasSuffix(const std::string& s, const std::string& suffix);
 NSRange rangeOfString(const std::string& s, const std::string& needle);
