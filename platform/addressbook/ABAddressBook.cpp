@@ -362,6 +362,7 @@ std::vector<ABRecordRef> ABAddressBookCopyPeopleWithName(const ABAddressBookRef&
     if (words.empty()) return {};
     BookLock g(addressBook);
     if (!addressBook->ensureLoaded()) return {};
+    addressBook->buildNameIndex();
     const auto& index = addressBook->nameIndex;
     // The people some name word of whom begins with `word`.
     auto matching = [&](const std::string& word) {

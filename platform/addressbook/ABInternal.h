@@ -97,7 +97,12 @@ public:
     std::vector<ABRecordRef> peopleListCache, groupListCache;
     bool peopleListValid = false, groupListValid = false;
 
+    // Name words -> people, built at the first search from the records' own word lists (read
+    // with everything else, so the index always matches the handle's view) and kept up to date
+    // with the handle's changes from then on.
     std::set<std::pair<std::string, ABRecord*>> nameIndex;
+    bool nameIndexBuilt = false;
+    void buildNameIndex();
     std::unordered_map<int64_t, std::vector<ABRecord*>> links;
 
     std::vector<std::pair<ABExternalChangeCallback, void*>> callbacks;

@@ -7,6 +7,7 @@
 // open). Record ids come from AUTOINCREMENT keys, which never hand out an id that was used
 // before, even after deletes. The in-memory state of the handle is only changed after COMMIT
 // succeeded, so a failed save leaves the handle's changes unsaved and intact.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <sqlite3.h>
@@ -320,6 +321,7 @@ void ABAddressBook::load() {
     removedGroups.clear();
     dirtyRecords.clear();
     nameIndex.clear();
+    nameIndexBuilt = false;
     links.clear();
     peopleListValid = groupListValid = false;
     peopleListCache.clear();
@@ -448,9 +450,7 @@ void ABAddressBook::load() {
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
             auto it = people.find(sqlite3_column_int(s, 1));
             if (it == people.end()) continue;
-            std::string word = columnText(s, 0);
-            it->second->nameWords.push_back(word);
-            nameIndex.emplace_hint(nameIndex.end(), std::move(word), it->second.get());
+            it->second->nameWords.push_back(columnText(s, 0));
         }
         check(rc);
         sqlite3_reset(s);
@@ -492,6 +492,7 @@ void ABAddressBook::load() {
         sources.clear();
         sourceOrder.clear();
         nameIndex.clear();
+        nameIndexBuilt = false;
         links.clear();
         return;
     }
@@ -517,14 +518,32 @@ void ABAddressBook::markDirty(ABRecord& r, ABPropertyID p) {
 }
 
 void ABAddressBook::unindexName(ABRecord& r) {
-    for (const auto& w : r.nameWords) nameIndex.erase({w, &r});
+    if (nameIndexBuilt)
+        for (const auto& w : r.nameWords) nameIndex.erase({w, &r});
     r.nameWords.clear();
 }
 
 void ABAddressBook::indexName(ABRecord& r) {
     unindexName(r);
     r.nameWords = ABNameWordsOfRecord(r);
-    for (const auto& w : r.nameWords) nameIndex.emplace(w, &r);
+    if (nameIndexBuilt)
+        for (const auto& w : r.nameWords) nameIndex.emplace(w, &r);
+}
+
+void ABAddressBook::buildNameIndex() {
+    if (nameIndexBuilt) return;
+    std::vector<std::pair<std::string, ABRecord*>> entries;
+    entries.reserve(people.size() * 3);
+    auto add = [&](ABRecord* r) {
+        for (const auto& w : r->nameWords) entries.emplace_back(w, r);
+    };
+    for (const auto& [id, r] : people) add(r.get());
+    for (const auto& r : newPeople) add(r.get());
+    std::sort(entries.begin(), entries.end());
+    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    nameIndex = std::set<std::pair<std::string, ABRecord*>>(std::make_move_iterator(entries.begin()),
+                                                            std::make_move_iterator(entries.end()));
+    nameIndexBuilt = true;
 }
 
 void ABAddressBook::linkInsert(ABRecord& r) {

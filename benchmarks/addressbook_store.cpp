@@ -1,0 +1,94 @@
+// The address-book store on generated books: opening a handle and reading everything, name
+// search, lookups by id, and saving changes. Each grows linearly with the number of contacts
+// (the search and the lookups stay flat).
+#include <benchmark/benchmark.h>
+#include <map>
+#include <random>
+#include "addressbook/AddressBook.h"
+#include "foundation/Device.h"
+#include "support/GeneratedAddressBook.h"
+
+namespace {
+
+// One device per book size, generated once and reused by every benchmark of that size.
+void useBook(int people) {
+    static std::map<int, std::string> folders;
+    auto it = folders.find(people);
+    if (it != folders.end()) {
+        Device::useFolder(it->second);
+        return;
+    }
+    Device::useTemporaryFolder();
+    Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
+    GeneratedAddressBookOptions options;
+    options.people = people;
+    options.groups = 20;
+    options.imageFraction = 0.02;
+    GeneratedAddressBook::fill(ABAddressBookCreate(), options);
+    folders[people] = Device::current().folder();
+}
+
+// A new handle, all people, and every property of each.
+void BM_OpenAndReadEveryProperty(benchmark::State& state) {
+    useBook((int)state.range(0));
+    for (auto _ : state) {
+        ABAddressBookRef book = ABAddressBookCreateWithOptions(nullptr, nullptr);
+        size_t values = 0;
+        for (const auto& p : ABAddressBookCopyArrayOfAllPeople(book))
+            values += GeneratedAddressBook::readEveryProperty(p);
+        benchmark::DoNotOptimize(values);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_OpenAndReadEveryProperty)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// Name search as the duplicate finders call it: one word of a person's first or last name.
+void BM_CopyPeopleWithName(benchmark::State& state) {
+    useBook((int)state.range(0));
+    ABAddressBookRef book = ABAddressBookCreate();
+    std::vector<std::string> queries;
+    for (const auto& p : ABAddressBookCopyArrayOfAllPeople(book)) {
+        if (queries.size() >= 1000) break;
+        if (auto last = ABRecordCopyStringValue(p, kABPersonLastNameProperty)) queries.push_back(*last);
+        if (auto first = ABRecordCopyStringValue(p, kABPersonFirstNameProperty))
+            queries.push_back(first->substr(0, 3));
+    }
+    size_t i = 0, found = 0;
+    for (auto _ : state) found += ABAddressBookCopyPeopleWithName(book, queries[i++ % queries.size()]).size();
+    benchmark::DoNotOptimize(found);
+    state.counters["found/search"] = benchmark::Counter((double)found / state.iterations());
+}
+BENCHMARK(BM_CopyPeopleWithName)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+void BM_GetPersonWithRecordID(benchmark::State& state) {
+    useBook((int)state.range(0));
+    ABAddressBookRef book = ABAddressBookCreate();
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> id(1, (int)state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(ABAddressBookGetPersonWithRecordID(book, id(rng)));
+}
+BENCHMARK(BM_GetPersonWithRecordID)->Arg(10000)->Arg(50000);
+
+// 1,000 people changed (note and a phone) and saved in one transaction.
+void BM_SaveThousandChangedPeople(benchmark::State& state) {
+    useBook((int)state.range(0));
+    ABAddressBookRef book = ABAddressBookCreate();
+    auto people = ABAddressBookCopyArrayOfAllPeople(book);
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        for (size_t i = 0; i < 1000; ++i) {
+            const ABRecordRef& p = people[(i * 37 + round) % people.size()];
+            ABRecordSetValue(p, kABPersonNoteProperty, "round " + std::to_string(round));
+            auto phones = ABMultiValueCreateMutableCopy(ABRecordCopyMultiValue(p, kABPersonPhoneProperty));
+            ABMultiValueAddValueAndLabel(phones, "+1 " + std::to_string(round), kABOtherLabel);
+            ABRecordSetValue(p, kABPersonPhoneProperty, phones);
+        }
+        if (!ABAddressBookSave(book)) state.SkipWithError("save failed");
+    }
+}
+BENCHMARK(BM_SaveThousandChangedPeople)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
