@@ -1,4 +1,7 @@
 #include "uikit/UIAlertView.h"
+#include <map>
+#include "foundation/Device.h"
+#include "foundation/NSRunLoop.h"
 #include "uikit/UIOverlayStack.h"
 #include "uikit/UIScreen.h"
 #include "uikit/UITextField.h"
@@ -101,4 +104,36 @@ std::string UIAlertView::accessibilityText() const {
     std::string out = title.value_or("");
     if (message && !message->empty()) out += (out.empty() ? "" : "\n") + *message;
     return out;
+}
+
+namespace {
+// Hands a prompt's answer back once its alert is gone; lives as long as its alert shows.
+class PromptAnswer : public UIAlertViewDelegate {
+public:
+    explicit PromptAnswer(std::function<void(int)> done) : done_(std::move(done)) {}
+    void alertViewDidDismissWithButtonIndex(UIAlertView& alert, long buttonIndex) override {
+        auto done = std::move(done_);
+        UIAlertView* key = &alert;
+        // The answer object goes after the alert's last call has returned.
+        NSRunLoop::mainRunLoop().post([key] { pending().erase(key); });
+        if (done) done((int)buttonIndex);
+    }
+    static std::map<UIAlertView*, std::shared_ptr<PromptAnswer>>& pending() {
+        static std::map<UIAlertView*, std::shared_ptr<PromptAnswer>> map;
+        return map;
+    }
+
+private:
+    std::function<void(int)> done_;
+};
+} // namespace
+
+void UIAlertView::installAsPromptPresenter() {
+    Device::current().setPromptPresenter([](const std::string& title, const std::string& message,
+                                            const std::vector<std::string>& buttons, std::function<void(int)> done) {
+        auto answer = std::make_shared<PromptAnswer>(std::move(done));
+        auto alert = UIAlertView::make(title, message, answer.get(), std::nullopt, buttons);
+        PromptAnswer::pending()[alert.get()] = answer;
+        alert->show();
+    });
 }

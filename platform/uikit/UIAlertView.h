@@ -74,6 +74,10 @@ public:
 
     std::string accessibilityText() const override;
 
+    // Shows the platform's own prompts (the device's access questions) as alerts: buttons in
+    // the prompt's order, the chosen index handed back.
+    static void installAsPromptPresenter();
+
 private:
     void dismiss(long buttonIndex, bool clicked);
     std::vector<std::string> buttons_;

@@ -14,6 +14,13 @@ enum UIDeviceOrientation {
     UIDeviceOrientationFaceDown = 6,
 };
 
+inline bool UIDeviceOrientationIsPortrait(UIDeviceOrientation o) {
+    return o == UIDeviceOrientationPortrait || o == UIDeviceOrientationPortraitUpsideDown;
+}
+inline bool UIDeviceOrientationIsLandscape(UIDeviceOrientation o) {
+    return o == UIDeviceOrientationLandscapeLeft || o == UIDeviceOrientationLandscapeRight;
+}
+
 inline constexpr const char* UIDeviceOrientationDidChangeNotification =
     "UIDeviceOrientationDidChangeNotification";
 

@@ -1,0 +1,28 @@
+#include "simulator/Front.h"
+#include <map>
+#include "foundation/NSRunLoop.h"
+#include "uikit/UIApplication.h"
+
+namespace {
+std::map<std::string, Front::Factory>& factories() {
+    static std::map<std::string, Front::Factory> map;
+    return map;
+}
+} // namespace
+
+void Front::registerFront(const std::string& name, Factory factory) { factories()[name] = std::move(factory); }
+
+bool Front::hasFront(const std::string& name) { return factories().count(name) > 0 || name == "headless"; }
+
+std::unique_ptr<Front> Front::make(const std::string& name, const SimulatorOptions& options) {
+    auto it = factories().find(name);
+    if (it != factories().end()) return it->second(options);
+    if (name == "headless") return std::make_unique<HeadlessFront>();
+    return nullptr;
+}
+
+int HeadlessFront::run() {
+    auto& loop = NSRunLoop::mainRunLoop();
+    while (!loop.isStopped() && !UIApplication::sharedApplication().isTerminated()) loop.runOnce(0.1);
+    return 0;
+}

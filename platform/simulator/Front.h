@@ -1,0 +1,37 @@
+#pragma once
+// A front is what hosts the running application: headless (tests), a script, the terminal, or
+// a window. It runs the main loop until the application ends and returns the exit status.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// What the command line asked for.
+struct SimulatorOptions {
+    std::string command = "run";          // run, script, import, export
+    std::string scriptPath;                // for script
+    std::vector<std::string> commandArgs;  // the words after import or export
+    std::string deviceFolder;              // empty: the default device
+    bool tablet = false;
+    std::string systemVersion;             // empty: as the device says
+    std::string language;                  // empty: as the device says
+    std::string front;                     // window, terminal, headless; empty: chosen
+};
+
+class Front {
+public:
+    virtual ~Front() = default;
+    virtual int run() = 0;
+
+    using Factory = std::function<std::unique_ptr<Front>(const SimulatorOptions&)>;
+    // Fronts by name; the window front registers itself when it is built in.
+    static void registerFront(const std::string& name, Factory factory);
+    static bool hasFront(const std::string& name);
+    static std::unique_ptr<Front> make(const std::string& name, const SimulatorOptions& options);
+};
+
+// Runs the main loop until it is stopped (NSRunLoop::stop) or the application terminates.
+class HeadlessFront : public Front {
+public:
+    int run() override;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// `quillbook script FILE`: runs the script's commands against the running application and
+// ends with the script's status.
+#include <string>
+#include "simulator/Front.h"
+
+class ScriptFront : public Front {
+public:
+    explicit ScriptFront(std::string path) : path_(std::move(path)) {}
+    int run() override;
+
+private:
+    std::string path_;
+};
+
+// The terminal: the screen as text after every command, commands typed at a prompt with line
+// editing; `help` lists them.
+class TerminalFront : public Front {
+public:
+    int run() override;
+};

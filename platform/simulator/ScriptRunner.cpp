@@ -1,0 +1,198 @@
+#include "simulator/ScriptRunner.h"
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include "foundation/Device.h"
+#include "foundation/NSRunLoop.h"
+#include "uikit/UIApplication.h"
+#include "uikit/UIAutomation.h"
+
+namespace {
+
+ScriptCommandResult fromAutomation(const UIAutomationResult& r) { return {r.ok, false, r.message}; }
+
+ScriptCommandResult failure(const std::string& message, bool withScreen = true) {
+    return {false, false, withScreen ? message + "\n--- on screen ---\n" + UIAutomation::screenText() : message};
+}
+
+bool parseIndex(const std::string& s, long& out) {
+    if (s.empty() || s.size() > 9) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    out = std::stol(s);
+    return true;
+}
+
+// Lets posted work (appearance calls, loads) run after a command, without waiting for jobs.
+void settle() {
+    auto& loop = NSRunLoop::mainRunLoop();
+    for (int i = 0; i < 100 && !loop.isIdle(); ++i) loop.runOnce(0);
+}
+
+} // namespace
+
+bool ScriptRunner::splitWords(const std::string& line, std::vector<std::string>& words, std::string* error) {
+    words.clear();
+    size_t i = 0, n = line.size();
+    while (i < n) {
+        char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c == '#') break;
+        std::string word;
+        if (c == '"') {
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                char d = line[i++];
+                if (d == '\\' && i < n) {
+                    char e = line[i++];
+                    word += e == 'n' ? '\n' : e;
+                } else if (d == '"') {
+                    closed = true;
+                    break;
+                } else {
+                    word += d;
+                }
+            }
+            if (!closed) {
+                if (error) *error = "a text in quotes is not closed";
+                return false;
+            }
+        } else {
+            while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') word += line[i++];
+        }
+        words.push_back(word);
+    }
+    return true;
+}
+
+std::string ScriptRunner::helpText() {
+    return "Commands:\n"
+           "  tab \"Title\"              choose a tab (through More when needed)\n"
+           "  tap \"Title\"              tap a bar button or button\n"
+           "  row S R                  tap row R of section S\n"
+           "  accessory S R            tap the row's accessory button\n"
+           "  swipe S R                swipe the row and tap Delete\n"
+           "  alert \"Title\"            choose a button of the alert or action sheet on top\n"
+           "  type \"text\"              type into the field being edited\n"
+           "  search \"text\"            search in the screen's search bar\n"
+           "  scope \"Title\"            choose a search scope\n"
+           "  switch \"Label\" on|off    set a switch\n"
+           "  segment \"Title\"          choose a segment\n"
+           "  picker C R               turn wheel C of the picker to row R\n"
+           "  edit                     tap Edit or Done\n"
+           "  move \"Tab\" \"Slot tab\"    on the Edit screen of More: drop a tab on the bar\n"
+           "  grant|deny contacts|calendars|reminders   answer the device's access question\n"
+           "  memory-warning           send a low-memory warning\n"
+           "  rotate ORIENTATION       portrait, upside-down, landscape-left, landscape-right\n"
+           "  back                     the back button\n"
+           "  outside                  tap outside the popover\n"
+           "  wait                     wait until jobs have ended and the main queue is idle\n"
+           "  dump                     print the screen\n"
+           "  expect \"text\"            fail unless the screen shows the text\n"
+           "  shot FILE.png            save a screenshot\n"
+           "  quit                     end the application\n";
+}
+
+ScriptCommandResult ScriptRunner::execute(const std::string& line) {
+    std::vector<std::string> w;
+    std::string error;
+    if (!splitWords(line, w, &error)) return failure("Cannot read the line: " + error, false);
+    if (w.empty()) return {};
+    const std::string& cmd = w[0];
+    auto need = [&](size_t n) { return w.size() == n + 1; };
+    auto usage = [&](const std::string& form) { return failure("Usage: " + form, false); };
+    long a = 0, b = 0;
+    ScriptCommandResult r;
+
+    if (cmd == "tab") r = need(1) ? fromAutomation(UIAutomation::tapTab(w[1])) : usage("tab \"Title\"");
+    else if (cmd == "tap") r = need(1) ? fromAutomation(UIAutomation::tapButton(w[1])) : usage("tap \"Title\"");
+    else if (cmd == "row" || cmd == "accessory" || cmd == "swipe") {
+        if (!need(2) || !parseIndex(w[1], a) || !parseIndex(w[2], b)) return usage(cmd + " SECTION ROW");
+        if (cmd == "row") r = fromAutomation(UIAutomation::tapRow(a, b));
+        else if (cmd == "accessory") r = fromAutomation(UIAutomation::tapAccessory(a, b));
+        else {
+            r = fromAutomation(UIAutomation::swipeToDelete(a, b));
+            if (r.ok) r = fromAutomation(UIAutomation::confirmDelete());
+        }
+    } else if (cmd == "alert") r = need(1) ? fromAutomation(UIAutomation::chooseAlertButton(w[1])) : usage("alert \"Title\"");
+    else if (cmd == "type") r = need(1) ? fromAutomation(UIAutomation::typeText(w[1])) : usage("type \"text\"");
+    else if (cmd == "search") r = need(1) ? fromAutomation(UIAutomation::searchFor(w[1])) : usage("search \"text\"");
+    else if (cmd == "scope") r = need(1) ? fromAutomation(UIAutomation::chooseScope(w[1])) : usage("scope \"Title\"");
+    else if (cmd == "switch") {
+        if (!need(2) || (w[2] != "on" && w[2] != "off")) return usage("switch \"Label\" on|off");
+        r = fromAutomation(UIAutomation::setSwitch(w[1], w[2] == "on"));
+    } else if (cmd == "segment") r = need(1) ? fromAutomation(UIAutomation::setSegment(w[1])) : usage("segment \"Title\"");
+    else if (cmd == "picker") {
+        if (!need(2) || !parseIndex(w[1], a) || !parseIndex(w[2], b)) return usage("picker COMPONENT ROW");
+        r = fromAutomation(UIAutomation::selectPickerRow(a, b));
+    } else if (cmd == "edit") r = need(0) ? fromAutomation(UIAutomation::toggleEditing()) : usage("edit");
+    else if (cmd == "move") r = need(2) ? fromAutomation(UIAutomation::moveTab(w[1], w[2])) : usage("move \"Tab\" \"Slot tab\"");
+    else if (cmd == "grant" || cmd == "deny") {
+        if (!need(1) || (w[1] != "contacts" && w[1] != "calendars" && w[1] != "reminders"))
+            return usage(cmd + " contacts|calendars|reminders");
+        Device::current().setAccessStatus(w[1], cmd == "grant" ? AccessStatus::Authorized : AccessStatus::Denied);
+    } else if (cmd == "memory-warning") r = need(0) ? fromAutomation(UIAutomation::memoryWarning()) : usage("memory-warning");
+    else if (cmd == "rotate") r = need(1) ? fromAutomation(UIAutomation::rotate(w[1])) : usage("rotate ORIENTATION");
+    else if (cmd == "back") r = need(0) ? fromAutomation(UIAutomation::goBack()) : usage("back");
+    else if (cmd == "outside") r = need(0) ? fromAutomation(UIAutomation::tapOutsidePopover()) : usage("outside");
+    else if (cmd == "wait") {
+        if (!need(0)) return usage("wait");
+        if (!UIAutomation::waitUntilIdle()) return failure("The jobs did not end in time");
+    } else if (cmd == "dump") {
+        if (!need(0)) return usage("dump");
+        return {true, false, UIAutomation::screenText()};
+    } else if (cmd == "expect") {
+        if (!need(1)) return usage("expect \"text\"");
+        settle();
+        if (UIAutomation::screenText().find(w[1]) == std::string::npos)
+            return failure("The screen does not show \"" + w[1] + "\"");
+    } else if (cmd == "shot") {
+        if (!need(1)) return usage("shot FILE.png");
+        if (!screenshotHook) return failure("Screenshots are not available in this build", false);
+        std::string why;
+        if (!screenshotHook(w[1], &why)) return failure("Could not save the screenshot " + w[1] + ": " + why, false);
+    } else if (cmd == "quit") {
+        if (!need(0)) return usage("quit");
+        return {true, true, ""};
+    } else if (cmd == "help") {
+        return {true, false, helpText()};
+    } else {
+        return failure("Unknown command \"" + cmd + "\" (try help)", false);
+    }
+    settle();
+    return r;
+}
+
+int ScriptRunner::runLines(const std::vector<std::string>& lines, const std::string& name, std::ostream& out,
+                           std::ostream& err) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ScriptCommandResult r = execute(lines[i]);
+        if (!r.ok) {
+            err << name << ":" << (i + 1) << ": " << r.message;
+            if (r.message.empty() || r.message.back() != '\n') err << "\n";
+            return 1;
+        }
+        if (!r.message.empty()) {
+            out << r.message;
+            if (r.message.back() != '\n') out << "\n";
+        }
+        if (r.quit) break;
+    }
+    return 0;
+}
+
+int ScriptRunner::runFile(const std::string& path, std::ostream& out, std::ostream& err) {
+    std::ifstream in(path);
+    if (!in) {
+        err << "Cannot read the script " << path << "\n";
+        return 2;
+    }
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return runLines(lines, path, out, err);
+}

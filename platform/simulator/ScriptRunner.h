@@ -1,0 +1,39 @@
+#pragma once
+// The commands of the script and terminal fronts, one a line:
+//   tab "Merge"            tap "Find"            row 0 3          accessory 0 3
+//   swipe 0 3              alert "OK"            type "Anna"      search "An"
+//   scope "Name"           switch "Title" on     segment "Week"   picker 0 2
+//   grant contacts         deny calendars        memory-warning   back
+//   edit                   move "Help" "Groups"  rotate landscape-left
+//   outside                wait                  dump             expect "text"
+//   shot FILE.png          quit
+// '#' starts a comment. Texts are in double quotes (\" and \\ inside).
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+struct ScriptCommandResult {
+    bool ok = true;
+    bool quit = false;
+    std::string message; // the failure, or what the command printed (dump)
+};
+
+class ScriptRunner {
+public:
+    // One command line. Blank lines and comments do nothing.
+    static ScriptCommandResult execute(const std::string& line);
+    // Every line in order; stops at the first failure, writing "name:line: message" and the
+    // screen to `err`. Returns the exit status: 0 when every line ran (or quit was reached).
+    static int runLines(const std::vector<std::string>& lines, const std::string& name, std::ostream& out,
+                        std::ostream& err);
+    static int runFile(const std::string& path, std::ostream& out, std::ostream& err);
+    // The command list for `help`.
+    static std::string helpText();
+
+    // Splits a line into words; quoted texts are one word. False on an unterminated quote.
+    static bool splitWords(const std::string& line, std::vector<std::string>& words, std::string* error);
+
+    // Set by the graphics layer: writes the screen as a PNG file; false with a message on failure.
+    static inline std::function<bool(const std::string& path, std::string* error)> screenshotHook;
+};

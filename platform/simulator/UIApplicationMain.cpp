@@ -1,0 +1,153 @@
+#include "simulator/UIApplicationMain.h"
+#include <cstdlib>
+#include <iostream>
+#include <unistd.h>
+#include "foundation/Device.h"
+#include "foundation/NSBundle.h"
+#include "foundation/NSLog.h"
+#include "simulator/ImportExport.h"
+#include "simulator/ScriptFront.h"
+#include "uikit/UIAlertView.h"
+#include "uikit/UIApplication.h"
+#include "uikit/UINib.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: quillbook [run|script FILE|import FILE...|export DIR] [--device DIR] [--tablet]\n"
+    "                 [--system-version 5.1|6.0] [--language LANG] [--front window|terminal|headless]\n";
+
+bool isVersion(const std::string& v) {
+    if (v.empty() || v.front() == '.' || v.back() == '.') return false;
+    for (char c : v)
+        if (!(c == '.' || (c >= '0' && c <= '9'))) return false;
+    return v.find("..") == std::string::npos;
+}
+
+bool isLanguage(const std::string& l) {
+    if (l.size() < 2 || l.size() > 8) return false;
+    for (char c : l)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_')) return false;
+    return true;
+}
+
+std::string localeForLanguage(const std::string& lang) {
+    static const std::pair<const char*, const char*> regions[] = {
+        {"en", "en_US"}, {"ja", "ja_JP"}, {"de", "de_DE"}, {"fr", "fr_FR"}, {"es", "es_ES"}, {"it", "it_IT"},
+        {"zh", "zh_CN"}, {"ko", "ko_KR"}, {"nl", "nl_NL"}, {"sv", "sv_SE"}, {"pt", "pt_BR"}, {"ru", "ru_RU"}};
+    for (auto& [l, loc] : regions)
+        if (lang == l) return loc;
+    return lang;
+}
+
+std::unique_ptr<Front> chooseFront(const SimulatorOptions& o) {
+    if (o.command == "script") return std::make_unique<ScriptFront>(o.scriptPath);
+    std::string name = o.front;
+    if (name.empty()) {
+        bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+        if (display && Front::hasFront("window")) name = "window";
+        else if (isatty(STDIN_FILENO)) name = "terminal";
+        else name = "headless";
+    }
+    if (name == "terminal") return std::make_unique<TerminalFront>();
+    return Front::make(name, o);
+}
+
+} // namespace
+
+std::string SimulatorDefaultDeviceFolder() {
+    const char* home = std::getenv("HOME");
+    std::string base = home && *home ? home : ".";
+    return base + "/.local/share/quillbook/device";
+}
+
+bool SimulatorParseCommandLine(const std::vector<std::string>& args, SimulatorOptions& o, std::string* error) {
+    auto fail = [&](const std::string& m) {
+        if (error) *error = m;
+        return false;
+    };
+    bool haveCommand = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size()) return false;
+            into = args[++i];
+            return true;
+        };
+        if (a == "--device") {
+            if (!value(o.deviceFolder) || o.deviceFolder.empty()) return fail("--device needs a folder");
+        } else if (a == "--tablet") {
+            o.tablet = true;
+        } else if (a == "--system-version") {
+            if (!value(o.systemVersion) || !isVersion(o.systemVersion)) return fail("--system-version needs a version such as 6.0");
+        } else if (a == "--language") {
+            if (!value(o.language) || !isLanguage(o.language)) return fail("--language needs a language code such as ja");
+        } else if (a == "--front") {
+            if (!value(o.front) || (o.front != "window" && o.front != "terminal" && o.front != "headless"))
+                return fail("--front is one of window, terminal, headless");
+        } else if (a.rfind("--", 0) == 0) {
+            return fail("unknown option " + a);
+        } else if (!haveCommand) {
+            if (a != "run" && a != "script" && a != "import" && a != "export") return fail("unknown command " + a);
+            o.command = a;
+            haveCommand = true;
+            if (a == "script" && (!value(o.scriptPath) || o.scriptPath.rfind("--", 0) == 0))
+                return fail("script needs a file");
+        } else if (o.command == "import" || o.command == "export") {
+            o.commandArgs.push_back(a);
+        } else {
+            return fail("unexpected word " + a);
+        }
+    }
+    return true;
+}
+
+int UIApplicationMain(int argc, char** argv, const char* principalClassName, const char* delegateClassName) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    SimulatorOptions options;
+    std::string error;
+    if (!SimulatorParseCommandLine(args, options, &error)) {
+        std::cerr << "quillbook: " << error << "\n" << kUsage;
+        return 2;
+    }
+
+    Device::useFolder(options.deviceFolder.empty() ? SimulatorDefaultDeviceFolder() : options.deviceFolder);
+    Device& device = Device::current();
+    if (options.tablet) device.setIdiom(DeviceIdiom::Tablet);
+    if (!options.systemVersion.empty()) device.setSystemVersion(options.systemVersion);
+    if (!options.language.empty()) {
+        device.setPreferredLanguages({options.language});
+        device.setLocaleIdentifier(localeForLanguage(options.language));
+    }
+
+    if (options.command == "import") return simulatorImport(options.commandArgs);
+    if (options.command == "export") return simulatorExport(options.commandArgs);
+
+    if (principalClassName && std::string(principalClassName) != "UIApplication")
+        NSLog(std::string("Unknown application class ") + principalClassName + "; using UIApplication");
+    UIApplication& app = UIApplication::sharedApplication();
+    UIAlertView::installAsPromptPresenter();
+
+    UINibObjects topLevel;
+    if (UIInterfaceBuilderRegistry::hasBuilder("MainWindow")) {
+        topLevel = loadNibNamedOwnerOptions(NSBundle::mainBundle(), "MainWindow", &app);
+    } else if (delegateClassName) {
+        app.setDelegate(UIApplication::makeDelegateOfClass(delegateClassName));
+    }
+    if (!app.delegate()) {
+        std::cerr << "quillbook: no main interface and no application delegate"
+                  << (delegateClassName ? std::string(" named ") + delegateClassName : std::string()) << "\n";
+        return 1;
+    }
+
+    std::unique_ptr<Front> front = chooseFront(options);
+    if (!front) {
+        std::cerr << "quillbook: the " << options.front << " front is not built in\n";
+        return 2;
+    }
+    app.finishLaunching();
+    int status = front->run();
+    app.terminate();
+    return status;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The simulator's UIApplicationMain:
+//   quillbook [run|script FILE|import ...|export ...] [--device DIR] [--tablet]
+//             [--system-version 5.1|6.0] [--language ja] [--front window|terminal|headless]
+// Options may come in any order. It selects the device folder (made with defaults on first
+// use), runs import and export, or else loads the main interface ("MainWindow", which makes the
+// application delegate, its window and tab bar) or the delegate class named, sends the launch,
+// runs the main loop under the front, and sends applicationWillTerminate at the end.
+#include <string>
+#include <vector>
+#include "simulator/Front.h"
+
+int UIApplicationMain(int argc, char** argv, const char* principalClassName, const char* delegateClassName);
+
+// Reads the command line (without the program name). False with a message on an unknown
+// option, a missing value or a misplaced word.
+bool SimulatorParseCommandLine(const std::vector<std::string>& args, SimulatorOptions& options, std::string* error);
+// The device folder used without --device: ~/.local/share/quillbook/device.
+std::string SimulatorDefaultDeviceFolder();

@@ -1,0 +1,160 @@
+// The simulator's command line and a script run end to end against the test application.
+#include <filesystem>
+#include <gtest/gtest.h>
+#include "support/TemporaryFolder.h"
+#include "platform/uikit/TestApplication.h"
+#include "simulator/ScriptRunner.h"
+#include "simulator/UIApplicationMain.h"
+#include "uikit/UIAutomation.h"
+
+using namespace testapp;
+
+namespace {
+
+TEST(SimulatorCommandLine, OptionsComeInAnyOrder) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string command, script, device, version, language;
+        bool tablet;
+        std::vector<std::string> commandArgs;
+    };
+    const std::vector<Case> cases = {
+        {{}, "run", "", "", "", "", false, {}},
+        {{"--tablet", "script", "s.txt", "--device", "/d"}, "script", "s.txt", "/d", "", "", true, {}},
+        {{"--language", "ja", "run", "--system-version", "5.1"}, "run", "", "", "5.1", "ja", false, {}},
+        {{"import", "a.vcf", "--device", "/d", "b.ics"}, "import", "", "/d", "", "", false, {"a.vcf", "b.ics"}},
+    };
+    for (const auto& c : cases) {
+        SimulatorOptions o;
+        std::string error;
+        ASSERT_TRUE(SimulatorParseCommandLine(c.args, o, &error)) << error;
+        EXPECT_EQ(o.command, c.command);
+        EXPECT_EQ(o.scriptPath, c.script);
+        EXPECT_EQ(o.deviceFolder, c.device);
+        EXPECT_EQ(o.systemVersion, c.version);
+        EXPECT_EQ(o.language, c.language);
+        EXPECT_EQ(o.tablet, c.tablet);
+        EXPECT_EQ(o.commandArgs, c.commandArgs);
+    }
+}
+
+TEST(SimulatorCommandLine, BadCommandLinesSayWhatIsWrong) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--device"}, "--device needs a folder"},
+        {{"--system-version", "six"}, "--system-version needs a version"},
+        {{"--language", "j;rm"}, "--language needs a language code"},
+        {{"--front", "web"}, "--front is one of"},
+        {{"--colour"}, "unknown option --colour"},
+        {{"play"}, "unknown command play"},
+        {{"script"}, "script needs a file"},
+        {{"run", "extra"}, "unexpected word extra"},
+    };
+    for (const auto& [args, says] : cases) {
+        SimulatorOptions o;
+        std::string error;
+        EXPECT_FALSE(SimulatorParseCommandLine(args, o, &error));
+        EXPECT_NE(error.find(says), std::string::npos) << error;
+    }
+}
+
+TEST(ScriptWords, QuotedTextsAreOneWord) {
+    std::vector<std::string> w;
+    ASSERT_TRUE(ScriptRunner::splitWords(R"(switch "Show \"all\"" on  # comment)", w, nullptr));
+    EXPECT_EQ(w, (std::vector<std::string>{"switch", "Show \"all\"", "on"}));
+    std::string error;
+    EXPECT_FALSE(ScriptRunner::splitWords(R"(tap "Find)", w, &error));
+    EXPECT_EQ(error, "a text in quotes is not closed");
+}
+
+class ScriptRun : public testing::Test {
+protected:
+    void SetUp() override {
+        resetUIKit();
+        registerMainInterface();
+    }
+    void TearDown() override {
+        UIInterfaceBuilderRegistry::unregisterBuilder("MainWindow");
+        resetUIKit();
+    }
+    int runScript(const std::string& text, std::vector<std::string> extra = {}) {
+        std::string path = folder.write("script.txt", text);
+        std::vector<std::string> args{"quillbook", "script", path, "--device", folder.file("device")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        int status = UIApplicationMain((int)argv.size(), argv.data(), nullptr, nullptr);
+        out = testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+        return status;
+    }
+    TemporaryFolder folder;
+    std::string out, err;
+};
+
+TEST_F(ScriptRun, EveryLineRunsAndTheApplicationEndsProperly) {
+    int status = runScript(R"(# the contacts tab first
+expect "Navigation: Contacts"
+row 0 1
+expect "Name: Carl Dahl"
+switch "Favourite" on
+tap "Delete"
+alert "Cancel"
+back
+tab "Help"
+expect "< More | Help"
+tab "Contacts"
+swipe 0 0
+grant contacts
+deny calendars
+memory-warning
+wait
+dump
+quit
+expect "never reached"
+)");
+    ASSERT_EQ(status, 0) << err;
+    EXPECT_TRUE(std::filesystem::is_directory(folder.file("device/Platform"))) << "the device folder was made";
+    EXPECT_EQ(Device::current().folder(), folder.file("device"));
+    EXPECT_EQ(Device::current().accessStatus("contacts"), AccessStatus::Authorized);
+    EXPECT_EQ(Device::current().accessStatus("calendars"), AccessStatus::Denied);
+    ASSERT_NE(appDelegate(), nullptr);
+    EXPECT_EQ(appDelegate()->events, (std::vector<std::string>{"didFinishLaunching", "memoryWarning", "willTerminate"}));
+    EXPECT_EQ(appDelegate()->lastAlertChoice, "Cancel");
+    EXPECT_NE(out.find("0.0 Carl Dahl"), std::string::npos) << "dump prints the screen: " << out;
+    EXPECT_EQ(out.find("Anna Berg"), std::string::npos) << "Anna was swiped away";
+}
+
+TEST_F(ScriptRun, AFailingLineStopsTheScriptWithItsNumberAndTheScreen) {
+    int status = runScript("expect \"Contacts\"\n\nrow 0 9\ntap \"Never\"\n", {"--tablet"});
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("script.txt:3: There is no row 0 9"), std::string::npos) << err;
+    EXPECT_NE(err.find("0.2 Eva Fisk"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Never"), std::string::npos);
+    EXPECT_EQ(Device::current().idiom(), DeviceIdiom::Tablet);
+    EXPECT_EQ(appDelegate()->events.back(), "willTerminate");
+}
+
+TEST_F(ScriptRun, UnknownCommandsAndScreenshotsWithoutGraphicsFailClearly) {
+    EXPECT_EQ(runScript("jump 3\n"), 1);
+    EXPECT_NE(err.find("script.txt:1: Unknown command \"jump\""), std::string::npos) << err;
+    EXPECT_EQ(runScript("shot out.png\n"), 1);
+    EXPECT_NE(err.find("Screenshots are not available"), std::string::npos) << err;
+    EXPECT_EQ(runScript("row zero 1\n"), 1);
+    EXPECT_NE(err.find("Usage: row SECTION ROW"), std::string::npos) << err;
+}
+
+TEST_F(ScriptRun, AccessPromptsShowAsAlerts) {
+    std::string path = folder.file("device");
+    Device::useFolder(path);
+    UIAlertView::installAsPromptPresenter();
+    int answer = -1;
+    Device::current().showPrompt("\"Quillbook\" Would Like to Access Your Contacts", "",
+                                 {"Don't Allow", "OK"}, [&](int i) { answer = i; });
+    EXPECT_NE(UIAutomation::screenText().find("Buttons: [Don't Allow] [OK]"), std::string::npos);
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+    EXPECT_EQ(answer, 1);
+}
+
+} // namespace
