@@ -748,6 +748,7 @@ bool UITableView::dataSourceImplements(const std::function<void()>& call) {
 // ---- What a person does ----
 
 bool UITableView::tapRowAtIndexPath(NSIndexPath p) {
+    auto keep = weak_from_this().lock(); // the delegate may release the table
     ensureLoaded();
     if (!validPath(p) || !userInteractionEnabled) return false;
     if (swipedRow_) return cancelSwipe(); // a tap anywhere first hides the Delete button
@@ -761,6 +762,7 @@ bool UITableView::tapRowAtIndexPath(NSIndexPath p) {
 }
 
 bool UITableView::tapAccessoryButtonForRowAtIndexPath(NSIndexPath p) {
+    auto keep = weak_from_this().lock(); // the delegate may release the table
     ensureLoaded();
     if (!validPath(p)) return false;
     scrollToRowAtIndexPathAtScrollPositionAnimated(p, UITableViewScrollPositionNone, false);
@@ -773,6 +775,7 @@ bool UITableView::tapAccessoryButtonForRowAtIndexPath(NSIndexPath p) {
 }
 
 bool UITableView::swipeRowAtIndexPath(NSIndexPath p) {
+    auto keep = weak_from_this().lock(); // the delegate may release the table
     ensureLoaded();
     if (!dataSource_ || !validPath(p) || editing_ || swipedRow_) return false;
     if (!dataSource_->tableViewCanEditRowAtIndexPath(*this, p)) return false;
@@ -791,6 +794,7 @@ bool UITableView::swipeRowAtIndexPath(NSIndexPath p) {
 }
 
 bool UITableView::tapDeleteConfirmationButton() {
+    auto keep = weak_from_this().lock(); // the delegate may release the table
     if (!swipedRow_) return false;
     NSIndexPath p = *swipedRow_;
     bool committed = dataSourceImplements([&] {
@@ -816,6 +820,7 @@ bool UITableView::cancelSwipe() {
 }
 
 bool UITableView::tapEditingControlForRowAtIndexPath(NSIndexPath p) {
+    auto keep = weak_from_this().lock(); // the delegate may release the table
     ensureLoaded();
     if (!dataSource_ || !editing_ || swipedRow_ || !validPath(p)) return false;
     if (!dataSource_->tableViewCanEditRowAtIndexPath(*this, p)) return false;
@@ -826,6 +831,7 @@ bool UITableView::tapEditingControlForRowAtIndexPath(NSIndexPath p) {
 }
 
 bool UITableView::dragRowAtIndexPathToIndexPath(NSIndexPath from, NSIndexPath to) {
+    auto keep = weak_from_this().lock(); // the delegate may release the table
     ensureLoaded();
     if (!dataSource_ || !editing_ || !validPath(from)) return false;
     if (!dataSource_->tableViewCanMoveRowAtIndexPath(*this, from)) return false;

@@ -48,10 +48,9 @@ void UIView::setHidden(bool hidden) {
 void UIView::insertAt(const Ref<UIView>& view, size_t index) {
     if (!view || view.get() == this || isDescendantOfView(view.get())) return;
     if (view->superview_ == this) {
-        auto it = std::find(subviews_.begin(), subviews_.end(), view);
-        size_t cur = size_t(it - subviews_.begin());
+        size_t cur = subviewIndex(view.get());
         Ref<UIView> keep = view;
-        subviews_.erase(it);
+        subviews_.erase(subviews_.begin() + long(cur));
         if (index > cur) index--;
         subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), keep);
         return;
@@ -66,20 +65,23 @@ void UIView::insertAt(const Ref<UIView>& view, size_t index) {
     setNeedsLayout();
 }
 
+size_t UIView::subviewIndex(const UIView* view) const {
+    for (size_t i = 0; i < subviews_.size(); i++)
+        if (subviews_[i].get() == view) return i;
+    return subviews_.size();
+}
+
 void UIView::addSubview(const Ref<UIView>& view) { insertAt(view, subviews_.size()); }
 
 void UIView::insertSubviewAtIndex(const Ref<UIView>& view, size_t index) { insertAt(view, index); }
 
 void UIView::insertSubviewBelowSubview(const Ref<UIView>& view, const UIView* sibling) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(),
-                           [&](const Ref<UIView>& v) { return v.get() == sibling; });
-    insertAt(view, size_t(it - subviews_.begin()));
+    insertAt(view, subviewIndex(sibling));
 }
 
 void UIView::insertSubviewAboveSubview(const Ref<UIView>& view, const UIView* sibling) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(),
-                           [&](const Ref<UIView>& v) { return v.get() == sibling; });
-    insertAt(view, it == subviews_.end() ? subviews_.size() : size_t(it - subviews_.begin()) + 1);
+    size_t i = subviewIndex(sibling);
+    insertAt(view, i == subviews_.size() ? i : i + 1);
 }
 
 void UIView::detachFromSuperview() {
@@ -90,10 +92,9 @@ void UIView::detachFromSuperview() {
         auto* v = dynamic_cast<UIView*>(r);
         if (v && (v == this || v->isDescendantOfView(this))) v->resignFirstResponder();
     }
-    auto it = std::find_if(sup->subviews_.begin(), sup->subviews_.end(),
-                           [&](const Ref<UIView>& v) { return v.get() == this; });
+    size_t i = sup->subviewIndex(this);
     superview_ = nullptr;
-    if (it != sup->subviews_.end()) sup->subviews_.erase(it); // may release this view
+    if (i < sup->subviews_.size()) sup->subviews_.erase(sup->subviews_.begin() + long(i)); // may release this view
 }
 
 void UIView::removeFromSuperview() {
@@ -105,17 +106,15 @@ void UIView::removeFromSuperview() {
 }
 
 void UIView::bringSubviewToFront(const UIView* view) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(),
-                           [&](const Ref<UIView>& v) { return v.get() == view; });
-    if (it == subviews_.end()) return;
-    std::rotate(it, it + 1, subviews_.end());
+    size_t i = subviewIndex(view);
+    if (i == subviews_.size()) return;
+    std::rotate(subviews_.begin() + long(i), subviews_.begin() + long(i) + 1, subviews_.end());
 }
 
 void UIView::sendSubviewToBack(const UIView* view) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(),
-                           [&](const Ref<UIView>& v) { return v.get() == view; });
-    if (it == subviews_.end()) return;
-    std::rotate(subviews_.begin(), it, it + 1);
+    size_t i = subviewIndex(view);
+    if (i == subviews_.size()) return;
+    std::rotate(subviews_.begin(), subviews_.begin() + long(i), subviews_.begin() + long(i) + 1);
 }
 
 bool UIView::isDescendantOfView(const UIView* view) const {

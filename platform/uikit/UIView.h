@@ -143,6 +143,8 @@ protected:
 
 private:
     void insertAt(const Ref<UIView>& view, size_t index);
+    // Position among the subviews; subviews().size() when it is not one of them.
+    size_t subviewIndex(const UIView* view) const;
     void detachFromSuperview();
     void resizeSubviews(CGSize oldSize);
     void autoresizeForSuperviewChange(CGSize oldSuperSize, CGSize newSuperSize);
