@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -415,21 +417,24 @@ std::string joinNonEmpty(const std::vector<std::string>& parts, size_t from, con
     return out;
 }
 
+// What the lines of a property group say of its value: the X-ABLabel and X-ABADR lines.
 struct GroupInfo {
-    std::string group;
     std::optional<std::string> label;
     std::string countryCode;
 };
+// By upper-case group name; a map, so that a card with very many groups stays linear.
+using Groups = std::unordered_map<std::string, GroupInfo>;
 
-template <class Groups> auto findGroup(Groups& groups, const std::string& group) {
-    decltype(&groups[0]) found = nullptr;
-    if (group.empty()) return found;
-    for (auto& g : groups)
-        if (equalsIgnoringCase(g.group, group)) return &g;
-    return found;
+const GroupInfo* findGroup(const Groups& groups, const std::string& group) {
+    if (group.empty() || groups.empty()) return nullptr;
+    auto it = groups.find(upper(group));
+    return it == groups.end() ? nullptr : &it->second;
 }
 
-VCardLabel labelOf(const VCardProperty& p, const std::vector<GroupInfo>& groups) {
+// Accounts already on the card, by upper-case service and user name.
+using SeenAccounts = std::set<std::pair<std::string, std::string>>;
+
+VCardLabel labelOf(const VCardProperty& p, const Groups& groups) {
     VCardLabel label;
     label.types = p.types();
     label.preferred = p.isPreferred();
@@ -492,17 +497,16 @@ std::string imageTypeOf(const VCardProperty& p) {
     return "";
 }
 
-void addInstantMessage(VCardContact& c, VCardLabel label, std::string service,
-                       std::string username) {
+void addInstantMessage(VCardContact& c, SeenAccounts& seen, VCardLabel label,
+                       std::string service, std::string username) {
     username = std::string(trimmed(username));
     if (username.empty()) return;
-    for (const auto& im : c.instantMessages)
-        if (equalsIgnoringCase(im.value.service, service) && im.value.username == username)
-            return;  // the same account written twice (IMPP and X-AIM style)
+    // the same account written twice (IMPP and X-AIM style) is one account
+    if (!seen.emplace(upper(service), username).second) return;
     c.instantMessages.push_back({std::move(label), {std::move(service), std::move(username)}});
 }
 
-void readIMPP(VCardContact& c, const VCardProperty& p, VCardLabel label) {
+void readIMPP(VCardContact& c, SeenAccounts& seen, const VCardProperty& p, VCardLabel label) {
     std::string value = p.text();
     std::string service, username = value;
     size_t colon = value.find(':');
@@ -516,7 +520,7 @@ void readIMPP(VCardContact& c, const VCardProperty& p, VCardLabel label) {
     }
     if (auto v = p.parameterValues("X-SERVICE-TYPE"); !v.empty() && !v.front().empty())
         service = v.front();
-    addInstantMessage(c, std::move(label), std::move(service), std::move(username));
+    addInstantMessage(c, seen, std::move(label), std::move(service), std::move(username));
 }
 
 void readSocialProfile(VCardContact& c, const VCardProperty& p, VCardLabel label) {
@@ -769,9 +773,26 @@ namespace {
 
 // Reads the cards of `data` one by one, handing each complete card to `take`, so that a
 // large file never holds more than one card's raw properties.
+// Files in UTF-16 (as some desktop programs export them), told by their byte order mark or by
+// the zero bytes of "BEGIN", are read as their UTF-8 form.
+std::string_view asUTF8(std::string_view data, std::string& storage) {
+    auto byte = [&](size_t i) { return i < data.size() ? (unsigned char)data[i] : 0x100; };
+    const char* charset = nullptr;
+    size_t skip = 0;
+    if (byte(0) == 0xFF && byte(1) == 0xFE) charset = "UTF-16LE", skip = 2;
+    else if (byte(0) == 0xFE && byte(1) == 0xFF) charset = "UTF-16BE", skip = 2;
+    else if (byte(0) != 0 && byte(1) == 0 && byte(2) != 0 && byte(3) == 0) charset = "UTF-16LE";
+    else if (byte(0) == 0 && byte(1) != 0 && byte(2) == 0 && byte(3) != 0) charset = "UTF-16BE";
+    if (!charset || !ABVCardParser::convertToUTF8(data.substr(skip), charset, &storage))
+        return data;
+    return storage;
+}
+
 template <class Take>
 void scanCards(std::string_view data, std::vector<VCardMessage>* messages, int* skippedCards,
                Take take) {
+    std::string converted;
+    data = asUTF8(data, converted);
     LineReader reader(data);
     std::string logical;
     int lineNumber = 0;
@@ -852,17 +873,15 @@ VCardContact ABVCardParser::interpret(const VCardCard& card,
                                       std::vector<VCardMessage>* messages) {
     VCardContact c;
     c.line = card.line;
-    std::vector<GroupInfo> groups;
+    Groups groups;
     for (const auto& p : card.properties) {
         if (p.group.empty() || (p.name != "X-ABLABEL" && p.name != "X-ABADR")) continue;
-        GroupInfo* g = findGroup(groups, p.group);
-        if (!g) {
-            groups.push_back({p.group, std::nullopt, {}});
-            g = &groups.back();
-        }
-        if (p.name == "X-ABLABEL") g->label = nonEmpty(p.text());
-        else g->countryCode = std::string(trimmed(p.text()));
+        GroupInfo& g = groups[upper(p.group)];
+        if (p.name == "X-ABLABEL") g.label = nonEmpty(p.text());
+        else g.countryCode = std::string(trimmed(p.text()));
     }
+    SeenAccounts seenAccounts;
+    std::set<std::string> seenCategories;
     std::string abuid;
     bool hasName = false;
     for (const auto& p : card.properties) {
@@ -962,7 +981,7 @@ VCardContact ABVCardParser::interpret(const VCardCard& card,
                 continue;  // a link to another card is not a name
             c.relatedNames.push_back({labelOf(p, groups), std::move(v)});
         } else if (n == "IMPP") {
-            readIMPP(c, p, labelOf(p, groups));
+            readIMPP(c, seenAccounts, p, labelOf(p, groups));
         } else if (n == "X-SOCIALPROFILE") {
             readSocialProfile(c, p, labelOf(p, groups));
         } else if (n == "PHOTO") {
@@ -986,13 +1005,12 @@ VCardContact ABVCardParser::interpret(const VCardCard& card,
             if (!uid.empty()) c.members.push_back(std::move(uid));
         } else if (n == "CATEGORIES") {
             for (auto& v : p.listValues())
-                if (std::find(c.categories.begin(), c.categories.end(), v) == c.categories.end())
-                    c.categories.push_back(std::move(v));
+                if (seenCategories.insert(v).second) c.categories.push_back(std::move(v));
         } else {
             bool handled = false;
             for (const auto& im : kIMProperties) {
                 if (n != im.key) continue;
-                addInstantMessage(c, labelOf(p, groups), im.service, p.text());
+                addInstantMessage(c, seenAccounts, labelOf(p, groups), im.service, p.text());
                 handled = true;
                 break;
             }

@@ -281,6 +281,31 @@ TEST(ABVCardParser, DamagedPhotoIsLeftOutAndTheCardKept) {
     EXPECT_NE(r.messages[0].text.find("PHOTO"), std::string::npos);
 }
 
+TEST(ABVCardParser, FilesInUTF16) {
+    const std::string text = card("N:Çelik;Ayşe;;;\r\n");
+    auto utf16 = [&](bool littleEndian, bool bom) {
+        std::string out;
+        if (bom) out += littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+        std::string u;  // the text is Latin-1 range plus ş (U+015F)
+        for (size_t i = 0; i < text.size(); ++i) {
+            unsigned cp = (unsigned char)text[i];
+            if (cp >= 0x80) {  // two-byte UTF-8 sequence
+                cp = ((cp & 0x1F) << 6) | ((unsigned char)text[++i] & 0x3F);
+            }
+            char hi = char(cp >> 8), lo = char(cp & 0xFF);
+            out += littleEndian ? std::string{lo, hi} : std::string{hi, lo};
+        }
+        return out;
+    };
+    for (bool le : {true, false}) {
+        for (bool bom : {true, false}) {
+            VCardContact c = parseOne(utf16(le, bom));
+            EXPECT_EQ(c.firstName, "Ayşe") << le << bom;
+            EXPECT_EQ(c.lastName, "Çelik") << le << bom;
+        }
+    }
+}
+
 TEST(ABVCardParser, TextWithoutCharsetThatIsNotUTF8IsReadAsWindows1252) {
     VCardContact c = parseOne(card("N:M\xFCller;J\xF6rg;;;\r\nNOTE:\x93quoted\x94\r\n", "2.1"));
     EXPECT_EQ(c.lastName, "Müller");
