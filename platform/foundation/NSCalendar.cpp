@@ -130,6 +130,31 @@ Ref<NSCalendar> NSCalendar::currentCalendar() {
                                         NSLocale::currentLocale());
 }
 
+namespace {
+
+// Making an ICU calendar reads the locale's week data; copying a made one does not. Callers
+// ask for the current calendar in loops, so the last one made for a zone and locale is kept
+// as a pattern.
+std::unique_ptr<icu::Calendar> calendarLike(const Ref<NSTimeZone>& tz, const Ref<NSLocale>& locale) {
+    static std::mutex lock;
+    static Ref<NSTimeZone> lastZone; // held, so that the same address is the same zone
+    static Ref<NSLocale> lastLocale;
+    static std::unique_ptr<icu::Calendar> pattern;
+    std::lock_guard<std::mutex> g(lock);
+    if (!pattern || lastZone != tz || lastLocale != locale) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto cal = std::make_unique<icu::GregorianCalendar>(tz->icuTimeZone(), locale->icuLocale(),
+                                                            status);
+        if (U_FAILURE(status)) return nullptr;
+        pattern = std::move(cal);
+        lastZone = tz;
+        lastLocale = locale;
+    }
+    return std::unique_ptr<icu::Calendar>(pattern->clone());
+}
+
+} // namespace
+
 Ref<NSCalendar> NSCalendar::calendarWithIdentifier(const std::string& identifier) {
     if (identifier != NSCalendarIdentifierGregorian) return nullptr;
     return currentCalendar();
@@ -145,10 +170,11 @@ Ref<NSCalendar> NSCalendar::copy() const {
 }
 
 void NSCalendar::rebuild() {
-    UErrorCode status = U_ZERO_ERROR;
-    auto cal = std::make_unique<icu::GregorianCalendar>(timeZone_->icuTimeZone(),
-                                                        locale_->icuLocale(), status);
-    if (U_FAILURE(status)) cal = std::make_unique<icu::GregorianCalendar>(status);
+    std::unique_ptr<icu::Calendar> cal = calendarLike(timeZone_, locale_);
+    if (!cal) {
+        UErrorCode status = U_ZERO_ERROR;
+        cal = std::make_unique<icu::GregorianCalendar>(status);
+    }
     cal->setLenient(true);
     // An hour that occurs twice means its first occurrence; a skipped one is read with the
     // offset before the change (02:30 on the spring-forward day is 03:30).

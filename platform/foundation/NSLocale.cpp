@@ -23,15 +23,18 @@ NSLocale::NSLocale(std::string identifier, std::unique_ptr<icu::Locale> locale)
 NSLocale::~NSLocale() = default;
 
 Ref<NSLocale> NSLocale::localeWithLocaleIdentifier(const std::string& identifier) {
+    // The current locale is asked for on every comparison: each thread keeps its last answer.
+    thread_local Ref<NSLocale> last;
+    if (last && last->identifier_ == identifier) return last;
     // Locales never change, so one object per identifier serves every caller.
     static std::mutex lock;
     static std::map<std::string, Ref<NSLocale>> cache;
     std::lock_guard<std::mutex> g(lock);
     auto it = cache.find(identifier);
-    if (it != cache.end()) return it->second;
-    auto loc = std::make_shared<NSLocale>(
+    if (it != cache.end()) return last = it->second;
+    auto loc = last = std::make_shared<NSLocale>(
         identifier, std::make_unique<icu::Locale>(icuLocaleFromIdentifier(identifier)));
-    cache.emplace(identifier, loc);
+    if (cache.size() < 1024) cache.emplace(identifier, loc); // bounded: ids may come from outside
     return loc;
 }
 

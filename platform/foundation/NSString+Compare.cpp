@@ -1,5 +1,6 @@
 // NSString: comparing and searching with the platform's options, and collation (ICU).
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,42 +30,52 @@ struct Folded {
     std::vector<int32_t> to;   // original end of each folded unit
 };
 
-Folded fold(const icu::UnicodeString& in, NSStringCompareOptions options, bool keepMap) {
+// `enough`: stop once the folded text is longer than this (an anchored search needs no more).
+Folded fold(const icu::UnicodeString& in, NSStringCompareOptions options, bool keepMap,
+            int32_t enough = INT32_MAX) {
     const bool literal = hasOption(options, NSLiteralSearch);
     const bool noCase = hasOption(options, NSCaseInsensitiveSearch);
     const bool noMarks = hasOption(options, NSDiacriticInsensitiveSearch);
     const bool noWidth = hasOption(options, NSWidthInsensitiveSearch);
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-    const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
+    const icu::Normalizer2* decompose = noWidth ? icu::Normalizer2::getNFKDInstance(status)
+                                                : icu::Normalizer2::getNFDInstance(status);
+    const bool decomposes = U_SUCCESS(status) && (noWidth || !literal || noMarks);
     const bool asIs = literal && !noCase && !noMarks && !noWidth;
     Folded f;
     if (asIs && !keepMap) {
         f.text = in;
         return f;
     }
-    for (int32_t i = 0; i < in.length();) {
+    if (keepMap) {
+        f.from.reserve(size_t(in.length()));
+        f.to.reserve(size_t(in.length()));
+    }
+    icu::UnicodeString piece;
+    for (int32_t i = 0; i < in.length() && f.text.length() <= enough;) {
         const UChar32 c = in.char32At(i);
         const int32_t next = i + U16_LENGTH(c);
-        icu::UnicodeString piece(c);
-        if (!asIs && U_SUCCESS(status) && (noWidth || !literal || noMarks)) {
-            icu::UnicodeString d;
-            (noWidth ? nfkd : nfd)->normalize(piece, d, status);
-            if (U_SUCCESS(status)) piece = d;
-        }
-        if (noMarks) {
-            icu::UnicodeString kept;
-            for (int32_t k = 0; k < piece.length();) {
-                const UChar32 p = piece.char32At(k);
-                if (!isMark(p)) kept.append(p);
-                k += U16_LENGTH(p);
+        int32_t added = 1;
+        if (c < 0x80) {
+            // ASCII neither decomposes nor folds to more than one letter.
+            f.text.append(char16_t(noCase && c >= 'A' && c <= 'Z' ? c + 32 : c));
+        } else {
+            if (!decomposes || !decompose->getDecomposition(c, piece)) piece.setTo(c);
+            if (noMarks) {
+                icu::UnicodeString kept;
+                for (int32_t k = 0; k < piece.length();) {
+                    const UChar32 p = piece.char32At(k);
+                    if (!isMark(p)) kept.append(p);
+                    k += U16_LENGTH(p);
+                }
+                piece = kept;
             }
-            piece = kept;
+            if (noCase) piece.foldCase();
+            f.text.append(piece);
+            added = piece.length();
         }
-        if (noCase) piece.foldCase();
-        f.text.append(piece);
         if (keepMap) {
-            for (int32_t k = 0; k < piece.length(); ++k) {
+            for (int32_t k = 0; k < added; ++k) {
                 f.from.push_back(i);
                 f.to.push_back(next);
             }
@@ -115,13 +126,22 @@ std::shared_ptr<const icu::Collator> collatorFor(const icu::Locale& locale,
     const NSUInteger relevant = NSUInteger(options) &
         (NSCaseInsensitiveSearch | NSDiacriticInsensitiveSearch | NSNumericSearch |
          NSWidthInsensitiveSearch);
+    // Sorting asks for the same collator a million times in a row: each thread keeps its last.
+    thread_local std::string lastName;
+    thread_local NSUInteger lastOptions = 0;
+    thread_local std::shared_ptr<const icu::Collator> last;
+    if (last && lastOptions == relevant && lastName == locale.getName()) return last;
     const std::string key = std::string(locale.getName()) + "|" + std::to_string(relevant);
     static std::mutex lock;
     static std::map<std::string, std::shared_ptr<const icu::Collator>> cache;
     {
         std::lock_guard<std::mutex> g(lock);
         auto it = cache.find(key);
-        if (it != cache.end()) return it->second;
+        if (it != cache.end()) {
+            lastName = locale.getName();
+            lastOptions = relevant;
+            return last = it->second;
+        }
     }
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(locale, status));
@@ -259,13 +279,15 @@ NSRange rangeOfStringOptions(const std::string& s, const std::string& needle,
                              NSStringCompareOptions options) {
     const NSRange none{NSUInteger(NSNotFound), 0};
     if (needle.empty() || s.empty()) return none;
-    const icu::UnicodeString original = toICU(s);
-    const Folded h = fold(original, options, true);
     const icu::UnicodeString n = fold(toICU(needle), options, false).text;
-    const int32_t hn = h.text.length(), nn = n.length();
-    if (nn == 0 || nn > hn) return none;
     const bool backwards = hasOption(options, NSBackwardsSearch);
     const bool anchored = hasOption(options, NSAnchoredSearch);
+    const icu::UnicodeString original = toICU(s);
+    // A match at the start needs only as much of the text as the needle, and one more unit
+    // to see where the match ends.
+    const Folded h = fold(original, options, true, anchored && !backwards ? n.length() : INT32_MAX);
+    const int32_t hn = h.text.length(), nn = n.length();
+    if (nn == 0 || nn > hn) return none;
     const bool marksMatter = !hasOption(options, NSDiacriticInsensitiveSearch) &&
                              !hasOption(options, NSLiteralSearch);
     auto matchesAt = [&](int32_t fs) {
