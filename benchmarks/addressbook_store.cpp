@@ -89,6 +89,25 @@ void BM_SaveThousandChangedPeople(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveThousandChangedPeople)->Arg(50000)->Unit(benchmark::kMillisecond);
 
+// 10,000 new people (every kind of property) added and saved in one transaction into an empty
+// store, as an import does.
+void BM_SaveTenThousandNewPeople(benchmark::State& state) {
+    std::mt19937 rng(3);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Device::useTemporaryFolder();
+        Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
+        ABAddressBookRef book = ABAddressBookCreate();
+        std::vector<ABRecordRef> people;
+        for (int i = 0; i < 10000; ++i) people.push_back(GeneratedAddressBook::makePerson(rng, i));
+        state.ResumeTiming();
+        for (const auto& p : people) ABAddressBookAddRecord(book, p);
+        if (!ABAddressBookSave(book)) state.SkipWithError("save failed");
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_SaveTenThousandNewPeople)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

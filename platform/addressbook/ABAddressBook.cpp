@@ -152,6 +152,7 @@ bool ABAddressBookRemoveRecord(const ABAddressBookRef& addressBook, const ABReco
     if (r.type == kABPersonType) {
         if (!dropFrom(addressBook->newPeople)) {
             addressBook->people.erase(r.id);
+            addressBook->clearPersonID(r.id);
             addressBook->removedPeople.push_back(record);
         }
         addressBook->unindexName(r);

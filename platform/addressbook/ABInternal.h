@@ -85,6 +85,11 @@ public:
 
     bool loaded = false;
     std::unordered_map<ABRecordID, ABRecordRef> people, groups, sources;
+    // The saved people again, indexed by record id (ids are handed out densely), for lookups
+    // that cost one array access.
+    std::vector<ABRecordRef> peopleByID;
+    void setPersonID(const ABRecordRef& r);   // after `people` gained r
+    void clearPersonID(ABRecordID id);        // after `people` lost it
     std::vector<ABRecordRef> sourceOrder;
     ABRecordID defaultSourceID = 0;
     // Added and not yet saved, in the order added.

@@ -312,6 +312,7 @@ void ABAddressBook::load() {
         for (auto& r : *list) detach(*r);
     for (auto& r : dirtyRecords) r->inDirtyList = false;
     people.clear();
+    peopleByID.clear();
     groups.clear();
     sources.clear();
     sourceOrder.clear();
@@ -402,7 +403,8 @@ void ABAddressBook::load() {
                 r->values.emplace_back(p, readValue(s, col, table[p].type));
             }
             if (r->linkKey != 0) links[r->linkKey].push_back(r.get());
-            people.emplace(r->id, std::move(r));
+            people.emplace(r->id, r);
+            setPersonID(r);
         }
         check(rc);
         sqlite3_reset(s);
@@ -488,6 +490,7 @@ void ABAddressBook::load() {
         for (auto* m : {&people, &groups, &sources})
             for (auto& [id, r] : *m) detach(*r);
         people.clear();
+        peopleByID.clear();
         groups.clear();
         sources.clear();
         sourceOrder.clear();
@@ -585,8 +588,17 @@ std::vector<ABRecordRef> ABAddressBook::allGroups() {
 }
 
 ABRecordRef ABAddressBook::personWithID(ABRecordID id) {
-    auto it = people.find(id);
-    return it == people.end() ? nullptr : it->second;
+    return id >= 0 && (size_t)id < peopleByID.size() ? peopleByID[id] : nullptr;
+}
+
+void ABAddressBook::setPersonID(const ABRecordRef& r) {
+    if (r->id < 0) return;
+    if ((size_t)r->id >= peopleByID.size()) peopleByID.resize(std::max<size_t>(r->id + 1, peopleByID.size() * 3 / 2));
+    peopleByID[r->id] = r;
+}
+
+void ABAddressBook::clearPersonID(ABRecordID id) {
+    if (id >= 0 && (size_t)id < peopleByID.size()) peopleByID[id].reset();
 }
 
 ABRecordRef ABAddressBook::sourceWithID(ABRecordID id) {
@@ -916,6 +928,7 @@ bool ABAddressBook::save(NSError* error) {
         r->put(kABPersonModificationDateProperty, ABValue(now));
         r->storePath = sharedPath;
         people.emplace(r->id, r);
+        setPersonID(r);
     }
     for (auto& r : newGroups) {
         r->id = w.newIDs[r.get()];
