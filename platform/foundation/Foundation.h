@@ -24,3 +24,4 @@
 #include "foundation/NSDateComponents.h"
 #include "foundation/NSCalendar.h"
 #include "foundation/NSDateFormatter.h"
+#include "foundation/CFTimeZone.h"

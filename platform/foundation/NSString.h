@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 #include "foundation/NSDate.h"
@@ -24,6 +25,9 @@ struct FormatArg {
     FormatArg(double x) : v(x) {}
     FormatArg(const char* s) : v(std::string(s ? s : "(null)")) {}
     FormatArg(const std::string& s) : v(s) {}
+    FormatArg(std::string_view s) : v(std::string(s)) {}
+    // An absent text prints as the platform prints nil.
+    FormatArg(const std::optional<std::string>& s) : v(s ? *s : std::string("(null)")) {}
 };
 // printf-style formatting understanding %@ %d %i %ld %li %lu %u %f %.4F %s %x %% and
 // positional %1$@ as the platform does.

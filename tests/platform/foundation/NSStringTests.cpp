@@ -49,6 +49,8 @@ TEST(StringWithFormatTest, Conversions) {
         EXPECT_EQ(stringWithFormatV(c.format, c.args), c.text);
     }
     EXPECT_EQ(stringWithFormat("%@ has %lu %@", "Anna", 3ul, std::string("cards")), "Anna has 3 cards");
+    const std::optional<std::string> absent, present = "Ben";
+    EXPECT_EQ(stringWithFormat("%@/%@/%@", absent, present, std::string_view("view")), "(null)/Ben/view");
 }
 
 TEST(StringWithFormatTest, MissingOrMismatchedArgumentsDoNotCrash) {

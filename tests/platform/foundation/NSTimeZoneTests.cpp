@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include "DateTestSupport.h"
+#include "foundation/CFTimeZone.h"
 #include "foundation/NSLocale.h"
 #include "foundation/NSTimeZone.h"
 
@@ -95,8 +96,12 @@ TEST_F(NSTimeZoneTest, LocalizedNames) {
                       c.style, NSLocale::localeWithLocaleIdentifier(c.locale)),
                   c.name);
     }
-    // Without a locale, the current one.
+    // Without a locale, the current one; the CoreFoundation form gives the same.
     useDevice("de_DE", "Europe/Berlin");
+    EXPECT_EQ(CFTimeZoneCopyLocalizedName(CFTimeZoneCopySystem(), kCFTimeZoneNameStyleShortGeneric,
+                                          CFLocaleCopyCurrent()),
+              NSTimeZone::systemTimeZone()->localizedNameLocale(NSTimeZoneNameStyleShortGeneric,
+                                                                NSLocale::localeWithLocaleIdentifier("de_DE")));
     EXPECT_EQ(NSTimeZone::systemTimeZone()->localizedNameLocale(NSTimeZoneNameStyleShortStandard,
                                                                  nullptr),
               "MEZ");
