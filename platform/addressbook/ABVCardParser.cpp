@@ -204,8 +204,9 @@ void readLogicalLine(LineReader& reader, std::string& out, int& lineNumber) {
     std::string_view first = reader.next();
     out.assign(first);
     std::string_view head = headOf(first);
-    bool quotedPrintable = containsIgnoringCase(head, "QUOTED-PRINTABLE");
-    bool base64 = !quotedPrintable && headHasBase64(head);
+    bool hasParameters = head.find(';') != std::string_view::npos;
+    bool quotedPrintable = hasParameters && containsIgnoringCase(head, "QUOTED-PRINTABLE");
+    bool base64 = hasParameters && !quotedPrintable && headHasBase64(head);
     while (!reader.atEnd()) {
         std::string_view next = reader.peek();
         if (quotedPrintable && !out.empty() && out.back() == '=') {
@@ -328,7 +329,7 @@ bool parseContentLine(std::string_view line, VCardProperty& p, std::string& erro
     return true;
 }
 
-bool isBinaryProperty(const std::string& name) {
+bool isBinaryProperty(std::string_view name) {
     return name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY";
 }
 
@@ -820,7 +821,8 @@ void scanCards(std::string_view data, std::vector<VCardMessage>* messages, int* 
                 inCard = true;
                 broken = false;
                 reportedStray = false;
-                card = VCardCard{};
+                card.properties.clear();  // the card's storage serves the next one
+                card.version.clear();
                 card.line = lineNumber;
             } else if (!reportedStray) {
                 message(lineNumber, "text outside a card ignored");
@@ -838,7 +840,7 @@ void scanCards(std::string_view data, std::vector<VCardMessage>* messages, int* 
         }
         if (isEnd) {
             if (broken) ++skipped;
-            else take(std::move(card));
+            else take(static_cast<const VCardCard&>(card));
             inCard = false;
             continue;
         }
@@ -865,13 +867,13 @@ std::vector<VCardCard> ABVCardParser::readCards(std::string_view data,
                                                 std::vector<VCardMessage>* messages,
                                                 int* skippedCards) {
     std::vector<VCardCard> cards;
-    scanCards(data, messages, skippedCards, [&](VCardCard&& card) { cards.push_back(std::move(card)); });
+    scanCards(data, messages, skippedCards, [&](const VCardCard& card) { cards.push_back(card); });
     return cards;
 }
 
-VCardContact ABVCardParser::interpret(const VCardCard& card,
-                                      std::vector<VCardMessage>* messages) {
-    VCardContact c;
+namespace {
+
+void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, VCardContact& c) {
     c.line = card.line;
     Groups groups;
     for (const auto& p : card.properties) {
@@ -1031,13 +1033,26 @@ VCardContact ABVCardParser::interpret(const VCardCard& card,
     if (!hasName && c.kind == VCardKind::Individual && !c.formattedName.empty() &&
         !(c.organization && *c.organization == c.formattedName))
         c.firstName = c.formattedName;
+}
+
+} // namespace
+
+VCardContact ABVCardParser::interpret(const VCardCard& card,
+                                      std::vector<VCardMessage>* messages) {
+    VCardContact c;
+    interpretInto(card, messages, c);
     return c;
 }
 
 VCardParseResult ABVCardParser::parse(std::string_view data) {
     VCardParseResult result;
-    scanCards(data, &result.messages, &result.skippedCards, [&](VCardCard&& card) {
-        result.contacts.push_back(interpret(card, &result.messages));
+    size_t expected = 0;  // cards are usually one to a BEGIN line
+    for (size_t at = data.find("BEGIN:VCARD"); at != std::string_view::npos;
+         at = data.find("BEGIN:VCARD", at + 11))
+        ++expected;
+    result.contacts.reserve(expected);
+    scanCards(data, &result.messages, &result.skippedCards, [&](const VCardCard& card) {
+        interpretInto(card, &result.messages, result.contacts.emplace_back());
     });
     std::stable_sort(result.messages.begin(), result.messages.end(),
                      [](const VCardMessage& a, const VCardMessage& b) { return a.line < b.line; });
