@@ -66,15 +66,16 @@ bool isBlockTag(const std::string& tag) {
     return false;
 }
 
-// Collapses runs of blanks inside lines, trims lines and drops repeated empty lines.
-std::string tidy(const std::string& raw) {
+// Collapses runs of blanks inside lines, trims lines and drops repeated empty lines (every
+// empty line unless keepEmptyLines).
+std::string tidy(const std::string& raw, bool keepEmptyLines = true) {
     std::string out, line;
     bool lastEmpty = true;
     auto flush = [&] {
         size_t a = line.find_first_not_of(' '), b = line.find_last_not_of(' ');
         std::string t = a == std::string::npos ? "" : line.substr(a, b - a + 1);
         if (t.empty()) {
-            if (!lastEmpty) out += "\n";
+            if (!lastEmpty && keepEmptyLines) out += "\n";
             lastEmpty = true;
         } else {
             out += t + "\n";
@@ -157,7 +158,7 @@ std::string UIWebViewTextFromHTML(const std::string& html, std::string* title) {
         ++i;
     }
     if (title) *title = pageTitle;
-    return tidy(raw);
+    return tidy(raw, false);
 }
 
 std::optional<std::string> UIWebViewTextFromPDF(const std::string& path, size_t* pages) {
