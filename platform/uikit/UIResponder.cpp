@@ -15,7 +15,7 @@ bool UIResponder::becomeFirstResponder() {
 
 bool UIResponder::resignFirstResponder() {
     if (current_ != this) return true;
-    if (!canResignFirstResponder()) return false;
+    if (!forcing_ && !canResignFirstResponder()) return false;
     current_ = nullptr;
     didResignFirstResponder();
     return true;

@@ -19,15 +19,34 @@ public:
     virtual bool becomeFirstResponder();
     virtual bool resignFirstResponder();
     bool isFirstResponder() const { return current_ == this; }
+    // Resigns without asking anyone whether it may (UIView::endEditing with force).
+    void forceResignFirstResponder() {
+        forcing_ = true;
+        resignFirstResponder();
+        forcing_ = false;
+    }
 
     // The object that is first responder now (a text field being typed into), or nullptr.
     static UIResponder* currentFirstResponder() { return current_; }
 
 protected:
+    // Asks a delegate whether editing may begin or end. A delegate may give up the keyboard
+    // from inside its answer (textFieldShouldEndEditing: calling resignFirstResponder): that
+    // inner request is refused and the outer one goes on.
+    template <class Question> bool askDelegate(Question&& question) {
+        if (forcing_) return true;
+        if (askingDelegate_) return false;
+        askingDelegate_ = true;
+        bool answer = question();
+        askingDelegate_ = false;
+        return answer;
+    }
     // Called after this object gained or lost first-responder status.
     virtual void didBecomeFirstResponder() {}
     virtual void didResignFirstResponder() {}
 
 private:
     static inline UIResponder* current_ = nullptr;
+    bool askingDelegate_ = false;
+    bool forcing_ = false;
 };

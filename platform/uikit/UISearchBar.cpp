@@ -29,7 +29,7 @@ CGSize UISearchBar::sizeThatFits(CGSize size) const {
 bool UISearchBar::becomeFirstResponder() {
     if (isFirstResponder()) return true;
     if (isHidden() || !userInteractionEnabled) return false;
-    if (delegate && !delegate->searchBarShouldBeginEditing(*this)) return false;
+    if (!askDelegate([&] { return !delegate || delegate->searchBarShouldBeginEditing(*this); })) return false;
     if (!UIResponder::becomeFirstResponder()) return false;
     setNeedsDisplay();
     // The search display comes up first, then the delegate hears editing began.
@@ -40,7 +40,7 @@ bool UISearchBar::becomeFirstResponder() {
 
 bool UISearchBar::resignFirstResponder() {
     if (!isFirstResponder()) return true;
-    if (delegate && !delegate->searchBarShouldEndEditing(*this)) return false;
+    if (!askDelegate([&] { return !delegate || delegate->searchBarShouldEndEditing(*this); })) return false;
     if (!UIResponder::resignFirstResponder()) return false;
     setNeedsDisplay();
     if (delegate) delegate->searchBarTextDidEndEditing(*this);

@@ -24,7 +24,7 @@ bool UITextField::showsClearButton() const {
 bool UITextField::becomeFirstResponder() {
     if (isFirstResponder()) return true;
     if (!canBecomeFirstResponder()) return false;
-    if (delegate && !delegate->textFieldShouldBeginEditing(*this)) return false;
+    if (!askDelegate([&] { return !delegate || delegate->textFieldShouldBeginEditing(*this); })) return false;
     if (!UIResponder::becomeFirstResponder()) return false;
     editing_ = true;
     if (clearsOnBeginEditing) text_.clear();
@@ -38,7 +38,7 @@ bool UITextField::becomeFirstResponder() {
 
 bool UITextField::resignFirstResponder() {
     if (!isFirstResponder()) return true;
-    if (delegate && !delegate->textFieldShouldEndEditing(*this)) return false;
+    if (!askDelegate([&] { return !delegate || delegate->textFieldShouldEndEditing(*this); })) return false;
     if (!UIResponder::resignFirstResponder()) return false;
     editing_ = false;
     setNeedsDisplay();

@@ -10,7 +10,7 @@ void UITextView::setText(const std::string& text) {
 bool UITextView::becomeFirstResponder() {
     if (isFirstResponder()) return true;
     if (!canBecomeFirstResponder()) return false;
-    if (delegate_ && !delegate_->textViewShouldBeginEditing(*this)) return false;
+    if (!askDelegate([&] { return !delegate_ || delegate_->textViewShouldBeginEditing(*this); })) return false;
     if (!UIResponder::becomeFirstResponder()) return false;
     setNeedsDisplay();
     if (delegate_) delegate_->textViewDidBeginEditing(*this);
@@ -21,7 +21,7 @@ bool UITextView::becomeFirstResponder() {
 
 bool UITextView::resignFirstResponder() {
     if (!isFirstResponder()) return true;
-    if (delegate_ && !delegate_->textViewShouldEndEditing(*this)) return false;
+    if (!askDelegate([&] { return !delegate_ || delegate_->textViewShouldEndEditing(*this); })) return false;
     if (!UIResponder::resignFirstResponder()) return false;
     setNeedsDisplay();
     if (delegate_) delegate_->textViewDidEndEditing(*this);

@@ -38,7 +38,7 @@ void UIView::setHidden(bool hidden) {
         // A hidden text field stops taking keys.
         if (auto* r = UIResponder::currentFirstResponder()) {
             auto* v = dynamic_cast<UIView*>(r);
-            if (v && (v == this || v->isDescendantOfView(this))) v->resignFirstResponder();
+            if (v && v->isDescendantOfView(this)) v->forceResignFirstResponder();
         }
     }
     setNeedsDisplay();
@@ -90,7 +90,7 @@ void UIView::detachFromSuperview() {
     sup->willRemoveSubview(this);
     if (auto* r = UIResponder::currentFirstResponder()) {
         auto* v = dynamic_cast<UIView*>(r);
-        if (v && (v == this || v->isDescendantOfView(this))) v->resignFirstResponder();
+        if (v && v->isDescendantOfView(this)) v->forceResignFirstResponder();
     }
     size_t i = sup->subviewIndex(this);
     superview_ = nullptr;
@@ -134,6 +134,14 @@ UIWindow* UIView::window() const {
     const UIView* v = this;
     while (v->superview_) v = v->superview_;
     return dynamic_cast<UIWindow*>(const_cast<UIView*>(v));
+}
+
+bool UIView::endEditing(bool force) {
+    auto* v = dynamic_cast<UIView*>(UIResponder::currentFirstResponder());
+    if (!v || !v->isDescendantOfView(this)) return true;
+    if (!force) return v->resignFirstResponder();
+    v->forceResignFirstResponder();
+    return true;
 }
 
 void UIView::sizeToFit() {

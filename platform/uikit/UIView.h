@@ -69,6 +69,10 @@ public:
     virtual UIWindow* window() const;
     Ref<UIView> self() { return shared_from_this(); }
 
+    // Makes the first responder give up the keyboard when it is this view or inside it; with
+    // force it goes even if its delegate objects. False when it stayed.
+    bool endEditing(bool force);
+
     // Hit testing: the deepest visible, interactive view that contains the point (given in this
     // view's coordinates). Hidden views, views with alpha below 0.01 and views with user
     // interaction off are skipped together with their subviews.

@@ -198,6 +198,36 @@ TEST(UITextField, BeginAndEndAskTheDelegate) {
     other->resignFirstResponder();
 }
 
+TEST(UITextField, DelegateMayGiveUpTheKeyboardFromItsAnswer) {
+    // A delegate that resigns inside textFieldShouldEndEditing:, as some screens do.
+    struct Resigning : FieldDelegate {
+        bool textFieldShouldEndEditing(UITextField& f) override {
+            FieldDelegate::textFieldShouldEndEditing(f);
+            f.resignFirstResponder();
+            return true;
+        }
+    } d;
+    auto root = std::make_shared<UIView>();
+    auto f = std::make_shared<UITextField>();
+    root->addSubview(f);
+    f->delegate = &d;
+    ASSERT_TRUE(f->becomeFirstResponder());
+    EXPECT_TRUE(f->resignFirstResponder());
+    EXPECT_FALSE(f->isFirstResponder());
+    EXPECT_EQ(d.calls, (std::vector<std::string>{"shouldBegin", "didBegin", "shouldEnd", "didEnd"}));
+
+    FieldDelegate stubborn;
+    stubborn.allowEnd = false;
+    f->delegate = &stubborn;
+    ASSERT_TRUE(f->becomeFirstResponder());
+    EXPECT_FALSE(root->endEditing(false));
+    EXPECT_TRUE(f->isFirstResponder());
+    EXPECT_TRUE(root->endEditing(true));
+    EXPECT_FALSE(f->isFirstResponder());
+    EXPECT_EQ(stubborn.calls, (std::vector<std::string>{"shouldBegin", "didBegin", "shouldEnd", "didEnd"}))
+        << "a forced end asks nothing but still reports the end";
+}
+
 TEST(UITextField, ReturnKeyAndClearButton) {
     auto f = std::make_shared<UITextField>();
     FieldDelegate d;
