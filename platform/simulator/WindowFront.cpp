@@ -1,0 +1,433 @@
+#include "simulator/WindowFront.h"
+
+#include <unistd.h>
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "coregraphics/CGContext.h"
+#include "foundation/NSRunLoop.h"
+#include "simulator/Front.h"
+#include "simulator/ScriptFront.h"
+#include "uikit/UIApplication.h"
+#include "uikit/UIActionSheet.h"
+#include "uikit/UIAlertView.h"
+#include "uikit/UIAutomation.h"
+#include "uikit/UIBarButtonItem.h"
+#include "uikit/UIControl.h"
+#include "uikit/UIDevice.h"
+#include "uikit/UIKeyInput.h"
+#include "uikit/UINavigationBar.h"
+#include "uikit/UIOverlayStack.h"
+#include "uikit/UIRenderer.h"
+#include "uikit/UIResponder.h"
+#include "uikit/UISearchBar.h"
+#include "uikit/UITabBar.h"
+#include "uikit/UITabBarItem.h"
+#include "uikit/UITableView.h"
+#include "uikit/UITableViewCell.h"
+#include "uikit/UITextField.h"
+#include "uikit/UIToolbar.h"
+#include "uikit/UIWindow.h"
+
+namespace {
+// A press that moves less than this is a tap, not a drag.
+constexpr CGFloat kTapSlop = 6;
+// A leftward move this long (and mostly level) over a row is a swipe.
+constexpr CGFloat kSwipeLength = 40;
+constexpr double kIdleRedrawSeconds = 0.1;
+
+CGPoint minus(CGPoint a, CGPoint b) { return {a.x - b.x, a.y - b.y}; }
+
+UIView* hitView(CGPoint p) {
+    auto window = UIWindow::keyWindow();
+    if (!window) return nullptr;
+    return window->hitTestWithEvent(window->convertPointFromView(p, nullptr));
+}
+
+template <class T> T* enclosing(UIView* v) {
+    for (; v; v = v->superview())
+        if (auto t = dynamic_cast<T*>(v)) return t;
+    return nullptr;
+}
+
+// A tap on a bar item: the item's custom view gets the touch, others their action.
+bool tapBarSlots(const std::vector<UIRenderer::BarSlot>& slots, CGPoint local) {
+    for (auto& s : slots) {
+        if (!CGRectContainsPoint(s.frame, local)) continue;
+        if (s.back) return UIAutomation::goBack().ok;
+        if (!s.item) return false;
+        if (auto control = dynamic_cast<UIControl*>(s.item->customView.get())) {
+            CGPoint inView = minus(local, s.frame.origin);
+            return control->isEnabled() && control->tapAtPoint(inView);
+        }
+        if (!s.item->isEnabled()) return false;
+        return s.item->performAction();
+    }
+    return false;
+}
+
+bool tapOverlay(UIView& overlay, CGPoint p) {
+    CGPoint local = overlay.convertPointFromView(p, nullptr);
+    auto frames = UIRenderer::overlayButtonFrames(overlay);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (!CGRectContainsPoint(frames[i], local)) continue;
+        if (auto a = dynamic_cast<UIAlertView*>(&overlay)) a->tapButtonAtIndex((long)i);
+        else if (auto s = dynamic_cast<UIActionSheet*>(&overlay)) s->tapButtonAtIndex((long)i);
+        return true;
+    }
+    // The alert's own text fields take focus.
+    for (auto& sub : overlay.subviews())
+        if (auto field = dynamic_cast<UITextField*>(sub.get()))
+            if (CGRectContainsPoint(field->frame(), local)) return field->becomeFirstResponder();
+    return false;
+}
+
+bool tapTable(UITableView& table, CGPoint p) {
+    CGPoint local = table.convertPointFromView(p, nullptr);
+    CGRect b = table.bounds();
+    const auto& titles = table.sectionIndexTitles();
+    if (!titles.empty() && local.x >= CGRectGetMaxX(b) - 20) {
+        CGFloat h = std::min<CGFloat>(14, (b.size.height - 10) / (CGFloat)titles.size());
+        CGFloat top = b.origin.y + (b.size.height - h * (CGFloat)titles.size()) / 2;
+        long index = (long)std::floor((local.y - top) / h);
+        if (index >= 0 && index < (long)titles.size()) return table.tapSectionIndexTitleAtIndex(index);
+    }
+    auto path = table.indexPathForRowAtPoint(local);
+    if (table.swipedRow()) {
+        // While a Delete button shows, a tap on it deletes; any other tap puts it away.
+        if (path && *path == *table.swipedRow()) {
+            CGRect row = table.rectForRowAtIndexPath(*path);
+            if (local.x >= CGRectGetMaxX(row) - 76) return table.tapDeleteConfirmationButton();
+        }
+        return table.cancelSwipe();
+    }
+    if (!path) return false;
+    CGRect row = table.rectForRowAtIndexPath(*path);
+    auto cell = table.cellForRowAtIndexPath(*path);
+    if (table.isEditing() && cell && cell->editingStyle() != UITableViewCellEditingStyleNone &&
+        local.x < row.origin.x + 44)
+        return table.tapEditingControlForRowAtIndexPath(*path);
+    if (cell && cell->currentAccessoryType() == UITableViewCellAccessoryDetailDisclosureButton &&
+        local.x >= CGRectGetMaxX(row) - 44)
+        return table.tapAccessoryButtonForRowAtIndexPath(*path);
+    return table.tapRowAtIndexPath(*path);
+}
+} // namespace
+
+struct WindowFront::Impl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    cairo_surface_t* surface = nullptr;
+    CGSize size;          // points
+    bool pressed = false;
+    CGPoint pressAt, lastAt;
+    bool dragging = false;
+    UIScrollView* dragTarget = nullptr;
+    int shots = 0;
+
+    ~Impl() {
+        if (surface) cairo_surface_destroy(surface);
+        if (texture) SDL_DestroyTexture(texture);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        if (window || renderer) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+bool WindowFront::displayPresent() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+WindowFront::WindowFront(WindowFrontOptions options) : impl_(std::make_unique<Impl>()), options_(std::move(options)) {}
+
+WindowFront::~WindowFront() = default;
+
+bool WindowFront::isOpen() const { return impl_->window != nullptr; }
+
+bool WindowFront::open(std::string* error) {
+    if (impl_->window) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (error) *error = std::string("cannot start the window system: ") + SDL_GetError();
+        return false;
+    }
+    auto key = UIWindow::keyWindow();
+    CGSize size = key ? key->bounds().size : CGSizeMake(320, 480);
+    scale_ = options_.scale;
+    if (scale_ <= 0) {
+        SDL_Rect usable;
+        scale_ = 2;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && (size.width * 2 > usable.w || size.height * 2 > usable.h))
+            scale_ = 1;
+    }
+    Uint32 flags = options_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    impl_->window = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     (int)(size.width * scale_), (int)(size.height * scale_), flags);
+    if (!impl_->window) {
+        if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    impl_->renderer = SDL_CreateRenderer(impl_->window, -1, 0);
+    if (!impl_->renderer) impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!impl_->renderer) {
+        if (error) *error = std::string("cannot draw into the window: ") + SDL_GetError();
+        SDL_DestroyWindow(impl_->window);
+        impl_->window = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    SDL_StartTextInput();
+    return true;
+}
+
+void WindowFront::redraw() {
+    if (!impl_->window) return;
+    auto key = UIWindow::keyWindow();
+    CGSize size = key ? key->bounds().size : CGSizeMake(320, 480);
+    int pw = (int)std::lround(size.width * scale_), ph = (int)std::lround(size.height * scale_);
+    if (pw <= 0 || ph <= 0) return;
+    if (!impl_->surface || size != impl_->size) {
+        // A turned device or another screen size: new window size and new buffers.
+        if (impl_->surface) cairo_surface_destroy(impl_->surface);
+        if (impl_->texture) SDL_DestroyTexture(impl_->texture);
+        impl_->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+        impl_->texture = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pw, ph);
+        SDL_SetWindowSize(impl_->window, pw, ph);
+        impl_->size = size;
+    }
+    {
+        CGContext ctx(impl_->surface, scale_);
+        if (key) UIRenderer::renderWindow(&ctx, *key);
+    }
+    cairo_surface_flush(impl_->surface);
+    SDL_UpdateTexture(impl_->texture, nullptr, cairo_image_surface_get_data(impl_->surface),
+                      cairo_image_surface_get_stride(impl_->surface));
+    SDL_RenderClear(impl_->renderer);
+    SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
+    SDL_RenderPresent(impl_->renderer);
+}
+
+void WindowFront::tapAt(CGPoint p) {
+    if (auto overlay = UIOverlayStack::top()) {
+        // An alert or sheet takes every touch; outside its buttons nothing happens.
+        tapOverlay(*overlay, p);
+        return;
+    }
+    for (UIView* v = hitView(p); v; v = v->superview()) {
+        if (auto bar = dynamic_cast<UINavigationBar*>(v)) {
+            tapBarSlots(UIRenderer::navigationBarSlots(*bar), bar->convertPointFromView(p, nullptr));
+            return;
+        }
+        if (auto bar = dynamic_cast<UIToolbar*>(v)) {
+            tapBarSlots(UIRenderer::toolbarSlots(*bar), bar->convertPointFromView(p, nullptr));
+            return;
+        }
+        if (auto bar = dynamic_cast<UITabBar*>(v)) {
+            CGPoint local = bar->convertPointFromView(p, nullptr);
+            auto frames = UIRenderer::tabBarItemFrames(*bar);
+            for (size_t i = 0; i < frames.size() && i < bar->items().size(); ++i) {
+                if (!CGRectContainsPoint(frames[i], local)) continue;
+                // Through the tab bar controller (and its More list) when there is one.
+                if (!UIAutomation::tapTab(bar->items()[i]->displayTitle()).ok) bar->tapItemAtIndex(i);
+                return;
+            }
+            return;
+        }
+        if (auto bar = dynamic_cast<UISearchBar*>(v)) {
+            CGPoint local = bar->convertPointFromView(p, nullptr);
+            if (CGRectContainsPoint(UIRenderer::searchBarCancelButtonFrame(*bar), local)) {
+                bar->tapCancelButton();
+                return;
+            }
+            auto scopes = UIRenderer::scopeButtonFrames(*bar);
+            for (size_t i = 0; i < scopes.size(); ++i)
+                if (CGRectContainsPoint(scopes[i], local)) {
+                    bar->tapScopeButtonAtIndex((long)i);
+                    return;
+                }
+            bar->tap();
+            return;
+        }
+        if (auto table = dynamic_cast<UITableView*>(v)) {
+            tapTable(*table, p);
+            return;
+        }
+        if (dynamic_cast<UITableViewCell*>(v)) continue; // the row: handled by its table
+        if (auto control = dynamic_cast<UIControl*>(v)) {
+            if (control->isEnabled()) control->tapAtPoint(control->convertPointFromView(p, nullptr));
+            return;
+        }
+    }
+    // A tap on nothing in particular ends editing, as tapping the background does.
+    if (auto responder = UIResponder::currentFirstResponder())
+        if (!dynamic_cast<UISearchBar*>(responder)) responder->resignFirstResponder();
+}
+
+void WindowFront::dragFromTo(CGPoint from, CGPoint to) {
+    CGPoint d = minus(to, from);
+    if (std::hypot(d.x, d.y) < kTapSlop) {
+        tapAt(from);
+        return;
+    }
+    UIView* hit = hitView(from);
+    if (d.x <= -kSwipeLength && std::fabs(d.y) < std::fabs(d.x) / 2 && !UIOverlayStack::top()) {
+        if (auto table = enclosing<UITableView>(hit)) {
+            if (auto path = table->indexPathForRowAtPoint(table->convertPointFromView(from, nullptr)))
+                table->swipeRowAtIndexPath(*path);
+            return;
+        }
+    }
+    auto scroll = enclosing<UIScrollView>(hit);
+    if (!scroll || !scroll->scrollEnabled || UIOverlayStack::top()) return;
+    CGPoint o = scroll->contentOffset();
+    CGPoint max = scroll->maximumContentOffset();
+    o.y = std::clamp<CGFloat>(o.y - d.y, 0, std::max<CGFloat>(0, max.y));
+    scroll->setContentOffset(o, false);
+}
+
+void WindowFront::typeText(const std::string& text) {
+    if (auto input = dynamic_cast<UIKeyInput*>(UIResponder::currentFirstResponder())) input->insertText(text);
+}
+
+void WindowFront::pressBackspace() {
+    if (auto input = dynamic_cast<UIKeyInput*>(UIResponder::currentFirstResponder())) input->deleteBackward();
+}
+
+void WindowFront::rotate() {
+    if (UIDevice::currentDevice().userInterfaceIdiom() != UIUserInterfaceIdiomPad) return;
+    UIDeviceOrientation now = UIDevice::currentDevice().orientation();
+    bool portrait = now != UIDeviceOrientationLandscapeLeft && now != UIDeviceOrientationLandscapeRight;
+    UIAutomation::rotate(portrait ? "landscape-left" : "portrait");
+}
+
+void WindowFront::memoryWarning() { UIAutomation::memoryWarning(); }
+
+void WindowFront::postClick(CGPoint p) {
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = (Sint32)std::lround(p.x * scale_);
+        e.button.y = (Sint32)std::lround(p.y * scale_);
+        e.button.windowID = impl_->window ? SDL_GetWindowID(impl_->window) : 0;
+        SDL_PushEvent(&e);
+    }
+}
+
+void WindowFront::postClose() {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+}
+
+int WindowFront::run() {
+    if (!open(nullptr)) return 1;
+    quit_ = false;
+    auto lastDraw = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    auto& loop = NSRunLoop::mainRunLoop();
+    while (!quit_) {
+        // The application may end itself (a quit command, a stopped main loop).
+        if (loop.isStopped() || UIApplication::sharedApplication().isTerminated()) break;
+        if (onTurn) onTurn(*this);
+        bool changed = false;
+        SDL_Event e;
+        while (!quit_ && SDL_PollEvent(&e)) {
+            changed = true;
+            auto point = [&](int x, int y) { return CGPointMake(x / scale_, y / scale_); };
+            switch (e.type) {
+            case SDL_QUIT: quit_ = true; break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button != SDL_BUTTON_LEFT) break;
+                impl_->pressed = true;
+                impl_->dragging = false;
+                impl_->pressAt = impl_->lastAt = point(e.button.x, e.button.y);
+                break;
+            case SDL_MOUSEMOTION: {
+                if (!impl_->pressed) break;
+                CGPoint at = point(e.motion.x, e.motion.y);
+                CGPoint total = minus(at, impl_->pressAt);
+                // Vertical drags scroll as they move; a level leftward drag waits to be a swipe.
+                if (!impl_->dragging && std::fabs(total.y) >= kTapSlop && std::fabs(total.y) > std::fabs(total.x))
+                    impl_->dragging = true;
+                if (impl_->dragging) dragFromTo(impl_->lastAt, at);
+                impl_->lastAt = at;
+                break;
+            }
+            case SDL_MOUSEBUTTONUP: {
+                if (e.button.button != SDL_BUTTON_LEFT || !impl_->pressed) break;
+                impl_->pressed = false;
+                CGPoint at = point(e.button.x, e.button.y);
+                if (impl_->dragging) dragFromTo(impl_->lastAt, at);
+                else dragFromTo(impl_->pressAt, at); // a tap or a swipe
+                break;
+            }
+            case SDL_MOUSEWHEEL: {
+                int x, y;
+                SDL_GetMouseState(&x, &y);
+                CGPoint at = point(x, y);
+                dragFromTo(at, CGPointMake(at.x, at.y + 40 * e.wheel.y));
+                break;
+            }
+            case SDL_TEXTINPUT: typeText(e.text.text); break;
+            case SDL_KEYDOWN: {
+                SDL_Keycode k = e.key.keysym.sym;
+                bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+                if (k == SDLK_BACKSPACE) pressBackspace();
+                else if (k == SDLK_RETURN || k == SDLK_KP_ENTER) typeText("\n");
+                else if (k == SDLK_ESCAPE) UIAutomation::goBack();
+                else if (k == SDLK_F5 || (ctrl && k == SDLK_r)) rotate();
+                else if (k == SDLK_F6 || (ctrl && k == SDLK_m)) memoryWarning();
+                else if (k == SDLK_F12) renderScreenshot("quillbook-shot-" + std::to_string(++impl_->shots) + ".png");
+                break;
+            }
+            default: changed = false; break;
+            }
+        }
+        if (quit_) break;
+        // Jobs report through the main queue; run it between events.
+        bool busy = !NSRunLoop::mainRunLoop().isIdle();
+        NSRunLoop::mainRunLoop().runOnce(0.01);
+        auto now = std::chrono::steady_clock::now();
+        if (changed || busy || now - lastDraw > std::chrono::duration<double>(kIdleRedrawSeconds)) {
+            redraw();
+            lastDraw = now;
+        }
+    }
+    return 0;
+}
+
+namespace {
+// The window front as one of the simulator's fronts. When no window can be opened (a display
+// variable that points nowhere) it says why and falls back to the terminal or headless front.
+class WindowFrontHost : public Front {
+public:
+    int run() override {
+        WindowFront front;
+        std::string error;
+        if (front.open(&error)) return front.run();
+        std::fprintf(stderr, "quillbook: %s; using the %s front\n", error.c_str(),
+                     isatty(STDIN_FILENO) ? "terminal" : "headless");
+        if (isatty(STDIN_FILENO)) return TerminalFront().run();
+        return HeadlessFront().run();
+    }
+};
+} // namespace
+
+void WindowFrontRegister() {
+    Front::registerFront("window", [](const SimulatorOptions&) { return std::make_unique<WindowFrontHost>(); });
+}

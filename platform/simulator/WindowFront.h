@@ -1,0 +1,71 @@
+#pragma once
+// The window front: the running application in an SDL2 window, drawn by the renderer at
+// scale 2 (1 when the screen is too small for that). The mouse acts as a finger: a click taps
+// what lies under it (alert and sheet buttons, bar items, tabs, table rows and their
+// accessories, delete buttons and section index, controls), a vertical drag scrolls the table
+// or scroll view under it, a leftward swipe over a table row shows its Delete button. Typed
+// text goes to the first responder (Backspace deletes, Return is the return key).
+//
+// Keys: Ctrl+R (or F5) turns a tablet between portrait and landscape, Ctrl+M (or F6) sends a
+// memory warning, Escape goes back, F12 saves a screenshot into the current folder. Closing
+// the window ends run(); the caller then ends the application (will-terminate).
+#include <functional>
+#include <memory>
+#include <string>
+#include "coregraphics/CGGeometry.h"
+
+struct WindowFrontOptions {
+    std::string title = "Quillbook";
+    // 0: 2 when the screen has room for it, else 1.
+    CGFloat scale = 0;
+    // Set by the window front for automated runs (tests): hide the window from the desktop.
+    bool hidden = false;
+};
+
+class WindowFront {
+public:
+    // A display is present when DISPLAY or WAYLAND_DISPLAY is set.
+    static bool displayPresent();
+
+    explicit WindowFront(WindowFrontOptions options = {});
+    ~WindowFront();
+    WindowFront(const WindowFront&) = delete;
+    WindowFront& operator=(const WindowFront&) = delete;
+
+    // Opens the window at the key window's size; false (with a reason) when SDL cannot.
+    bool open(std::string* error = nullptr);
+    // Handles events, runs the main queue and redraws until the window is closed or
+    // requestQuit is called. Returns the exit status (0).
+    int run();
+    // Ends run() after the current turn. Safe from the main thread only.
+    void requestQuit() { quit_ = true; }
+    bool isOpen() const;
+    CGFloat scale() const { return scale_; }
+
+    // Called on every turn of the loop before events are handled; tests deliver events here.
+    std::function<void(WindowFront&)> onTurn;
+
+    // What a click, a drag and keys do, in points of the screen (also used by run()).
+    void tapAt(CGPoint point);
+    void dragFromTo(CGPoint from, CGPoint to);
+    void typeText(const std::string& text);
+    void pressBackspace();
+    void rotate();
+    void memoryWarning();
+    // Delivers a click at a point (in points) through SDL's own event queue, as a mouse would.
+    void postClick(CGPoint point);
+    void postClose();
+
+    // Draws the key window into the window now.
+    void redraw();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    WindowFrontOptions options_;
+    CGFloat scale_ = 2;
+    bool quit_ = false;
+};
+
+// Makes "window" one of the simulator's fronts (Front::make).
+void WindowFrontRegister();

@@ -1,0 +1,191 @@
+// The window front: clicks, drags and swipes become the taps, scrolls and swipes a finger makes;
+// and the front itself runs under Xvfb: one tap, a screenshot, a clean quit.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/uikit/TestApplication.h"
+#include "simulator/WindowFront.h"
+#include "support/TemporaryFolder.h"
+#include "uikit/UIColor.h"
+#include "uikit/UIImage.h"
+#include "uikit/UIRenderer.h"
+#include "uikit/UITableView.h"
+#include "uikit/UITableViewCell.h"
+
+using namespace testapp;
+
+namespace {
+class Rows : public UITableViewDataSource, public UITableViewDelegate {
+public:
+    std::vector<std::string> rows;
+    std::vector<long> selected, accessories, deleted;
+    long tableViewNumberOfRowsInSection(UITableView&, long) override { return (long)rows.size(); }
+    Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& t, NSIndexPath p) override {
+        auto cell = t.dequeueReusableCellWithIdentifier("r");
+        if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, std::string("r"));
+        cell->textLabel()->setText(rows[(size_t)p.row]);
+        cell->accessoryType = UITableViewCellAccessoryDetailDisclosureButton;
+        return cell;
+    }
+    void tableViewDidSelectRowAtIndexPath(UITableView&, NSIndexPath p) override { selected.push_back(p.row); }
+    void tableViewAccessoryButtonTappedForRowWithIndexPath(UITableView&, NSIndexPath p) override {
+        accessories.push_back(p.row);
+    }
+    void tableViewCommitEditingStyleForRowAtIndexPath(UITableView& t, UITableViewCellEditingStyle, NSIndexPath p) override {
+        deleted.push_back(p.row);
+        rows.erase(rows.begin() + p.row);
+        t.deleteRowsAtIndexPathsWithRowAnimation({p}, UITableViewRowAnimationNone);
+    }
+};
+
+constexpr CGFloat kTableTop = 64, kRow = 44;
+
+class WindowFrontInput : public testing::Test {
+protected:
+    void SetUp() override {
+        Device::useTemporaryFolder();
+        resetUIKit();
+        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+        window->backgroundColor = UIColor::whiteColor();
+        for (int i = 0; i < 30; ++i) rows.rows.push_back("Row " + std::to_string(i));
+        table = std::make_shared<UITableView>(CGRectMake(0, kTableTop, 320, 300));
+        table->setDataSource(&rows);
+        table->setDelegate(&rows);
+        window->addSubview(table);
+        sw = std::make_shared<UISwitch>(CGRectMake(200, 400, 0, 0));
+        window->addSubview(sw);
+        window->makeKeyAndVisible();
+        table->reloadData();
+        window->layoutIfNeeded();
+    }
+    void TearDown() override {
+        resetUIKit();
+        if (window) window->removeFromSuperview();
+    }
+    static CGPoint rowPoint(long row, CGFloat x = 100) { return CGPointMake(x, kTableTop + kRow * (CGFloat)row + kRow / 2); }
+
+    Rows rows;
+    Ref<UIWindow> window;
+    Ref<UITableView> table;
+    Ref<UISwitch> sw;
+    WindowFront front;
+};
+} // namespace
+
+TEST_F(WindowFrontInput, ClicksTapRowsAccessoriesAndControls) {
+    front.tapAt(rowPoint(2));
+    EXPECT_EQ(rows.selected, std::vector<long>{2});
+    front.tapAt(rowPoint(3, 302)); // over the detail disclosure button
+    EXPECT_EQ(rows.accessories, std::vector<long>{3});
+    EXPECT_EQ(rows.selected, std::vector<long>{2});
+    front.tapAt(CGPointMake(sw->frame().origin.x + 10, sw->frame().origin.y + 10));
+    EXPECT_TRUE(sw->isOn());
+    sw->setEnabled(false);
+    front.tapAt(CGPointMake(sw->frame().origin.x + 10, sw->frame().origin.y + 10));
+    EXPECT_TRUE(sw->isOn()); // a disabled control takes no touch
+}
+
+TEST_F(WindowFrontInput, DragsScrollWithinTheContent) {
+    front.dragFromTo(rowPoint(5), CGPointMake(100, rowPoint(5).y - 100));
+    EXPECT_EQ(table->contentOffset().y, 100);
+    front.tapAt(rowPoint(0)); // the row now under the top of the table
+    ASSERT_EQ(rows.selected.size(), 1u);
+    EXPECT_EQ(rows.selected[0], 2);
+    front.dragFromTo(rowPoint(1), CGPointMake(100, rowPoint(1).y + 1000));
+    EXPECT_EQ(table->contentOffset().y, 0);
+    front.dragFromTo(rowPoint(6), CGPointMake(100, rowPoint(6).y - 100000));
+    EXPECT_EQ(table->contentOffset().y, table->maximumContentOffset().y);
+}
+
+TEST_F(WindowFrontInput, SwipeLeftShowsDeleteAndATapThereDeletes) {
+    front.dragFromTo(rowPoint(1, 250), rowPoint(1, 120));
+    ASSERT_TRUE(table->swipedRow());
+    EXPECT_EQ(table->swipedRow()->row, 1);
+    EXPECT_TRUE(rows.selected.empty());
+    front.tapAt(rowPoint(1, 300));
+    EXPECT_EQ(rows.deleted, std::vector<long>{1});
+    EXPECT_EQ(rows.rows[1], "Row 2");
+    // A short or steep move is no swipe.
+    front.dragFromTo(rowPoint(1, 250), rowPoint(1, 230));
+    front.dragFromTo(rowPoint(1, 250), CGPointMake(150, rowPoint(1).y - 120));
+    EXPECT_FALSE(table->swipedRow());
+}
+
+TEST_F(WindowFrontInput, AnAlertTakesEveryTouch) {
+    struct Chooser : UIAlertViewDelegate {
+        long clicked = -1;
+        void alertViewClickedButtonAtIndex(UIAlertView&, long i) override { clicked = i; }
+    } chooser;
+    auto alert = UIAlertView::make(std::string("Merge?"), std::string(""), &chooser, std::string("Cancel"), {"OK"});
+    alert->show();
+    front.tapAt(rowPoint(6)); // under the dimming, outside the box
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_TRUE(rows.selected.empty());
+    CGRect ok = alert->convertRectToView(UIRenderer::overlayButtonFrames(*alert)[1], nullptr);
+    front.tapAt(CGPointMake(CGRectGetMidX(ok), CGRectGetMidY(ok)));
+    EXPECT_EQ(chooser.clicked, 1);
+    EXPECT_FALSE(alert->isVisible());
+}
+
+// Runs inside Xvfb, started by the test below: opens the window over a small screen, clicks
+// a row through SDL's event queue, takes a screenshot, closes the window.
+TEST(WindowFrontUnderXvfb, Child) {
+    const char* folder = std::getenv("QB_WINDOW_FRONT_CHILD");
+    if (!folder) GTEST_SKIP() << "started by WindowFrontUnderXvfb.TapShotAndQuit";
+    Device::useTemporaryFolder();
+    Rows rows;
+    rows.rows = {"Anna Berg", "Carl Dahl", "Eva Fisk"};
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->backgroundColor = UIColor::whiteColor();
+    auto table = std::make_shared<UITableView>(CGRectMake(0, kTableTop, 320, 400));
+    table->setDataSource(&rows);
+    table->setDelegate(&rows);
+    window->addSubview(table);
+    window->makeKeyAndVisible();
+    WindowFrontOptions options;
+    options.hidden = false;
+    WindowFront front(options);
+    std::string error;
+    ASSERT_TRUE(front.open(&error)) << error;
+    int turn = 0;
+    bool shot = false;
+    front.onTurn = [&](WindowFront& f) {
+        ++turn;
+        if (turn == 3) f.postClick(CGPointMake(100, kTableTop + kRow * 1.5));
+        if (!rows.selected.empty() && !shot) {
+            shot = renderScreenshot(std::string(folder) + "/shot.png");
+            f.postClose();
+        }
+        if (turn > 2000) f.requestQuit(); // never hang CI
+    };
+    EXPECT_EQ(front.run(), 0);
+    EXPECT_EQ(rows.selected, std::vector<long>{1});
+    EXPECT_TRUE(shot);
+    std::ofstream(std::string(folder) + "/done") << "selected " << rows.selected.size() << "\n";
+}
+
+TEST(WindowFrontUnderXvfb, TapShotAndQuit) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    TemporaryFolder folder;
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string cmd = "QB_WINDOW_FRONT_CHILD='" + folder.path() + "' xvfb-run -a -s '-screen 0 1024x1024x24' '" + self +
+                      "' --gtest_filter=WindowFrontUnderXvfb.Child > '" + folder.file("log") + "' 2>&1";
+    int status = std::system(cmd.c_str());
+    std::ifstream logFile(folder.file("log"));
+    std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WIFEXITED(status)) << log;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+    EXPECT_TRUE(std::filesystem::exists(folder.file("done"))) << log;
+    auto img = UIImage::imageWithContentsOfFile(folder.file("shot.png"));
+    ASSERT_TRUE(img) << log;
+    EXPECT_EQ(img->CGImage()->width(), 640u);
+    EXPECT_EQ(img->CGImage()->height(), 960u);
+    // The selected row shows in the accent colour: blue dominates in its middle.
+    uint32_t p = img->CGImage()->pixel(400, (size_t)((kTableTop + kRow * 1.5) * 2));
+    EXPECT_GT((int)(p & 0xff), (int)((p >> 16) & 0xff) + 80) << std::hex << p;
+}
