@@ -245,6 +245,7 @@ NSDateComponents NSCalendar::componentsFromDate(NSCalendarUnit units, NSDate dat
     if (has(units, NSCalendarUnitNanosecond))
         c.nanosecond = NSInteger(std::llround((t - std::floor(t)) * 1e9));
     if (has(units, NSCalendarUnitTimeZone)) c.timeZone = timeZone_;
+    if (has(units, NSCalendarUnitCalendar)) c.calendar = std::const_pointer_cast<NSCalendar>(weak_from_this().lock());
     if (U_FAILURE(status)) return NSDateComponents{};
     return c;
 }

@@ -30,7 +30,7 @@ enum NSCalendarOptions : NSUInteger {
     NSWrapCalendarComponents = NSCalendarWrapComponents,
 };
 
-class NSCalendar {
+class NSCalendar : public std::enable_shared_from_this<NSCalendar> {
 public:
     static Ref<NSCalendar> currentCalendar();
     static Ref<NSCalendar> autoupdatingCurrentCalendar() { return currentCalendar(); }

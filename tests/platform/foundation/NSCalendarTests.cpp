@@ -83,6 +83,23 @@ TEST_F(NSCalendarTest, FieldsNotAskedForStayUndefined) {
     EXPECT_EQ(k.weekOfYear, NSDateComponentUndefined);
     EXPECT_EQ(k.nanosecond, NSDateComponentUndefined);
     EXPECT_FALSE(k.timeZone);
+    EXPECT_FALSE(k.calendar);
+
+    auto cal = calendar("Asia/Tokyo");
+    const NSDateComponents withZone = cal->componentsFromDate(
+        NSCalendarUnitDay | NSCalendarUnitTimeZone | NSCalendarUnitCalendar, utc(2026, 12, 18, 20));
+    EXPECT_EQ(withZone.day, 19);
+    ASSERT_TRUE(withZone.timeZone);
+    EXPECT_EQ(withZone.timeZone->name(), "Asia/Tokyo");
+    EXPECT_EQ(withZone.calendar, cal);
+    // Components that carry their calendar make their date in it, not in the device's.
+    NSDateComponents midnight = withZone;
+    midnight.timeZone = nullptr;
+    midnight.year = 2026;
+    midnight.month = 12;
+    EXPECT_EQ(midnight.date()->description(), utc(2026, 12, 18, 15).description());
+    midnight.calendar = nullptr;
+    EXPECT_EQ(midnight.date()->description(), utc(2026, 12, 18, 23).description());
 }
 
 struct AddCase {
@@ -260,6 +277,12 @@ TEST_F(NSCalendarTest, DateFromComponentsByWeekdaysWeeksAndOtherZones) {
     mondayOfWeek10.weekday = 2;
     EXPECT_EQ(cal->dateFromComponents(mondayOfWeek10)->description(),
               utc(2026, 3, 1, 23).description());
+
+    NSDateComponents isoFriday; // Friday of ISO week 53 of 2026 is New Year's Day 2027
+    isoFriday.yearForWeekOfYear = 2026;
+    isoFriday.weekOfYear = 53;
+    isoFriday.weekday = 6;
+    EXPECT_EQ(cal->dateFromComponents(isoFriday)->description(), utc(2026, 12, 31, 23).description());
 
     NSDateComponents inNewYork; // components with their own zone
     inNewYork.year = 2026;
