@@ -33,6 +33,13 @@ TEST_F(RecordValueTest, ValuesOfTheWrongTypeAreRefusedWithAnError) {
     }
     EXPECT_TRUE(ABRecordSetValue(p, kABPersonDateProperty, dates));
     EXPECT_TRUE(ABRecordSetValue(p, kABPersonKindProperty, (long long)kABPersonKindOrganization));
+    // A multi-value made with the single value type (as the merge makes its empty lists) fits
+    // the multi property of that value type, and reads back as the property's own type.
+    auto addresses = ABMultiValueCreateMutable(kABDictionaryPropertyType);
+    ASSERT_TRUE(ABMultiValueAddValueAndLabel(addresses, ABDictionary{{"City", "Oslo"}}, kABWorkLabel));
+    ASSERT_TRUE(ABRecordSetValue(p, kABPersonAddressProperty, addresses));
+    EXPECT_EQ(ABMultiValueGetPropertyType(ABRecordCopyMultiValue(p, kABPersonAddressProperty)),
+              kABMultiDictionaryPropertyType);
 }
 
 TEST_F(RecordValueTest, MultiValueIdentifiersStayWithTheirValues) {
