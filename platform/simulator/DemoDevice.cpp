@@ -1,5 +1,6 @@
 #include "simulator/DemoDevice.h"
 #include "addressbook/ABAddressBook.h"
+#include "addressbook/ABVCard.h"
 #include "foundation/NSFileManager.h"
 #include "simulator/ImportExport.h"
 
@@ -46,4 +47,10 @@ bool seedDemoAddressBook(const std::string& bundleDemoFolder, std::string* repor
         if (!ok) return done(false);
     }
     return done(true);
+}
+
+bool seedDemoDeviceIfNew(const std::string& bundleDemoFolder, std::string* report) {
+    if (report) report->clear();
+    if (NSFileManager::defaultManager().fileExistsAtPath(ABAddressBookStorePath())) return true;
+    return seedDemoAddressBook(bundleDemoFolder, report);
 }
