@@ -8,19 +8,50 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "Classes/ExternalChangeGate.h"
 #include "addressbook/AddressBook.h"
 #include "foundation/PlistValue.h"
 #include "foundation/Ref.h"
+#include "foundation/NSDate.h"
+#include "uikit/UIAlertView.h"
+#include "uikit/UIApplication.h"
+#include "uikit/UINavigationController.h"
+#include "uikit/UITabBarController.h"
 
 class MyUtilities;
+class UIWindow;
+class UIView;
+class EKEventStore;
+class EKEvent;
+class EKReminder;
+class ABPeoplePickerNavigationController;
+class DuplicatesCleanerTableViewController;
+class MergeContactTableViewController;
+class MyEventCalendarTableViewController;
+class AllMyEventViewController;
+class GroupTableViewController;
+class allContactsViewController;
+class MergeOptionTableViewController;
+class BV_CleanReminderTableViewController;
+class BV_ReminderListViewController;
+class InfoTableViewController;
 
-class QuillbookAppDelegate {
+// The address book's outside-change callback (registered on the shared handle with the
+// context kQuillbookChangeCallbackContext). None of its arguments is read.
+void myAddressBookExternalChangeCallback(ABAddressBookRef addressBook, const void* info, void* context);
+extern const char kQuillbookChangeCallbackContext[]; // "test object"
+
+class QuillbookAppDelegate : public UIApplicationDelegate,
+                             public UITabBarControllerDelegate,
+                             public UINavigationControllerDelegate,
+                             public UIAlertViewDelegate {
 public:
     // init: the shared helper instance and the empty selection lists.
     QuillbookAppDelegate();
     virtual ~QuillbookAppDelegate();
 
-    // The application's delegate; null before one is installed.
+    // The delegate installed with setShared, else the application object's delegate when it is
+    // a QuillbookAppDelegate; null before either.
     static QuillbookAppDelegate* shared();
     // Installs the delegate that shared() answers (the application object does this at
     // launch; tests install their own). The caller keeps it alive while it is installed.
@@ -55,4 +86,103 @@ public:
     bool notShowWelcomeAgain = false;
     bool sendVcard = false;            // per-run choice of the group mail, never stored
     bool vCardToSeparateFiles = false; // per-run choice of the group mail, never stored
+    std::optional<NSDate> fromDateForEvent;       // the events list's range
+    std::optional<NSDate> toDateForEvent;
+    std::optional<NSDate> startDateToRemoveEvent; // earliest date the duplicate finders search
+
+    // --- Window (made by the main interface file) ---
+    Ref<UIWindow> window;
+    Ref<UITabBarController> MyTabBarController;
+
+    // --- Tabs (made at launch, held for the run; the reminder tabs only from version 6) ---
+    Ref<DuplicatesCleanerTableViewController> theDuplicatesCleanerTableViewController;
+    Ref<MergeContactTableViewController> theMergeViewController;
+    Ref<MyEventCalendarTableViewController> theEventTableViewController;
+    Ref<AllMyEventViewController> theAllEventViewController;
+    Ref<GroupTableViewController> theGroupViewController;
+    Ref<allContactsViewController> myAllContactsController;
+    Ref<MergeOptionTableViewController> theMergeOptionTableViewController;
+    Ref<BV_CleanReminderTableViewController> theCleanViewController;
+    Ref<BV_ReminderListViewController> theReminderListViewController;
+    Ref<InfoTableViewController> theInfoViewController;
+
+    // --- Selections of the event and reminder tools (changed in place, never replaced) ---
+    std::vector<Ref<EKEvent>> selectedEvents;
+    std::vector<Ref<EKReminder>> selectedReminders;
+
+    // --- Event stores the event and reminder screens work on ---
+    Ref<EKEventStore> eventStoreInDelegate;
+    Ref<EKEventStore> eventStoreInDelegate_forReminder;
+    // One store for events and one for reminders, each made once per process.
+    static Ref<EKEventStore> sharedEventStoreForEvent();
+    static Ref<EKEventStore> sharedEventStoreForReminder();
+
+    // --- Overlays: the spinner and the progress bar over the whole window ---
+    Ref<UIView> activityView;
+    Ref<UIView> activityView_1;
+    void showActivityViewer();
+    void hideActivityViewer();
+    // The caller is not read.
+    void showProgressViewer(UIViewController* caller);
+    void hideProgressViewer(UIViewController* caller);
+    // One alert titled "first second" with an "OK" button.
+    void showWarningMessage1AndMsg2(const std::string& message1, const std::string& message2);
+    // Switch off (on) the controls that could start a second address-book job: the other
+    // duplicate tab's Find and clean buttons and tab, and the contact and event tabs.
+    void disableButtons(UIViewController* caller);
+    void enableButtons(UIViewController* caller);
+
+    // --- Address book (see the change callback) ---
+    // A new handle for the caller; null when none can be made. Asks for no access.
+    ABAddressBookRef copyMyAddressBook();
+    // Reverts the shared handle, reloads both lists and marks both contact tabs for rebuilding.
+    void refreshMyAddressBook();
+    // What the tabs' jobs are doing now, for the outside-change test.
+    TabJobStates currentTabJobStates() const;
+
+    // --- Tabs: order and keys ---
+    // The tab's key in the settings: the class of its navigation controller's root screen
+    // (the same key whatever the tab shows pushed above it).
+    static std::string tabKeyForController(const UIViewController& tab);
+    // The controllers sorted by their saved positions; tabs without one keep their places.
+    std::vector<Ref<UIViewController>> prepareViewControllersForTabBar(
+        const std::vector<Ref<UIViewController>>& controllers);
+
+    // --- Folders: the first Library and Documents folder, absent when none is listed ---
+    static std::optional<std::string> applicationLibraryDirectory();
+    static std::optional<std::string> applicationDocumentsDirectory();
+
+    // --- UIApplicationDelegate ---
+    void applicationDidFinishLaunching(UIApplication& application) override;
+    void applicationWillTerminate(UIApplication& application) override;
+    // Every orientation on a tablet, portrait only on a phone.
+    unsigned applicationSupportedInterfaceOrientationsForWindow(UIApplication& application,
+                                                                UIWindow* window) override;
+    // --- UITabBarControllerDelegate ---
+    // Refuses every switch while a duplicates or merge job runs (its other tab is switched off).
+    bool tabBarControllerShouldSelectViewController(UITabBarController& tabBarController,
+                                                    UIViewController& viewController) override;
+    // Saves every tab's position, changed or not.
+    void tabBarControllerDidEndCustomizingViewControllersChanged(
+        UITabBarController& tabBarController, const std::vector<Ref<UIViewController>>& viewControllers,
+        bool changed) override;
+    // --- UIAlertViewDelegate: the welcome alert ---
+    void alertViewClickedButtonAtIndex(UIAlertView& alertView, long buttonIndex) override;
+
+    // --- People picker answers ---
+    void peoplePickerNavigationControllerDidCancel(ABPeoplePickerNavigationController& peoplePicker);
+    bool peoplePickerNavigationControllerShouldContinueAfterSelectingPerson(
+        ABPeoplePickerNavigationController& peoplePicker, const ABRecordRef& person);
+    bool peoplePickerNavigationControllerShouldContinueAfterSelectingPersonPropertyIdentifier(
+        ABPeoplePickerNavigationController& peoplePicker, const ABRecordRef& person, ABPropertyID property,
+        ABMultiValueIdentifier identifier);
+
+private:
+    void readSettingsFiles();
+    void buildTabs();
+    void showWelcomeUnlessDeclined();
+    // The message database is saved at termination once a screen has made its context; nothing
+    // makes one yet.
+    void saveMessageDatabaseIfMade() {}
+    Ref<UIAlertView> welcomeAlert_; // the welcome alert of this launch
 };

@@ -8,3 +8,8 @@
 // address book's own vCard import. A device that already has contacts is left as it is
 // (true, and the report says so). `report` gets what was done or what failed.
 bool seedDemoAddressBook(const std::string& bundleDemoFolder, std::string* report);
+
+// For `--demo`: seeds the device only when it is new (its address-book store does not exist
+// yet), so that a device the person already uses is never touched. True when nothing had to
+// be done or the seeding worked; `report` is empty when nothing was done.
+bool seedDemoDeviceIfNew(const std::string& bundleDemoFolder, std::string* report);

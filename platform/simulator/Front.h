@@ -16,6 +16,7 @@ struct SimulatorOptions {
     std::string systemVersion;             // empty: as the device says
     std::string language;                  // empty: as the device says
     std::string front;                     // window, terminal, headless; empty: chosen
+    bool demo = false;                     // a new device gets the demo address book
 };
 
 class Front {

@@ -5,6 +5,7 @@
 #include "foundation/Device.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSLog.h"
+#include "simulator/DemoDevice.h"
 #include "simulator/ImportExport.h"
 #include "simulator/ScriptFront.h"
 #include "uikit/UIAlertView.h"
@@ -15,7 +16,8 @@ namespace {
 
 const char* kUsage =
     "usage: quillbook [run|script FILE|import FILE...|export DIR] [--device DIR] [--tablet]\n"
-    "                 [--system-version 5.1|6.0] [--language LANG] [--front window|terminal|headless]\n";
+    "                 [--system-version 5.1|6.0] [--language LANG] [--front window|terminal|headless]\n"
+    "                 [--demo]\n";
 
 bool isVersion(const std::string& v) {
     if (v.empty() || v.front() == '.' || v.back() == '.') return false;
@@ -78,6 +80,8 @@ bool SimulatorParseCommandLine(const std::vector<std::string>& args, SimulatorOp
             if (!value(o.deviceFolder) || o.deviceFolder.empty()) return fail("--device needs a folder");
         } else if (a == "--tablet") {
             o.tablet = true;
+        } else if (a == "--demo") {
+            o.demo = true;
         } else if (a == "--system-version") {
             if (!value(o.systemVersion) || !isVersion(o.systemVersion)) return fail("--system-version needs a version such as 6.0");
         } else if (a == "--language") {
@@ -123,6 +127,14 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName, con
 
     if (options.command == "import") return simulatorImport(options.commandArgs);
     if (options.command == "export") return simulatorExport(options.commandArgs);
+
+    if (options.demo) {
+        std::string report;
+        if (!seedDemoDeviceIfNew(NSBundle::mainBundle().resourcePath() + "/demo", &report))
+            std::cerr << "quillbook: " << report << "\n";
+        else if (!report.empty())
+            std::cout << report << "\n";
+    }
 
     if (principalClassName && std::string(principalClassName) != "UIApplication")
         NSLog(std::string("Unknown application class ") + principalClassName + "; using UIApplication");

@@ -2,6 +2,7 @@
 // The simulator's UIApplicationMain:
 //   quillbook [run|script FILE|import ...|export ...] [--device DIR] [--tablet]
 //             [--system-version 5.1|6.0] [--language ja] [--front window|terminal|headless]
+//             [--demo]   (a new device gets the shipped demo address book)
 // Options may come in any order. It selects the device folder (made with defaults on first
 // use), runs import and export, or else loads the main interface ("MainWindow", which makes the
 // application delegate, its window and tab bar) or the delegate class named, sends the launch,

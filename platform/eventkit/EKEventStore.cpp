@@ -1,0 +1,4 @@
+#include "eventkit/EKEventStore.h"
+
+EKEventStore::EKEventStore() = default;
+EKEventStore::~EKEventStore() = default;

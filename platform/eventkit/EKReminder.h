@@ -1,0 +1,5 @@
+#pragma once
+// EKReminder: one reminder of a store.
+#include "eventkit/EKCalendarItem.h"
+
+class EKReminder : public EKCalendarItem {};
