@@ -263,7 +263,7 @@ void UITableView::registerNibForCellReuseIdentifier(const Ref<UINib>& nib, const
 void UITableView::configureCell(UITableViewCell& cell, NSIndexPath p) {
     cell.setFrame(rectForRowAtIndexPath(p));
     UITableViewCellEditingStyle style = UITableViewCellEditingStyleNone;
-    bool rowEditing = editing_ && !swipedRow_ && dataSource_->tableViewCanEditRowAtIndexPath(*this, p);
+    bool rowEditing = editing_ && !swipeStart_ && dataSource_->tableViewCanEditRowAtIndexPath(*this, p);
     if (rowEditing) {
         style = delegate_ ? delegate_->tableViewEditingStyleForRowAtIndexPath(*this, p) : UITableViewCellEditingStyleDelete;
         cell.shouldIndentWhileEditing = !delegate_ || delegate_->tableViewShouldIndentWhileEditingRowAtIndexPath(*this, p);
@@ -709,18 +709,13 @@ void UITableView::selectByUser(NSIndexPath p) {
 // ---- Editing ----
 
 void UITableView::setEditingAnimated(bool editing, bool animated) {
-    if (!editing && swipedRow_) {
-        // Leaving editing ends a swipe: its Delete button goes away.
-        NSIndexPath p = *swipedRow_;
-        swipedRow_.reset();
-        editing_ = false;
-        if (auto it = visible_.find(p); it != visible_.end()) it->second->setShowingDeleteConfirmation(false);
-        if (delegate_) delegate_->tableViewDidEndEditingRowAtIndexPath(*this, p);
+    if (!editing && swipeStart_) {
+        endSwipe(); // leaving editing ends a swipe: its Delete button goes away
         return;
     }
     if (editing_ == editing) return;
     editing_ = editing;
-    if (swipedRow_) return; // the swiped row alone is editing
+    if (swipeStart_) return; // the swiped row alone is editing
     // Selection does not carry over between the modes unless multiple selection allows it.
     if (!selected_.empty() && !multipleSelectionNow()) {
         bool allowed = editing ? allowsSelectionDuringEditing : allowsSelection;
@@ -751,7 +746,7 @@ bool UITableView::tapRowAtIndexPath(NSIndexPath p) {
     auto keep = weak_from_this().lock(); // the delegate may release the table
     ensureLoaded();
     if (!validPath(p) || !userInteractionEnabled) return false;
-    if (swipedRow_) return cancelSwipe(); // a tap anywhere first hides the Delete button
+    if (swipeStart_) return cancelSwipe(); // a tap anywhere first hides the Delete button
     bool allowed = editing_ ? allowsSelectionDuringEditing : allowsSelection;
     if (!allowed) return false;
     scrollToRowAtIndexPathAtScrollPositionAnimated(p, UITableViewScrollPositionNone, false);
@@ -777,12 +772,13 @@ bool UITableView::tapAccessoryButtonForRowAtIndexPath(NSIndexPath p) {
 bool UITableView::swipeRowAtIndexPath(NSIndexPath p) {
     auto keep = weak_from_this().lock(); // the delegate may release the table
     ensureLoaded();
-    if (!dataSource_ || !validPath(p) || editing_ || swipedRow_) return false;
+    if (!dataSource_ || !validPath(p) || editing_ || swipeStart_) return false;
     if (!dataSource_->tableViewCanEditRowAtIndexPath(*this, p)) return false;
     UITableViewCellEditingStyle style =
         delegate_ ? delegate_->tableViewEditingStyleForRowAtIndexPath(*this, p) : UITableViewCellEditingStyleDelete;
     if (style != UITableViewCellEditingStyleDelete) return false;
     scrollToRowAtIndexPathAtScrollPositionAnimated(p, UITableViewScrollPositionNone, false);
+    swipeStart_ = p;
     swipedRow_ = p;
     editing_ = true;
     if (auto cell = cellForRowAtIndexPath(p)) {
@@ -793,36 +789,43 @@ bool UITableView::swipeRowAtIndexPath(NSIndexPath p) {
     return true;
 }
 
+void UITableView::endSwipe() {
+    NSIndexPath started = *swipeStart_;
+    std::optional<NSIndexPath> now = swipedRow_;
+    swipeStart_.reset();
+    swipedRow_.reset();
+    editing_ = false;
+    if (now)
+        if (auto it = visible_.find(*now); it != visible_.end()) it->second->setShowingDeleteConfirmation(false);
+    if (delegate_) delegate_->tableViewDidEndEditingRowAtIndexPath(*this, now.value_or(started));
+}
+
 bool UITableView::tapDeleteConfirmationButton() {
     auto keep = weak_from_this().lock(); // the delegate may release the table
-    if (!swipedRow_) return false;
-    NSIndexPath p = *swipedRow_;
-    bool committed = dataSourceImplements([&] {
-        dataSource_->tableViewCommitEditingStyleForRowAtIndexPath(*this, UITableViewCellEditingStyleDelete, p);
-    });
-    if (!committed) NSLog("UITableView: the data source does not commit editing; nothing was deleted");
-    // The commit may have deleted the row (and moved the swiped path with it).
-    if (swipedRow_) {
-        NSIndexPath now = *swipedRow_;
-        swipedRow_.reset();
-        editing_ = false;
-        if (auto it = visible_.find(now); it != visible_.end()) it->second->setShowingDeleteConfirmation(false);
+    if (!swipeStart_) return false;
+    bool committed = false;
+    if (swipedRow_) { // the row may have gone away (a reload) while its button showed
+        NSIndexPath p = *swipedRow_;
+        committed = dataSourceImplements([&] {
+            dataSource_->tableViewCommitEditingStyleForRowAtIndexPath(*this, UITableViewCellEditingStyleDelete, p);
+        });
+        if (!committed) NSLog("UITableView: the data source does not commit editing; nothing was deleted");
     }
-    editing_ = false;
-    if (delegate_) delegate_->tableViewDidEndEditingRowAtIndexPath(*this, p);
+    // The commit may have ended the swipe itself (setEditing:NO); else it ends here.
+    if (swipeStart_) endSwipe();
     return committed;
 }
 
 bool UITableView::cancelSwipe() {
-    if (!swipedRow_) return false;
-    setEditingAnimated(false, true);
+    if (!swipeStart_) return false;
+    endSwipe();
     return true;
 }
 
 bool UITableView::tapEditingControlForRowAtIndexPath(NSIndexPath p) {
     auto keep = weak_from_this().lock(); // the delegate may release the table
     ensureLoaded();
-    if (!dataSource_ || !editing_ || swipedRow_ || !validPath(p)) return false;
+    if (!dataSource_ || !editing_ || swipeStart_ || !validPath(p)) return false;
     if (!dataSource_->tableViewCanEditRowAtIndexPath(*this, p)) return false;
     UITableViewCellEditingStyle style =
         delegate_ ? delegate_->tableViewEditingStyleForRowAtIndexPath(*this, p) : UITableViewCellEditingStyleDelete;

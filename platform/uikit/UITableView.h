@@ -239,7 +239,8 @@ public:
     bool isEditing() const { return editing_; }
     void setEditing(bool editing) { setEditingAnimated(editing, false); }
     virtual void setEditingAnimated(bool editing, bool animated);
-    // The row that shows a swipe's Delete button, if any.
+    // The row that shows a swipe's Delete button, if any (the swipe stays open until it ends
+    // even if its row went away).
     const std::optional<NSIndexPath>& swipedRow() const { return swipedRow_; }
 
     // What a person does. Each returns false (and changes nothing) when the table would not
@@ -300,6 +301,7 @@ private:
     bool multipleSelectionNow() const { return editing_ ? allowsMultipleSelectionDuringEditing : allowsMultipleSelection; }
     bool dataSourceImplements(const std::function<void()>& call);
     void placeHeaderFooterViews();
+    void endSwipe();
 
     friend class UITableViewDelegate;
 
@@ -324,7 +326,8 @@ private:
     std::unordered_map<std::string, Ref<UINib>> registeredNibs_;
     std::set<NSIndexPath> selected_;
     bool editing_ = false;
-    std::optional<NSIndexPath> swipedRow_;
+    std::optional<NSIndexPath> swipeStart_; // set while a swipe's Delete button is up
+    std::optional<NSIndexPath> swipedRow_;  // where that row is now (none once it went away)
     int updateDepth_ = 0;
     PendingUpdates pending_;
     std::optional<std::string> lastUpdateFailure_;

@@ -319,6 +319,37 @@ TEST(UITableView, SwipeToDeleteCommitsAndEndsEditing) {
     EXPECT_EQ(t->cellForRowAtIndexPath({0, 2})->textLabel()->text(), "0.3");
 }
 
+TEST(UITableView, SwipeEndsOnceWhateverTheCommitDoes) {
+    // Screens end editing or reload the whole table from inside their commit.
+    struct Case { const char* name; std::function<void(UITableView&)> inCommit; };
+    const Case cases[] = {
+        {"deletes the row", [](UITableView&) {}},
+        {"leaves editing", [](UITableView& t) { t.setEditingAnimated(false, true); }},
+        {"reloads the table", [](UITableView& t) { t.reloadData(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Src : Source {
+            std::function<void(UITableView&)> extra;
+            void tableViewCommitEditingStyleForRowAtIndexPath(UITableView& t, UITableViewCellEditingStyle st,
+                                                              NSIndexPath p) override {
+                Source::tableViewCommitEditingStyleForRowAtIndexPath(t, st, p);
+                extra(t);
+            }
+        } src;
+        src.extra = c.inCommit;
+        src.data = rows(1, 4);
+        auto t = makeTable(src);
+        ASSERT_TRUE(t->swipeRowAtIndexPath({0, 1}));
+        ASSERT_TRUE(t->tapDeleteConfirmationButton());
+        EXPECT_EQ(std::count(src.calls.begin(), src.calls.end(), "didEndEditing {0, 1}"), 1);
+        EXPECT_FALSE(t->isEditing());
+        EXPECT_FALSE(t->swipedRow());
+        EXPECT_EQ(t->numberOfRowsInSection(0), 3);
+        EXPECT_TRUE(t->swipeRowAtIndexPath({0, 0})) << "the next swipe works";
+    }
+}
+
 TEST(UITableView, SwipeIsRefusedWhereThePlatformOffersNoDelete) {
     struct NoCommit : UITableViewDataSource {
         long tableViewNumberOfRowsInSection(UITableView&, long) override { return 3; }
