@@ -1,7 +1,9 @@
-// vCard throughput: reading and writing cards, people to cards and back, and the import of a
-// whole file into an address book (one save). Every case grows linearly with the number of
+// vCard throughput on generated people (tests/support/GeneratedAddressBook): reading and
+// writing cards, people to cards and back, and the import of a whole file into an address
+// book (one save). Every case grows linearly with the number of
 // contacts; the import of 10,000 contacts should stay under half a second.
 #include <benchmark/benchmark.h>
+#include <map>
 #include <random>
 #include "addressbook/AddressBook.h"
 #include "addressbook/ABVCard.h"
@@ -9,54 +11,35 @@
 #include "addressbook/ABVCardWriter.h"
 #include "foundation/Device.h"
 #include "foundation/NSThread.h"
+#include "support/GeneratedAddressBook.h"
 
 namespace {
 
-// Contacts of the shapes people keep: names, one to three phones, usually an e-mail, often an
-// address, sometimes an organization, a birthday, a note, a grouped custom label, a profile.
-std::vector<VCardContact> generateContacts(int count) {
-    static const char* first[] = {"Anna", "Ben", "Clara", "David", "Emma", "Felix", "Greta",
-                                  "Hugo", "Ida", "Jonas", "Karin", "Lukas", "Zoë", "Jürgen"};
-    static const char* last[] = {"Adler", "Becker", "Castro", "Dietrich", "Engel", "Fischer",
-                                 "Garcia", "Hoffmann", "Müller", "Novak", "Ortega", "山田"};
-    std::mt19937 rnd(12345);
-    auto pick = [&](int n) { return int(rnd() % unsigned(n)); };
-    std::vector<VCardContact> out;
-    out.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        VCardContact c;
-        c.firstName = first[pick(14)];
-        c.lastName = std::string(last[pick(12)]) + (i % 7 ? "" : "-" + std::to_string(i));
-        c.formattedName = *c.firstName + " " + *c.lastName;
-        c.phones.push_back({{{"CELL", "VOICE"}, {}, true}, "+49 170 " + std::to_string(1000000 + i)});
-        if (pick(3) == 0) c.phones.push_back({{{"HOME", "VOICE"}, {}, false}, "030 " + std::to_string(i)});
-        if (pick(10) == 0) c.phones.push_back({{{}, "Holiday home", false}, "+34 " + std::to_string(i)});
-        if (pick(4) != 0)
-            c.emails.push_back({{{"HOME"}, {}, true}, "person" + std::to_string(i) + "@example.com"});
-        if (pick(2) == 0)
-            c.addresses.push_back({{{"HOME"}, {}, true},
-                                   {"Lindenstraße " + std::to_string(i % 200), "Berlin", "",
-                                    "10115", "Germany", "de"}});
-        if (pick(3) == 0) {
-            c.organization = "Company " + std::to_string(i % 300);
-            c.jobTitle = "Engineer";
-        }
-        if (pick(3) == 0) c.birthday = VCardDate{pick(4) ? std::optional<int>(1950 + pick(60)) : std::nullopt,
-                                                 1 + pick(12), 1 + pick(28)};
-        if (pick(5) == 0) c.note = "Met at the fair, booth " + std::to_string(i) + ";\ncall back";
-        if (pick(8) == 0)
-            c.socialProfiles.push_back({{}, {"twitter", "https://twitter.com/p" + std::to_string(i),
-                                             "p" + std::to_string(i), ""}});
-        out.push_back(std::move(c));
+// The shared generated people (every kind of property, a share of alike people), written
+// as a vCard file once per size.
+const std::vector<ABRecordRef>& peopleOf(int count) {
+    static std::map<int, std::vector<ABRecordRef>> people;
+    auto it = people.find(count);
+    if (it == people.end()) {
+        std::mt19937 rng(42);
+        std::vector<ABRecordRef> made;
+        made.reserve(size_t(count));
+        for (int i = 0; i < count; ++i) made.push_back(GeneratedAddressBook::makePerson(rng, i));
+        it = people.emplace(count, std::move(made)).first;
     }
-    return out;
+    return it->second;
 }
 
 const std::string& fileOf(int count) {
     static std::map<int, std::string> files;
     auto it = files.find(count);
-    if (it == files.end()) it = files.emplace(count, ABVCardWriter::write(generateContacts(count))).first;
+    if (it == files.end())
+        it = files.emplace(count, ABPersonCreateVCardRepresentationWithPeople(peopleOf(count))).first;
     return it->second;
+}
+
+std::vector<VCardContact> generateContacts(int count) {
+    return ABVCardParser::parse(fileOf(count)).contacts;
 }
 
 void BM_ParseVCard(benchmark::State& state) {
@@ -95,7 +78,7 @@ void BM_PeopleFromVCard(benchmark::State& state) {
 BENCHMARK(BM_PeopleFromVCard)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_VCardFromPeople(benchmark::State& state) {
-    auto people = ABPersonCreatePeopleInSourceWithVCardRepresentation(nullptr, fileOf(int(state.range(0))));
+    const std::vector<ABRecordRef>& people = peopleOf(int(state.range(0)));
     for (auto _ : state) {
         std::string out = ABPersonCreateVCardRepresentationWithPeople(people);
         benchmark::DoNotOptimize(out.data());
