@@ -394,3 +394,19 @@ TEST(ABVCard, ExportedFileParsesWithVobject) {
         path;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
+
+TEST_F(ABVCardStore, ImportThatCannotBeSavedLeavesNothingBehind) {
+    Device::current().setAccessStatus("contacts", AccessStatus::Denied);
+    ABAddressBookRef book = ABAddressBookCreate();
+    ABVCardImportReport report;
+    NSError error;
+    EXPECT_FALSE(ABVCardImportIntoAddressBook(book, nullptr, readFixture("server-4.0.vcf"),
+                                              &report, &error));
+    EXPECT_FALSE(error.localizedDescription.empty());
+    EXPECT_EQ(report.people, 0);
+    EXPECT_FALSE(ABAddressBookHasUnsavedChanges(book));
+    Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
+    ABAddressBookRef other = ABAddressBookCreate();
+    EXPECT_EQ(ABAddressBookGetPersonCount(other), 0);
+    EXPECT_EQ(ABAddressBookGetGroupCount(other), 0);
+}
