@@ -1,8 +1,10 @@
 #include "simulator/ScriptRunner.h"
+#include "uikit/UIRenderer.h"
 #include <fstream>
 #include <ostream>
 #include <sstream>
 #include "foundation/Device.h"
+#include "foundation/NSDateFormatter.h"
 #include "foundation/NSRunLoop.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIAutomation.h"
@@ -83,6 +85,7 @@ std::string ScriptRunner::helpText() {
            "  switch \"Label\" on|off    set a switch\n"
            "  segment \"Title\"          choose a segment\n"
            "  picker C R               turn wheel C of the picker to row R\n"
+           "  date \"YYYY-MM-DD HH:MM\"  turn the date picker to the date\n"
            "  edit                     tap Edit or Done\n"
            "  move \"Tab\" \"Slot tab\"    on the Edit screen of More: drop a tab on the bar\n"
            "  grant|deny contacts|calendars|reminders   answer the device's access question\n"
@@ -129,6 +132,14 @@ ScriptCommandResult ScriptRunner::execute(const std::string& line) {
     else if (cmd == "picker") {
         if (!need(2) || !parseIndex(w[1], a) || !parseIndex(w[2], b)) return usage("picker COMPONENT ROW");
         r = fromAutomation(UIAutomation::selectPickerRow(a, b));
+    } else if (cmd == "date") {
+        if (!need(1)) return usage("date \"YYYY-MM-DD HH:MM\"");
+        // In the device's time zone; a date alone means its midnight.
+        NSDateFormatter formatter;
+        formatter.setDateFormat(w[1].size() > 10 ? "yyyy-MM-dd HH:mm" : "yyyy-MM-dd");
+        auto date = formatter.dateFromString(w[1]);
+        if (!date) return usage("date \"YYYY-MM-DD HH:MM\"");
+        r = fromAutomation(UIAutomation::setDate(*date));
     } else if (cmd == "edit") r = need(0) ? fromAutomation(UIAutomation::toggleEditing()) : usage("edit");
     else if (cmd == "move") r = need(2) ? fromAutomation(UIAutomation::moveTab(w[1], w[2])) : usage("move \"Tab\" \"Slot tab\"");
     else if (cmd == "grant" || cmd == "deny") {
@@ -152,6 +163,7 @@ ScriptCommandResult ScriptRunner::execute(const std::string& line) {
             return failure("The screen does not show \"" + w[1] + "\"");
     } else if (cmd == "shot") {
         if (!need(1)) return usage("shot FILE.png");
+        if (!screenshotHook) screenshotHook = renderScreenshot;
         if (!screenshotHook) return failure("Screenshots are not available in this build", false);
         std::string why;
         if (!screenshotHook(w[1], &why)) return failure("Could not save the screenshot " + w[1] + ": " + why, false);

@@ -4,7 +4,8 @@
 //   swipe 0 3              alert "OK"            type "Anna"      search "An"
 //   scope "Name"           switch "Title" on     segment "Week"   picker 0 2
 //   grant contacts         deny calendars        memory-warning   back
-//   edit                   move "Help" "Groups"  rotate landscape-left
+//   date "2026-12-18 09:30"                    edit
+//   move "Help" "Groups"   rotate landscape-left
 //   outside                wait                  dump             expect "text"
 //   shot FILE.png          quit
 // '#' starts a comment. Texts are in double quotes (\" and \\ inside).

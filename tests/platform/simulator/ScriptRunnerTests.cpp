@@ -1,0 +1,125 @@
+// Script commands against controls, pickers and search on a screen of the test application.
+#include <gtest/gtest.h>
+#include "platform/uikit/TestApplication.h"
+#include "foundation/NSDateFormatter.h"
+#include "simulator/ScriptRunner.h"
+#include "uikit/UIAutomation.h"
+#include "uikit/UIDatePicker.h"
+#include "uikit/UIPickerView.h"
+#include "uikit/UISearchBar.h"
+#include "uikit/UISearchDisplayController.h"
+#include "uikit/UISegmentedControl.h"
+
+using namespace testapp;
+
+namespace {
+
+// A list of names with a search bar whose results table shows the matching names; above
+// the list a segmented control, a one-wheel picker and a date picker.
+class SearchScreen : public ListScreen, public UIPickerViewDataSource, public UIPickerViewDelegate {
+public:
+    SearchScreen() : ListScreen("People", {"Anna", "Annika", "Bert"}) {}
+    Ref<UISearchDisplayController> search;
+    Ref<UISegmentedControl> segments;
+    Ref<UIPickerView> picker;
+    Ref<UIDatePicker> datePicker;
+    std::vector<std::string> seen;
+
+    void viewDidLoad() override {
+        auto bar = std::make_shared<UISearchBar>(CGRectMake(0, 0, 320, 44));
+        bar->scopeButtonTitles = {"Name", "Phone"};
+        tableView()->setTableHeaderView(bar);
+        search = std::make_shared<UISearchDisplayController>(bar, this);
+        search->setSearchResultsDataSource(this);
+        search->setSearchResultsDelegate(this);
+    }
+    std::vector<std::string> matches() const {
+        std::vector<std::string> out;
+        std::string q = search ? search->searchBar()->text() : "";
+        for (auto& r : rows)
+            if (r.rfind(q, 0) == 0) out.push_back(r);
+        return out;
+    }
+    bool isResults(UITableView& t) const { return search && search->searchResultsTableView().get() == &t; }
+    long tableViewNumberOfRowsInSection(UITableView& t, long s) override {
+        return isResults(t) ? (long)matches().size() : ListScreen::tableViewNumberOfRowsInSection(t, s);
+    }
+    Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& t, NSIndexPath p) override {
+        if (!isResults(t)) return ListScreen::tableViewCellForRowAtIndexPath(t, p);
+        auto cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, std::string("Result"));
+        cell->textLabel()->setText("Found " + matches()[(size_t)p.row]);
+        return cell;
+    }
+    void tableViewDidSelectRowAtIndexPath(UITableView& t, NSIndexPath p) override {
+        seen.push_back((isResults(t) ? "result " : "row ") + std::to_string(p.row));
+    }
+    long numberOfComponentsInPickerView(UIPickerView&) override { return 1; }
+    long pickerViewNumberOfRowsInComponent(UIPickerView&, long) override { return 3; }
+    std::optional<std::string> pickerViewTitleForRowForComponent(UIPickerView&, long row, long) override {
+        return std::vector<std::string>{"Low", "Medium", "High"}[(size_t)row];
+    }
+};
+
+class ScriptCommands : public testing::Test {
+protected:
+    void SetUp() override {
+        Device::useTemporaryFolder();
+        resetUIKit();
+        screen->initWithStyle(UITableViewStylePlain);
+        screen->setTitle(std::string("People"));
+        nav = UINavigationController::withRootViewController(screen);
+        window = showInWindow(nav);
+    }
+    void TearDown() override { resetUIKit(); }
+    void run(const std::string& line) {
+        auto r = ScriptRunner::execute(line);
+        ASSERT_TRUE(r.ok) << line << "\n" << r.message;
+    }
+    Ref<SearchScreen> screen = std::make_shared<SearchScreen>();
+    Ref<UINavigationController> nav;
+    Ref<UIWindow> window;
+};
+
+TEST_F(ScriptCommands, SearchShowsItsOwnResultsAndScopes) {
+    run("search \"Ann\"");
+    std::string text = UIAutomation::screenText();
+    EXPECT_NE(text.find("0.1 Found Annika"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Found Bert"), std::string::npos) << text;
+    run("row 0 1");
+    EXPECT_EQ(screen->seen, (std::vector<std::string>{"result 1"}));
+    run("scope \"Phone\"");
+    EXPECT_EQ(screen->search->searchBar()->selectedScopeButtonIndex(), 1);
+    EXPECT_FALSE(ScriptRunner::execute("scope \"Email\"").ok);
+}
+
+TEST_F(ScriptCommands, ControlsTakeSegmentsPickerRowsAndDates) {
+    auto detail = std::make_shared<UIViewController>();
+    detail->init();
+    detail->setTitle(std::string("Detail"));
+    auto view = detail->view();
+    auto segments = std::make_shared<UISegmentedControl>(std::vector<UISegmentedControl::Item>{std::string("Day"), std::string("Week")});
+    segments->setFrame(CGRectMake(10, 10, 300, 30));
+    view->addSubview(segments);
+    auto picker = std::make_shared<UIPickerView>(CGRectMake(0, 50, 320, 162));
+    picker->dataSource = screen.get();
+    picker->delegate = screen.get();
+    view->addSubview(picker);
+    auto date = std::make_shared<UIDatePicker>(CGRectMake(0, 220, 320, 162));
+    view->addSubview(date);
+    nav->pushViewControllerAnimated(detail, false);
+
+    run("segment \"Week\"");
+    EXPECT_EQ(segments->selectedSegmentIndex(), 1);
+    run("picker 0 2");
+    EXPECT_EQ(picker->selectedRowInComponent(0), 2);
+    run("date \"2026-12-24 18:30\"");
+    NSDateFormatter f;
+    f.setDateFormat("yyyy-MM-dd HH:mm");
+    EXPECT_EQ(f.stringFromDate(date->date()), "2026-12-24 18:30");
+    EXPECT_FALSE(ScriptRunner::execute("date \"Christmas\"").ok);
+    EXPECT_FALSE(ScriptRunner::execute("picker 0 7").ok);
+    run("back");
+    run("expect \"People\"");
+}
+
+} // namespace
