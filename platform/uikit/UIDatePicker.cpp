@@ -1,6 +1,7 @@
 #include "uikit/UIDatePicker.h"
 #include <algorithm>
 #include <cmath>
+#include "foundation/NSDateFormatter.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSTimeZone.h"
 
@@ -91,5 +92,11 @@ std::string UIDatePicker::accessibilityText() const {
         long minutes = long(countDownDuration_ / 60);
         return stringWithFormat("%ld h %02ld min", minutes / 60, minutes % 60);
     }
-    return date_.description();
+    // The wheels' values as the picker's locale writes them, in its time zone.
+    NSDateFormatter f;
+    f.setLocale(locale);
+    f.setTimeZone(timeZone);
+    f.setDateStyle(datePickerMode == UIDatePickerModeTime ? NSDateFormatterNoStyle : NSDateFormatterMediumStyle);
+    f.setTimeStyle(datePickerMode == UIDatePickerModeDate ? NSDateFormatterNoStyle : NSDateFormatterShortStyle);
+    return f.stringFromDate(date_);
 }

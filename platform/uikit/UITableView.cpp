@@ -3,6 +3,10 @@
 #include "foundation/NSLog.h"
 #include "uikit/UINib.h"
 
+namespace {
+constexpr size_t kReuseQueueLimit = 64;
+} // namespace
+
 // Default bodies that tell the table the data source lacks the operation.
 void UITableViewDataSource::tableViewCommitEditingStyleForRowAtIndexPath(UITableView& tableView,
     UITableViewCellEditingStyle, NSIndexPath) {
@@ -229,7 +233,11 @@ std::vector<NSIndexPath> UITableView::indexPathsForRowsInRect(CGRect rect) {
 void UITableView::discardCell(const Ref<UITableViewCell>& cell) {
     if (!cell) return;
     if (cell->superview() == this) cell->removeFromSuperview();
-    if (cell->reuseIdentifier()) reusePool_[*cell->reuseIdentifier()].push_back(cell);
+    if (!cell->reuseIdentifier()) return;
+    // A data source that makes new cells instead of dequeuing would let the queue grow with
+    // every reload; a few screens' worth is all that can be reused.
+    auto& queue = reusePool_[*cell->reuseIdentifier()];
+    if (queue.size() < kReuseQueueLimit) queue.push_back(cell);
 }
 
 void UITableView::discardAllCells() {

@@ -1,5 +1,6 @@
 // The date picker keeps its date inside the limits and shows whole minutes on its interval.
 #include <gtest/gtest.h>
+#include "foundation/NSLocale.h"
 #include "foundation/NSTimeZone.h"
 #include "uikit/UIDatePicker.h"
 #include "uikit/UIPickerView.h"
@@ -79,7 +80,20 @@ TEST(UIDatePicker, IntervalsAndCountDown) {
     EXPECT_EQ(p->countDownDuration(), 23 * 3600 + 55 * 60);
     p->setCountDownDuration(-1);
     EXPECT_EQ(p->countDownDuration(), 0);
+    p->setCountDownDuration(55 * 60);
     EXPECT_EQ(p->frame().size.height, 216);
+    EXPECT_EQ(p->accessibilityText(), "0 h 55 min") << "count-down shows hours and minutes";
+}
+
+TEST(UIDatePicker, TextShowsTheWheelsInTheLocaleAndZone) {
+    auto p = std::make_shared<UIDatePicker>();
+    p->locale = NSLocale::localeWithLocaleIdentifier("en_US");
+    p->timeZone = NSTimeZone::timeZoneWithName("Asia/Tokyo");
+    p->setDate(at(0)); // 2001-01-01 09:00 in Tokyo
+    p->datePickerMode = UIDatePickerModeDate;
+    EXPECT_EQ(p->accessibilityText(), "Jan 1, 2001");
+    p->datePickerMode = UIDatePickerModeTime;
+    EXPECT_NE(p->accessibilityText().find("9:00"), std::string::npos) << p->accessibilityText();
 }
 
 struct Wheels : UIPickerViewDataSource, UIPickerViewDelegate {
