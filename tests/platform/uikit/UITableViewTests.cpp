@@ -148,6 +148,26 @@ TEST(UITableView, ReusePoolHandsOutCellsThatLeftTheScreenPreparedForReuse) {
     EXPECT_EQ(t->indexPathForCell(first.get())->row, t->indexPathsForVisibleRows()[size_t(reused - cells.begin())].row);
 }
 
+TEST(UITableView, CellsThatAreNeverDequeuedDoNotPileUp) {
+    struct NeverDequeues : Source {
+        std::vector<std::weak_ptr<UITableViewCell>> made;
+        Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView&, NSIndexPath) override {
+            auto cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, "Cell");
+            made.push_back(cell);
+            return cell;
+        }
+    } src;
+    src.data = rows(1, 2000);
+    auto t = makeTable(src);
+    for (int y = 0; y < 2000 * 44; y += 440) {
+        t->setContentOffset(CGPointMake(0, y));
+        t->visibleCells();
+    }
+    size_t alive = std::count_if(src.made.begin(), src.made.end(), [](auto& w) { return !w.expired(); });
+    EXPECT_GT(src.made.size(), 1000u);
+    EXPECT_LE(alive, 100u) << "cells that left the screen are let go once the queue is full";
+}
+
 TEST(UITableView, ReloadRowsAsksAgainOnlyForThoseRows) {
     Source src;
     src.data = rows(1, 20);
