@@ -139,8 +139,17 @@ TEST_F(ScriptRun, AFailingLineStopsTheScriptWithItsNumberAndTheScreen) {
 TEST_F(ScriptRun, UnknownCommandsAndScreenshotsWithoutGraphicsFailClearly) {
     EXPECT_EQ(runScript("jump 3\n"), 1);
     EXPECT_NE(err.find("script.txt:1: Unknown command \"jump\""), std::string::npos) << err;
+    auto hook = ScriptRunner::screenshotHook;
+    ScriptRunner::screenshotHook = nullptr;
     EXPECT_EQ(runScript("shot out.png\n"), 1);
     EXPECT_NE(err.find("Screenshots are not available"), std::string::npos) << err;
+    ScriptRunner::screenshotHook = [](const std::string& path, std::string* why) {
+        *why = "no room for " + path;
+        return false;
+    };
+    EXPECT_EQ(runScript("shot out.png\n"), 1);
+    EXPECT_NE(err.find("script.txt:1: Could not save the screenshot out.png: no room for out.png"), std::string::npos) << err;
+    ScriptRunner::screenshotHook = hook;
     EXPECT_EQ(runScript("row zero 1\n"), 1);
     EXPECT_NE(err.find("Usage: row SECTION ROW"), std::string::npos) << err;
 }
@@ -155,6 +164,40 @@ TEST_F(ScriptRun, AccessPromptsShowAsAlerts) {
     EXPECT_NE(UIAutomation::screenText().find("Buttons: [Don't Allow] [OK]"), std::string::npos);
     ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
     EXPECT_EQ(answer, 1);
+}
+
+} // namespace
+
+namespace {
+
+class FactoryDelegate : public UIApplicationDelegate {
+public:
+    static inline std::vector<std::string> calls;
+    void applicationDidFinishLaunching(UIApplication&) override { calls.push_back("launched"); }
+    void applicationWillTerminate(UIApplication&) override { calls.push_back("terminated"); }
+};
+
+TEST_F(ScriptRun, WithoutAMainInterfaceTheNamedDelegateClassIsMade) {
+    UIInterfaceBuilderRegistry::unregisterBuilder("MainWindow");
+    static UIApplicationDelegateRegistration registration("FactoryDelegate",
+                                                          [] { return std::make_shared<FactoryDelegate>(); });
+    std::string path = folder.write("quit.txt", "quit\n");
+    std::string device = folder.file("device");
+    std::vector<std::string> args{"quillbook", "--language", "ja", "script", path, "--device", device,
+                                  "--system-version", "5.1"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    FactoryDelegate::calls.clear();
+    EXPECT_EQ(UIApplicationMain((int)argv.size(), argv.data(), nullptr, "FactoryDelegate"), 0);
+    EXPECT_EQ(FactoryDelegate::calls, (std::vector<std::string>{"launched", "terminated"}));
+    EXPECT_EQ(Device::current().preferredLanguages().front(), "ja");
+    EXPECT_EQ(Device::current().localeIdentifier(), "ja_JP");
+    EXPECT_EQ(Device::current().systemVersion(), "5.1");
+    // Neither an interface nor a known delegate: a clear failure.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(UIApplicationMain((int)argv.size(), argv.data(), nullptr, "NoSuchDelegate"), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("no main interface and no application delegate named NoSuchDelegate"),
+              std::string::npos);
 }
 
 } // namespace
