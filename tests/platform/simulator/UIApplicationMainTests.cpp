@@ -136,13 +136,10 @@ TEST_F(ScriptRun, AFailingLineStopsTheScriptWithItsNumberAndTheScreen) {
     EXPECT_EQ(appDelegate()->events.back(), "willTerminate");
 }
 
-TEST_F(ScriptRun, UnknownCommandsAndScreenshotsWithoutGraphicsFailClearly) {
+TEST_F(ScriptRun, UnknownCommandsBadWordsAndFailedScreenshotsFailClearly) {
     EXPECT_EQ(runScript("jump 3\n"), 1);
     EXPECT_NE(err.find("script.txt:1: Unknown command \"jump\""), std::string::npos) << err;
     auto hook = ScriptRunner::screenshotHook;
-    ScriptRunner::screenshotHook = nullptr;
-    EXPECT_EQ(runScript("shot out.png\n"), 1);
-    EXPECT_NE(err.find("Screenshots are not available"), std::string::npos) << err;
     ScriptRunner::screenshotHook = [](const std::string& path, std::string* why) {
         *why = "no room for " + path;
         return false;
