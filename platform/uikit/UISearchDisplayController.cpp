@@ -58,8 +58,8 @@ void UISearchDisplayController::setActiveAnimated(bool active, bool) {
     }
 }
 
-// The results table covers the contents controller's view, in that view's superview when it
-// has one (a table's own subviews would scroll with it).
+// The results table covers the contents controller's view below the search bar, in that
+// view's superview when it has one (a table's own subviews would scroll with it).
 void UISearchDisplayController::showResults(bool show) {
     if (show == showingResults_) return;
     UITableView& table = *searchResultsTableView();
@@ -67,13 +67,18 @@ void UISearchDisplayController::showResults(bool show) {
         if (delegate) delegate->searchDisplayControllerWillShowSearchResultsTableView(*this, table);
         Ref<UIView> contents = contentsController_ ? contentsController_->viewIfLoaded() : nullptr;
         if (contents) {
-            if (UIView* host = contents->superview()) {
-                table.setFrame(contents->frame());
-                host->addSubview(resultsTable_);
-            } else {
-                table.setFrame(contents->bounds());
-                contents->addSubview(resultsTable_);
+            UIView* host = contents->superview() ? contents->superview() : contents.get();
+            CGRect area = host == contents.get() ? contents->bounds() : contents->frame();
+            auto root = [](const UIView* v) { while (v->superview()) v = v->superview(); return v; };
+            if (searchBar_ && root(searchBar_.get()) == root(host)) {
+                CGFloat barBottom = CGRectGetMaxY(searchBar_->convertRectToView(searchBar_->bounds(), host));
+                if (barBottom > area.origin.y && barBottom < CGRectGetMaxY(area)) {
+                    area.size.height -= barBottom - area.origin.y;
+                    area.origin.y = barBottom;
+                }
             }
+            table.setFrame(area);
+            host->addSubview(resultsTable_);
         }
         showingResults_ = true;
         table.reloadData();

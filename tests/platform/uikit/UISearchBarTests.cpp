@@ -4,6 +4,7 @@
 #include "uikit/UISearchBar.h"
 #include "uikit/UISearchDisplayController.h"
 #include "uikit/UITableView.h"
+#include "uikit/UIViewController.h"
 
 namespace {
 
@@ -126,15 +127,14 @@ TEST(UISearchDisplayController, ResultsTableAsksTheSameDataSource) {
     bar->delegate = &screen;
     bar->scopeButtonTitles = {"All", "Mine"};
     table->setTableHeaderView(bar);
-    UISearchDisplayController search(bar, nullptr);
+    auto contentsController = std::make_shared<UIViewController>();
+    contentsController->setView(table);
+    UISearchDisplayController search(bar, contentsController.get());
     search.delegate = &screen;
     search.setSearchResultsDataSource(&screen);
     search.setSearchResultsDelegate(&screen);
-    // The results table covers the contents when it shows; without a contents controller the
-    // test places it itself.
     UITableView& results = *search.searchResultsTableView();
     ASSERT_NE(&results, table.get());
-    results.setFrame(CGRectMake(0, 44, 320, 436));
 
     bar->tap();
     EXPECT_TRUE(search.isActive());
@@ -144,6 +144,10 @@ TEST(UISearchDisplayController, ResultsTableAsksTheSameDataSource) {
     bar->insertText("A");
     bar->insertText("n");
     EXPECT_TRUE(search.isShowingSearchResultsTableView());
+    EXPECT_EQ(results.superview(), host.get()) << "over the contents, not inside the scrolling table";
+    EXPECT_EQ(results.frame(), CGRectMake(0, 44, 320, 436)) << "below the search bar";
+    EXPECT_EQ(host->hitTestWithEvent(CGPointMake(100, 100)), results.hitTestWithEvent(CGPointMake(100, 56)));
+    EXPECT_EQ(host->hitTestWithEvent(CGPointMake(100, 20)), bar.get()) << "the bar stays reachable";
     ASSERT_EQ(results.numberOfRowsInSection(0), 2);
     EXPECT_EQ(results.cellForRowAtIndexPath({0, 1})->textLabel()->text(), "Anton");
     EXPECT_EQ(table->numberOfRowsInSection(0), 4) << "the contents table keeps the whole list";
