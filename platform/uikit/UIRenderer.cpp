@@ -743,11 +743,14 @@ void drawSectionIndex(CGContextRef c, UITableView& table) {
     }
 }
 
+Ref<UIFont> alertMessageFont(const UIAlertView& a);
+
 void drawAlertBox(CGContextRef c, UIAlertView& a) {
-    CGRect b = a.bounds();
+    CGRect b = UIRenderer::alertBoxRect(a);
+    Ref<UIFont> messageFont = alertMessageFont(a);
     fillRounded(c, b, 10, kPanel);
     strokeRounded(c, b, 10, kAccent, 2);
-    CGFloat y = 12;
+    CGFloat y = b.origin.y + 12;
     if (a.title) {
         setFill(c, kText);
         CGSize s = drawTextInContext(c, *a.title, CGRectMake(12, y, b.size.width - 24, 44), font(17, true),
@@ -755,13 +758,13 @@ void drawAlertBox(CGContextRef c, UIAlertView& a) {
         y += s.height + 6;
     }
     auto frames = UIRenderer::overlayButtonFrames(a);
-    CGFloat buttonsTop = b.size.height;
+    CGFloat buttonsTop = CGRectGetMaxY(b);
     for (auto& f : frames)
         if (!CGRectIsEmpty(f)) buttonsTop = std::min(buttonsTop, f.origin.y);
     if (a.message) {
         setFill(c, kSecondaryText);
         drawTextInContext(c, *a.message, CGRectMake(12, y, b.size.width - 24, std::max<CGFloat>(0, buttonsTop - y - 6)),
-                          font(14), NSLineBreakByTruncatingTail, NSTextAlignmentCenter, false);
+                          messageFont, NSLineBreakByTruncatingTail, NSTextAlignmentCenter, false);
     }
     for (size_t i = 0; i < frames.size(); ++i) {
         if (CGRectIsEmpty(frames[i])) continue;
@@ -959,14 +962,15 @@ std::vector<CGRect> UIRenderer::overlayButtonFrames(const UIView& overlay) {
     std::vector<CGRect> out;
     CGRect b = overlay.bounds();
     if (auto a = dynamic_cast<const UIAlertView*>(&overlay)) {
+        b = alertBoxRect(*a);
         long n = a->numberOfButtons();
         if (n == 2) {
             CGFloat w = (b.size.width - 36) / 2;
             // The cancel button sits on the left, as people expect.
             long left = a->cancelButtonIndex == 1 ? 1 : 0;
             out.assign(2, CGRectZero);
-            out[(size_t)left] = CGRectMake(12, b.size.height - 56, w, 44);
-            out[(size_t)(1 - left)] = CGRectMake(24 + w, b.size.height - 56, w, 44);
+            out[(size_t)left] = CGRectMake(12, CGRectGetMaxY(b) - 56, w, 44);
+            out[(size_t)(1 - left)] = CGRectMake(24 + w, CGRectGetMaxY(b) - 56, w, 44);
             return out;
         }
         // Stacked from the bottom up, the cancel button last.
@@ -974,7 +978,7 @@ std::vector<CGRect> UIRenderer::overlayButtonFrames(const UIView& overlay) {
         for (long i = 0; i < n; ++i) if (i != a->cancelButtonIndex) order.push_back(i);
         if (a->cancelButtonIndex >= 0 && a->cancelButtonIndex < n) order.push_back(a->cancelButtonIndex);
         out.assign((size_t)n, CGRectZero);
-        CGFloat y = b.size.height - 12 - 44 * (CGFloat)n - 6 * (CGFloat)(n - 1);
+        CGFloat y = CGRectGetMaxY(b) - 12 - 44 * (CGFloat)n - 6 * (CGFloat)(n - 1);
         for (long i : order) {
             out[(size_t)i] = CGRectMake(12, y, b.size.width - 24, 44);
             y += 50;
@@ -997,6 +1001,44 @@ std::vector<CGRect> UIRenderer::overlayButtonFrames(const UIView& overlay) {
     return out;
 }
 
+namespace {
+struct AlertLayout {
+    CGRect box;
+    Ref<UIFont> messageFont;
+};
+
+// Tall enough for the title, the message and the buttons, centred where the alert is, and
+// never taller than the screen allows: a long message first gets a smaller font, then is cut.
+AlertLayout alertLayout(const UIAlertView& a) {
+    CGRect b = a.bounds();
+    CGFloat w = b.size.width - 24;
+    CGFloat limit = std::max(b.size.height, UIScreen::mainScreen().bounds().size.height - 40);
+    long n = a.numberOfButtons();
+    CGFloat fixed = 24 + (n == 2 ? 56 : 50 * (CGFloat)n);
+    if (a.title)
+        fixed += sizeWithFontConstrainedToSizeLineBreakMode(*a.title, font(17, true), CGSizeMake(w, 44),
+                                                            NSLineBreakByTruncatingTail).height + 6;
+    AlertLayout out{b, font(14)};
+    CGFloat need = fixed;
+    for (CGFloat size : {14.0, 12.0, 11.0}) {
+        out.messageFont = font(size);
+        need = fixed;
+        if (a.message && !a.message->empty())
+            need += sizeWithFontConstrainedToSize(*a.message, out.messageFont, CGSizeMake(w, 10000)).height + 12;
+        if (need <= limit) break;
+    }
+    CGFloat h = std::clamp(need, b.size.height, limit);
+    out.box = CGRectMake(0, (b.size.height - h) / 2, b.size.width, h);
+    return out;
+}
+} // namespace
+
+CGRect UIRenderer::alertBoxRect(const UIAlertView& a) { return alertLayout(a).box; }
+
+namespace {
+Ref<UIFont> alertMessageFont(const UIAlertView& a) { return alertLayout(a).messageFont; }
+} // namespace
+
 CGRect UIRenderer::searchBarCancelButtonFrame(const UISearchBar& bar) {
     if (!bar.showsCancelButton()) return CGRectZero;
     CGFloat top = bar.prompt ? 30 : 0;
@@ -1013,13 +1055,19 @@ std::vector<CGRect> UIRenderer::scopeButtonFrames(const UISearchBar& bar) {
     return out;
 }
 
-bool renderScreenshot(const std::string& path) {
+bool renderScreenshot(const std::string& path, std::string* error) {
+    auto fail = [&](const char* why) {
+        if (error) *error = why;
+        return false;
+    };
     auto img = UIRenderer::imageOfKeyWindow(2);
-    if (!img) return false;
+    if (!img) return fail("there is no window on screen");
     auto png = UIImagePNGRepresentation(img);
-    if (png.empty()) return false;
+    if (png.empty()) return fail("the screen could not be encoded as PNG");
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+    if (!out) return fail("the file cannot be created");
     out.write(reinterpret_cast<const char*>(png.data()), (std::streamsize)png.size());
-    return (bool)out;
+    out.close();
+    if (!out) return fail("the file could not be written");
+    return true;
 }

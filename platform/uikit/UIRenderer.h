@@ -27,6 +27,7 @@ class UIToolbar;
 class UITabBar;
 class UIBarButtonItem;
 class UISearchBar;
+class UIAlertView;
 
 class UIRenderer {
 public:
@@ -51,10 +52,13 @@ public:
     // The buttons of an alert or action sheet by button index (an empty rect for a button not
     // shown), in the overlay's coordinates.
     static std::vector<CGRect> overlayButtonFrames(const UIView& overlay);
+    // The drawn box of an alert in its own coordinates: its bounds, grown about the centre
+    // when its texts and buttons need more room.
+    static CGRect alertBoxRect(const UIAlertView& alert);
     static std::vector<CGRect> scopeButtonFrames(const UISearchBar& bar);
     static CGRect searchBarCancelButtonFrame(const UISearchBar& bar);
 };
 
-// Renders the key window at scale 2 and writes it as a PNG file; false when there is no key
-// window or the file cannot be written.
-bool renderScreenshot(const std::string& path);
+// Renders the key window at scale 2 and writes it as a PNG file; false (with the reason in
+// *error when given) when there is no key window or the file cannot be written.
+bool renderScreenshot(const std::string& path, std::string* error = nullptr);

@@ -224,7 +224,8 @@ protected:
 TEST_F(RenderedScreens, ScreenshotHasTheScreensSizeAndItsRegions) {
     TemporaryFolder folder;
     std::string path = folder.file("shot.png");
-    ASSERT_TRUE(renderScreenshot(path));
+    std::string why;
+    ASSERT_TRUE(renderScreenshot(path, &why)) << why;
     auto img = UIImage::imageWithContentsOfFile(path);
     ASSERT_TRUE(img);
     CGSize screen = window->bounds().size;
