@@ -1,4 +1,6 @@
 // Saving, reverting and reading back through other handles.
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include "AddressBookTestFixture.h"
 
@@ -278,4 +280,19 @@ TEST_F(AddressBookSaveTest, OneHandleSharedByAWorkerAndTheMainThreadStaysConsist
     worker.join();
     EXPECT_EQ(ABAddressBookGetPersonCount(shared), 150);
     EXPECT_EQ(ABAddressBookGetPersonCount(open()), 150);
+}
+
+TEST_F(AddressBookSaveTest, AnUnreadableStoreGivesNoHandleAndIsLeftAsItWas) {
+    const std::string path = ABAddressBookStorePath();
+    const std::string garbage = "this is not a database\n" + std::string(5000, '\x01');
+    {
+        std::ofstream(path, std::ios::binary) << garbage;
+    }
+    NSError error;
+    EXPECT_FALSE(ABAddressBookCreateWithOptions(nullptr, &error));
+    EXPECT_FALSE(error.localizedDescription.empty());
+    EXPECT_FALSE(ABAddressBookCreate());
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, garbage);
 }
