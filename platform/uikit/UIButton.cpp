@@ -1,4 +1,6 @@
 #include "uikit/UIButton.h"
+#include <algorithm>
+#include "uikit/UIImage.h"
 
 UIButton::UIButton(CGRect frame) : UIControl(frame) {
     titleLabel_ = std::make_shared<UILabel>();
@@ -100,4 +102,24 @@ std::string UIButton::accessibilityText() const {
     case UIButtonTypeContactAdd: return "Add Contact";
     default: return "";
     }
+}
+
+CGSize UIButton::sizeThatFits(CGSize size) const {
+    switch (type_) {
+    case UIButtonTypeDetailDisclosure:
+    case UIButtonTypeInfoLight:
+    case UIButtonTypeInfoDark: return CGSizeMake(18, 19);
+    case UIButtonTypeContactAdd: return CGSizeMake(29, 29);
+    default: break;
+    }
+    CGSize title = titleLabel_->text().empty() ? CGSizeZero : titleLabel_->sizeThatFits(size);
+    Ref<UIImage> image = currentImage();
+    CGSize img = image ? image->size() : CGSizeZero;
+    CGFloat w = title.width + img.width + contentEdgeInsets.left + contentEdgeInsets.right;
+    CGFloat h = std::max(title.height, img.height) + contentEdgeInsets.top + contentEdgeInsets.bottom;
+    if (type_ == UIButtonTypeRoundedRect) {
+        w += 20;
+        h = std::max<CGFloat>(h + 8, 37);
+    }
+    return CGSizeMake(w, h);
 }

@@ -61,6 +61,10 @@ public:
     void setSelected(bool selected) override;
     void setHighlighted(bool highlighted) override;
 
+    // Title and image side by side, with the content insets (and a rounded rectangle's padding);
+    // the fixed size of the built-in kinds.
+    CGSize sizeThatFits(CGSize size) const override;
+
     // The title; for the built-in kinds without one, what the button stands for.
     std::string accessibilityText() const override;
 

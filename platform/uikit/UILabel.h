@@ -49,6 +49,12 @@ public:
     bool adjustsFontSizeToFitWidth = false;
     CGFloat minimumFontSize = 0;
 
+    // The text's size in the label's font: one line, or as many as numberOfLines allows within
+    // the given width.
+    CGSize sizeThatFits(CGSize size) const override;
+    // The font the text is drawn in (the system font of 17 points when none is set).
+    Ref<UIFont> effectiveFont() const;
+
     std::string accessibilityText() const override { return text_; }
 
 private:

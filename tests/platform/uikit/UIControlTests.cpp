@@ -293,3 +293,24 @@ TEST(UIKeyInput, LastCharacterIsAWholeCluster) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(UILabel, SizeToFitFollowsTheFontAndLines) {
+    auto label = std::make_shared<UILabel>(CGRectMake(10, 10, 0, 0));
+    label->setText("Duplicate contacts found");
+    label->sizeToFit();
+    CGSize one = label->frame().size;
+    EXPECT_GT(one.width, 100);
+    EXPECT_GT(one.height, 10);
+    EXPECT_EQ(label->frame().origin, CGPointMake(10, 10));
+    label->numberOfLines = 0;
+    CGSize wrapped = label->sizeThatFits(CGSizeMake(one.width / 2, 0));
+    EXPECT_LE(wrapped.width, one.width / 2 + 0.5);
+    EXPECT_GT(wrapped.height, one.height * 1.5) << "half the width takes more lines";
+    label->numberOfLines = 1;
+    label->setText("");
+    EXPECT_EQ(label->sizeThatFits(CGSizeMake(100, 100)), CGSizeZero);
+}
+
+} // namespace
