@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "coregraphics/CGContext.h"
 #include "foundation/NSRunLoop.h"
@@ -121,6 +122,25 @@ bool tapTable(UITableView& table, CGPoint p) {
 }
 } // namespace
 
+// Starts SDL's video on the display the environment names (X11 or Wayland), so that a
+// display variable pointing nowhere fails here instead of falling through to a console driver.
+// An SDL_VIDEODRIVER set by the user is left to SDL.
+bool startVideo() {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen && *chosen) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    std::vector<const char*> drivers;
+    if (wayland && *wayland) drivers.push_back("wayland");
+    if (x11 && *x11) drivers.push_back("x11");
+    for (const char* d : drivers) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, d);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    }
+    if (drivers.empty()) SDL_SetError("no display (DISPLAY and WAYLAND_DISPLAY are not set)");
+    return false;
+}
+
 struct WindowFront::Impl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -156,7 +176,7 @@ bool WindowFront::isOpen() const { return impl_->window != nullptr; }
 
 bool WindowFront::open(std::string* error) {
     if (impl_->window) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!startVideo()) {
         if (error) *error = std::string("cannot start the window system: ") + SDL_GetError();
         return false;
     }
