@@ -19,24 +19,10 @@ UIActionSheet::UIActionSheet(std::optional<std::string> t, UIActionSheetDelegate
 
 UIActionSheet::~UIActionSheet() = default;
 
-long UIActionSheet::addButtonWithTitle(const std::string& t) {
-    buttons_.push_back(t);
-    return (long)buttons_.size() - 1;
-}
-
-std::string UIActionSheet::buttonTitleAtIndex(long index) const {
-    if (index < 0 || index >= (long)buttons_.size()) return "";
-    return buttons_[(size_t)index];
-}
-
-long UIActionSheet::firstOtherButtonIndex() const {
-    for (long i = 0; i < (long)buttons_.size(); ++i)
-        if (i != cancelButtonIndex && i != destructiveButtonIndex) return i;
-    return -1;
-}
+long UIActionSheet::firstOtherButtonIndex() const { return buttons_.firstExcept(cancelButtonIndex, destructiveButtonIndex); }
 
 bool UIActionSheet::showsButtonAtIndex(long index) const {
-    if (index < 0 || index >= (long)buttons_.size()) return false;
+    if (!buttons_.contains(index)) return false;
     if (index == cancelButtonIndex && UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiomPad)
         return false;
     return true;
@@ -47,7 +33,7 @@ void UIActionSheet::showAnchored(const std::string& anchor) {
     anchor_ = anchor;
     if (delegate) delegate->willPresentActionSheet(*this);
     CGRect screen = UIScreen::mainScreen().bounds();
-    CGFloat h = 44 + 50 * (CGFloat)buttons_.size();
+    CGFloat h = 44 + 50 * (CGFloat)buttons_.count();
     if (UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiomPad)
         setFrame(CGRectMake(std::round((screen.size.width - 320) / 2), std::round((screen.size.height - h) / 2), 320, h));
     else

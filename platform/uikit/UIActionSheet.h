@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "uikit/UIButtonTitles.h"
 #include "uikit/UIView.h"
 
 class UIActionSheet;
@@ -51,9 +52,9 @@ public:
     UIActionSheetDelegate* delegate = nullptr;
     UIActionSheetStyle actionSheetStyle = UIActionSheetStyleAutomatic;
 
-    long addButtonWithTitle(const std::string& title);
-    long numberOfButtons() const { return (long)buttons_.size(); }
-    std::string buttonTitleAtIndex(long index) const;
+    long addButtonWithTitle(const std::string& title) { return buttons_.add(title); }
+    long numberOfButtons() const { return buttons_.count(); }
+    std::string buttonTitleAtIndex(long index) const { return buttons_.at(index); }
     long cancelButtonIndex = -1;
     long destructiveButtonIndex = -1;
     long firstOtherButtonIndex() const;
@@ -78,7 +79,7 @@ public:
 private:
     void showAnchored(const std::string& anchor);
     void dismiss(long buttonIndex, bool clicked);
-    std::vector<std::string> buttons_;
+    UIButtonTitles buttons_;
     bool visible_ = false;
     std::string anchor_;
 };

@@ -20,24 +20,10 @@ UIAlertView::UIAlertView(std::optional<std::string> t, std::optional<std::string
 
 UIAlertView::~UIAlertView() = default;
 
-long UIAlertView::addButtonWithTitle(const std::string& t) {
-    buttons_.push_back(t);
-    return (long)buttons_.size() - 1;
-}
-
-std::string UIAlertView::buttonTitleAtIndex(long index) const {
-    if (index < 0 || index >= (long)buttons_.size()) return "";
-    return buttons_[(size_t)index];
-}
-
-long UIAlertView::firstOtherButtonIndex() const {
-    for (long i = 0; i < (long)buttons_.size(); ++i)
-        if (i != cancelButtonIndex) return i;
-    return -1;
-}
+long UIAlertView::firstOtherButtonIndex() const { return buttons_.firstExcept(cancelButtonIndex); }
 
 bool UIAlertView::isButtonEnabledAtIndex(long index) {
-    if (index < 0 || index >= (long)buttons_.size()) return false;
+    if (!buttons_.contains(index)) return false;
     if (style_ != UIAlertViewStyleDefault && index == firstOtherButtonIndex() && delegate)
         return delegate->alertViewShouldEnableFirstOtherButton(*this);
     return true;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "uikit/UIButtonTitles.h"
 #include "uikit/UIView.h"
 
 class UIAlertView;
@@ -49,10 +50,10 @@ public:
     UIAlertViewDelegate* delegate = nullptr;
 
     // Returns the new button's index.
-    long addButtonWithTitle(const std::string& title);
-    long numberOfButtons() const { return (long)buttons_.size(); }
+    long addButtonWithTitle(const std::string& title) { return buttons_.add(title); }
+    long numberOfButtons() const { return buttons_.count(); }
     // Empty for an index that is not a button.
-    std::string buttonTitleAtIndex(long index) const;
+    std::string buttonTitleAtIndex(long index) const { return buttons_.at(index); }
     long cancelButtonIndex = -1;
     long firstOtherButtonIndex() const;
     // The first other button is disabled while the delegate says so (input styles).
@@ -80,7 +81,7 @@ public:
 
 private:
     void dismiss(long buttonIndex, bool clicked);
-    std::vector<std::string> buttons_;
+    UIButtonTitles buttons_;
     UIAlertViewStyle style_ = UIAlertViewStyleDefault;
     std::vector<Ref<UITextField>> fields_;
     bool visible_ = false;
