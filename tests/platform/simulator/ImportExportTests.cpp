@@ -10,6 +10,7 @@
 #include "foundation/Device.h"
 #include "simulator/DemoDevice.h"
 #include "simulator/ImportExport.h"
+#include "simulator/UIApplicationMain.h"
 #include "support/TemporaryFolder.h"
 
 namespace {
@@ -73,6 +74,26 @@ size_t countPeople(const Picture& p) {
 }
 
 } // namespace
+
+TEST(SimulatorImport, CommandLineHandsTheCommandItsOwnOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> commandArgs;
+        std::string device;
+    };
+    const Case cases[] = {
+        {{"import", "a.vcf", "--source", "Work", "--device", "/d"}, {"a.vcf", "--source", "Work"}, "/d"},
+        {{"--device", "/d", "import", "--source=Work", "a.vcf"}, {"--source=Work", "a.vcf"}, "/d"},
+        {{"export", "--contacts", "c.vcf"}, {"--contacts", "c.vcf"}, ""},
+    };
+    for (const auto& c : cases) {
+        SimulatorOptions o;
+        std::string error;
+        ASSERT_TRUE(SimulatorParseCommandLine(c.args, o, &error)) << error;
+        EXPECT_EQ(o.commandArgs, c.commandArgs);
+        EXPECT_EQ(o.deviceFolder, c.device);
+    }
+}
 
 TEST(SimulatorImport, IntoANamedSourceThatIsCreated) {
     Device::useTemporaryFolder();
