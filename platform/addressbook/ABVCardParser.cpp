@@ -798,6 +798,7 @@ void scanCards(std::string_view data, std::vector<VCardMessage>* messages, int* 
     std::string logical;
     int lineNumber = 0;
     bool inCard = false, broken = false, reportedStray = false;
+    int agentDepth = 0;  // inside a card given as a 2.1 AGENT value (passed over)
     VCardCard card;
     auto message = [&](int line, const std::string& text) {
         if (messages) messages->push_back({line, "line " + std::to_string(line) + ": " + text});
@@ -828,6 +829,16 @@ void scanCards(std::string_view data, std::vector<VCardMessage>* messages, int* 
                 message(lineNumber, "text outside a card ignored");
                 reportedStray = true;
             }
+            continue;
+        }
+        if (agentDepth > 0) {
+            agentDepth += isBegin ? 1 : isEnd ? -1 : 0;
+            continue;
+        }
+        // "AGENT:" with nothing after it: the agent's own card follows, inside this one
+        if (isBegin && !broken && !card.properties.empty() &&
+            card.properties.back().name == "AGENT" && isBlank(card.properties.back().value)) {
+            agentDepth = 1;
             continue;
         }
         if (isBegin) {

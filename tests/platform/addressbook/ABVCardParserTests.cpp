@@ -162,6 +162,8 @@ TEST(ABVCardParser, DamagedStructureSkipsOnlyTheCardConcerned) {
          "BEGIN:VCARD\nTEL;TYPE=\"cell:123\nEND:VCARD\n" + good, 1, 2},
         {"a line without a property name", "BEGIN:VCARD\n:value\nEND:VCARD\n" + good, 1, 2},
         {"stray text between cards is passed over", good + "garbage\n" + good, 2, 5},
+        {"a nested card that is no AGENT value", "BEGIN:VCARD\nFN:A\nBEGIN:VCARD\nFN:B\n"
+                                                 "END:VCARD\nEND:VCARD\n", 1, 3},
     };
     for (const auto& c : cases) {
         VCardParseResult r = ABVCardParser::parse(c.text);
@@ -169,6 +171,19 @@ TEST(ABVCardParser, DamagedStructureSkipsOnlyTheCardConcerned) {
         ASSERT_FALSE(r.messages.empty()) << c.name;
         EXPECT_EQ(r.messages[0].line, c.messageLine) << c.name << ": " << r.messages[0].text;
     }
+}
+
+TEST(ABVCardParser, AgentCardInside21CardIsPassedOver) {
+    VCardParseResult r = ABVCardParser::parse(
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Boss;Big;;;\r\nAGENT:\r\n"
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Helper;Little;;;\r\nEND:VCARD\r\n"
+        "TEL;WORK:123\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Next;One;;;\r\nEND:VCARD\r\n");
+    ASSERT_EQ(r.contacts.size(), 2u);
+    EXPECT_TRUE(r.messages.empty()) << r.messages[0].text;
+    EXPECT_EQ(r.contacts[0].lastName, "Boss");
+    ASSERT_EQ(r.contacts[0].phones.size(), 1u);  // the lines after the agent's card still count
+    EXPECT_EQ(r.contacts[1].lastName, "Next");
 }
 
 TEST(ABVCardParser, ContentLineShapes) {
