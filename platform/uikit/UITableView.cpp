@@ -37,6 +37,12 @@ UITableView::UITableView(CGRect frame, UITableViewStyle style)
 UITableView::~UITableView() = default;
 
 void UITableView::setDataSource(UITableViewDataSource* dataSource) {
+    if (dataSource == dataSource_) return;
+    // Cells, selection and a swipe belong to the old data source's rows.
+    discardAllCells();
+    selected_.clear();
+    swipeStart_.reset();
+    swipedRow_.reset();
     dataSource_ = dataSource;
     loaded_ = false;
     setNeedsLayout();
@@ -156,6 +162,13 @@ long UITableView::numberOfRowsInSection(long section) {
 const std::vector<std::string>& UITableView::sectionIndexTitles() {
     if (!loaded_) loadCounts();
     return indexTitles_;
+}
+
+bool UITableView::showsSectionIndex() {
+    if (sectionIndexTitles().empty()) return false;
+    long total = 0;
+    for (auto& sec : sections_) total += sec.rows;
+    return total >= sectionIndexMinimumDisplayRowCount;
 }
 
 bool UITableView::validPath(NSIndexPath p) const {

@@ -181,6 +181,8 @@ public:
     long numberOfRowsInSection(long section);
     // The section index as the data source gave it at the last reload.
     const std::vector<std::string>& sectionIndexTitles();
+    // The index shows when there are titles and at least sectionIndexMinimumDisplayRowCount rows.
+    bool showsSectionIndex();
 
     // Updates between beginUpdates and endUpdates (or one alone) are checked against the data
     // source's new counts: every section must hold its old rows plus those inserted minus

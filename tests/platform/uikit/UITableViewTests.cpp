@@ -168,6 +168,25 @@ TEST(UITableView, CellsThatAreNeverDequeuedDoNotPileUp) {
     EXPECT_LE(alive, 100u) << "cells that left the screen are let go once the queue is full";
 }
 
+TEST(UITableView, ADataSourceThatGoesAwayTakesItsRowsAlong) {
+    auto t = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 440));
+    {
+        Source src;
+        src.data = rows(1, 5);
+        t->setDataSource(&src);
+        t->setDelegate(&src);
+        t->selectRowAtIndexPathAnimatedScrollPosition(NSIndexPath{0, 1}, false, UITableViewScrollPositionNone);
+        ASSERT_EQ(t->visibleCells().size(), 5u);
+        t->setDataSource(nullptr); // as a controller does when it goes away
+        t->setDelegate(nullptr);
+    }
+    t->setEditingAnimated(true, false);
+    EXPECT_TRUE(t->visibleCells().empty());
+    EXPECT_EQ(t->numberOfSections(), 0);
+    EXPECT_FALSE(t->indexPathForSelectedRow());
+    EXPECT_FALSE(t->tapRowAtIndexPath({0, 0}));
+}
+
 TEST(UITableView, ReloadRowsAsksAgainOnlyForThoseRows) {
     Source src;
     src.data = rows(1, 20);
