@@ -1,10 +1,11 @@
-// Display lists over generated address books of 1,000 to 50,000 contacts:
+// Display lists over generated address books of 1,000 to 50,000 contacts (one book per size):
 //   BuildDisplayList   display names, collation keys, sections and sorted rows of n people
 //   SearchDisplayList  both search forms over the list of n people (a prefix that matches
 //                      about one name in twenty, looked up by name, last and first name)
 //   RepeatedValues     the repeated-value search over every one of n people
 // Each should grow as n log n or better; the reported complexity says how it did.
 #include <benchmark/benchmark.h>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,16 +18,14 @@
 
 namespace {
 
-constexpr int kLargest = 50000;
-
-// One generated address book of kLargest people, saved once; sizes below take its first n.
+// A generated address book of n people on a device of its own, made once per size.
 struct GeneratedBook {
     ABAddressBookRef book;
     std::vector<ABRecordRef> people;
 };
 
-GeneratedBook& generatedBook() {
-    static GeneratedBook g = [] {
+GeneratedBook makeBook(int n) {
+    {
         Device::useTemporaryFolder();
         Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
         GeneratedBook out;
@@ -39,7 +38,7 @@ GeneratedBook& generatedBook() {
                                      "Meyer", "Wagner", "Becker", "Schulz", "Hoffmann", "Koch",
                                      "Richter", "Klein", "Wolf", "Neumann", "Zimmermann"};
         std::mt19937 rng(7);
-        for (int i = 0; i < kLargest; ++i) {
+        for (int i = 0; i < n; ++i) {
             ABRecordRef p = ABPersonCreate();
             ABRecordSetValue(p, kABPersonFirstNameProperty,
                              std::string(first[rng() % std::size(first)]) + std::to_string(i % 97));
@@ -69,17 +68,19 @@ GeneratedBook& generatedBook() {
         ABAddressBookSave(out.book);
         out.people = ABAddressBookCopyArrayOfAllPeople(out.book);
         return out;
-    }();
-    return g;
+    }
 }
 
-std::vector<ABRecordRef> firstPeople(int n) {
-    const auto& all = generatedBook().people;
-    return std::vector<ABRecordRef>(all.begin(), all.begin() + std::min<size_t>(n, all.size()));
+GeneratedBook& generatedBook(int n) {
+    static std::map<int, GeneratedBook> books;
+    auto it = books.find(n);
+    if (it == books.end()) it = books.emplace(n, makeBook(n)).first;
+    return it->second;
 }
 
 void BuildDisplayList(benchmark::State& state) {
-    std::vector<ABRecordRef> people = firstPeople((int)state.range(0));
+    const GeneratedBook& g = generatedBook((int)state.range(0));
+    const std::vector<ABRecordRef>& people = g.people;
     MyUtilities utilities;
     for (auto _ : state) {
         Ref<DisplayList> list =
@@ -91,11 +92,12 @@ void BuildDisplayList(benchmark::State& state) {
 }
 
 void SearchDisplayList(benchmark::State& state) {
-    std::vector<ABRecordRef> people = firstPeople((int)state.range(0));
+    const GeneratedBook& g = generatedBook((int)state.range(0));
+    const std::vector<ABRecordRef>& people = g.people;
     MyUtilities utilities;
     Ref<DisplayList> list = utilities.makeDisplayArrayWithGroupIdWithGroupMembersWithGroupMarkInMultiThreadMode(
         people, -1, nullptr, false, true);
-    const ABAddressBookRef& book = generatedBook().book;
+    const ABAddressBookRef& book = g.book;
     for (auto _ : state) {
         benchmark::DoNotOptimize(
             utilities.getFilteredArrayUsingBlockWithSearchingStringInAddressBook(*list, std::string("kla"), book));
@@ -105,7 +107,8 @@ void SearchDisplayList(benchmark::State& state) {
 }
 
 void RepeatedValues(benchmark::State& state) {
-    std::vector<ABRecordRef> people = firstPeople((int)state.range(0));
+    const GeneratedBook& g = generatedBook((int)state.range(0));
+    const std::vector<ABRecordRef>& people = g.people;
     MyUtilities utilities;
     for (auto _ : state) {
         std::vector<Ref<ExtensiveDupWrapper>> found;

@@ -8,6 +8,8 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 #include "Classes/ContactWrapper.h"
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/TextCompare.h"
@@ -72,6 +74,8 @@ std::optional<std::string> valueText(const ABValue& v) {
 
 std::string sectionKeyOf(const std::string& name) {
     if (name.empty()) return "#";
+    const unsigned char c = (unsigned char)name[0];
+    if (c < 0x80) return std::string(1, (char)(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
     return TextCompare::uppercase(TextCompare::firstCharacter(name));
 }
 
@@ -173,22 +177,56 @@ bool textBeginsWith(const std::optional<std::string>& text, const std::string& p
     return text && TextCompare::hasPrefixIgnoringCase(*text, prefix);
 }
 
-// Whether a row matches a search text by its name or by one of the given name properties of
-// its own record: for a group row the group's name, for a person row the person's property.
-bool rowMatches(const DisplayListEntry& row, const std::string& text,
-                std::initializer_list<ABPropertyID> properties, const ABAddressBookRef& addressBook) {
-    if (TextCompare::hasPrefixIgnoringCase(row.sortAndDisplayName, text)) return true;
-    if (!addressBook) return false;
-    if (row.recordType == kABGroupType) {
-        ABRecordRef group = ABAddressBookGetGroupWithRecordID(addressBook, row.personRecordID);
-        return group && textBeginsWith(ABRecordCopyCompositeName(group), text);
+// The people a search text can match by a name property: those whose name words begin with
+// the text's words, from the book's name index (a superset of the people whose first or last
+// name begins with the text). None when the text has no letter or digit for the index to use,
+// in which case every row is looked up.
+std::optional<std::unordered_set<ABRecordID>> searchCandidates(const std::string& text,
+                                                               const ABAddressBookRef& addressBook) {
+    bool hasWord = false;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
+    for (int32_t i = 0, n = (int32_t)text.size(); i < n && !hasWord;) {
+        UChar32 c;
+        U8_NEXT(p, i, n, c);
+        hasWord = c >= 0 && u_isalnum(c);
     }
-    ABRecordRef person = ABAddressBookGetPersonWithRecordID(addressBook, row.personRecordID);
-    if (!person) return false;
-    for (ABPropertyID property : properties)
-        if (textBeginsWith(ABRecordCopyStringValue(person, property), text)) return true;
-    return false;
+    if (!hasWord || !addressBook) return std::nullopt;
+    std::unordered_set<ABRecordID> ids;
+    for (const ABRecordRef& person : ABAddressBookCopyPeopleWithName(addressBook, text))
+        ids.insert(ABRecordGetRecordID(person));
+    return ids;
 }
+
+// Whether a row begins with a search text by its name or by one of the given name properties
+// of its own record: for a group row the group's name, for a person row the person's property.
+class RowSearch {
+public:
+    RowSearch(const std::string& text, std::initializer_list<ABPropertyID> properties,
+              const ABAddressBookRef& addressBook)
+        : text_(text), properties_(properties), book_(addressBook),
+          candidates_(searchCandidates(text, addressBook)) {}
+
+    bool matches(const DisplayListEntry& row) const {
+        if (TextCompare::hasPrefixIgnoringCase(row.sortAndDisplayName, text_)) return true;
+        if (!book_) return false;
+        if (row.recordType == kABGroupType) {
+            ABRecordRef group = ABAddressBookGetGroupWithRecordID(book_, row.personRecordID);
+            return group && textBeginsWith(ABRecordCopyCompositeName(group), text_);
+        }
+        if (candidates_ && !candidates_->count(row.personRecordID)) return false;
+        ABRecordRef person = ABAddressBookGetPersonWithRecordID(book_, row.personRecordID);
+        if (!person) return false;
+        for (ABPropertyID property : properties_)
+            if (textBeginsWith(ABRecordCopyStringValue(person, property), text_)) return true;
+        return false;
+    }
+
+private:
+    const std::string& text_;
+    std::vector<ABPropertyID> properties_;
+    const ABAddressBookRef& book_;
+    std::optional<std::unordered_set<ABRecordID>> candidates_;
+};
 
 // Removes the first row with the person's id, together with the rows of its section that
 // equal it in every entry. Empty sections stay.
@@ -256,6 +294,9 @@ ABValue MyUtilities::getPropertyWithRecordIdInAddressBook(ABPropertyID property,
 }
 
 std::string MyUtilities::trimNonVisableCharacters(const std::string& text) {
+    // Visible ASCII at both ends: no pass removes anything.
+    auto visibleAscii = [](char c) { return c > 0x20 && c < 0x7F; };
+    if (text.empty() || (visibleAscii(text.front()) && visibleAscii(text.back()))) return text;
     std::string s = TextCompare::trimWhitespaceAndNewlines(text);
     s = NSString::stringByTrimmingCharactersInSet(s, *NSCharacterSet::controlCharacterSet());
     s = NSString::stringByTrimmingCharactersInSet(s, *NSCharacterSet::illegalCharacterSet());
@@ -335,6 +376,7 @@ Ref<DisplayList> MyUtilities::getFilteredArrayWithSearchingStringInAddressBook(
     const DisplayList& list, const std::string& text, const ABAddressBookRef& addressBook) {
     if (list.empty()) return nullptr;
     auto out = std::make_shared<DisplayList>();
+    const RowSearch search(text, {kABPersonLastNameProperty}, addressBook);
     for (const auto& section : list) {
         if (!section) continue;
         auto copy = std::make_shared<DisplayListSection>(*section);
@@ -343,10 +385,8 @@ Ref<DisplayList> MyUtilities::getFilteredArrayWithSearchingStringInAddressBook(
             continue;
         }
         std::vector<Ref<DisplayListEntry>> matching;
-        for (const auto& row : section->people) {
-            if (rowMatches(*row, text, {kABPersonLastNameProperty}, addressBook))
-                matching.push_back(row);
-        }
+        for (const auto& row : section->people)
+            if (search.matches(*row)) matching.push_back(row);
         if (matching.empty()) continue;
         copy->people = std::move(matching);
         out->push_back(copy);
@@ -360,14 +400,12 @@ Ref<DisplayList> MyUtilities::getFilteredArrayUsingBlockWithSearchingStringInAdd
     const ABAddressBookRef& addressBook) {
     if (!text || text->empty()) return std::make_shared<DisplayList>(list);
     auto out = std::make_shared<DisplayList>();
+    const RowSearch search(*text, {kABPersonLastNameProperty, kABPersonFirstNameProperty}, addressBook);
     for (const auto& section : list) {
         if (!section) continue;
         std::vector<Ref<DisplayListEntry>> matching;
-        for (const auto& row : section->people) {
-            if (rowMatches(*row, *text, {kABPersonLastNameProperty, kABPersonFirstNameProperty},
-                           addressBook))
-                matching.push_back(row);
-        }
+        for (const auto& row : section->people)
+            if (search.matches(*row)) matching.push_back(row);
         if (matching.empty()) continue;
         auto found = std::make_shared<DisplayListSection>();
         found->letter = section->letter;

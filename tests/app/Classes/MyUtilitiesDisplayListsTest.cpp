@@ -237,6 +237,32 @@ TEST_F(SearchTest, FirstFormByNameOrLastName) {
     }
 }
 
+TEST_F(SearchTest, LastNamesWithMarksPunctuationAndUnsavedChanges) {
+    ABRecordRef oneil = named("Dora", "O'Neil");
+    ABRecordRef work = named("Emil", "(Work)");
+    ABRecordRef muller = named("Finn", "M\xC3\xBCller");
+    ABRecordRef renamed = named("Gus", "Old");
+    ASSERT_TRUE(ABRecordSetValue(renamed, kABPersonLastNameProperty, "Newman")); // not saved
+    Ref<DisplayList> l = build({oneil, work, muller, renamed});
+    struct Case {
+        std::string text;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {"o'n", {"Dora O'Neil"}},
+        {"(", {"Emil (Work)"}},              // no letter or digit in the text
+        {"M\xC3\x9CL", {"Finn M\xC3\xBCller"}}, // case folds beyond ASCII
+        {"mul", {}},                          // marks still count
+        {"new", {"Gus Newman"}},              // the handle's unsaved value
+        {"old", {}},
+    };
+    for (const Case& c : cases) {
+        Ref<DisplayList> found = utilities.getFilteredArrayUsingBlockWithSearchingStringInAddressBook(*l, c.text, book);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(namesOf(found), c.names) << c.text;
+    }
+}
+
 TEST_F(SearchTest, FirstFormWithEmptyTextCopiesEverySectionEmptyOnesToo) {
     utilities.traverseDisplayListAndDeletePerson(*list, bert); // leaves section "B" empty
     Ref<DisplayList> copy = utilities.getFilteredArrayWithSearchingStringInAddressBook(*list, "", book);
