@@ -75,6 +75,7 @@ std::string ScriptRunner::helpText() {
     return "Commands:\n"
            "  tab \"Title\"              choose a tab (through More when needed)\n"
            "  tap \"Title\"              tap a bar button or button\n"
+           "  tap \"Title\" S R          tap the button of that title in row R of section S\n"
            "  row S R                  tap row R of section S\n"
            "  accessory S R            tap the row's accessory button\n"
            "  swipe S R                swipe the row and tap Delete\n"
@@ -112,7 +113,10 @@ ScriptCommandResult ScriptRunner::execute(const std::string& line) {
     ScriptCommandResult r;
 
     if (cmd == "tab") r = need(1) ? fromAutomation(UIAutomation::tapTab(w[1])) : usage("tab \"Title\"");
-    else if (cmd == "tap") r = need(1) ? fromAutomation(UIAutomation::tapButton(w[1])) : usage("tap \"Title\"");
+    else if (cmd == "tap" && need(3)) {
+        if (!parseIndex(w[2], a) || !parseIndex(w[3], b)) return usage("tap \"Title\" [SECTION ROW]");
+        r = fromAutomation(UIAutomation::tapButtonInRow(a, b, w[1]));
+    } else if (cmd == "tap") r = need(1) ? fromAutomation(UIAutomation::tapButton(w[1])) : usage("tap \"Title\" [SECTION ROW]");
     else if (cmd == "row" || cmd == "accessory" || cmd == "swipe") {
         if (!need(2) || !parseIndex(w[1], a) || !parseIndex(w[2], b)) return usage(cmd + " SECTION ROW");
         if (cmd == "row") r = fromAutomation(UIAutomation::tapRow(a, b));

@@ -1,13 +1,12 @@
 #pragma once
 // The commands of the script and terminal fronts, one a line:
-//   tab "Merge"            tap "Find"            row 0 3          accessory 0 3
-//   swipe 0 3              alert "OK"            type "Anna"      search "An"
-//   scope "Name"           switch "Title" on     segment "Week"   picker 0 2
-//   grant contacts         deny calendars        memory-warning   back
-//   date "2026-12-18 09:30"                    edit
-//   move "Help" "Groups"   rotate landscape-left
-//   outside                wait                  dump             expect "text"
-//   shot FILE.png          quit
+//   tab "Merge"              tap "Find"              tap "Email" 0 3     row 0 3
+//   accessory 0 3            swipe 0 3               alert "OK"          type "Anna"
+//   search "An"              scope "Name"            switch "Title" on   segment "Week"
+//   picker 0 2               date "2026-12-18 09:30" edit                move "Help" "Groups"
+//   grant contacts           deny calendars          memory-warning      back
+//   rotate landscape-left    outside                 wait                dump
+//   expect "text"            shot FILE.png           quit
 // '#' starts a comment. Texts are in double quotes (\" and \\ inside).
 #include <functional>
 #include <iosfwd>

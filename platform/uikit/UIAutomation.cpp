@@ -1,4 +1,5 @@
 #include "uikit/UIAutomation.h"
+#include "uikit/UIRenderer.h"
 #include <algorithm>
 #include <sstream>
 #include "foundation/NSRunLoop.h"
@@ -47,13 +48,19 @@ bool isOverlay(const UIView* v) {
 void collectVisible(UIView* v, std::vector<UIView*>& out) {
     if (v->isHidden() || v->alpha < 0.01 || isOverlay(v)) return;
     out.push_back(v);
-    // A table's rows are read through the table; its header and footer views are not.
+    // A table's own views: its header, the cells that show, its footer.
     if (auto* table = dynamic_cast<UITableView*>(v)) {
         if (table->tableHeaderView()) collectVisible(table->tableHeaderView().get(), out);
+        for (auto& cell : table->visibleCells()) collectVisible(cell.get(), out);
         if (table->tableFooterView()) collectVisible(table->tableFooterView().get(), out);
         return;
     }
     for (auto& s : v->subviews()) collectVisible(s.get(), out);
+    // A cell's content and accessory, wherever the cell keeps them.
+    if (auto* cell = dynamic_cast<UITableViewCell*>(v)) {
+        for (const Ref<UIView>& part : {cell->contentView(), cell->currentAccessoryView()})
+            if (part && !part->isDescendantOfView(cell)) collectVisible(part.get(), out);
+    }
 }
 
 std::vector<UIView*> visibleViews() {
@@ -405,6 +412,7 @@ UIAutomationResult UIAutomation::tapTab(const std::string& title) {
     for (size_t i = 0; i < items.size(); ++i) {
         if (items[i]->displayTitle() != title) continue;
         if (!items[i]->isEnabled()) return fail("The tab \"" + title + "\" is disabled");
+        if (tabs->tabBar()->isHidden()) return fail("The tab bar is hidden on this screen");
         if (!touchReaches(tabs->tabBar().get())) return fail("The tab bar is covered");
         UIViewController* before = tabs->selectedViewController();
         if (!tabs->tapTabAtIndex(i) && before == tabs->selectedViewController())
@@ -462,6 +470,28 @@ UIAutomationResult UIAutomation::tapButton(const std::string& title) {
     }
     if (disabled) return fail("The button \"" + title + "\" is disabled");
     return fail("There is no button \"" + title + "\"");
+}
+
+UIAutomationResult UIAutomation::tapButtonInRow(long section, long row, const std::string& title) {
+    beginAction();
+    if (auto blocked = blockedByOverlay()) return *blocked;
+    UITableView* table = topTable();
+    if (auto bad = checkRow(table, section, row)) return *bad;
+    auto cell = table->cellForRowAtIndexPath({section, row});
+    if (!cell) return fail(rowName(section, row) + " does not show");
+    std::vector<UIView*> inside;
+    collectVisible(cell.get(), inside);
+    for (UIView* v : inside) {
+        auto* b = dynamic_cast<UIButton*>(v);
+        if (!b || b->accessibilityText() != title) continue;
+        if (!b->isEnabled()) return fail("The button \"" + title + "\" of " + rowName(section, row) + " is disabled");
+        // The row must take the touch; its content view need not hang in the window's tree.
+        if (!touchReaches(b->window() ? (UIView*)b : (UIView*)cell.get()))
+            return fail("The button \"" + title + "\" of " + rowName(section, row) + " is covered");
+        if (!b->tap()) return fail("The button \"" + title + "\" of " + rowName(section, row) + " did not react");
+        return UIAutomationResult::success();
+    }
+    return fail(rowName(section, row) + " has no button \"" + title + "\"");
 }
 
 UIAutomationResult UIAutomation::tapRow(long section, long row) {
@@ -700,3 +730,9 @@ UIAutomationResult UIAutomation::rotate(const std::string& orientation) {
 }
 
 bool UIAutomation::waitUntilIdle(double timeoutSeconds) { return runMainLoopUntilIdle(timeoutSeconds); }
+
+UIAutomationResult UIAutomation::screenshot(const std::string& path) {
+    std::string why;
+    if (!renderScreenshot(path, &why)) return UIAutomationResult::failure("No screenshot " + path + ": " + why);
+    return UIAutomationResult::success();
+}

@@ -28,6 +28,8 @@ public:
     static UIAutomationResult tapBarButton(const std::string& title);
     // A bar button, else a button (or a share sheet's activity) with this title.
     static UIAutomationResult tapButton(const std::string& title);
+    // A button inside a row (a row view's "Email" button, say).
+    static UIAutomationResult tapButtonInRow(long section, long row, const std::string& title);
     static UIAutomationResult tapRow(long section, long row);
     static UIAutomationResult tapAccessory(long section, long row);
     // Swipes a row so that its Delete button shows; confirmDelete taps that button.
@@ -58,6 +60,8 @@ public:
     static UIAutomationResult memoryWarning();
     // Turns the device (portrait, landscape-left, landscape-right, upside-down).
     static UIAutomationResult rotate(const std::string& orientation);
+    // The whole screen as the window shows it, at scale 2, written as a PNG file.
+    static UIAutomationResult screenshot(const std::string& path);
     // Pumps the main loop until no job runs and the main queue is empty.
     static bool waitUntilIdle(double timeoutSeconds = 30);
 };

@@ -52,6 +52,9 @@ public:
     std::function<void(ListScreen&, long row)> onSelect;
     std::function<void(ListScreen&, long row)> onAccessory;
     std::function<void(ListScreen&, long row)> onDelete;
+    // When set, every row carries a button of this title (noted as "<name>.<title> <row>") and
+    // a switch as its accessory.
+    std::optional<std::string> rowButton;
     int memoryWarnings = 0;
 
     void viewDidLoad() override { note(name + ".viewDidLoad"); }
@@ -70,6 +73,19 @@ public:
         auto cell = table.dequeueReusableCellWithIdentifier("Cell");
         if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, std::string("Cell"));
         cell->textLabel()->setText(rows[(size_t)p.row]);
+        if (rowButton && !cell->contentView()->viewWithTag(7)) {
+            auto button = UIButton::buttonWithType(UIButtonTypeRoundedRect);
+            button->tag = 7;
+            button->setFrame(CGRectMake(200, 7, 60, 30));
+            button->setTitleForState(*rowButton, UIControlStateNormal);
+            cell->contentView()->addSubview(button);
+            cell->setAccessoryView(std::make_shared<UISwitch>(CGRectMake(0, 0, 79, 27)));
+        }
+        if (auto* button = dynamic_cast<UIButton*>(cell->contentView()->viewWithTag(7))) {
+            button->removeTargetActionForControlEvents(nullptr, UIControlEventAllEvents);
+            std::string n = name + "." + *rowButton + " " + std::to_string(p.row);
+            button->addTargetActionForControlEvents(this, [n](UIControl*) { note(n); }, UIControlEventTouchUpInside);
+        }
         cell->accessoryType = onAccessory ? UITableViewCellAccessoryDetailDisclosureButton
                               : onSelect  ? UITableViewCellAccessoryDisclosureIndicator
                                           : UITableViewCellAccessoryNone;

@@ -152,3 +152,35 @@ TEST_F(AutomationTest, OpenedAddressesShowAsNoticesAndAreRecorded) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AutomationTest, ButtonsAndSwitchesInsideRows) {
+    auto* nav = static_cast<UINavigationController*>(appDelegate()->tabBarController->viewControllers()[0].get());
+    auto* list = static_cast<ListScreen*>(nav->topViewController());
+    list->rowButton = std::string("Email");
+    list->tableView()->reloadData();
+    takeLog();
+    auto r = UIAutomation::tapButtonInRow(0, 2, "Email");
+    ASSERT_TRUE(r) << r.message;
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"Contacts.Email 2"}));
+    EXPECT_FALSE(UIAutomation::tapButtonInRow(0, 2, "SMS"));
+    ASSERT_TRUE(UIAutomation::setSwitch("Carl Dahl", true));
+    auto* sw = dynamic_cast<UISwitch*>(list->tableView()->cellForRowAtIndexPath({0, 1})->accessoryView().get());
+    ASSERT_NE(sw, nullptr);
+    EXPECT_TRUE(sw->isOn());
+    EXPECT_TRUE(shows("0.1 Carl Dahl | Email [ON]") || shows("0.1 Carl Dahl [ON]")) << UIAutomation::screenText();
+}
+
+TEST_F(AutomationTest, AHiddenTabBarTakesNoTaps) {
+    auto* nav = static_cast<UINavigationController*>(appDelegate()->tabBarController->viewControllers()[0].get());
+    auto detail = makeList("Detail");
+    detail->hidesBottomBarWhenPushed = true;
+    nav->pushViewControllerAnimated(detail, false);
+    auto r = UIAutomation::tapTab("Groups");
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.message.find("The tab bar is hidden"), std::string::npos) << r.message;
+    EXPECT_FALSE(shows("Tabs:"));
+}
+
+} // namespace
