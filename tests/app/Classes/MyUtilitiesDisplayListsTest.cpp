@@ -143,6 +143,25 @@ TEST_F(DisplayListsTest, GroupRowsAndTheirMarks) {
     EXPECT_EQ(rowOf(*list, ABRecordGetRecordID(family))->recordType, kABGroupType);
 }
 
+TEST_F(DisplayListsTest, PropertyByRecordIdPrefersAGroupWithThatId) {
+    ABRecordRef anna = named("Anna", "Zed");
+    ABRecordRef bob = named("Bob", "Young");
+    ABRecordRef family = group("Family");
+    ASSERT_EQ(ABRecordGetRecordID(family), ABRecordGetRecordID(anna)) << "ids count apart";
+    struct Case {
+        ABRecordID id;
+        std::optional<std::string> value;
+    };
+    const std::vector<Case> cases = {
+        {ABRecordGetRecordID(anna), "Family"}, // a group holds that id
+        {ABRecordGetRecordID(bob), "Young"},
+        {4711, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(utilities.getPropertyWithRecordIdInAddressBook(kABPersonLastNameProperty, c.id, book).stringValue(),
+                  c.value) << c.id;
+}
+
 TEST_F(DisplayListsTest, PersonMarksFollowTheMemberListOnlyWithTheFlag) {
     ABRecordRef anna = named("Anna");
     ABRecordRef bob = named("Bob");
