@@ -112,11 +112,33 @@ template <class F> int largestFitting(size_t count, F fits) {
     return best;
 }
 
-std::string truncate(const std::string& text, const UIFont& font, CGFloat width, NSLineBreakMode mode) {
-    if (width <= 0 || text.empty() || measure(text, font) <= width) return text;
+// The shortest run from the start (or the end) of the text, cut at a character, that is
+// already wider than `width`; the whole text when none is. Truncation keeps less than this run,
+// so its search works on the run: the cost follows the width, not the length of the text.
+std::string overflowingRun(const std::string& text, const UIFont& font, CGFloat width, bool fromEnd) {
+    for (size_t n = 64;; n *= 2) {
+        if (n >= text.size()) return text;
+        size_t at = fromEnd ? text.size() - n : n;
+        while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            fromEnd ? ++at : --at;
+        std::string run = fromEnd ? text.substr(at) : text.substr(0, at);
+        if (measure(run, font) > width) return run;
+    }
+}
+
+std::string truncate(const std::string& whole, const UIFont& font, CGFloat width, NSLineBreakMode mode) {
+    if (width <= 0 || whole.empty() || mode == NSLineBreakByClipping) return whole;
+    std::string front = overflowingRun(whole, font, width, false);
+    if (front.size() == whole.size() && measure(whole, font) <= width) return whole;
+    // Each mode searches only the part of the text it can keep.
+    std::string text = front;
+    if (mode == NSLineBreakByTruncatingHead) {
+        text = overflowingRun(whole, font, width, true);
+    } else if (mode == NSLineBreakByTruncatingMiddle) {
+        std::string back = overflowingRun(whole, font, width, true);
+        text = front.size() + back.size() < whole.size() ? front + back : whole;
+    }
     switch (mode) {
-    case NSLineBreakByClipping:
-        return text;
     case NSLineBreakByWordWrapping:
     case NSLineBreakByCharWrapping: {
         auto cuts = cutPoints(text, font, mode == NSLineBreakByWordWrapping);
@@ -126,7 +148,7 @@ std::string truncate(const std::string& text, const UIFont& font, CGFloat width,
         std::string head = k <= 0 ? "" : trimRight(text.substr(0, cuts[k]));
         // A first word longer than the line is cut by characters.
         if (head.empty() && mode == NSLineBreakByWordWrapping)
-            return truncate(text, font, width, NSLineBreakByCharWrapping);
+            return truncate(whole, font, width, NSLineBreakByCharWrapping);
         return head;
     }
     case NSLineBreakByTruncatingHead: {

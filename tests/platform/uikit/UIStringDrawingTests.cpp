@@ -81,16 +81,22 @@ TEST(UIStringDrawingTests, TruncationByMode) {
         {NSLineBreakByTruncatingHead, false, true, false},
         {NSLineBreakByTruncatingMiddle, true, true, true},
     };
-    for (const auto& c : cases) {
-        std::string line = truncatedLine(kLong, font, width, c.mode);
-        EXPECT_LE(sizeWithFont(line, font).width, width) << line;
-        EXPECT_NE(line.find(kEllipsis), std::string::npos) << line;
-        EXPECT_EQ(startsWith(line, "Barth"), c.head) << line;
-        EXPECT_EQ(endsWith(line, "gomery"), c.tail) << line;
-        if (c.middle) {
-            EXPECT_FALSE(startsWith(line, kEllipsis) || endsWith(line, kEllipsis)) << line;
+    // A short text, and one far longer than a line (a note pasted into a name).
+    std::string veryLong = "Barth";
+    for (int i = 0; i < 60; ++i) veryLong += " and friends " + std::to_string(i);
+    veryLong += " Montgomery";
+    for (const std::string& text : {kLong, veryLong})
+        for (const auto& c : cases) {
+            std::string line = truncatedLine(text, font, width, c.mode);
+            EXPECT_LE(sizeWithFont(line, font).width, width) << line;
+            EXPECT_GT(sizeWithFont(line, font).width, width * 0.6) << line; // not cut far too short
+            EXPECT_NE(line.find(kEllipsis), std::string::npos) << line;
+            EXPECT_EQ(startsWith(line, "Barth"), c.head) << line;
+            EXPECT_EQ(endsWith(line, "gomery"), c.tail) << line;
+            if (c.middle) {
+                EXPECT_FALSE(startsWith(line, kEllipsis) || endsWith(line, kEllipsis)) << line;
+            }
         }
-    }
     // Fitting text stays whole; a word-wrapped single line ends at a word.
     EXPECT_EQ(truncatedLine("Anna", font, 200, NSLineBreakByTruncatingTail), "Anna");
     EXPECT_EQ(truncatedLine("Anna Berg Carlsson", font, sizeWithFont("Anna Berg", font).width + 3,

@@ -1,0 +1,93 @@
+// Drawing the screen:
+//   RenderTableScreen   one frame (320 x 480 points at scale 2) of a window holding a table of n
+//                       rows scrolled to its middle; only visible rows are drawn, so a frame
+//                       costs the same for 1,000 or 100,000 rows
+//   TruncateTail        the tail-truncated line of a text of n characters in 200 points; a
+//                       binary search over cut points, each step one measurement: n log n
+//   SizeWrapped         the size of a text of n characters wrapped at 280 points: linear
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "foundation/NSThread.h"
+#include "uikit/UIColor.h"
+#include "uikit/UIFont.h"
+#include "uikit/UIGraphics.h"
+#include "uikit/UIRenderer.h"
+#include "uikit/UIStringDrawing.h"
+#include "uikit/UITableView.h"
+#include "uikit/UITableViewCell.h"
+#include "uikit/UIWindow.h"
+
+namespace {
+
+struct Rows : UITableViewDataSource {
+    long count = 0;
+    long tableViewNumberOfRowsInSection(UITableView&, long) override { return count; }
+    Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& t, NSIndexPath p) override {
+        auto cell = t.dequeueReusableCellWithIdentifier("Cell");
+        if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleSubtitle, "Cell");
+        cell->textLabel()->setText("Contact number " + std::to_string(p.row));
+        cell->detailTextLabel()->setText("mobile +49 30 " + std::to_string(1000000 + p.row));
+        cell->accessoryType = UITableViewCellAccessoryDisclosureIndicator;
+        return cell;
+    }
+};
+
+std::string words(long chars) {
+    static const std::string w = "Anna Berg Carl Dahl Eva Fisk Gustav Holm Ida Jansson ";
+    std::string s;
+    while ((long)s.size() < chars) s += w;
+    s.resize((size_t)chars);
+    return s;
+}
+
+void RenderTableScreen(benchmark::State& state) {
+    Rows rows;
+    rows.count = state.range(0);
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    auto table = std::make_shared<UITableView>(CGRectMake(0, 64, 320, 367));
+    table->setDataSource(&rows);
+    window->addSubview(table);
+    window->makeKeyAndVisible();
+    table->reloadData();
+    table->setContentOffset(CGPointMake(0, 44.0 * (CGFloat)(rows.count / 2)));
+    // What one frame draws: the visible rows' texts, whatever the row count.
+    auto record = CGContext::createRecording(window->bounds().size);
+    UIRenderer::renderWindow(record.get(), *window);
+    long texts = 0;
+    for (auto& r : record->records()) texts += r.kind == CGDrawingRecord::Kind::Text;
+    state.counters["texts"] = (double)texts;
+    UIGraphicsBeginImageContextWithOptions(window->bounds().size, true, 2);
+    CGContextRef c = UIGraphicsGetCurrentContext();
+    for (auto _ : state) UIRenderer::renderWindow(c, *window);
+    UIGraphicsEndImageContext();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(RenderTableScreen)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void TruncateTail(benchmark::State& state) {
+    auto font = UIFont::systemFontOfSize(17);
+    std::string text = words(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(truncatedLine(text, font, 200, NSLineBreakByTruncatingTail));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(TruncateTail)->RangeMultiplier(10)->Range(100, 10000)->Complexity()->Unit(benchmark::kMicrosecond);
+
+void SizeWrapped(benchmark::State& state) {
+    auto font = UIFont::systemFontOfSize(14);
+    std::string text = words(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sizeWithFontConstrainedToSize(text, font, CGSizeMake(280, 100000)));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(SizeWrapped)->RangeMultiplier(10)->Range(100, 10000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    NSThread::markMainThread();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
