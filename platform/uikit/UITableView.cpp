@@ -273,7 +273,24 @@ Ref<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(const std::s
     auto nib = registeredNibs_.find(identifier);
     if (nib != registeredNibs_.end() && nib->second)
         return UINibFirstObjectOfKind<UITableViewCell>(nib->second->instantiateWithOwnerOptions(nullptr));
+    auto made = registeredClasses_.find(identifier);
+    if (made != registeredClasses_.end()) return made->second(identifier);
     return nullptr;
+}
+
+void UITableView::registerClassForCellReuseIdentifier(
+    std::function<Ref<UITableViewCell>(const std::string& identifier)> make, const std::string& identifier) {
+    if (make) registeredClasses_[identifier] = std::move(make);
+    else registeredClasses_.erase(identifier);
+}
+
+Ref<UITableViewCell> UITableView::dequeueReusableCellWithIdentifierForIndexPath(const std::string& identifier,
+                                                                                NSIndexPath indexPath) {
+    Ref<UITableViewCell> cell = dequeueReusableCellWithIdentifier(identifier);
+    if (!cell)
+        NSLogf("UITableView: no cell is registered under the identifier %@ (row %ld of section %ld)", identifier,
+               indexPath.row, indexPath.section);
+    return cell;
 }
 
 void UITableView::registerNibForCellReuseIdentifier(const Ref<UINib>& nib, const std::string& identifier) {

@@ -220,6 +220,13 @@ public:
     // cell from a registered interface; else null.
     Ref<UITableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);
     void registerNibForCellReuseIdentifier(const Ref<UINib>& nib, const std::string& identifier);
+    // registerClass:forCellReuseIdentifier:, as a function that makes a cell of the class.
+    void registerClassForCellReuseIdentifier(std::function<Ref<UITableViewCell>(const std::string& identifier)> make,
+                                             const std::string& identifier);
+    // The form that always gives a cell when the identifier is registered; without a
+    // registration it logs and gives null.
+    Ref<UITableViewCell> dequeueReusableCellWithIdentifierForIndexPath(const std::string& identifier,
+                                                                       NSIndexPath indexPath);
 
     void scrollToRowAtIndexPathAtScrollPositionAnimated(NSIndexPath indexPath, UITableViewScrollPosition position,
                                                         bool animated);
@@ -326,6 +333,7 @@ private:
     std::map<long, Ref<UIView>> headerViews_, footerViews_;
     std::unordered_map<std::string, std::vector<Ref<UITableViewCell>>> reusePool_;
     std::unordered_map<std::string, Ref<UINib>> registeredNibs_;
+    std::unordered_map<std::string, std::function<Ref<UITableViewCell>(const std::string&)>> registeredClasses_;
     std::set<NSIndexPath> selected_;
     bool editing_ = false;
     std::optional<NSIndexPath> swipeStart_; // set while a swipe's Delete button is up

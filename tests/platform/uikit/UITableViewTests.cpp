@@ -148,6 +148,26 @@ TEST(UITableView, ReusePoolHandsOutCellsThatLeftTheScreenPreparedForReuse) {
     EXPECT_EQ(t->indexPathForCell(first.get())->row, t->indexPathsForVisibleRows()[size_t(reused - cells.begin())].row);
 }
 
+TEST(UITableView, RegisteredCellsAreMadeWhenTheQueueIsEmpty) {
+    auto t = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 440));
+    int made = 0;
+    t->registerClassForCellReuseIdentifier([&](const std::string& id) {
+        made++;
+        return std::make_shared<UITableViewCell>(UITableViewCellStyleSubtitle, id);
+    }, "Row");
+    auto cell = t->dequeueReusableCellWithIdentifierForIndexPath("Row", {0, 0});
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->reuseIdentifier(), "Row");
+    EXPECT_TRUE(cell->detailTextLabel());
+    std::vector<std::string> logged;
+    NSLogSetCapture([&](const std::string& l) { logged.push_back(l); });
+    EXPECT_EQ(t->dequeueReusableCellWithIdentifierForIndexPath("Other", {0, 3}), nullptr);
+    NSLogSetCapture(nullptr);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("Other"), std::string::npos);
+    EXPECT_EQ(made, 1);
+}
+
 TEST(UITableView, CellsThatAreNeverDequeuedDoNotPileUp) {
     struct NeverDequeues : Source {
         std::vector<std::weak_ptr<UITableViewCell>> made;
