@@ -113,6 +113,7 @@ TEST_F(LaunchTest, APushedScreenDoesNotChangeItsTabsKey) {
         *app.MyTabBarController, app.MyTabBarController->viewControllers(), false);
     std::optional<PlistValue> file = mySetupFile();
     ASSERT_TRUE(file.has_value());
+    ASSERT_NE(file->objectForKey("GroupTableViewController"), nullptr);
     EXPECT_EQ(file->objectForKey("GroupTableViewController")->integerValue(), 4);
     EXPECT_EQ(file->objectForKey("UIViewController"), nullptr);
 }
@@ -125,6 +126,8 @@ TEST_F(LaunchTest, PositionsOfTabsThisSystemLacksAreIgnoredAndKept) {
     EXPECT_EQ(tabTitles(app), (std::vector<std::string>{"Help", "Merge", "Delete Events", "Events", "Groups",
                                                         "All Contacts", "Settings", "Backup", "Duplicates"}));
     ASSERT_TRUE(UIAutomation::chooseAlertButton("Don't show me again"));
+    ASSERT_TRUE(mySetupFile().has_value());
+    ASSERT_NE(mySetupFile()->objectForKey("BV_ReminderListViewController"), nullptr);
     EXPECT_EQ(mySetupFile()->objectForKey("BV_ReminderListViewController")->integerValue(), 0);
 }
 
