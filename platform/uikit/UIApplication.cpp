@@ -6,6 +6,7 @@
 #include "foundation/NSLog.h"
 #include "foundation/NSNotificationCenter.h"
 #include "uikit/NSURL.h"
+#include "uikit/UIImage.h"
 #include "uikit/UIViewController.h"
 #include "uikit/UIWindow.h"
 
@@ -128,6 +129,8 @@ void UIApplication::terminate() {
 }
 
 void UIApplication::simulateMemoryWarning() {
+    // The platform lets go of its cached named images first.
+    UIImage::clearNamedCache();
     if (delegate_) delegate_->applicationDidReceiveMemoryWarning(*this);
     for (const Ref<UIViewController>& c : UIViewController::liveViewControllers()) c->didReceiveMemoryWarning();
     NSNotificationCenter::defaultCenter().postNotificationName(UIApplicationDidReceiveMemoryWarningNotification, this);
