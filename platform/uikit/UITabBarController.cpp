@@ -165,6 +165,8 @@ void UITabBarController::show(const Ref<UIViewController>& controller) {
         selectBarItemForShown();
         return;
     }
+    // A tab whose screens the More list borrowed gets them back before it shows itself.
+    if (controller && controller == borrowedTab_) returnBorrowedScreens();
     Ref<UIViewController> old = shown_;
     bool onScreen = isAppearingOrVisible() && isViewLoaded();
     if (controller) controller->view();
@@ -315,6 +317,11 @@ void UITabBarController::endCustomizingTabBar() {
     if (customizeView_) customizeView_->removeFromSuperview();
     customizeView_.reset();
     rebuildBar();
+    // A tab moved onto the bar takes back the screens the More list borrowed from it.
+    if (borrowedTab_) {
+        size_t i = std::find(controllers_.begin(), controllers_.end(), borrowedTab_) - controllers_.begin();
+        if (i < barSlots()) returnBorrowedScreens();
+    }
     // The screen that showed stays selected when it is still reachable.
     if (shown_ && shown_ != moreNavigation_) {
         size_t i = std::find(controllers_.begin(), controllers_.end(), shown_) - controllers_.begin();

@@ -136,6 +136,21 @@ TEST_F(MoreListTest, TheEditScreenTradesPlacesAndReportsWhetherTheOrderChanged) 
     }
 }
 
+TEST_F(MoreListTest, ATabMovedOntoTheBarTakesBackItsScreens) {
+    tabs->tapTabAtIndex(4);
+    tabs->chooseMoreListRow(2);
+    UINavigationController* help = tab(6);
+    UIViewController* helpRoot = tabs->moreNavigationController()->topViewController();
+    tabs->beginCustomizingTabBar();
+    ASSERT_TRUE(tabs->moveTabToBarSlot(6, 0));
+    tabs->endCustomizingTabBar();
+    EXPECT_EQ(helpRoot->navigationController(), help);
+    ASSERT_TRUE(tabs->tapTabAtIndex(0));
+    EXPECT_EQ(tabs->selectedViewController(), help);
+    EXPECT_TRUE(helpRoot->isVisible());
+    EXPECT_EQ(tabs->moreNavigationController()->viewControllers().size(), 1u);
+}
+
 TEST_F(MoreListTest, OnlyCustomizableTabsMove) {
     tabs->customizableViewControllers = {tabs->viewControllers()[1], tabs->viewControllers()[6]};
     tabs->beginCustomizingTabBar();
