@@ -2,8 +2,12 @@
 // The application delegate: the one holder of the state that the screens share. Every screen
 // reaches it through QuillbookAppDelegate::shared() (the application object's delegate).
 //
-// This first form carries the shared properties that the helpers read; the start-up code
-// completes it (launch sequence, tab controllers, overlays, settings files).
+// The main interface makes it with its window and tab bar controller; the launch opens the
+// shared address-book handle, reads the settings files (SettingsFile), builds the tabs in their
+// saved order and shows the welcome text. It watches the address book for outside changes,
+// offers the busy overlays and the common warning, and switches off the controls that could
+// start a second address-book job while one runs. Everything here runs on the main thread
+// unless a member says otherwise.
 #include <atomic>
 #include <optional>
 #include <string>
@@ -53,8 +57,9 @@ public:
     // The delegate installed with setShared, else the application object's delegate when it is
     // a QuillbookAppDelegate; null before either.
     static QuillbookAppDelegate* shared();
-    // Installs the delegate that shared() answers (the application object does this at
-    // launch; tests install their own). The caller keeps it alive while it is installed.
+    // Installs a delegate that shared() answers in place of the application's (tests of the
+    // helpers use their own); null goes back to the application's. The caller keeps it alive
+    // while it is installed.
     static void setShared(QuillbookAppDelegate* delegate);
 
     // --- Helpers ---
