@@ -60,46 +60,63 @@ ABPropertyType propertyTypeFor(ABRecordType type, ABPropertyID property) {
     }
 }
 
-// The value as the record keeps it, or none (with `error`) when it does not fit the type.
-std::optional<ABValue> conformingValue(ABPropertyType type, const ABValue& value,
-                                       std::string* why) {
+// Puts into `out` the value as the record keeps it; false (with `why`) when it does not fit
+// the type. An out-parameter rather than an optional result: GCC's flow analysis under the
+// sanitizers mistakes a moved-out empty ABValue for an uninitialized one.
+bool conformingValue(ABPropertyType type, const ABValue& value, ABValue& out, std::string* why) {
     if (type & kABMultiValueMask) {
         ABMultiValueRef mv = value.multiValue();
         if (!mv) {
             *why = "a multi-value is required";
-            return std::nullopt;
+            return false;
         }
         if (mv->valueType() != (type & ~kABMultiValueMask)) {
             *why = "the multi-value holds values of another type";
-            return std::nullopt;
+            return false;
         }
-        if (mv->entries().empty()) return ABValue();
+        if (mv->entries().empty()) {
+            out = ABValue();
+            return true;
+        }
         // Keep a private copy under the property's own multi type, so that later changes to
         // the caller's mutable multi-value do not reach the record behind the handle's back.
         auto copy = std::make_shared<ABMultiValue>(type);
         for (const auto& e : mv->entries()) copy->appendWithIdentifier(e.value, e.label, e.identifier);
-        return ABValue(ABMultiValueRef(std::move(copy)));
+        out = ABValue(ABMultiValueRef(std::move(copy)));
+        return true;
     }
     switch (type) {
     case kABStringPropertyType:
-        if (value.kind() == ABValue::Kind::String) return value;
+        if (value.kind() == ABValue::Kind::String) {
+            out = value;
+            return true;
+        }
         *why = "a text is required";
-        return std::nullopt;
+        return false;
     case kABDateTimePropertyType:
-        if (value.kind() == ABValue::Kind::Date) return value;
+        if (value.kind() == ABValue::Kind::Date) {
+            out = value;
+            return true;
+        }
         *why = "a date is required";
-        return std::nullopt;
+        return false;
     case kABIntegerPropertyType:
-        if (auto i = value.integerValue()) return ABValue((long long)*i);
+        if (auto i = value.integerValue()) {
+            out = ABValue((long long)*i);
+            return true;
+        }
         *why = "an integer is required";
-        return std::nullopt;
+        return false;
     case kABRealPropertyType:
-        if (auto d = value.realValue()) return ABValue(*d);
+        if (auto d = value.realValue()) {
+            out = ABValue(*d);
+            return true;
+        }
         *why = "a number is required";
-        return std::nullopt;
+        return false;
     default:
         *why = "the property cannot hold this value";
-        return std::nullopt;
+        return false;
     }
 }
 
@@ -115,13 +132,11 @@ bool changeValue(const ABRecordRef& record, ABPropertyID property, const ABValue
     ABValue stored;
     if (!value.isNone()) {
         std::string why;
-        auto v = conformingValue(type, value, &why);
-        if (!v) {
+        if (!conformingValue(type, value, stored, &why)) {
             ABSetError(error, kABOperationNotPermittedByStoreError,
                        "Value refused for property " + std::to_string(property) + ": " + why + ".");
             return false;
         }
-        stored = std::move(*v);
     }
     const ABValue* current = record->find(property);
     if (current ? (*current == stored) : stored.isNone()) return true;
