@@ -2,10 +2,12 @@
 
 #include <cairo.h>
 #include <glib.h>
+#include <poppler.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 
 #include "uikit/UIActionSheet.h"
 #include "uikit/UIActivityIndicatorView.h"
@@ -36,6 +38,7 @@
 #include "uikit/UITextField.h"
 #include "uikit/UITextView.h"
 #include "uikit/UIToolbar.h"
+#include "uikit/UIWebView.h"
 #include "uikit/UIWindow.h"
 
 namespace {
@@ -793,6 +796,54 @@ void drawActionSheet(CGContextRef c, UIActionSheet& s) {
     }
 }
 
+// PDF documents stay open once shown (main thread only, like all drawing of the screen).
+PopplerDocument* openPDF(const std::string& path) {
+    static std::map<std::string, PopplerDocument*> open;
+    auto it = open.find(path);
+    if (it != open.end()) return it->second;
+    PopplerDocument* doc = nullptr;
+    if (gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr)) {
+        doc = poppler_document_new_from_file(uri, nullptr, nullptr);
+        g_free(uri);
+    }
+    open[path] = doc; // a file that cannot be read is not tried again
+    return doc;
+}
+
+// A web view shows a PDF's pages fitted to its width, one under the other; other documents as
+// their text.
+void drawWebView(CGContextRef c, UIWebView& w) {
+    CGRect b = w.bounds();
+    if (!w.backgroundColor) fillRect(c, b, kWhite);
+    if (!w.pdfPath().empty()) {
+        if (PopplerDocument* doc = openPDF(w.pdfPath())) {
+            CGFloat y = 0;
+            for (int i = 0, n = poppler_document_get_n_pages(doc); i < n && y < b.size.height; ++i) {
+                PopplerPage* page = poppler_document_get_page(doc, i);
+                if (!page) continue;
+                double pw = 0, ph = 0;
+                poppler_page_get_size(page, &pw, &ph);
+                if (pw > 0 && ph > 0) {
+                    CGFloat k = b.size.width / pw;
+                    CGContextSaveGState(c);
+                    CGContextClipToRect(c, CGRectMake(0, y, b.size.width, ph * k));
+                    fillRect(c, CGRectMake(0, y, b.size.width, ph * k), kWhite);
+                    CGContextTranslateCTM(c, 0, y);
+                    CGContextScaleCTM(c, k, k);
+                    poppler_page_render(page, c->cairo());
+                    CGContextRestoreGState(c);
+                    y += ph * k + 4;
+                }
+                g_object_unref(page);
+            }
+            return;
+        }
+    }
+    setFill(c, kText);
+    drawTextInContext(c, w.documentText(), CGRectMake(8, 8, b.size.width - 16, b.size.height - 16), font(14),
+                      NSLineBreakByTruncatingTail, NSTextAlignmentLeft, false);
+}
+
 // Views drawn by their owner at a place of its choosing (bar item custom views).
 bool placedByOwner(const UIView& parent, const UIView& child) {
     if (auto bar = dynamic_cast<const UIToolbar*>(&parent))
@@ -819,6 +870,7 @@ void drawKind(CGContextRef c, UIView& v) {
     if (auto p = dynamic_cast<UITextView*>(&v)) return drawTextView(c, *p);
     if (auto p = dynamic_cast<UIPickerView*>(&v)) return drawPicker(c, *p);
     if (auto p = dynamic_cast<UIDatePicker*>(&v)) return drawDatePicker(c, *p);
+    if (auto p = dynamic_cast<UIWebView*>(&v)) return drawWebView(c, *p);
     if (auto p = dynamic_cast<UIAlertView*>(&v)) return drawAlertBox(c, *p);
     if (auto p = dynamic_cast<UIActionSheet*>(&v)) return drawActionSheet(c, *p);
 }

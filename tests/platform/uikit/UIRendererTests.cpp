@@ -12,6 +12,9 @@
 #include "uikit/UIRenderer.h"
 #include "uikit/UITabBar.h"
 #include "uikit/UIToolbar.h"
+#include "uikit/UIWebView.h"
+
+#include <cairo-pdf.h>
 #include "uikit/UIStringDrawing.h"
 
 using namespace testapp;
@@ -268,4 +271,32 @@ TEST(UIRendererTests, NoKeyWindowNoScreenshot) {
     resetUIKit();
     if (UIWindow::keyWindow()) GTEST_SKIP() << "a key window is left from another test";
     EXPECT_FALSE(renderScreenshot("/nonexistent-folder/x.png"));
+}
+
+TEST(UIRendererTests, WebViewShowsAPdfPageFittedToItsWidth) {
+    // A one-page PDF (200 x 100 points): the left half red, the right half blue.
+    TemporaryFolder folder;
+    std::string path = folder.file("help.pdf");
+    cairo_surface_t* pdf = cairo_pdf_surface_create(path.c_str(), 200, 100);
+    cairo_t* cr = cairo_create(pdf);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_rectangle(cr, 0, 0, 100, 100);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_rectangle(cr, 100, 0, 100, 100);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(pdf);
+
+    auto root = box(CGRectMake(0, 0, 320, 300), UIColor::whiteColor());
+    auto web = std::make_shared<UIWebView>(CGRectMake(0, 20, 320, 280));
+    root->addSubview(web);
+    web->loadRequest(NSURLRequest::requestWithURL(NSURL::fileURLWithPath(path)));
+    runMainLoopUntil([&] { return !web->isLoading(); }, 5);
+    ASSERT_EQ(web->pdfPath(), path);
+    auto img = render(*root, CGSizeMake(320, 300));
+    // Scaled by 320 / 200: the page is 160 points high, red then blue across.
+    EXPECT_EQ(px(img, 40, 100), kRed);
+    EXPECT_EQ(px(img, 280, 100), 0xFF0000FFu);
+    EXPECT_EQ(px(img, 40, 20 + 170), kWhite); // below the page
 }
