@@ -7,6 +7,8 @@
 #include <mutex>
 
 #include "foundation/NSBundle.h"
+#include "foundation/NSNotificationCenter.h"
+#include "uikit/UIApplication.h"
 #include "uikit/UIGraphics.h"
 
 namespace {
@@ -34,6 +36,14 @@ bool safeResourceName(const std::string& name) {
 UIImage::UIImage(CGImageRef image, CGFloat scale) : image_(std::move(image)), scale_(scale > 0 ? scale : 1) {}
 
 Ref<UIImage> UIImage::imageNamed(const std::string& name) {
+    // A memory warning empties the cache; images still shown stay alive with their views.
+    static const bool observing = [] {
+        NSNotificationCenter::defaultCenter().addObserverForName(
+            UIApplicationDidReceiveMemoryWarningNotification, nullptr, false,
+            [](const NSNotification&) { clearNamedCache(); });
+        return true;
+    }();
+    (void)observing;
     if (!safeResourceName(name)) return nullptr;
     {
         std::lock_guard<std::mutex> lock(gCacheMutex);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/NSBundle.h"
+#include "foundation/NSNotificationCenter.h"
 #include "support/TemporaryFolder.h"
 #include "uikit/UIGraphics.h"
 #include "uikit/UIImage.h"
@@ -43,6 +44,11 @@ TEST_F(BundleImages, NamedImagesPreferDoubleResolutionAndAreCached) {
     EXPECT_EQ(a->size(), CGSizeMake(4, 6));
     EXPECT_EQ(a->CGImage()->pixel(0, 0), 0xFF0000FFu); // the @2x file
     EXPECT_EQ(UIImage::imageNamed("dot.png"), a);
+    // A memory warning lets the cache go: the next request decodes afresh.
+    NSNotificationCenter::defaultCenter().postNotificationName("UIApplicationDidReceiveMemoryWarningNotification");
+    auto again = UIImage::imageNamed("dot.png");
+    EXPECT_NE(again, a);
+    EXPECT_EQ(again->size(), a->size());
     auto plain = UIImage::imageNamed("plain");
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->scale(), 1);
