@@ -115,3 +115,8 @@ ABRecordRef ABAddressBookCreateSource(const ABAddressBookRef& addressBook, const
                                       ABSourceType type, NSError* error = nullptr);
 // The store file the handles of this process use (in the current device folder).
 std::string ABAddressBookStorePath();
+// Between Begin and End (they nest), handles of this process read and write the store
+// whatever the application's access answer, which stays as it is: for the device's own tools
+// (the simulator's import and export commands, demo seeding), never for the application.
+void ABAddressBookBeginOwnerAccess();
+void ABAddressBookEndOwnerAccess();

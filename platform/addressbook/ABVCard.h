@@ -28,13 +28,6 @@ std::vector<ABRecordRef> ABPersonCreatePeopleInSourceWithVCardRepresentation(
 
 // --- Simulator extensions (not on a phone) ---
 
-// Between Begin and End (they nest), handles of this process read and write the store
-// whatever the application's access answer: for the device's own tools (the simulator's
-// import and export commands, demo seeding), never for the application. Defined with the
-// handles, in ABAddressBook.cpp.
-void ABAddressBookBeginOwnerAccess();
-void ABAddressBookEndOwnerAccess();
-
 // One person's fields as a card, and back. The first value of each multi-value is marked
 // preferred.
 VCardContact ABVCardContactFromPerson(const ABRecordRef& person);

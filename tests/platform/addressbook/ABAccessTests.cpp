@@ -54,6 +54,22 @@ TEST_F(AccessTest, WithoutAccessAHandleShowsNothingAndCannotSave) {
     EXPECT_EQ(ABAddressBookGetPersonCount(open()), 1);
 }
 
+TEST_F(AccessTest, OwnerAccessReachesTheStoreWithoutChangingTheAnswer) {
+    Device::current().setAccessStatus("contacts", AccessStatus::Denied);
+    ABAddressBookBeginOwnerAccess();
+    ABAddressBookBeginOwnerAccess(); // scopes nest
+    ABAddressBookRef book = open();
+    EXPECT_EQ(ABAddressBookGetPersonCount(book), 1);
+    addPerson(book, "Imported", "Person");
+    EXPECT_TRUE(ABAddressBookSave(book));
+    ABAddressBookEndOwnerAccess();
+    EXPECT_EQ(ABAddressBookGetPersonCount(open()), 2) << "the outer scope still holds";
+    ABAddressBookEndOwnerAccess();
+    EXPECT_EQ(ABAddressBookGetAuthorizationStatus(), kABAuthorizationStatusDenied);
+    EXPECT_EQ(ABAddressBookGetPersonCount(open()), 0);
+    EXPECT_EQ(Device::current().accessStatus("contacts"), AccessStatus::Denied);
+}
+
 TEST_F(AccessTest, AHandleMadeBeforeTheGrantReadsAfterIt) {
     Device::current().setAccessStatus("contacts", AccessStatus::NotDetermined);
     ABAddressBookRef book = open();

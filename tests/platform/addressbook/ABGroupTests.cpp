@@ -124,3 +124,50 @@ TEST_F(GroupTest, GroupsAndPeopleAreListedBySource) {
     EXPECT_EQ(ABRecordCopyCompositeName(davGroups[0]), "Dav group");
     EXPECT_EQ(ABAddressBookGetSourceWithRecordID(other, ABRecordGetRecordID(local)), sources[0]);
 }
+
+TEST_F(GroupTest, EverySourceTypeIsKeptAndItsPeopleCanBeSorted) {
+    ABAddressBookRef book = open();
+    struct Case {
+        const char* name;
+        ABSourceType type;
+        bool searchable;
+    };
+    const Case cases[] = {
+        {"Exchange", kABSourceTypeExchange, false},
+        {"Exchange directory", kABSourceTypeExchangeGAL, true},
+        {"MobileMe", kABSourceTypeMobileMe, false},
+        {"Directory", kABSourceTypeLDAP, true},
+        {"CardDAV", kABSourceTypeCardDAV, false},
+        {"CardDAV search", kABSourceTypeCardDAVSearch, true},
+    };
+    for (const auto& c : cases) ASSERT_TRUE(ABAddressBookCreateSource(book, c.name, c.type)) << c.name;
+    ABRecordRef dav = ABAddressBookCreateSource(book, "Sorted", kABSourceTypeCardDAV);
+    addPerson(book, "Cleo", "Adams", dav);
+    addPerson(book, "Adam", "Berg", dav);
+    addPerson(book, "Bert", "Christensen", dav);
+    addPerson(book, "Zoe", "Zimmer"); // in the local source, never listed with the others
+    ASSERT_TRUE(ABAddressBookSave(book));
+
+    ABAddressBookRef other = open();
+    auto sources = ABAddressBookCopyArrayOfAllSources(other);
+    ASSERT_EQ(sources.size(), std::size(cases) + 2);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const ABRecordRef& s = sources[i + 1]; // after the local source
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(ABRecordGetRecordType(s), kABSourceType);
+        EXPECT_EQ(ABRecordCopyStringValue(s, kABSourceNameProperty), cases[i].name);
+        auto type = ABRecordCopyIntegerValue(s, kABSourceTypeProperty);
+        ASSERT_TRUE(type);
+        EXPECT_EQ(*type, cases[i].type);
+        EXPECT_EQ((*type & kABSourceTypeSearchableMask) != 0, cases[i].searchable);
+    }
+    const ABRecordRef& sorted = sources.back();
+    EXPECT_EQ(memberNames(ABAddressBookCopyArrayOfAllPeopleInSourceWithSortOrdering(
+                  other, sorted, kABPersonSortByFirstName)),
+              (std::vector<std::string>{"Adam", "Bert", "Cleo"}));
+    EXPECT_EQ(memberNames(ABAddressBookCopyArrayOfAllPeopleInSourceWithSortOrdering(
+                  other, sorted, kABPersonSortByLastName)),
+              (std::vector<std::string>{"Cleo", "Adam", "Bert"}));
+    EXPECT_TRUE(ABAddressBookCopyArrayOfAllPeopleInSourceWithSortOrdering(
+                    other, nullptr, kABPersonSortByLastName).empty());
+}

@@ -164,3 +164,91 @@ TEST_F(RecordValueTest, LabelsAreShownInTheDevicesLanguage) {
     }
     Device::current().setPreferredLanguages({"en"});
 }
+
+TEST_F(RecordValueTest, NameOrderAndFormatComeFromTheDevicesPreferences) {
+    struct Case {
+        const char* locale;
+        std::optional<int> sortPreference, formatPreference;
+        ABPersonSortOrdering sort;
+        ABPersonCompositeNameFormat format;
+    };
+    const auto byFirst = kABPersonSortByFirstName, byLast = kABPersonSortByLastName;
+    const auto firstFirst = kABPersonCompositeNameFormatFirstNameFirst;
+    const auto lastFirst = kABPersonCompositeNameFormatLastNameFirst;
+    const Case cases[] = {
+        {"en_US", std::nullopt, std::nullopt, byLast, firstFirst},
+        {"ja_JP", std::nullopt, std::nullopt, byLast, lastFirst},
+        {"zh_Hans_CN", std::nullopt, std::nullopt, byLast, lastFirst},
+        {"en_US", 0, 1, byFirst, lastFirst},
+        {"ja_JP", 1, 0, byLast, firstFirst},
+        {"en_US", 7, 7, byLast, firstFirst}, // unknown numbers fall back
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        Device::current().setLocaleIdentifier(c.locale);
+        auto preference = [](const std::optional<int>& v) {
+            return v ? PlistValue((int64_t)*v) : PlistValue();
+        };
+        Device::current().setPreferenceForKey("ABPersonSortOrdering", preference(c.sortPreference));
+        Device::current().setPreferenceForKey("ABPersonCompositeNameFormat",
+                                              preference(c.formatPreference));
+        EXPECT_EQ(ABPersonGetSortOrdering(), c.sort);
+        EXPECT_EQ(ABPersonGetCompositeNameFormat(), c.format);
+        ABRecordRef p = ABPersonCreate();
+        ABRecordSetValue(p, kABPersonFirstNameProperty, "Taro");
+        ABRecordSetValue(p, kABPersonLastNameProperty, "Yamada");
+        EXPECT_EQ(ABRecordCopyCompositeName(p), c.format == lastFirst ? "Yamada Taro" : "Taro Yamada");
+    }
+    // A test's override wins over the device until it is lifted.
+    ABPersonSetSortOrderingOverride(byFirst);
+    EXPECT_EQ(ABPersonGetSortOrdering(), byFirst);
+    ABPersonSetSortOrderingOverride(std::nullopt);
+    EXPECT_EQ(ABPersonGetSortOrdering(), byLast);
+}
+
+TEST_F(RecordValueTest, ImagesAreSetCopiedRemovedAndSaved) {
+    const ABData original = {0x89, 'P', 'N', 'G', 0, 1, 2, 3}, small = {0x89, 'P', 'N', 'G', 9};
+    ABAddressBookRef book = open();
+    ABRecordRef plain = addPerson(book, "Plain", "Photo");
+    ABRecordRef withThumb = addPerson(book, "Own", "Thumbnail");
+    ABRecordRef removed = addPerson(book, "Removed", "Photo");
+    ABRecordRef none = addPerson(book, "No", "Photo");
+    ASSERT_TRUE(ABPersonSetImageData(plain, original));
+    ASSERT_TRUE(ABPersonSetImageDataWithThumbnail(withThumb, original, small));
+    ASSERT_TRUE(ABPersonSetImageData(removed, original));
+    ASSERT_TRUE(ABAddressBookSave(book));
+    ASSERT_TRUE(ABPersonRemoveImageData(removed));
+    EXPECT_FALSE(ABPersonHasImageData(removed)) << "removal shows before the save";
+    ASSERT_TRUE(ABAddressBookSave(book));
+
+    struct Case {
+        ABRecordRef person;
+        std::optional<ABData> image, thumbnail;
+    };
+    ABAddressBookRef other = open();
+    auto in = [&](const ABRecordRef& p) {
+        return ABAddressBookGetPersonWithRecordID(other, ABRecordGetRecordID(p));
+    };
+    const Case cases[] = {
+        {in(plain), original, original}, // no thumbnail given: the original stands in
+        {in(withThumb), original, small},
+        {in(removed), std::nullopt, std::nullopt},
+        {in(none), std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(firstName(c.person));
+        EXPECT_EQ(ABPersonHasImageData(c.person), c.image.has_value());
+        EXPECT_EQ(ABPersonCopyImageData(c.person), c.image);
+        EXPECT_EQ(ABPersonCopyImageDataWithFormat(c.person, kABPersonImageFormatOriginalSize), c.image);
+        EXPECT_EQ(ABPersonCopyImageDataWithFormat(c.person, kABPersonImageFormatThumbnail), c.thumbnail);
+    }
+    // Setting empty data removes the image; a new image drops the old thumbnail.
+    ABRecordRef p = in(withThumb);
+    ASSERT_TRUE(ABPersonSetImageData(p, small));
+    EXPECT_EQ(ABPersonCopyImageDataWithFormat(p, kABPersonImageFormatThumbnail), small);
+    ASSERT_TRUE(ABPersonSetImageData(p, {}));
+    EXPECT_FALSE(ABPersonHasImageData(p));
+    EXPECT_TRUE(ABAddressBookHasUnsavedChanges(other));
+    // Groups have no image.
+    EXPECT_FALSE(ABPersonSetImageData(ABGroupCreate(), original));
+}
