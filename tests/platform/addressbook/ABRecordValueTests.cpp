@@ -252,3 +252,26 @@ TEST_F(RecordValueTest, ImagesAreSetCopiedRemovedAndSaved) {
     // Groups have no image.
     EXPECT_FALSE(ABPersonSetImageData(ABGroupCreate(), original));
 }
+
+TEST_F(RecordValueTest, PropertiesHaveThePlatformsTypes) {
+    const std::pair<ABPropertyID, ABPropertyType> cases[] = {
+        {kABPersonFirstNameProperty, kABStringPropertyType},
+        {kABPersonFirstNamePhoneticProperty, kABStringPropertyType},
+        {kABPersonNoteProperty, kABStringPropertyType},
+        {kABPersonBirthdayProperty, kABDateTimePropertyType},
+        {kABPersonCreationDateProperty, kABDateTimePropertyType},
+        {kABPersonModificationDateProperty, kABDateTimePropertyType},
+        {kABPersonKindProperty, kABIntegerPropertyType},
+        {kABPersonPhoneProperty, 257},
+        {kABPersonEmailProperty, 257},
+        {kABPersonURLProperty, 257},
+        {kABPersonRelatedNamesProperty, 257},
+        {kABPersonDateProperty, 260},
+        {kABPersonAddressProperty, 261},
+        {kABPersonInstantMessageProperty, 261},
+        {kABPersonSocialProfileProperty, 261},
+        {kABGroupNameProperty, kABInvalidPropertyType}, // not a person property
+    };
+    for (const auto& [property, type] : cases)
+        EXPECT_EQ(ABPersonGetTypeOfProperty(property), type) << property;
+}
