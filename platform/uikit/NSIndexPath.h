@@ -11,6 +11,9 @@ struct NSIndexPath {
     long row = 0;
 
     static NSIndexPath indexPathForRowInSection(long row, long section) { return {section, row}; }
+    // Collection views call the second index the item.
+    static NSIndexPath indexPathForItemInSection(long item, long section) { return {section, item}; }
+    long item() const { return row; }
     NSComparisonResult compare(const NSIndexPath& other) const {
         auto c = *this <=> other;
         return c < 0 ? NSOrderedAscending : c > 0 ? NSOrderedDescending : NSOrderedSame;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "coregraphics/CGAffineTransform.h"
 #include "coregraphics/CGGeometry.h"
 #include "foundation/Ref.h"
 #include "uikit/UIResponder.h"
@@ -103,6 +104,8 @@ public:
     long tag = 0;
     Ref<UIColor> backgroundColor;
     bool clipsToBounds = false;
+    // Applied about the centre when the view is painted (hit testing ignores it).
+    CGAffineTransform transform = CGAffineTransformIdentity;
     UIViewContentMode contentMode = UIViewContentModeScaleToFill;
     // A name automation may use to find the view when it shows no text of its own.
     std::string accessibilityLabel;
