@@ -428,6 +428,13 @@ Ref<UIView> UITableView::footerViewForSection(long section) {
 
 // ---- Reloading ----
 
+// A table that lost rows at the end scrolls back so that it still shows content.
+void UITableView::keepOffsetInContent() {
+    CGPoint o = contentOffset();
+    CGFloat maxY = std::max<CGFloat>(0, maximumContentOffset().y);
+    if (o.y > maxY) UIScrollView::setContentOffset(CGPointMake(o.x, maxY), false);
+}
+
 void UITableView::reloadData() {
     discardAllCells();
     selected_.clear();
@@ -436,10 +443,7 @@ void UITableView::reloadData() {
     updateDepth_ = 0;
     loadCounts();
     rebuildGeometry();
-    // Keep the offset inside the new content.
-    CGPoint o = contentOffset();
-    CGPoint maxO = maximumContentOffset();
-    if (o.y > maxO.y) UIScrollView::setContentOffset(CGPointMake(o.x, std::max<CGFloat>(0, maxO.y)), false);
+    keepOffsetInContent();
     setNeedsLayout();
     setNeedsDisplay();
 }
@@ -663,6 +667,7 @@ void UITableView::applyUpdates(PendingUpdates u) {
     for (size_t s = 0; s < newRows.size(); s++) sections_[s].rows = newRows[s];
     indexTitles_ = dataSource_->sectionIndexTitlesForTableView(*this);
     rebuildGeometry();
+    keepOffsetInContent();
     for (auto& [p, cell] : visible_) configureCell(*cell, p);
     setNeedsLayout();
     setNeedsDisplay();

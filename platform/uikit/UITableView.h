@@ -311,6 +311,7 @@ private:
     bool dataSourceImplements(const std::function<void()>& call);
     void placeHeaderFooterViews();
     void endSwipe();
+    void keepOffsetInContent();
 
     friend class UITableViewDelegate;
 

@@ -307,6 +307,19 @@ TEST(UITableView, UpdatesKeepCellsAndSelectionOfRowsThatStay) {
     EXPECT_EQ(src.asked, (std::vector<NSIndexPath>{{0, 0}, {0, 1}})) << "only the inserted rows are asked for";
 }
 
+TEST(UITableView, DeletingRowsAtTheEndScrollsBackToContent) {
+    Source src;
+    src.data = rows(1, 100);
+    auto t = makeTable(src);
+    t->scrollToRowAtIndexPathAtScrollPositionAnimated({0, 99}, UITableViewScrollPositionBottom, false);
+    std::vector<NSIndexPath> gone;
+    for (long r = 10; r < 100; r++) gone.push_back({0, r});
+    src.data[0].resize(10);
+    t->deleteRowsAtIndexPathsWithRowAnimation(gone, UITableViewRowAnimationFade);
+    EXPECT_EQ(t->contentOffset().y, 22 + 10 * 44 - 440);
+    EXPECT_EQ(t->indexPathsForVisibleRows().back(), (NSIndexPath{0, 9}));
+}
+
 TEST(UITableView, SelectionCallsInThePlatformsOrder) {
     Source src;
     src.data = rows(1, 5);
