@@ -1,0 +1,148 @@
+// The person screen: rows in the displayed order with their labels, default actions asked of
+// the delegate, and editing saved through the given handle.
+#include "PersonScreensFixture.h"
+#include "addressbookui/ABPersonViewController.h"
+#include "uikit/UIBarButtonItem.h"
+#include "uikit/UINavigationItem.h"
+
+namespace {
+
+class Answering : public ABPersonViewControllerDelegate {
+public:
+    bool answer = true;
+    std::vector<std::pair<ABPropertyID, ABMultiValueIdentifier>> asked;
+    bool personViewControllerShouldPerformDefaultActionForPersonPropertyIdentifier(
+        ABPersonViewController&, const ABRecordRef&, ABPropertyID property, ABMultiValueIdentifier identifier) override {
+        asked.push_back({property, identifier});
+        return answer;
+    }
+};
+
+class PersonViewer : public PersonScreensFixture {
+protected:
+    ABRecordRef anna() {
+        return addPerson("Anna", "Berg",
+            {{kABPersonPhoneProperty, multi(kABMultiStringPropertyType, {{"+49 (30) 123-45", kABPersonPhoneMobileLabel}})},
+             {kABPersonEmailProperty, multi(kABMultiStringPropertyType, {{"anna@example.org", kABWorkLabel}})},
+             {kABPersonURLProperty, multi(kABMultiStringPropertyType, {{"example.org/anna", kABPersonHomePageLabel}})},
+             {kABPersonAddressProperty, multi(kABMultiDictionaryPropertyType,
+                 {{ABDictionary{{kABPersonAddressStreetKey, "Hof 2"}, {kABPersonAddressCityKey, "Bonn"}}, kABHomeLabel}})},
+             {kABPersonOrganizationProperty, "Acme"},
+             {kABPersonNoteProperty, "met at the fair"}});
+    }
+    Ref<ABPersonViewController> viewer(const ABRecordRef& person, std::vector<ABPropertyID> properties) {
+        auto v = std::make_shared<ABPersonViewController>();
+        v->init();
+        v->displayedPerson = person;
+        v->addressBook = book;
+        v->displayedProperties = std::move(properties);
+        return v;
+    }
+};
+
+TEST_F(PersonViewer, ShowsTheDisplayedPropertiesInTheGivenOrderWithTheirLabels) {
+    auto v = viewer(anna(), {kABPersonNoteProperty, kABPersonPhoneProperty, kABPersonEmailProperty,
+                             kABPersonBirthdayProperty});
+    show(v);
+    std::vector<std::string> shown;
+    for (const auto& r : v->valueRows()) shown.push_back(r.label + "=" + r.value);
+    // The birthday has no value and gives no row; the company is not asked for.
+    EXPECT_EQ(shown, (std::vector<std::string>{"Note=met at the fair", "mobile=+49 (30) 123-45", "work=anna@example.org"}));
+    const std::string screen = UIAutomation::screenText();
+    EXPECT_NE(screen.find("Anna Berg"), std::string::npos) << screen;
+    EXPECT_LT(screen.find("met at the fair"), screen.find("anna@example.org")) << screen;
+    EXPECT_EQ(screen.find("Acme"), std::string::npos) << screen;
+}
+
+TEST_F(PersonViewer, ATappedValueAsksTheDelegateAndRunsTheDefaultActionOnlyOnYes) {
+    ABRecordRef person = anna();
+    struct Case {
+        ABPropertyID property;
+        std::string url;
+    };
+    const std::vector<Case> cases = {
+        {kABPersonPhoneProperty, "tel:+493012345"},
+        {kABPersonEmailProperty, "mailto:anna@example.org"},
+        {kABPersonURLProperty, "http://example.org/anna"},
+        {kABPersonAddressProperty, "https://www.openstreetmap.org/search?query=Hof%202%20Bonn"},
+        {kABPersonNoteProperty, ""}, // nothing to open
+    };
+    for (const auto& c : cases) {
+        for (bool answer : {false, true}) {
+            UIApplication::sharedApplication().resetForTesting();
+            Answering delegate;
+            delegate.answer = answer;
+            auto v = viewer(person, {c.property});
+            v->setPersonViewDelegate(&delegate);
+            show(v);
+            ASSERT_TRUE(UIAutomation::tapRow(1, 0));
+            ASSERT_EQ(delegate.asked.size(), 1u) << c.url;
+            EXPECT_EQ(delegate.asked[0].first, c.property);
+            EXPECT_EQ(delegate.asked[0].second, v->valueRows()[0].identifier);
+            if (answer && !c.url.empty()) EXPECT_EQ(opened(), std::vector<std::string>{c.url});
+            else EXPECT_TRUE(opened().empty()) << c.url << " answer " << answer;
+        }
+    }
+}
+
+TEST_F(PersonViewer, SendMessageOpensTheFirstPhoneForTexting) {
+    auto v = viewer(anna(), {kABPersonPhoneProperty});
+    show(v);
+    ASSERT_TRUE(screenShows("Send Message"));
+    ASSERT_TRUE(UIAutomation::tapRow(1, 1));
+    EXPECT_EQ(opened(), std::vector<std::string>{"sms:+493012345"});
+}
+
+TEST_F(PersonViewer, EditingIsOfferedOnlyWhenAllowed) {
+    auto v = viewer(anna(), {kABPersonPhoneProperty});
+    show(v);
+    EXPECT_FALSE(v->navigationItem()->rightBarButtonItem());
+    v->setEditing(true);
+    EXPECT_FALSE(v->isEditing());
+}
+
+TEST_F(PersonViewer, DoneSavesTheEditsThroughTheGivenHandle) {
+    ABRecordRef person = anna();
+    auto v = viewer(person, {kABPersonPhoneProperty, kABPersonEmailProperty});
+    v->allowsEditing = true;
+    show(v);
+    ASSERT_TRUE(UIAutomation::tapBarButton("Edit"));
+    ASSERT_TRUE(v->isEditing());
+    ABRecordID id = ABRecordGetRecordID(person);
+    auto phoneId = v->valueRows()[0].identifier;
+    auto mailId = v->valueRows()[1].identifier;
+    // A name typed into its field, a phone changed, an e-mail cleared (removed).
+    ASSERT_TRUE(UIAutomation::tapRow(0, 0));
+    v->editingField(kABPersonFirstNameProperty)->setText("");
+    ASSERT_TRUE(UIAutomation::typeText("Zora"));
+    v->editingField(kABPersonPhoneProperty, phoneId)->setText("555 0101");
+    v->editingField(kABPersonEmailProperty, mailId)->setText("");
+    EXPECT_FALSE(v->editingField(kABPersonAddressProperty)) << "addresses are not edited as text";
+    ASSERT_TRUE(UIAutomation::tapBarButton("Done"));
+    EXPECT_FALSE(v->isEditing());
+    EXPECT_FALSE(v->lastSaveError());
+    EXPECT_TRUE(screenShows("Zora Berg"));
+
+    ABAddressBookRef other = ABAddressBookCreate();
+    ABRecordRef stored = ABAddressBookGetPersonWithRecordID(other, id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(ABRecordCopyStringValue(stored, kABPersonFirstNameProperty), "Zora");
+    ABMultiValueRef phones = ABRecordCopyMultiValue(stored, kABPersonPhoneProperty);
+    EXPECT_EQ(ABMultiValueCopyStringValueAtIndex(phones, 0), "555 0101");
+    EXPECT_EQ(ABMultiValueGetCount(ABRecordCopyMultiValue(stored, kABPersonEmailProperty)), 0);
+}
+
+TEST_F(PersonViewer, CancelLeavesThePersonAsItWas) {
+    ABRecordRef person = anna();
+    auto v = viewer(person, {kABPersonPhoneProperty});
+    v->allowsEditing = true;
+    show(v);
+    ASSERT_TRUE(UIAutomation::tapBarButton("Edit"));
+    v->editingField(kABPersonFirstNameProperty)->setText("Zora");
+    ASSERT_TRUE(UIAutomation::tapBarButton("Cancel"));
+    EXPECT_FALSE(v->isEditing());
+    EXPECT_EQ(ABRecordCopyStringValue(person, kABPersonFirstNameProperty), "Anna");
+    EXPECT_FALSE(ABAddressBookHasUnsavedChanges(book));
+}
+
+} // namespace
