@@ -605,10 +605,13 @@ void drawDatePicker(CGContextRef c, UIDatePicker& p) {
            p.isEnabled() ? kText : kDisabledText);
 }
 
+// The cell whose subtree is being painted (its content view may hang outside the tree).
+thread_local UITableViewCell* tPaintingCell = nullptr;
+
 UITableViewCell* enclosingCell(const UIView& v) {
     for (UIView* s = v.superview(); s; s = s->superview())
         if (auto cell = dynamic_cast<UITableViewCell*>(s)) return cell;
-    return nullptr;
+    return tPaintingCell;
 }
 
 bool cellShowsSelection(const UITableViewCell* cell) {
@@ -922,8 +925,11 @@ void UIRenderer::renderView(CGContextRef c, UIView& v) {
     // A cell's content view belongs drawn inside the cell even while it is not in the tree.
     if (auto cell = dynamic_cast<UITableViewCell*>(&v))
         if (cell->contentView() && cell->contentView()->superview() != cell) subviews.insert(subviews.begin(), cell->contentView());
+    UITableViewCell* outerCell = tPaintingCell;
+    if (auto cell = dynamic_cast<UITableViewCell*>(&v)) tPaintingCell = cell;
     for (auto& s : subviews)
         if (s && !placedByOwner(v, *s)) renderView(c, *s);
+    tPaintingCell = outerCell;
     if (auto table = dynamic_cast<UITableView*>(&v)) drawSectionIndex(c, *table);
     if (group) {
         cairo_pop_group_to_source(cr);

@@ -13,6 +13,8 @@
 #include "uikit/UITabBar.h"
 #include "uikit/UIToolbar.h"
 #include "uikit/UIWebView.h"
+#include "uikit/UITableView.h"
+#include "uikit/UITableViewCell.h"
 
 #include <cairo-pdf.h>
 #include "uikit/UIStringDrawing.h"
@@ -299,4 +301,109 @@ TEST(UIRendererTests, WebViewShowsAPdfPageFittedToItsWidth) {
     EXPECT_EQ(px(img, 40, 100), kRed);
     EXPECT_EQ(px(img, 280, 100), 0xFF0000FFu);
     EXPECT_EQ(px(img, 40, 20 + 170), kWhite); // below the page
+}
+
+namespace {
+std::vector<CGDrawingRecord> recordsOf(UIView& root, CGSize size) {
+    auto rec = CGContext::createRecording(size);
+    UIRenderer::renderView(rec.get(), root);
+    return rec->records();
+}
+
+const CGDrawingRecord* textRecord(const std::vector<CGDrawingRecord>& records, const std::string& text) {
+    for (auto& r : records)
+        if (r.kind == CGDrawingRecord::Kind::Text && r.text == text) return &r;
+    return nullptr;
+}
+
+struct Letters : UITableViewDataSource {
+    long numberOfSectionsInTableView(UITableView&) override { return 2; }
+    long tableViewNumberOfRowsInSection(UITableView&, long) override { return 2; }
+    std::optional<std::string> tableViewTitleForHeaderInSection(UITableView&, long s) override {
+        return std::string(s == 0 ? "A" : "B");
+    }
+    std::vector<std::string> sectionIndexTitlesForTableView(UITableView&) override { return {"A", "B", "C"}; }
+    Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& t, NSIndexPath p) override {
+        auto cell = t.dequeueReusableCellWithIdentifier("c");
+        if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, std::string("c"));
+        cell->textLabel()->setText(std::string(p.section == 0 ? "Anna " : "Bo ") + std::to_string(p.row));
+        cell->accessoryType = p.row == 0 ? UITableViewCellAccessoryCheckmark : UITableViewCellAccessoryNone;
+        return cell;
+    }
+};
+} // namespace
+
+TEST(UIRendererTests, TableHeadersIndexCheckMarksAndSelection) {
+    Letters letters;
+    resetUIKit();
+    auto root = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 400));
+    auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 400));
+    table->setDataSource(&letters);
+    root->addSubview(table);
+    root->makeKeyAndVisible();
+    table->reloadData();
+    table->selectRowAtIndexPathAnimatedScrollPosition(NSIndexPath::indexPathForRowInSection(1, 1), false,
+                                                      UITableViewScrollPositionNone);
+    auto records = recordsOf(*root, CGSizeMake(320, 400));
+    // Section titles in their header rows.
+    for (long s = 0; s < 2; ++s) {
+        auto r = textRecord(records, s == 0 ? "A" : "B");
+        ASSERT_TRUE(r) << s;
+        CGRect header = table->rectForHeaderInSection(s);
+        EXPECT_TRUE(CGRectIntersectsRect(r->rect, header)) << s;
+    }
+    // The index titles float at the right edge; "C" only appears there.
+    auto c = textRecord(records, "C");
+    ASSERT_TRUE(c);
+    EXPECT_GE(c->rect.origin.x, 300);
+    // A check mark is a stroke at the right end of each checked row, and only there.
+    int checks = 0;
+    for (auto& r : records)
+        if (r.kind == CGDrawingRecord::Kind::StrokePath && r.rect.origin.x > 280 && r.rect.size.height > 8) {
+            ++checks;
+            CGRect row0 = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0));
+            CGRect row1 = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 1));
+            EXPECT_TRUE(CGRectIntersectsRect(r.rect, row0) || CGRectIntersectsRect(r.rect, row1));
+        }
+    EXPECT_EQ(checks, 2);
+    // The selected row is filled with the accent colour and its text turns white.
+    CGRect selected = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(1, 1));
+    bool filled = false;
+    for (auto& r : records)
+        if (r.kind == CGDrawingRecord::Kind::FillRect && CGRectEqualToRect(r.rect, selected) && r.color[2] > 0.7 &&
+            r.color[0] < 0.3)
+            filled = true;
+    EXPECT_TRUE(filled);
+    auto text = textRecord(records, "Bo 1");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->color, (std::array<CGFloat, 4>{1, 1, 1, 1}));
+    EXPECT_NE(textRecord(records, "Anna 0")->color, text->color);
+    resetUIKit();
+}
+
+TEST(UIRendererTests, ButtonTitlesFollowTheState) {
+    struct Case { const char* what; std::function<void(UIButton&)> set; bool grey; };
+    const Case cases[] = {
+        {"normal", [](UIButton&) {}, false},
+        {"disabled", [](UIButton& b) { b.setEnabled(false); }, true},
+        {"disabled with its own colour", [](UIButton& b) {
+             b.setEnabled(false);
+             b.setTitleColorForState(UIColor::redColor(), UIControlStateDisabled);
+         }, false},
+    };
+    for (const auto& c : cases) {
+        auto root = box(CGRectMake(0, 0, 200, 60), UIColor::whiteColor());
+        auto button = UIButton::buttonWithType(UIButtonTypeRoundedRect);
+        button->setFrame(CGRectMake(10, 10, 180, 40));
+        button->setTitleForState("Find", UIControlStateNormal);
+        root->addSubview(button);
+        c.set(*button);
+        auto records = recordsOf(*root, CGSizeMake(200, 60));
+        auto t = textRecord(records, "Find");
+        ASSERT_TRUE(t) << c.what;
+        bool grey = std::fabs(t->color[0] - t->color[1]) < 0.05 && std::fabs(t->color[1] - t->color[2]) < 0.05 &&
+                    t->color[0] > 0.4;
+        EXPECT_EQ(grey, c.grey) << c.what;
+        EXPECT_TRUE(CGRectContainsRect(CGRectMake(10, 10, 180, 40), t->rect)) << c.what;
+    }
 }
