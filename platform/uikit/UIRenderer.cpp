@@ -701,8 +701,12 @@ void drawTable(CGContextRef c, UITableView& table) {
     if (!ds) return;
     long sections = table.numberOfSections();
     for (long s = 0; s < sections; ++s) {
+        // Sections and headers are compared by their vertical extent: what scrolls is y.
+        auto showsVertically = [&](CGRect r) {
+            return r.size.height > 0 && r.origin.y < CGRectGetMaxY(b) && CGRectGetMaxY(r) > b.origin.y;
+        };
         CGRect sr = table.rectForSection(s);
-        if (!CGRectIntersectsRect(sr, b) && !(sr.size.height == 0)) continue;
+        if (!showsVertically(sr)) continue;
         long rows = table.numberOfRowsInSection(s);
         if (grouped && rows > 0) {
             CGRect first = table.rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, s));
@@ -712,7 +716,8 @@ void drawTable(CGContextRef c, UITableView& table) {
             fillRounded(c, group, 8, kWhite);
         }
         CGRect hr = table.rectForHeaderInSection(s);
-        if (hr.size.height > 0 && CGRectIntersectsRect(hr, b) && !table.headerViewForSection(s)) {
+        hr.size.width = b.size.width;
+        if (showsVertically(hr) && !table.headerViewForSection(s)) {
             auto title = ds->tableViewTitleForHeaderInSection(table, s);
             if (title) {
                 if (grouped) {
@@ -726,7 +731,7 @@ void drawTable(CGContextRef c, UITableView& table) {
             }
         }
         CGRect fr = table.rectForFooterInSection(s);
-        if (fr.size.height > 0 && CGRectIntersectsRect(fr, b) && !table.footerViewForSection(s)) {
+        if (showsVertically(fr) && !table.footerViewForSection(s)) {
             if (auto title = ds->tableViewTitleForFooterInSection(table, s))
                 drawTextInContext(c, *title, CGRectMake(20, fr.origin.y + 6, b.size.width - 40, fr.size.height - 6),
                                   font(14), NSLineBreakByWordWrapping, NSTextAlignmentCenter, false);
