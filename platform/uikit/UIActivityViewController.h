@@ -14,15 +14,15 @@
 class UIImage;
 class UIActivityViewController;
 
-inline constexpr const char* UIActivityTypePostToFacebook = "com.apple.UIKit.activity.PostToFacebook";
-inline constexpr const char* UIActivityTypePostToTwitter = "com.apple.UIKit.activity.PostToTwitter";
-inline constexpr const char* UIActivityTypePostToWeibo = "com.apple.UIKit.activity.PostToWeibo";
-inline constexpr const char* UIActivityTypeMessage = "com.apple.UIKit.activity.Message";
-inline constexpr const char* UIActivityTypeMail = "com.apple.UIKit.activity.Mail";
-inline constexpr const char* UIActivityTypePrint = "com.apple.UIKit.activity.Print";
-inline constexpr const char* UIActivityTypeCopyToPasteboard = "com.apple.UIKit.activity.CopyToPasteboard";
-inline constexpr const char* UIActivityTypeAssignToContact = "com.apple.UIKit.activity.AssignToContact";
-inline constexpr const char* UIActivityTypeSaveToCameraRoll = "com.apple.UIKit.activity.SaveToCameraRoll";
+inline constexpr const char* UIActivityTypePostToFacebook = "uikit.activity.PostToFacebook";
+inline constexpr const char* UIActivityTypePostToTwitter = "uikit.activity.PostToTwitter";
+inline constexpr const char* UIActivityTypePostToWeibo = "uikit.activity.PostToWeibo";
+inline constexpr const char* UIActivityTypeMessage = "uikit.activity.Message";
+inline constexpr const char* UIActivityTypeMail = "uikit.activity.Mail";
+inline constexpr const char* UIActivityTypePrint = "uikit.activity.Print";
+inline constexpr const char* UIActivityTypeCopyToPasteboard = "uikit.activity.CopyToPasteboard";
+inline constexpr const char* UIActivityTypeAssignToContact = "uikit.activity.AssignToContact";
+inline constexpr const char* UIActivityTypeSaveToCameraRoll = "uikit.activity.SaveToCameraRoll";
 
 // A shared value: text, an image or an address; monostate is "nothing" (nil).
 using UIActivityItemValue = std::variant<std::monostate, std::string, Ref<UIImage>, NSURL>;

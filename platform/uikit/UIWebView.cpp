@@ -259,7 +259,7 @@ void UIWebView::finishLoad(long generation) {
                 else if (bytes && bytes->stringValue())
                     text_ = UIWebViewTextFromHTML(*bytes->stringValue(), &title_);
                 else
-                    failure = NSError::make("WebKitErrorDomain", 102, "Frame load interrupted");
+                    failure = NSError::make("UIWebViewErrorDomain", 102, "The web archive holds no page");
             } else if (ext == "txt" || ext == "text") {
                 text_ = tidy(*data);
             } else {
