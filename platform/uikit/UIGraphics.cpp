@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "uikit/UIImage.h"
+#include "uikit/UIScreen.h"
 
 namespace {
-// The screen scale used when an image context asks for scale 0.
-constexpr CGFloat kMainScreenScale = 2;
-
 struct ImageContext {
     std::unique_ptr<CGContext> context; // null for an empty size: drawing then does nothing
     CGFloat scale = 1;
@@ -43,7 +41,7 @@ void UIGraphicsPopContext() {
 void UIGraphicsBeginImageContext(CGSize size) { UIGraphicsBeginImageContextWithOptions(size, false, 1); }
 
 void UIGraphicsBeginImageContextWithOptions(CGSize size, bool opaque, CGFloat scale) {
-    if (scale <= 0) scale = kMainScreenScale;
+    if (scale <= 0) scale = UIScreen::mainScreen().scale();
     ImageContext ic;
     ic.scale = scale;
     // Sizes that are empty, negative or not numbers make no bitmap (and later no image).
