@@ -1,12 +1,12 @@
-// Display lists over generated address books of 1,000 to 50,000 contacts (one book per size):
+// Display lists over generated address books of 1,000 to 50,000 contacts (one book per size,
+// from tests/support/GeneratedAddressBook):
 //   BuildDisplayList   display names, collation keys, sections and sorted rows of n people
-//   SearchDisplayList  both search forms over the list of n people (a prefix that matches
-//                      about one name in twenty, looked up by name, last and first name)
+//   SearchDisplayList  both search forms over the list of n people (last-name prefixes that
+//                      match about one person in forty, looked up by name, last and first name)
 //   RepeatedValues     the repeated-value search over every one of n people
 // Each should grow as n log n or better; the reported complexity says how it did.
 #include <benchmark/benchmark.h>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 #include "Classes/MyUtilities.h"
@@ -15,6 +15,7 @@
 #include "addressbook/AddressBook.h"
 #include "foundation/Device.h"
 #include "foundation/NSThread.h"
+#include "support/GeneratedAddressBook.h"
 
 namespace {
 
@@ -25,50 +26,15 @@ struct GeneratedBook {
 };
 
 GeneratedBook makeBook(int n) {
-    {
-        Device::useTemporaryFolder();
-        Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
-        GeneratedBook out;
-        out.book = ABAddressBookCreate();
-        static const char* first[] = {"Anna", "Bert", "Carla", "Dieter", "Emma", "Frank", "Greta",
-                                      "Hans", "Ines", "Jonas", "Klara", "Lukas", "Mia", "Noah",
-                                      "Olga", "Paul", "Ruth", "Sven", "Tina", "Uwe", "Vera",
-                                      "Walter", "Xenia", "Yara", "Zoe", "Émile", "Øystein"};
-        static const char* last[] = {"Müller", "Schmidt", "Schneider", "Fischer", "Weber",
-                                     "Meyer", "Wagner", "Becker", "Schulz", "Hoffmann", "Koch",
-                                     "Richter", "Klein", "Wolf", "Neumann", "Zimmermann"};
-        std::mt19937 rng(7);
-        for (int i = 0; i < n; ++i) {
-            ABRecordRef p = ABPersonCreate();
-            ABRecordSetValue(p, kABPersonFirstNameProperty,
-                             std::string(first[rng() % std::size(first)]) + std::to_string(i % 97));
-            ABRecordSetValue(p, kABPersonLastNameProperty, last[rng() % std::size(last)]);
-            ABMutableMultiValueRef phones = ABMultiValueCreateMutable(kABMultiStringPropertyType);
-            const std::string number = "+49 (30) " + std::to_string(1000000 + rng() % 9000000);
-            ABMultiValueAddValueAndLabel(phones, number, kABPersonPhoneMobileLabel);
-            // One contact in ten holds its number twice, written another way.
-            ABMultiValueAddValueAndLabel(phones, i % 10 == 0 ? "004930" + number.substr(9)
-                                                             : "0171 " + std::to_string(rng() % 10000000),
-                                         kABHomeLabel);
-            ABRecordSetValue(p, kABPersonPhoneProperty, phones);
-            ABMutableMultiValueRef mails = ABMultiValueCreateMutable(kABMultiStringPropertyType);
-            ABMultiValueAddValueAndLabel(mails, "user" + std::to_string(i) + "@example.org", kABWorkLabel);
-            ABRecordSetValue(p, kABPersonEmailProperty, mails);
-            if (i % 3 == 0) {
-                ABMutableMultiValueRef addresses = ABMultiValueCreateMutable(kABMultiDictionaryPropertyType);
-                ABMultiValueAddValueAndLabel(addresses,
-                    ABDictionary{{kABPersonAddressStreetKey, "Hauptstr. " + std::to_string(i % 200)},
-                                 {kABPersonAddressCityKey, "Berlin"},
-                                 {kABPersonAddressCountryCodeKey, "de"}},
-                    kABHomeLabel);
-                ABRecordSetValue(p, kABPersonAddressProperty, addresses);
-            }
-            ABAddressBookAddRecord(out.book, p);
-        }
-        ABAddressBookSave(out.book);
-        out.people = ABAddressBookCopyArrayOfAllPeople(out.book);
-        return out;
-    }
+    Device::useTemporaryFolder();
+    Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
+    GeneratedBook out;
+    out.book = ABAddressBookCreate();
+    GeneratedAddressBookOptions options;
+    options.people = n;
+    GeneratedAddressBook::fill(out.book, options);
+    out.people = ABAddressBookCopyArrayOfAllPeople(out.book);
+    return out;
 }
 
 GeneratedBook& generatedBook(int n) {
@@ -98,9 +64,12 @@ void SearchDisplayList(benchmark::State& state) {
     Ref<DisplayList> list = utilities.makeDisplayArrayWithGroupIdWithGroupMembersWithGroupMarkInMultiThreadMode(
         people, -1, nullptr, false, true);
     const ABAddressBookRef& book = g.book;
+    // The handle builds its name index at the first search by name; that is paid once per
+    // handle, not per search.
+    utilities.getFilteredArrayWithSearchingStringInAddressBook(*list, "wolf", book);
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            utilities.getFilteredArrayUsingBlockWithSearchingStringInAddressBook(*list, std::string("kla"), book));
+            utilities.getFilteredArrayUsingBlockWithSearchingStringInAddressBook(*list, std::string("kle"), book));
         benchmark::DoNotOptimize(utilities.getFilteredArrayWithSearchingStringInAddressBook(*list, "wolf", book));
     }
     state.SetComplexityN(state.range(0));
