@@ -1,0 +1,38 @@
+#pragma once
+// The removal of the Duplicates tab's list from the address book, apart from the screen.
+//
+// Each listed contact is removed from the job's handle; the handle is saved after every
+// kSaveEvery successful removals and once more at the end. A removal counts only once the
+// save that carries it has succeeded: a failed save reverts the handle, and the contacts of
+// that batch and every later entry stay in the list.
+#include <atomic>
+#include <functional>
+#include <vector>
+#include "Classes/MyUtilities.h"
+#include "addressbook/AddressBook.h"
+#include "foundation/NSError.h"
+
+struct RemovalOutcome {
+    // Contacts whose removal was saved, in list order.
+    std::vector<ABRecordID> removedIDs;
+    // What the list holds afterwards: nothing once a removal was saved, the whole list when
+    // nothing was removed, and after a failed save every entry not removed for good.
+    std::vector<Ref<DisplayListEntry>> remaining;
+    bool saveFailed = false;
+    NSError saveError;
+};
+
+class DuplicateRemover {
+public:
+    static constexpr int kSaveEvery = 101;
+    using SaveFunction = std::function<bool(const ABAddressBookRef&, NSError*)>;
+
+    // `progress` hears (i + 1) / count before entry i is handled. `memoryWarning` stops the
+    // removal after the entry under way; what was removed is saved. `save` writes the handle
+    // (ABAddressBookSave unless given).
+    static RemovalOutcome removeEntries(const std::vector<Ref<DisplayListEntry>>& entries,
+                                        const ABAddressBookRef& addressBook,
+                                        const std::atomic<bool>& memoryWarning,
+                                        const std::function<void(float)>& progress = {},
+                                        SaveFunction save = {});
+};

@@ -1,0 +1,333 @@
+#include "Classes/duplicates/ExactDuplicateFinder.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include "Classes/ContactPropertyTables.h"
+#include "Classes/TextCompare.h"
+#include "Classes/duplicates/MergeContactTableViewController.h"
+
+namespace {
+
+// A normalized text (trimmed of white space and line breaks, upper-cased, invisible characters
+// removed at both ends) ready for the localized case-insensitive equality. Printable ASCII
+// texts decide among themselves by their bytes, since such characters fold only with their
+// own other case; any other pair goes through collation keys, made once per text.
+struct ComparableText {
+    std::string text;
+    bool ascii = true;
+    mutable std::optional<std::string> key;
+
+    const std::string& collationKey() const {
+        if (!key) key = TextCompare::sortKey(text);
+        return *key;
+    }
+    bool equals(const ComparableText& o) const {
+        if (text.empty() || o.text.empty()) return text.empty() && o.text.empty();
+        if (ascii && o.ascii) return text == o.text;
+        return text == o.text || collationKey() == o.collationKey();
+    }
+};
+
+bool printableAscii(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+std::string normalizedText(const std::string& s) {
+    if (printableAscii(s)) {
+        size_t b = s.find_first_not_of(' ');
+        if (b == std::string::npos) return {};
+        size_t e = s.find_last_not_of(' ');
+        std::string out = s.substr(b, e - b + 1);
+        for (char& c : out)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        return out;
+    }
+    return MyUtilities::trimNonVisableCharacters(
+        TextCompare::uppercase(TextCompare::trimWhitespaceAndNewlines(s)));
+}
+
+ComparableText comparable(const std::optional<std::string>& value) {
+    ComparableText t;
+    if (value) t.text = normalizedText(*value);
+    t.ascii = printableAscii(t.text);
+    return t;
+}
+
+// A sorted set without repeats.
+template <class T> void makeSet(std::vector<T>& v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+// A multi-valued property reduced to the set its comparison looks at.
+template <class T> struct PreparedSet {
+    bool stored = false; // the contact stores a value for the property
+    std::vector<T> values;
+    bool operator==(const PreparedSet&) const = default;
+};
+
+} // namespace
+
+struct ExactDuplicateFinder::Prepared {
+    ABRecordRef person; // null: not in the book
+    std::vector<ComparableText> texts; // the single-valued texts, in the order of textProperties
+    std::optional<long> birthday;      // day number
+    bool birthdayStored = false;
+    PreparedSet<std::string> phones, urls, emails, relatedNames;
+    PreparedSet<long> dates;
+    // Dictionary multi-values keep their values for the comparison of the few pairs that get
+    // that far.
+    ABMultiValueRef instantMessages, addresses, socialProfiles;
+    bool hasImage = false;
+    size_t imageHash = 0;
+    // Linked cards (filled by the walk that keeps them).
+    bool linksRead = false;
+    std::vector<ABRecordID> linkedIds; // itself included, sorted
+};
+
+namespace {
+
+// The single-valued text properties of the test and the birthday, from the property table.
+struct SingleProperties {
+    std::vector<ABPropertyID> texts;
+    bool birthday = false;
+};
+
+const SingleProperties& singleProperties() {
+    static const SingleProperties props = [] {
+        SingleProperties p;
+        for (const auto& [label, property] : ContactPropertyTables::personDictionary()) {
+            if (property == kABPersonBirthdayProperty) p.birthday = true;
+            else p.texts.push_back(property);
+        }
+        // The first and last name tell most contacts apart: compare them first.
+        std::stable_partition(p.texts.begin(), p.texts.end(), [](ABPropertyID id) {
+            return id == kABPersonFirstNameProperty || id == kABPersonLastNameProperty;
+        });
+        return p;
+    }();
+    return props;
+}
+
+PreparedSet<std::string> textSet(const ABRecordRef& person, ABPropertyID property, bool digitsOnly,
+                                 MyUtilities& utilities) {
+    PreparedSet<std::string> out;
+    ABValue value = ABRecordCopyValue(person, property);
+    if (value.isNone()) return out;
+    out.stored = true;
+    ABMultiValueRef multi = value.multiValue();
+    if (!multi) return out;
+    for (const auto& entry : multi->entries()) {
+        const std::string* s = entry.value.stringPointer();
+        if (!s) continue;
+        std::string v = digitsOnly ? utilities.removeAllbutNumberFromString(*s) : normalizedText(*s);
+        if (!v.empty()) out.values.push_back(std::move(v));
+    }
+    makeSet(out.values);
+    return out;
+}
+
+ABMultiValueRef storedMulti(const ABRecordRef& person, ABPropertyID property, bool& stored) {
+    ABValue value = ABRecordCopyValue(person, property);
+    stored = !value.isNone();
+    return value.multiValue();
+}
+
+size_t hashOfImage(const ABRecordRef& person) {
+    std::optional<ABData> data = ABPersonCopyImageData(person);
+    if (!data) return 0;
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+}
+
+} // namespace
+
+ExactDuplicateFinder::ExactDuplicateFinder(ABAddressBookRef addressBook, Ref<MyUtilities> utilities)
+    : book_(std::move(addressBook)), utilities_(utilities ? std::move(utilities) : std::make_shared<MyUtilities>()) {}
+
+ExactDuplicateFinder::~ExactDuplicateFinder() = default;
+
+const ExactDuplicateFinder::Prepared& ExactDuplicateFinder::prepared(ABRecordID id) {
+    auto [it, inserted] = cache_.try_emplace(id);
+    if (!inserted) return *it->second;
+    it->second = std::make_unique<Prepared>();
+    Prepared& p = *it->second;
+    p.person = book_ ? ABAddressBookGetPersonWithRecordID(book_, id) : nullptr;
+    if (!p.person) return p;
+    const ABRecordRef& person = p.person;
+
+    const SingleProperties& single = singleProperties();
+    p.texts.reserve(single.texts.size());
+    for (ABPropertyID property : single.texts) p.texts.push_back(comparable(ABRecordCopyStringValue(person, property)));
+    if (single.birthday) {
+        if (std::optional<NSDate> date = ABRecordCopyDateValue(person, kABPersonBirthdayProperty))
+            p.birthday = MergeContactTableViewController::dayNumberOfDate(*date);
+    }
+
+    for (const auto& [label, property] : ContactPropertyTables::multiValueStringPropertyDictionary()) {
+        if (property == kABPersonPhoneProperty) p.phones = textSet(person, property, true, *utilities_);
+        else if (property == kABPersonEmailProperty) p.emails = textSet(person, property, false, *utilities_);
+        else if (property == kABPersonURLProperty) p.urls = textSet(person, property, false, *utilities_);
+    }
+    p.relatedNames = textSet(person, kABPersonRelatedNamesProperty, false, *utilities_);
+
+    bool stored = false;
+    p.instantMessages = storedMulti(person, kABPersonInstantMessageProperty, stored);
+    if (!stored) p.instantMessages = nullptr;
+    p.addresses = storedMulti(person, kABPersonAddressProperty, stored);
+    if (!stored) p.addresses = nullptr;
+    p.socialProfiles = storedMulti(person, kABPersonSocialProfileProperty, stored);
+    if (!stored) p.socialProfiles = nullptr;
+
+    ABValue dates = ABRecordCopyValue(person, kABPersonDateProperty);
+    p.dates.stored = !dates.isNone();
+    if (ABMultiValueRef multi = dates.multiValue())
+        for (const auto& entry : multi->entries())
+            if (std::optional<NSDate> d = entry.value.dateValue())
+                p.dates.values.push_back(MergeContactTableViewController::dayNumberOfDate(*d));
+    makeSet(p.dates.values);
+
+    p.hasImage = ABPersonHasImageData(person);
+    if (p.hasImage) p.imageHash = hashOfImage(person);
+    return p;
+}
+
+namespace {
+
+// Neither stores the property: equal; only one: differs; both: equal when neither has an
+// entry, else the dictionary comparison decides.
+bool equalDictionaryMulti(const ABMultiValueRef& a, const ABMultiValueRef& b, MyUtilities& utilities) {
+    if (!a || !b) return !a && !b;
+    if (ABMultiValueGetCount(a) == 0 && ABMultiValueGetCount(b) == 0) return true;
+    return utilities.compareMultiDictValueAndMultiDict2(a, b);
+}
+
+bool equalImages(const ABRecordRef& a, const ABRecordRef& b) {
+    return ABPersonCopyImageData(a) == ABPersonCopyImageData(b);
+}
+
+} // namespace
+
+bool ExactDuplicateFinder::equal(const Prepared& a, const Prepared& b) {
+    if (!a.person || !b.person) return false;
+    if (!(a.phones == b.phones)) return false;
+    for (size_t i = 0; i < a.texts.size(); ++i)
+        if (!a.texts[i].equals(b.texts[i])) return false;
+    if (a.birthday != b.birthday) return false;
+    if (!(a.emails == b.emails) || !(a.urls == b.urls)) return false;
+    if (!equalDictionaryMulti(a.instantMessages, b.instantMessages, *utilities_)) return false;
+    if (!equalDictionaryMulti(a.addresses, b.addresses, *utilities_)) return false;
+    if (!(a.dates == b.dates)) return false;
+    if (!(a.relatedNames == b.relatedNames)) return false;
+    if (!equalDictionaryMulti(a.socialProfiles, b.socialProfiles, *utilities_)) return false;
+    // Two pictures must be the same picture, so that removing one loses nothing.
+    if (a.hasImage != b.hasImage) return false;
+    if (a.hasImage && (a.imageHash != b.imageHash || !equalImages(a.person, b.person))) return false;
+    return true;
+}
+
+bool ExactDuplicateFinder::isPersonDuplicated(ABRecordID first, ABRecordID second) {
+    const Prepared& a = prepared(first);
+    const Prepared& b = prepared(second);
+    return equal(a, b);
+}
+
+ExactFindResult ExactDuplicateFinder::walk(const DisplayList& list, ABRecordID resumeFrom, bool keepLinkedCards,
+                                           const std::atomic<bool>& memoryWarning,
+                                           const std::function<void(float)>& progress) {
+    ExactFindResult result;
+    std::unordered_set<ABRecordID> listed;
+
+    // A resume point that the walked list does not hold would never be reached: start over.
+    ABRecordID R = resumeFrom;
+    if (R != 0) {
+        bool held = false;
+        for (const auto& section : list) {
+            if (!section) continue;
+            for (const auto& entry : section->people)
+                if (entry && entry->personRecordID == R) held = true;
+        }
+        if (!held) R = 0;
+    }
+
+    auto list_ = [&](const Ref<DisplayListEntry>& entry) {
+        if (listed.insert(entry->personRecordID).second) result.found.push_back(entry);
+    };
+    auto linksOf = [&](ABRecordID id) -> const Prepared& {
+        const Prepared& p = prepared(id);
+        if (!p.linksRead) {
+            auto& q = const_cast<Prepared&>(p);
+            q.linksRead = true;
+            if (q.person)
+                for (const ABRecordRef& card : ABPersonCopyArrayOfAllLinkedPeople(q.person))
+                    q.linkedIds.push_back(ABRecordGetRecordID(card));
+            makeSet(q.linkedIds);
+        }
+        return p;
+    };
+    auto linkedWith = [](const Prepared& p, ABRecordID id) {
+        return std::binary_search(p.linkedIds.begin(), p.linkedIds.end(), id);
+    };
+    auto hasOtherCards = [](const Prepared& p) { return p.person && p.linkedIds.size() != 1; };
+
+    bool reached = false;
+    ABRecordID P = 0;
+    bool stopped = false;
+    const size_t sections = list.size();
+    for (size_t s = 0; s < sections && !stopped && !memoryWarning; ++s) {
+        if (progress) progress(float(s + 1) / float(sections));
+        static const std::vector<Ref<DisplayListEntry>> kNone;
+        const std::vector<Ref<DisplayListEntry>>& people = list[s] ? list[s]->people : kNone;
+        for (size_t runStart = 0; runStart < people.size() && !stopped && !memoryWarning; runStart += kRunLength) {
+            const size_t runEnd = std::min(people.size(), runStart + kRunLength);
+            std::unordered_set<ABRecordID> matched;
+            for (size_t k = runStart; k < runEnd && !stopped && !memoryWarning; ++k) {
+                const Ref<DisplayListEntry>& base = people[k];
+                if (!base) continue;
+                const ABRecordID K = base->personRecordID;
+                if (K == R) reached = true;
+                if (!listed.count(K) && (R == 0 || reached)) {
+                    if (!keepLinkedCards) matched.insert(K);
+                    const size_t last = std::min(runEnd, k + 1 + kFollowers);
+                    for (size_t f = k + 1; f < last && !memoryWarning; ++f) {
+                        const Ref<DisplayListEntry>& follower = people[f];
+                        if (!follower) continue;
+                        const ABRecordID F = follower->personRecordID;
+                        if (!keepLinkedCards) {
+                            if (matched.count(F)) continue;
+                            if (!isPersonDuplicated(K, F)) continue;
+                            if (!listed.count(F)) {
+                                matched.insert(F);
+                                list_(follower);
+                            }
+                            P = K;
+                            continue;
+                        }
+                        const Prepared& baseCards = linksOf(K);
+                        const Prepared& followerCards = linksOf(F);
+                        // Two cards of one linked person are never duplicates of each other.
+                        if (baseCards.person && followerCards.person && linkedWith(baseCards, F) &&
+                            linkedWith(followerCards, K))
+                            continue;
+                        if (!isPersonDuplicated(K, F)) continue;
+                        if (memoryWarning) break;
+                        if (listed.count(F)) continue;
+                        if (!hasOtherCards(followerCards)) {
+                            list_(follower);
+                            P = K;
+                        } else if (!hasOtherCards(baseCards)) {
+                            list_(base);
+                            P = F;
+                        } else {
+                            P = F;
+                        }
+                    }
+                }
+                if (result.found.size() > kStopAbove) stopped = true;
+                else if (s + 1 == sections && k + 1 == people.size()) P = 0;
+            }
+        }
+    }
+    result.resumePoint = P;
+    return result;
+}

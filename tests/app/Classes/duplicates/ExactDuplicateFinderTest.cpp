@@ -1,0 +1,194 @@
+// The exact-duplicate test and the walk: runs, followers, the stop above 700, the resume
+// point and linked cards.
+#include <gtest/gtest.h>
+#include "Classes/duplicates/ExactDuplicateFinder.h"
+#include "DuplicateTestBook.h"
+
+namespace {
+
+class ExactDuplicateFinderTest : public DuplicateTestBook {
+protected:
+    ExactFindResult walk(const DisplayList& list, ABRecordID resume = 0, bool keepLinkedCards = false) {
+        ExactDuplicateFinder finder(book, nullptr);
+        std::atomic<bool> noWarning{false};
+        return finder.walk(list, resume, keepLinkedCards, noWarning);
+    }
+};
+
+TEST_F(ExactDuplicateFinderTest, PairTestComparesEveryField) {
+    const ABData red{1, 2, 3}, blue{4, 5, 6};
+    struct Case {
+        const char* name;
+        ValueList a, b;
+        bool duplicated;
+        std::vector<ABData> pictures = {}; // of a and b, empty for none
+    };
+    const std::vector<Case> cases = {
+        {"case and blanks around names", {{kABPersonFirstNameProperty, " anna "}, {kABPersonLastNameProperty, "Berg"}},
+         {{kABPersonFirstNameProperty, "ANNA"}, {kABPersonLastNameProperty, "berg\n"}}, true},
+        {"case outside ASCII", {{kABPersonFirstNameProperty, "\xC3\xA9mile"}},
+         {{kABPersonFirstNameProperty, "\xC3\x89MILE"}}, true},
+        {"accents count", {{kABPersonFirstNameProperty, "Emile"}}, {{kABPersonFirstNameProperty, "\xC3\x89mile"}}, false},
+        {"other first name", {{kABPersonFirstNameProperty, "Anna"}}, {{kABPersonFirstNameProperty, "Anne"}}, false},
+        {"phone punctuation", {{kABPersonPhoneProperty, texts({"+1 (555) 123-4567"})}},
+         {{kABPersonPhoneProperty, texts({"15551234567", "1 555 123 4567"})}}, true},
+        {"other phone", {{kABPersonPhoneProperty, texts({"555 1234"})}}, {{kABPersonPhoneProperty, texts({"555 1235"})}},
+         false},
+        {"empty note against no note", {{kABPersonFirstNameProperty, "Anna"}, {kABPersonNoteProperty, "  "}},
+         {{kABPersonFirstNameProperty, "Anna"}}, true},
+        {"note against no note", {{kABPersonFirstNameProperty, "Anna"}, {kABPersonNoteProperty, "x"}},
+         {{kABPersonFirstNameProperty, "Anna"}}, false},
+        {"one e-mail against none", {{kABPersonFirstNameProperty, "Anna"}, {kABPersonEmailProperty, texts({"a@b.org"})}},
+         {{kABPersonFirstNameProperty, "Anna"}}, false},
+        {"e-mail case and order", {{kABPersonEmailProperty, texts({"A@B.org", "c@d.org"})}},
+         {{kABPersonEmailProperty, texts({"c@d.org", "a@b.ORG"})}}, true},
+        {"birthday same day, other time", {{kABPersonBirthdayProperty, localDate(1980, 5, 17, 1)}},
+         {{kABPersonBirthdayProperty, localDate(1980, 5, 17, 23)}}, true},
+        {"birthday other year", {{kABPersonBirthdayProperty, localDate(1980, 5, 17, 12)}},
+         {{kABPersonBirthdayProperty, localDate(1981, 5, 17, 12)}}, false},
+        {"addresses", {{kABPersonAddressProperty, dictionaries({{{kABPersonAddressCityKey, "Bonn"}}})}},
+         {{kABPersonAddressProperty, dictionaries({{{kABPersonAddressCityKey, "bonn"}}})}}, true},
+        {"other address", {{kABPersonAddressProperty, dictionaries({{{kABPersonAddressCityKey, "Bonn"}}})}},
+         {{kABPersonAddressProperty, dictionaries({{{kABPersonAddressCityKey, "Köln"}}})}}, false},
+        {"dates same day", {{kABPersonDateProperty, multi(kABMultiDateTimePropertyType, {{localDate(2001, 1, 2, 3), kABPersonAnniversaryLabel}})}},
+         {{kABPersonDateProperty, multi(kABMultiDateTimePropertyType, {{localDate(2001, 1, 2, 20), kABOtherLabel}})}}, true},
+        {"related names", {{kABPersonRelatedNamesProperty, texts({"Eva"})}}, {{kABPersonRelatedNamesProperty, texts({"Ida"})}},
+         false},
+        {"social profile against none", {{kABPersonSocialProfileProperty, dictionaries({{{"username", "ab"}}})}}, {}, false},
+        {"picture against none", {{kABPersonFirstNameProperty, "Anna"}}, {{kABPersonFirstNameProperty, "Anna"}}, false,
+         {red, {}}},
+        {"other pictures", {{kABPersonFirstNameProperty, "Anna"}}, {{kABPersonFirstNameProperty, "Anna"}}, false,
+         {red, blue}},
+        {"same picture", {{kABPersonFirstNameProperty, "Anna"}}, {{kABPersonFirstNameProperty, "Anna"}}, true,
+         {red, red}},
+    };
+    for (const Case& c : cases) {
+        ABRecordRef first = personWith(c.a, false);
+        ABRecordRef second = personWith(c.b, false);
+        for (size_t i = 0; i < c.pictures.size(); ++i) {
+            if (!c.pictures[i].empty()) {
+                ASSERT_TRUE(ABPersonSetImageData(i == 0 ? first : second, c.pictures[i]));
+            }
+        }
+        saveBook();
+        ExactDuplicateFinder finder(book, nullptr);
+        EXPECT_EQ(finder.isPersonDuplicated(ABRecordGetRecordID(first), ABRecordGetRecordID(second)), c.duplicated)
+            << c.name;
+        EXPECT_EQ(finder.isPersonDuplicated(ABRecordGetRecordID(second), ABRecordGetRecordID(first)), c.duplicated)
+            << c.name << " (other way round)";
+    }
+}
+
+TEST_F(ExactDuplicateFinderTest, ContactMissingFromTheBookIsNoDuplicate) {
+    ABRecordRef anna = named("Anna");
+    ExactDuplicateFinder finder(book, nullptr);
+    EXPECT_FALSE(finder.isPersonDuplicated(ABRecordGetRecordID(anna), 9999));
+    EXPECT_FALSE(finder.isPersonDuplicated(9999, 9998));
+}
+
+TEST_F(ExactDuplicateFinderTest, WalkComparesFollowersOfOneRunOnly) {
+    struct Case {
+        const char* name;
+        int sectionLength;
+        std::vector<std::pair<int, int>> twins; // positions in the section, 0-based
+        std::vector<int> listed;                // positions expected in the result
+    };
+    const std::vector<Case> cases = {
+        {"three identical neighbours", 5, {{1, 2}, {1, 3}}, {2, 3}},
+        {"99 places apart", 120, {{3, 102}}, {102}},
+        {"100 places apart", 120, {{3, 103}}, {}},
+        {"positions 500 and 501 of a long section", 600, {{499, 500}}, {}},
+        {"both inside the second run", 600, {{500, 501}}, {501}},
+        {"section of exactly 1,000: second run", 1000, {{998, 999}}, {999}},
+        {"section of exactly 1,000: across its runs", 1000, {{450, 520}}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ABRecordID> ids = people(c.sectionLength, c.twins);
+        DisplayList list{section("A", ids)};
+        ExactFindResult result = walk(list);
+        std::vector<ABRecordID> expected;
+        for (int p : c.listed) expected.push_back(ids[p]);
+        EXPECT_EQ(idsOf(result.found), expected) << c.name;
+        EXPECT_EQ(result.resumePoint, 0) << c.name << ": a walk to the end resumes at the start";
+    }
+}
+
+TEST_F(ExactDuplicateFinderTest, SectionsAreWalkedApart) {
+    std::vector<ABRecordID> ids = people(4, {{0, 3}, {1, 2}});
+    DisplayList list{section("A", {ids[0], ids[1]}), section("B", {ids[2], ids[3]})};
+    EXPECT_TRUE(walk(list).found.empty());
+}
+
+TEST_F(ExactDuplicateFinderTest, StopsAbove700AndResumesAtTheKeptContactOfTheLastPair) {
+    // 710 adjacent pairs, each pair of its own.
+    std::vector<std::pair<int, int>> twins;
+    for (int i = 0; i < 710; ++i) twins.push_back({2 * i, 2 * i + 1});
+    std::vector<ABRecordID> ids = people(1420, twins);
+    DisplayList list;
+    for (size_t start = 0; start < ids.size(); start += 142)
+        list.push_back(section(std::string(1, char('A' + start / 142)),
+                               std::vector<ABRecordID>(ids.begin() + start, ids.begin() + start + 142)));
+
+    ExactFindResult first = walk(list);
+    ASSERT_EQ(first.found.size(), 701u);
+    EXPECT_EQ(first.found.back()->personRecordID, ids[2 * 700 + 1]);
+    EXPECT_EQ(first.resumePoint, ids[2 * 700]) << "the kept contact of the last pair";
+
+    // The listed ones are removed; the next walk starts at the kept contact.
+    for (const auto& entry : first.found) {
+        ASSERT_TRUE(ABAddressBookRemoveRecord(book, ABAddressBookGetPersonWithRecordID(book, entry->personRecordID)));
+        for (auto& s : list) std::erase(s->people, entry);
+    }
+    saveBook();
+    ExactFindResult second = walk(list, first.resumePoint);
+    std::vector<ABRecordID> expected;
+    for (int i = 701; i < 710; ++i) expected.push_back(ids[2 * i + 1]);
+    EXPECT_EQ(idsOf(second.found), expected);
+    EXPECT_EQ(second.resumePoint, 0);
+}
+
+TEST_F(ExactDuplicateFinderTest, ResumePointTheListDoesNotHoldStartsFromTheBeginning) {
+    std::vector<ABRecordID> ids = people(4, {{0, 1}});
+    DisplayList list{section("A", {ids[0], ids[1], ids[2]})};
+    EXPECT_EQ(idsOf(walk(list, ids[3]).found), std::vector<ABRecordID>{ids[1]});
+    // A resume point that the list holds skips the bases before it.
+    EXPECT_TRUE(walk(list, ids[2]).found.empty());
+}
+
+TEST_F(ExactDuplicateFinderTest, MemoryWarningStopsTheWalk) {
+    std::vector<ABRecordID> ids = people(4, {{0, 1}, {2, 3}});
+    DisplayList list{section("A", ids)};
+    ExactDuplicateFinder finder(book, nullptr);
+    std::atomic<bool> warning{true};
+    EXPECT_TRUE(finder.walk(list, 0, false, warning).found.empty());
+}
+
+TEST_F(ExactDuplicateFinderTest, LinkedCardsWithTheSettingOff) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> links; // among positions 0, 1 (the pair) and 2 (a third card)
+        bool keepLinkedCards;
+        std::vector<int> listed;
+    };
+    const std::vector<Case> cases = {
+        {"not linked", {}, true, {1}},
+        {"linked with each other", {{0, 1}}, true, {}},
+        {"the later card has other cards", {{1, 2}}, true, {0}},
+        {"both have other cards", {{0, 2}, {1, 3}}, true, {}},
+        {"the setting on lists the later card", {{0, 1}}, false, {1}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ABRecordID> ids = people(4, {{0, 1}});
+        for (const auto& [a, b] : c.links)
+            ASSERT_TRUE(ABPersonLinkPerson(ABAddressBookGetPersonWithRecordID(book, ids[a]),
+                                           ABAddressBookGetPersonWithRecordID(book, ids[b])))
+                << c.name;
+        saveBook();
+        DisplayList list{section("A", {ids[0], ids[1]})};
+        std::vector<ABRecordID> expected;
+        for (int p : c.listed) expected.push_back(ids[p]);
+        EXPECT_EQ(idsOf(walk(list, 0, c.keepLinkedCards).found), expected) << c.name;
+    }
+}
+
+} // namespace
