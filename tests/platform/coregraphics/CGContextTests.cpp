@@ -171,3 +171,22 @@ TEST(CGContextTests, CTMReadsBackInPoints) {
     EXPECT_DOUBLE_EQ(p.x, 5);
     EXPECT_DOUBLE_EQ(p.y, 6);
 }
+
+TEST(CGContextTests, TransformsComposeInThePlatformsOrder) {
+    // Concat(t1, t2) applies t1 first: scale then move is not move then scale.
+    auto scaleThenMove = CGAffineTransformConcat(CGAffineTransformMakeScale(2, 2), CGAffineTransformMakeTranslation(10, 0));
+    EXPECT_EQ(CGPointApplyAffineTransform(CGPointMake(1, 1), scaleThenMove), CGPointMake(12, 2));
+    // Translate(t, ...) moves in t's own (scaled) space first.
+    auto t = CGAffineTransformTranslate(CGAffineTransformMakeScale(2, 2), 10, 0);
+    EXPECT_EQ(CGPointApplyAffineTransform(CGPointMake(1, 1), t), CGPointMake(22, 2));
+    auto r = CGAffineTransformRotate(t, M_PI / 2);
+    CGPoint p = CGPointApplyAffineTransform(CGPointApplyAffineTransform(CGPointMake(3, 4), r), CGAffineTransformInvert(r));
+    EXPECT_NEAR(p.x, 3, 1e-9);
+    EXPECT_NEAR(p.y, 4, 1e-9);
+    CGRect box = CGRectApplyAffineTransform(CGRectMake(0, 0, 10, 20), CGAffineTransformMakeRotation(M_PI / 2));
+    EXPECT_NEAR(box.origin.x, -20, 1e-9);
+    EXPECT_NEAR(box.size.width, 20, 1e-9);
+    EXPECT_NEAR(box.size.height, 10, 1e-9);
+    auto singular = CGAffineTransformMakeScale(0, 1);
+    EXPECT_EQ(CGAffineTransformInvert(singular), singular);
+}
