@@ -343,6 +343,7 @@ void UITableView::updateVisibleCells() {
         if (delegate_) delegate_->tableViewWillDisplayCellForRowAtIndexPath(*this, *cell, p);
         addSubview(cell);
         visible_[p] = cell;
+        cell->layoutIfNeeded(); // accessory views get their place before anyone touches them
     }
     placeHeaderFooterViews();
     inLayout_ = false;

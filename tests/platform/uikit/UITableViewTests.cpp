@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "foundation/NSLog.h"
+#include "uikit/UIButton.h"
 #include "uikit/UITableView.h"
 
 namespace {
@@ -483,6 +484,31 @@ TEST(UITableView, AccessoryButtonOnlyForDetailDisclosure) {
     EXPECT_TRUE(t->tapAccessoryButtonForRowAtIndexPath({0, 0}));
     EXPECT_FALSE(t->tapAccessoryButtonForRowAtIndexPath({0, 1}));
     EXPECT_EQ(src.calls, (std::vector<std::string>{"accessory {0, 0}"}));
+}
+
+TEST(UITableView, AnAccessoryControlCanBeTouchedWhereItShows) {
+    struct Src : Source {
+        int taps = 0;
+        Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& t, NSIndexPath p) override {
+            auto cell = Source::tableViewCellForRowAtIndexPath(t, p);
+            auto info = UIButton::buttonWithType(UIButtonTypeInfoDark);
+            info->setFrame(CGRectMake(0, 0, 25, 25));
+            info->addTargetActionForControlEvents(this, [this](UIControl*) { taps++; }, UIControlEventTouchUpInside);
+            cell->setAccessoryView(info);
+            return cell;
+        }
+    } src;
+    src.data = rows(1, 3);
+    auto t = makeTable(src);
+    t->visibleCells(); // the rows come up (no full layout pass)
+    CGRect row = t->rectForRowAtIndexPath({0, 1});
+    UIView* hit = t->hitTestWithEvent(CGPointMake(320 - 20, CGRectGetMidY(row)));
+    auto* button = dynamic_cast<UIButton*>(hit);
+    ASSERT_TRUE(button) << "the accessory sits at the right end of its row";
+    EXPECT_EQ(button, t->cellForRowAtIndexPath({0, 1})->accessoryView().get());
+    button->tap();
+    EXPECT_EQ(src.taps, 1);
+    EXPECT_FALSE(t->tapAccessoryButtonForRowAtIndexPath({0, 1})) << "an accessory view is a control of its own";
 }
 
 TEST(UITableView, SectionIndexScrollsToTheSectionTheDataSourceNames) {
