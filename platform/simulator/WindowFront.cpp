@@ -112,6 +112,20 @@ bool tapTable(UITableView& table, CGPoint p) {
     if (!path) return false;
     CGRect row = table.rectForRowAtIndexPath(*path);
     auto cell = table.cellForRowAtIndexPath(*path);
+    // Buttons and switches inside the row take the touch before the row does.
+    if (cell && cell->contentView()) {
+        UIView* content = cell->contentView().get();
+        CGPoint inCell = CGPointMake(local.x - row.origin.x, local.y - row.origin.y);
+        CGPoint inContent = minus(inCell, content->frame().origin);
+        for (UIView* v = content->hitTestWithEvent(inContent); v && v != content; v = v->superview())
+            if (auto control = dynamic_cast<UIControl*>(v)) {
+                if (!control->isEnabled()) return false;
+                CGPoint at = inContent;
+                for (UIView* up = control; up && up != content; up = up->superview())
+                    at = minus(at, minus(up->frame().origin, up->bounds().origin));
+                return control->tapAtPoint(at);
+            }
+    }
     if (table.isEditing() && cell && cell->editingStyle() != UITableViewCellEditingStyleNone &&
         local.x < row.origin.x + 44)
         return table.tapEditingControlForRowAtIndexPath(*path);

@@ -24,12 +24,18 @@ class Rows : public UITableViewDataSource, public UITableViewDelegate {
 public:
     std::vector<std::string> rows;
     std::vector<long> selected, accessories, deleted;
+    long switchRow = -1;
+    Ref<UISwitch> rowSwitch;
     long tableViewNumberOfRowsInSection(UITableView&, long) override { return (long)rows.size(); }
     Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& t, NSIndexPath p) override {
         auto cell = t.dequeueReusableCellWithIdentifier("r");
         if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, std::string("r"));
         cell->textLabel()->setText(rows[(size_t)p.row]);
         cell->accessoryType = UITableViewCellAccessoryDetailDisclosureButton;
+        if (p.row == switchRow && !rowSwitch) {
+            rowSwitch = std::make_shared<UISwitch>(CGRectMake(150, 8, 0, 0));
+            cell->contentView()->addSubview(rowSwitch);
+        }
         return cell;
     }
     void tableViewDidSelectRowAtIndexPath(UITableView&, NSIndexPath p) override { selected.push_back(p.row); }
@@ -88,6 +94,33 @@ TEST_F(WindowFrontInput, ClicksTapRowsAccessoriesAndControls) {
     sw->setEnabled(false);
     front.tapAt(CGPointMake(sw->frame().origin.x + 10, sw->frame().origin.y + 10));
     EXPECT_TRUE(sw->isOn()); // a disabled control takes no touch
+}
+
+TEST(WindowFrontRows, AControlInARowTakesTheTouchBeforeTheRow) {
+    Device::useTemporaryFolder();
+    resetUIKit();
+    Rows rows;
+    rows.rows = {"Anna Berg", "Carl Dahl"};
+    rows.switchRow = 1;
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    auto table = std::make_shared<UITableView>(CGRectMake(0, kTableTop, 320, 300));
+    table->setDataSource(&rows);
+    table->setDelegate(&rows);
+    window->addSubview(table);
+    window->makeKeyAndVisible();
+    table->reloadData();
+    window->layoutIfNeeded();
+    ASSERT_TRUE(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(1, 0)));
+    ASSERT_TRUE(rows.rowSwitch);
+    WindowFront front;
+    CGRect sw = rows.rowSwitch->frame();
+    CGFloat x = rows.rowSwitch->superview()->frame().origin.x + sw.origin.x + 10;
+    front.tapAt(CGPointMake(x, kTableTop + kRow + sw.origin.y + 10));
+    EXPECT_TRUE(rows.rowSwitch->isOn());
+    EXPECT_TRUE(rows.selected.empty());
+    front.tapAt(CGPointMake(20, kTableTop + kRow + 22)); // beside the switch: the row
+    EXPECT_EQ(rows.selected, std::vector<long>{1});
+    resetUIKit();
 }
 
 TEST_F(WindowFrontInput, DragsScrollWithinTheContent) {
