@@ -1,6 +1,7 @@
 // Letter sections of the device's language from ICU's alphabetic index.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <thread>
 #include "uikit/UILocalizedIndexedCollation.h"
 
 namespace {
@@ -54,6 +55,32 @@ TEST(UILocalizedIndexedCollation, SortsInTheLocalesOrder) {
     for (auto& p : sorted) ids.push_back(p.id);
     EXPECT_EQ(ids, (std::vector<int>{3, 5, 2, 4, 1}));
     EXPECT_EQ(c->sectionForObjectCollationStringSelector<Person>(people[1], [](const Person& p) { return p.name; }), 4);
+}
+
+} // namespace
+
+namespace {
+
+// Display lists are rebuilt on worker threads while the main thread shows the old one.
+TEST(UILocalizedIndexedCollation, AnswersFromSeveralThreadsAtOnce) {
+    auto c = UILocalizedIndexedCollation::collationForLocaleIdentifier("en_US");
+    const std::vector<std::string> names{"Anna", "Émile", "Zoë", "123", "bert", "Ørsted"};
+    std::vector<long> expected;
+    for (auto& n : names) expected.push_back(c->sectionForString(n));
+    std::vector<std::vector<long>> seen(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < seen.size(); t++)
+        threads.emplace_back([&, t] {
+            auto same = UILocalizedIndexedCollation::collationForLocaleIdentifier("en_US");
+            for (int round = 0; round < 200; round++)
+                for (auto& n : names) {
+                    seen[t].push_back(same->sectionForString(n));
+                    same->sortKey(n);
+                }
+        });
+    for (auto& th : threads) th.join();
+    for (auto& s : seen)
+        for (size_t i = 0; i < s.size(); i++) ASSERT_EQ(s[i], expected[i % names.size()]);
 }
 
 } // namespace
