@@ -16,6 +16,7 @@
 #include "uikit/UIRenderer.h"
 #include "uikit/UITableView.h"
 #include "uikit/UITableViewCell.h"
+#include "uikit/UITextField.h"
 
 using namespace testapp;
 
@@ -121,6 +122,21 @@ TEST(WindowFrontRows, AControlInARowTakesTheTouchBeforeTheRow) {
     front.tapAt(CGPointMake(20, kTableTop + kRow + 22)); // beside the switch: the row
     EXPECT_EQ(rows.selected, std::vector<long>{1});
     resetUIKit();
+}
+
+TEST_F(WindowFrontInput, KeysGoToTheFieldThatWasTapped) {
+    auto field = std::make_shared<UITextField>(CGRectMake(10, 430, 150, 30));
+    window->addSubview(field);
+    front.typeText("x"); // nobody is first responder yet: nothing happens
+    front.tapAt(CGPointMake(20, 445));
+    ASSERT_TRUE(field->isFirstResponder());
+    front.typeText("Anna");
+    front.pressBackspace();
+    EXPECT_EQ(field->text(), "Ann");
+    front.tapAt(CGPointMake(300, 20)); // the background: editing ends
+    EXPECT_FALSE(field->isFirstResponder());
+    front.typeText("b");
+    EXPECT_EQ(field->text(), "Ann");
 }
 
 TEST_F(WindowFrontInput, DragsScrollWithinTheContent) {
