@@ -24,6 +24,7 @@
 #include "uikit/UITabBarController.h"
 #include "uikit/UITabBarItem.h"
 #include "uikit/UITableViewController.h"
+#include "uikit/UIToolbar.h"
 #include "uikit/UIWindow.h"
 
 namespace testapp {

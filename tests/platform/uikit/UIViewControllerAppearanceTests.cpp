@@ -209,4 +209,36 @@ TEST_F(AppearanceTest, MemoryWarningsReleaseHiddenViewsOnlyBeforeVersionSix) {
     }
 }
 
+TEST_F(AppearanceTest, TableScreensClearTheirSelectionWhenTheyAppearAgain) {
+    Screens s;
+    s.a->rows = {"one", "two"};
+    s.a->tableView()->reloadData();
+    s.a->onSelect = [&](ListScreen&, long) { s.nav->pushViewControllerAnimated(s.b, true); };
+    ASSERT_TRUE(s.a->tableView()->tapRowAtIndexPath({0, 1}));
+    EXPECT_EQ(s.a->tableView()->indexPathForSelectedRow(), std::optional<NSIndexPath>(NSIndexPath{0, 1}));
+    s.nav->popViewControllerAnimated(true);
+    EXPECT_EQ(s.a->tableView()->indexPathForSelectedRow(), std::nullopt);
+    s.a->clearsSelectionOnViewWillAppear = false;
+    s.a->tableView()->tapRowAtIndexPath({0, 0});
+    s.nav->popViewControllerAnimated(true);
+    EXPECT_EQ(s.a->tableView()->indexPathForSelectedRow(), std::optional<NSIndexPath>(NSIndexPath{0, 0}));
+}
+
+TEST_F(AppearanceTest, TheToolbarShowsTheTopScreensItemsOnlyWhenAskedFor) {
+    Screens s;
+    s.b->setToolbarItems({UIBarButtonItem::itemWithTitle(std::string("Select All"), UIBarButtonItemStyleBordered),
+                          UIBarButtonItem::itemWithBarButtonSystemItem(UIBarButtonSystemItemFlexibleSpace),
+                          UIBarButtonItem::itemWithBarButtonSystemItem(UIBarButtonSystemItemAdd)});
+    s.nav->pushViewControllerAnimated(s.b, false);
+    EXPECT_TRUE(s.nav->isToolbarHidden());
+    EXPECT_TRUE(s.nav->toolbar()->isHidden());
+    CGFloat without = s.b->view()->frame().size.height;
+    s.nav->setToolbarHiddenAnimated(false, false);
+    EXPECT_FALSE(s.nav->toolbar()->isHidden());
+    EXPECT_EQ(s.nav->toolbar()->accessibilityText(), "Select All | Add");
+    EXPECT_EQ(s.b->view()->frame().size.height, without - UIToolbarHeight);
+    s.nav->popViewControllerAnimated(false);
+    EXPECT_TRUE(s.nav->toolbar()->items().empty()) << "the root screen has no tool bar items";
+}
+
 } // namespace
