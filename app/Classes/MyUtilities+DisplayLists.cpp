@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 #include "Classes/ContactWrapper.h"
 #include "Classes/QuillbookAppDelegate.h"
@@ -177,10 +179,34 @@ bool textBeginsWith(const std::optional<std::string>& text, const std::string& p
     return text && TextCompare::hasPrefixIgnoringCase(*text, prefix);
 }
 
+// True when a character of the text folds to more than one ("ß" to "ss"), or the text holds
+// "ss", which such a character of a name folds to. The book's name index folds one character
+// at a time, so it keeps these apart where a case-insensitive prefix test does not.
+bool foldsAcrossCharacters(const std::string& text) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
+    bool previousS = false;
+    for (int32_t i = 0, n = (int32_t)text.size(); i < n;) {
+        UChar32 c;
+        U8_NEXT(p, i, n, c);
+        if (c < 0) return true; // broken UTF-8: leave the decision to the row test
+        const bool isS = c == 's' || c == 'S';
+        if (isS && previousS) return true;
+        previousS = isS;
+        if (c < 0x80) continue;
+        UChar in[2], out[8];
+        int32_t inLength = 0;
+        U16_APPEND_UNSAFE(in, inLength, c);
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t outLength = u_strFoldCase(out, 8, in, inLength, U_FOLD_CASE_DEFAULT, &status);
+        if (U_FAILURE(status) || u_countChar32(out, outLength) > 1) return true;
+    }
+    return false;
+}
+
 // The people a search text can match by a name property: those whose name words begin with
 // the text's words, from the book's name index (a superset of the people whose first or last
 // name begins with the text). None when the text has no letter or digit for the index to use,
-// in which case every row is looked up.
+// or folds across characters (see above), in which case every row is looked up.
 std::optional<std::unordered_set<ABRecordID>> searchCandidates(const std::string& text,
                                                                const ABAddressBookRef& addressBook) {
     bool hasWord = false;
@@ -190,7 +216,7 @@ std::optional<std::unordered_set<ABRecordID>> searchCandidates(const std::string
         U8_NEXT(p, i, n, c);
         hasWord = c >= 0 && u_isalnum(c);
     }
-    if (!hasWord || !addressBook) return std::nullopt;
+    if (!hasWord || !addressBook || foldsAcrossCharacters(text)) return std::nullopt;
     std::unordered_set<ABRecordID> ids;
     for (const ABRecordRef& person : ABAddressBookCopyPeopleWithName(addressBook, text))
         ids.insert(ABRecordGetRecordID(person));

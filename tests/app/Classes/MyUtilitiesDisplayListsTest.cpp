@@ -262,7 +262,9 @@ TEST_F(SearchTest, LastNamesWithMarksPunctuationAndUnsavedChanges) {
     ABRecordRef muller = named("Finn", "M\xC3\xBCller");
     ABRecordRef renamed = named("Gus", "Old");
     ASSERT_TRUE(ABRecordSetValue(renamed, kABPersonLastNameProperty, "Newman")); // not saved
-    Ref<DisplayList> l = build({oneil, work, muller, renamed});
+    ABRecordRef strasser = named("Hedi", "Stra\xC3\x9F" "er");
+    ABRecordRef strass = named("Ida", "Strassmann");
+    Ref<DisplayList> l = build({oneil, work, muller, renamed, strasser, strass});
     struct Case {
         std::string text;
         std::vector<std::string> names;
@@ -274,6 +276,8 @@ TEST_F(SearchTest, LastNamesWithMarksPunctuationAndUnsavedChanges) {
         {"mul", {}},                          // marks still count
         {"new", {"Gus Newman"}},              // the handle's unsaved value
         {"old", {}},
+        {"STRASS", {"Hedi Stra\xC3\x9F" "er", "Ida Strassmann"}}, // "ß" folds to "ss"
+        {"stra\xC3\x9F" "m", {"Ida Strassmann"}},
     };
     for (const Case& c : cases) {
         Ref<DisplayList> found = utilities.getFilteredArrayUsingBlockWithSearchingStringInAddressBook(*l, c.text, book);

@@ -5,6 +5,7 @@
 #include "Classes/duplicates/DuplicatesCleanerTableViewController.h"
 #include "Classes/duplicates/MergeContactTableViewController.h"
 #include "LaunchFixture.h"
+#include <filesystem>
 #include <functional>
 #include <set>
 #include "addressbook/AddressBook.h"
@@ -140,6 +141,26 @@ TEST_F(AddressBookChangeTest, BeforeVersionSixTheOlderCreationIsUsed) {
     QuillbookAppDelegate& app = launch();
     ASSERT_TRUE(app.addressBook) << "the older call makes the handle";
     EXPECT_EQ(app.allPeopleList.size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+class AddressBookUnavailableTest : public LaunchFixture {};
+
+TEST_F(AddressBookUnavailableTest, TheLaunchGoesOnWithEmptyListsWhenNoHandleCanBeMade) {
+    // A folder where the store should be: no handle can be opened.
+    std::filesystem::create_directories(ABAddressBookStorePath());
+    QuillbookAppDelegate& app = launch();
+    EXPECT_FALSE(app.addressBook);
+    EXPECT_TRUE(app.allPeopleList.empty());
+    EXPECT_TRUE(app.allGroupList.empty());
+    EXPECT_EQ(app.MyTabBarController->viewControllers().size(), 11u);
+    EXPECT_TRUE(screenShows("Alert: Welcome"));
+    app.refreshMyAddressBook(); // without a handle the lists stay empty
+    EXPECT_TRUE(app.allPeopleList.empty());
+    EXPECT_FALSE(app.hasExternalChange);
 }
 
 } // namespace
