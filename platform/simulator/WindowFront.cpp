@@ -46,10 +46,15 @@ constexpr double kIdleRedrawSeconds = 0.1;
 
 CGPoint minus(CGPoint a, CGPoint b) { return {a.x - b.x, a.y - b.y}; }
 
+// The view a finger at `p` (screen points) lands on. The window's subviews are asked directly,
+// top first, because a turned tablet lays them out beyond the window's portrait bounds.
 UIView* hitView(CGPoint p) {
     auto window = UIWindow::keyWindow();
-    if (!window) return nullptr;
-    return window->hitTestWithEvent(window->convertPointFromView(p, nullptr));
+    if (!window || window->isHidden() || !window->userInteractionEnabled) return nullptr;
+    const auto& subviews = window->subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+        if (UIView* hit = (*it)->hitTestWithEvent((*it)->convertPointFromView(p, nullptr))) return hit;
+    return window.get();
 }
 
 template <class T> T* enclosing(UIView* v) {
@@ -195,7 +200,7 @@ bool WindowFront::open(std::string* error) {
         return false;
     }
     auto key = UIWindow::keyWindow();
-    CGSize size = key ? key->bounds().size : CGSizeMake(320, 480);
+    CGSize size = key ? UIRenderer::screenSize(*key) : CGSizeMake(320, 480);
     scale_ = options_.scale;
     if (scale_ <= 0) {
         SDL_Rect usable;
@@ -227,7 +232,7 @@ bool WindowFront::open(std::string* error) {
 void WindowFront::redraw() {
     if (!impl_->window) return;
     auto key = UIWindow::keyWindow();
-    CGSize size = key ? key->bounds().size : CGSizeMake(320, 480);
+    CGSize size = key ? UIRenderer::screenSize(*key) : CGSizeMake(320, 480);
     int pw = (int)std::lround(size.width * scale_), ph = (int)std::lround(size.height * scale_);
     if (pw <= 0 || ph <= 0) return;
     if (!impl_->surface || size != impl_->size) {

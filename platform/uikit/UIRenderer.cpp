@@ -38,6 +38,7 @@
 #include "uikit/UITextField.h"
 #include "uikit/UITextView.h"
 #include "uikit/UIToolbar.h"
+#include "uikit/UIViewController.h"
 #include "uikit/UIWebView.h"
 #include "uikit/UIWindow.h"
 
@@ -943,15 +944,30 @@ void UIRenderer::renderView(CGContextRef c, UIView& v) {
     CGContextRestoreGState(c);
 }
 
+CGSize UIRenderer::screenSize(const UIWindow& window) {
+    CGSize s = window.bounds().size;
+    // A turned tablet lays its root view out across: the screen is shown sideways.
+    if (auto& root = window.rootViewController())
+        if (auto& view = root->viewIfLoaded())
+            if (CGRectGetMaxX(view->frame()) > s.width + 0.5 && s.height > s.width) return CGSizeMake(s.height, s.width);
+    return s;
+}
+
 void UIRenderer::renderWindow(CGContextRef c, UIWindow& window) {
     if (!c) return;
     window.layoutIfNeeded();
     CGContextSaveGState(c);
     CGContextTranslateCTM(c, -window.frame().origin.x, -window.frame().origin.y);
-    fillRect(c, window.frame(), kBlack);
+    CGSize screen = screenSize(window);
+    CGRect f = CGRectMake(window.frame().origin.x, window.frame().origin.y, screen.width, screen.height);
+    fillRect(c, f, kBlack);
+    // The window's own bounds may be the portrait ones while the content lies across.
+    CGContextClipToRect(c, f);
+    bool wasClipping = window.clipsToBounds;
+    window.clipsToBounds = false;
     renderView(c, window);
+    window.clipsToBounds = wasClipping;
     // The status bar strip over the top of the screen.
-    CGRect f = window.frame();
     fillRect(c, CGRectMake(f.origin.x, f.origin.y, f.size.width, UIStatusBarHeight), kBarBlack);
     fillRounded(c, CGRectMake(CGRectGetMaxX(f) - 32, f.origin.y + 6, 22, 9), 2, kTabItem);
     CGContextRestoreGState(c);
@@ -960,7 +976,7 @@ void UIRenderer::renderWindow(CGContextRef c, UIWindow& window) {
 Ref<UIImage> UIRenderer::imageOfKeyWindow(CGFloat scale) {
     auto window = UIWindow::keyWindow();
     if (!window) return nullptr;
-    CGSize size = window->bounds().size;
+    CGSize size = screenSize(*window);
     UIGraphicsBeginImageContextWithOptions(size, true, scale);
     renderWindow(UIGraphicsGetCurrentContext(), *window);
     auto img = UIGraphicsGetImageFromCurrentImageContext();

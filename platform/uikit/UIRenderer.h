@@ -36,7 +36,10 @@ public:
     static void renderView(CGContextRef c, UIView& view);
     // Lays out the window and paints it (and the alerts on it) at the context's origin.
     static void renderWindow(CGContextRef c, UIWindow& window);
-    // The key window as an image of its size at `scale`; null without a key window.
+    // The size the window shows on screen: its bounds, or across when a turned tablet lays
+    // out its root view in landscape.
+    static CGSize screenSize(const UIWindow& window);
+    // The key window as an image of its screen size at `scale`; null without a key window.
     static Ref<UIImage> imageOfKeyWindow(CGFloat scale = 2);
 
     // Where a bar's items are drawn, in the bar's coordinates. `back` marks the navigation

@@ -4,6 +4,7 @@
 
 #include "TestApplication.h"
 #include "support/TemporaryFolder.h"
+#include "uikit/UIAutomation.h"
 #include "uikit/UIColor.h"
 #include "uikit/UIFont.h"
 #include "uikit/UIGraphics.h"
@@ -406,4 +407,23 @@ TEST(UIRendererTests, ButtonTitlesFollowTheState) {
         EXPECT_EQ(grey, c.grey) << c.what;
         EXPECT_TRUE(CGRectContainsRect(CGRectMake(10, 10, 180, 40), t->rect)) << c.what;
     }
+}
+
+TEST(UIRendererTests, ATurnedTabletIsShownAcross) {
+    Device::useTemporaryFolder();
+    resetUIKit();
+    Device::current().setIdiom(DeviceIdiom::Tablet);
+    auto list = makeList("Contacts", {"Anna Berg"});
+    auto window = showInWindow(UINavigationController::withRootViewController(list));
+    auto portrait = UIRenderer::imageOfKeyWindow(1);
+    ASSERT_TRUE(UIAutomation::rotate("landscape-left").ok);
+    auto across = UIRenderer::imageOfKeyWindow(1);
+    ASSERT_TRUE(portrait && across);
+    EXPECT_EQ(portrait->size(), CGSizeMake(768, 1024));
+    EXPECT_EQ(across->size(), CGSizeMake(1024, 768));
+    // The navigation bar runs the whole width: dark at the far right too.
+    EXPECT_LT(brightness(px(across, 1010, 40)), 100);
+    UIAutomation::rotate("portrait");
+    Device::current().setIdiom(DeviceIdiom::Phone);
+    resetUIKit();
 }
