@@ -13,4 +13,7 @@ public:
     // The address book changed since the list was built; cleared when the tab next appears.
     std::atomic<bool> gotChangeCallBack{false};
     Ref<MyUtilities> theUtilities;
+    // The group picker for one contact (the rows' "Assign"): set by its opener.
+    bool forSelectGroupOnly = false;
+    int currentPersonId = -1;
 };

@@ -1,10 +1,505 @@
 #include "Classes/contacts/allContactsViewController.h"
 
+#include <algorithm>
+#include <unordered_set>
+#include "Classes/ContactWrapper.h"
+#include "Classes/MyUtilitiesPresenters.h"
+#include "Classes/QuillbookAppDelegate.h"
+#include "Classes/contacts/CustomCell.h"
+#include "Classes/contacts/GroupTableViewController.h"
+#include "Classes/contacts/myPersonViewController.h"
+#include "foundation/Device.h"
+#include "foundation/Dispatch.h"
+#include "foundation/NSBundle.h"
+#include "foundation/NSNotificationCenter.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/NSThread.h"
+#include "uikit/UIAlertView.h"
+#include "uikit/UIBarButtonItem.h"
+#include "uikit/UIColor.h"
+#include "uikit/UIFont.h"
 #include "uikit/UIImage.h"
+#include "uikit/UINavigationController.h"
+#include "uikit/UINavigationItem.h"
 #include "uikit/UITabBarItem.h"
+
+namespace {
+
+const char* const kCellIdentifier = "CellAllContacts";
+
+// New section objects holding the same rows, so the copy can be changed apart from the list.
+Ref<DisplayList> copyOfSections(const Ref<DisplayList>& list) {
+    auto out = std::make_shared<DisplayList>();
+    if (!list) return out;
+    out->reserve(list->size());
+    for (const auto& section : *list) out->push_back(std::make_shared<DisplayListSection>(*section));
+    return out;
+}
+
+std::vector<std::string> lettersOf(const Ref<DisplayList>& list) {
+    std::vector<std::string> letters;
+    if (list)
+        for (const auto& section : *list) letters.push_back(section->letter);
+    return letters;
+}
+
+// The properties the tab's person viewer shows, in this order.
+const std::vector<ABPropertyID>& viewerProperties() {
+    static const std::vector<ABPropertyID> properties{
+        kABPersonOrganizationProperty, kABPersonJobTitleProperty,      kABPersonDepartmentProperty,
+        kABPersonEmailProperty,        kABPersonBirthdayProperty,      kABPersonNoteProperty,
+        kABPersonAddressProperty,      kABPersonDateProperty,          kABPersonPhoneProperty,
+        kABPersonInstantMessageProperty, kABPersonURLProperty,         kABPersonRelatedNamesProperty,
+        kABPersonSocialProfileProperty};
+    return properties;
+}
+
+} // namespace
 
 void allContactsViewController::init() {
     UITableViewController::init();
     theUtilities = std::make_shared<MyUtilities>();
+    displayList = std::make_shared<DisplayList>();
+    filteredListContent = std::make_shared<DisplayList>();
+    savedContent = std::make_shared<DisplayList>();
     tabBarItem()->image = UIImage::imageNamed("allcontacts.png");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building the list
+
+std::vector<ABRecordID> allContactsViewController::sharedGroupIds() {
+    std::vector<ABRecordID> ids;
+    performSelectorOnMainThread([&ids] {
+        if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared())
+            for (const ABRecordRef& group : app->allGroupList) ids.push_back(ABRecordGetRecordID(group));
+    }, true);
+    return ids;
+}
+
+allContactsViewController::BuiltLists allContactsViewController::buildDisplayList(
+    bool unfiled, const ABAddressBookRef& book, const std::vector<ABRecordID>& groupIds) const {
+    std::vector<ABRecordRef> people = book ? ABAddressBookCopyArrayOfAllPeople(book) : std::vector<ABRecordRef>{};
+    std::vector<ABRecordRef> members;
+    bool haveMembers = false;
+    if (unfiled) {
+        // Members are told by record id: the groups' member records may come from another
+        // handle than the people.
+        std::unordered_set<ABRecordID> memberIds;
+        for (ABRecordID gid : groupIds)
+            if (ABRecordRef group = book ? ABAddressBookGetGroupWithRecordID(book, gid) : nullptr)
+                for (const ABRecordRef& m : ABGroupCopyArrayOfAllMembers(group)) memberIds.insert(ABRecordGetRecordID(m));
+        std::erase_if(people, [&](const ABRecordRef& p) { return memberIds.count(ABRecordGetRecordID(p)) > 0; });
+    } else if (groupMode) {
+        if (currentGroupId >= 0) {
+            if (ABRecordRef group = book ? ABAddressBookGetGroupWithRecordID(book, currentGroupId) : nullptr) {
+                members = ABGroupCopyArrayOfAllMembers(group);
+                haveMembers = true;
+            }
+        } else if (useForSelectContacts && !preSelectedContacts.empty()) {
+            members = preSelectedContacts;
+            haveMembers = true;
+        }
+    }
+    BuiltLists out;
+    out.displayList = theUtilities->makeDisplayArrayWithGroupIdWithGroupMembersWithGroupMarkInMultiThreadMode(
+        people, currentGroupId, haveMembers ? &members : nullptr, groupMode, true);
+    if (!out.displayList) out.displayList = std::make_shared<DisplayList>();
+    auto allSections = [&] {
+        Ref<DisplayList> l = theUtilities->getFilteredArrayWithSearchingStringInAddressBook(*out.displayList, "", book);
+        return l ? l : std::make_shared<DisplayList>();
+    };
+    out.filteredListContent = allSections();
+    out.savedContent = allSections();
+    return out;
+}
+
+void allContactsViewController::installLists(BuiltLists lists) {
+    displayList = std::move(lists.displayList);
+    filteredListContent = std::move(lists.filteredListContent);
+    savedContent = std::move(lists.savedContent);
+}
+
+void allContactsViewController::setUpDisplayListForAddressBook(bool unfiled, const ABAddressBookRef& addressBook) {
+    BuiltLists lists = buildDisplayList(unfiled, addressBook, unfiled ? sharedGroupIds() : std::vector<ABRecordID>{});
+    performSelectorOnMainThread([this, &lists] { installLists(std::move(lists)); }, true);
+}
+
+void allContactsViewController::setUpDisplayListForSearchInAddressBook(const ABAddressBookRef& addressBook) {
+    auto allSections = [&] {
+        Ref<DisplayList> l = displayList ? theUtilities->getFilteredArrayWithSearchingStringInAddressBook(
+                                               *displayList, "", addressBook)
+                                         : nullptr;
+        return l ? l : std::make_shared<DisplayList>();
+    };
+    filteredListContent = allSections();
+    savedContent = allSections();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screen
+
+void allContactsViewController::viewDidLoad() {
+    Ref<UITableView> table = tableView();
+    table->setRowHeight(50);
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    setUpDisplayListForAddressBook(forUnFiled, app ? app->addressBook : nullptr);
+
+    theSearchBar = std::make_shared<UISearchBar>(CGRectMake(0, 0, table->bounds().size.width, 44));
+    theSearchBar->autoresizingMask = UIViewAutoresizingFlexibleWidth;
+    theSearchBar->placeholder = NSLocalizedString("Search");
+    theSearchBar->autocorrectionType = UITextAutocorrectionTypeNo;
+    theSearchBar->autocapitalizationType = UITextAutocapitalizationTypeNone;
+    theSearchBar->setShowsCancelButton(false);
+    theSearchBar->delegate = this;
+    table->setTableHeaderView(theSearchBar);
+
+    allContactsViewController* self = this;
+    if (usedInAllContactsTabBar) {
+        navigationItem()->setRightBarButtonItem(UIBarButtonItem::itemWithBarButtonSystemItem(
+            UIBarButtonSystemItemAdd, [self](UIBarButtonItem*) { self->addNew(); }, this));
+        navigationItem()->setLeftBarButtonItem(UIBarButtonItem::itemWithBarButtonSystemItem(
+            UIBarButtonSystemItemAction, [self](UIBarButtonItem*) { self->actionForSelectContacts(); }, this));
+    }
+
+    progressBar = std::make_shared<UIProgressView>(UIProgressViewStyleDefault);
+    progressBar->tag = 1000;
+    progressBar->setFrame(CGRectMake(60, 150, 210, 24));
+    progressBar->setHidden(true);
+    progressLabel = std::make_shared<UILabel>(CGRectMake(60, 120, 210, 24));
+    progressLabel->font = UIFont::boldSystemFontOfSize(22);
+    progressLabel->textColor = UIColor::blueColor();
+    progressLabel->setText(NSLocalizedString("Please wait ..."));
+    progressLabel->setHidden(true);
+    table->addSubview(progressBar);
+    table->addSubview(progressLabel);
+    progressShowing = false;
+}
+
+void allContactsViewController::setNavigationButtonsEnabled(bool enabled) {
+    if (auto b = navigationItem()->leftBarButtonItem()) b->enabled = enabled;
+    if (auto b = navigationItem()->rightBarButtonItem()) b->enabled = enabled;
+}
+
+bool allContactsViewController::leftButtonEnabled() {
+    auto b = navigationItem()->leftBarButtonItem();
+    return !b || b->enabled;
+}
+
+void allContactsViewController::viewWillAppear(bool animated) {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (gotChangeCallBack) {
+        gotChangeCallBack = false;
+        tabBarItem()->enabled = false;
+        setNavigationButtonsEnabled(false);
+        if (app && app->MyTabBarController) app->MyTabBarController->tabBarItemsChanged();
+        typeOfWork = 3;
+        auto self = std::static_pointer_cast<allContactsViewController>(shared_from_this());
+        const bool unfiled = forUnFiled;
+        NSThread::detachNewThread([self, unfiled] { self->performAction(unfiled); });
+        if (app) app->showActivityViewer();
+    } else if (personIdJustViewed > 0) {
+        ABRecordRef person = app && app->addressBook
+                                 ? ABAddressBookGetPersonWithRecordID(app->addressBook, personIdJustViewed)
+                                 : nullptr;
+        if (person && displayList) theUtilities->traverseDisplayListAndUpdatePerson(*displayList, person);
+        personIdJustViewed = -1;
+    }
+    UITableViewController::viewWillAppear(animated);
+    tableView()->reloadData();
+}
+
+bool allContactsViewController::shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) {
+    return Device::current().idiom() == DeviceIdiom::Tablet || orientation == UIInterfaceOrientationPortrait;
+}
+
+void allContactsViewController::didReceiveMemoryWarning() {
+    isMemoryWarning = true;
+    UITableViewController::didReceiveMemoryWarning();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Jobs
+
+void allContactsViewController::performAction(bool unfiled) {
+    if (typeOfWork == 3) {
+        QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+        ABAddressBookRef book = app ? app->copyMyAddressBook() : nullptr;
+        std::vector<ABRecordID> groups = unfiled ? sharedGroupIds() : std::vector<ABRecordID>{};
+        // Built here from this job's own handle; the main thread takes the finished lists
+        // together with the end of the job.
+        auto lists = std::make_shared<BuiltLists>(buildDisplayList(unfiled, book, groups));
+        book.reset();
+        auto self = std::static_pointer_cast<allContactsViewController>(shared_from_this());
+        performSelectorOnMainThread([self, lists] {
+            self->installLists(std::move(*lists));
+            self->action();
+        }, false);
+        return;
+    }
+    auto self = std::static_pointer_cast<allContactsViewController>(shared_from_this());
+    performSelectorOnMainThread([self] { self->action(); }, false);
+}
+
+void allContactsViewController::action() {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (typeOfWork == 3 && app) app->hideActivityViewer();
+    tabBarItem()->enabled = true;
+    setNavigationButtonsEnabled(true);
+    if (app && app->MyTabBarController) app->MyTabBarController->tabBarItemsChanged();
+    tableView()->reloadData();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Table
+
+long allContactsViewController::numberOfSectionsInTableView(UITableView&) {
+    const Ref<DisplayList>& list = shownList();
+    return list && !list->empty() ? (long)list->size() : 1;
+}
+
+long allContactsViewController::tableViewNumberOfRowsInSection(UITableView&, long section) {
+    const Ref<DisplayList>& list = shownList();
+    if (!list || section < 0 || section >= (long)list->size()) return 0;
+    return (long)(*list)[section]->people.size();
+}
+
+std::optional<std::string> allContactsViewController::tableViewTitleForHeaderInSection(UITableView& table,
+                                                                                      long section) {
+    const Ref<DisplayList>& list = shownList();
+    if (numberOfSectionsInTableView(table) == 1 && tableViewNumberOfRowsInSection(table, 0) == 0) return "";
+    if (!list || section < 0 || section >= (long)list->size()) return "";
+    return (*list)[section]->letter;
+}
+
+std::vector<std::string> allContactsViewController::sectionIndexTitlesForTableView(UITableView&) {
+    if (searchMode) return lettersOf(filteredListContent && !filteredListContent->empty() ? filteredListContent : displayList);
+    return lettersOf(displayList);
+}
+
+long allContactsViewController::tableViewSectionForSectionIndexTitleAtIndex(UITableView& table, const std::string&,
+                                                                            long index) {
+    // The index may list more letters than there are sections shown: those go to the last one.
+    const long last = numberOfSectionsInTableView(table) - 1;
+    return std::clamp(index, 0L, std::max(last, 0L));
+}
+
+Ref<DisplayListEntry> allContactsViewController::entryAt(NSIndexPath path) const {
+    const Ref<DisplayList>& list = useFilteredList ? filteredListContent : displayList;
+    if (!list || path.section < 0 || path.section >= (long)list->size()) return nullptr;
+    const auto& rows = (*list)[path.section]->people;
+    return path.row >= 0 && path.row < (long)rows.size() ? rows[path.row] : nullptr;
+}
+
+Ref<UITableViewCell> allContactsViewController::tableViewCellForRowAtIndexPath(UITableView& table, NSIndexPath path) {
+    Ref<UITableViewCell> made = MyUtilitiesPresenters::makCellForTableViewWithIdentifer(table, kCellIdentifier);
+    auto cell = std::dynamic_pointer_cast<CustomCell>(made);
+    if (!cell) return made;
+    const Ref<DisplayList>& list = shownList();
+    Ref<ContactWrapper> wrapper = list ? theUtilities->getContactWrapperFromListWithIndexPath(*list, path) : nullptr;
+    ViewForCell& row = *cell->theViewForCell;
+    if (usedInAllContactsTabBar) {
+        cell->canSelectGroup = true;
+        row.typeOfCell = 0;
+    } else {
+        row.typeOfCell = 1;
+    }
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    row.contactSelected = wrapper && app &&
+                          std::find(app->selectedContacts.begin(), app->selectedContacts.end(), wrapper->personId) !=
+                              app->selectedContacts.end();
+    cell->setContactWrapper(wrapper);
+    return cell;
+}
+
+void allContactsViewController::tableViewDidSelectRowAtIndexPath(UITableView& table, NSIndexPath path) {
+    if (!usedInAllContactsTabBar) {
+        pickerTap(table, path);
+        return;
+    }
+    table.deselectRowAtIndexPathAnimated(path, true);
+    if (!leftButtonEnabled()) return;
+    Ref<DisplayListEntry> entry = entryAt(path);
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (!entry || !app || !app->addressBook) return;
+    ABRecordRef person = ABAddressBookGetPersonWithRecordID(app->addressBook, entry->personRecordID);
+    if (!person) return;
+    auto viewer = std::make_shared<myPersonViewController>();
+    viewer->init();
+    viewer->displayedPerson = person;
+    viewer->displayedProperties = viewerProperties();
+    viewer->addressBook = app->addressBook;
+    viewer->allowsEditing = true;
+    if (UINavigationController* nav = navigationController()) nav->pushViewControllerAnimated(viewer, true);
+    personIdJustViewed = entry->personRecordID;
+}
+
+void allContactsViewController::pickerTap(UITableView& table, NSIndexPath path) {
+    table.deselectRowAtIndexPathAnimated(path, true);
+    Ref<DisplayListEntry> entry = entryAt(path);
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (!entry || !app) return;
+    const ABRecordID id = entry->personRecordID;
+    const bool may = (MyUtilities::isInSameSourceContactAndGroup(id, currentGroupId) &&
+                      !theUtilities->isPersonFromExchangeSource(id)) ||
+                     app->sendVcard || usedForAddingDatesToCalendar;
+    if (!may) {
+        UIAlertView::make(NSLocalizedString("Not Allowed!"), "", nullptr, NSLocalizedString("OK"))->show();
+        return;
+    }
+    auto cell = std::dynamic_pointer_cast<CustomCell>(table.cellForRowAtIndexPath(path));
+    if (!cell) return;
+    cell->checkAction();
+    entry->checked = cell->checked;
+    if (std::find(updatedArray.begin(), updatedArray.end(), entry) == updatedArray.end()) updatedArray.push_back(entry);
+}
+
+bool allContactsViewController::tableViewCanEditRowAtIndexPath(UITableView&, NSIndexPath) { return true; }
+
+void allContactsViewController::deleteEntry(const Ref<DisplayListEntry>& entry) {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    ABRecordRef person = app && app->addressBook ? ABAddressBookGetPersonWithRecordID(app->addressBook, entry->personRecordID)
+                                                 : nullptr;
+    const ABRecordID id = entry->personRecordID;
+    if (!person) {
+        if (displayList) theUtilities->traverseDisplayListAndDeletePersonAndPersonID(*displayList, nullptr, id);
+        return;
+    }
+    if (useFilteredList && filteredListContent)
+        theUtilities->traverseDisplayListAndDeletePersonAndPersonID(*filteredListContent, person, id);
+    if (displayList) theUtilities->traverseDisplayListAndDeletePersonAndPersonID(*displayList, person, id);
+    theUtilities->deleteRecordFromList(person, app->allPeopleList);
+    if (ABAddressBookRemoveRecord(app->addressBook, person)) {
+        NSError error;
+        if (ABAddressBookSave(app->addressBook, &error)) {
+            // A deleted contact cannot stay selected: the jobs would work on a record that is gone.
+            std::erase(app->selectedContacts, id);
+        }
+    }
+}
+
+void allContactsViewController::tableViewCommitEditingStyleForRowAtIndexPath(UITableView& table,
+                                                                            UITableViewCellEditingStyle style,
+                                                                            NSIndexPath path) {
+    if (style != UITableViewCellEditingStyleDelete) return;
+    if (Ref<DisplayListEntry> entry = entryAt(path)) deleteEntry(entry);
+    // Reloaded also while text is typed: the rows shown come from the lists just changed.
+    table.reloadData();
+}
+
+void allContactsViewController::tableViewWillBeginEditingRowAtIndexPath(UITableView&, NSIndexPath) {
+    setEditingAnimated(true, true);
+}
+
+void allContactsViewController::tableViewDidEndEditingRowAtIndexPath(UITableView&, NSIndexPath) {
+    setEditingAnimated(false, true);
+}
+
+void allContactsViewController::setEditingAnimated(bool editing, bool animated) {
+    // Swipe editing only: the table's own editing mode is left alone.
+    UIViewController::setEditingAnimated(editing, animated);
+    tableView()->allowsSelection = !editing;
+    if (auto b = navigationItem()->rightBarButtonItem()) b->enabled = !editing;
+    (void)animated;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Search
+
+void allContactsViewController::searchBarTextDidBeginEditing(UISearchBar& searchBar) {
+    if (tableView()->swipedRow()) tableView()->cancelSwipe();
+    setNavigationButtonsEnabled(false);
+    searchBar.setShowsCancelButtonAnimated(true, true);
+    savedContent = copyOfSections(filteredListContent);
+}
+
+void allContactsViewController::searchBarTextDidChange(UISearchBar&, const std::string& searchText) {
+    searchMode = true;
+    useFilteredList = true;
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    filteredListContent = displayList ? theUtilities->getFilteredArrayUsingBlockWithSearchingStringInAddressBook(
+                                            *displayList, searchText, app ? app->addressBook : nullptr)
+                                      : std::make_shared<DisplayList>();
+    if (!filteredListContent) filteredListContent = std::make_shared<DisplayList>();
+    tableView()->reloadData();
+}
+
+void allContactsViewController::searchBarTextDidEndEditing(UISearchBar& searchBar) {
+    searchMode = false;
+    searchBar.setShowsCancelButtonAnimated(false, true);
+    setNavigationButtonsEnabled(true);
+    tableView()->reloadData();
+}
+
+void allContactsViewController::searchBarSearchButtonClicked(UISearchBar& searchBar) {
+    useFilteredList = true;
+    searchMode = false;
+    searchBar.resignFirstResponder();
+    setNavigationButtonsEnabled(true);
+}
+
+void allContactsViewController::searchBarCancelButtonClicked(UISearchBar& searchBar) {
+    useFilteredList = false;
+    searchMode = false;
+    if (!searchBar.text().empty()) filteredListContent = copyOfSections(savedContent);
+    tableView()->reloadData();
+    searchBar.resignFirstResponder();
+    searchBar.setText("");
+    setNavigationButtonsEnabled(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Adding a contact
+
+void allContactsViewController::addNew() {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (!app) return;
+    if (ABAddressBookGetAuthorizationStatusAvailable() &&
+        ABAddressBookGetAuthorizationStatus() != kABAuthorizationStatusAuthorized) {
+        app->showWarningMessage1AndMsg2(
+            NSLocalizedString("App needs permission to access your contacts.\n Please go to iPhone Settings, then "
+                              "Privacy > Contacts, turn on  this app."),
+            "");
+        auto self = std::static_pointer_cast<allContactsViewController>(shared_from_this());
+        ABAddressBookRequestAccessWithCompletion(app->addressBook, [self](bool granted, const NSError*) {
+            if (!granted) return;
+            dispatch_async(dispatch_get_main_queue(), [self] {
+                NSNotificationCenter::defaultCenter().postNotificationName("myAddressBookAccesssGrantedNotification",
+                                                                           self.get());
+                self->reloadAfterAccessGranted();
+            });
+        });
+        return;
+    }
+    auto screen = std::make_shared<ABNewPersonViewController>();
+    screen->init();
+    screen->addressBook = app->addressBook;
+    screen->newPersonViewDelegate = this;
+    if (UINavigationController* nav = navigationController()) nav->pushViewControllerAnimated(screen, true);
+}
+
+void allContactsViewController::reloadAfterAccessGranted() {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (!app) return;
+    if (!app->addressBook) app->addressBook = app->copyMyAddressBook();
+    if (app->addressBook) ABAddressBookRevert(app->addressBook);
+    app->allGroupList = app->addressBook ? ABAddressBookCopyArrayOfAllGroups(app->addressBook) : std::vector<ABRecordRef>{};
+    app->allPeopleList = app->addressBook ? ABAddressBookCopyArrayOfAllPeople(app->addressBook) : std::vector<ABRecordRef>{};
+    setUpDisplayListForAddressBook(forUnFiled, app->addressBook);
+    tableView()->reloadData();
+    if (app->theGroupViewController) app->theGroupViewController->gotChangeCallBack = true;
+}
+
+void allContactsViewController::newPersonViewControllerDidCompleteWithNewPerson(ABNewPersonViewController&,
+                                                                                const ABRecordRef& person) {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (app) app->allPeopleList = app->addressBook ? ABAddressBookCopyArrayOfAllPeople(app->addressBook) : std::vector<ABRecordRef>{};
+    if (person && displayList) theUtilities->traverseDisplayListAndInsertNewPerson(*displayList, person);
+    tableView()->reloadData();
+    if (UINavigationController* nav = navigationController()) nav->popViewControllerAnimated(true);
+    if (person && app) {
+        app->numberOfNewAddedContacts += 1;
+        tabBarItem()->badgeValue = std::to_string(app->numberOfNewAddedContacts);
+        if (app->MyTabBarController) app->MyTabBarController->tabBarItemsChanged();
+    }
 }

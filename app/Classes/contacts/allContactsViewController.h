@@ -1,22 +1,152 @@
 #pragma once
-// The All Contacts tab (and, in later uses, the contact check list of other screens). For now
-// it shows its title and an empty list.
+// The All Contacts tab: every contact of the address book in letter sections with a section
+// index and a search bar. A row's check button keeps the contact in the shared selection; a
+// tap opens the contact; Add makes a new one; a swipe deletes one. The same class, with other
+// flags set by its opener, is the contact check list of other screens.
+//
+// The display list is also what the duplicate finders walk. It is replaced whole by every
+// rebuild, and a rebuild never changes a list the table is showing: the new lists are built
+// on the calling thread from its own handle and put in place on the main thread.
 #include <atomic>
+#include <optional>
+#include <string>
+#include <vector>
 #include "Classes/MyUtilities.h"
+#include "addressbook/AddressBook.h"
+#include "addressbookui/ABNewPersonViewController.h"
 #include "foundation/Ref.h"
+#include "uikit/UIActionSheet.h"
+#include "uikit/UILabel.h"
+#include "uikit/UIProgressView.h"
+#include "uikit/UISearchBar.h"
 #include "uikit/UITableViewController.h"
 
-class allContactsViewController : public UITableViewController {
+class allContactsViewController;
+
+class AllMyContactsViewControllerDelegate {
 public:
+    virtual ~AllMyContactsViewControllerDelegate() = default;
+    virtual void selectContactsDidFinishSelectedArray(allContactsViewController& picker,
+                                                      std::vector<ABRecordID>& selectedArray) {
+        (void)picker; (void)selectedArray;
+    }
+};
+
+class allContactsViewController : public UITableViewController,
+                                  public UISearchBarDelegate,
+                                  public ABNewPersonViewControllerDelegate,
+                                  public UIActionSheetDelegate {
+public:
+    // The plain table style, the screen's own helper and the tab image.
     void init() override;
 
-    // The job last chosen (2 delete, 3 rebuild, 12 merge of the selected contacts); kept after
-    // the job ends. Read across threads.
+    // --- Lists ---
+    Ref<DisplayList> displayList;         // the list shown; replaced whole by every rebuild
+    Ref<UISearchBar> theSearchBar;        // the table's header view
+    std::atomic<int> currentGroupId{-1};  // the group a picker fills; -1 for none
+    std::vector<Ref<DisplayListEntry>> updatedArray; // rows toggled in a picker
+    Ref<DisplayList> filteredListContent; // the search result
+    Ref<DisplayList> savedContent;        // the search result when editing began
+    bool searchMode = false;              // text is being typed
+    bool groupMode = false;               // picker: mark the group's members
+    bool forUnFiled = false;              // only the contacts in no group
+    bool usedInAllContactsTabBar = false; // this instance is the tab itself
+    Ref<MyUtilities> theUtilities;
+    bool useFilteredList = false;         // rows come from filteredListContent
+
+    // --- Jobs (2 delete, 3 rebuild, 12 merge of the selected contacts; kept after the job) ---
     std::atomic<int> typeOfWork{0};
+    Ref<UIProgressView> progressBar;
+    std::atomic<float> floatProgressView{0};
+    Ref<UILabel> progressLabel;
     std::atomic<bool> progressShowing{false};
+    std::atomic<bool> isMemoryWarning{false};
     // The address book changed: the list is rebuilt from a fresh handle when the tab next shows.
     std::atomic<bool> gotChangeCallBack{false};
-    // This instance is the All Contacts tab (not a picker of another screen).
-    bool usedInAllContactsTabBar = false;
-    Ref<MyUtilities> theUtilities;
+    // The contact last opened in the person viewer; its row is brought up to date when the
+    // tab appears again. -1 (or 0 at first) for none.
+    std::atomic<int> personIdJustViewed{0};
+
+    // --- Picker modes ---
+    std::atomic<bool> usedForAddingDatesToCalendar{false};
+    AllMyContactsViewControllerDelegate* theDelegate = nullptr;
+    std::atomic<int> theTypeOfSelectWork{0};
+    std::atomic<bool> canSelectAll{false};
+    std::atomic<bool> hasSelectedAll{false};
+    std::atomic<bool> useForSelectContacts{false};
+    std::vector<ABRecordRef> preSelectedContacts;
+
+    // Rebuilds displayList (and the filtered and saved lists) from `addressBook`; callable from
+    // any thread. On a worker the lists are built there and put in place on the main thread,
+    // which this call waits for.
+    void setUpDisplayListForAddressBook(bool unfiled, const ABAddressBookRef& addressBook);
+    // The filtered list and its saved copy become copies of every section of displayList.
+    void setUpDisplayListForSearchInAddressBook(const ABAddressBookRef& addressBook);
+
+    // The list the table shows now.
+    const Ref<DisplayList>& shownList() const {
+        return searchMode || useFilteredList ? filteredListContent : displayList;
+    }
+
+    // --- Buttons and jobs ---
+    void addNew();
+    // The selected-contacts sheet belongs to the contact jobs; it opens nothing yet.
+    void actionForSelectContacts() {}
+    // The worker of a job (the rebuild of code 3 builds from its own handle).
+    void performAction(bool unfiled);
+    // The end of a job, on the main thread.
+    void action();
+
+    // --- Table ---
+    long numberOfSectionsInTableView(UITableView& tableView) override;
+    long tableViewNumberOfRowsInSection(UITableView& tableView, long section) override;
+    std::optional<std::string> tableViewTitleForHeaderInSection(UITableView& tableView, long section) override;
+    std::vector<std::string> sectionIndexTitlesForTableView(UITableView& tableView) override;
+    long tableViewSectionForSectionIndexTitleAtIndex(UITableView& tableView, const std::string& title,
+                                                     long index) override;
+    Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
+    void tableViewDidSelectRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
+    bool tableViewCanEditRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
+    void tableViewCommitEditingStyleForRowAtIndexPath(UITableView& tableView, UITableViewCellEditingStyle editingStyle,
+                                                      NSIndexPath indexPath) override;
+    void tableViewWillBeginEditingRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
+    void tableViewDidEndEditingRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
+    void setEditingAnimated(bool editing, bool animated) override;
+
+    // --- Search bar ---
+    void searchBarTextDidBeginEditing(UISearchBar& searchBar) override;
+    void searchBarTextDidChange(UISearchBar& searchBar, const std::string& searchText) override;
+    void searchBarTextDidEndEditing(UISearchBar& searchBar) override;
+    void searchBarCancelButtonClicked(UISearchBar& searchBar) override;
+    void searchBarSearchButtonClicked(UISearchBar& searchBar) override;
+
+    // --- New person ---
+    void newPersonViewControllerDidCompleteWithNewPerson(ABNewPersonViewController& newPersonView,
+                                                         const ABRecordRef& person) override;
+
+    // --- Life cycle ---
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) override;
+    void didReceiveMemoryWarning() override;
+
+    // The lists of one rebuild, made on the calling thread from `addressBook` only.
+    struct BuiltLists {
+        Ref<DisplayList> displayList, filteredListContent, savedContent;
+    };
+    // `groupIds`: the groups whose members the unfiled list leaves out (looked up by record id
+    // in `addressBook`).
+    BuiltLists buildDisplayList(bool unfiled, const ABAddressBookRef& addressBook,
+                                const std::vector<ABRecordID>& groupIds) const;
+
+private:
+    void installLists(BuiltLists lists);
+    // The record ids of the shared group list, read on the main thread.
+    static std::vector<ABRecordID> sharedGroupIds();
+    void setNavigationButtonsEnabled(bool enabled);
+    bool leftButtonEnabled();
+    void deleteEntry(const Ref<DisplayListEntry>& entry);
+    void reloadAfterAccessGranted();
+    Ref<DisplayListEntry> entryAt(NSIndexPath indexPath) const;
+    void pickerTap(UITableView& tableView, NSIndexPath indexPath);
 };

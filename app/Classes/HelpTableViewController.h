@@ -1,0 +1,28 @@
+#pragma once
+// The help-document screen: one document of the application bundle in a web view, chosen by
+// a help key; Cancel closes it. A key without a document, or a document missing from the
+// bundle, shows an empty page.
+#include <optional>
+#include <string>
+#include "uikit/UITableViewController.h"
+#include "uikit/UIWebView.h"
+
+class HelpTableViewController : public UITableViewController {
+public:
+    // Sets the title "Help".
+    void initWithStyle(UITableViewStyle style) override;
+
+    // The help key; set before the view loads.
+    std::string typeOfHelp;
+    Ref<UIWebView> webView;
+
+    // The bundle resource (name and type) of a help key; none for an unknown key.
+    static std::optional<std::pair<std::string, std::string>> resourceForTypeOfHelp(const std::string& key);
+    // The file the key's document is in; none when the key is unknown or the file missing.
+    static std::optional<std::string> documentPathForTypeOfHelp(const std::string& key);
+
+    void cancelAction();
+    void viewDidLoad() override;
+    bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) override;
+    long tableViewNumberOfRowsInSection(UITableView& tableView, long section) override;
+};

@@ -1,0 +1,81 @@
+#include "Classes/MyUtilitiesPresenters.h"
+
+#include "Classes/HelpTableViewController.h"
+#include "Classes/contacts/CustomCell.h"
+#include "uikit/UIColor.h"
+#include "uikit/UIImage.h"
+#include "uikit/UINavigationController.h"
+
+namespace {
+
+Ref<UIButton> makeButton(UIButtonType type, const void* target, UIControlAction action) {
+    Ref<UIButton> b = UIButton::buttonWithType(type);
+    b->setFrame(CGRectZero);
+    b->contentVerticalAlignment = UIControlContentVerticalAlignmentCenter;
+    b->contentHorizontalAlignment = UIControlContentHorizontalAlignmentCenter;
+    b->showsTouchWhenHighlighted = true;
+    b->backgroundColor = UIColor::clearColor();
+    b->addTargetActionForControlEvents(target, std::move(action), UIControlEventTouchDown);
+    return b;
+}
+
+Ref<UIImage> stretched(const Ref<UIImage>& image) {
+    return image ? image->stretchableImageWithLeftCapWidthTopCapHeight(0, 0) : nullptr;
+}
+
+} // namespace
+
+Ref<UITableViewCell> MyUtilitiesPresenters::makCellForTableViewWithIdentifer(UITableView& tableView,
+                                                                             const std::string& identifier) {
+    if (Ref<UITableViewCell> cell = tableView.dequeueReusableCellWithIdentifier(identifier)) return cell;
+    return std::make_shared<CustomCell>(UITableViewCellStyleDefault, identifier);
+}
+
+Ref<UIButton> MyUtilitiesPresenters::makeUIButtonInView_withoutButtonFrameOfObjWithAction(UIView*, const void* target,
+                                                                                         UIControlAction action) {
+    return makeButton(UIButtonTypeCustom, target, std::move(action));
+}
+
+Ref<UIButton> MyUtilitiesPresenters::makeUIButtonInViewOfObjWithAction(UIView*, const void* target,
+                                                                      UIControlAction action) {
+    return makeButton(UIButtonTypeRoundedRect, target, std::move(action));
+}
+
+Ref<UIButton> MyUtilitiesPresenters::layoutUIButtonAndImageAndTitle(const Ref<UIButton>& button,
+                                                                    const std::string& imageName,
+                                                                    const std::string& title) {
+    return layoutUIButtonAndImageAndTitleAndXAndY(button, imageName, title, 210, 2);
+}
+
+Ref<UIButton> MyUtilitiesPresenters::layoutUIButtonAndImageAndTitleAndXAndY(const Ref<UIButton>& button,
+                                                                            const std::string& imageName,
+                                                                            const std::string& title, CGFloat x,
+                                                                            CGFloat y) {
+    layoutUIButtonAndImageWithInRect(button, imageName, CGRectMake(x, y, 56, 35));
+    button->setTitleForState(title, UIControlStateNormal);
+    button->setTitleColorForState(UIColor::blackColor(), UIControlStateNormal);
+    return button;
+}
+
+Ref<UIButton> MyUtilitiesPresenters::layoutUIButtonAndImageWithInRect(const Ref<UIButton>& button,
+                                                                      const std::string& imageName, CGRect rect) {
+    return layoutUIButtonAndUIImageWithInRect(button, UIImage::imageNamed(imageName), rect);
+}
+
+Ref<UIButton> MyUtilitiesPresenters::layoutUIButtonAndUIImageWithInRect(const Ref<UIButton>& button,
+                                                                        const Ref<UIImage>& image, CGRect rect) {
+    button->setFrame(rect);
+    button->setBackgroundImageForState(stretched(image), UIControlStateNormal);
+    return button;
+}
+
+void MyUtilitiesPresenters::loadHelpViewControllerForTypeOfHelp(UIViewController& presenting,
+                                                                const std::string& typeOfHelp) {
+    auto help = std::make_shared<HelpTableViewController>();
+    help->initWithStyle(UITableViewStyleGrouped);
+    help->typeOfHelp = typeOfHelp;
+    auto nav = std::make_shared<UINavigationController>();
+    nav->initWithRootViewController(help);
+    UIViewController* from = presenting.navigationController();
+    (from ? *from : presenting).presentViewControllerAnimatedCompletion(nav, true);
+}

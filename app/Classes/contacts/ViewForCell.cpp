@@ -1,0 +1,239 @@
+#include "Classes/contacts/ViewForCell.h"
+
+#include <algorithm>
+#include "Classes/MyUtilities.h"
+#include "Classes/MyUtilitiesPresenters.h"
+#include "Classes/QuillbookAppDelegate.h"
+#include "Classes/contacts/GroupTableViewController.h"
+#include "Classes/contacts/allContactsViewController.h"
+#include "eventkit/EKEvent.h"
+#include "foundation/Device.h"
+#include "foundation/NSBundle.h"
+#include "foundation/NSDateFormatter.h"
+#include "uikit/UIAlertView.h"
+#include "uikit/UIFont.h"
+#include "uikit/UIGraphics.h"
+#include "uikit/UIImage.h"
+#include "uikit/UINavigationController.h"
+#include "uikit/UIScreen.h"
+#include "uikit/UIStringDrawing.h"
+
+namespace {
+
+CGFloat screenWidth() { return UIScreen::mainScreen().bounds().size.width; }
+
+void drawShrinking(const std::string& text, CGPoint at, CGFloat width, const Ref<UIFont>& font, CGFloat minSize) {
+    if (text.empty()) return;
+    drawAtPointForWidthWithFontMinFontSizeActualFontSizeLineBreakModeBaselineAdjustment(
+        text, at, width, font, minSize, nullptr, NSLineBreakByTruncatingTail, UIBaselineAdjustmentAlignBaselines);
+}
+
+void drawFixed(const std::string& text, CGPoint at, CGFloat width, const Ref<UIFont>& font) {
+    if (text.empty()) return;
+    drawAtPointForWidthWithFontLineBreakMode(text, at, width, font, NSLineBreakByTruncatingTail);
+}
+
+} // namespace
+
+ViewForCell::ViewForCell(CGRect frame) : UIView(frame) {
+    opaque = true;
+    backgroundColor = UIColor::whiteColor();
+    contentMode = UIViewContentModeLeft;
+    const CGFloat W = screenWidth();
+    ViewForCell* self = this;
+    auto rounded = [&](void (ViewForCell::*action)(), const char* image, const char* title, CGFloat x) {
+        auto b = MyUtilitiesPresenters::makeUIButtonInViewOfObjWithAction(
+            this, this, [self, action](UIControl*) { (self->*action)(); });
+        return MyUtilitiesPresenters::layoutUIButtonAndImageAndTitleAndXAndY(b, image, NSLocalizedString(title), x, 2);
+    };
+    selectGroupButton = rounded(&ViewForCell::selectGroupAction, "group11.png", "Assign", 0.7 * W);
+    sendEmailButton = rounded(&ViewForCell::sendEmailAction, "sendemail.png", "Email", 0.7 * W);
+    SMSButton = rounded(&ViewForCell::sendSMSAction, "sendsms.png", "SMS", 0.5 * W);
+    selectEventButton = MyUtilitiesPresenters::makeUIButtonInView_withoutButtonFrameOfObjWithAction(
+        this, this, [self](UIControl*) { self->selectEventAction(); });
+    selectEventButton->accessibilityLabel = "select event";
+    selectContactButton = MyUtilitiesPresenters::makeUIButtonInView_withoutButtonFrameOfObjWithAction(
+        this, this, [self](UIControl*) { self->selectContactAction(); });
+    selectContactButton->accessibilityLabel = "select contact";
+}
+
+void ViewForCell::setContactWrapper(const Ref<ContactWrapper>& wrapper) {
+    if (wrapper != theContactWrapper_) theContactWrapper_ = wrapper;
+    setNeedsDisplay();
+}
+
+void ViewForCell::setHighlighted(bool highlighted) {
+    if (highlighted == highlighted_) return;
+    highlighted_ = highlighted;
+    setNeedsDisplay();
+}
+
+std::optional<std::string> ViewForCell::groupsLineText(const ContactWrapper& wrapper) {
+    if (wrapper.toDisplayGroups || !wrapper.ListOfGroupsBelongTo || wrapper.ListOfGroupsBelongTo->empty())
+        return std::nullopt;
+    std::string line;
+    for (const ABRecordRef& group : *wrapper.ListOfGroupsBelongTo)
+        line += " " + ABRecordCopyStringValue(group, kABGroupNameProperty).value_or("");
+    return line;
+}
+
+std::string ViewForCell::eventDateText() const {
+    if (!eventStartDate) return "";
+    NSDateFormatter f;
+    f.setDateFormat("yyyy-MM-dd HH:mm");
+    return f.stringFromDate(*eventStartDate);
+}
+
+void ViewForCell::show(const Ref<UIButton>& button) {
+    if (button->superview() != this) addSubview(button);
+}
+
+void ViewForCell::layoutContactCheckButton(CGFloat x) {
+    MyUtilitiesPresenters::layoutUIButtonAndUIImageWithInRect(
+        selectContactButton, UIImage::imageNamed(contactSelected ? "checkblue.png" : "checkgrey.png"),
+        CGRectMake(x, 2, 36, 35));
+}
+
+void ViewForCell::layoutEventCheckButton() {
+    MyUtilitiesPresenters::layoutUIButtonAndUIImageWithInRect(
+        selectEventButton, UIImage::imageNamed(eventSelected ? "checkblue.png" : "checkgrey.png"),
+        CGRectMake(0, 2, 36, 35));
+}
+
+void ViewForCell::drawRect(CGRect) {
+    Ref<UIFont> nameFont = UIFont::systemFontOfSize(18);
+    Ref<UIFont> smallFont = UIFont::systemFontOfSize(12);
+    Ref<UIColor> firstColor, secondColor;
+    if (highlighted_) {
+        firstColor = secondColor = UIColor::whiteColor();
+    } else {
+        firstColor = UIColor::blackColor();
+        secondColor = UIColor::darkGrayColor();
+        backgroundColor = UIColor::whiteColor();
+    }
+    const CGRect b = bounds();
+    const CGFloat x0 = b.origin.x;
+    if (editing) return;
+
+    if (theContactWrapper_) {
+        firstColor->set();
+        drawShrinking(theContactWrapper_->sortAndDisplayName, CGPointMake(x0 + 10, 8), 220, nameFont, 16);
+        secondColor->set();
+        if (auto line = groupsLineText(*theContactWrapper_))
+            drawShrinking(*line, CGPointMake(x0 + 10, 34), 130, smallFont, 10);
+    } else {
+        secondColor->set();
+    }
+    const Ref<UIImage> image = theContactWrapper_ ? theContactWrapper_->image : nullptr;
+    auto drawImage = [&] {
+        if (image) image->drawAtPoint(CGPointMake(x0 + 263, (b.size.height - image->size().height) / 2));
+    };
+    if (theContactWrapper_ && theContactWrapper_->checkedForGroup) drawImage();
+
+    switch (typeOfCell) {
+    case 0:
+        show(selectGroupButton);
+        layoutContactCheckButton(0.5 * screenWidth());
+        show(selectContactButton);
+        break;
+    case 2:
+        if (contactPreSelected) drawImage();
+        break;
+    case 3:
+        layoutContactCheckButton(0.75 * screenWidth());
+        show(selectContactButton);
+        break;
+    case 4:
+        show(sendEmailButton);
+        if (Device::current().canSendText()) show(SMSButton);
+        break;
+    case 1:
+    case 5: break;
+    case 6:
+        secondColor->set();
+        drawFixed(eventDateText(), CGPointMake(x0 + 37.5, 8), 320, smallFont);
+        if (calendarColor) calendarColor->set();
+        if (calendarName) drawFixed(*calendarName, CGPointMake(x0 + 37.5, 28), 90, smallFont);
+        layoutEventCheckButton();
+        if (showSelectEventButton) show(selectEventButton);
+        break;
+    default: typeOfCell = -1; break;
+    }
+
+    if (groupsViewCanGoIntoDetails) {
+        ViewForCell* self = this;
+        selectGroupButton = MyUtilitiesPresenters::makeUIButtonInViewOfObjWithAction(
+            this, this, [self](UIControl*) { self->selectGroupAction(); });
+    }
+}
+
+std::string ViewForCell::accessibilityText() const {
+    if (editing) return "";
+    std::string text;
+    auto add = [&text](const std::string& part) {
+        if (part.empty()) return;
+        if (!text.empty()) text += " | ";
+        text += part;
+    };
+    if (theContactWrapper_) {
+        add(theContactWrapper_->sortAndDisplayName);
+        if (auto line = groupsLineText(*theContactWrapper_)) add(line->substr(1));
+        if (theContactWrapper_->checkedForGroup) add("\u2713");
+    }
+    if (typeOfCell == 6) {
+        add(eventDateText());
+        add(calendarName.value_or(""));
+    }
+    return text;
+}
+
+namespace {
+// Puts `item` into `list` once when selected, takes every equal one out when not.
+template <class T> void keepSelection(std::vector<T>& list, const T& item, bool selected) {
+    const bool listed = std::find(list.begin(), list.end(), item) != list.end();
+    if (selected && !listed) list.push_back(item);
+    else if (!selected && listed) list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+} // namespace
+
+void ViewForCell::selectContactAction() {
+    contactSelected = !contactSelected;
+    setNeedsDisplay();
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (app && theContactWrapper_)
+        keepSelection(app->selectedContacts, ABRecordID(theContactWrapper_->personId), contactSelected);
+}
+
+void ViewForCell::selectEventAction() {
+    eventSelected = !eventSelected;
+    setNeedsDisplay();
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (app && theEvent) keepSelection(app->selectedEvents, theEvent, eventSelected);
+}
+
+void ViewForCell::setSelectEventButtonImage() {
+    layoutEventCheckButton();
+    setNeedsDisplay();
+}
+
+void ViewForCell::selectGroupAction() {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (!app || !theContactWrapper_) return;
+    if (app->theUtilities->isPersonFromExchangeSource(theContactWrapper_->personId)) {
+        UIAlertView::make(NSLocalizedString("Not Allowed!"), "", nullptr, NSLocalizedString("OK"))->show();
+        return;
+    }
+    UINavigationController* nav =
+        app->myAllContactsController ? app->myAllContactsController->navigationController() : nullptr;
+    if (!nav) return;
+    auto picker = std::make_shared<GroupTableViewController>();
+    picker->init();
+    picker->forSelectGroupOnly = true;
+    picker->setTitle(NSLocalizedString("Group list"));
+    picker->currentPersonId = theContactWrapper_->personId;
+    nav->pushViewControllerAnimated(picker, true);
+}
+
+void ViewForCell::sendEmailAction() {}
+
+void ViewForCell::sendSMSAction() {}

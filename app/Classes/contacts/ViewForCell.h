@@ -1,0 +1,84 @@
+#pragma once
+// The drawn row view of the contact, group and event lists. It draws the row's texts and
+// images itself (drawRect) by its row kind and places the buttons the kind needs:
+//   0  contact of the All Contacts tab: "Assign" and the contact check button at half width
+//   1  contact of a contact picker: the check image marks the choice
+//   2  preselected contact: the wrapper's image when contactPreSelected
+//   3  member of a group: the contact check button at three quarters of the width
+//   4  group of the Groups tab: "Email", and "SMS" when the device can send texts
+//   5  group of the group picker
+//   6  event: start date, calendar name, the event check button when showSelectEventButton
+// Any other kind is set to -1 when drawn and only the common part (name, groups line, check
+// image) is drawn. While `editing` nothing is drawn. The check buttons keep
+// QuillbookAppDelegate's selectedContacts (record ids) and selectedEvents (events).
+#include <string>
+#include "Classes/ContactWrapper.h"
+#include "foundation/NSDate.h"
+#include "foundation/Ref.h"
+#include "uikit/UIActionSheet.h"
+#include "uikit/UIButton.h"
+#include "uikit/UIColor.h"
+#include "uikit/UIView.h"
+
+class EKEvent;
+
+class ViewForCell : public UIView, public UIActionSheetDelegate {
+public:
+    // Opaque, white, content mode left; makes the five buttons (none is added to the view).
+    explicit ViewForCell(CGRect frame = CGRectZero);
+
+    const Ref<ContactWrapper>& theContactWrapper() const { return theContactWrapper_; }
+    // Keeps a wrapper that differs from the current one; always asks for a redraw.
+    void setContactWrapper(const Ref<ContactWrapper>& wrapper);
+    bool isHighlighted() const { return highlighted_; }
+    // Redraws when the value changes.
+    void setHighlighted(bool highlighted);
+
+    int typeOfCell = 0;
+    bool editing = false;
+    bool isEditing() const { return editing; }
+    bool contactSelected = false;
+    bool contactPreSelected = false;
+    bool eventSelected = false;
+    bool showSelectEventButton = false;
+    Ref<EKEvent> theEvent;
+    std::optional<NSDate> eventStartDate;
+    std::optional<std::string> calendarName;
+    Ref<UIColor> calendarColor;
+    std::optional<std::string> eventID;
+    bool groupsViewCanGoIntoDetails = false;
+
+    Ref<UIButton> selectGroupButton;
+    Ref<UIButton> sendEmailButton;
+    Ref<UIButton> SMSButton;
+    Ref<UIButton> selectContactButton;
+    Ref<UIButton> selectEventButton;
+
+    void drawRect(CGRect rect) override;
+
+    // Button actions.
+    void selectGroupAction();
+    // The group option screens are not part of the application yet: these do nothing visible.
+    void sendEmailAction();
+    void sendSMSAction();
+    void selectContactAction();
+    void selectEventAction();
+    // Lays out the event check button for eventSelected and asks for a redraw.
+    void setSelectEventButtonImage();
+
+    // The texts the row draws (name and groups line, or the event's date and calendar), as
+    // automation reads the row; empty while editing.
+    std::string accessibilityText() const override;
+    // The groups line of a wrapper: a blank and the name of each group; none when there is
+    // none to show.
+    static std::optional<std::string> groupsLineText(const ContactWrapper& wrapper);
+
+private:
+    void layoutContactCheckButton(CGFloat x);
+    void layoutEventCheckButton();
+    void show(const Ref<UIButton>& button);
+    std::string eventDateText() const;
+
+    Ref<ContactWrapper> theContactWrapper_;
+    bool highlighted_ = false;
+};

@@ -1,0 +1,12 @@
+#pragma once
+// The application's screen of one contact: the platform's person viewer, its own delegate, so
+// that a tap on a phone number, address, e-mail or link does what the platform does by default.
+#include "addressbookui/ABPersonViewController.h"
+
+class myPersonViewController : public ABPersonViewController, public ABPersonViewControllerDelegate {
+public:
+    void init() override;
+    bool personViewControllerShouldPerformDefaultActionForPersonPropertyIdentifier(
+        ABPersonViewController& personViewController, const ABRecordRef& person, ABPropertyID property,
+        ABMultiValueIdentifier identifier) override;
+};
