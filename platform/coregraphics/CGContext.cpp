@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 CGContext::CGContext(cairo_surface_t* surface, CGFloat scale) : surface_(surface), scale_(scale) {
     cairo_surface_reference(surface_);
@@ -70,6 +71,14 @@ std::array<CGFloat, 4> CGContext::effectiveStroke() const {
 }
 
 namespace {
+// Cairo puts a context into a permanent error state on a non-finite transform; such input
+// (a layout that divided by zero) is dropped instead, so the rest of the screen still draws.
+bool finite(std::initializer_list<CGFloat> values) {
+    for (CGFloat v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
 void applyPaint(cairo_t* cr, const CGContext::Paint& p, CGFloat alpha) {
     if (p.pattern && p.pattern->surface()) {
         cairo_pattern_t* pat = cairo_pattern_create_for_surface(p.pattern->surface());
@@ -155,7 +164,9 @@ void CGContext::restoreGState() {
 void CGContext::drawImage(const CGImageRef& image, CGRect rect, CGBlendMode mode, CGFloat alpha,
                           const std::string& name) {
     rect = CGRectStandardize(rect);
-    if (!image || image->width() == 0 || image->height() == 0 || CGRectIsEmpty(rect)) return;
+    if (!image || image->width() == 0 || image->height() == 0 || CGRectIsEmpty(rect) ||
+        !finite({rect.origin.x, rect.origin.y, rect.size.width, rect.size.height}))
+        return;
     if (recording_) {
         CGDrawingRecord r;
         r.kind = CGDrawingRecord::Kind::Image;
@@ -187,15 +198,19 @@ void CGContext::paintSource(CGBlendMode mode, CGFloat alpha) {
 
 void CGContextSaveGState(CGContextRef c) { if (c) c->saveGState(); }
 void CGContextRestoreGState(CGContextRef c) { if (c) c->restoreGState(); }
-void CGContextTranslateCTM(CGContextRef c, CGFloat tx, CGFloat ty) { if (c) cairo_translate(c->cairo(), tx, ty); }
+void CGContextTranslateCTM(CGContextRef c, CGFloat tx, CGFloat ty) {
+    if (c && finite({tx, ty})) cairo_translate(c->cairo(), tx, ty);
+}
 void CGContextScaleCTM(CGContextRef c, CGFloat sx, CGFloat sy) {
     // A zero scale would make Cairo's matrix singular and put the context in an error state.
-    if (c && sx != 0 && sy != 0) cairo_scale(c->cairo(), sx, sy);
+    if (c && sx != 0 && sy != 0 && finite({sx, sy})) cairo_scale(c->cairo(), sx, sy);
 }
-void CGContextRotateCTM(CGContextRef c, CGFloat angle) { if (c) cairo_rotate(c->cairo(), angle); }
+void CGContextRotateCTM(CGContextRef c, CGFloat angle) {
+    if (c && finite({angle})) cairo_rotate(c->cairo(), angle);
+}
 
 void CGContextConcatCTM(CGContextRef c, CGAffineTransform t) {
-    if (!c || t.a * t.d - t.b * t.c == 0) return;
+    if (!c || t.a * t.d - t.b * t.c == 0 || !finite({t.a, t.b, t.c, t.d, t.tx, t.ty})) return;
     cairo_matrix_t m;
     cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
     cairo_transform(c->cairo(), &m);

@@ -893,6 +893,9 @@ bool alwaysClips(const UIView& v) { return dynamic_cast<const UIScrollView*>(&v)
 
 void UIRenderer::renderView(CGContextRef c, UIView& v) {
     if (!c || v.isHidden() || v.alpha <= 0.01) return;
+    CGRect vf = v.frame();
+    // A view placed by a layout that divided by zero has no place on screen.
+    if (!std::isfinite(vf.origin.x + vf.origin.y + vf.size.width + vf.size.height)) return;
     // Views added during the layout of their parent (table cells) are laid out when reached.
     if (v.needsLayout()) v.layoutIfNeeded();
     CGRect frame = v.frame();

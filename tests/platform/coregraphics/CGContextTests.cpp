@@ -131,6 +131,11 @@ TEST(CGContextTests, NullContextAndDegenerateInputsAreHarmless) {
     const CGFloat zeros[2] = {0, 0};
     CGContextSetLineDash(c, 0, zeros, 2);       // all-zero dash: solid
     CGContextDrawImage(c, CGRectMake(0, 0, 5, 5), nullptr);
+    // Non-finite transforms would leave Cairo's context broken for good.
+    CGContextTranslateCTM(c, NAN, 0);
+    CGContextScaleCTM(c, INFINITY, 1);
+    CGContextConcatCTM(c, CGAffineTransformMake(1, 0, 0, 1, NAN, 0));
+    CGContextDrawImage(c, CGRectMake(NAN, 0, 5, 5), CGImage::createBlank(2, 2));
     CGContextSetRGBFillColor(c, 1, 0, 0, 1);
     CGContextFillRect(c, CGRectMake(0, 0, 2, 2));
     EXPECT_EQ(cv.at(1, 1), kRed);

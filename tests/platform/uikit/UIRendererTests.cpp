@@ -108,6 +108,7 @@ TEST(UIRendererTests, HiddenTransparentAndClippedViews) {
         {"alpha 0", [](UIView&, UIView& c) { c.alpha = 0; }, kWhite, 0xFF000000},
         {"hidden parent", [](UIView& p, UIView&) { p.setHidden(true); }, 0xFF000000, 0xFF000000},
         {"clipping parent", [](UIView& p, UIView&) { p.clipsToBounds = true; }, kRed, 0xFF000000},
+        {"child placed at no number", [](UIView&, UIView& c) { c.setFrame(CGRectMake(NAN, 20, 60, 10)); }, kWhite, 0xFF000000},
     };
     for (const auto& c : cases) {
         auto window = box(CGRectMake(0, 0, 100, 100), UIColor::blackColor());
@@ -116,7 +117,9 @@ TEST(UIRendererTests, HiddenTransparentAndClippedViews) {
         window->addSubview(parent);
         parent->addSubview(child);
         c.set(*parent, *child);
+        window->addSubview(box(CGRectMake(90, 90, 10, 10), UIColor::redColor())); // drawn after the child
         auto img = render(*window, CGSizeMake(100, 100));
+        EXPECT_EQ(px(img, 95, 95), kRed) << c.what;
         EXPECT_EQ(px(img, 35, 35), c.inside) << c.what;
         EXPECT_EQ(px(img, 70, 35), c.overflow) << c.what;
     }
