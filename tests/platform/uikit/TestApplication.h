@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "foundation/Device.h"
+#include "foundation/NSNotificationCenter.h"
 #include "foundation/NSRunLoop.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIActionSheet.h"

@@ -196,13 +196,25 @@ TEST_F(AppearanceTest, MemoryWarningsReleaseHiddenViewsOnlyBeforeVersionSix) {
         Screens s;
         s.nav->pushViewControllerAnimated(s.b, false);
         takeLog();
+        struct Delegate : UIApplicationDelegate {
+            void applicationDidReceiveMemoryWarning(UIApplication&) override { note("delegate"); }
+        };
+        UIApplication::sharedApplication().setDelegate(std::make_shared<Delegate>());
+        auto token = NSNotificationCenter::defaultCenter().addObserverForName(
+            UIApplicationDidReceiveMemoryWarningNotification, nullptr, false, [](const NSNotification&) { note("notification"); });
         UIApplication::sharedApplication().simulateMemoryWarning();
+        NSNotificationCenter::defaultCenter().removeObserverToken(token);
+        auto log = takeLog();
+        EXPECT_EQ(log.front(), "delegate");
+        EXPECT_EQ(log.back(), "notification");
+        log.erase(log.begin());
+        log.pop_back();
         EXPECT_EQ(s.a->memoryWarnings, 1);
         EXPECT_EQ(s.b->memoryWarnings, 1);
         bool unloads = std::string(version) == "5.1";
         EXPECT_EQ(s.a->isViewLoaded(), !unloads) << "A is covered by B";
         EXPECT_TRUE(s.b->isViewLoaded()) << "the screen that shows keeps its view";
-        EXPECT_EQ(takeLog(), unloads ? Log{"A.viewDidUnload"} : Log{});
+        EXPECT_EQ(log, unloads ? Log{"A.viewDidUnload"} : Log{});
         // Popping back loads the view again.
         s.nav->popViewControllerAnimated(false);
         EXPECT_TRUE(s.a->isViewLoaded());
