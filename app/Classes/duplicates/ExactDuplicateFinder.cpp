@@ -78,6 +78,7 @@ struct ExactDuplicateFinder::Prepared {
     // Dictionary multi-values keep their values for the comparison of the few pairs that get
     // that far.
     ABMultiValueRef instantMessages, addresses, socialProfiles;
+    bool complete = false; // the fields after the phones and names have been read
     bool hasImage = false;
     size_t imageHash = 0;
     // Linked cards (filled by the walk that keeps them).
@@ -89,7 +90,8 @@ namespace {
 
 // The single-valued text properties of the test and the birthday, from the property table.
 struct SingleProperties {
-    std::vector<ABPropertyID> texts;
+    std::vector<ABPropertyID> texts; // the first and last name first
+    size_t names = 0;                // how many of them are names read up front
     bool birthday = false;
 };
 
@@ -101,9 +103,10 @@ const SingleProperties& singleProperties() {
             else p.texts.push_back(property);
         }
         // The first and last name tell most contacts apart: compare them first.
-        std::stable_partition(p.texts.begin(), p.texts.end(), [](ABPropertyID id) {
+        auto names = std::stable_partition(p.texts.begin(), p.texts.end(), [](ABPropertyID id) {
             return id == kABPersonFirstNameProperty || id == kABPersonLastNameProperty;
         });
+        p.names = size_t(names - p.texts.begin());
         return p;
     }();
     return props;
@@ -147,26 +150,36 @@ ExactDuplicateFinder::ExactDuplicateFinder(ABAddressBookRef addressBook, Ref<MyU
 
 ExactDuplicateFinder::~ExactDuplicateFinder() = default;
 
-const ExactDuplicateFinder::Prepared& ExactDuplicateFinder::prepared(ABRecordID id) {
+ExactDuplicateFinder::Prepared& ExactDuplicateFinder::prepared(ABRecordID id) {
     auto [it, inserted] = cache_.try_emplace(id);
     if (!inserted) return *it->second;
     it->second = std::make_unique<Prepared>();
     Prepared& p = *it->second;
     p.person = book_ ? ABAddressBookGetPersonWithRecordID(book_, id) : nullptr;
     if (!p.person) return p;
-    const ABRecordRef& person = p.person;
-
+    // What tells most contacts apart: the phones and the first and last name. The rest is
+    // read when a pair agrees on these.
+    p.phones = textSet(p.person, kABPersonPhoneProperty, true, *utilities_);
     const SingleProperties& single = singleProperties();
     p.texts.reserve(single.texts.size());
-    for (ABPropertyID property : single.texts) p.texts.push_back(comparable(ABRecordCopyStringValue(person, property)));
+    for (size_t i = 0; i < single.names; ++i)
+        p.texts.push_back(comparable(ABRecordCopyStringValue(p.person, single.texts[i])));
+    return p;
+}
+
+void ExactDuplicateFinder::complete(Prepared& p) {
+    if (p.complete || !p.person) return;
+    p.complete = true;
+    const ABRecordRef& person = p.person;
+    const SingleProperties& single = singleProperties();
+    for (size_t i = single.names; i < single.texts.size(); ++i)
+        p.texts.push_back(comparable(ABRecordCopyStringValue(person, single.texts[i])));
     if (single.birthday) {
         if (std::optional<NSDate> date = ABRecordCopyDateValue(person, kABPersonBirthdayProperty))
             p.birthday = MergeContactTableViewController::dayNumberOfDate(*date);
     }
-
     for (const auto& [label, property] : ContactPropertyTables::multiValueStringPropertyDictionary()) {
-        if (property == kABPersonPhoneProperty) p.phones = textSet(person, property, true, *utilities_);
-        else if (property == kABPersonEmailProperty) p.emails = textSet(person, property, false, *utilities_);
+        if (property == kABPersonEmailProperty) p.emails = textSet(person, property, false, *utilities_);
         else if (property == kABPersonURLProperty) p.urls = textSet(person, property, false, *utilities_);
     }
     p.relatedNames = textSet(person, kABPersonRelatedNamesProperty, false, *utilities_);
@@ -189,7 +202,6 @@ const ExactDuplicateFinder::Prepared& ExactDuplicateFinder::prepared(ABRecordID 
 
     p.hasImage = ABPersonHasImageData(person);
     if (p.hasImage) p.imageHash = hashOfImage(person);
-    return p;
 }
 
 namespace {
@@ -208,10 +220,15 @@ bool equalImages(const ABRecordRef& a, const ABRecordRef& b) {
 
 } // namespace
 
-bool ExactDuplicateFinder::equal(const Prepared& a, const Prepared& b) {
+bool ExactDuplicateFinder::equal(Prepared& a, Prepared& b) {
     if (!a.person || !b.person) return false;
     if (!(a.phones == b.phones)) return false;
-    for (size_t i = 0; i < a.texts.size(); ++i)
+    const size_t names = singleProperties().names;
+    for (size_t i = 0; i < names; ++i)
+        if (!a.texts[i].equals(b.texts[i])) return false;
+    complete(a);
+    complete(b);
+    for (size_t i = names; i < a.texts.size(); ++i)
         if (!a.texts[i].equals(b.texts[i])) return false;
     if (a.birthday != b.birthday) return false;
     if (!(a.emails == b.emails) || !(a.urls == b.urls)) return false;
@@ -227,8 +244,8 @@ bool ExactDuplicateFinder::equal(const Prepared& a, const Prepared& b) {
 }
 
 bool ExactDuplicateFinder::isPersonDuplicated(ABRecordID first, ABRecordID second) {
-    const Prepared& a = prepared(first);
-    const Prepared& b = prepared(second);
+    Prepared& a = prepared(first);
+    Prepared& b = prepared(second);
     return equal(a, b);
 }
 
@@ -254,16 +271,15 @@ ExactFindResult ExactDuplicateFinder::walk(const DisplayList& list, ABRecordID r
         if (listed.insert(entry->personRecordID).second) result.found.push_back(entry);
     };
     auto linksOf = [&](ABRecordID id) -> const Prepared& {
-        const Prepared& p = prepared(id);
-        if (!p.linksRead) {
-            auto& q = const_cast<Prepared&>(p);
+        Prepared& q = prepared(id);
+        if (!q.linksRead) {
             q.linksRead = true;
             if (q.person)
                 for (const ABRecordRef& card : ABPersonCopyArrayOfAllLinkedPeople(q.person))
                     q.linkedIds.push_back(ABRecordGetRecordID(card));
             makeSet(q.linkedIds);
         }
-        return p;
+        return q;
     };
     auto linkedWith = [](const Prepared& p, ABRecordID id) {
         return std::binary_search(p.linkedIds.begin(), p.linkedIds.end(), id);

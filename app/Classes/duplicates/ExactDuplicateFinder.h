@@ -56,8 +56,10 @@ public:
     struct Prepared;
 
 private:
-    const Prepared& prepared(ABRecordID id);
-    bool equal(const Prepared& a, const Prepared& b);
+    // A contact's fields, read once: the telling ones at once, the rest on first need.
+    Prepared& prepared(ABRecordID id);
+    void complete(Prepared& p);
+    bool equal(Prepared& a, Prepared& b);
 
     ABAddressBookRef book_;
     Ref<MyUtilities> utilities_;

@@ -1,0 +1,264 @@
+// The Duplicates tab as a person uses it: the find sheet, the jobs and their end, the list,
+// the removal and its confirmation, the access warning and the help screen.
+#include <gtest/gtest.h>
+#include "Classes/QuillbookAppDelegate.h"
+#include "Classes/contacts/allContactsViewController.h"
+#include "Classes/duplicates/DuplicateInfoViewController.h"
+#include "Classes/duplicates/DuplicatesCleanerTableViewController.h"
+#include "Classes/duplicates/MergeContactTableViewController.h"
+#include "app/Classes/LaunchFixture.h"
+#include "uikit/UIActionSheet.h"
+#include "uikit/UIAlertView.h"
+#include "uikit/UITableViewCell.h"
+
+namespace {
+
+class DuplicatesCleanerTableViewControllerTest : public LaunchFixture {
+protected:
+    // People saved on the device before the launch; each is {first name, phone}.
+    static std::vector<ABRecordID> store(const std::vector<std::pair<std::string, std::string>>& people) {
+        ABAddressBookRef book = ABAddressBookCreate();
+        std::vector<ABRecordRef> made;
+        for (const auto& [name, phone] : people) {
+            ABRecordRef p = ABPersonCreate();
+            ABRecordSetValue(p, kABPersonFirstNameProperty, name);
+            if (!phone.empty()) {
+                ABMutableMultiValueRef phones = ABMultiValueCreateMutable(kABMultiStringPropertyType);
+                ABMultiValueAddValueAndLabel(phones, phone, kABHomeLabel);
+                ABRecordSetValue(p, kABPersonPhoneProperty, phones);
+            }
+            ABAddressBookAddRecord(book, p);
+            made.push_back(p);
+        }
+        EXPECT_TRUE(ABAddressBookSave(book));
+        std::vector<ABRecordID> ids;
+        for (const auto& p : made) ids.push_back(ABRecordGetRecordID(p));
+        return ids;
+    }
+    static long storedPeople() { return ABAddressBookGetPersonCount(ABAddressBookCreate()); }
+
+    DuplicatesCleanerTableViewController& open() {
+        QuillbookAppDelegate& app = launch();
+        app_ = &app;
+        closeWelcome();
+        EXPECT_TRUE(UIAutomation::tapTab("Duplicates"));
+        return *app.theDuplicatesCleanerTableViewController;
+    }
+    // Taps through the find sheet and waits for the job's end.
+    void find(const std::string& search) {
+        ASSERT_TRUE(UIAutomation::tapBarButton("Find"));
+        ASSERT_TRUE(UIAutomation::chooseAlertButton(search));
+        waitForJob();
+    }
+    void removeListed() {
+        ASSERT_TRUE(UIAutomation::tapBarButton("Remove"));
+        ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+        waitForJob();
+    }
+    void waitForJob() {
+        auto& d = *app_->theDuplicatesCleanerTableViewController;
+        EXPECT_TRUE(runMainLoopUntil([&] { return !d.progressShowing; }, 30));
+        EXPECT_TRUE(UIAutomation::waitUntilIdle(30));
+    }
+    std::vector<std::string> listedNames() {
+        std::vector<std::string> out;
+        for (const auto& e : app_->theDuplicatesCleanerTableViewController->duplicatedContactArray)
+            out.push_back(e->sortAndDisplayName);
+        return out;
+    }
+    Ref<UITableViewCell> cell(long row) {
+        auto& d = *app_->theDuplicatesCleanerTableViewController;
+        return d.tableViewCellForRowAtIndexPath(*d.tableView(), NSIndexPath::indexPathForRowInSection(row, 0));
+    }
+
+    QuillbookAppDelegate* app_ = nullptr;
+};
+
+TEST_F(DuplicatesCleanerTableViewControllerTest, FindSheetOffersTheSixSearches) {
+    open();
+    ASSERT_TRUE(UIAutomation::tapBarButton("Find"));
+    auto* sheet = dynamic_cast<UIActionSheet*>(UIOverlayStack::top().get());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->title, "Find");
+    std::vector<std::string> titles;
+    for (long i = 0; i < sheet->numberOfButtons(); ++i) titles.push_back(sheet->buttonTitleAtIndex(i));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Exact Duplicates", "Contacts Without Names",
+                                                "Contacts Without Phone Numbers", "Contacts Without Email Addresses",
+                                                "Contacts Without Email & Phone",
+                                                "Contacts Without Name & Email & Phone", "Cancel"}));
+    EXPECT_EQ(sheet->cancelButtonIndex, 6);
+}
+
+TEST_F(DuplicatesCleanerTableViewControllerTest, SearchesSetTheirJobCodeAndListWhatTheyFound) {
+    store({{"Anna", "555 1"}, {"Anna", "5551"}, {"Bert", ""}, {"Carla", "555 3"}});
+    auto& d = open();
+    struct Case {
+        const char* search;
+        int code;
+        std::vector<std::string> listed;
+    };
+    const std::vector<Case> cases = {
+        {"Exact Duplicates", 1, {"Anna"}},
+        {"Contacts Without Phone Numbers", 17, {"Bert"}},
+        {"Contacts Without Names", 16, {}},
+        {"Contacts Without Email Addresses", 18, {"Anna", "Anna", "Bert", "Carla"}},
+    };
+    for (const Case& c : cases) {
+        find(c.search);
+        EXPECT_EQ(d.typeOfWork, c.code) << c.search;
+        EXPECT_EQ(listedNames(), c.listed) << c.search;
+        EXPECT_TRUE(d.findButton->enabled && d.cleanButton->enabled) << c.search;
+        EXPECT_TRUE(d.progressBar->isHidden() && d.progressLabel->isHidden()) << c.search;
+        EXPECT_TRUE(app_->myAllContactsController->tabBarItem()->enabled) << c.search;
+    }
+}
+
+TEST_F(DuplicatesCleanerTableViewControllerTest, SummaryRowCountsListedAndAllContacts) {
+    store({{"Anna", "1"}, {"Anna", "1"}, {"Bert", "2"}});
+    open();
+    EXPECT_EQ(cell(0)->textLabel()->text(), "Duplicate Contacts:");
+    EXPECT_EQ(cell(0)->detailTextLabel()->text(), "Total Contacts: 3");
+    find("Exact Duplicates");
+    EXPECT_EQ(cell(0)->textLabel()->text(), "Duplicate Contacts: 1");
+    EXPECT_EQ(cell(1)->textLabel()->text(), "Anna");
+    EXPECT_EQ(cell(1)->accessoryType, UITableViewCellAccessoryDisclosureIndicator);
+}
+
+TEST_F(DuplicatesCleanerTableViewControllerTest, RowsNameTheGroupsOfTheirContact) {
+    std::vector<ABRecordID> ids = store({{"Anna", "1"}, {"Anna", "1"}});
+    {
+        ABAddressBookRef book = ABAddressBookCreate();
+        for (const char* name : {"A", "B", "C"}) {
+            ABRecordRef g = ABGroupCreate();
+            ABRecordSetValue(g, kABGroupNameProperty, std::string(name));
+            ABAddressBookAddRecord(book, g);
+            if (std::string(name) != "B") ABGroupAddMember(g, ABAddressBookGetPersonWithRecordID(book, ids[1]));
+        }
+        ASSERT_TRUE(ABAddressBookSave(book));
+    }
+    open();
+    find("Exact Duplicates");
+    EXPECT_EQ(cell(1)->detailTextLabel()->text(), " A C");
+}
+
+TEST_F(DuplicatesCleanerTableViewControllerTest, RemovalAsksFirstThenRemovesTheListedContacts) {
+    std::vector<ABRecordID> ids = store({{"Anna", "1"}, {"Anna", "1"}, {"Anna", "1"}, {"Bert", "2"}});
+    auto& d = open();
+    ASSERT_TRUE(UIAutomation::tapBarButton("Remove"));
+    EXPECT_EQ(UIOverlayStack::top(), nullptr) << "an empty list asks nothing";
+
+    find("Exact Duplicates");
+    app_->theMergeViewController->duplicatedContactArray = {{ids[3]}};
+    ASSERT_TRUE(UIAutomation::tapBarButton("Remove"));
+    auto* sheet = dynamic_cast<UIActionSheet*>(UIOverlayStack::top().get());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->title, "Please backup the Address Book before removing.\nChoose OK to start removing");
+    EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->destructiveButtonIndex), "OK");
+    EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->cancelButtonIndex), "Cancel");
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("Cancel"));
+    EXPECT_EQ(storedPeople(), 4);
+
+    removeListed();
+    EXPECT_EQ(d.typeOfWork, 2);
+    EXPECT_TRUE(d.duplicatedContactArray.empty());
+    EXPECT_TRUE(app_->theMergeViewController->duplicatedContactArray.empty());
+    ABAddressBookRef after = ABAddressBookCreate();
+    EXPECT_EQ(ABAddressBookGetPersonCount(after), 2);
+    EXPECT_TRUE(ABAddressBookGetPersonWithRecordID(after, ids[0])) << "the kept contact of the pair";
+    EXPECT_EQ(app_->allPeopleList.size(), 2u);
+    EXPECT_EQ(ABAddressBookGetPersonCount(app_->addressBook), 2) << "the shared handle was refreshed";
+    EXPECT_EQ(cell(0)->detailTextLabel()->text(), "Total Contacts: 2");
+}
+
+TEST_F(DuplicatesCleanerTableViewControllerTest, FailedSaveKeepsTheListAndWarns) {
+    store({{"Anna", "1"}, {"Anna", "1"}, {"Bert", "2"}});
+    auto& d = open();
+    find("Exact Duplicates");
+    d.removalSave = [](const ABAddressBookRef&, NSError* error) {
+        error->localizedDescription = "The disk is full.";
+        return false;
+    };
+    removeListed();
+    EXPECT_EQ(listedNames(), std::vector<std::string>{"Anna"});
+    EXPECT_EQ(storedPeople(), 3);
+    EXPECT_EQ(app_->allPeopleList.size(), 3u) << "nobody leaves the shared list";
+    auto* alert = dynamic_cast<UIAlertView*>(UIOverlayStack::top().get());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title, "The address book could not be saved. The disk is full.");
+}
+
+TEST_F(DuplicatesCleanerTableViewControllerTest, NextFindResumesOnlyAfterTheListWasEmptied) {
+    std::vector<ABRecordID> ids = store({{"Anna", "1"}, {"Anna", "1"}, {"Bert", "2"}});
+    auto& d = open();
+    find("Exact Duplicates");
+    EXPECT_EQ(d.lastFoundDupID, 0) << "a walk to the end resumes at the start";
+
+    struct Case {
+        const char* name;
+        ABRecordID resume;
+        bool listEmptied;
+        std::vector<std::string> listed;
+    };
+    const std::vector<Case> cases = {
+        {"resume past the pair, list emptied", ids[2], true, {}},
+        {"resume past the pair, list still shown", ids[2], false, {"Anna"}},
+        {"resume contact deleted meanwhile", 99999, true, {"Anna"}},
+    };
+    for (const Case& c : cases) {
+        if (!c.listEmptied && d.duplicatedContactArray.empty()) find("Exact Duplicates");
+        if (c.listEmptied) d.duplicatedContactArray.clear();
+        d.lastFoundDupID = c.resume;
+        find("Exact Duplicates");
+        EXPECT_EQ(listedNames(), c.listed) << c.name;
+    }
+}
+
+TEST_F(DuplicatesCleanerTableViewControllerTest, ContactTheSharedHandleDoesNotHoldShowsAndOpensNothing) {
+    store({{"Anna", "1"}});
+    auto& d = open();
+    auto ghost = std::make_shared<DisplayListEntry>();
+    ghost->personRecordID = 4242;
+    ghost->sortAndDisplayName = "Ghost";
+    d.duplicatedContactArray = {ghost};
+    d.tableView()->reloadData();
+    EXPECT_EQ(cell(1)->imageView()->image(), nullptr);
+    ASSERT_TRUE(UIAutomation::tapRow(0, 1));
+    EXPECT_EQ(d.navigationController()->topViewController(), &d);
+}
+
+TEST_F(DuplicatesCleanerTableViewControllerTest, SwipingARowTakesItOffTheListOnly) {
+    store({{"Anna", "1"}, {"Anna", "1"}});
+    auto& d = open();
+    find("Exact Duplicates");
+    ASSERT_TRUE(UIAutomation::swipeToDelete(0, 1));
+    ASSERT_TRUE(UIAutomation::confirmDelete());
+    EXPECT_TRUE(d.duplicatedContactArray.empty());
+    EXPECT_EQ(storedPeople(), 2);
+}
+
+TEST_F(DuplicatesCleanerTableViewControllerTest, WithoutAccessWarnsAndShowsNoSheet) {
+    store({{"Anna", "1"}});
+    open();
+    Device::current().setAccessStatus("contacts", AccessStatus::Denied);
+    ASSERT_TRUE(UIAutomation::tapBarButton("Find"));
+    auto* alert = dynamic_cast<UIAlertView*>(UIOverlayStack::top().get());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title, "App needs permission to access your contacts.\n Please go to iPhone Settings, then "
+                            "Privacy > Contacts, turn on  this app. ");
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+    UIAutomation::waitUntilIdle(5);
+    EXPECT_EQ(dynamic_cast<UIActionSheet*>(UIOverlayStack::top().get()), nullptr);
+}
+
+TEST_F(DuplicatesCleanerTableViewControllerTest, HelpButtonOpensTheRemovalGuide) {
+    auto& d = open();
+    ASSERT_TRUE(UIAutomation::tapAccessory(0, 0));
+    auto* info = dynamic_cast<DuplicateInfoViewController*>(d.navigationController()->topViewController());
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(info->webView);
+    UIAutomation::waitUntilIdle(5);
+    EXPECT_NE(info->webView->pdfPath().find("Removeinfo.pdf"), std::string::npos);
+    EXPECT_NE(info->webView->documentText().find("Removing duplicate"), std::string::npos);
+}
+
+} // namespace
