@@ -128,12 +128,16 @@ CGRect pathExtents(cairo_t* cr) {
     return CGRectMake(x0, y0, x1 - x0, y1 - y0);
 }
 
+bool finiteRect(CGRect r) { return finite({r.origin.x, r.origin.y, r.size.width, r.size.height}); }
+
 void addRect(cairo_t* cr, CGRect r) {
+    if (!finiteRect(r)) return;
     r = CGRectStandardize(r);
     cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
 }
 
 void addEllipse(cairo_t* cr, CGRect r) {
+    if (!finiteRect(r)) return;
     r = CGRectStandardize(r);
     if (r.size.width <= 0 || r.size.height <= 0) return;
     cairo_save(cr);
@@ -225,20 +229,22 @@ CGAffineTransform CGContextGetCTM(CGContextRef c) {
 }
 
 void CGContextBeginPath(CGContextRef c) { if (c) cairo_new_path(c->cairo()); }
-void CGContextMoveToPoint(CGContextRef c, CGFloat x, CGFloat y) { if (c) cairo_move_to(c->cairo(), x, y); }
+void CGContextMoveToPoint(CGContextRef c, CGFloat x, CGFloat y) {
+    if (c && finite({x, y})) cairo_move_to(c->cairo(), x, y);
+}
 void CGContextAddLineToPoint(CGContextRef c, CGFloat x, CGFloat y) {
-    if (!c) return;
+    if (!c || !finite({x, y})) return;
     if (!cairo_has_current_point(c->cairo())) cairo_move_to(c->cairo(), x, y);
     else cairo_line_to(c->cairo(), x, y);
 }
 void CGContextAddCurveToPoint(CGContextRef c, CGFloat cp1x, CGFloat cp1y, CGFloat cp2x,
                               CGFloat cp2y, CGFloat x, CGFloat y) {
-    if (!c) return;
+    if (!c || !finite({cp1x, cp1y, cp2x, cp2y, x, y})) return;
     if (!cairo_has_current_point(c->cairo())) cairo_move_to(c->cairo(), cp1x, cp1y);
     cairo_curve_to(c->cairo(), cp1x, cp1y, cp2x, cp2y, x, y);
 }
 void CGContextAddQuadCurveToPoint(CGContextRef c, CGFloat cpx, CGFloat cpy, CGFloat x, CGFloat y) {
-    if (!c) return;
+    if (!c || !finite({cpx, cpy, x, y})) return;
     cairo_t* cr = c->cairo();
     double x0 = cpx, y0 = cpy;
     if (cairo_has_current_point(cr)) cairo_get_current_point(cr, &x0, &y0);
@@ -251,14 +257,14 @@ void CGContextAddEllipseInRect(CGContextRef c, CGRect r) { if (c) addEllipse(c->
 
 void CGContextAddArc(CGContextRef c, CGFloat x, CGFloat y, CGFloat radius, CGFloat startAngle,
                      CGFloat endAngle, int clockwise) {
-    if (!c || radius < 0) return;
+    if (!c || radius < 0 || !finite({x, y, radius, startAngle, endAngle})) return;
     if (clockwise) cairo_arc_negative(c->cairo(), x, y, radius, startAngle, endAngle);
     else cairo_arc(c->cairo(), x, y, radius, startAngle, endAngle);
 }
 
 void CGContextAddArcToPoint(CGContextRef c, CGFloat x1, CGFloat y1, CGFloat x2, CGFloat y2,
                             CGFloat radius) {
-    if (!c) return;
+    if (!c || !finite({x1, y1, x2, y2, radius})) return;
     cairo_t* cr = c->cairo();
     double x0 = x1, y0 = y1;
     if (cairo_has_current_point(cr)) cairo_get_current_point(cr, &x0, &y0);
@@ -335,7 +341,7 @@ void CGContextEOFillPath(CGContextRef c) { CGContextDrawPath(c, kCGPathEOFill); 
 void CGContextStrokePath(CGContextRef c) { CGContextDrawPath(c, kCGPathStroke); }
 
 void CGContextFillRect(CGContextRef c, CGRect r) {
-    if (!c) return;
+    if (!c || !finiteRect(r)) return;
     r = CGRectStandardize(r);
     if (c->isRecording()) {
         CGDrawingRecord rec;
@@ -356,7 +362,7 @@ void CGContextFillRects(CGContextRef c, const CGRect rects[], size_t count) {
 }
 
 void CGContextStrokeRectWithWidth(CGContextRef c, CGRect r, CGFloat width) {
-    if (!c) return;
+    if (!c || !finiteRect(r) || !finite({width})) return;
     r = CGRectStandardize(r);
     cairo_t* cr = c->cairo();
     if (c->isRecording()) {
@@ -381,7 +387,7 @@ void CGContextStrokeRect(CGContextRef c, CGRect r) {
 }
 
 void CGContextClearRect(CGContextRef c, CGRect r) {
-    if (!c) return;
+    if (!c || !finiteRect(r)) return;
     r = CGRectStandardize(r);
     if (c->isRecording()) {
         CGDrawingRecord rec;
@@ -425,7 +431,7 @@ void CGContextStrokeLineSegments(CGContextRef c, const CGPoint points[], size_t 
 }
 
 void CGContextSetLineWidth(CGContextRef c, CGFloat width) {
-    if (c && width >= 0) cairo_set_line_width(c->cairo(), width);
+    if (c && width >= 0 && finite({width})) cairo_set_line_width(c->cairo(), width);
 }
 void CGContextSetLineCap(CGContextRef c, CGLineCap cap) {
     if (!c) return;
@@ -511,7 +517,7 @@ void CGContextEOClip(CGContextRef c) {
     cairo_set_fill_rule(c->cairo(), CAIRO_FILL_RULE_WINDING);
 }
 void CGContextClipToRect(CGContextRef c, CGRect r) {
-    if (!c) return;
+    if (!c || !finiteRect(r)) return;
     cairo_t* cr = c->cairo();
     // The current path survives a rectangle clip, as on the platform.
     cairo_path_t* saved = cairo_copy_path(cr);

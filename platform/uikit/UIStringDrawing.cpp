@@ -321,6 +321,8 @@ CGSize drawTextInContext(CGContextRef c, const std::string& rawText, CGRect rect
     Ref<UIFont> font = orDefault(rawFont);
     std::string text = validUTF8(rawText);
     if (text.empty()) return CGSizeZero;
+    // A place that is not a number would break the context; the text is only measured.
+    if (!std::isfinite(rect.origin.x + rect.origin.y + rect.size.width + rect.size.height)) c = nullptr;
     rect = CGRectStandardize(rect);
     if (!singleLineOnly) return drawWrapped(c, text, rect, *font, mode, alignment);
     std::string line = truncate(singleLine(text), *font, rect.size.width, mode);

@@ -136,6 +136,12 @@ TEST(CGContextTests, NullContextAndDegenerateInputsAreHarmless) {
     CGContextScaleCTM(c, INFINITY, 1);
     CGContextConcatCTM(c, CGAffineTransformMake(1, 0, 0, 1, NAN, 0));
     CGContextDrawImage(c, CGRectMake(NAN, 0, 5, 5), CGImage::createBlank(2, 2));
+    CGContextFillRect(c, CGRectMake(NAN, 0, 5, 5));
+    CGContextFillEllipseInRect(c, CGRectMake(0, NAN, 5, 5));
+    CGContextMoveToPoint(c, NAN, 1);
+    CGContextAddLineToPoint(c, 5, INFINITY);
+    CGContextStrokePath(c);
+    CGContextClipToRect(c, CGRectMake(0, 0, NAN, 5));
     CGContextSetRGBFillColor(c, 1, 0, 0, 1);
     CGContextFillRect(c, CGRectMake(0, 0, 2, 2));
     EXPECT_EQ(cv.at(1, 1), kRed);

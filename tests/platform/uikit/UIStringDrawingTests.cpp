@@ -156,6 +156,16 @@ TEST(UIStringDrawingTests, SizesOfWrappedText) {
     EXPECT_NEAR(tiny.height, line, 1);
     EXPECT_EQ(sizeWithFont("", font), CGSizeZero);
     EXPECT_EQ(sizeWithFontConstrainedToSize(text, font, CGSizeMake(0, 100)), CGSizeZero);
+    // A place that is not a number draws nothing and leaves the context working.
+    UIGraphicsBeginImageContext(CGSizeMake(20, 20));
+    drawAtPointWithFont("Anna", CGPointMake(NAN, 0), font);
+    drawInRectWithFont("Anna", CGRectMake(0, NAN, 100, 100), font);
+    UIColor::redColor()->setFill();
+    UIRectFill(CGRectMake(0, 0, 20, 20));
+    auto after = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->CGImage()->pixel(10, 10), 0xFFFF0000u);
     // Without a context drawing measures and draws nothing.
     EXPECT_EQ(drawAtPointWithFont("Anna", CGPointZero, font), sizeWithFont("Anna", font));
 }
