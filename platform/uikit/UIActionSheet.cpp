@@ -1,4 +1,5 @@
 #include "uikit/UIActionSheet.h"
+#include "foundation/NSLog.h"
 #include "uikit/UIDevice.h"
 #include "uikit/UIOverlayStack.h"
 #include "uikit/UIScreen.h"
@@ -30,6 +31,11 @@ bool UIActionSheet::showsButtonAtIndex(long index) const {
 
 void UIActionSheet::showAnchored(const std::string& anchor) {
     if (visible_) return;
+    Ref<UIView> self = weak_from_this().lock();
+    if (!self) {
+        NSLog("An action sheet must be made with std::make_shared to be shown");
+        return;
+    }
     anchor_ = anchor;
     if (delegate) delegate->willPresentActionSheet(*this);
     CGRect screen = UIScreen::mainScreen().bounds();
@@ -39,7 +45,7 @@ void UIActionSheet::showAnchored(const std::string& anchor) {
     else
         setFrame(CGRectMake(0, screen.size.height - h, screen.size.width, h));
     visible_ = true;
-    UIOverlayStack::push(std::static_pointer_cast<UIView>(shared_from_this()));
+    UIOverlayStack::push(self);
     if (delegate) delegate->didPresentActionSheet(*this);
 }
 
@@ -55,7 +61,7 @@ void UIActionSheet::dismissWithClickedButtonIndexAnimated(long buttonIndex, bool
 
 void UIActionSheet::dismiss(long buttonIndex, bool clicked) {
     if (!visible_) return;
-    Ref<UIView> keep = shared_from_this();
+    Ref<UIView> keep = weak_from_this().lock();
     if (clicked && delegate) delegate->actionSheetClickedButtonAtIndex(*this, buttonIndex);
     if (delegate) delegate->actionSheetWillDismissWithButtonIndex(*this, buttonIndex);
     visible_ = false;

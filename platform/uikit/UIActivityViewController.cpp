@@ -100,7 +100,7 @@ bool UIActivityViewController::chooseActivity(const std::string& title) {
 }
 
 void UIActivityViewController::finish(const std::optional<std::string>& activityType, bool completed) {
-    Ref<UIViewController> keep = shared_from_this();
+    Ref<UIViewController> keep = weak_from_this().lock();
     if (auto popover = UIPopoverController::popoverShowing(this)) popover->dismissPopoverAnimated(true);
     else if (presentingViewController()) dismissViewControllerAnimatedCompletion(true);
     if (completionHandler) completionHandler(activityType, completed);

@@ -1,6 +1,7 @@
 #include "uikit/UIAlertView.h"
 #include <map>
 #include "foundation/Device.h"
+#include "foundation/NSLog.h"
 #include "foundation/NSRunLoop.h"
 #include "uikit/UIOverlayStack.h"
 #include "uikit/UIScreen.h"
@@ -61,11 +62,16 @@ Ref<UITextField> UIAlertView::textFieldAtIndex(long index) const {
 
 void UIAlertView::show() {
     if (visible_) return;
+    Ref<UIView> self = weak_from_this().lock();
+    if (!self) {
+        NSLog("An alert must be made with std::make_shared to be shown");
+        return;
+    }
     if (delegate) delegate->willPresentAlertView(*this);
     CGRect screen = UIScreen::mainScreen().bounds();
     setFrame(CGRectMake(std::round((screen.size.width - 280) / 2), std::round((screen.size.height - 180) / 2), 280, 180));
     visible_ = true;
-    UIOverlayStack::push(std::static_pointer_cast<UIView>(shared_from_this()));
+    UIOverlayStack::push(self);
     if (!fields_.empty()) fields_.front()->becomeFirstResponder();
     if (delegate) delegate->didPresentAlertView(*this);
 }
@@ -76,7 +82,7 @@ void UIAlertView::dismissWithClickedButtonIndexAnimated(long buttonIndex, bool) 
 
 void UIAlertView::dismiss(long buttonIndex, bool clicked) {
     if (!visible_) return;
-    Ref<UIView> keep = shared_from_this();
+    Ref<UIView> keep = weak_from_this().lock();
     if (clicked && delegate) delegate->alertViewClickedButtonAtIndex(*this, buttonIndex);
     if (delegate) delegate->alertViewWillDismissWithButtonIndex(*this, buttonIndex);
     for (auto& f : fields_)

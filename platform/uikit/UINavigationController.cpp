@@ -147,7 +147,7 @@ void UINavigationController::setToolbarHiddenAnimated(bool hidden, bool) {
 }
 
 void UINavigationController::transitionTo(std::vector<Ref<UIViewController>> stack, bool animated) {
-    Ref<UIViewController> keepSelf = shared_from_this();
+    Ref<UIViewController> keepSelf = weak_from_this().lock();
     std::vector<Ref<UIViewController>> old = viewControllers();
     Ref<UIViewController> oldTop = old.empty() ? nullptr : old.back();
     Ref<UIViewController> newTop = stack.empty() ? nullptr : stack.back();

@@ -56,11 +56,16 @@ void UIPopoverController::present(CGRect anchor, bool animated) {
     CGFloat w = std::min(contentSize_.width, screen.size.width), h = std::min(contentSize_.height, screen.size.height - 40);
     CGFloat x = std::clamp(CGRectGetMidX(anchor) - w / 2, 0.0, screen.size.width - w);
     CGFloat y = std::clamp(CGRectGetMaxY(anchor) + 10, 20.0, screen.size.height - h);
+    Ref<UIPopoverController> self = weak_from_this().lock();
+    if (!self) {
+        NSLog("A popover must be made with std::make_shared to be shown");
+        return;
+    }
     Ref<UIView> v = content_->view();
     v->setFrame(CGRectMake(x, y, w, h));
     if (visible_) return;
     visible_ = true;
-    shownPopovers().push_back(shared_from_this());
+    shownPopovers().push_back(self);
     if (window) window->addSubview(v);
     content_->beginAppearanceTransition(true, animated);
     content_->endAppearanceTransition();
@@ -80,18 +85,18 @@ void UIPopoverController::presentPopoverFromBarButtonItemPermittedArrowDirection
 
 void UIPopoverController::dismissPopoverAnimated(bool animated) {
     if (!visible_) return;
-    Ref<UIPopoverController> keep = shared_from_this();
+    Ref<UIPopoverController> keep = weak_from_this().lock();
     visible_ = false;
     if (content_) content_->beginAppearanceTransition(false, animated);
     if (content_ && content_->isViewLoaded()) content_->viewIfLoaded()->removeFromSuperview();
     if (content_) content_->endAppearanceTransition();
     auto& list = shownPopovers();
-    list.erase(std::remove(list.begin(), list.end(), keep), list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [this](auto& p) { return p.get() == this; }), list.end());
 }
 
 bool UIPopoverController::tapOutside() {
     if (!visible_) return false;
-    Ref<UIPopoverController> keep = shared_from_this();
+    Ref<UIPopoverController> keep = weak_from_this().lock();
     if (delegate && !delegate->popoverControllerShouldDismissPopover(*this)) return false;
     dismissPopoverAnimated(true);
     if (delegate) delegate->popoverControllerDidDismissPopover(*this);

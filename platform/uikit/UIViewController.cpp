@@ -265,9 +265,15 @@ void UIViewController::updateEditButtonItem() {
 
 Ref<UIBarButtonItem> UIViewController::editButtonItem() {
     if (!editButtonItem_) {
-        UIViewController* self = this;
+        // The item may outlive its screen (a bar still holding it): it then does nothing.
+        WeakRef<UIViewController> weak = weak_from_this();
+        UIViewController* self = weak.expired() ? this : nullptr;
         editButtonItem_ = UIBarButtonItem::itemWithTitle("Edit", UIBarButtonItemStyleBordered,
-            [self](UIBarButtonItem*) { self->setEditingAnimated(!self->isEditing(), true); });
+            [weak, self](UIBarButtonItem*) {
+                Ref<UIViewController> strong = weak.lock();
+                UIViewController* c = strong ? strong.get() : self;
+                if (c) c->setEditingAnimated(!c->isEditing(), true);
+            });
         updateEditButtonItem();
     }
     return editButtonItem_;
@@ -308,7 +314,7 @@ void UIViewController::addChildViewController(const Ref<UIViewController>& child
 
 void UIViewController::removeFromParentViewController() {
     if (!parent_) return;
-    Ref<UIViewController> keep = shared_from_this();
+    Ref<UIViewController> keep = weak_from_this().lock();
     parent_->releaseChild(this);
     didMoveToParentViewController(nullptr);
 }

@@ -61,6 +61,10 @@ TEST_F(AlertTest, AlertButtonsPutTheCancelButtonFirst) {
     UIAlertView alert(std::string("T"), std::nullopt, nullptr, std::string("Cancel"), {"OK"});
     EXPECT_EQ(alert.addButtonWithTitle("Later"), 2);
     EXPECT_EQ(alert.buttonTitleAtIndex(7), "") << "no button there";
+    // Shown, an alert must be shared: one that is not is refused instead of breaking.
+    alert.show();
+    EXPECT_FALSE(alert.isVisible());
+    EXPECT_EQ(UIOverlayStack::top(), nullptr);
 }
 
 TEST_F(AlertTest, ATappedButtonIsClickedThenDismissedAndAlertsStack) {
