@@ -407,8 +407,10 @@ void UIViewController::dismissPresented(bool animated, std::function<void()> com
     for (auto& c : chain) c->beingDismissed_ = true;
     if (onScreen) top->beginAppearanceTransition(false, animated);
     if (coveredView_) {
-        if (coveredSuperview_) coveredSuperview_->insertSubviewAtIndex(coveredView_, 0);
-        coveredView_->setFrame(UIViewControllerRootFrame());
+        // A memory warning may have let the covered view go meanwhile: a new one is made.
+        Ref<UIView> back = view();
+        if (coveredSuperview_) coveredSuperview_->insertSubviewAtIndex(back, 0);
+        back->setFrame(UIViewControllerRootFrame());
     }
     if (onScreen && !isAppearingOrVisible()) beginAppearanceTransition(true, animated);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {

@@ -112,6 +112,21 @@ TEST_F(AppearanceTest, DismissingFromTheTabsBringsBackWhatWasCovered) {
     EXPECT_EQ(s.a->presentedViewController(), nullptr);
 }
 
+TEST_F(AppearanceTest, ScreensUnloadedUnderAModalComeBackWhenItGoes) {
+    Device::current().setSystemVersion("5.1");
+    Screens s;
+    s.a->presentModalViewControllerAnimated(s.m, false);
+    UIApplication::sharedApplication().simulateMemoryWarning();
+    EXPECT_FALSE(s.a->isViewLoaded()) << "covered screens let their views go before version 6";
+    takeLog();
+    s.m->dismissModalViewControllerAnimated(false);
+    EXPECT_EQ(takeLog(), (Log{"M.willDisappear", "A.viewDidLoad", "A.willAppear", "M.didDisappear", "A.didAppear"}));
+    ASSERT_TRUE(s.tabs->isViewLoaded());
+    EXPECT_EQ(s.tabs->viewIfLoaded()->window(), s.window.get());
+    EXPECT_TRUE(s.a->viewIfLoaded()->isDescendantOfView(s.window.get()));
+    EXPECT_FALSE(s.tabs->tabBar()->isHidden());
+}
+
 TEST_F(AppearanceTest, AFormSheetOnATabletLeavesThePresenterOnScreen) {
     Device::current().setIdiom(DeviceIdiom::Tablet);
     Screens s;
