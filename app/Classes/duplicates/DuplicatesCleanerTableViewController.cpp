@@ -4,6 +4,7 @@
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/contacts/GroupTableViewController.h"
 #include "Classes/contacts/allContactsViewController.h"
+#include "Classes/contacts/myPersonViewController.h"
 #include "Classes/duplicates/DuplicateInfoViewController.h"
 #include "Classes/duplicates/IncompleteContactFinder.h"
 #include "Classes/duplicates/MergeContactTableViewController.h"
@@ -26,55 +27,11 @@
 #include "uikit/UITabBarItem.h"
 #include "uikit/UITableViewCell.h"
 
-#if __has_include("Classes/contacts/myPersonViewController.h")
-#include "Classes/contacts/myPersonViewController.h"
-#define QB_HAS_PERSON_VIEWER 1
-#endif
 
 namespace {
 
 const char kAccessWarning[] =
     "App needs permission to access your contacts.\n Please go to iPhone Settings, then Privacy > Contacts, turn on  this app.";
-
-// ---------------------------------------------------------------------------------------------
-// The All Contacts tab's display list, through the tab's own properties where it has them.
-// Until the tab keeps a list of its own, the list is built here, on the main thread, from the
-// same helpers.
-
-Ref<DisplayList>& fallbackAllContactsList() {
-    static Ref<DisplayList> list;
-    return list;
-}
-
-template <class C> bool forUnFiledOf(C& c) {
-    if constexpr (requires { c.forUnFiled; }) return c.forUnFiled;
-    else return false;
-}
-
-template <class C> Ref<DisplayList> displayListOf(C& c) {
-    if constexpr (requires { c.displayList; }) {
-        if constexpr (requires { c.displayList == nullptr; }) return c.displayList;
-        else return std::make_shared<DisplayList>(c.displayList);
-    } else {
-        return fallbackAllContactsList();
-    }
-}
-
-template <class C> void setUpDisplayListOf(C& c, const ABAddressBookRef& book) {
-    if constexpr (requires { c.setUpDisplayListForAddressBook(forUnFiledOf(c), book); }) {
-        c.setUpDisplayListForAddressBook(forUnFiledOf(c), book);
-    } else {
-        MyUtilities utilities;
-        std::vector<ABRecordRef> people = book ? ABAddressBookCopyArrayOfAllPeople(book) : std::vector<ABRecordRef>{};
-        fallbackAllContactsList() = utilities.makeDisplayArrayWithGroupIdWithGroupMembersWithGroupMarkInMultiThreadMode(
-            people, kABRecordInvalidID, nullptr, false, false);
-    }
-}
-
-template <class C> bool needsFallbackList(C&) {
-    if constexpr (requires(C& c) { c.displayList; }) return false;
-    else return !fallbackAllContactsList();
-}
 
 } // namespace
 
@@ -229,12 +186,12 @@ void DuplicatesCleanerTableViewController::tableViewDidSelectRowAtIndexPath(UITa
     if (indexPath.row == 0 || (progressShowing && typeOfWork == kRemoveListedContacts)) return;
     ABRecordRef person = sharedPersonOfRow(indexPath.row);
     if (!person) return; // nothing to open
-#ifdef QB_HAS_PERSON_VIEWER
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     auto viewer = std::make_shared<myPersonViewController>();
     viewer->init();
     viewer->displayedPerson = person;
     viewer->addressBook = app->addressBook;
+    viewer->setPersonViewDelegate(this);
     viewer->displayedProperties = {kABPersonOrganizationProperty, kABPersonJobTitleProperty,
                                    kABPersonDepartmentProperty,   kABPersonEmailProperty,
                                    kABPersonBirthdayProperty,     kABPersonNoteProperty,
@@ -243,7 +200,6 @@ void DuplicatesCleanerTableViewController::tableViewDidSelectRowAtIndexPath(UITa
                                    kABPersonURLProperty,          kABPersonRelatedNamesProperty,
                                    kABPersonSocialProfileProperty};
     if (UINavigationController* nav = navigationController()) nav->pushViewControllerAnimated(viewer, true);
-#endif
 }
 
 bool DuplicatesCleanerTableViewController::tableViewCanEditRowAtIndexPath(UITableView&, NSIndexPath indexPath) {
@@ -260,7 +216,7 @@ void DuplicatesCleanerTableViewController::tableViewCommitEditingStyleForRowAtIn
 }
 
 bool DuplicatesCleanerTableViewController::personViewControllerShouldPerformDefaultActionForPersonPropertyIdentifier(
-    const ABRecordRef&, ABPropertyID, ABMultiValueIdentifier) {
+    ABPersonViewController&, const ABRecordRef&, ABPropertyID, ABMultiValueIdentifier) {
     return false;
 }
 
@@ -287,8 +243,8 @@ void DuplicatesCleanerTableViewController::findDuplicatedContacts_1() {
                                                       : std::vector<ABRecordRef>{};
                 if (auto& all = app->myAllContactsController) {
                     all->gotChangeCallBack = true;
-                    Ref<DisplayList> list = displayListOf(*all);
-                    if (!list || list->empty()) setUpDisplayListOf(*all, app->addressBook);
+                    if (!all->displayList || all->displayList->empty())
+                        all->setUpDisplayListForAddressBook(all->forUnFiled, app->addressBook);
                 }
                 if (auto& groups = app->theGroupViewController) groups->gotChangeCallBack = true;
                 if (weakSelf.lock() && isViewLoaded()) tableView()->reloadData();
@@ -441,8 +397,8 @@ DuplicatesCleanerTableViewController::prepareWalk(const ABAddressBookRef& addres
         if (!app || !app->myAllContactsController) return;
         allContactsViewController& all = *app->myAllContactsController;
         all.view();
-        if (all.gotChangeCallBack || needsFallbackList(all)) refreshAllContactView();
-        start.list = displayListOf(all);
+        if (all.gotChangeCallBack) refreshAllContactView();
+        start.list = all.displayList;
     }, true);
     return start;
 }
@@ -450,8 +406,9 @@ DuplicatesCleanerTableViewController::prepareWalk(const ABAddressBookRef& addres
 void DuplicatesCleanerTableViewController::refreshAllContactView() {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     if (!app || !app->myAllContactsController) return;
-    setUpDisplayListOf(*app->myAllContactsController, app->addressBook);
-    app->myAllContactsController->gotChangeCallBack = false;
+    allContactsViewController& all = *app->myAllContactsController;
+    all.setUpDisplayListForAddressBook(all.forUnFiled, app->addressBook);
+    all.gotChangeCallBack = false;
 }
 
 void DuplicatesCleanerTableViewController::postFoundList(std::vector<Ref<DisplayListEntry>> found,

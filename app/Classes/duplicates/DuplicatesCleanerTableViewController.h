@@ -13,6 +13,7 @@
 #include "Classes/MyUtilities.h"
 #include "Classes/duplicates/DuplicateRemover.h"
 #include "Classes/duplicates/ExactDuplicateFinder.h"
+#include "addressbookui/ABPersonViewController.h"
 #include "foundation/Ref.h"
 #include "uikit/UIActionSheet.h"
 #include "uikit/UIBarButtonItem.h"
@@ -20,7 +21,9 @@
 #include "uikit/UIProgressView.h"
 #include "uikit/UITableViewController.h"
 
-class DuplicatesCleanerTableViewController : public UITableViewController, public UIActionSheetDelegate {
+class DuplicatesCleanerTableViewController : public UITableViewController,
+                                             public UIActionSheetDelegate,
+                                             public ABPersonViewControllerDelegate {
 public:
     // Job codes (typeOfWork).
     enum : int {
@@ -65,9 +68,9 @@ public:
     // The common warning with the localized "Contacts"; nothing calls it.
     void warningAction();
     // Tapping a value in the contact viewer does nothing.
-    bool personViewControllerShouldPerformDefaultActionForPersonPropertyIdentifier(const ABRecordRef& person,
-                                                                                  ABPropertyID property,
-                                                                                  ABMultiValueIdentifier identifier);
+    bool personViewControllerShouldPerformDefaultActionForPersonPropertyIdentifier(
+        ABPersonViewController& personViewController, const ABRecordRef& person, ABPropertyID property,
+        ABMultiValueIdentifier identifier) override;
 
     // --- Jobs ---
     // The body of every job's thread.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/contacts/allContactsViewController.h"
+#include "Classes/contacts/myPersonViewController.h"
 #include "Classes/duplicates/DuplicateInfoViewController.h"
 #include "Classes/duplicates/DuplicatesCleanerTableViewController.h"
 #include "Classes/duplicates/MergeContactTableViewController.h"
@@ -224,6 +225,24 @@ TEST_F(DuplicatesCleanerTableViewControllerTest, ContactTheSharedHandleDoesNotHo
     EXPECT_EQ(cell(1)->imageView()->image(), nullptr);
     ASSERT_TRUE(UIAutomation::tapRow(0, 1));
     EXPECT_EQ(d.navigationController()->topViewController(), &d);
+}
+
+TEST_F(DuplicatesCleanerTableViewControllerTest, TappingAListedContactOpensItsViewer) {
+    std::vector<ABRecordID> ids = store({{"Anna", "1"}, {"Anna", "1"}});
+    auto& d = open();
+    find("Exact Duplicates");
+    ASSERT_TRUE(UIAutomation::tapRow(0, 1));
+    auto* viewer = dynamic_cast<myPersonViewController*>(d.navigationController()->topViewController());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(ABRecordGetRecordID(viewer->displayedPerson), ids[1]);
+    EXPECT_EQ(viewer->addressBook, app_->addressBook);
+    EXPECT_EQ(viewer->personViewDelegate(), &d);
+    EXPECT_EQ(viewer->displayedProperties,
+              (std::vector<ABPropertyID>{kABPersonOrganizationProperty, kABPersonJobTitleProperty,
+                                         kABPersonDepartmentProperty, kABPersonEmailProperty, kABPersonBirthdayProperty,
+                                         kABPersonNoteProperty, kABPersonAddressProperty, kABPersonDateProperty,
+                                         kABPersonPhoneProperty, kABPersonInstantMessageProperty, kABPersonURLProperty,
+                                         kABPersonRelatedNamesProperty, kABPersonSocialProfileProperty}));
 }
 
 TEST_F(DuplicatesCleanerTableViewControllerTest, SwipingARowTakesItOffTheListOnly) {
