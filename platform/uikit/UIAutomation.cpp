@@ -440,19 +440,25 @@ UIAutomationResult UIAutomation::tapTab(const std::string& title) {
     return fail("There is no tab \"" + title + "\"");
 }
 
-UIAutomationResult UIAutomation::tapBarButton(const std::string& title) {
-    beginAction();
-    if (auto blocked = blockedByOverlay()) return *blocked;
+namespace {
+// Presses the first bar button with the title; absent when no bar shows one.
+std::optional<UIAutomationResult> pressBarButtonTitled(const std::string& title) {
+    if (auto blocked = blockedByOverlay()) return blocked;
     for (auto& b : visibleBarButtons())
         if (b.item->displayTitle() == title) return pressBarButton(b, title);
+    return std::nullopt;
+}
+} // namespace
+
+UIAutomationResult UIAutomation::tapBarButton(const std::string& title) {
+    beginAction();
+    if (auto pressed = pressBarButtonTitled(title)) return *pressed;
     return fail("There is no bar button \"" + title + "\"");
 }
 
 UIAutomationResult UIAutomation::tapButton(const std::string& title) {
     beginAction();
-    if (auto blocked = blockedByOverlay()) return *blocked;
-    for (auto& b : visibleBarButtons())
-        if (b.item->displayTitle() == title) return pressBarButton(b, title);
+    if (auto pressed = pressBarButtonTitled(title)) return *pressed;
     if (auto* share = dynamic_cast<UIActivityViewController*>(topController()))
         if (share->chooseActivity(title)) return UIAutomationResult::success();
     UIButton* disabled = nullptr;
