@@ -323,6 +323,19 @@ std::optional<UIAutomationResult> blockedByOverlay() {
     return std::nullopt;
 }
 
+// While a popover shows, a touch outside it only closes it; the views it lets through (and
+// the bars, which the platform lets through for popovers from bar buttons) still take touches.
+std::optional<UIAutomationResult> blockedByPopover(UIView* target) {
+    auto popovers = UIPopoverController::visiblePopovers();
+    if (popovers.empty()) return std::nullopt;
+    auto& p = popovers.back();
+    auto& content = p->contentViewController();
+    if (content && content->isViewLoaded() && target->isDescendantOfView(content->viewIfLoaded().get())) return std::nullopt;
+    for (UIView* through : p->passthroughViews)
+        if (target->isDescendantOfView(through)) return std::nullopt;
+    return fail("A popover is open; a touch outside it only closes it (use outside)");
+}
+
 void beginAction() { UIApplication::sharedApplication().clearNotices(); }
 
 struct BarButton {
@@ -407,6 +420,7 @@ UIAutomationResult UIAutomation::tapTab(const std::string& title) {
     if (auto blocked = blockedByOverlay()) return *blocked;
     UITabBarController* tabs = visibleTabBarController();
     if (!tabs) return fail("No tab bar is on screen");
+    if (auto blocked = blockedByPopover(tabs->tabBar().get())) return *blocked;
     if (tabs->isCustomizing()) return fail("The tabs are being rearranged; tap \"Done\" first");
     const auto& items = tabs->tabBar()->items();
     for (size_t i = 0; i < items.size(); ++i) {
@@ -470,6 +484,7 @@ UIAutomationResult UIAutomation::tapButton(const std::string& title) {
             disabled = b;
             continue;
         }
+        if (auto blocked = blockedByPopover(b)) return *blocked;
         if (!touchReaches(b)) return fail("The button \"" + title + "\" is covered");
         if (!b->tap()) return fail("The button \"" + title + "\" did not react");
         return UIAutomationResult::success();
@@ -505,6 +520,7 @@ UIAutomationResult UIAutomation::tapRow(long section, long row) {
     if (auto blocked = blockedByOverlay()) return *blocked;
     UITableView* table = topTable();
     if (auto bad = checkRow(table, section, row)) return *bad;
+    if (auto blocked = blockedByPopover(table)) return *blocked;
     if (!table->tapRowAtIndexPath({section, row})) return fail(rowName(section, row) + " cannot be selected");
     return UIAutomationResult::success();
 }

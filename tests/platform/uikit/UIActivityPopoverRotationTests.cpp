@@ -94,6 +94,9 @@ TEST_F(ShareTest, PopoversShowOnlyOnTablets) {
     EXPECT_TRUE(popover->isPopoverVisible());
     EXPECT_EQ(takeLog(), (std::vector<std::string>{"Share.viewDidLoad", "Share.willAppear", "Share.didAppear"}));
     EXPECT_NE(UIAutomation::screenText().find("0.0 Mail"), std::string::npos);
+    auto blocked = UIAutomation::tapTab("Reminders");
+    EXPECT_FALSE(blocked) << "the tab bar is outside the popover";
+    EXPECT_NE(blocked.message.find("A popover is open"), std::string::npos) << blocked.message;
     struct Keep : UIPopoverControllerDelegate {
         bool keep = true;
         int dismissed = 0;
