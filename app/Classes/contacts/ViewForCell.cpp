@@ -59,6 +59,8 @@ ViewForCell::ViewForCell(CGRect frame) : UIView(frame) {
 
 void ViewForCell::setContactWrapper(const Ref<ContactWrapper>& wrapper) {
     if (wrapper != theContactWrapper_) theContactWrapper_ = wrapper;
+    // The buttons are in place before the first drawing, so a touch finds them at once.
+    placeButtonsForKind();
     setNeedsDisplay();
 }
 
@@ -100,6 +102,33 @@ void ViewForCell::layoutEventCheckButton() {
         CGRectMake(0, 2, 36, 35));
 }
 
+void ViewForCell::placeButtonsForKind() {
+    if (editing) return;
+    switch (typeOfCell) {
+    case 0:
+        show(selectGroupButton);
+        layoutContactCheckButton(0.5 * screenWidth());
+        show(selectContactButton);
+        break;
+    case 3:
+        layoutContactCheckButton(0.75 * screenWidth());
+        show(selectContactButton);
+        break;
+    case 4:
+        show(sendEmailButton);
+        if (Device::current().canSendText()) show(SMSButton);
+        break;
+    case 1:
+    case 2:
+    case 5: break;
+    case 6:
+        layoutEventCheckButton();
+        if (showSelectEventButton) show(selectEventButton);
+        break;
+    default: typeOfCell = -1; break;
+    }
+}
+
 void ViewForCell::drawRect(CGRect) {
     Ref<UIFont> nameFont = UIFont::systemFontOfSize(18);
     Ref<UIFont> smallFont = UIFont::systemFontOfSize(12);
@@ -130,34 +159,13 @@ void ViewForCell::drawRect(CGRect) {
     };
     if (theContactWrapper_ && theContactWrapper_->checkedForGroup) drawImage();
 
-    switch (typeOfCell) {
-    case 0:
-        show(selectGroupButton);
-        layoutContactCheckButton(0.5 * screenWidth());
-        show(selectContactButton);
-        break;
-    case 2:
-        if (contactPreSelected) drawImage();
-        break;
-    case 3:
-        layoutContactCheckButton(0.75 * screenWidth());
-        show(selectContactButton);
-        break;
-    case 4:
-        show(sendEmailButton);
-        if (Device::current().canSendText()) show(SMSButton);
-        break;
-    case 1:
-    case 5: break;
-    case 6:
+    placeButtonsForKind();
+    if (typeOfCell == 2 && contactPreSelected) drawImage();
+    if (typeOfCell == 6) {
         secondColor->set();
         drawFixed(eventDateText(), CGPointMake(x0 + 37.5, 8), 320, smallFont);
         if (calendarColor) calendarColor->set();
         if (calendarName) drawFixed(*calendarName, CGPointMake(x0 + 37.5, 28), 90, smallFont);
-        layoutEventCheckButton();
-        if (showSelectEventButton) show(selectEventButton);
-        break;
-    default: typeOfCell = -1; break;
     }
 
     if (groupsViewCanGoIntoDetails) {

@@ -28,7 +28,8 @@ public:
     explicit ViewForCell(CGRect frame = CGRectZero);
 
     const Ref<ContactWrapper>& theContactWrapper() const { return theContactWrapper_; }
-    // Keeps a wrapper that differs from the current one; always asks for a redraw.
+    // Keeps a wrapper that differs from the current one, puts the kind's buttons in place
+    // (as drawing does) and always asks for a redraw.
     void setContactWrapper(const Ref<ContactWrapper>& wrapper);
     bool isHighlighted() const { return highlighted_; }
     // Redraws when the value changes.
@@ -74,6 +75,8 @@ public:
     static std::optional<std::string> groupsLineText(const ContactWrapper& wrapper);
 
 private:
+    // Adds and lays out the buttons of the row kind (drawing step by kind).
+    void placeButtonsForKind();
     void layoutContactCheckButton(CGFloat x);
     void layoutEventCheckButton();
     void show(const Ref<UIButton>& button);

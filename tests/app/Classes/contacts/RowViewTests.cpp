@@ -1,0 +1,247 @@
+// The drawn row view and its cell: what each row kind draws (read from a recording of the
+// drawing calls), the check buttons and the selections, and the row cell's mark.
+#include <algorithm>
+#include "app/Classes/AddressBookFixture.h"
+#include "Classes/ContactWrapper.h"
+#include "Classes/contacts/CustomCell.h"
+#include "Classes/contacts/ViewForCell.h"
+#include "coregraphics/CGContext.h"
+#include "eventkit/EKEvent.h"
+#include "foundation/Device.h"
+#include "uikit/UIGraphics.h"
+#include "uikit/UIImage.h"
+#include "uikit/UIScreen.h"
+
+namespace {
+
+struct Drawing {
+    std::vector<CGDrawingRecord> records;
+    std::vector<CGDrawingRecord> texts() const {
+        std::vector<CGDrawingRecord> t;
+        for (const auto& r : records)
+            if (r.kind == CGDrawingRecord::Kind::Text) t.push_back(r);
+        return t;
+    }
+    std::vector<CGDrawingRecord> images() const {
+        std::vector<CGDrawingRecord> t;
+        for (const auto& r : records)
+            if (r.kind == CGDrawingRecord::Kind::Image) t.push_back(r);
+        return t;
+    }
+};
+
+Drawing draw(ViewForCell& view) {
+    auto context = CGContext::createRecording(view.bounds().size);
+    UIGraphicsPushContext(context.get());
+    view.drawRect(view.bounds());
+    UIGraphicsPopContext();
+    return {context->records()};
+}
+
+// The titles of the buttons the row shows (the check buttons by their names).
+std::vector<std::string> buttonsShown(const ViewForCell& view) {
+    std::vector<std::string> out;
+    for (const auto& v : view.subviews()) out.push_back(v->accessibilityText());
+    return out;
+}
+
+class RowView : public AddressBookFixture {
+protected:
+    Ref<ViewForCell> row(const std::string& name, int kind, bool checked = false) {
+        auto v = std::make_shared<ViewForCell>(CGRectMake(0, 0, 320, 50));
+        auto w = std::make_shared<ContactWrapper>();
+        w->sortAndDisplayName = name;
+        w->personId = 7;
+        w->checkedForGroup = checked;
+        v->typeOfCell = kind;
+        v->setContactWrapper(w);
+        return v;
+    }
+    const CGFloat W = UIScreen::mainScreen().bounds().size.width;
+};
+
+TEST_F(RowView, AContactRowDrawsItsNameTheGroupsLineAndTheCheckImage) {
+    ABRecordRef a = group("A"), b = group("B");
+    auto v = row("Anna Berg", 1, true);
+    v->theContactWrapper()->ListOfGroupsBelongTo = std::vector<ABRecordRef>{a, b};
+    Drawing d = draw(*v);
+    auto texts = d.texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].text, "Anna Berg");
+    EXPECT_EQ(texts[0].fontSize, 18);
+    EXPECT_EQ(texts[0].width, 220);
+    EXPECT_EQ(texts[0].rect.origin.x, 10);
+    EXPECT_NEAR(texts[0].rect.origin.y, 8, 1);
+    EXPECT_EQ(texts[0].color, (std::array<CGFloat, 4>{0, 0, 0, 1}));
+    EXPECT_EQ(texts[1].text, " A B") << "a blank before each group's name";
+    EXPECT_EQ(texts[1].fontSize, 12);
+    EXPECT_EQ(texts[1].width, 130);
+    EXPECT_EQ(texts[1].rect.origin.x, 10);
+    EXPECT_NEAR(texts[1].rect.origin.y, 34, 1);
+    EXPECT_LT(texts[1].color[0], 0.5) << "dark grey";
+    EXPECT_GT(texts[1].color[0], 0.1);
+    auto images = d.images();
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].rect.origin.x, 263);
+    const CGFloat h = v->theContactWrapper()->image->size().height;
+    EXPECT_EQ(images[0].rect.origin.y, (50 - h) / 2);
+}
+
+TEST_F(RowView, WhatEachStateLeavesOut) {
+    ABRecordRef a = group("A");
+    struct Case {
+        const char* what;
+        std::function<void(ViewForCell&)> set;
+        size_t texts, images;
+    };
+    const std::vector<Case> cases = {
+        {"not checked: no check image", [](ViewForCell&) {}, 2, 0},
+        {"a group row has no groups line", [](ViewForCell& v) { v.theContactWrapper()->toDisplayGroups = true; }, 1, 0},
+        {"no groups: no line", [](ViewForCell& v) { v.theContactWrapper()->ListOfGroupsBelongTo.reset(); }, 1, 0},
+        {"editing draws nothing", [](ViewForCell& v) { v.editing = true; v.theContactWrapper()->checkedForGroup = true; }, 0, 0},
+        {"kind 2 preselected shows the image", [](ViewForCell& v) { v.typeOfCell = 2; v.contactPreSelected = true; }, 2, 1},
+    };
+    for (const auto& c : cases) {
+        auto v = row("Anna Berg", 1);
+        v->theContactWrapper()->ListOfGroupsBelongTo = std::vector<ABRecordRef>{a};
+        c.set(*v);
+        Drawing d = draw(*v);
+        EXPECT_EQ(d.texts().size(), c.texts) << c.what;
+        EXPECT_EQ(d.images().size(), c.images) << c.what;
+        if (v->editing) {
+            EXPECT_TRUE(v->subviews().empty()) << c.what;
+            EXPECT_EQ(v->accessibilityText(), "") << c.what;
+        }
+    }
+}
+
+TEST_F(RowView, AHighlightedRowDrawsBothTextsWhite) {
+    ABRecordRef a = group("A");
+    auto v = row("Anna Berg", 1);
+    v->theContactWrapper()->ListOfGroupsBelongTo = std::vector<ABRecordRef>{a};
+    v->setHighlighted(true);
+    for (const auto& t : draw(*v).texts()) EXPECT_EQ(t.color, (std::array<CGFloat, 4>{1, 1, 1, 1})) << t.text;
+}
+
+TEST_F(RowView, ALongNameIsTruncatedAtTheTail) {
+    auto v = row(std::string(80, 'W'), 1);
+    auto texts = draw(*v).texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_LT(texts[0].text.size(), 80u);
+    EXPECT_NE(texts[0].text.find("\u2026"), std::string::npos) << texts[0].text;
+}
+
+TEST_F(RowView, EachKindPlacesItsButtons) {
+    struct Case {
+        int kind;
+        bool canSendText;
+        std::vector<std::string> buttons;
+        int kindAfter;
+    };
+    const std::vector<Case> cases = {
+        {0, true, {"Assign", "select contact"}, 0},
+        {1, true, {}, 1},
+        {3, true, {"select contact"}, 3},
+        {4, true, {"Email", "SMS"}, 4},
+        {4, false, {"Email"}, 4},
+        {5, true, {}, 5},
+        {7, true, {}, -1},
+        {-3, true, {}, -1},
+    };
+    for (const auto& c : cases) {
+        Device::current().setCanSendText(c.canSendText);
+        auto v = row("Anna Berg", c.kind);
+        Drawing d = draw(*v);
+        EXPECT_EQ(buttonsShown(*v), c.buttons) << "kind " << c.kind;
+        EXPECT_EQ(v->typeOfCell, c.kindAfter) << "kind " << c.kind;
+        EXPECT_EQ(d.texts().size(), 1u) << "the common part only: kind " << c.kind;
+    }
+    Device::current().setCanSendText(true);
+    // Where the check buttons sit and what they show.
+    for (auto [kind, x] : {std::pair{0, 0.5 * W}, std::pair{3, 0.75 * W}}) {
+        for (bool selected : {false, true}) {
+            auto v = row("Anna Berg", kind);
+            v->contactSelected = selected;
+            draw(*v);
+            EXPECT_EQ(v->selectContactButton->frame(), CGRectMake(x, 2, 36, 35));
+            EXPECT_EQ(v->selectContactButton->backgroundImageForState(UIControlStateNormal)->name(),
+                      selected ? "checkblue.png" : "checkgrey.png");
+        }
+    }
+    auto v = row("Anna Berg", 0);
+    EXPECT_EQ(v->selectGroupButton->frame(), CGRectMake(0.7 * W, 2, 56, 35));
+}
+
+TEST_F(RowView, AnEventRowDrawsItsDateAndCalendarAndShowsItsButtonOnlyWhenAsked) {
+    for (bool show : {false, true}) {
+        auto v = std::make_shared<ViewForCell>(CGRectMake(0, 0, 320, 50));
+        v->typeOfCell = 6;
+        v->eventStartDate = NSDate::dateWithTimeIntervalSinceReferenceDate(0);
+        v->calendarName = "Work";
+        v->calendarColor = UIColor::redColor();
+        v->showSelectEventButton = show;
+        Drawing d = draw(*v);
+        auto texts = d.texts();
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[0].rect.origin.x, 37.5);
+        EXPECT_EQ(texts[0].width, 320);
+        EXPECT_EQ(texts[1].text, "Work");
+        EXPECT_EQ(texts[1].color, (std::array<CGFloat, 4>{1, 0, 0, 1}));
+        EXPECT_EQ(v->selectEventButton->frame(), CGRectMake(0, 2, 36, 35)) << "laid out either way";
+        EXPECT_EQ(buttonsShown(*v), show ? std::vector<std::string>{"select event"} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(RowView, CheckButtonsKeepEachIdOrEventOnceAndADoubleTapChangesNothing) {
+    delegate.selectedContacts = {3, 7};
+    auto v = row("Anna Berg", 0);
+    v->contactSelected = false; // a row that does not know it is selected yet
+    v->selectContactButton->sendActionsForControlEvents(UIControlEventTouchDown);
+    EXPECT_EQ(delegate.selectedContacts, (std::vector<ABRecordID>{3, 7})) << "never listed twice";
+    v->selectContactButton->sendActionsForControlEvents(UIControlEventTouchDown);
+    EXPECT_EQ(delegate.selectedContacts, (std::vector<ABRecordID>{3}));
+    v->selectContactButton->sendActionsForControlEvents(UIControlEventTouchDown);
+    v->selectContactButton->sendActionsForControlEvents(UIControlEventTouchDown);
+    EXPECT_EQ(delegate.selectedContacts, (std::vector<ABRecordID>{3})) << "a double tap leaves it as it was";
+
+    auto event = std::make_shared<EKEvent>();
+    v->theEvent = event;
+    v->selectEventAction();
+    v->selectEventAction();
+    v->selectEventAction();
+    EXPECT_EQ(delegate.selectedEvents, std::vector<Ref<EKEvent>>{event});
+    v->selectEventAction();
+    EXPECT_TRUE(delegate.selectedEvents.empty());
+}
+
+TEST_F(RowView, TheCellsCheckActionFlipsFromTheRowsOwnMark) {
+    auto cell = std::make_shared<CustomCell>(UITableViewCellStyleDefault, "CellAllContacts");
+    EXPECT_EQ(cell->theViewForCell->frame().size, cell->contentView()->bounds().size);
+    auto marked = std::make_shared<ContactWrapper>();
+    marked->checkedForGroup = true;
+    auto unmarked = std::make_shared<ContactWrapper>();
+    cell->theViewForCell->typeOfCell = 5;
+    cell->setContactWrapper(marked);
+    cell->checkAction();
+    cell->checkAction();
+    EXPECT_TRUE(cell->checked);
+    EXPECT_TRUE(marked->checkedForGroup) << "two taps leave the mark as it was";
+    EXPECT_EQ(cell->theViewForCell->typeOfCell, 1) << "becomes a check-list row";
+    // Reused for another row: the next tap starts from that row's mark.
+    cell->setContactWrapper(unmarked);
+    cell->checkAction();
+    EXPECT_TRUE(cell->checked);
+    EXPECT_TRUE(unmarked->checkedForGroup);
+}
+
+TEST_F(RowView, TheCellPassesEditingAndHighlightToItsRowView) {
+    auto cell = std::make_shared<CustomCell>(UITableViewCellStyleDefault, "CellAllContacts");
+    cell->setHighlighted(true);
+    EXPECT_TRUE(cell->theViewForCell->isHighlighted());
+    cell->setEditing(true);
+    EXPECT_TRUE(cell->theViewForCell->isEditing());
+    cell->setEditing(false);
+    EXPECT_FALSE(cell->theViewForCell->isEditing());
+}
+
+} // namespace
