@@ -63,6 +63,23 @@ void collectVisible(UIView* v, std::vector<UIView*>& out) {
     }
 }
 
+// Every view of the window, shown or not (to tell "hidden" from "not there").
+void collectAll(UIView* v, std::vector<UIView*>& out) {
+    out.push_back(v);
+    for (auto& s : v->subviews()) collectAll(s.get(), out);
+}
+
+bool hiddenButtonTitled(const std::string& title) {
+    auto window = UIWindow::keyWindow();
+    if (!window) return false;
+    std::vector<UIView*> all;
+    collectAll(window.get(), all);
+    for (UIView* v : all)
+        if (auto* b = dynamic_cast<UIButton*>(v))
+            if (b->accessibilityText() == title && !showsOnScreen(b)) return true;
+    return false;
+}
+
 std::vector<UIView*> visibleViews() {
     std::vector<UIView*> out;
     auto window = UIWindow::keyWindow();
@@ -490,6 +507,7 @@ UIAutomationResult UIAutomation::tapButton(const std::string& title) {
         return UIAutomationResult::success();
     }
     if (disabled) return fail("The button \"" + title + "\" is disabled");
+    if (hiddenButtonTitled(title)) return fail("The button \"" + title + "\" is hidden");
     return fail("There is no button \"" + title + "\"");
 }
 

@@ -45,6 +45,21 @@ TEST_F(AutomationTest, ARowOpensTheDetailAndTheAlertIsAnsweredByTitle) {
     EXPECT_TRUE(shows("< Contacts | Carl Dahl")) << UIAutomation::screenText();
     ASSERT_TRUE(UIAutomation::setSwitch("Favourite", true));
     EXPECT_TRUE(shows("Favourite: ON"));
+    // Hidden and disabled buttons do not take taps, and the failure says which it was.
+    auto* detail = appDelegate()->tabBarController->selectedViewController();
+    UIButton* del = nullptr;
+    for (auto& v : static_cast<UINavigationController*>(detail)->topViewController()->view()->subviews())
+        if (auto* b = dynamic_cast<UIButton*>(v.get())) del = b;
+    ASSERT_NE(del, nullptr);
+    del->setHidden(true);
+    auto hidden = UIAutomation::tapButton("Delete");
+    EXPECT_NE(hidden.message.find("The button \"Delete\" is hidden"), std::string::npos) << hidden.message;
+    del->setHidden(false);
+    del->setEnabled(false);
+    auto disabled = UIAutomation::tapButton("Delete");
+    EXPECT_NE(disabled.message.find("The button \"Delete\" is disabled"), std::string::npos) << disabled.message;
+    EXPECT_TRUE(shows("[Delete] (disabled)"));
+    del->setEnabled(true);
     auto r = UIAutomation::tapButton("Delete");
     ASSERT_TRUE(r) << r.message;
     EXPECT_TRUE(shows("Alert: Delete contact?\nThis cannot be undone.\nButtons: [Cancel] [Delete]"))
