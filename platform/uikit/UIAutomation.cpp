@@ -56,6 +56,22 @@ void collectVisible(UIView* v, std::vector<UIView*>& out) {
         return;
     }
     for (auto& s : v->subviews()) collectVisible(s.get(), out);
+    // The custom views of bar items (a segmented control as a bar button), wherever the bar
+    // keeps them.
+    std::vector<Ref<UIView>> extra;
+    if (auto* bar = dynamic_cast<UINavigationBar*>(v)) {
+        if (auto top = bar->topItem()) {
+            if (top->titleView) extra.push_back(top->titleView);
+            for (auto* list : {&top->leftBarButtonItems, &top->rightBarButtonItems})
+                for (auto& i : *list)
+                    if (i->customView) extra.push_back(i->customView);
+        }
+    } else if (auto* tb = dynamic_cast<UIToolbar*>(v)) {
+        for (auto& i : tb->items())
+            if (i->customView) extra.push_back(i->customView);
+    }
+    for (auto& e : extra)
+        if (!e->isDescendantOfView(v)) collectVisible(e.get(), out);
     // A cell's content and accessory, wherever the cell keeps them.
     if (auto* cell = dynamic_cast<UITableViewCell*>(v)) {
         for (const Ref<UIView>& part : {cell->contentView(), cell->currentAccessoryView()})

@@ -21,6 +21,7 @@
 #include "uikit/UIOverlayStack.h"
 #include "uikit/UIPopoverController.h"
 #include "uikit/UIScreen.h"
+#include "uikit/UISegmentedControl.h"
 #include "uikit/UISwitch.h"
 #include "uikit/UITabBarController.h"
 #include "uikit/UITabBarItem.h"

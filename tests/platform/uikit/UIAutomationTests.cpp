@@ -199,3 +199,23 @@ TEST_F(AutomationTest, AHiddenTabBarTakesNoTaps) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AutomationTest, ASegmentedControlOnTheNavigationBarTakesItsSegments) {
+    auto* nav = static_cast<UINavigationController*>(appDelegate()->tabBarController->viewControllers()[0].get());
+    auto* list = static_cast<ListScreen*>(nav->topViewController());
+    auto control = std::make_shared<UISegmentedControl>(
+        std::vector<UISegmentedControl::Item>{std::string("Edit"), std::string("Done")});
+    control->setFrame(CGRectMake(0, 0, 120, 30));
+    std::vector<long> chosen;
+    control->addTargetActionForControlEvents(nullptr, [&](UIControl* c) {
+        chosen.push_back(static_cast<UISegmentedControl*>(c)->selectedSegmentIndex());
+    }, UIControlEventValueChanged);
+    list->navigationItem()->setRightBarButtonItem(UIBarButtonItem::itemWithCustomView(control));
+    ASSERT_TRUE(UIAutomation::setSegment("Done"));
+    EXPECT_EQ(chosen, (std::vector<long>{1}));
+    EXPECT_TRUE(shows("Navigation: Contacts | Edit | [Done]")) << UIAutomation::screenText();
+}
+
+} // namespace
