@@ -81,6 +81,7 @@ std::string ScriptRunner::helpText() {
            "  swipe S R                swipe the row and tap Delete\n"
            "  alert \"Title\"            choose a button of the alert or action sheet on top\n"
            "  type \"text\"              type into the field being edited\n"
+           "  return                   the keyboard's Return (Search) key\n"
            "  search \"text\"            search in the screen's search bar\n"
            "  scope \"Title\"            choose a search scope\n"
            "  switch \"Label\" on|off    set a switch\n"
@@ -127,6 +128,7 @@ ScriptCommandResult ScriptRunner::execute(const std::string& line) {
         }
     } else if (cmd == "alert") r = need(1) ? fromAutomation(UIAutomation::chooseAlertButton(w[1])) : usage("alert \"Title\"");
     else if (cmd == "type") r = need(1) ? fromAutomation(UIAutomation::typeText(w[1])) : usage("type \"text\"");
+    else if (cmd == "return") r = need(0) ? fromAutomation(UIAutomation::typeText("\n")) : usage("return");
     else if (cmd == "search") r = need(1) ? fromAutomation(UIAutomation::searchFor(w[1])) : usage("search \"text\"");
     else if (cmd == "scope") r = need(1) ? fromAutomation(UIAutomation::chooseScope(w[1])) : usage("scope \"Title\"");
     else if (cmd == "switch") {

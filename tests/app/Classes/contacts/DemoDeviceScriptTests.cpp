@@ -1,0 +1,74 @@
+// A script run on the demo device, as a person would use the tab: find a contact, open it,
+// come back, delete one by a swipe, and find it gone when the application starts again.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "simulator/UIApplicationMain.h"
+#include "support/TemporaryFolder.h"
+#include "uikit/UIApplication.h"
+#include "uikit/UIOverlayStack.h"
+#include "uikit/UIWindow.h"
+#include "Classes/QuillbookAppDelegate.h"
+
+namespace {
+
+class DemoScript : public testing::Test {
+protected:
+    void TearDown() override {
+        UIOverlayStack::clear();
+        if (auto w = UIWindow::keyWindow()) w->setRootViewController(nullptr);
+        UIApplication::sharedApplication().resetForTesting();
+        QuillbookAppDelegate::setShared(nullptr);
+    }
+    int run(const std::string& name, const std::string& text) {
+        UIOverlayStack::clear();
+        if (auto w = UIWindow::keyWindow()) w->setRootViewController(nullptr);
+        UIApplication::sharedApplication().resetForTesting();
+        QuillbookAppDelegate::setShared(nullptr);
+        std::string path = folder.write(name, text);
+        std::vector<std::string> args{"quillbook", "script", path, "--device", folder.file("device"), "--demo"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        int status = UIApplicationMain((int)argv.size(), argv.data(), nullptr, nullptr);
+        out = testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+        return status;
+    }
+    TemporaryFolder folder;
+    std::string out, err;
+};
+
+TEST_F(DemoScript, SearchOpenGoBackDeleteBySwipeAndItStaysGone) {
+    ASSERT_EQ(run("first.txt", R"(grant contacts
+alert "OK"
+tab "All Contacts"
+expect "Amelie Petrov"
+search "Jonas Sch"
+expect "Jonas Schneider"
+return
+row 0 0
+expect "Info"
+expect "Jonas Schneider"
+back
+expect "All Contacts"
+swipe 0 0
+wait
+dump
+quit
+)"), 0) << err << out;
+    EXPECT_EQ(out.find("Jonas Schneider"), std::string::npos) << "gone from the list at once: " << out;
+
+    ASSERT_EQ(run("second.txt", R"(alert "OK"
+tab "All Contacts"
+expect "Amelie Petrov"
+search "Jonas"
+expect "Jonas Petrov"
+dump
+quit
+)"), 0) << err << out;
+    EXPECT_EQ(out.find("Jonas Schneider"), std::string::npos) << "still gone after the relaunch: " << out;
+}
+
+} // namespace
