@@ -68,6 +68,20 @@ void UINavigationController::setTitle(const std::optional<std::string>& title) {
     tabBarItem()->title = title;
 }
 
+void UINavigationController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    firstAppearance_ = !appearedOnce_;
+    appearedOnce_ = true;
+    if (firstAppearance_ && delegate && topViewController())
+        delegate->navigationControllerWillShowViewControllerAnimated(*this, *topViewController(), animated);
+}
+
+void UINavigationController::appearanceTransitionDidEnd(bool appeared) {
+    if (appeared && firstAppearance_ && delegate && topViewController())
+        delegate->navigationControllerDidShowViewControllerAnimated(*this, *topViewController(), false);
+    firstAppearance_ = false;
+}
+
 UIViewController* UINavigationController::topViewController() const {
     return viewControllers().empty() ? nullptr : viewControllers().back().get();
 }

@@ -66,10 +66,14 @@ public:
     UIViewController* visibleContentController() override;
     bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) override;
     void loadView() override;
+    // The first time the navigation controller appears, its delegate hears that it shows
+    // the top screen, as for a push.
+    void viewWillAppear(bool animated) override;
 
 protected:
     std::vector<UIViewController*> appearanceChildren() override;
     void layoutContainer() override;
+    void appearanceTransitionDidEnd(bool appeared) override;
     // After every change of the stack.
     virtual void stackDidChange() {}
 
@@ -84,6 +88,8 @@ private:
     bool toolbarHidden_ = true;
     bool inTransition_ = false;
     bool ownTabBarItem_ = false;
+    bool appearedOnce_ = false;
+    bool firstAppearance_ = false;
 };
 
 // Heights of the bars the containers place.

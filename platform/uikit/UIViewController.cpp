@@ -216,10 +216,12 @@ void UIViewController::endAppearanceTransition() {
         appearance_ = Appearance::Visible;
         viewDidAppear(animated);
         for (UIViewController* c : appearanceChildren()) c->endAppearanceTransition();
+        appearanceTransitionDidEnd(true);
     } else if (appearance_ == Appearance::Disappearing) {
         appearance_ = Appearance::Disappeared;
         viewDidDisappear(animated);
         for (UIViewController* c : appearanceChildren()) c->endAppearanceTransition();
+        appearanceTransitionDidEnd(false);
     }
 }
 

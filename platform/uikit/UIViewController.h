@@ -166,6 +166,8 @@ protected:
     // The children that appear and disappear with this controller; containers narrow it to
     // the child they show.
     virtual std::vector<UIViewController*> appearanceChildren();
+    // After an appearance transition has reached the children too.
+    virtual void appearanceTransitionDidEnd(bool appeared) { (void)appeared; }
     // Containers place their children's views; called when state or size changes.
     virtual void layoutContainer() {}
     // Makes a container view that calls layoutContainer when its size changes.

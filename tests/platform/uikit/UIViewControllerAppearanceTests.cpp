@@ -46,8 +46,13 @@ protected:
 
 TEST_F(AppearanceTest, FirstAppearanceReachesOnlyTheSelectedTabsTopScreen) {
     Screens s;
-    EXPECT_EQ(takeLog(), (Log{"A.viewDidLoad", "A.willAppear", "A.didAppear"}));
+    EXPECT_EQ(takeLog(), (Log{"A.viewDidLoad", "nav.willShow A", "A.willAppear", "A.didAppear", "nav.didShow A"}));
     EXPECT_FALSE(s.g->isViewLoaded());
+    // Coming back to the tab later is no new showing for the delegate.
+    s.tabs->tapTabAtIndex(1);
+    takeLog();
+    s.tabs->tapTabAtIndex(0);
+    EXPECT_EQ(takeLog(), (Log{"G.willDisappear", "A.willAppear", "G.didDisappear", "A.didAppear"}));
 }
 
 struct Transition {
