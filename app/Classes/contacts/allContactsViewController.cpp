@@ -5,12 +5,14 @@
 #include "Classes/ContactWrapper.h"
 #include "Classes/MyUtilitiesPresenters.h"
 #include "Classes/QuillbookAppDelegate.h"
+#include "Classes/TextCompare.h"
 #include "Classes/contacts/CustomCell.h"
 #include "Classes/contacts/GroupTableViewController.h"
 #include "Classes/contacts/myPersonViewController.h"
 #include "foundation/Device.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSBundle.h"
+#include "foundation/NSLog.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSThread.h"
@@ -68,42 +70,47 @@ void allContactsViewController::init() {
 // ---------------------------------------------------------------------------------------------
 // Building the list
 
-std::vector<ABRecordID> allContactsViewController::sharedGroupIds() {
-    std::vector<ABRecordID> ids;
-    performSelectorOnMainThread([&ids] {
-        if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared())
-            for (const ABRecordRef& group : app->allGroupList) ids.push_back(ABRecordGetRecordID(group));
+allContactsViewController::BuildInputs allContactsViewController::buildInputs(bool unfiled) {
+    BuildInputs in;
+    performSelectorOnMainThread([&] {
+        in.unfiled = unfiled;
+        in.groupMode = groupMode;
+        in.currentGroupId = currentGroupId;
+        in.useForSelectContacts = useForSelectContacts;
+        in.preSelectedContacts = preSelectedContacts;
+        if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared(); app && unfiled)
+            for (const ABRecordRef& group : app->allGroupList) in.groupIds.push_back(ABRecordGetRecordID(group));
     }, true);
-    return ids;
+    return in;
 }
 
-allContactsViewController::BuiltLists allContactsViewController::buildDisplayList(
-    bool unfiled, const ABAddressBookRef& book, const std::vector<ABRecordID>& groupIds) const {
+allContactsViewController::BuiltLists allContactsViewController::buildDisplayList(const BuildInputs& in,
+                                                                                  const ABAddressBookRef& book) const {
     std::vector<ABRecordRef> people = book ? ABAddressBookCopyArrayOfAllPeople(book) : std::vector<ABRecordRef>{};
     std::vector<ABRecordRef> members;
     bool haveMembers = false;
-    if (unfiled) {
+    if (in.unfiled) {
         // Members are told by record id: the groups' member records may come from another
         // handle than the people.
         std::unordered_set<ABRecordID> memberIds;
-        for (ABRecordID gid : groupIds)
+        for (ABRecordID gid : in.groupIds)
             if (ABRecordRef group = book ? ABAddressBookGetGroupWithRecordID(book, gid) : nullptr)
                 for (const ABRecordRef& m : ABGroupCopyArrayOfAllMembers(group)) memberIds.insert(ABRecordGetRecordID(m));
         std::erase_if(people, [&](const ABRecordRef& p) { return memberIds.count(ABRecordGetRecordID(p)) > 0; });
-    } else if (groupMode) {
-        if (currentGroupId >= 0) {
-            if (ABRecordRef group = book ? ABAddressBookGetGroupWithRecordID(book, currentGroupId) : nullptr) {
+    } else if (in.groupMode) {
+        if (in.currentGroupId >= 0) {
+            if (ABRecordRef group = book ? ABAddressBookGetGroupWithRecordID(book, in.currentGroupId) : nullptr) {
                 members = ABGroupCopyArrayOfAllMembers(group);
                 haveMembers = true;
             }
-        } else if (useForSelectContacts && !preSelectedContacts.empty()) {
-            members = preSelectedContacts;
+        } else if (in.useForSelectContacts && !in.preSelectedContacts.empty()) {
+            members = in.preSelectedContacts;
             haveMembers = true;
         }
     }
     BuiltLists out;
     out.displayList = theUtilities->makeDisplayArrayWithGroupIdWithGroupMembersWithGroupMarkInMultiThreadMode(
-        people, currentGroupId, haveMembers ? &members : nullptr, groupMode, true);
+        people, in.currentGroupId, haveMembers ? &members : nullptr, in.groupMode, true);
     if (!out.displayList) out.displayList = std::make_shared<DisplayList>();
     auto allSections = [&] {
         Ref<DisplayList> l = theUtilities->getFilteredArrayWithSearchingStringInAddressBook(*out.displayList, "", book);
@@ -121,7 +128,7 @@ void allContactsViewController::installLists(BuiltLists lists) {
 }
 
 void allContactsViewController::setUpDisplayListForAddressBook(bool unfiled, const ABAddressBookRef& addressBook) {
-    BuiltLists lists = buildDisplayList(unfiled, addressBook, unfiled ? sharedGroupIds() : std::vector<ABRecordID>{});
+    BuiltLists lists = buildDisplayList(buildInputs(unfiled), addressBook);
     performSelectorOnMainThread([this, &lists] { installLists(std::move(lists)); }, true);
 }
 
@@ -134,6 +141,26 @@ void allContactsViewController::setUpDisplayListForSearchInAddressBook(const ABA
     };
     filteredListContent = allSections();
     savedContent = allSections();
+}
+
+void allContactsViewController::updateTableView(const std::map<std::string, std::vector<Ref<DisplayListEntry>>>& sections) {
+    NSLog("updateTableView: " + std::to_string(sections.size()));
+    if (sections.empty()) return;
+    std::vector<std::string> keys;
+    for (const auto& [key, rows] : sections) keys.push_back(key);
+    std::sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) { return TextCompare::compare(a, b) < 0; });
+    auto list = std::make_shared<DisplayList>();
+    for (const std::string& key : keys) {
+        auto section = std::make_shared<DisplayListSection>();
+        section->letter = key;
+        section->people = sections.at(key);
+        std::stable_sort(section->people.begin(), section->people.end(), [](const auto& a, const auto& b) {
+            return TextCompare::compare(a->sortAndDisplayName, b->sortAndDisplayName) < 0;
+        });
+        list->push_back(section);
+    }
+    displayList = list;
+    tableView()->reloadData();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -225,10 +252,9 @@ void allContactsViewController::performAction(bool unfiled) {
     if (typeOfWork == 3) {
         QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
         ABAddressBookRef book = app ? app->copyMyAddressBook() : nullptr;
-        std::vector<ABRecordID> groups = unfiled ? sharedGroupIds() : std::vector<ABRecordID>{};
         // Built here from this job's own handle; the main thread takes the finished lists
         // together with the end of the job.
-        auto lists = std::make_shared<BuiltLists>(buildDisplayList(unfiled, book, groups));
+        auto lists = std::make_shared<BuiltLists>(buildDisplayList(buildInputs(unfiled), book));
         book.reset();
         auto self = std::static_pointer_cast<allContactsViewController>(shared_from_this());
         performSelectorOnMainThread([self, lists] {

@@ -8,6 +8,7 @@
 // rebuild, and a rebuild never changes a list the table is showing: the new lists are built
 // on the calling thread from its own handle and put in place on the main thread.
 #include <atomic>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -130,19 +131,31 @@ public:
     bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) override;
     void didReceiveMemoryWarning() override;
 
-    // The lists of one rebuild, made on the calling thread from `addressBook` only.
+    // What a rebuild reads of the screen and the shared state, taken on the main thread so a
+    // worker never reads what the main thread may change.
+    struct BuildInputs {
+        bool unfiled = false;
+        bool groupMode = false;
+        ABRecordID currentGroupId = -1;
+        bool useForSelectContacts = false;
+        std::vector<ABRecordRef> preSelectedContacts;
+        // The groups whose members the unfiled list leaves out, by record id.
+        std::vector<ABRecordID> groupIds;
+    };
+    // Taken on the main thread (a worker waits for it).
+    BuildInputs buildInputs(bool unfiled);
+    // The lists of one rebuild, made on the calling thread from the inputs and `addressBook`.
     struct BuiltLists {
         Ref<DisplayList> displayList, filteredListContent, savedContent;
     };
-    // `groupIds`: the groups whose members the unfiled list leaves out (looked up by record id
-    // in `addressBook`).
-    BuiltLists buildDisplayList(bool unfiled, const ABAddressBookRef& addressBook,
-                                const std::vector<ABRecordID>& groupIds) const;
+    BuiltLists buildDisplayList(const BuildInputs& inputs, const ABAddressBookRef& addressBook) const;
+
+    // updateTableView: (nothing calls it) makes the list of the given sections, keys in localized
+    // order and each section's rows by name, and reloads; an empty dictionary changes nothing.
+    void updateTableView(const std::map<std::string, std::vector<Ref<DisplayListEntry>>>& sections);
 
 private:
     void installLists(BuiltLists lists);
-    // The record ids of the shared group list, read on the main thread.
-    static std::vector<ABRecordID> sharedGroupIds();
     void setNavigationButtonsEnabled(bool enabled);
     bool leftButtonEnabled();
     void deleteEntry(const Ref<DisplayListEntry>& entry);

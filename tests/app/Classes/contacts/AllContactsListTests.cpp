@@ -249,4 +249,19 @@ TEST_F(AllContacts, AListBuiltOnAWorkerIsPutInPlaceOnTheMainThread) {
     EXPECT_EQ(shownSections().size(), 4u);
 }
 
+TEST_F(AllContacts, UpdateTableViewOrdersKeysAndRowsAndIgnoresAnEmptyDictionary) {
+    seed(kFive);
+    openTab();
+    Ref<DisplayList> before = tab().displayList;
+    tab().updateTableView({});
+    EXPECT_EQ(tab().displayList, before);
+    auto entry = [](const std::string& name) {
+        auto e = std::make_shared<DisplayListEntry>();
+        e->sortAndDisplayName = name;
+        return e;
+    };
+    tab().updateTableView({{"b", {entry("bz"), entry("Ba")}}, {"A", {entry("Al")}}});
+    EXPECT_EQ(shownSections(), (std::vector<std::string>{"A: Al", "b: Ba, bz"}));
+}
+
 } // namespace
