@@ -8,6 +8,7 @@
 #include "Classes/duplicates/DuplicatesCleanerTableViewController.h"
 #include "Classes/duplicates/MergeContactTableViewController.h"
 #include "app/Classes/LaunchFixture.h"
+#include "foundation/NSNotificationCenter.h"
 #include "uikit/UIActionSheet.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UITableViewCell.h"
@@ -267,6 +268,42 @@ TEST_F(DuplicatesCleanerTableViewControllerTest, WithoutAccessWarnsAndShowsNoShe
     ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
     UIAutomation::waitUntilIdle(5);
     EXPECT_EQ(dynamic_cast<UIActionSheet*>(UIOverlayStack::top().get()), nullptr);
+}
+
+TEST_F(DuplicatesCleanerTableViewControllerTest, AccessGrantedAfterTheWarningRefreshesTheSharedLists) {
+    store({{"Anna", "1"}});
+    auto& d = open();
+    Device::current().setAccessStatus("contacts", AccessStatus::NotDetermined);
+    // The person answers the platform's access prompt with "OK".
+    Device::current().setPromptPresenter(
+        [](const std::string&, const std::string&, const std::vector<std::string>&, std::function<void(int)> done) {
+            done(1);
+        });
+    const void* sender = nullptr;
+    NSNotificationObserverToken token = NSNotificationCenter::defaultCenter().addObserverForName(
+        "myAddressBookAccesssGrantedNotification", nullptr, false,
+        [&](const NSNotification& n) { sender = n.object; });
+    app_->allPeopleList.clear();
+    ASSERT_TRUE(UIAutomation::tapBarButton("Find"));
+    EXPECT_TRUE(screenShows("App needs permission to access your contacts.")) << UIAutomation::screenText();
+    ASSERT_TRUE(runMainLoopUntil([&] { return sender != nullptr; }, 5));
+    NSNotificationCenter::defaultCenter().removeObserverToken(token);
+    Device::current().setPromptPresenter(nullptr);
+    ASSERT_TRUE(UIAutomation::waitUntilIdle(5));
+    EXPECT_EQ(Device::current().accessStatus("contacts"), AccessStatus::Authorized);
+    EXPECT_EQ(sender, &d);
+    EXPECT_EQ(app_->allPeopleList.size(), 1u);
+    EXPECT_TRUE(app_->myAllContactsController->gotChangeCallBack);
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("OK")) << "the warning";
+    EXPECT_EQ(UIOverlayStack::top(), nullptr) << "no find sheet: the person taps Find again";
+}
+
+TEST_F(DuplicatesCleanerTableViewControllerTest, ProgressShowsTheTruncatedPercentage) {
+    auto& d = open();
+    d.floatProgressView = 0.257f;
+    d.updateProgressView();
+    EXPECT_EQ(d.progressLabel->text(), "Please wait ... 25%");
+    EXPECT_FLOAT_EQ(d.progressBar->progress(), 0.257f);
 }
 
 TEST_F(DuplicatesCleanerTableViewControllerTest, HelpButtonOpensTheRemovalGuide) {
