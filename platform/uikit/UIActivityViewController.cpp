@@ -18,9 +18,12 @@ Ref<UIActivityViewController> UIActivityViewController::withActivityItems(std::v
     return c;
 }
 
-void UIActivityViewController::loadView() {
-    CGRect b = UIScreen::mainScreen().bounds();
-    setView(std::make_shared<UIView>(CGRectMake(0, b.size.height - 260, b.size.width, 260)));
+void UIActivityViewController::loadView() { setView(std::make_shared<UIView>(presentedFrame())); }
+
+CGRect UIActivityViewController::presentedFrame() const {
+    CGRect root = UIViewControllerRootFrame();
+    CGFloat h = std::min<CGFloat>(260, root.size.height);
+    return CGRectMake(root.origin.x, root.origin.y + root.size.height - h, root.size.width, h);
 }
 
 std::vector<std::pair<std::string, std::string>> UIActivityViewController::offeredActivities() const {

@@ -71,6 +71,9 @@ public:
     bool chooseActivity(const std::string& title);
 
     void loadView() override;
+    // The sheet rises over the lower part of the screen; the screen below stays in sight.
+    CGRect presentedFrame() const override;
+    bool coversPresentingScreen() const override { return false; }
 
 private:
     std::string sharedText(const std::string& activityType);

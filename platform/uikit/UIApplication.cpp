@@ -105,7 +105,7 @@ void UIApplication::rotateInterfaceForDeviceOrientation(UIDeviceOrientation devi
     // The window stays as it is; the root view (and every presented view) gets the rotated size.
     for (UIViewController* c : shown)
         if (c->isViewLoaded() && c->viewIfLoaded()->superview())
-            c->viewIfLoaded()->setFrame(c == root ? UIViewControllerRootFrame() : UIViewControllerPresentedFrame(*c));
+            c->viewIfLoaded()->setFrame(c == root ? UIViewControllerRootFrame() : c->presentedFrame());
     for (UIViewController* c : shown) c->deliverRotation(from, to, 1);
     for (UIViewController* c : shown) c->deliverRotation(from, to, 2);
 }

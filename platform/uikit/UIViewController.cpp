@@ -107,6 +107,10 @@ CGRect UIViewControllerPresentedFrame(const UIViewController& controller) {
     }
 }
 
+CGRect UIViewController::presentedFrame() const { return UIViewControllerPresentedFrame(*this); }
+
+bool UIViewController::coversPresentingScreen() const { return presentedFrame() == UIViewControllerRootFrame(); }
+
 UIViewController::UIViewController() {
     serial_ = nextSerial++;
     liveControllers()[serial_] = this;
@@ -365,11 +369,11 @@ void UIViewController::presentOnTop(const Ref<UIViewController>& controller, boo
     controller->presenting_ = this;
     controller->beingPresented_ = true;
     Ref<UIView> v = controller->view();
-    bool fullScreen = UIViewControllerPresentedFrame(*controller) == UIViewControllerRootFrame();
+    bool fullScreen = controller->coversPresentingScreen();
     // Only what is on screen appears and disappears.
     bool onScreen = window && isAppearingOrVisible();
     if (onScreen && fullScreen) beginAppearanceTransition(false, animated);
-    v->setFrame(UIViewControllerPresentedFrame(*controller));
+    v->setFrame(controller->presentedFrame());
     if (window) window->addSubview(v);
     if (onScreen) controller->beginAppearanceTransition(true, animated);
     if (onScreen && fullScreen) {

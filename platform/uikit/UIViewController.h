@@ -129,6 +129,10 @@ public:
     UIViewController* presentedViewController() const;
     UIViewController* modalViewController() const { return presentedViewController(); }
     UIViewController* presentingViewController() const;
+    // Where the view goes when presented (by the style and the device), and whether it covers
+    // the presenting screen entirely (then that screen disappears while it shows).
+    virtual CGRect presentedFrame() const;
+    virtual bool coversPresentingScreen() const;
     bool isBeingPresented() const { return beingPresented_; }
     bool isBeingDismissed() const { return beingDismissed_; }
 

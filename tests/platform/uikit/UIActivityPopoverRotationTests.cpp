@@ -65,6 +65,8 @@ TEST_F(ShareTest, MailLeavesTheTextInTheOutboxAndCopyOnThePasteboard) {
     auto sheet = share();
     tabs->presentViewControllerAnimatedCompletion(sheet, true);
     EXPECT_NE(UIAutomation::screenText().find("Share: [Mail] [Message] [Copy] [Cancel]"), std::string::npos);
+    EXPECT_NE(UIAutomation::screenText().find("Navigation: Reminders"), std::string::npos)
+        << "the screen below the share sheet stays in sight";
     ASSERT_TRUE(UIAutomation::chooseAlertButton("Mail"));
     EXPECT_EQ(read(Device::current().outboxDirectory() + "/shared-mail-1.txt"), "Shopping:\nBuy milk (due today)");
     EXPECT_EQ(tabs->presentedViewController(), nullptr) << "the sheet goes away";
