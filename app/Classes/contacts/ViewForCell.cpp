@@ -44,7 +44,10 @@ ViewForCell::ViewForCell(CGRect frame) : UIView(frame) {
     auto rounded = [&](void (ViewForCell::*action)(), const char* image, const char* title, CGFloat x) {
         auto b = MyUtilitiesPresenters::makeUIButtonInViewOfObjWithAction(
             this, this, [self, action](UIControl*) { (self->*action)(); });
-        return MyUtilitiesPresenters::layoutUIButtonAndImageAndTitleAndXAndY(b, image, NSLocalizedString(title), x, 2);
+        MyUtilitiesPresenters::layoutUIButtonAndImageAndTitleAndXAndY(b, image, NSLocalizedString(title), x, 2);
+        // A title of a few letters fits the 56-point button.
+        b->setFont(UIFont::boldSystemFontOfSize(13));
+        return b;
     };
     selectGroupButton = rounded(&ViewForCell::selectGroupAction, "group11.png", "Assign", 0.7 * W);
     sendEmailButton = rounded(&ViewForCell::sendEmailAction, "sendemail.png", "Email", 0.7 * W);
