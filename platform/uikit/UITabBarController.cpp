@@ -290,6 +290,8 @@ void UITabBarController::beginCustomizingTabBar() {
     tabBar()->beginCustomizingItems(items);
     customizeView_ = UIMoreListControllerMakeCustomizeView(this);
     if (isViewLoaded()) viewIfLoaded()->addSubview(customizeView_);
+    // The Edit screen covers the tab that shows.
+    if (shown_ && shown_->isViewLoaded()) shown_->viewIfLoaded()->setHidden(true);
     layoutContainer();
 }
 
@@ -316,6 +318,7 @@ void UITabBarController::endCustomizingTabBar() {
     customizing_ = false;
     if (customizeView_) customizeView_->removeFromSuperview();
     customizeView_.reset();
+    if (shown_ && shown_->isViewLoaded()) shown_->viewIfLoaded()->setHidden(false);
     rebuildBar();
     // A tab moved onto the bar takes back the screens the More list borrowed from it.
     if (borrowedTab_) {

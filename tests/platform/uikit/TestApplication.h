@@ -79,7 +79,7 @@ public:
         if (rowButton && !cell->contentView()->viewWithTag(7)) {
             auto button = UIButton::buttonWithType(UIButtonTypeRoundedRect);
             button->tag = 7;
-            button->setFrame(CGRectMake(200, 7, 60, 30));
+            button->setFrame(CGRectMake(120, 7, 60, 30));
             button->setTitleForState(*rowButton, UIControlStateNormal);
             cell->contentView()->addSubview(button);
             cell->setAccessoryView(std::make_shared<UISwitch>(CGRectMake(0, 0, 79, 27)));

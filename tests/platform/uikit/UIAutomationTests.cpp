@@ -130,6 +130,7 @@ TEST_F(AutomationTest, RearrangingTabsOnTheEditScreen) {
     ASSERT_TRUE(UIAutomation::tapTab("More"));
     ASSERT_TRUE(UIAutomation::tapBarButton("Edit"));
     EXPECT_TRUE(shows("Navigation: Configure | Done")) << UIAutomation::screenText();
+    EXPECT_FALSE(shows("Navigation: More")) << "the Edit screen covers the More list";
     ASSERT_TRUE(UIAutomation::moveTab("Help", "Groups"));
     EXPECT_FALSE(UIAutomation::moveTab("Help", "Settings")) << "Settings is not on the bar";
     ASSERT_TRUE(UIAutomation::tapBarButton("Done"));
