@@ -2,8 +2,10 @@
 // rebuild after an outside change and the rows' check marks.
 #include <algorithm>
 #include "AllContactsFixture.h"
+#include "Classes/contacts/GroupTableViewController.h"
 #include "Classes/contacts/myPersonViewController.h"
 #include "addressbookui/ABNewPersonViewController.h"
+#include "foundation/NSNotificationCenter.h"
 #include "foundation/NSThread.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
@@ -202,13 +204,37 @@ TEST_F(AllContacts, CancellingTheNewPersonScreenAddsNothingAndDoneAddsTheRowAndT
     EXPECT_EQ(app.allPeopleList.size(), 7u);
 }
 
-TEST_F(AllContacts, AddWithoutAccessWarnsAsksAndOpensNothing) {
+TEST_F(AllContacts, AddWithoutAccessWarnsAsksAndAGrantReloadsEverything) {
     seed(kFive);
-    openTab();
-    Device::current().setAccessStatus("contacts", AccessStatus::NotDetermined);
-    ASSERT_TRUE(UIAutomation::tapBarButton("Add"));
-    EXPECT_TRUE(screenShows("App needs permission to access your contacts.")) << UIAutomation::screenText();
-    EXPECT_EQ(tab().navigationController()->topViewController(), &tab());
+    QuillbookAppDelegate& app = openTab();
+    for (bool grant : {false, true}) {
+        Device::current().setAccessStatus("contacts", AccessStatus::NotDetermined);
+        int posted = 0;
+        auto token = NSNotificationCenter::defaultCenter().addObserverForName(
+            "myAddressBookAccesssGrantedNotification", nullptr, false, [&posted](const NSNotification&) { ++posted; });
+        app.theGroupViewController->gotChangeCallBack = false;
+        int asked = 0;
+        Device::current().setPromptPresenter([&asked, grant](const std::string&, const std::string&,
+                                                             const std::vector<std::string>& buttons,
+                                                             std::function<void(int)> done) {
+            ++asked;
+            done(grant ? (int)buttons.size() - 1 : 0); // "OK" or "Don't Allow"
+        });
+        ASSERT_TRUE(UIAutomation::tapBarButton("Add"));
+        EXPECT_EQ(tab().navigationController()->topViewController(), &tab()) << "nothing opens";
+        // The warning first, then the device's own question.
+        EXPECT_TRUE(screenShows("App needs permission to access your contacts.")) << UIAutomation::screenText();
+        ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+        UIAutomation::waitUntilIdle(5);
+        ASSERT_EQ(asked, 1) << "the device asked";
+        UIAutomation::waitUntilIdle(5);
+        EXPECT_EQ(posted, grant ? 1 : 0);
+        EXPECT_EQ(app.theGroupViewController->gotChangeCallBack.load(), grant);
+        EXPECT_EQ(tab().navigationController()->topViewController(), &tab());
+        NSNotificationCenter::defaultCenter().removeObserverToken(token);
+        Device::current().setPromptPresenter(nullptr);
+    }
+    EXPECT_EQ(shownSections().size(), 4u);
 }
 
 TEST_F(AllContacts, TheUnfiledListLeavesOutMembersOfAnyGroupToldByRecordId) {
