@@ -502,7 +502,6 @@ void DuplicatesCleanerTableViewController::action() {
     if (progressBar) progressBar->setHidden(true);
     if (progressLabel) progressLabel->setHidden(true);
     if (app) app->enableButtons(this);
-    if (isViewLoaded()) tableView()->reloadData();
     if (app) app->hideActivityViewer();
     UIApplication::sharedApplication().idleTimerDisabled = false;
     if (app && app->hasExternalChange) app->refreshMyAddressBook();
@@ -510,4 +509,6 @@ void DuplicatesCleanerTableViewController::action() {
     // shows the saved state.
     if (typeOfWork == kRemoveListedContacts) refreshAllContactView();
     progressShowing = false;
+    // Reloaded last, so that the summary counts the refreshed shared handle.
+    if (isViewLoaded()) tableView()->reloadData();
 }

@@ -257,21 +257,21 @@ ExactFindResult ExactDuplicateFinder::walk(const DisplayList& list, ABRecordID r
 
     // A resume point that the walked list does not hold would never be reached: start over.
     ABRecordID R = resumeFrom;
-    if (R != 0) {
-        bool held = false;
-        for (const auto& section : list) {
-            if (!section) continue;
-            for (const auto& entry : section->people)
-                if (entry && entry->personRecordID == R) held = true;
-        }
-        if (!held) R = 0;
+    bool held = false;
+    size_t entries = 0;
+    for (const auto& section : list) {
+        if (!section) continue;
+        entries += section->people.size();
+        for (const auto& entry : section->people)
+            if (entry && entry->personRecordID == R) held = true;
     }
+    if (!held) R = 0;
+    cache_.reserve(cache_.size() + entries);
 
     auto list_ = [&](const Ref<DisplayListEntry>& entry) {
         if (listed.insert(entry->personRecordID).second) result.found.push_back(entry);
     };
-    auto linksOf = [&](ABRecordID id) -> const Prepared& {
-        Prepared& q = prepared(id);
+    auto linksOf = [&](Prepared& q) -> const Prepared& {
         if (!q.linksRead) {
             q.linksRead = true;
             if (q.person)
@@ -296,36 +296,43 @@ ExactFindResult ExactDuplicateFinder::walk(const DisplayList& list, ABRecordID r
         const std::vector<Ref<DisplayListEntry>>& people = list[s] ? list[s]->people : kNone;
         for (size_t runStart = 0; runStart < people.size() && !stopped && !memoryWarning; runStart += kRunLength) {
             const size_t runEnd = std::min(people.size(), runStart + kRunLength);
-            std::unordered_set<ABRecordID> matched;
+            // The run's contacts by position, and the ones already matched in this run.
+            std::vector<Prepared*> at(runEnd - runStart, nullptr);
+            std::vector<char> matched(runEnd - runStart, 0);
+            auto preparedAt = [&](size_t position) -> Prepared& {
+                Prepared*& slot = at[position - runStart];
+                if (!slot) slot = &prepared(people[position]->personRecordID);
+                return *slot;
+            };
             for (size_t k = runStart; k < runEnd && !stopped && !memoryWarning; ++k) {
                 const Ref<DisplayListEntry>& base = people[k];
                 if (!base) continue;
                 const ABRecordID K = base->personRecordID;
                 if (K == R) reached = true;
                 if (!listed.count(K) && (R == 0 || reached)) {
-                    if (!keepLinkedCards) matched.insert(K);
+                    if (!keepLinkedCards) matched[k - runStart] = 1;
                     const size_t last = std::min(runEnd, k + 1 + kFollowers);
                     for (size_t f = k + 1; f < last && !memoryWarning; ++f) {
                         const Ref<DisplayListEntry>& follower = people[f];
                         if (!follower) continue;
                         const ABRecordID F = follower->personRecordID;
                         if (!keepLinkedCards) {
-                            if (matched.count(F)) continue;
-                            if (!isPersonDuplicated(K, F)) continue;
+                            if (matched[f - runStart]) continue;
+                            if (!equal(preparedAt(k), preparedAt(f))) continue;
                             if (!listed.count(F)) {
-                                matched.insert(F);
+                                matched[f - runStart] = 1;
                                 list_(follower);
                             }
                             P = K;
                             continue;
                         }
-                        const Prepared& baseCards = linksOf(K);
-                        const Prepared& followerCards = linksOf(F);
+                        const Prepared& baseCards = linksOf(preparedAt(k));
+                        const Prepared& followerCards = linksOf(preparedAt(f));
                         // Two cards of one linked person are never duplicates of each other.
                         if (baseCards.person && followerCards.person && linkedWith(baseCards, F) &&
                             linkedWith(followerCards, K))
                             continue;
-                        if (!isPersonDuplicated(K, F)) continue;
+                        if (!equal(preparedAt(k), preparedAt(f))) continue;
                         if (memoryWarning) break;
                         if (listed.count(F)) continue;
                         if (!hasOtherCards(followerCards)) {
