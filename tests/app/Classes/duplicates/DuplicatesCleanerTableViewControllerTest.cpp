@@ -172,6 +172,18 @@ TEST_F(DuplicatesCleanerTableViewControllerTest, RemovalAsksFirstThenRemovesTheL
     EXPECT_EQ(cell(0)->detailTextLabel()->text(), "Total Contacts: 2");
 }
 
+TEST_F(DuplicatesCleanerTableViewControllerTest, MemoryWarningBeforeAJobDoesNotStopIt) {
+    store({{"Anna", "1"}, {"Anna", "1"}, {"Bert", "2"}, {"Bert", "2"}});
+    auto& d = open();
+    ASSERT_TRUE(UIAutomation::memoryWarning());
+    EXPECT_TRUE(d.isMemoryWarning);
+    find("Exact Duplicates");
+    EXPECT_EQ(listedNames(), (std::vector<std::string>{"Anna", "Bert"}));
+    ASSERT_TRUE(UIAutomation::memoryWarning());
+    removeListed();
+    EXPECT_EQ(storedPeople(), 2);
+}
+
 TEST_F(DuplicatesCleanerTableViewControllerTest, FailedSaveKeepsTheListAndWarns) {
     store({{"Anna", "1"}, {"Anna", "1"}, {"Bert", "2"}});
     auto& d = open();
