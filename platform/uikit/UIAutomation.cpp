@@ -349,6 +349,8 @@ UIAutomationResult fail(const std::string& what) {
 
 // Actions other than answering an alert fail while one is on top.
 std::optional<UIAutomationResult> blockedByOverlay() {
+    if (UIApplication::sharedApplication().isIgnoringInteractionEvents())
+        return fail("The application ignores touches now");
     if (auto top = UIOverlayStack::top()) {
         bool alert = dynamic_cast<UIAlertView*>(top.get()) != nullptr;
         return fail(std::string(alert ? "An alert" : "An action sheet") + " is in the way");
@@ -673,6 +675,8 @@ UIAutomationResult UIAutomation::setDate(NSDate date) {
 
 UIAutomationResult UIAutomation::chooseAlertButton(const std::string& title) {
     beginAction();
+    if (UIApplication::sharedApplication().isIgnoringInteractionEvents())
+        return fail("The application ignores touches now");
     Ref<UIView> top = UIOverlayStack::top();
     if (auto* alert = dynamic_cast<UIAlertView*>(top.get())) {
         for (long i = 0; i < alert->numberOfButtons(); ++i) {

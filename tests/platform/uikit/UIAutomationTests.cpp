@@ -99,6 +99,16 @@ TEST_F(AutomationTest, FailuresSayWhatWasOnScreen) {
     }
 }
 
+TEST_F(AutomationTest, NothingTakesTouchesWhileTheApplicationIgnoresThem) {
+    auto& app = UIApplication::sharedApplication();
+    app.beginIgnoringInteractionEvents();
+    auto r = UIAutomation::tapRow(0, 0);
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.message.find("ignores touches"), std::string::npos);
+    app.endIgnoringInteractionEvents();
+    EXPECT_TRUE(UIAutomation::tapRow(0, 0));
+}
+
 TEST_F(AutomationTest, DisabledAndRefusedTabsFailClearly) {
     appDelegate()->tabBarController->viewControllers()[1]->tabBarItem()->setEnabled(false);
     auto r = UIAutomation::tapTab("Groups");
