@@ -12,9 +12,23 @@ std::map<std::string, Front::Factory>& factories() {
 
 void Front::registerFront(const std::string& name, Factory factory) { factories()[name] = std::move(factory); }
 
-bool Front::hasFront(const std::string& name) { return factories().count(name) > 0 || name == "headless"; }
+// The window front is built into this library; it registers on first use because a static
+// library leaves out objects that register themselves but that nothing refers to.
+void WindowFrontRegister();
+namespace {
+void registerBuiltInFronts() {
+    static const bool registered = (WindowFrontRegister(), true);
+    (void)registered;
+}
+} // namespace
+
+bool Front::hasFront(const std::string& name) {
+    registerBuiltInFronts();
+    return factories().count(name) > 0 || name == "headless";
+}
 
 std::unique_ptr<Front> Front::make(const std::string& name, const SimulatorOptions& options) {
+    registerBuiltInFronts();
     auto it = factories().find(name);
     if (it != factories().end()) return it->second(options);
     if (name == "headless") return std::make_unique<HeadlessFront>();

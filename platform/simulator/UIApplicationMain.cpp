@@ -89,6 +89,8 @@ bool SimulatorParseCommandLine(const std::vector<std::string>& args, SimulatorOp
         } else if (a == "--front") {
             if (!value(o.front) || (o.front != "window" && o.front != "terminal" && o.front != "headless"))
                 return fail("--front is one of window, terminal, headless");
+        } else if (a.rfind("--", 0) == 0 && (o.command == "import" || o.command == "export")) {
+            o.commandArgs.push_back(a);  // the command's own options (--source, --contacts)
         } else if (a.rfind("--", 0) == 0) {
             return fail("unknown option " + a);
         } else if (!haveCommand) {
