@@ -117,19 +117,13 @@ bool tapTable(UITableView& table, CGPoint p) {
     if (!path) return false;
     CGRect row = table.rectForRowAtIndexPath(*path);
     auto cell = table.cellForRowAtIndexPath(*path);
-    // Buttons and switches inside the row take the touch before the row does.
-    if (cell && cell->contentView()) {
-        UIView* content = cell->contentView().get();
-        CGPoint inCell = CGPointMake(local.x - row.origin.x, local.y - row.origin.y);
-        CGPoint inContent = minus(inCell, content->frame().origin);
-        for (UIView* v = content->hitTestWithEvent(inContent); v && v != content; v = v->superview())
-            if (auto control = dynamic_cast<UIControl*>(v)) {
-                if (!control->isEnabled()) return false;
-                CGPoint at = inContent;
-                for (UIView* up = control; up && up != content; up = up->superview())
-                    at = minus(at, minus(up->frame().origin, up->bounds().origin));
-                return control->tapAtPoint(at);
-            }
+    // Buttons and switches inside the row (in its content view or as its accessory) take the
+    // touch before the row does.
+    if (cell) {
+        for (UIView* v = cell->hitTestWithEvent(cell->convertPointFromView(p, nullptr)); v && v != cell.get();
+             v = v->superview())
+            if (auto control = dynamic_cast<UIControl*>(v))
+                return control->isEnabled() && control->tapAtPoint(control->convertPointFromView(p, nullptr));
     }
     if (table.isEditing() && cell && cell->editingStyle() != UITableViewCellEditingStyleNone &&
         local.x < row.origin.x + 44)
@@ -262,7 +256,14 @@ void WindowFront::tapAt(CGPoint p) {
         tapOverlay(*overlay, p);
         return;
     }
-    for (UIView* v = hitView(p); v; v = v->superview()) {
+    UIView* hit = hitView(p);
+    // Anything inside a row goes through its table (an open Delete button, the editing control).
+    if (auto cell = enclosing<UITableViewCell>(hit))
+        if (auto table = enclosing<UITableView>(cell)) {
+            tapTable(*table, p);
+            return;
+        }
+    for (UIView* v = hit; v; v = v->superview()) {
         if (auto bar = dynamic_cast<UINavigationBar*>(v)) {
             tapBarSlots(UIRenderer::navigationBarSlots(*bar), bar->convertPointFromView(p, nullptr));
             return;
@@ -301,7 +302,6 @@ void WindowFront::tapAt(CGPoint p) {
             tapTable(*table, p);
             return;
         }
-        if (dynamic_cast<UITableViewCell*>(v)) continue; // the row: handled by its table
         if (auto control = dynamic_cast<UIControl*>(v)) {
             if (control->isEnabled()) control->tapAtPoint(control->convertPointFromView(p, nullptr));
             return;

@@ -21,6 +21,7 @@
 #include "uikit/UIGraphics.h"
 #include "uikit/UIImage.h"
 #include "uikit/UIImageView.h"
+#include "uikit/UIKitLocalizedString.h"
 #include "uikit/UILabel.h"
 #include "uikit/UINavigationBar.h"
 #include "uikit/UINavigationItem.h"
@@ -556,7 +557,7 @@ void drawSearchBar(CGContextRef c, UISearchBar& bar) {
     else textIn(c, bar.text(), textArea, font(15), kText, NSTextAlignmentLeft, NSLineBreakByTruncatingHead);
     if (!CGRectIsEmpty(cancel)) {
         UIBarButtonItem item;
-        item.title = "Cancel";
+        item.title = UIKitLocalizedString("Cancel");
         item.style = UIBarButtonItemStyleBordered;
         drawBarItem(c, item, cancel, false, bar.barStyle);
     }
@@ -606,13 +607,10 @@ void drawDatePicker(CGContextRef c, UIDatePicker& p) {
            p.isEnabled() ? kText : kDisabledText);
 }
 
-// The cell whose subtree is being painted (its content view may hang outside the tree).
-thread_local UITableViewCell* tPaintingCell = nullptr;
-
 UITableViewCell* enclosingCell(const UIView& v) {
     for (UIView* s = v.superview(); s; s = s->superview())
         if (auto cell = dynamic_cast<UITableViewCell*>(s)) return cell;
-    return tPaintingCell;
+    return nullptr;
 }
 
 bool cellShowsSelection(const UITableViewCell* cell) {
@@ -640,7 +638,8 @@ void drawCell(CGContextRef c, UITableViewCell& cell) {
     CGRect b = cell.bounds();
     UITableView* table = enclosingTable(cell);
     bool grouped = table && table->style() == UITableViewStyleGrouped;
-    CGRect bg = grouped ? CGRectInset(b, 10, 0) : b;
+    // A grouped table already insets its rows: the cell is the group's width.
+    CGRect bg = b;
     bool sel = cellShowsSelection(&cell);
     RGBA selCol = cell.selectionStyle == UITableViewCellSelectionStyleGray ? RGBA{0.55, 0.57, 0.60, 1} : kAccent;
     // In a grouped table the rounded group behind the rows is the rows' white.
@@ -696,6 +695,7 @@ void drawCell(CGContextRef c, UITableViewCell& cell) {
 void drawTable(CGContextRef c, UITableView& table) {
     CGRect b = table.bounds();
     bool grouped = table.style() == UITableViewStyleGrouped;
+    CGFloat inset = grouped ? table.groupedSectionInset() : 10;
     if (grouped && !table.backgroundColor) fillRect(c, b, rgba(UIColor::groupTableViewBackgroundColor(), kHeader));
     else if (!table.backgroundColor) fillRect(c, b, kWhite);
     UITableViewDataSource* ds = table.dataSource();
@@ -712,7 +712,7 @@ void drawTable(CGContextRef c, UITableView& table) {
         if (grouped && rows > 0) {
             CGRect first = table.rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, s));
             CGRect last = table.rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(rows - 1, s));
-            CGRect group = CGRectInset(CGRectUnion(first, last), 10, 0);
+            CGRect group = CGRectUnion(first, last);
             fillRounded(c, CGRectInset(group, -1, -1), 9, kBorder);
             fillRounded(c, group, 8, kWhite);
         }
@@ -722,7 +722,8 @@ void drawTable(CGContextRef c, UITableView& table) {
             auto title = ds->tableViewTitleForHeaderInSection(table, s);
             if (title) {
                 if (grouped) {
-                    textIn(c, *title, CGRectMake(20, CGRectGetMaxY(hr) - 30, b.size.width - 40, 26), font(17, true),
+                    textIn(c, *title, CGRectMake(inset + 10, CGRectGetMaxY(hr) - 30, b.size.width - 2 * inset - 20, 26),
+                           font(17, true),
                            {0.25, 0.30, 0.38, 1}, NSTextAlignmentLeft);
                 } else {
                     fillRect(c, hr, kHeader);
@@ -734,7 +735,8 @@ void drawTable(CGContextRef c, UITableView& table) {
         CGRect fr = table.rectForFooterInSection(s);
         if (showsVertically(fr) && !table.footerViewForSection(s)) {
             if (auto title = ds->tableViewTitleForFooterInSection(table, s))
-                drawTextInContext(c, *title, CGRectMake(20, fr.origin.y + 6, b.size.width - 40, fr.size.height - 6),
+                drawTextInContext(c, *title, CGRectMake(inset + 10, fr.origin.y + 6, b.size.width - 2 * inset - 20,
+                                                        fr.size.height - 6),
                                   font(14), NSLineBreakByWordWrapping, NSTextAlignmentCenter, false);
         }
     }
@@ -931,14 +933,8 @@ void UIRenderer::renderView(CGContextRef c, UIView& v) {
     v.clearNeedsDisplay();
     // Copy the list: a drawRect may add subviews (the drawn rows place their buttons).
     std::vector<Ref<UIView>> subviews = v.subviews();
-    // A cell's content view belongs drawn inside the cell even while it is not in the tree.
-    if (auto cell = dynamic_cast<UITableViewCell*>(&v))
-        if (cell->contentView() && cell->contentView()->superview() != cell) subviews.insert(subviews.begin(), cell->contentView());
-    UITableViewCell* outerCell = tPaintingCell;
-    if (auto cell = dynamic_cast<UITableViewCell*>(&v)) tPaintingCell = cell;
     for (auto& s : subviews)
         if (s && !placedByOwner(v, *s)) renderView(c, *s);
-    tPaintingCell = outerCell;
     if (auto table = dynamic_cast<UITableView*>(&v)) drawSectionIndex(c, *table);
     if (group) {
         cairo_pop_group_to_source(cr);

@@ -1,6 +1,8 @@
 #include "uikit/UITableView.h"
 #include <algorithm>
 #include "foundation/NSLog.h"
+#include "uikit/UIDevice.h"
+#include "uikit/UIKitLocalizedString.h"
 #include "uikit/UINib.h"
 
 namespace {
@@ -197,12 +199,22 @@ CGRect UITableView::rectForFooterInSection(long section) {
     return CGRectMake(0, s.top + s.headerHeight + s.rowTops.back(), bounds().size.width, s.footerHeight);
 }
 
+CGFloat UITableView::groupedSectionInset() const {
+    if (style_ != UITableViewStyleGrouped) return 0;
+    CGFloat width = bounds().size.width;
+    if (width <= 20) return 0;
+    if (UIDevice::currentDevice().userInterfaceIdiom() != UIUserInterfaceIdiomPad || width < 400) return 10;
+    return std::max<CGFloat>(31, std::min<CGFloat>(45, width * 0.06));
+}
+
 CGRect UITableView::rectForRowAtIndexPath(NSIndexPath p) {
     ensureLoaded();
     if (!validPath(p)) return CGRectZero;
     const Section& s = sections_[size_t(p.section)];
     CGFloat top = s.top + s.headerHeight + s.rowTops[size_t(p.row)];
-    return CGRectMake(0, top, bounds().size.width, s.rowTops[size_t(p.row) + 1] - s.rowTops[size_t(p.row)]);
+    CGFloat inset = groupedSectionInset();
+    return CGRectMake(inset, top, std::max<CGFloat>(0, bounds().size.width - 2 * inset),
+                      s.rowTops[size_t(p.row) + 1] - s.rowTops[size_t(p.row)]);
 }
 
 std::optional<NSIndexPath> UITableView::indexPathForRowAtPoint(CGPoint point) {
@@ -312,7 +324,7 @@ void UITableView::configureCell(UITableViewCell& cell, NSIndexPath p) {
     cell.setSelectedAnimated(selected_.count(p) > 0, false);
     cell.setShowingDeleteConfirmation(swipedRow_ == p,
         swipedRow_ == p && delegate_ ? delegate_->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(*this, p)
-                                     : "Delete");
+                                     : UIKitLocalizedString("Delete"));
 }
 
 void UITableView::updateVisibleCells() {
@@ -445,6 +457,9 @@ void UITableView::reloadData() {
     loadCounts();
     rebuildGeometry();
     keepOffsetInContent();
+    // The rows that show get their cells now, so that hit tests, the view tree and drawing
+    // see them before the next layout pass.
+    updateVisibleCells();
     setNeedsLayout();
     setNeedsDisplay();
 }
@@ -827,7 +842,7 @@ bool UITableView::swipeRowAtIndexPath(NSIndexPath p) {
     editing_ = true;
     if (auto cell = cellForRowAtIndexPath(p)) {
         cell->setShowingDeleteConfirmation(true,
-            delegate_ ? delegate_->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(*this, p) : "Delete");
+            delegate_ ? delegate_->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(*this, p) : UIKitLocalizedString("Delete"));
     }
     if (delegate_) delegate_->tableViewWillBeginEditingRowAtIndexPath(*this, p);
     return true;

@@ -122,7 +122,7 @@ public:
     virtual std::string tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(UITableView& tableView,
                                                                                    NSIndexPath indexPath) {
         (void)tableView; (void)indexPath;
-        return "Delete";
+        return UIKitLocalizedString("Delete");
     }
     virtual bool tableViewShouldIndentWhileEditingRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) {
         (void)tableView; (void)indexPath;
@@ -204,6 +204,9 @@ public:
     CGRect rectForSection(long section);
     CGRect rectForHeaderInSection(long section);
     CGRect rectForFooterInSection(long section);
+    // Rows of a grouped table are inset from the table's sides by this margin (0 when plain):
+    // 10 points on a phone, wider on a tablet once the table is wide enough.
+    CGFloat groupedSectionInset() const;
     CGRect rectForRowAtIndexPath(NSIndexPath indexPath);
     std::optional<NSIndexPath> indexPathForRowAtPoint(CGPoint point);
     std::vector<NSIndexPath> indexPathsForRowsInRect(CGRect rect);

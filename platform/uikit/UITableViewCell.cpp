@@ -4,6 +4,8 @@ UITableViewCell::UITableViewCell(UITableViewCellStyle style, const std::optional
     : UIView(CGRectMake(0, 0, 320, 44)), style_(style), reuseIdentifier_(reuseIdentifier) {
     contentView_ = std::make_shared<UIView>(bounds());
     contentView_->autoresizingMask = UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
+    // First subview, so that accessory views and views added to the cell itself lie above it.
+    addSubview(contentView_);
     textLabel_ = std::make_shared<UILabel>();
     contentView_->addSubview(textLabel_);
     if (style != UITableViewCellStyleDefault) {

@@ -1,9 +1,11 @@
 #pragma once
 // UITableViewCell: one row of a table. A style decides which labels it has; the content view
-// holds them; the accessory sits on the right.
+// (the cell's first subview) holds them and is laid out to the cell's bounds minus the editing
+// control on the left and the accessory on the right.
 #include <optional>
 #include <string>
 #include "uikit/UIImageView.h"
+#include "uikit/UIKitLocalizedString.h"
 #include "uikit/UILabel.h"
 #include "uikit/UIView.h"
 
@@ -86,7 +88,7 @@ public:
     // The Delete button of a swipe shows, with this title.
     bool showingDeleteConfirmation() const { return showingDeleteConfirmation_; }
     const std::string& deleteConfirmationTitle() const { return deleteConfirmationTitle_; }
-    void setShowingDeleteConfirmation(bool showing, const std::string& title = "Delete");
+    void setShowingDeleteConfirmation(bool showing, const std::string& title = UIKitLocalizedString("Delete"));
 
     // The table calls this before handing the cell out again from its reuse queue.
     virtual void prepareForReuse();

@@ -385,6 +385,37 @@ TEST(UIRendererTests, TableHeadersIndexCheckMarksAndSelection) {
     resetUIKit();
 }
 
+// A grouped table draws its rows inside inset groups; the row texts and section titles keep
+// clear of the group's border. Drawn right after reloadData, with no layout pass before.
+TEST(UIRendererTests, GroupedRowsAreDrawnInsideTheirInsetGroups) {
+    Letters letters;
+    auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 400), UITableViewStyleGrouped);
+    table->setDataSource(&letters);
+    table->reloadData();
+    auto records = recordsOf(*table, CGSizeMake(320, 400));
+    CGRect first = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0));
+    ASSERT_EQ(first.origin.x, 10);
+    for (const char* text : {"Anna 0", "Anna 1", "Bo 0", "A", "B"}) {
+        SCOPED_TRACE(text);
+        auto r = textRecord(records, text);
+        ASSERT_TRUE(r);
+        EXPECT_GE(r->rect.origin.x, 20) << "the text starts inside the group, clear of its border";
+        EXPECT_LE(CGRectGetMaxX(r->rect), 310);
+    }
+    // The white group behind section 0's rows covers exactly the inset rows.
+    CGRect group = CGRectUnion(first, table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(1, 0)));
+    group.size.height = 88;
+    bool groupFilled = false;
+    for (auto& r : records)
+        if (r.kind == CGDrawingRecord::Kind::FillPath && CGRectEqualToRect(r.rect, group) && r.color[0] > 0.99)
+            groupFilled = true;
+    EXPECT_TRUE(groupFilled);
+    // On pixels: the margin beside the group stays the table's background.
+    auto img = render(*table, CGSizeMake(320, 400), 2);
+    EXPECT_EQ(px(img, 4, CGRectGetMidY(first)), px(img, 316, CGRectGetMidY(first)));
+    EXPECT_NE(px(img, 4, CGRectGetMidY(first)), px(img, 160, CGRectGetMidY(first) - 15));
+}
+
 TEST(UIRendererTests, ButtonTitlesFollowTheState) {
     struct Case { const char* what; std::function<void(UIButton&)> set; bool grey; };
     const Case cases[] = {

@@ -4,8 +4,10 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "foundation/Device.h"
 #include "foundation/NSLog.h"
 #include "uikit/UIButton.h"
+#include "uikit/UISwitch.h"
 #include "uikit/UITableView.h"
 
 namespace {
@@ -583,6 +585,115 @@ TEST(UITableView, GroupedSectionsWithoutTitlesKeepTheirGap) {
     EXPECT_EQ(plain->rectForHeaderInSection(1).size.height, 22);
     EXPECT_GT(grouped->rectForHeaderInSection(0).size.height, 0);
     EXPECT_GT(grouped->rectForHeaderInSection(1).size.height, grouped->rectForHeaderInSection(0).size.height);
+}
+
+// The content view is the cell's own subview: a control placed in it is reached by a touch on
+// the table, and the content view leaves room for the accessory and the editing control.
+TEST(UITableViewCell, ContentViewIsASubviewLaidOutBesideAccessoryAndEditingControl) {
+    struct Case {
+        const char* what;
+        UITableViewCellAccessoryType accessory;
+        bool editing;
+        CGRect content;
+    };
+    const Case cases[] = {
+        {"plain", UITableViewCellAccessoryNone, false, CGRectMake(0, 0, 320, 44)},
+        {"disclosure", UITableViewCellAccessoryDisclosureIndicator, false, CGRectMake(0, 0, 290, 44)},
+        {"editing", UITableViewCellAccessoryNone, true, CGRectMake(32, 0, 288, 44)},
+        {"editing with check mark", UITableViewCellAccessoryCheckmark, true, CGRectMake(32, 0, 258, 44)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UITableViewCell cell(UITableViewCellStyleDefault, "Cell");
+        cell.accessoryType = cell.editingAccessoryType = c.accessory;
+        cell.setEditingStyle(c.editing ? UITableViewCellEditingStyleDelete : UITableViewCellEditingStyleNone);
+        cell.setEditing(c.editing);
+        cell.layoutIfNeeded();
+        EXPECT_EQ(cell.contentView()->superview(), &cell);
+        EXPECT_EQ(cell.subviews().front(), cell.contentView()) << "accessories lie above the content";
+        EXPECT_EQ(cell.contentView()->frame(), c.content);
+    }
+
+    struct Src : Source {
+        int flips = 0;
+        Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& t, NSIndexPath p) override {
+            auto cell = Source::tableViewCellForRowAtIndexPath(t, p);
+            if (!cell->contentView()->viewWithTag(5)) {
+                auto sw = std::make_shared<UISwitch>(CGRectMake(200, 8, 79, 27));
+                sw->tag = 5;
+                sw->addTargetActionForControlEvents(this, [this](UIControl*) { flips++; }, UIControlEventValueChanged);
+                cell->contentView()->addSubview(sw);
+            }
+            return cell;
+        }
+    } src;
+    src.data = rows(1, 3);
+    auto t = makeTable(src);
+    t->reloadData();
+    CGRect row = t->rectForRowAtIndexPath({0, 2});
+    UIView* hit = t->hitTestWithEvent(CGPointMake(240, CGRectGetMidY(row)));
+    auto* sw = dynamic_cast<UISwitch*>(hit);
+    ASSERT_TRUE(sw) << "a touch on the table reaches the switch in the row's content view";
+    EXPECT_TRUE(sw->isDescendantOfView(t->cellForRowAtIndexPath({0, 2}).get()));
+    sw->tap();
+    EXPECT_EQ(src.flips, 1);
+}
+
+// Right after reloadData, before any layout pass, the rows that show are in the view tree.
+TEST(UITableView, ReloadDataGivesTheVisibleRowsTheirCellsAtOnce) {
+    Source src;
+    src.data = rows(1, 30);
+    auto t = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 440));
+    t->setDataSource(&src);
+    t->reloadData();
+    EXPECT_EQ(src.asked.size(), 10u) << "only the rows that show";
+    long cellsInTree = 0;
+    for (auto& v : t->subviews())
+        if (dynamic_cast<UITableViewCell*>(v.get())) cellsInTree++;
+    EXPECT_EQ(cellsInTree, 10);
+    UIView* hit = t->hitTestWithEvent(CGPointMake(100, CGRectGetMidY(t->rectForRowAtIndexPath({0, 3}))));
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit->isDescendantOfView(t->cellForRowAtIndexPath({0, 3}).get()));
+    EXPECT_EQ(t->visibleCells().size(), 10u);
+    EXPECT_EQ(src.asked.size(), 10u) << "asking for the cells again makes none anew";
+}
+
+// Grouped sections are inset from the table's sides: rows, cells and hit tests agree.
+TEST(UITableView, GroupedRowsAreInsetFromTheSides) {
+    struct Case {
+        DeviceIdiom idiom;
+        CGFloat width;
+        CGFloat inset;
+    };
+    const Case cases[] = {
+        {DeviceIdiom::Phone, 320, 10},
+        {DeviceIdiom::Phone, 480, 10},
+        {DeviceIdiom::Tablet, 768, 45},
+        {DeviceIdiom::Tablet, 540, 32.4},
+        {DeviceIdiom::Tablet, 320, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + (c.idiom == DeviceIdiom::Tablet ? " tablet" : " phone"));
+        Device::current().setIdiom(c.idiom);
+        Source src;
+        src.data = rows(2, 2);
+        auto t = makeTable(src, UITableViewStyleGrouped);
+        t->setFrame(CGRectMake(0, 0, c.width, 440));
+        t->reloadData();
+        CGRect row = t->rectForRowAtIndexPath({1, 1});
+        EXPECT_FLOAT_EQ(row.origin.x, c.inset);
+        EXPECT_FLOAT_EQ(row.size.width, c.width - 2 * c.inset);
+        auto cell = t->cellForRowAtIndexPath({1, 1});
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->frame(), row);
+        EXPECT_GE(cell->textLabel()->convertRectToView(cell->textLabel()->bounds(), t.get()).origin.x, c.inset + 10)
+            << "the text keeps clear of the group's border";
+        EXPECT_EQ(t->rectForSection(1).size.width, c.width) << "sections and headers keep the full width";
+    }
+    Device::current().setIdiom(DeviceIdiom::Phone);
+    Source plainSrc;
+    plainSrc.data = rows(1, 1);
+    EXPECT_EQ(makeTable(plainSrc)->rectForRowAtIndexPath({0, 0}).origin.x, 0) << "plain rows are not inset";
 }
 
 } // namespace
