@@ -1,6 +1,10 @@
 #include "uikit/UIBarButtonItem.h"
 
-std::string UIBarButtonItem::titleForSystemItem(UIBarButtonSystemItem item) {
+#include "uikit/UIKitLocalizedString.h"
+
+namespace {
+// The system item's English name, the key of the platform's catalogue.
+const char* englishTitle(UIBarButtonSystemItem item) {
     switch (item) {
     case UIBarButtonSystemItemDone: return "Done";
     case UIBarButtonSystemItemCancel: return "Cancel";
@@ -28,6 +32,11 @@ std::string UIBarButtonItem::titleForSystemItem(UIBarButtonSystemItem item) {
     case UIBarButtonSystemItemPageCurl: return "Page Curl";
     }
     return "";
+}
+} // namespace
+
+std::string UIBarButtonItem::titleForSystemItem(UIBarButtonSystemItem item) {
+    return UIKitLocalizedString(englishTitle(item));
 }
 
 Ref<UIBarButtonItem> UIBarButtonItem::itemWithBarButtonSystemItem(UIBarButtonSystemItem item,

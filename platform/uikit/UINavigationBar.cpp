@@ -1,5 +1,7 @@
 #include "uikit/UINavigationBar.h"
 
+#include "uikit/UIKitLocalizedString.h"
+
 void UINavigationBar::setItemsAnimated(std::vector<Ref<UINavigationItem>> items, bool) {
     items_ = std::move(items);
     setNeedsDisplay();
@@ -35,7 +37,7 @@ std::string UINavigationBar::backButtonTitle() const {
     if (!back) return "";
     if (back->backBarButtonItem) return back->backBarButtonItem->displayTitle();
     if (back->title && !back->title->empty()) return *back->title;
-    return "Back";
+    return UIKitLocalizedString("Back");
 }
 
 std::string UINavigationBar::displayedTitle() const {

@@ -1,5 +1,7 @@
 #include "uikit/UITabBarItem.h"
 
+#include "uikit/UIKitLocalizedString.h"
+
 UITabBarItem::UITabBarItem(const std::optional<std::string>& t, const Ref<UIImage>& img, long tg) {
     title = t;
     image = img;
@@ -12,7 +14,9 @@ Ref<UITabBarItem> UITabBarItem::itemWithTabBarSystemItem(UITabBarSystemItem item
     return t;
 }
 
-std::string UITabBarItem::titleForSystemItem(UITabBarSystemItem item) {
+namespace {
+// The system item's English name, the key of the platform's catalogue.
+const char* englishTitle(UITabBarSystemItem item) {
     switch (item) {
     case UITabBarSystemItemMore: return "More";
     case UITabBarSystemItemFavorites: return "Favorites";
@@ -28,6 +32,11 @@ std::string UITabBarItem::titleForSystemItem(UITabBarSystemItem item) {
     case UITabBarSystemItemMostViewed: return "Most Viewed";
     }
     return "";
+}
+} // namespace
+
+std::string UITabBarItem::titleForSystemItem(UITabBarSystemItem item) {
+    return UIKitLocalizedString(englishTitle(item));
 }
 
 std::string UITabBarItem::displayTitle() const {
