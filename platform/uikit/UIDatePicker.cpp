@@ -1,9 +1,14 @@
 #include "uikit/UIDatePicker.h"
 #include <algorithm>
 #include <cmath>
+#include "foundation/NSCalendar.h"
+#include "foundation/NSDateComponents.h"
 #include "foundation/NSDateFormatter.h"
+#include "foundation/NSLocale.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSTimeZone.h"
+#include "foundation/NSString.h"
+#include "uikit/UIKitLocalizedString.h"
 
 namespace {
 constexpr CGFloat kPickerHeight = 216;
@@ -99,4 +104,110 @@ std::string UIDatePicker::accessibilityText() const {
     f.setDateStyle(datePickerMode == UIDatePickerModeTime ? NSDateFormatterNoStyle : NSDateFormatterMediumStyle);
     f.setTimeStyle(datePickerMode == UIDatePickerModeDate ? NSDateFormatterNoStyle : NSDateFormatterShortStyle);
     return f.stringFromDate(date_);
+}
+
+namespace {
+// Where a field's letter first appears in a date pattern, outside quoted text.
+size_t fieldPosition(const std::string& pattern, const std::string& letters) {
+    bool quoted = false;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '\'') quoted = !quoted;
+        else if (!quoted && letters.find(pattern[i]) != std::string::npos) return i;
+    }
+    return std::string::npos;
+}
+} // namespace
+
+std::vector<UIDatePickerWheel> UIDatePicker::wheels(long around) const {
+    around = std::max(0L, around);
+    std::vector<UIDatePickerWheel> out;
+    if (datePickerMode == UIDatePickerModeCountDownTimer) {
+        long minutes = long(countDownDuration_ / 60);
+        long step = minuteInterval_;
+        UIDatePickerWheel hours{{}, 1}, mins{{}, 1};
+        for (long d = -around; d <= around; ++d) {
+            long h = minutes / 60 + d;
+            hours.rows.push_back(h < 0 || h > 23 ? ""
+                                 : stringWithFormat("%ld %@", h, UIKitLocalizedString(h == 1 ? "hour" : "hours")));
+            long m = minutes % 60 / step * step + d * step;
+            m = ((m % 60) + 60) % 60;
+            mins.rows.push_back(stringWithFormat("%ld %@", m, UIKitLocalizedString("min")));
+        }
+        return {hours, mins};
+    }
+
+    Ref<NSCalendar> cal = calendar;
+    if (!cal) {
+        cal = NSCalendar::currentCalendar();
+        cal->setTimeZone(timeZone);
+        if (locale) cal->setLocale(locale);
+    }
+    NSDateFormatter f;
+    f.setLocale(locale);
+    f.setTimeZone(timeZone);
+    Ref<NSLocale> loc = f.locale();
+    auto localPattern = [&](const std::string& fields) {
+        return NSDateFormatter::dateFormatFromTemplateOptionsLocale(fields, 0, loc);
+    };
+    // A wheel of `unit` steps around the date, each row written with `pattern`; wrapping wheels
+    // turn within the next larger unit, as the fields of a date do.
+    auto wheel = [&](NSCalendarUnit unit, NSInteger step, const std::string& pattern, bool wrap, CGFloat weight) {
+        UIDatePickerWheel w{{}, weight};
+        f.setDateFormat(pattern);
+        for (long d = -around; d <= around; ++d) {
+            auto shifted = d == 0 ? std::optional<NSDate>(date_)
+                                  : cal->dateByAddingUnitValueToDateOptions(unit, d * step, date_,
+                                                                            wrap ? NSCalendarWrapComponents : NSCalendarOptions{});
+            w.rows.push_back(shifted ? f.stringFromDate(*shifted) : "");
+        }
+        return w;
+    };
+    auto timeWheels = [&]() {
+        bool twelveHours = fieldPosition(localPattern("j"), "hK") != std::string::npos;
+        // The hour wheel shows bare numbers; the half of the day has a wheel of its own.
+        out.push_back(wheel(NSCalendarUnitHour, 1, twelveHours ? "h" : "H", true, 1));
+        // The minute wheel shows whole steps of the interval.
+        UIDatePickerWheel minutes{{}, 1};
+        NSInteger minute = cal->componentFromDate(NSCalendarUnitMinute, date_);
+        for (long d = -around; d <= around; ++d)
+            minutes.rows.push_back(stringWithFormat("%02ld", (((minute / minuteInterval_ + d) * minuteInterval_) % 60 + 60) % 60));
+        out.push_back(minutes);
+        if (twelveHours) {
+            // Two rows: the morning, then the afternoon.
+            UIDatePickerWheel half{{}, 1};
+            f.setDateFormat("a");
+            bool pm = cal->componentFromDate(NSCalendarUnitHour, date_) >= 12;
+            NSDate noon = cal->dateByAddingUnitValueToDateOptions(NSCalendarUnitHour, pm ? -12 : 12, date_).value_or(date_);
+            for (long d = -around; d <= around; ++d) {
+                if (d == 0) half.rows.push_back(f.stringFromDate(date_));
+                else if (d == (pm ? -1 : 1)) half.rows.push_back(f.stringFromDate(noon));
+                else half.rows.push_back("");
+            }
+            out.push_back(half);
+        }
+    };
+
+    switch (datePickerMode) {
+    case UIDatePickerModeDate: {
+        // Month, day and year in the order the locale writes a date.
+        std::string pattern = localPattern("yMMMMd");
+        std::vector<std::pair<size_t, UIDatePickerWheel>> fields = {
+            {fieldPosition(pattern, "ML"), wheel(NSCalendarUnitMonth, 1, localPattern("MMMM"), true, 2)},
+            {fieldPosition(pattern, "d"), wheel(NSCalendarUnitDay, 1, localPattern("d"), true, 1)},
+            {fieldPosition(pattern, "yU"), wheel(NSCalendarUnitYear, 1, localPattern("y"), false, 1.3)},
+        };
+        std::stable_sort(fields.begin(), fields.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        for (auto& field : fields) out.push_back(std::move(field.second));
+        break;
+    }
+    case UIDatePickerModeDateAndTime:
+        out.push_back(wheel(NSCalendarUnitDay, 1, localPattern("MMMEd"), false, 2.4));
+        timeWheels();
+        break;
+    case UIDatePickerModeTime:
+    case UIDatePickerModeCountDownTimer:
+        timeWheels();
+        break;
+    }
+    return out;
 }

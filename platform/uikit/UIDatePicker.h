@@ -2,6 +2,8 @@
 // UIDatePicker: wheels for a time, a date, both, or a count-down duration. The date always
 // stays between minimumDate and maximumDate when both bounds make sense.
 #include <optional>
+#include <string>
+#include <vector>
 #include "foundation/NSDate.h"
 #include "uikit/UIControl.h"
 
@@ -14,6 +16,13 @@ enum UIDatePickerMode {
     UIDatePickerModeDate,
     UIDatePickerModeDateAndTime,
     UIDatePickerModeCountDownTimer,
+};
+
+// One wheel as it shows: the rows around the selected one (the middle entry; "" where the
+// wheel has no row) and its share of the picker's width.
+struct UIDatePickerWheel {
+    std::vector<std::string> rows;
+    CGFloat weight = 1;
 };
 
 class UIDatePicker : public UIControl {
@@ -50,6 +59,11 @@ public:
     bool spinToCountDownDuration(NSTimeInterval duration);
 
     std::string accessibilityText() const override;
+    // The wheels of the mode in the locale's order (month, day and year for a date; hour,
+    // minute and the half of the day when the locale writes 12 hours; the day, hour and minute
+    // for date and time; hours and minutes of a count-down), each with `around` rows above and
+    // below the selected one.
+    std::vector<UIDatePickerWheel> wheels(long around = 2) const;
 
 private:
     NSDate clamped(NSDate date) const;

@@ -49,6 +49,10 @@ const Catalogue& japanese() {
         {"Back", "戻る"},
         {"Delete", "削除"},
         {"OK", "OK"},
+        // The count-down picker's units.
+        {"hour", "時間"},
+        {"hours", "時間"},
+        {"min", "分"},
     };
     return texts;
 }

@@ -600,11 +600,30 @@ void drawPicker(CGContextRef c, UIPickerView& p) {
     }
 }
 
+// The wheels of the picker's mode, the selected row of each in the band across the middle.
 void drawDatePicker(CGContextRef c, UIDatePicker& p) {
     CGRect b = p.bounds();
     drawWheelFrame(c, b);
-    textIn(c, p.accessibilityText(), CGRectMake(16, b.size.height / 2 - 22, b.size.width - 32, 44), font(20, true),
-           p.isEnabled() ? kText : kDisabledText);
+    constexpr long kAround = 2;
+    auto wheels = p.wheels(kAround);
+    CGFloat total = 0;
+    for (auto& w : wheels) total += w.weight;
+    if (total <= 0) return;
+    CGRect inner = CGRectInset(b, 12, 8);
+    CGFloat x = inner.origin.x;
+    for (size_t k = 0; k < wheels.size(); ++k) {
+        CGFloat w = inner.size.width * wheels[k].weight / total;
+        if (k > 0) line(c, CGPointMake(x, inner.origin.y), CGPointMake(x, CGRectGetMaxY(inner)), kSeparator);
+        for (long d = -kAround; d <= kAround; ++d) {
+            const std::string& text = wheels[k].rows[size_t(d + kAround)];
+            if (text.empty()) continue;
+            CGRect r = CGRectMake(x + 3, b.size.height / 2 - 22 + 44 * (CGFloat)d, w - 6, 44);
+            if (r.origin.y < inner.origin.y - 10 || CGRectGetMaxY(r) > CGRectGetMaxY(inner) + 10) continue;
+            RGBA col = d == 0 ? (p.isEnabled() ? kText : kDisabledText) : kSecondaryText;
+            textIn(c, text, r, font(d == 0 ? 20 : 17, d == 0), col);
+        }
+        x += w;
+    }
 }
 
 UITableViewCell* enclosingCell(const UIView& v) {

@@ -130,4 +130,44 @@ TEST(UIPickerView, SelectionSurvivesReloadsWhileTheRowExists) {
     EXPECT_EQ(p->accessibilityText(), "0/0 | ");
 }
 
+// The wheels show the picker's own state in its locale: the order of the date's fields, the
+// 12- or 24-hour clock, the minute interval, and days and months that turn over at their end.
+TEST(UIDatePicker, WheelsFollowTheModeLocaleAndInterval) {
+    using Wheels = std::vector<std::vector<std::string>>;
+    struct Case {
+        const char* locale;
+        UIDatePickerMode mode;
+        Wheels wheels; // one row above, the selected row, one row below
+    };
+    // Sunday 31 March 2024, 21:07 UTC; minute interval 5; a count-down of 1 h 30 min.
+    const Case cases[] = {
+        {"en_US", UIDatePickerModeDate, {{"February", "March", "April"}, {"30", "31", "1"}, {"2023", "2024", "2025"}}},
+        {"ja_JP", UIDatePickerModeDate, {{"2023年", "2024年", "2025年"}, {"2月", "3月", "4月"}, {"30日", "31日", "1日"}}},
+        {"de_DE", UIDatePickerModeDate, {{"30", "31", "1"}, {"Februar", "März", "April"}, {"2023", "2024", "2025"}}},
+        {"en_US", UIDatePickerModeTime, {{"8", "9", "10"}, {"00", "05", "10"}, {"AM", "PM", ""}}},
+        {"ja_JP", UIDatePickerModeTime, {{"20", "21", "22"}, {"00", "05", "10"}}},
+        {"en_US", UIDatePickerModeDateAndTime,
+         {{"Sat, Mar 30", "Sun, Mar 31", "Mon, Apr 1"}, {"8", "9", "10"}, {"00", "05", "10"}, {"AM", "PM", ""}}},
+        {"en_US", UIDatePickerModeCountDownTimer, {{"0 hours", "1 hour", "2 hours"}, {"25 min", "30 min", "35 min"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " mode " + std::to_string(int(c.mode)));
+        auto p = std::make_shared<UIDatePicker>();
+        p->locale = NSLocale::localeWithLocaleIdentifier(c.locale);
+        p->timeZone = NSTimeZone::timeZoneWithName("UTC");
+        p->datePickerMode = c.mode;
+        p->setMinuteInterval(5);
+        p->setDate(NSDate::dateWithTimeIntervalSince1970(1711919220));
+        p->setCountDownDuration(5400);
+        Wheels shown;
+        for (auto& w : p->wheels(1)) shown.push_back(w.rows);
+        EXPECT_EQ(shown, c.wheels);
+    }
+    auto first = std::make_shared<UIDatePicker>();
+    first->locale = NSLocale::localeWithLocaleIdentifier("en_US");
+    first->datePickerMode = UIDatePickerModeCountDownTimer;
+    first->setCountDownDuration(0);
+    EXPECT_EQ(first->wheels(2).front().rows[1], "") << "no row above zero hours";
+}
+
 } // namespace

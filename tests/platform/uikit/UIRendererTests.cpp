@@ -5,7 +5,10 @@
 #include "TestApplication.h"
 #include "support/TemporaryFolder.h"
 #include "uikit/UIAutomation.h"
+#include "foundation/NSLocale.h"
+#include "foundation/NSTimeZone.h"
 #include "uikit/UIColor.h"
+#include "uikit/UIDatePicker.h"
 #include "uikit/UIFont.h"
 #include "uikit/UIGraphics.h"
 #include "uikit/UIImage.h"
@@ -414,6 +417,33 @@ TEST(UIRendererTests, GroupedRowsAreDrawnInsideTheirInsetGroups) {
     auto img = render(*table, CGSizeMake(320, 400), 2);
     EXPECT_EQ(px(img, 4, CGRectGetMidY(first)), px(img, 316, CGRectGetMidY(first)));
     EXPECT_NE(px(img, 4, CGRectGetMidY(first)), px(img, 160, CGRectGetMidY(first) - 15));
+}
+
+// The date picker is drawn as wheels side by side, each with its selected row in the band
+// across the middle, larger and darker than the rows above and below.
+TEST(UIRendererTests, DatePickerDrawsItsWheelsWithTheSelectedRowsInTheBand) {
+    auto picker = std::make_shared<UIDatePicker>(CGRectMake(0, 0, 320, 216));
+    picker->locale = NSLocale::localeWithLocaleIdentifier("en_US");
+    picker->timeZone = NSTimeZone::timeZoneWithName("UTC");
+    picker->datePickerMode = UIDatePickerModeDate;
+    picker->setDate(NSDate::dateWithTimeIntervalSince1970(1711919220)); // 31 March 2024
+    auto records = recordsOf(*picker, CGSizeMake(320, 216));
+    auto march = textRecord(records, "March"), day = textRecord(records, "31"), year = textRecord(records, "2024");
+    auto april = textRecord(records, "April"), before = textRecord(records, "2023");
+    ASSERT_TRUE(march && day && year && april && before);
+    for (auto* selected : {march, day, year}) {
+        EXPECT_LE(selected->rect.origin.y, 108);
+        EXPECT_GE(CGRectGetMaxY(selected->rect), 108) << selected->text << " lies in the middle band";
+        EXPECT_GT(selected->fontSize, april->fontSize);
+    }
+    EXPECT_LT(CGRectGetMaxX(march->rect), day->rect.origin.x) << "month, day, year from left to right";
+    EXPECT_LT(CGRectGetMaxX(day->rect), year->rect.origin.x);
+    EXPECT_GT(april->rect.origin.y, march->rect.origin.y) << "the next month below";
+    EXPECT_LT(before->rect.origin.y, year->rect.origin.y) << "the year before above";
+    // Disabled, the selected rows are drawn in the dimmer colour.
+    picker->setEnabled(false);
+    auto dim = recordsOf(*picker, CGSizeMake(320, 216));
+    EXPECT_GT(textRecord(dim, "March")->color[0], march->color[0]);
 }
 
 TEST(UIRendererTests, ButtonTitlesFollowTheState) {
