@@ -9,6 +9,8 @@
 //   MyUtilities+Contacts.cpp      groups of a person, sources, thumbnails, labels
 //   MyUtilities+Matching.cpp      normalizations, value comparisons, repeated values, linked
 //                                 cards and the note text of social profiles
+//   MyUtilities+Presenters.cpp    interface pieces of the list screens: reusable rows, the row
+//                                 views' buttons and the modal help-document screen
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -19,10 +21,14 @@
 #include "foundation/Ref.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/NSURL.h"
+#include "uikit/UIButton.h"
 #include "uikit/UIImage.h"
 
 class ContactWrapper;
 class ExtensiveDupWrapper;
+class UITableView;
+class UITableViewCell;
+class UIViewController;
 
 // One row of a display list. `recordType` tells whether the row stands for a person or a
 // group (their record ids count apart), so that look-ups by id find the row's own record.
@@ -212,6 +218,43 @@ public:
     // the multi-value holds values.
     static std::string addMultiValueToStringMultiValueTypePropertyID(
         const ABMultiValueRef& multiValue, ABPropertyType type, ABPropertyID propertyID);
+
+    // ---------------- Interface pieces of the list screens ----------------
+
+    // A row waiting in the table's reuse queue for the identifier, else a new CustomCell of the
+    // default style with that identifier.
+    static Ref<UITableViewCell> makCellForTableViewWithIdentifer(UITableView& tableView,
+                                                                 const std::string& identifier);
+    // A custom button with an empty frame, content centred, a glow when touched, a clear
+    // background, and `action` sent when a touch goes down on it. `view` is not consulted and
+    // the button is put in no view.
+    static Ref<UIButton> makeUIButtonInView_withoutButtonFrameOfObjWithAction(UIView* view,
+                                                                             const void* target,
+                                                                             UIControlAction action);
+    // The same with the rounded-rectangle type.
+    static Ref<UIButton> makeUIButtonInViewOfObjWithAction(UIView* view, const void* target,
+                                                           UIControlAction action);
+    // Frame (210, 2, 56, 35), the named image stretched as the normal background, the title
+    // in black.
+    static Ref<UIButton> layoutUIButtonAndImageAndTitle(const Ref<UIButton>& button,
+                                                        const std::string& imageName,
+                                                        const std::string& title);
+    // The same at (x, y).
+    static Ref<UIButton> layoutUIButtonAndImageAndTitleAndXAndY(const Ref<UIButton>& button,
+                                                                const std::string& imageName,
+                                                                const std::string& title,
+                                                                CGFloat x, CGFloat y);
+    // The frame and the image stretched as the normal background.
+    static Ref<UIButton> layoutUIButtonAndImageWithInRect(const Ref<UIButton>& button,
+                                                          const std::string& imageName,
+                                                          CGRect rect);
+    static Ref<UIButton> layoutUIButtonAndUIImageWithInRect(const Ref<UIButton>& button,
+                                                            const Ref<UIImage>& image, CGRect rect);
+    // Presents the help-document screen for the key, in a navigation controller of its own,
+    // modally and animated, from the presenting screen's navigation controller (the screen
+    // itself when it has none).
+    static void loadHelpViewControllerForTypeOfHelp(UIViewController& presenting,
+                                                    const std::string& typeOfHelp);
 
 private:
     // Groups of allGroupList (in its order) that have a member with the id.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include "Classes/MyUtilities.h"
-#include "Classes/MyUtilitiesPresenters.h"
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/contacts/GroupTableViewController.h"
 #include "Classes/contacts/allContactsViewController.h"
@@ -42,9 +41,9 @@ ViewForCell::ViewForCell(CGRect frame) : UIView(frame) {
     const CGFloat W = screenWidth();
     ViewForCell* self = this;
     auto rounded = [&](void (ViewForCell::*action)(), const char* image, const char* title, CGFloat x) {
-        auto b = MyUtilitiesPresenters::makeUIButtonInViewOfObjWithAction(
+        auto b = MyUtilities::makeUIButtonInViewOfObjWithAction(
             this, this, [self, action](UIControl*) { (self->*action)(); });
-        MyUtilitiesPresenters::layoutUIButtonAndImageAndTitleAndXAndY(b, image, NSLocalizedString(title), x, 2);
+        MyUtilities::layoutUIButtonAndImageAndTitleAndXAndY(b, image, NSLocalizedString(title), x, 2);
         // A title of a few letters fits the 56-point button.
         b->setFont(UIFont::boldSystemFontOfSize(13));
         return b;
@@ -52,10 +51,10 @@ ViewForCell::ViewForCell(CGRect frame) : UIView(frame) {
     selectGroupButton = rounded(&ViewForCell::selectGroupAction, "group11.png", "Assign", 0.7 * W);
     sendEmailButton = rounded(&ViewForCell::sendEmailAction, "sendemail.png", "Email", 0.7 * W);
     SMSButton = rounded(&ViewForCell::sendSMSAction, "sendsms.png", "SMS", 0.5 * W);
-    selectEventButton = MyUtilitiesPresenters::makeUIButtonInView_withoutButtonFrameOfObjWithAction(
+    selectEventButton = MyUtilities::makeUIButtonInView_withoutButtonFrameOfObjWithAction(
         this, this, [self](UIControl*) { self->selectEventAction(); });
     selectEventButton->accessibilityLabel = "select event";
-    selectContactButton = MyUtilitiesPresenters::makeUIButtonInView_withoutButtonFrameOfObjWithAction(
+    selectContactButton = MyUtilities::makeUIButtonInView_withoutButtonFrameOfObjWithAction(
         this, this, [self](UIControl*) { self->selectContactAction(); });
     selectContactButton->accessibilityLabel = "select contact";
 }
@@ -94,13 +93,13 @@ void ViewForCell::show(const Ref<UIButton>& button) {
 }
 
 void ViewForCell::layoutContactCheckButton(CGFloat x) {
-    MyUtilitiesPresenters::layoutUIButtonAndUIImageWithInRect(
+    MyUtilities::layoutUIButtonAndUIImageWithInRect(
         selectContactButton, UIImage::imageNamed(contactSelected ? "checkblue.png" : "checkgrey.png"),
         CGRectMake(x, 2, 36, 35));
 }
 
 void ViewForCell::layoutEventCheckButton() {
-    MyUtilitiesPresenters::layoutUIButtonAndUIImageWithInRect(
+    MyUtilities::layoutUIButtonAndUIImageWithInRect(
         selectEventButton, UIImage::imageNamed(eventSelected ? "checkblue.png" : "checkgrey.png"),
         CGRectMake(0, 2, 36, 35));
 }
@@ -173,7 +172,7 @@ void ViewForCell::drawRect(CGRect) {
 
     if (groupsViewCanGoIntoDetails) {
         ViewForCell* self = this;
-        selectGroupButton = MyUtilitiesPresenters::makeUIButtonInViewOfObjWithAction(
+        selectGroupButton = MyUtilities::makeUIButtonInViewOfObjWithAction(
             this, this, [self](UIControl*) { self->selectGroupAction(); });
     }
 }

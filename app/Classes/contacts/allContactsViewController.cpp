@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 #include "Classes/ContactWrapper.h"
-#include "Classes/MyUtilitiesPresenters.h"
+#include "Classes/MyUtilities.h"
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/TextCompare.h"
 #include "Classes/contacts/CustomCell.h"
@@ -318,7 +318,7 @@ Ref<DisplayListEntry> allContactsViewController::entryAt(NSIndexPath path) const
 }
 
 Ref<UITableViewCell> allContactsViewController::tableViewCellForRowAtIndexPath(UITableView& table, NSIndexPath path) {
-    Ref<UITableViewCell> made = MyUtilitiesPresenters::makCellForTableViewWithIdentifer(table, kCellIdentifier);
+    Ref<UITableViewCell> made = MyUtilities::makCellForTableViewWithIdentifer(table, kCellIdentifier);
     auto cell = std::dynamic_pointer_cast<CustomCell>(made);
     if (!cell) return made;
     const Ref<DisplayList>& list = shownList();

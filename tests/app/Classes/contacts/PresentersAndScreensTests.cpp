@@ -3,7 +3,7 @@
 #include <cmath>
 #include "AllContactsFixture.h"
 #include "Classes/HelpTableViewController.h"
-#include "Classes/MyUtilitiesPresenters.h"
+#include "Classes/MyUtilities.h"
 #include "Classes/contacts/ContactPhotoCell.h"
 #include "Classes/contacts/ContactPhotoLayout.h"
 #include "Classes/contacts/ContactPhotoViewController.h"
@@ -22,14 +22,14 @@ public:
     long rows = 3;
     long tableViewNumberOfRowsInSection(UITableView&, long) override { return rows; }
     Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& t, NSIndexPath) override {
-        return MyUtilitiesPresenters::makCellForTableViewWithIdentifer(t, "Row");
+        return MyUtilities::makCellForTableViewWithIdentifer(t, "Row");
     }
 };
 
 TEST(CellPresenter, NewCellsUntilTheTableRecyclesOne) {
     UITableView table(CGRectMake(0, 0, 320, 200));
-    auto first = MyUtilitiesPresenters::makCellForTableViewWithIdentifer(table, "CellAllContacts");
-    auto second = MyUtilitiesPresenters::makCellForTableViewWithIdentifer(table, "CellAllContacts");
+    auto first = MyUtilities::makCellForTableViewWithIdentifer(table, "CellAllContacts");
+    auto second = MyUtilities::makCellForTableViewWithIdentifer(table, "CellAllContacts");
     ASSERT_TRUE(std::dynamic_pointer_cast<CustomCell>(first));
     EXPECT_NE(first, second);
     EXPECT_EQ(first->reuseIdentifier(), "CellAllContacts");
@@ -44,7 +44,7 @@ TEST(CellPresenter, NewCellsUntilTheTableRecyclesOne) {
     list.rows = 0;
     table.reloadData();
     table.layoutIfNeeded();
-    auto recycled = MyUtilitiesPresenters::makCellForTableViewWithIdentifer(table, "Row");
+    auto recycled = MyUtilities::makCellForTableViewWithIdentifer(table, "Row");
     EXPECT_NE(std::find(shown.begin(), shown.end(), recycled), shown.end());
 }
 
@@ -52,8 +52,8 @@ TEST(ButtonPresenter, BothKindsReactWhenATouchGoesDown) {
     for (bool rounded : {false, true}) {
         int calls = 0;
         auto action = [&calls](UIControl*) { ++calls; };
-        auto b = rounded ? MyUtilitiesPresenters::makeUIButtonInViewOfObjWithAction(nullptr, &calls, action)
-                         : MyUtilitiesPresenters::makeUIButtonInView_withoutButtonFrameOfObjWithAction(nullptr, &calls, action);
+        auto b = rounded ? MyUtilities::makeUIButtonInViewOfObjWithAction(nullptr, &calls, action)
+                         : MyUtilities::makeUIButtonInView_withoutButtonFrameOfObjWithAction(nullptr, &calls, action);
         EXPECT_EQ(b->buttonType(), rounded ? UIButtonTypeRoundedRect : UIButtonTypeCustom);
         EXPECT_EQ(b->frame(), CGRectZero);
         EXPECT_TRUE(b->showsTouchWhenHighlighted);
@@ -66,15 +66,15 @@ TEST(ButtonPresenter, BothKindsReactWhenATouchGoesDown) {
 }
 
 TEST(ButtonPresenter, LayoutsSetFrameStretchedBackgroundAndBlackTitle) {
-    auto b = MyUtilitiesPresenters::makeUIButtonInViewOfObjWithAction(nullptr, nullptr, [](UIControl*) {});
-    MyUtilitiesPresenters::layoutUIButtonAndImageAndTitle(b, "group11.png", "Assign");
+    auto b = MyUtilities::makeUIButtonInViewOfObjWithAction(nullptr, nullptr, [](UIControl*) {});
+    MyUtilities::layoutUIButtonAndImageAndTitle(b, "group11.png", "Assign");
     EXPECT_EQ(b->frame(), CGRectMake(210, 2, 56, 35));
     EXPECT_EQ(b->titleForState(UIControlStateNormal), "Assign");
     EXPECT_TRUE(b->titleColorForState(UIControlStateNormal)->isEqual(*UIColor::blackColor()));
     ASSERT_TRUE(b->backgroundImageForState(UIControlStateNormal)) << "the bundle has the image";
-    MyUtilitiesPresenters::layoutUIButtonAndImageAndTitleAndXAndY(b, "group11.png", "Assign", 5, 6);
+    MyUtilities::layoutUIButtonAndImageAndTitleAndXAndY(b, "group11.png", "Assign", 5, 6);
     EXPECT_EQ(b->frame(), CGRectMake(5, 6, 56, 35));
-    MyUtilitiesPresenters::layoutUIButtonAndImageWithInRect(b, "no-such-image.png", CGRectMake(1, 2, 3, 4));
+    MyUtilities::layoutUIButtonAndImageWithInRect(b, "no-such-image.png", CGRectMake(1, 2, 3, 4));
     EXPECT_EQ(b->frame(), CGRectMake(1, 2, 3, 4));
     EXPECT_FALSE(b->backgroundImageForState(UIControlStateNormal));
 }
@@ -88,7 +88,7 @@ TEST_F(Screens, HelpIsPresentedInItsOwnNavigationAndAMissingDocumentShowsAnEmpty
         bool hasDocument;
     };
     for (const auto& c : std::vector<Case>{{"allContactsView", true}, {"almanacPackHelp", false}, {"nonsense", false}}) {
-        MyUtilitiesPresenters::loadHelpViewControllerForTypeOfHelp(tab(), c.key);
+        MyUtilities::loadHelpViewControllerForTypeOfHelp(tab(), c.key);
         UIAutomation::waitUntilIdle(5);
         auto* nav = dynamic_cast<UINavigationController*>(tab().navigationController()->presentedViewController());
         ASSERT_NE(nav, nullptr) << c.key;

@@ -1,10 +1,12 @@
-#include "Classes/MyUtilitiesPresenters.h"
+#include "Classes/MyUtilities.h"
 
 #include "Classes/HelpTableViewController.h"
 #include "Classes/contacts/CustomCell.h"
 #include "uikit/UIColor.h"
 #include "uikit/UIImage.h"
 #include "uikit/UINavigationController.h"
+#include "uikit/UITableView.h"
+#include "uikit/UIViewController.h"
 
 namespace {
 
@@ -25,29 +27,29 @@ Ref<UIImage> stretched(const Ref<UIImage>& image) {
 
 } // namespace
 
-Ref<UITableViewCell> MyUtilitiesPresenters::makCellForTableViewWithIdentifer(UITableView& tableView,
+Ref<UITableViewCell> MyUtilities::makCellForTableViewWithIdentifer(UITableView& tableView,
                                                                              const std::string& identifier) {
     if (Ref<UITableViewCell> cell = tableView.dequeueReusableCellWithIdentifier(identifier)) return cell;
     return std::make_shared<CustomCell>(UITableViewCellStyleDefault, identifier);
 }
 
-Ref<UIButton> MyUtilitiesPresenters::makeUIButtonInView_withoutButtonFrameOfObjWithAction(UIView*, const void* target,
+Ref<UIButton> MyUtilities::makeUIButtonInView_withoutButtonFrameOfObjWithAction(UIView*, const void* target,
                                                                                          UIControlAction action) {
     return makeButton(UIButtonTypeCustom, target, std::move(action));
 }
 
-Ref<UIButton> MyUtilitiesPresenters::makeUIButtonInViewOfObjWithAction(UIView*, const void* target,
+Ref<UIButton> MyUtilities::makeUIButtonInViewOfObjWithAction(UIView*, const void* target,
                                                                       UIControlAction action) {
     return makeButton(UIButtonTypeRoundedRect, target, std::move(action));
 }
 
-Ref<UIButton> MyUtilitiesPresenters::layoutUIButtonAndImageAndTitle(const Ref<UIButton>& button,
+Ref<UIButton> MyUtilities::layoutUIButtonAndImageAndTitle(const Ref<UIButton>& button,
                                                                     const std::string& imageName,
                                                                     const std::string& title) {
     return layoutUIButtonAndImageAndTitleAndXAndY(button, imageName, title, 210, 2);
 }
 
-Ref<UIButton> MyUtilitiesPresenters::layoutUIButtonAndImageAndTitleAndXAndY(const Ref<UIButton>& button,
+Ref<UIButton> MyUtilities::layoutUIButtonAndImageAndTitleAndXAndY(const Ref<UIButton>& button,
                                                                             const std::string& imageName,
                                                                             const std::string& title, CGFloat x,
                                                                             CGFloat y) {
@@ -57,19 +59,19 @@ Ref<UIButton> MyUtilitiesPresenters::layoutUIButtonAndImageAndTitleAndXAndY(cons
     return button;
 }
 
-Ref<UIButton> MyUtilitiesPresenters::layoutUIButtonAndImageWithInRect(const Ref<UIButton>& button,
+Ref<UIButton> MyUtilities::layoutUIButtonAndImageWithInRect(const Ref<UIButton>& button,
                                                                       const std::string& imageName, CGRect rect) {
     return layoutUIButtonAndUIImageWithInRect(button, UIImage::imageNamed(imageName), rect);
 }
 
-Ref<UIButton> MyUtilitiesPresenters::layoutUIButtonAndUIImageWithInRect(const Ref<UIButton>& button,
+Ref<UIButton> MyUtilities::layoutUIButtonAndUIImageWithInRect(const Ref<UIButton>& button,
                                                                         const Ref<UIImage>& image, CGRect rect) {
     button->setFrame(rect);
     button->setBackgroundImageForState(stretched(image), UIControlStateNormal);
     return button;
 }
 
-void MyUtilitiesPresenters::loadHelpViewControllerForTypeOfHelp(UIViewController& presenting,
+void MyUtilities::loadHelpViewControllerForTypeOfHelp(UIViewController& presenting,
                                                                 const std::string& typeOfHelp) {
     auto help = std::make_shared<HelpTableViewController>();
     help->initWithStyle(UITableViewStyleGrouped);
