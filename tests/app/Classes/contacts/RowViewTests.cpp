@@ -8,6 +8,8 @@
 #include "coregraphics/CGContext.h"
 #include "eventkit/EKEvent.h"
 #include "foundation/Device.h"
+#include "foundation/NSDateFormatter.h"
+#include "uikit/UIFont.h"
 #include "uikit/UIGraphics.h"
 #include "uikit/UIImage.h"
 #include "uikit/UIScreen.h"
@@ -129,6 +131,118 @@ TEST_F(RowView, ALongNameIsTruncatedAtTheTail) {
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_LT(texts[0].text.size(), 80u);
     EXPECT_NE(texts[0].text.find("\u2026"), std::string::npos) << texts[0].text;
+}
+
+// Fonts, places, widths, shrinking and colours of every text a row draws.
+TEST_F(RowView, EveryTextIsDrawnWithItsFontPlaceWidthAndColour) {
+    const std::array<CGFloat, 4> black{0, 0, 0, 1}, darkGray{1.0 / 3, 1.0 / 3, 1.0 / 3, 1};
+    const std::string systemFont = UIFont::systemFontOfSize(12)->fontName();
+    ABRecordRef longGroup = group(std::string(60, 'G'));
+    struct Case {
+        const char* what;
+        std::function<Ref<ViewForCell>()> make;
+        size_t index;       // which text of the drawing
+        CGPoint at;         // where it starts
+        CGFloat width;      // the width it is fitted to
+        CGFloat minSize;    // the smallest size a text too long for the width may shrink to
+        CGFloat maxSize;
+        std::array<CGFloat, 4> color;
+        bool truncated;
+    };
+    auto contact = [&](const std::string& name, bool longGroups) {
+        return [=, this] {
+            auto v = row(name, 1);
+            if (longGroups) v->theContactWrapper()->ListOfGroupsBelongTo = std::vector<ABRecordRef>{longGroup};
+            return v;
+        };
+    };
+    auto event = [](const std::string& calendar) {
+        return [=] {
+            auto v = std::make_shared<ViewForCell>(CGRectMake(0, 0, 320, 50));
+            v->typeOfCell = 6;
+            v->eventStartDate = NSDate::dateWithTimeIntervalSinceReferenceDate(0);
+            v->calendarName = calendar;
+            v->calendarColor = UIColor::blueColor();
+            return v;
+        };
+    };
+    const std::vector<Case> cases = {
+        {"a short name at full size", contact("Anna Berg", false), 0, {10, 8}, 220, 18, 18, black, false},
+        {"a long name shrinks to 16, then loses its tail", contact(std::string(40, 'M'), false), 0, {10, 8}, 220, 16,
+         16, black, true},
+        {"a long groups line shrinks to 10, then loses its tail", contact("Anna", true), 1, {10, 34}, 130, 10, 10,
+         darkGray, true},
+        {"the event's start in the second colour, not shrunk", event("Work"), 0, {37.5, 8}, 320, 12, 12, darkGray,
+         false},
+        {"a long calendar name keeps its size and loses its tail", event(std::string(40, 'C')), 1, {37.5, 28}, 90, 12,
+         12, {0, 0, 1, 1}, true},
+    };
+    for (const auto& c : cases) {
+        auto v = c.make();
+        auto texts = draw(*v).texts();
+        ASSERT_GT(texts.size(), c.index) << c.what;
+        const CGDrawingRecord& t = texts[c.index];
+        EXPECT_EQ(t.rect.origin.x, c.at.x) << c.what;
+        EXPECT_NEAR(t.rect.origin.y, c.at.y, 2) << c.what;
+        EXPECT_EQ(t.width, c.width) << c.what;
+        EXPECT_GE(t.fontSize, c.minSize) << c.what;
+        EXPECT_LE(t.fontSize, c.maxSize) << c.what;
+        EXPECT_EQ(t.fontName, systemFont) << c.what;
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(t.color[i], c.color[i], 1e-6) << c.what;
+        EXPECT_EQ(t.text.find("\u2026") != std::string::npos, c.truncated) << c.what << ": " << t.text;
+    }
+    // The event's start is written as date and time of the device's zone.
+    auto v = event("Work")();
+    NSDateFormatter f;
+    f.setDateFormat("yyyy-MM-dd HH:mm");
+    EXPECT_EQ(draw(*v).texts()[0].text, f.stringFromDate(NSDate::dateWithTimeIntervalSinceReferenceDate(0)));
+    EXPECT_EQ(f.stringFromDate(NSDate::dateWithTimeIntervalSinceReferenceDate(0)).size(), 16u);
+}
+
+TEST_F(RowView, ARowThatIsNotHighlightedTurnsItsBackgroundWhite) {
+    auto v = row("Anna Berg", 1);
+    v->backgroundColor = UIColor::redColor();
+    v->setHighlighted(true);
+    draw(*v);
+    EXPECT_TRUE(v->backgroundColor->isEqual(*UIColor::redColor())) << "a highlighted row leaves it";
+    v->setHighlighted(false);
+    draw(*v);
+    EXPECT_TRUE(v->backgroundColor->isEqual(*UIColor::whiteColor()));
+}
+
+TEST_F(RowView, TheRowButtonsHaveTheirImagesTitlesAndPlaces) {
+    auto v = row("Anna Berg", 4);
+    struct Case {
+        Ref<UIButton> button;
+        CGRect frame;
+        const char* image;
+        const char* title;
+    };
+    for (const auto& c : std::vector<Case>{{v->selectGroupButton, CGRectMake(0.7 * W, 2, 56, 35), "group11.png", "Assign"},
+                                          {v->sendEmailButton, CGRectMake(0.7 * W, 2, 56, 35), "sendemail.png", "Email"},
+                                          {v->SMSButton, CGRectMake(0.5 * W, 2, 56, 35), "sendsms.png", "SMS"}}) {
+        EXPECT_EQ(c.button->frame(), c.frame) << c.title;
+        ASSERT_TRUE(c.button->backgroundImageForState(UIControlStateNormal)) << c.title;
+        EXPECT_EQ(c.button->backgroundImageForState(UIControlStateNormal)->name(), c.image);
+        EXPECT_EQ(c.button->titleForState(UIControlStateNormal), c.title);
+        EXPECT_TRUE(c.button->titleColorForState(UIControlStateNormal)->isEqual(*UIColor::blackColor())) << c.title;
+        EXPECT_EQ(c.button->buttonType(), UIButtonTypeRoundedRect) << c.title;
+    }
+    for (const auto& b : {v->selectContactButton, v->selectEventButton}) EXPECT_EQ(b->buttonType(), UIButtonTypeCustom);
+}
+
+TEST_F(RowView, AViewThatCanGoIntoDetailsGetsAFreshUnplacedAssignButtonAtEachDrawing) {
+    auto v = row("Anna Berg", 1);
+    v->groupsViewCanGoIntoDetails = true;
+    Ref<UIButton> first = v->selectGroupButton;
+    draw(*v);
+    Ref<UIButton> second = v->selectGroupButton;
+    draw(*v);
+    EXPECT_NE(second, first);
+    EXPECT_NE(v->selectGroupButton, second);
+    EXPECT_EQ(v->selectGroupButton->frame(), CGRectZero);
+    EXPECT_FALSE(v->selectGroupButton->superview());
+    EXPECT_EQ(v->selectGroupButton->titleForState(UIControlStateNormal).value_or(""), "");
 }
 
 TEST_F(RowView, EachKindPlacesItsButtons) {
