@@ -219,7 +219,12 @@ TEST(WindowFrontUnderXvfb, Child) {
 }
 
 TEST(WindowFrontUnderXvfb, TapShotAndQuit) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+        // Continuous integration installs Xvfb and sets QB_REQUIRE_XVFB: there a missing
+        // xvfb-run is a failure, not a reason to pass quietly.
+        if (std::getenv("QB_REQUIRE_XVFB")) FAIL() << "xvfb-run is not installed (scripts/install-deps installs it)";
+        GTEST_SKIP() << "xvfb-run is not installed";
+    }
     TemporaryFolder folder;
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string cmd = "QB_WINDOW_FRONT_CHILD='" + folder.path() + "' xvfb-run -a -s '-screen 0 1024x1024x24' '" + self +
