@@ -3,6 +3,8 @@
 #include "foundation/NSBundle.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIBarButtonItem.h"
+#include "uikit/UIColor.h"
+#include "uikit/UIFont.h"
 #include "uikit/UINavigationItem.h"
 
 namespace {
@@ -14,7 +16,17 @@ bool isTextProperty(ABPropertyID property) {
 
 Ref<UITableViewCell> reusedCell(UITableView& table, const std::string& identifier, UITableViewCellStyle style) {
     Ref<UITableViewCell> cell = table.dequeueReusableCellWithIdentifier(identifier);
-    if (!cell) cell = std::make_shared<UITableViewCell>(style, identifier);
+    if (cell) return cell;
+    cell = std::make_shared<UITableViewCell>(style, identifier);
+    if (style == UITableViewCellStyleValue2) {
+        // The label column is narrow: labels such as "Department" are set small and bold, and
+        // shrink further rather than lose their ends.
+        UILabel& label = *cell->textLabel();
+        label.font = UIFont::boldSystemFontOfSize(13);
+        label.adjustsFontSizeToFitWidth = true;
+        label.minimumFontSize = 8;
+        label.textColor = UIColor::colorWithRedGreenBlueAlpha(0.32, 0.4, 0.57, 1);
+    }
     return cell;
 }
 

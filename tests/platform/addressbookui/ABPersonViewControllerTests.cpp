@@ -3,6 +3,10 @@
 #include "PersonScreensFixture.h"
 #include "addressbookui/ABPersonViewController.h"
 #include "uikit/UIBarButtonItem.h"
+#include "uikit/UIFont.h"
+#include "uikit/UILabel.h"
+#include "uikit/UIStringDrawing.h"
+#include "uikit/UITableView.h"
 #include "uikit/UINavigationItem.h"
 
 namespace {
@@ -52,6 +56,28 @@ TEST_F(PersonViewer, ShowsTheDisplayedPropertiesInTheGivenOrderWithTheirLabels) 
     EXPECT_NE(screen.find("Anna Berg"), std::string::npos) << screen;
     EXPECT_LT(screen.find("met at the fair"), screen.find("anna@example.org")) << screen;
     EXPECT_EQ(screen.find("Acme"), std::string::npos) << screen;
+}
+
+TEST_F(PersonViewer, EveryLabelFitsItsColumnWhole) {
+    ABRecordRef person = addPerson("Anna", "Berg", {{kABPersonOrganizationProperty, "Acme"},
+                                                    {kABPersonJobTitleProperty, "Chef"},
+                                                    {kABPersonDepartmentProperty, "Finance"}});
+    auto v = viewer(person, {kABPersonOrganizationProperty, kABPersonJobTitleProperty, kABPersonDepartmentProperty});
+    show(v);
+    UITableView& table = *v->tableView();
+    table.layoutIfNeeded();
+    for (long row = 0; row < 3; ++row) {
+        auto cell = table.cellForRowAtIndexPath({1, row});
+        ASSERT_TRUE(cell) << row;
+        cell->layoutIfNeeded();
+        const UILabel& label = *cell->textLabel();
+        ASSERT_FALSE(label.text().empty()) << row;
+        // The smallest size the label may shrink to still holds the whole label.
+        const Ref<UIFont> font = label.effectiveFont();
+        const CGFloat smallest = label.adjustsFontSizeToFitWidth ? label.minimumFontSize : font->pointSize();
+        EXPECT_LE(sizeWithFont(label.text(), font->fontWithSize(smallest)).width, label.frame().size.width)
+            << label.text();
+    }
 }
 
 TEST_F(PersonViewer, ATappedValueAsksTheDelegateAndRunsTheDefaultActionOnlyOnYes) {
