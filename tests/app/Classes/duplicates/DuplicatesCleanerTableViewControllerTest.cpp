@@ -1,7 +1,9 @@
 // The Duplicates tab as a person uses it: the find sheet, the jobs and their end, the list,
 // the removal and its confirmation, the access warning and the help screen.
 #include <gtest/gtest.h>
+#include <functional>
 #include "Classes/QuillbookAppDelegate.h"
+#include "Classes/contacts/GroupTableViewController.h"
 #include "Classes/contacts/allContactsViewController.h"
 #include "Classes/contacts/myPersonViewController.h"
 #include "Classes/duplicates/DuplicateInfoViewController.h"
@@ -11,6 +13,7 @@
 #include "foundation/NSNotificationCenter.h"
 #include "uikit/UIActionSheet.h"
 #include "uikit/UIAlertView.h"
+#include "uikit/UIApplication.h"
 #include "uikit/UITableViewCell.h"
 
 namespace {
@@ -104,6 +107,8 @@ TEST_F(DuplicatesCleanerTableViewControllerTest, SearchesSetTheirJobCodeAndListW
         {"Contacts Without Phone Numbers", 17, {"Bert"}},
         {"Contacts Without Names", 16, {}},
         {"Contacts Without Email Addresses", 18, {"Anna", "Anna", "Bert", "Carla"}},
+        {"Contacts Without Email & Phone", 19, {"Bert"}},
+        {"Contacts Without Name & Email & Phone", 15, {}},
     };
     for (const Case& c : cases) {
         find(c.search);
@@ -170,6 +175,109 @@ TEST_F(DuplicatesCleanerTableViewControllerTest, RemovalAsksFirstThenRemovesTheL
     EXPECT_EQ(app_->allPeopleList.size(), 2u);
     EXPECT_EQ(ABAddressBookGetPersonCount(app_->addressBook), 2) << "the shared handle was refreshed";
     EXPECT_EQ(cell(0)->detailTextLabel()->text(), "Total Contacts: 2");
+    size_t rows = 0;
+    for (const auto& section : *app_->myAllContactsController->displayList) rows += section->people.size();
+    EXPECT_EQ(rows, 2u) << "the All Contacts list no longer shows the removed contacts";
+}
+
+TEST_F(DuplicatesCleanerTableViewControllerTest, JobHoldsOffConflictingWorkUntilItEnds) {
+    store({{"Anna", "1"}, {"Anna", "1"}, {"Bert", ""}});
+    auto& d = open();
+    UIApplication& application = UIApplication::sharedApplication();
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        int code;
+        bool keepsScreenAwake;
+    };
+    const std::vector<Case> cases = {
+        {"exact find", [&] { d.findDuplicatedContacts(); }, 1, true},
+        {"search without phone", [&] { d.typeOfWork = 17; d.findNoNameContacts(); }, 17, false},
+        {"removal",
+         [&] {
+             ASSERT_TRUE(UIAutomation::tapBarButton("Remove"));
+             d.removeActionSheet->tapButtonAtIndex(0); // "OK"
+         },
+         2, true},
+    };
+    for (const Case& c : cases) {
+        if (c.code == 2) find("Exact Duplicates");
+        ASSERT_FALSE(application.idleTimerDisabled);
+        // The job waits for the main thread before it walks or removes anything, so what the
+        // start left is seen here before the job can end.
+        c.start();
+        EXPECT_TRUE(d.progressShowing) << c.name;
+        EXPECT_EQ(d.typeOfWork, c.code) << c.name;
+        EXPECT_FALSE(d.findButton->enabled || d.cleanButton->enabled) << c.name;
+        EXPECT_FALSE(d.progressBar->isHidden() || d.progressLabel->isHidden()) << c.name;
+        EXPECT_FALSE(app_->myAllContactsController->tabBarItem()->enabled) << c.name;
+        EXPECT_FALSE(app_->theGroupViewController->tabBarItem()->enabled) << c.name;
+        EXPECT_FALSE(app_->theMergeViewController->tabBarItem()->enabled) << c.name;
+        EXPECT_NE(app_->activityView->superview(), nullptr) << c.name << ": the busy overlay";
+        EXPECT_EQ(application.idleTimerDisabled, c.keepsScreenAwake) << c.name;
+        waitForJob();
+        EXPECT_TRUE(d.findButton->enabled && d.cleanButton->enabled) << c.name;
+        EXPECT_TRUE(app_->theMergeViewController->tabBarItem()->enabled) << c.name;
+        EXPECT_EQ(app_->activityView->superview(), nullptr) << c.name;
+        EXPECT_FALSE(application.idleTimerDisabled) << c.name;
+        EXPECT_EQ(d.typeOfWork, c.code) << c.name << ": the code stays";
+    }
+}
+
+TEST_F(DuplicatesCleanerTableViewControllerTest, BookWithoutPeopleEndsTheJobKeepingTheList) {
+    auto& d = open();
+    auto kept = std::make_shared<DisplayListEntry>();
+    kept->personRecordID = 4242;
+    kept->sortAndDisplayName = "Kept";
+    for (const char* search : {"Exact Duplicates", "Contacts Without Names"}) {
+        d.duplicatedContactArray = {kept};
+        find(search);
+        EXPECT_EQ(listedNames(), std::vector<std::string>{"Kept"}) << search;
+    }
+}
+
+TEST_F(DuplicatesCleanerTableViewControllerTest, ListedEntriesAreTheAllContactsRowsWithTheirMarkCleared) {
+    store({{"Anna", "1"}, {"Anna", "1"}, {"Bert", "2"}});
+    auto& d = open();
+    app_->myAllContactsController->view();
+    const Ref<DisplayList> all = app_->myAllContactsController->displayList;
+    ASSERT_TRUE(all);
+    for (const auto& section : *all)
+        for (const auto& entry : section->people) entry->checked = true;
+    find("Exact Duplicates");
+    ASSERT_EQ(d.duplicatedContactArray.size(), 1u);
+    const Ref<DisplayListEntry>& listed = d.duplicatedContactArray[0];
+    bool inAllContacts = false;
+    for (const auto& section : *app_->myAllContactsController->displayList)
+        for (const auto& entry : section->people) inAllContacts = inAllContacts || entry == listed;
+    EXPECT_TRUE(inAllContacts) << "the All Contacts row itself, not a copy";
+    EXPECT_FALSE(listed->checked);
+}
+
+TEST_F(DuplicatesCleanerTableViewControllerTest, RowsPastTheListShowEmptyCells) {
+    store({{"Anna", "1"}});
+    auto& d = open();
+    auto entry = std::make_shared<DisplayListEntry>();
+    entry->sortAndDisplayName = "Anna";
+    d.duplicatedContactArray = {entry};
+    // The table may still count the rows of a list that a starting job has emptied.
+    EXPECT_EQ(cell(3)->textLabel()->text(), "");
+    EXPECT_EQ(cell(3)->detailTextLabel()->text(), "");
+}
+
+TEST_F(DuplicatesCleanerTableViewControllerTest, SwipedContactStaysThroughARemoval) {
+    std::vector<ABRecordID> ids = store({{"Anna", "1"}, {"Anna", "1"}, {"Anna", "1"}});
+    auto& d = open();
+    find("Exact Duplicates");
+    ASSERT_EQ(d.duplicatedContactArray.size(), 2u);
+    ASSERT_TRUE(UIAutomation::swipeToDelete(0, 1));
+    ASSERT_TRUE(UIAutomation::confirmDelete());
+    removeListed();
+    ABAddressBookRef after = ABAddressBookCreate();
+    EXPECT_EQ(ABAddressBookGetPersonCount(after), 2);
+    EXPECT_TRUE(ABAddressBookGetPersonWithRecordID(after, ids[0]));
+    EXPECT_TRUE(ABAddressBookGetPersonWithRecordID(after, ids[1])) << "the swiped contact";
+    EXPECT_FALSE(ABAddressBookGetPersonWithRecordID(after, ids[2]));
 }
 
 TEST_F(DuplicatesCleanerTableViewControllerTest, MemoryWarningBeforeAJobDoesNotStopIt) {

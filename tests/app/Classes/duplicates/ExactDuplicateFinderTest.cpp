@@ -1,6 +1,7 @@
 // The exact-duplicate test and the walk: runs, followers, the stop above 700, the resume
 // point and linked cards.
 #include <gtest/gtest.h>
+#include <functional>
 #include "Classes/duplicates/ExactDuplicateFinder.h"
 #include "DuplicateTestBook.h"
 
@@ -79,6 +80,46 @@ TEST_F(ExactDuplicateFinderTest, PairTestComparesEveryField) {
     }
 }
 
+TEST_F(ExactDuplicateFinderTest, EachSingleTextFieldAndMultiValueIsCompared) {
+    // Every compared field, once with values that differ and once with values that differ
+    // only in case and surrounding blanks; the contacts agree on everything else.
+    struct Case {
+        ABPropertyID property;
+        std::function<ABValue(const std::string&)> value;
+        std::string a, b, alike;
+    };
+    auto text = [](const std::string& v) { return ABValue(v); };
+    auto list = [](const std::string& v) { return ABValue(texts({v})); };
+    auto account = [](const std::string& v) {
+        return ABValue(dictionaries({{{kABPersonInstantMessageUsernameKey, v}}}));
+    };
+    const std::vector<Case> cases = {
+        {kABPersonLastNameProperty, text, "Berg", "Borg", " BERG"},
+        {kABPersonMiddleNameProperty, text, "Lou", "Lu", "lou "},
+        {kABPersonPrefixProperty, text, "Dr.", "Prof.", "DR."},
+        {kABPersonSuffixProperty, text, "Jr.", "Sr.", "jr."},
+        {kABPersonNicknameProperty, text, "Bea", "Bee", "bea"},
+        {kABPersonFirstNamePhoneticProperty, text, "Ana", "Ane", "ANA"},
+        {kABPersonLastNamePhoneticProperty, text, "Barg", "Burg", "barg"},
+        {kABPersonOrganizationProperty, text, "ACME", "Acne", "acme"},
+        {kABPersonJobTitleProperty, text, "Cook", "Cool", "COOK "},
+        {kABPersonDepartmentProperty, text, "Sales", "Tax", "sales"},
+        {kABPersonURLProperty, list, "a.example", "b.example", "A.EXAMPLE"},
+        {kABPersonInstantMessageProperty, account, "anna", "anne", "anna"},
+        {kABPersonRelatedNamesProperty, list, "Eva", "Ida", "eva "},
+    };
+    for (const Case& c : cases) {
+        ExactDuplicateFinder finder(book, nullptr);
+        auto pair = [&](const std::string& a, const std::string& b) {
+            ABRecordRef first = personWith({{kABPersonFirstNameProperty, "Anna"}, {c.property, c.value(a)}}, false);
+            ABRecordRef second = personWith({{kABPersonFirstNameProperty, "Anna"}, {c.property, c.value(b)}});
+            return finder.isPersonDuplicated(ABRecordGetRecordID(first), ABRecordGetRecordID(second));
+        };
+        EXPECT_FALSE(pair(c.a, c.b)) << "property " << c.property << ": " << c.a << " / " << c.b;
+        EXPECT_TRUE(pair(c.a, c.alike)) << "property " << c.property << ": " << c.a << " / " << c.alike;
+    }
+}
+
 TEST_F(ExactDuplicateFinderTest, ContactMissingFromTheBookIsNoDuplicate) {
     ABRecordRef anna = named("Anna");
     ExactDuplicateFinder finder(book, nullptr);
@@ -145,6 +186,26 @@ TEST_F(ExactDuplicateFinderTest, StopsAbove700AndResumesAtTheKeptContactOfTheLas
     for (int i = 701; i < 710; ++i) expected.push_back(ids[2 * i + 1]);
     EXPECT_EQ(idsOf(second.found), expected);
     EXPECT_EQ(second.resumePoint, 0);
+}
+
+TEST_F(ExactDuplicateFinderTest, StopWaitsForTheFollowersOfTheBaseThatPassed700) {
+    // 700 pairs, then a base with 99 identical followers, then one more pair.
+    std::vector<std::pair<int, int>> twins;
+    for (int i = 0; i < 700; ++i) twins.push_back({2 * i, 2 * i + 1});
+    for (int f = 1; f <= 99; ++f) twins.push_back({1400, 1400 + f});
+    twins.push_back({1500, 1501});
+    std::vector<ABRecordID> ids = people(1502, twins);
+    DisplayList list;
+    for (size_t start = 0; start < 1400; start += 140)
+        list.push_back(section(std::string(1, char('A' + start / 140)),
+                               std::vector<ABRecordID>(ids.begin() + start, ids.begin() + start + 140)));
+    list.push_back(section("X", std::vector<ABRecordID>(ids.begin() + 1400, ids.begin() + 1500)));
+    list.push_back(section("Y", {ids[1500], ids[1501]}));
+
+    ExactFindResult result = walk(list);
+    EXPECT_EQ(result.found.size(), 799u) << "every follower of the last base is listed";
+    EXPECT_EQ(result.found.back()->personRecordID, ids[1499]);
+    EXPECT_EQ(result.resumePoint, ids[1400]);
 }
 
 TEST_F(ExactDuplicateFinderTest, ResumePointTheListDoesNotHoldStartsFromTheBeginning) {
