@@ -2,7 +2,8 @@
 // pictures), each from a new handle as the job takes one:
 //   FullRead       every property of every person (the yardstick)
 //   ExactFind      the exact-duplicate walk over the All Contacts display list (made once,
-//                  outside the timing); should cost at most twice FullRead
+//                  outside the timing); should cost at most twice FullRead. The second
+//                  argument 1 walks keeping linked cards ("Delete linked cards" off).
 //   FindWithoutPhone  the search for contacts without a phone number
 //   Remove800      the removal of 800 listed contacts, saved in batches of 101 (the book is
 //                  restored outside the timing)
@@ -66,13 +67,13 @@ void BM_ExactFind(benchmark::State& state) {
     size_t found = 0;
     for (auto _ : state) {
         ExactDuplicateFinder finder(ABAddressBookCreate(), nullptr);
-        found = finder.walk(*b.list, 0, false, noWarning).found.size();
+        found = finder.walk(*b.list, 0, state.range(1) != 0, noWarning).found.size();
         benchmark::DoNotOptimize(found);
     }
     state.counters["found"] = (double)found;
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ExactFind)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExactFind)->Args({10000, 0})->Args({50000, 0})->Args({50000, 1})->Unit(benchmark::kMillisecond);
 
 void BM_FindWithoutPhone(benchmark::State& state) {
     const Book& b = useBook((int)state.range(0));
