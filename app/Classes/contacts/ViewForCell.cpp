@@ -69,6 +69,9 @@ void ViewForCell::setContactWrapper(const Ref<ContactWrapper>& wrapper) {
 void ViewForCell::setHighlighted(bool highlighted) {
     if (highlighted == highlighted_) return;
     highlighted_ = highlighted;
+    // The texts turn white while highlighted: the cell's selection colour must show through.
+    opaque = !highlighted;
+    backgroundColor = highlighted ? UIColor::clearColor() : UIColor::whiteColor();
     setNeedsDisplay();
 }
 

@@ -32,7 +32,8 @@ public:
     // (as drawing does) and always asks for a redraw.
     void setContactWrapper(const Ref<ContactWrapper>& wrapper);
     bool isHighlighted() const { return highlighted_; }
-    // Redraws when the value changes.
+    // Redraws when the value changes; while highlighted the background is clear, so the
+    // cell's selection colour shows behind the white texts.
     void setHighlighted(bool highlighted);
 
     int typeOfCell = 0;

@@ -12,6 +12,7 @@
 #include "uikit/UIFont.h"
 #include "uikit/UIGraphics.h"
 #include "uikit/UIImage.h"
+#include "uikit/UIRenderer.h"
 #include "uikit/UIScreen.h"
 
 namespace {
@@ -201,11 +202,12 @@ TEST_F(RowView, EveryTextIsDrawnWithItsFontPlaceWidthAndColour) {
 
 TEST_F(RowView, ARowThatIsNotHighlightedTurnsItsBackgroundWhite) {
     auto v = row("Anna Berg", 1);
-    v->backgroundColor = UIColor::redColor();
     v->setHighlighted(true);
+    v->backgroundColor = UIColor::redColor();
     draw(*v);
     EXPECT_TRUE(v->backgroundColor->isEqual(*UIColor::redColor())) << "a highlighted row leaves it";
     v->setHighlighted(false);
+    v->backgroundColor = UIColor::redColor();
     draw(*v);
     EXPECT_TRUE(v->backgroundColor->isEqual(*UIColor::whiteColor()));
 }
@@ -346,6 +348,32 @@ TEST_F(RowView, TheCellsCheckActionFlipsFromTheRowsOwnMark) {
     cell->checkAction();
     EXPECT_TRUE(cell->checked);
     EXPECT_TRUE(unmarked->checkedForGroup);
+}
+
+// The colour that ends up filling the middle of a cell rendered as the screen shows it.
+std::array<CGFloat, 4> colourBehindTheRow(UITableViewCell& cell) {
+    auto context = CGContext::createRecording(cell.bounds().size);
+    UIRenderer::renderView(context.get(), cell);
+    std::array<CGFloat, 4> last{};
+    for (const auto& r : context->records())
+        if (r.kind == CGDrawingRecord::Kind::FillRect && r.rect.size.width >= cell.bounds().size.width - 1 &&
+            r.rect.size.height >= cell.bounds().size.height - 2)
+            last = r.color;
+    return last;
+}
+
+TEST_F(RowView, AHighlightedRowShowsTheSelectionColourBehindItsWhiteTexts) {
+    auto cell = std::make_shared<CustomCell>(UITableViewCellStyleDefault, "CellAllContacts");
+    cell->setFrame(CGRectMake(0, 0, 320, 50));
+    auto w = std::make_shared<ContactWrapper>();
+    w->sortAndDisplayName = "Anna Berg";
+    cell->setContactWrapper(w);
+    const std::array<CGFloat, 4> white{1, 1, 1, 1};
+    EXPECT_EQ(colourBehindTheRow(*cell), white);
+    cell->setHighlighted(true);
+    EXPECT_NE(colourBehindTheRow(*cell), white) << "white names on a white row cannot be read";
+    cell->setHighlighted(false);
+    EXPECT_EQ(colourBehindTheRow(*cell), white);
 }
 
 TEST_F(RowView, TheCellPassesEditingAndHighlightToItsRowView) {
