@@ -14,6 +14,8 @@
 #include "uikit/UIActionSheet.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIApplication.h"
+#include "uikit/UIGraphics.h"
+#include "uikit/UIImage.h"
 #include "uikit/UITableViewCell.h"
 
 namespace {
@@ -346,6 +348,28 @@ TEST_F(DuplicatesCleanerTableViewControllerTest, ContactTheSharedHandleDoesNotHo
     EXPECT_EQ(cell(1)->imageView()->image(), nullptr);
     ASSERT_TRUE(UIAutomation::tapRow(0, 1));
     EXPECT_EQ(d.navigationController()->topViewController(), &d);
+}
+
+TEST_F(DuplicatesCleanerTableViewControllerTest, ListedContactWithAPictureShowsItsThumbnail) {
+    std::vector<ABRecordID> ids = store({{"Anna", "1"}, {"Anna", "1"}, {"Bert", "2"}, {"Bert", "2"}});
+    {
+        UIGraphicsBeginImageContext(CGSizeMake(200, 100));
+        CGContextSetRGBFillColor(UIGraphicsGetCurrentContext(), 1, 0, 0, 1);
+        CGContextFillRect(UIGraphicsGetCurrentContext(), CGRectMake(0, 0, 200, 100));
+        std::vector<uint8_t> png = UIImagePNGRepresentation(UIGraphicsGetImageFromCurrentImageContext());
+        UIGraphicsEndImageContext();
+        ABAddressBookRef book = ABAddressBookCreate();
+        for (ABRecordID id : {ids[0], ids[1]})
+            ASSERT_TRUE(ABPersonSetImageData(ABAddressBookGetPersonWithRecordID(book, id), ABData(png.begin(), png.end())));
+        ASSERT_TRUE(ABAddressBookSave(book));
+    }
+    open();
+    find("Exact Duplicates");
+    ASSERT_EQ(listedNames(), (std::vector<std::string>{"Anna", "Bert"}));
+    Ref<UIImage> thumbnail = cell(1)->imageView()->image();
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_LE(std::max(thumbnail->size().width, thumbnail->size().height), 44);
+    EXPECT_EQ(cell(2)->imageView()->image(), nullptr) << "Bert has no picture";
 }
 
 TEST_F(DuplicatesCleanerTableViewControllerTest, TappingAListedContactOpensItsViewer) {
