@@ -10,6 +10,8 @@
 #include "Classes/contacts/GroupTableViewController.h"
 #include "Classes/contacts/SourceAndGroupsTableViewController.h"
 #include "Classes/contacts/myAddressBookViewController.h"
+#include "Classes/contacts/myPersonViewController.h"
+#include "uikit/UIApplication.h"
 #include "uikit/UIImage.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UIWebView.h"
@@ -96,6 +98,7 @@ TEST_F(Screens, HelpIsPresentedInItsOwnNavigationAndAMissingDocumentShowsAnEmpty
         ASSERT_NE(help, nullptr);
         EXPECT_EQ(help->typeOfHelp, c.key);
         EXPECT_EQ(help->title(), "Help");
+        EXPECT_EQ(help->tableViewStyle(), UITableViewStyleGrouped);
         if (c.hasDocument) EXPECT_NE(help->webView->documentText().find("All Contacts"), std::string::npos);
         else EXPECT_EQ(help->webView->documentText(), "") << c.key;
         ASSERT_TRUE(UIAutomation::tapBarButton("Cancel"));
@@ -132,6 +135,54 @@ TEST_F(Screens, AssignOpensTheGroupPickerForTheContactUnlessItsSourceCannotHoldG
     EXPECT_TRUE(picker->forSelectGroupOnly);
     EXPECT_EQ(picker->currentPersonId, ids[0]);
     EXPECT_EQ(picker->title(), "Group list");
+}
+
+TEST_F(Screens, AContactOpenedFromTheTabShowsItsValuesInOrderAndATappedNumberIsCalled) {
+    auto ids = seed({{"Anna", "Berg"}});
+    {
+        ABAddressBookRef book = ABAddressBookCreate();
+        ABRecordRef p = ABAddressBookGetPersonWithRecordID(book, ids[0]);
+        ABMutableMultiValueRef phones = ABMultiValueCreateMutable(kABMultiStringPropertyType);
+        ABMultiValueAddValueAndLabel(phones, std::string("+49 30 1234"), kABPersonPhoneMobileLabel);
+        ABRecordSetValue(p, kABPersonPhoneProperty, phones);
+        ABRecordSetValue(p, kABPersonNoteProperty, std::string("fair"));
+        ASSERT_TRUE(ABAddressBookSave(book));
+    }
+    openTab();
+    const std::vector<std::string> openedBefore = UIApplication::sharedApplication().openedURLs();
+    ASSERT_TRUE(UIAutomation::tapRow(0, 0));
+    UIAutomation::waitUntilIdle(5);
+    auto* viewer = dynamic_cast<myPersonViewController*>(tab().navigationController()->topViewController());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->displayedProperties,
+              (std::vector<ABPropertyID>{kABPersonOrganizationProperty, kABPersonJobTitleProperty,
+                                         kABPersonDepartmentProperty, kABPersonEmailProperty, kABPersonBirthdayProperty,
+                                         kABPersonNoteProperty, kABPersonAddressProperty, kABPersonDateProperty,
+                                         kABPersonPhoneProperty, kABPersonInstantMessageProperty, kABPersonURLProperty,
+                                         kABPersonRelatedNamesProperty, kABPersonSocialProfileProperty}));
+    ASSERT_EQ(viewer->valueRows().size(), 2u);
+    EXPECT_EQ(viewer->valueRows()[0].value, "fair") << "the note comes before the phone";
+    // The screen is its own delegate and lets the default action run.
+    ASSERT_TRUE(UIAutomation::tapRow(1, 1));
+    std::vector<std::string> openedNow = UIApplication::sharedApplication().openedURLs();
+    openedNow.erase(openedNow.begin(), openedNow.begin() + (long)openedBefore.size());
+    EXPECT_EQ(openedNow, std::vector<std::string>{"tel:+49301234"});
+}
+
+TEST_F(Screens, ACellThatMaySelectAGroupOpensTheGroupPickerInsteadOfFlipping) {
+    auto ids = seed({{"Anna", "Berg"}});
+    openTab();
+    Ref<CustomCell> cell = cellAt(0, 0);
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(cell->canSelectGroup) << "the tab's cells carry the flag";
+    cell->checkAction();
+    UIAutomation::waitUntilIdle(5);
+    auto* picker = dynamic_cast<GroupTableViewController*>(tab().navigationController()->topViewController());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->forSelectGroupOnly);
+    EXPECT_EQ(picker->currentPersonId, ids[0]);
+    EXPECT_FALSE(cell->theViewForCell->theContactWrapper()->checkedForGroup) << "no mark changes";
+    EXPECT_EQ(cell->theViewForCell->typeOfCell, 0);
 }
 
 TEST_F(Screens, SourcesWithTheirGroupsAndASourceWithoutGroupsShowsOnlyItsHeader) {

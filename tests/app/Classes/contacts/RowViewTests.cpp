@@ -306,6 +306,15 @@ TEST_F(RowView, AnEventRowDrawsItsDateAndCalendarAndShowsItsButtonOnlyWhenAsked)
         EXPECT_EQ(v->selectEventButton->frame(), CGRectMake(0, 2, 36, 35)) << "laid out either way";
         EXPECT_EQ(buttonsShown(*v), show ? std::vector<std::string>{"select event"} : std::vector<std::string>{});
     }
+    // The event list sets the mark and asks for the button's image to follow it.
+    auto v = std::make_shared<ViewForCell>(CGRectMake(0, 0, 320, 50));
+    for (bool selected : {true, false}) {
+        v->eventSelected = selected;
+        v->setSelectEventButtonImage();
+        EXPECT_EQ(v->selectEventButton->backgroundImageForState(UIControlStateNormal)->name(),
+                  selected ? "checkblue.png" : "checkgrey.png");
+        EXPECT_EQ(v->selectEventButton->frame(), CGRectMake(0, 2, 36, 35));
+    }
 }
 
 TEST_F(RowView, CheckButtonsKeepEachIdOrEventOnceAndADoubleTapChangesNothing) {
