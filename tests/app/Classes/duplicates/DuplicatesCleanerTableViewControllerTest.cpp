@@ -256,6 +256,18 @@ TEST_F(DuplicatesCleanerTableViewControllerTest, ListedEntriesAreTheAllContactsR
     EXPECT_FALSE(listed->checked);
 }
 
+TEST_F(DuplicatesCleanerTableViewControllerTest, FindBringsTheAllContactsListUpToDateFirst) {
+    store({{"Anna", "1"}, {"Bert", "2"}});
+    auto& d = open();
+    app_->myAllContactsController->view();
+    store({{"Anna", "1"}}); // saved by another application meanwhile
+    ASSERT_TRUE(runMainLoopUntil([&] { return app_->myAllContactsController->gotChangeCallBack.load(); }, 5));
+    find("Exact Duplicates");
+    EXPECT_EQ(listedNames(), std::vector<std::string>{"Anna"});
+    EXPECT_FALSE(app_->myAllContactsController->gotChangeCallBack);
+    EXPECT_EQ(d.duplicatedContactArray.size(), 1u);
+}
+
 TEST_F(DuplicatesCleanerTableViewControllerTest, RowsPastTheListShowEmptyCells) {
     store({{"Anna", "1"}});
     auto& d = open();
