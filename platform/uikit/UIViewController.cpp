@@ -24,17 +24,18 @@ std::map<long, UIViewController*>& liveControllers() {
 }
 long nextSerial = 1;
 
-// A container's view: tells its controller when its size changes.
+// A container's view: tells the controller it is the view of when its size changes. The view
+// may outlive that controller or be replaced by another view; it then tells nobody.
 class ContainerView : public UIView {
 public:
-    ContainerView(CGRect frame, std::function<void()> onResize) : UIView(frame), onResize_(std::move(onResize)) {}
-    void layoutSubviews() override { if (onResize_) onResize_(); }
+    ContainerView(CGRect frame, std::function<void(UIView&)> onResize) : UIView(frame), onResize_(std::move(onResize)) {}
+    void layoutSubviews() override { if (onResize_) onResize_(*this); }
 
 protected:
-    void didChangeSize(CGSize) override { if (onResize_) onResize_(); }
+    void didChangeSize(CGSize) override { if (onResize_) onResize_(*this); }
 
 private:
-    std::function<void()> onResize_;
+    std::function<void(UIView&)> onResize_;
 };
 
 bool platformKeepsViewsOnMemoryWarning() { return Device::current().systemVersionNumber() >= 6.0; }
@@ -172,8 +173,10 @@ void UIViewController::loadView() {
 }
 
 Ref<UIView> UIViewController::makeContainerView(CGRect frame) {
-    UIViewController* self = this;
-    auto v = std::make_shared<ContainerView>(frame, [self] { self->layoutContainer(); });
+    // The view's own back pointer, which the controller clears when it lets the view go.
+    auto v = std::make_shared<ContainerView>(frame, [](UIView& view) {
+        if (UIViewController* owner = view.viewController()) owner->layoutContainer();
+    });
     v->autoresizingMask = UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
     return v;
 }

@@ -183,6 +183,50 @@ TEST_F(AppearanceTest, ContainersAndParentsAreSeenFromTheScreens) {
     EXPECT_TRUE(s.nav->popToViewControllerAnimated(s.m.get(), false).empty());
 }
 
+// A navigation controller that counts its container layouts in a counter the test keeps.
+class CountingNavigation : public UINavigationController {
+public:
+    explicit CountingNavigation(int& layouts) : layouts_(layouts) {}
+
+protected:
+    void layoutContainer() override {
+        ++layouts_;
+        UINavigationController::layoutContainer();
+    }
+
+private:
+    int& layouts_;
+};
+
+// A container's view may outlive its controller (a superview or a caller still holds it) or be
+// replaced by another: resizing it afterwards must not reach the controller it came from.
+TEST_F(AppearanceTest, AContainerViewLeftBehindLaysOutNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(Ref<UIViewController>&)> leave;
+    };
+    const std::vector<Case> cases = {
+        {"controller gone", [](Ref<UIViewController>& c) { c.reset(); }},
+        {"view replaced", [](Ref<UIViewController>& c) { c->setView(std::make_shared<UIView>(CGRectMake(0, 0, 320, 460))); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int layouts = 0;
+        auto nav = std::make_shared<CountingNavigation>(layouts);
+        nav->initWithRootViewController(makeList("A"));
+        Ref<UIViewController> container = nav;
+        nav.reset();
+        Ref<UIView> kept = container->view();
+        kept->setFrame(CGRectMake(0, 0, 320, 400));
+        EXPECT_GT(layouts, 0) << "a container lays out its screens when its view changes size";
+        c.leave(container);
+        layouts = 0;
+        kept->setFrame(CGRectMake(0, 0, 480, 300));
+        kept->layoutSubviews();
+        EXPECT_EQ(layouts, 0);
+    }
+}
+
 TEST_F(AppearanceTest, HidesBottomBarWhenPushedHidesTheTabBarWhileTheScreenIsInTheStack) {
     Screens s;
     s.b->hidesBottomBarWhenPushed = true;
