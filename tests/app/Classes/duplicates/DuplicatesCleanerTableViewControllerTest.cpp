@@ -256,6 +256,28 @@ TEST_F(DuplicatesCleanerTableViewControllerTest, ListedEntriesAreTheAllContactsR
     EXPECT_FALSE(listed->checked);
 }
 
+TEST_F(DuplicatesCleanerTableViewControllerTest, DeleteLinkedCardsSettingChoosesTheWalk) {
+    std::vector<ABRecordID> ids = store({{"Anna", "1"}, {"Anna", "1"}});
+    {
+        ABAddressBookRef book = ABAddressBookCreate();
+        ASSERT_TRUE(ABPersonLinkPerson(ABAddressBookGetPersonWithRecordID(book, ids[0]),
+                                       ABAddressBookGetPersonWithRecordID(book, ids[1])));
+        ASSERT_TRUE(ABAddressBookSave(book));
+    }
+    auto& d = open();
+    struct Case {
+        bool deleteLinkedCard;
+        size_t listed;
+    };
+    for (const Case& c : {Case{true, 1}, Case{false, 0}}) {
+        app_->deleteLinkedCard = c.deleteLinkedCard;
+        d.duplicatedContactArray.clear();
+        find("Exact Duplicates");
+        EXPECT_EQ(d.duplicatedContactArray.size(), c.listed) << "Delete linked cards " << c.deleteLinkedCard;
+        EXPECT_FALSE(app_->isWorkingOnAddressbook);
+    }
+}
+
 TEST_F(DuplicatesCleanerTableViewControllerTest, FindBringsTheAllContactsListUpToDateFirst) {
     store({{"Anna", "1"}, {"Bert", "2"}});
     auto& d = open();
