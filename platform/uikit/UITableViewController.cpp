@@ -47,6 +47,14 @@ void UITableViewController::setEditingAnimated(bool editing, bool animated) {
     if (auto table = std::dynamic_pointer_cast<UITableView>(viewIfLoaded())) table->setEditingAnimated(editing, animated);
 }
 
+void UITableViewController::tableViewWillBeginEditingRowAtIndexPath(UITableView&, NSIndexPath) {
+    setEditingAnimated(true, true);
+}
+
+void UITableViewController::tableViewDidEndEditingRowAtIndexPath(UITableView&, NSIndexPath) {
+    setEditingAnimated(false, true);
+}
+
 long UITableViewController::tableViewNumberOfRowsInSection(UITableView&, long) { return 0; }
 
 Ref<UITableViewCell> UITableViewController::tableViewCellForRowAtIndexPath(UITableView&, NSIndexPath) {

@@ -22,6 +22,10 @@ public:
     void loadView() override;
     void viewWillAppear(bool animated) override;
     void setEditingAnimated(bool editing, bool animated) override;
+    // A swipe over a row puts the screen into editing (its Edit button reads Done) until the
+    // swipe ends.
+    void tableViewWillBeginEditingRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
+    void tableViewDidEndEditingRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
 
     // An empty table unless a screen answers.
     long tableViewNumberOfRowsInSection(UITableView& tableView, long section) override;

@@ -252,6 +252,39 @@ TEST_F(AppearanceTest, EditButtonItemTogglesBetweenEditAndDone) {
     EXPECT_EQ(item->displayTitle(), "Edit");
 }
 
+// A swipe puts the table screen into editing (Done on its Edit button) until the swipe ends,
+// however it ends; the other rows stay out of editing.
+TEST_F(AppearanceTest, ASwipeEditsTheScreenUntilItEnds) {
+    struct Case {
+        const char* name;
+        std::function<void(ListScreen&, UIBarButtonItem&)> end;
+        size_t rowsLeft;
+    };
+    const std::vector<Case> cases = {
+        {"Delete tapped", [](ListScreen& l, UIBarButtonItem&) { l.tableView()->tapDeleteConfirmationButton(); }, 2},
+        {"swipe cancelled", [](ListScreen& l, UIBarButtonItem&) { l.tableView()->cancelSwipe(); }, 3},
+        {"Done tapped", [](ListScreen&, UIBarButtonItem& done) { done.performAction(); }, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = makeList("L", {"one", "two", "three"});
+        auto item = list->editButtonItem();
+        auto window = showInWindow(UINavigationController::withRootViewController(list));
+        ASSERT_TRUE(list->tableView()->swipeRowAtIndexPath({0, 1}));
+        EXPECT_TRUE(list->isEditing());
+        EXPECT_EQ(item->displayTitle(), "Done");
+        EXPECT_FALSE(list->tableView()->cellForRowAtIndexPath({0, 0})->isEditing()) << "only the swiped row edits";
+        c.end(*list, *item);
+        EXPECT_FALSE(list->isEditing());
+        EXPECT_FALSE(list->tableView()->isEditing());
+        EXPECT_FALSE(list->tableView()->swipedRow());
+        EXPECT_EQ(item->displayTitle(), "Edit");
+        EXPECT_EQ(list->rows.size(), c.rowsLeft);
+        EXPECT_TRUE(list->tableView()->swipeRowAtIndexPath({0, 0})) << "the next swipe works";
+        window->setRootViewController(nullptr);
+    }
+}
+
 TEST_F(AppearanceTest, MemoryWarningsReleaseHiddenViewsOnlyBeforeVersionSix) {
     for (const char* version : {"5.1", "6.0"}) {
         SCOPED_TRACE(version);
