@@ -653,6 +653,17 @@ void drawChevron(CGContextRef c, CGPoint m, RGBA col) {
     CGContextStrokePath(c);
 }
 
+// The separator under the row, drawn over the cell's content so that a content view as tall as
+// the cell does not hide it.
+void drawCellSeparator(CGContextRef c, UITableViewCell& cell) {
+    UITableView* table = enclosingTable(cell);
+    if (table && table->separatorStyle == UITableViewCellSeparatorStyleNone) return;
+    CGRect b = cell.bounds();
+    bool grouped = table && table->style() == UITableViewStyleGrouped;
+    line(c, CGPointMake(b.origin.x + (grouped ? 0 : 10), b.size.height - 0.5),
+         CGPointMake(CGRectGetMaxX(b), b.size.height - 0.5), table ? rgba(table->separatorColor, kSeparator) : kSeparator);
+}
+
 void drawCell(CGContextRef c, UITableViewCell& cell) {
     CGRect b = cell.bounds();
     UITableView* table = enclosingTable(cell);
@@ -664,10 +675,6 @@ void drawCell(CGContextRef c, UITableViewCell& cell) {
     // In a grouped table the rounded group behind the rows is the rows' white.
     if (!cell.backgroundView && !cell.backgroundColor && !grouped) fillRect(c, bg, kWhite);
     if (sel && !cell.selectedBackgroundView) fillRect(c, bg, selCol);
-    // The separator under the row.
-    if (!table || table->separatorStyle != UITableViewCellSeparatorStyleNone)
-        line(c, CGPointMake(bg.origin.x + (grouped ? 0 : 10), b.size.height - 0.5), CGPointMake(CGRectGetMaxX(bg), b.size.height - 0.5),
-             table ? rgba(table->separatorColor, kSeparator) : kSeparator);
     if (cell.isEditing()) {
         CGRect ctl = CGRectMake(bg.origin.x + 8, (b.size.height - 22) / 2, 22, 22);
         if (cell.editingStyle() == UITableViewCellEditingStyleDelete) {
@@ -954,6 +961,7 @@ void UIRenderer::renderView(CGContextRef c, UIView& v) {
     std::vector<Ref<UIView>> subviews = v.subviews();
     for (auto& s : subviews)
         if (s && !placedByOwner(v, *s)) renderView(c, *s);
+    if (auto cell = dynamic_cast<UITableViewCell*>(&v)) drawCellSeparator(c, *cell);
     if (auto table = dynamic_cast<UITableView*>(&v)) drawSectionIndex(c, *table);
     if (group) {
         cairo_pop_group_to_source(cr);

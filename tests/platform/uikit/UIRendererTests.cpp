@@ -491,3 +491,33 @@ TEST(UIRendererTests, ATurnedTabletIsShownAcross) {
     Device::current().setIdiom(DeviceIdiom::Phone);
     resetUIKit();
 }
+
+namespace {
+// Rows whose content views are painted opaque from edge to edge, as the drawn contact rows are.
+struct OpaqueRows : UITableViewDataSource {
+    long tableViewNumberOfRowsInSection(UITableView&, long) override { return 3; }
+    Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView&, NSIndexPath) override {
+        auto cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, std::string("o"));
+        cell->contentView()->backgroundColor = UIColor::whiteColor();
+        return cell;
+    }
+};
+} // namespace
+
+// The separator between rows stays visible over a content view as tall as the cell.
+TEST(UIRendererTests, SeparatorsShowOverOpaqueContentViews) {
+    OpaqueRows rows;
+    resetUIKit();
+    auto root = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 200));
+    auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 200));
+    table->setDataSource(&rows);
+    root->addSubview(table);
+    root->makeKeyAndVisible();
+    table->reloadData();
+    auto img = render(*root, CGSizeMake(320, 200), 2);
+    CGRect row0 = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0));
+    CGFloat y = CGRectGetMaxY(row0) - 0.25;
+    EXPECT_LT(brightness(px(img, 160, y)), 250) << "no separator under the first row";
+    EXPECT_EQ(px(img, 160, CGRectGetMidY(row0)), kWhite);
+    resetUIKit();
+}
