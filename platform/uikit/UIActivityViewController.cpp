@@ -5,6 +5,7 @@
 #include "foundation/Device.h"
 #include "foundation/NSLog.h"
 #include "uikit/UIImage.h"
+#include "uikit/UIKitLocalizedString.h"
 #include "uikit/UIPasteboard.h"
 #include "uikit/UIPopoverController.h"
 #include "uikit/UIScreen.h"
@@ -32,9 +33,9 @@ std::vector<std::pair<std::string, std::string>> UIActivityViewController::offer
         return std::find(excludedActivityTypes.begin(), excludedActivityTypes.end(), type) != excludedActivityTypes.end();
     };
     const Device& device = Device::current();
-    if (!excluded(UIActivityTypeMail) && device.hasMailAccount()) out.emplace_back("Mail", UIActivityTypeMail);
-    if (!excluded(UIActivityTypeMessage) && device.canSendText()) out.emplace_back("Message", UIActivityTypeMessage);
-    if (!excluded(UIActivityTypeCopyToPasteboard)) out.emplace_back("Copy", UIActivityTypeCopyToPasteboard);
+    if (!excluded(UIActivityTypeMail) && device.hasMailAccount()) out.emplace_back(UIKitLocalizedString("Mail"), UIActivityTypeMail);
+    if (!excluded(UIActivityTypeMessage) && device.canSendText()) out.emplace_back(UIKitLocalizedString("Message"), UIActivityTypeMessage);
+    if (!excluded(UIActivityTypeCopyToPasteboard)) out.emplace_back(UIKitLocalizedString("Copy"), UIActivityTypeCopyToPasteboard);
     return out;
 }
 
@@ -77,7 +78,7 @@ std::string freeOutboxPath(const std::string& prefix) {
 } // namespace
 
 bool UIActivityViewController::chooseActivity(const std::string& title) {
-    if (title == "Cancel") {
+    if (title == UIKitLocalizedString("Cancel")) {
         finish(std::nullopt, false);
         return true;
     }

@@ -3,6 +3,7 @@
 #include "foundation/Device.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSRunLoop.h"
+#include "uikit/UIKitLocalizedString.h"
 #include "uikit/UIOverlayStack.h"
 #include "uikit/UIScreen.h"
 #include "uikit/UITextField.h"
@@ -47,8 +48,8 @@ void UIAlertView::setAlertViewStyle(UIAlertViewStyle style) {
     case UIAlertViewStyleSecureTextInput: field(true, ""); break;
     case UIAlertViewStylePlainTextInput: field(false, ""); break;
     case UIAlertViewStyleLoginAndPasswordInput:
-        field(false, "Login");
-        field(true, "Password");
+        field(false, UIKitLocalizedString("Login"));
+        field(true, UIKitLocalizedString("Password"));
         break;
     }
     for (size_t i = 0; i < fields_.size(); ++i)
@@ -124,7 +125,11 @@ void UIAlertView::installAsPromptPresenter() {
     Device::current().setPromptPresenter([](const std::string& title, const std::string& message,
                                             const std::vector<std::string>& buttons, std::function<void(int)> done) {
         auto answer = std::make_shared<PromptAnswer>(std::move(done));
-        auto alert = UIAlertView::make(title, message, answer.get(), std::nullopt, buttons);
+        // The platform's own prompt: its texts in the device's language.
+        std::vector<std::string> shown;
+        for (const std::string& b : buttons) shown.push_back(UIKitLocalizedString(b));
+        auto alert = UIAlertView::make(UIKitLocalizedString(title), UIKitLocalizedString(message), answer.get(),
+                                       std::nullopt, shown);
         PromptAnswer::pending()[alert.get()] = answer;
         alert->show();
     });

@@ -13,6 +13,7 @@
 #include "uikit/UIDevice.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UIKeyInput.h"
+#include "uikit/UIKitLocalizedString.h"
 #include "uikit/UILabel.h"
 #include "uikit/UINavigationBar.h"
 #include "uikit/UINavigationController.h"
@@ -439,7 +440,7 @@ std::string UIAutomation::screenText() {
     if (auto* share = dynamic_cast<UIActivityViewController*>(topController())) {
         out << "Share:";
         for (auto& [t, type] : share->offeredActivities()) out << " [" << t << "]";
-        out << " [Cancel]\n---\n";
+        out << " [" << UIKitLocalizedString("Cancel") << "]\n---\n";
     }
     auto window = UIWindow::keyWindow();
     if (!window || window->isHidden()) {
@@ -604,7 +605,7 @@ UIAutomationResult UIAutomation::toggleEditing() {
     if (auto blocked = blockedByOverlay()) return *blocked;
     for (auto& b : visibleBarButtons()) {
         std::string t = b.item->displayTitle();
-        if (t == "Edit" || t == "Done") return pressBarButton(b, t);
+        if (t == UIKitLocalizedString("Edit") || t == UIKitLocalizedString("Done")) return pressBarButton(b, t);
     }
     return fail("There is no Edit or Done button");
 }

@@ -49,6 +49,15 @@ const Catalogue& japanese() {
         {"Back", "戻る"},
         {"Delete", "削除"},
         {"OK", "OK"},
+        // Alerts, the access prompt and the share sheet.
+        {"Don't Allow", "許可しない"},
+        {"\xE2\x80\x9CQuillbook\xE2\x80\x9D Would Like to Access Your Contacts",
+         "\xE2\x80\x9CQuillbook\xE2\x80\x9D" "が連絡先へのアクセスを求めています"},
+        {"Login", "ログイン"},
+        {"Password", "パスワード"},
+        {"Mail", "メール"},
+        {"Message", "メッセージ"},
+        {"Copy", "コピー"},
         // The count-down picker's units.
         {"hour", "時間"},
         {"hours", "時間"},

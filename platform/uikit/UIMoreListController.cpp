@@ -1,4 +1,5 @@
 #include "uikit/UIMoreListController.h"
+#include "uikit/UIKitLocalizedString.h"
 #include "uikit/UILabel.h"
 #include "uikit/UINavigationBar.h"
 #include "uikit/UINavigationItem.h"
@@ -51,7 +52,7 @@ public:
     CustomizeView(UITabBarController* owner) : UIView(CGRectMake(0, 0, 320, 411)) {
         bar = std::make_shared<UINavigationBar>(CGRectMake(0, 0, 320, 44));
         bar->autoresizingMask = UIViewAutoresizingFlexibleWidth;
-        auto item = std::make_shared<UINavigationItem>(std::string("Configure"));
+        auto item = std::make_shared<UINavigationItem>(UIKitLocalizedString("Configure"));
         item->setRightBarButtonItem(UIBarButtonItem::itemWithBarButtonSystemItem(
             UIBarButtonSystemItemDone, [owner](UIBarButtonItem*) { owner->endCustomizingTabBar(); }));
         bar->setItemsAnimated({item}, false);
@@ -67,7 +68,7 @@ public:
 Ref<UIViewController> UIMoreListControllerMake(UITabBarController* owner) {
     auto list = std::make_shared<MoreListController>(owner);
     list->initWithStyle(UITableViewStylePlain);
-    list->setTitle(std::string("More"));
+    list->setTitle(UIKitLocalizedString("More"));
     list->refreshEditButton();
     return list;
 }

@@ -6,6 +6,7 @@
 #include "foundation/NSLog.h"
 #include "foundation/NSRunLoop.h"
 #include "uikit/UIBarButtonItem.h"
+#include "uikit/UIKitLocalizedString.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
 #include "uikit/UINib.h"
@@ -268,7 +269,7 @@ void UIViewController::setEditingAnimated(bool editing, bool animated) {
 
 void UIViewController::updateEditButtonItem() {
     if (!editButtonItem_) return;
-    editButtonItem_->setTitle(editing_ ? "Done" : "Edit");
+    editButtonItem_->setTitle(UIKitLocalizedString(editing_ ? "Done" : "Edit"));
     editButtonItem_->style = editing_ ? UIBarButtonItemStyleDone : UIBarButtonItemStyleBordered;
 }
 
@@ -277,7 +278,7 @@ Ref<UIBarButtonItem> UIViewController::editButtonItem() {
         // The item may outlive its screen (a bar still holding it): it then does nothing.
         WeakRef<UIViewController> weak = weak_from_this();
         UIViewController* self = weak.expired() ? this : nullptr;
-        editButtonItem_ = UIBarButtonItem::itemWithTitle("Edit", UIBarButtonItemStyleBordered,
+        editButtonItem_ = UIBarButtonItem::itemWithTitle(UIKitLocalizedString("Edit"), UIBarButtonItemStyleBordered,
             [weak, self](UIBarButtonItem*) {
                 Ref<UIViewController> strong = weak.lock();
                 UIViewController* c = strong ? strong.get() : self;
