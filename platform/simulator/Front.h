@@ -17,6 +17,7 @@ struct SimulatorOptions {
     std::string language;                  // empty: as the device says
     std::string front;                     // window, terminal, headless; empty: chosen
     bool demo = false;                     // a new device gets the demo address book
+    bool help = false;                     // --help or -h: print the usage and stop
 };
 
 class Front {

@@ -19,6 +19,20 @@ const char* kUsage =
     "                 [--system-version 5.1|6.0] [--language LANG] [--front window|terminal|headless]\n"
     "                 [--demo]\n";
 
+const char* kHelp =
+    "  run                      the application in a window, or in the terminal without a display\n"
+    "  script FILE              run the commands of FILE headless (exit 0 when every line ran)\n"
+    "  import FILE.vcf          contacts into the device (--source NAME: into that source)\n"
+    "  export DIR               the device's contacts into DIR/contacts.vcf\n"
+    "                           (--contacts FILE.vcf: into that file)\n"
+    "  --device DIR             the device folder (made with defaults on first use)\n"
+    "  --tablet                 a tablet (768x1024) instead of a phone (320x480)\n"
+    "  --system-version V       the system version, such as 5.1 or 6.0\n"
+    "  --language LANG          the device's first preferred language, such as ja\n"
+    "  --front NAME             window, terminal or headless\n"
+    "  --demo                   a new device gets the demo address book\n"
+    "  --help, -h               this text\n";
+
 bool isVersion(const std::string& v) {
     if (v.empty() || v.front() == '.' || v.back() == '.') return false;
     for (char c : v)
@@ -76,7 +90,9 @@ bool SimulatorParseCommandLine(const std::vector<std::string>& args, SimulatorOp
             into = args[++i];
             return true;
         };
-        if (a == "--device") {
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--device") {
             if (!value(o.deviceFolder) || o.deviceFolder.empty()) return fail("--device needs a folder");
         } else if (a == "--tablet") {
             o.tablet = true;
@@ -116,6 +132,10 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName, con
     if (!SimulatorParseCommandLine(args, options, &error)) {
         std::cerr << "quillbook: " << error << "\n" << kUsage;
         return 2;
+    }
+    if (options.help) {
+        std::cout << kUsage << kHelp;
+        return 0;
     }
 
     Device::useFolder(options.deviceFolder.empty() ? SimulatorDefaultDeviceFolder() : options.deviceFolder);

@@ -57,6 +57,26 @@ TEST(SimulatorCommandLine, BadCommandLinesSayWhatIsWrong) {
     }
 }
 
+// Asking for help anywhere on the line prints the usage and every option, and starts nothing.
+TEST(SimulatorCommandLine, HelpPrintsTheUsageAndStartsNothing) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"quillbook", "--help"},
+                                          std::vector<std::string>{"quillbook", "--tablet", "run", "-h"}}) {
+        SCOPED_TRACE(args.back());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        int status = UIApplicationMain((int)argv.size(), argv.data(), nullptr, nullptr);
+        std::string out = testing::internal::GetCapturedStdout();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(out.rfind("usage: quillbook", 0), 0u) << out;
+        for (const char* option : {"--device DIR", "--tablet", "--system-version", "--language", "--front", "--demo"})
+            EXPECT_NE(out.find(std::string("\n  ") + option), std::string::npos) << option << " is explained: " << out;
+    }
+}
+
 TEST(ScriptWords, QuotedTextsAreOneWord) {
     std::vector<std::string> w;
     ASSERT_TRUE(ScriptRunner::splitWords(R"(switch "Show \"all\"" on  # comment)", w, nullptr));
