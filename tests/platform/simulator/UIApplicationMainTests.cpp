@@ -156,6 +156,33 @@ TEST_F(ScriptRun, AFailingLineStopsTheScriptWithItsNumberAndTheScreen) {
     EXPECT_EQ(appDelegate()->events.back(), "willTerminate");
 }
 
+// The device options reach the screen, the device and the platform's texts of the run.
+TEST_F(ScriptRun, DeviceOptionsShapeTheRun) {
+    struct Case {
+        std::vector<std::string> options;
+        CGSize screen;
+        const char* model;
+        const char* version;
+        const char* shown;  // on the first screen
+    };
+    const std::vector<Case> cases = {
+        {{}, CGSizeMake(320, 480), "iPhone", "6.0", "| More"},
+        {{"--tablet"}, CGSizeMake(768, 1024), "iPad", "6.0", "| More"},
+        {{"--system-version", "5.1"}, CGSizeMake(320, 480), "iPhone", "5.1", "| More"},
+        {{"--language", "ja", "--tablet"}, CGSizeMake(768, 1024), "iPad", "6.0", "| その他"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "defaults" : c.options.front());
+        resetUIKit();
+        std::filesystem::remove_all(folder.file("device"));
+        ASSERT_EQ(runScript(std::string("expect \"") + c.shown + "\"\nquit\n", c.options), 0) << err;
+        EXPECT_EQ(UIScreen::mainScreen().bounds().size, c.screen);
+        EXPECT_EQ(UIDevice::currentDevice().model(), c.model);
+        EXPECT_EQ(UIDevice::currentDevice().systemVersion(), c.version);
+    }
+    Device::current().setPreferredLanguages({"en"});
+}
+
 TEST_F(ScriptRun, UnknownCommandsBadWordsAndFailedScreenshotsFailClearly) {
     EXPECT_EQ(runScript("jump 3\n"), 1);
     EXPECT_NE(err.find("script.txt:1: Unknown command \"jump\""), std::string::npos) << err;
