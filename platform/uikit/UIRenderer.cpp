@@ -783,29 +783,39 @@ void drawSectionIndex(CGContextRef c, UITableView& table) {
     }
 }
 
-Ref<UIFont> alertMessageFont(const UIAlertView& a);
+struct AlertLayout {
+    CGRect box;
+    CGFloat titleHeight = 0;   // the room the title is drawn in
+    CGFloat messageHeight = 0; // the room the message is drawn in (it is cut beyond it)
+    Ref<UIFont> messageFont;
+};
+AlertLayout alertLayout(const UIAlertView& a);
+
+struct SheetLayout {
+    CGRect box;
+    CGFloat titleHeight = 0;
+    CGFloat buttonsTop = 0;
+};
+SheetLayout sheetLayout(const UIActionSheet& s);
 
 void drawAlertBox(CGContextRef c, UIAlertView& a) {
-    CGRect b = UIRenderer::alertBoxRect(a);
-    Ref<UIFont> messageFont = alertMessageFont(a);
+    AlertLayout layout = alertLayout(a);
+    CGRect b = layout.box;
     fillRounded(c, b, 10, kPanel);
     strokeRounded(c, b, 10, kAccent, 2);
     CGFloat y = b.origin.y + 12;
-    if (a.title) {
+    if (a.title && layout.titleHeight > 0) {
         setFill(c, kText);
-        CGSize s = drawTextInContext(c, *a.title, CGRectMake(12, y, b.size.width - 24, 44), font(17, true),
-                                     NSLineBreakByTruncatingTail, NSTextAlignmentCenter, false);
-        y += s.height + 6;
+        drawTextInContext(c, *a.title, CGRectMake(12, y, b.size.width - 24, layout.titleHeight), font(17, true),
+                          NSLineBreakByTruncatingTail, NSTextAlignmentCenter, false);
+        y += layout.titleHeight + 6;
+    }
+    if (a.message && layout.messageHeight > 0) {
+        setFill(c, kSecondaryText);
+        drawTextInContext(c, *a.message, CGRectMake(12, y, b.size.width - 24, layout.messageHeight),
+                          layout.messageFont, NSLineBreakByTruncatingTail, NSTextAlignmentCenter, false);
     }
     auto frames = UIRenderer::overlayButtonFrames(a);
-    CGFloat buttonsTop = CGRectGetMaxY(b);
-    for (auto& f : frames)
-        if (!CGRectIsEmpty(f)) buttonsTop = std::min(buttonsTop, f.origin.y);
-    if (a.message) {
-        setFill(c, kSecondaryText);
-        drawTextInContext(c, *a.message, CGRectMake(12, y, b.size.width - 24, std::max<CGFloat>(0, buttonsTop - y - 6)),
-                          messageFont, NSLineBreakByTruncatingTail, NSTextAlignmentCenter, false);
-    }
     for (size_t i = 0; i < frames.size(); ++i) {
         if (CGRectIsEmpty(frames[i])) continue;
         bool cancel = (long)i == a.cancelButtonIndex;
@@ -815,12 +825,13 @@ void drawAlertBox(CGContextRef c, UIAlertView& a) {
 }
 
 void drawActionSheet(CGContextRef c, UIActionSheet& s) {
-    CGRect b = s.bounds();
+    SheetLayout layout = sheetLayout(s);
+    CGRect b = layout.box;
     fillRect(c, b, {0.20, 0.23, 0.28, 0.96});
-    if (s.title) {
+    if (s.title && layout.titleHeight > 0) {
         setFill(c, {1, 1, 1, 0.85});
-        drawTextInContext(c, *s.title, CGRectMake(12, 6, b.size.width - 24, 36), font(13), NSLineBreakByTruncatingTail,
-                          NSTextAlignmentCenter, false);
+        drawTextInContext(c, *s.title, CGRectMake(12, b.origin.y + 6, b.size.width - 24, layout.titleHeight), font(13),
+                          NSLineBreakByTruncatingTail, NSTextAlignmentCenter, false);
     }
     auto frames = UIRenderer::overlayButtonFrames(s);
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -1093,11 +1104,11 @@ std::vector<CGRect> UIRenderer::overlayButtonFrames(const UIView& overlay) {
     if (auto s = dynamic_cast<const UIActionSheet*>(&overlay)) {
         long n = s->numberOfButtons();
         out.assign((size_t)std::max<long>(0, n), CGRectZero);
-        // Title room, then one row of 50 points per button, the cancel button at the bottom.
+        // Under the title, one row of 50 points per button, the cancel button at the bottom.
         std::vector<long> order;
         for (long i = 0; i < n; ++i) if (i != s->cancelButtonIndex && s->showsButtonAtIndex(i)) order.push_back(i);
         if (s->showsButtonAtIndex(s->cancelButtonIndex)) order.push_back(s->cancelButtonIndex);
-        CGFloat y = 44;
+        CGFloat y = sheetLayout(*s).buttonsTop;
         for (long i : order) {
             out[(size_t)i] = CGRectMake(20, y + 3, b.size.width - 40, 44);
             y += 50;
@@ -1107,42 +1118,73 @@ std::vector<CGRect> UIRenderer::overlayButtonFrames(const UIView& overlay) {
 }
 
 namespace {
-struct AlertLayout {
-    CGRect box;
-    Ref<UIFont> messageFont;
-};
+// The most an overlay may take of the screen's height.
+CGFloat overlayHeightLimit(CGFloat own, CGFloat margin) {
+    return std::max(own, UIScreen::mainScreen().bounds().size.height - margin);
+}
 
-// Tall enough for the title, the message and the buttons, centred where the alert is, and
-// never taller than the screen allows: a long message first gets a smaller font, then is cut.
+// The height `text` wraps to in `width` (its line breaks kept).
+CGFloat wrappedHeight(const std::string& text, const Ref<UIFont>& f, CGFloat width) {
+    return sizeWithFontConstrainedToSizeLineBreakMode(text, f, CGSizeMake(width, 100000), NSLineBreakByWordWrapping).height;
+}
+
+// Tall enough for the whole title, the message and the buttons, centred where the alert is, and
+// never taller than the screen allows. The title is always shown from its first line; a long
+// message first gets a smaller font, then is cut; only a title that alone overfills the screen
+// is cut, at its end.
 AlertLayout alertLayout(const UIAlertView& a) {
     CGRect b = a.bounds();
     CGFloat w = b.size.width - 24;
-    CGFloat limit = std::max(b.size.height, UIScreen::mainScreen().bounds().size.height - 40);
+    CGFloat limit = overlayHeightLimit(b.size.height, 40);
     long n = a.numberOfButtons();
     CGFloat fixed = 24 + (n == 2 ? 56 : 50 * (CGFloat)n);
-    if (a.title)
-        fixed += sizeWithFontConstrainedToSizeLineBreakMode(*a.title, font(17, true), CGSizeMake(w, 44),
-                                                            NSLineBreakByTruncatingTail).height + 6;
-    AlertLayout out{b, font(14)};
+    AlertLayout out{b, 0, 0, font(14)};
+    if (a.title && !a.title->empty()) {
+        out.titleHeight = std::min(wrappedHeight(*a.title, font(17, true), w), std::max<CGFloat>(0, limit - fixed - 6));
+        fixed += out.titleHeight + 6;
+    }
     CGFloat need = fixed;
-    for (CGFloat size : {14.0, 12.0, 11.0}) {
-        out.messageFont = font(size);
-        need = fixed;
-        if (a.message && !a.message->empty())
-            need += sizeWithFontConstrainedToSize(*a.message, out.messageFont, CGSizeMake(w, 10000)).height + 12;
-        if (need <= limit) break;
+    if (a.message && !a.message->empty()) {
+        for (CGFloat size : {14.0, 12.0, 11.0}) {
+            out.messageFont = font(size);
+            out.messageHeight = wrappedHeight(*a.message, out.messageFont, w);
+            if (fixed + out.messageHeight + 12 <= limit) break;
+        }
+        out.messageHeight = std::min(out.messageHeight, std::max<CGFloat>(0, limit - fixed - 12));
+        need = fixed + out.messageHeight + 12;
     }
     CGFloat h = std::clamp(need, b.size.height, limit);
     out.box = CGRectMake(0, (b.size.height - h) / 2, b.size.width, h);
     return out;
 }
+
+// A sheet grows to show its whole title: upwards when it stands on the bottom of the screen,
+// about its centre otherwise (a tablet's sheet), never past the status bar.
+SheetLayout sheetLayout(const UIActionSheet& s) {
+    CGRect b = s.bounds();
+    CGFloat w = b.size.width - 24;
+    long shown = 0;
+    for (long i = 0; i < s.numberOfButtons(); ++i)
+        if (s.showsButtonAtIndex(i)) ++shown;
+    CGFloat buttons = 50 * (CGFloat)shown;
+    CGFloat limit = overlayHeightLimit(b.size.height, UIStatusBarHeight);
+    SheetLayout out{b, 0, 44};
+    if (s.title && !s.title->empty()) {
+        out.titleHeight = std::min(wrappedHeight(*s.title, font(13), w), std::max<CGFloat>(0, limit - buttons - 12));
+        out.buttonsTop = std::max<CGFloat>(44, out.titleHeight + 12);
+    }
+    CGFloat h = std::clamp(out.buttonsTop + buttons, b.size.height, limit);
+    CGFloat grow = h - b.size.height;
+    CGFloat screenH = UIScreen::mainScreen().bounds().size.height;
+    bool onBottom = CGRectGetMaxY(s.frame()) >= screenH - 0.5;
+    out.box = CGRectMake(0, onBottom ? -grow : -grow / 2, b.size.width, h);
+    out.buttonsTop += out.box.origin.y;
+    return out;
+}
 } // namespace
 
 CGRect UIRenderer::alertBoxRect(const UIAlertView& a) { return alertLayout(a).box; }
-
-namespace {
-Ref<UIFont> alertMessageFont(const UIAlertView& a) { return alertLayout(a).messageFont; }
-} // namespace
+CGRect UIRenderer::actionSheetBoxRect(const UIActionSheet& s) { return sheetLayout(s).box; }
 
 CGRect UIRenderer::searchBarCancelButtonFrame(const UISearchBar& bar) {
     if (!bar.showsCancelButton()) return CGRectZero;

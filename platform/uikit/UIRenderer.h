@@ -28,6 +28,7 @@ class UITabBar;
 class UIBarButtonItem;
 class UISearchBar;
 class UIAlertView;
+class UIActionSheet;
 
 class UIRenderer {
 public:
@@ -58,6 +59,9 @@ public:
     // The drawn box of an alert in its own coordinates: its bounds, grown about the centre
     // when its texts and buttons need more room.
     static CGRect alertBoxRect(const UIAlertView& alert);
+    // The drawn box of an action sheet in its own coordinates: its bounds, grown (upwards when
+    // it stands on the screen's bottom edge) when its title needs more room.
+    static CGRect actionSheetBoxRect(const UIActionSheet& sheet);
     static std::vector<CGRect> scopeButtonFrames(const UISearchBar& bar);
     static CGRect searchBarCancelButtonFrame(const UISearchBar& bar);
 };

@@ -521,3 +521,98 @@ TEST(UIRendererTests, SeparatorsShowOverOpaqueContentViews) {
     EXPECT_EQ(px(img, 160, CGRectGetMidY(row0)), kWhite);
     resetUIKit();
 }
+
+namespace {
+// The lowest top of the shown buttons of an overlay, in its own coordinates.
+CGFloat buttonsTop(const std::vector<CGRect>& frames) {
+    CGFloat top = 1e9;
+    for (auto& f : frames)
+        if (!CGRectIsEmpty(f)) top = std::min(top, f.origin.y);
+    return top;
+}
+
+CGFloat fullHeight(const std::string& text, const Ref<UIFont>& f, CGFloat width) {
+    return sizeWithFontConstrainedToSize(text, f, CGSizeMake(width, 100000)).height;
+}
+} // namespace
+
+// An alert shows its whole title (wrapped, its line breaks kept) above the message and the
+// buttons, and stays on screen: when the texts overfill it, the message is cut, not the title.
+TEST(UIRendererTests, AlertsShowTheirWholeTitleAndKeepButtonsUnderTheTexts) {
+    const std::string permission = "App needs permission to access your contacts.\n Please go to iPhone Settings, then "
+                                   "Privacy > Contacts, turn on  this app.\n ";
+    std::string longMessage;
+    for (int i = 0; i < 60; ++i) longMessage += "Every line of this message says a little more. ";
+    struct Case {
+        std::string title;
+        std::optional<std::string> message;
+        std::vector<std::string> others;
+        bool messageCut;
+    } cases[] = {
+        {permission, std::nullopt, {}, false},
+        {permission, std::string("Short message."), {"Settings"}, false},
+        {permission, longMessage, {"One", "Two"}, true},
+    };
+    for (auto& k : cases) {
+        resetUIKit();
+        auto alert = UIAlertView::make(k.title, k.message, nullptr, std::string("OK"), k.others);
+        alert->show();
+        CGRect screen = UIScreen::mainScreen().bounds();
+        auto records = recordsOf(*alert, screen.size);
+        CGRect box = alert->convertRectToView(UIRenderer::alertBoxRect(*alert), nullptr);
+        EXPECT_GE(box.origin.y, 20) << k.title;
+        EXPECT_LE(CGRectGetMaxY(box), screen.size.height - 20);
+        auto title = textRecord(records, k.title);
+        ASSERT_TRUE(title);
+        EXPECT_GE(title->rect.size.height, fullHeight(k.title, UIFont::boldSystemFontOfSize(17), box.size.width - 24));
+        EXPECT_GE(title->rect.size.height, 4 * UIFont::boldSystemFontOfSize(17)->lineHeight() - 1);
+        CGFloat textBottom = CGRectGetMaxY(title->rect);
+        if (k.message) {
+            auto message = textRecord(records, *k.message);
+            ASSERT_TRUE(message);
+            EXPECT_GE(message->rect.origin.y, textBottom);
+            bool cut = message->rect.size.height < fullHeight(*k.message, UIFont::systemFontOfSize(11), box.size.width - 24);
+            EXPECT_EQ(cut, k.messageCut);
+            textBottom = CGRectGetMaxY(message->rect);
+        }
+        // The buttons that are drawn (and tapped) lie in the box, under the texts.
+        auto frames = UIRenderer::overlayButtonFrames(*alert);
+        ASSERT_EQ(frames.size(), 1 + k.others.size());
+        CGFloat top = alert->convertRectToView(CGRectMake(0, buttonsTop(frames), 1, 1), nullptr).origin.y;
+        EXPECT_GE(top, textBottom);
+        for (auto& f : frames) EXPECT_TRUE(CGRectContainsRect(box, alert->convertRectToView(f, nullptr)));
+    }
+    resetUIKit();
+}
+
+// An action sheet grows upwards to show its title's every line above its buttons.
+TEST(UIRendererTests, ActionSheetsGrowToShowTheirWholeTitle) {
+    resetUIKit();
+    const std::string title = "Please backup the Address Book before removing.\nChoose OK to start removing";
+    auto sheet = UIActionSheet::make(title, nullptr, std::string("Cancel"), std::nullopt, {"OK"});
+    sheet->showInView(nullptr);
+    CGRect screen = UIScreen::mainScreen().bounds();
+    auto records = recordsOf(*sheet, screen.size);
+    auto drawn = textRecord(records, title);
+    ASSERT_TRUE(drawn);
+    EXPECT_GE(drawn->rect.size.height, 2 * UIFont::systemFontOfSize(13)->lineHeight() - 1);
+    EXPECT_GE(drawn->rect.size.height, fullHeight(title, UIFont::systemFontOfSize(13), screen.size.width - 24));
+    CGRect box = sheet->convertRectToView(UIRenderer::actionSheetBoxRect(*sheet), nullptr);
+    EXPECT_EQ(CGRectGetMaxY(box), screen.size.height);
+    EXPECT_GE(box.origin.y, 20);
+    EXPECT_LE(box.origin.y, drawn->rect.origin.y);
+    auto frames = UIRenderer::overlayButtonFrames(*sheet);
+    ASSERT_EQ(frames.size(), 2u);
+    for (auto& f : frames) {
+        CGRect onScreen = sheet->convertRectToView(f, nullptr);
+        EXPECT_GE(onScreen.origin.y, CGRectGetMaxY(drawn->rect));
+        EXPECT_TRUE(CGRectContainsRect(box, onScreen));
+        // What is drawn as the button is what a tap hits.
+        bool filled = false;
+        for (auto& r : records)
+            if (r.kind == CGDrawingRecord::Kind::FillPath && CGRectEqualToRect(r.rect, onScreen)) filled = true;
+        EXPECT_TRUE(filled);
+    }
+    sheet->dismissWithClickedButtonIndexAnimated(0, false);
+    resetUIKit();
+}
