@@ -15,12 +15,16 @@ public:
 
     void refreshEditButton() {
         if (!owner_) return;
-        UITabBarController* owner = owner_;
-        if (owner->customizableViewControllers.empty()) {
+        if (owner_->customizableViewControllers.empty()) {
             navigationItem()->setRightBarButtonItem(nullptr);
         } else if (!navigationItem()->rightBarButtonItem()) {
+            // The button reaches the owner through the list, which forgets an owner that went away.
+            WeakRef<UIViewController> weak = weak_from_this();
             navigationItem()->setRightBarButtonItem(UIBarButtonItem::itemWithBarButtonSystemItem(
-                UIBarButtonSystemItemEdit, [owner](UIBarButtonItem*) { owner->beginCustomizingTabBar(); }));
+                UIBarButtonSystemItemEdit, [weak](UIBarButtonItem*) {
+                    auto list = std::static_pointer_cast<MoreListController>(weak.lock());
+                    if (list && list->owner_) list->owner_->beginCustomizingTabBar();
+                }));
         }
     }
 
@@ -49,18 +53,21 @@ public:
 // The Edit screen: a bar titled "Configure" with Done, and the tabs one may drag.
 class CustomizeView : public UIView {
 public:
-    CustomizeView(UITabBarController* owner) : UIView(CGRectMake(0, 0, 320, 411)) {
+    CustomizeView(UITabBarController* owner) : UIView(CGRectMake(0, 0, 320, 411)), owner_(owner) {
         bar = std::make_shared<UINavigationBar>(CGRectMake(0, 0, 320, 44));
         bar->autoresizingMask = UIViewAutoresizingFlexibleWidth;
         auto item = std::make_shared<UINavigationItem>(UIKitLocalizedString("Configure"));
         item->setRightBarButtonItem(UIBarButtonItem::itemWithBarButtonSystemItem(
-            UIBarButtonSystemItemDone, [owner](UIBarButtonItem*) { owner->endCustomizingTabBar(); }));
+            UIBarButtonSystemItemDone, [this](UIBarButtonItem*) {
+                if (owner_) owner_->endCustomizingTabBar();
+            }));
         bar->setItemsAnimated({item}, false);
         addSubview(bar);
         autoresizingMask = UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
     }
     Ref<UINavigationBar> bar;
     std::vector<Ref<UILabel>> labels;
+    UITabBarController* owner_;
 };
 
 } // namespace
@@ -99,4 +106,9 @@ void UIMoreListControllerReloadCustomizeView(UIView& view, UITabBarController* o
         v->labels.push_back(label);
         y += 34;
     }
+}
+
+void UIMoreListControllerDetach(UIViewController* list, UIView* customizeView) {
+    if (auto* more = dynamic_cast<MoreListController*>(list)) more->owner_ = nullptr;
+    if (auto* v = dynamic_cast<CustomizeView*>(customizeView)) v->owner_ = nullptr;
 }

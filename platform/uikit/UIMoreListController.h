@@ -12,3 +12,5 @@ void UIMoreListControllerReload(UIViewController& list);
 // The Edit screen ("Configure"): every customizable tab, and a Done button that ends it.
 Ref<UIView> UIMoreListControllerMakeCustomizeView(UITabBarController* owner);
 void UIMoreListControllerReloadCustomizeView(UIView& view, UITabBarController* owner);
+// The owner is going away: the list and the Edit screen (either may be null) stop reaching it.
+void UIMoreListControllerDetach(UIViewController* list, UIView* customizeView);

@@ -26,6 +26,7 @@ UITabBarController::UITabBarController() = default;
 
 UITabBarController::~UITabBarController() {
     if (auto more = std::dynamic_pointer_cast<UIMoreNavigationController>(moreNavigation_)) more->owner_ = nullptr;
+    UIMoreListControllerDetach(moreList_.get(), customizeView_.get());
 }
 
 const Ref<UITabBar>& UITabBarController::tabBar() {

@@ -167,6 +167,26 @@ TEST_F(MoreListTest, OnlyCustomizableTabsMove) {
     EXPECT_EQ(list->navigationItem()->rightBarButtonItem(), nullptr);
 }
 
+// The More list, its Edit button and the Edit screen's Done button may outlive the tab bar
+// controller (a caller holds the More navigation): then they reach nothing.
+TEST_F(MoreListTest, TheMoreListLeftBehindReachesNoTabBarController) {
+    auto gone = std::make_shared<UITabBarController>();
+    gone->init();
+    gone->setViewControllers(makeTabs(kSeven));
+    gone->view();
+    Ref<UINavigationController> more = gone->moreNavigationController();
+    auto* list = static_cast<UITableViewController*>(more->viewControllers()[0].get());
+    Ref<UIBarButtonItem> edit = list->navigationItem()->rightBarButtonItem();
+    ASSERT_NE(edit, nullptr);
+    edit->performAction();
+    ASSERT_TRUE(gone->isCustomizing());
+    gone.reset();
+    edit->performAction();
+    list->tableView()->reloadData();
+    EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 0);
+    more->popToRootViewControllerAnimated(false);
+}
+
 TEST_F(MoreListTest, FiveTabsNeedNoMore) {
     tabs->setViewControllers(makeTabs({"A", "B", "C", "D", "E"}));
     EXPECT_EQ(barTitles(*tabs->tabBar()), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
