@@ -355,7 +355,10 @@ void UITableView::updateVisibleCells() {
         if (delegate_) delegate_->tableViewWillDisplayCellForRowAtIndexPath(*this, *cell, p);
         addSubview(cell);
         visible_[p] = cell;
-        cell->layoutIfNeeded(); // accessory views get their place before anyone touches them
+        // Laid out with the texts just given (a reused cell keeps its frame): accessory views
+        // get their place before anyone touches them.
+        cell->setNeedsLayout();
+        cell->layoutIfNeeded();
     }
     placeHeaderFooterViews();
     inLayout_ = false;

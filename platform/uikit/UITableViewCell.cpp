@@ -1,5 +1,11 @@
 #include "uikit/UITableViewCell.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "uikit/UIColor.h"
+#include "uikit/UIFont.h"
+
 UITableViewCell::UITableViewCell(UITableViewCellStyle style, const std::optional<std::string>& reuseIdentifier)
     : UIView(CGRectMake(0, 0, 320, 44)), style_(style), reuseIdentifier_(reuseIdentifier) {
     contentView_ = std::make_shared<UIView>(bounds());
@@ -10,8 +16,27 @@ UITableViewCell::UITableViewCell(UITableViewCellStyle style, const std::optional
     contentView_->addSubview(textLabel_);
     if (style != UITableViewCellStyleDefault) {
         detailTextLabel_ = std::make_shared<UILabel>();
-        if (style == UITableViewCellStyleValue1) detailTextLabel_->textAlignment = UITextAlignmentRight;
-        if (style == UITableViewCellStyleValue2) textLabel_->textAlignment = UITextAlignmentRight;
+        switch (style) {
+        case UITableViewCellStyleSubtitle:
+            // A bold line over a smaller grey one.
+            textLabel_->font = UIFont::boldSystemFontOfSize(18);
+            detailTextLabel_->font = UIFont::systemFontOfSize(14);
+            detailTextLabel_->textColor = UIColor::grayColor();
+            break;
+        case UITableViewCellStyleValue1:
+            // The value on the right, in a quieter colour.
+            detailTextLabel_->textAlignment = UITextAlignmentRight;
+            detailTextLabel_->textColor = UIColor::colorWithRedGreenBlueAlpha(0.22, 0.33, 0.53, 1);
+            break;
+        case UITableViewCellStyleValue2:
+            // A small blue label right-aligned in a column, the value beside it.
+            textLabel_->textAlignment = UITextAlignmentRight;
+            textLabel_->font = UIFont::boldSystemFontOfSize(12);
+            textLabel_->textColor = UIColor::colorWithRedGreenBlueAlpha(0.32, 0.40, 0.57, 1);
+            detailTextLabel_->font = UIFont::boldSystemFontOfSize(15);
+            break;
+        default: break;
+        }
         contentView_->addSubview(detailTextLabel_);
     }
     if (style != UITableViewCellStyleValue2) {
@@ -100,21 +125,42 @@ void UITableViewCell::layoutSubviews() {
         x = c.size.height + 10;
     }
     CGFloat w = std::max<CGFloat>(0, c.size.width - x - 10);
+    CGFloat h = c.size.height;
+    bool detail = detailTextLabel_ && !detailTextLabel_->text().empty();
     switch (style_) {
     case UITableViewCellStyleDefault:
-        textLabel_->setFrame(CGRectMake(x, 0, w, c.size.height));
+        textLabel_->setFrame(CGRectMake(x, 0, w, h));
         break;
-    case UITableViewCellStyleSubtitle:
-        textLabel_->setFrame(CGRectMake(x, 2, w, c.size.height * 0.55));
-        detailTextLabel_->setFrame(CGRectMake(x, c.size.height * 0.55, w, c.size.height * 0.4));
+    case UITableViewCellStyleSubtitle: {
+        if (!detail) {
+            // Without a subtitle the text stands alone in the middle of the row.
+            textLabel_->setFrame(CGRectMake(x, 0, w, h));
+            detailTextLabel_->setFrame(CGRectMake(x, h, w, 0));
+            break;
+        }
+        // The two lines stacked, the pair centred in the row.
+        CGFloat th = std::ceil(textLabel_->effectiveFont()->lineHeight());
+        CGFloat dh = std::ceil(detailTextLabel_->effectiveFont()->lineHeight());
+        CGFloat top = std::max<CGFloat>(0, std::round((h - th - dh) / 2));
+        textLabel_->setFrame(CGRectMake(x, top, w, th));
+        detailTextLabel_->setFrame(CGRectMake(x, top + th, w, dh));
         break;
-    case UITableViewCellStyleValue1:
-        textLabel_->setFrame(CGRectMake(x, 0, w * 0.5, c.size.height));
-        detailTextLabel_->setFrame(CGRectMake(x + w * 0.5, 0, w * 0.5, c.size.height));
+    }
+    case UITableViewCellStyleValue1: {
+        // The text keeps its own width; the value takes the rest, right-aligned, and gives way
+        // to the text only down to 40 percent of the row.
+        constexpr CGFloat gap = 8;
+        CGFloat tw = std::ceil(textLabel_->sizeThatFits(CGSizeMake(w, h)).width);
+        CGFloat dw = detail ? std::ceil(detailTextLabel_->sizeThatFits(CGSizeMake(w, h)).width) : 0;
+        CGFloat shown = std::min({dw, w, std::max(w - tw - gap, w * 0.4)});
+        CGFloat textW = std::max<CGFloat>(0, w - (shown > 0 ? shown + gap : 0));
+        textLabel_->setFrame(CGRectMake(x, 0, textW, h));
+        detailTextLabel_->setFrame(CGRectMake(x + w - shown, 0, shown, h));
         break;
+    }
     case UITableViewCellStyleValue2:
-        textLabel_->setFrame(CGRectMake(x, 0, 67, c.size.height));
-        detailTextLabel_->setFrame(CGRectMake(x + 73, 0, std::max<CGFloat>(0, w - 73), c.size.height));
+        textLabel_->setFrame(CGRectMake(x, 0, 67, h));
+        detailTextLabel_->setFrame(CGRectMake(x + 73, 0, std::max<CGFloat>(0, w - 73), h));
         break;
     }
 }

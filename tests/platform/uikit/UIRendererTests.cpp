@@ -224,7 +224,7 @@ protected:
         auto controllers = makeTabs({"Contacts", "Groups", "Events"});
         auto list = std::static_pointer_cast<ListScreen>(
             std::static_pointer_cast<UINavigationController>(controllers[0])->viewControllers()[0]);
-        list->rows = {"Anna Berg", "Carl Dahl", "Eva Fisk"};
+        list->rows = {"Anna", "Carl Dahl", "Eva Fisk"};
         tabs->setViewControllers(controllers);
         window = showInWindow(tabs);
     }
@@ -477,7 +477,7 @@ TEST(UIRendererTests, ATurnedTabletIsShownAcross) {
     Device::useTemporaryFolder();
     resetUIKit();
     Device::current().setIdiom(DeviceIdiom::Tablet);
-    auto list = makeList("Contacts", {"Anna Berg"});
+    auto list = makeList("Contacts", {"Anna"});
     auto window = showInWindow(UINavigationController::withRootViewController(list));
     auto portrait = UIRenderer::imageOfKeyWindow(1);
     ASSERT_TRUE(UIAutomation::rotate("landscape-left").ok);
@@ -615,4 +615,91 @@ TEST(UIRendererTests, ActionSheetsGrowToShowTheirWholeTitle) {
     }
     sheet->dismissWithClickedButtonIndexAnimated(0, false);
     resetUIKit();
+}
+
+// Each cell style places and sizes its texts as a phone does: a subtitle row stacks a bold line
+// over a smaller grey one, centred as a pair; a row without detail text centres its text; a
+// value row puts its value on the right, a value-2 row a small label in a column on the left.
+TEST(UIRendererTests, CellStylesPlaceTheirTexts) {
+    struct Case {
+        UITableViewCellStyle style;
+        std::string detail;
+    } cases[] = {
+        {UITableViewCellStyleSubtitle, "Mobile 555 0100"},
+        {UITableViewCellStyleSubtitle, ""},
+        {UITableViewCellStyleDefault, ""},
+        {UITableViewCellStyleValue1, "Home"},
+        {UITableViewCellStyleValue2, "555 0100"},
+    };
+    const CGFloat height = 64;
+    for (auto& k : cases) {
+        SCOPED_TRACE(std::to_string((int)k.style) + " " + k.detail);
+        auto cell = std::make_shared<UITableViewCell>(k.style, std::string("c"));
+        cell->setFrame(CGRectMake(0, 0, 320, height));
+        cell->textLabel()->setText("Anna");
+        if (cell->detailTextLabel()) cell->detailTextLabel()->setText(k.detail);
+        auto records = recordsOf(*cell, CGSizeMake(320, height));
+        auto text = textRecord(records, "Anna");
+        ASSERT_TRUE(text);
+        const CGDrawingRecord* detail = k.detail.empty() ? nullptr : textRecord(records, k.detail);
+        if (!k.detail.empty()) {
+            ASSERT_TRUE(detail);
+        }
+        auto middle = [](CGRect r) { return r.origin.y + r.size.height / 2; };
+        switch (k.style) {
+        case UITableViewCellStyleSubtitle:
+            if (!detail) {
+                EXPECT_NEAR(middle(text->rect), height / 2, 1.5);
+                break;
+            }
+            EXPECT_EQ(text->fontSize, 18);
+            EXPECT_EQ(detail->fontSize, 14);
+            EXPECT_GE(detail->rect.origin.y, CGRectGetMaxY(text->rect) - 1);
+            EXPECT_NEAR(text->rect.origin.y, height - CGRectGetMaxY(detail->rect), 2.5); // centred as a pair
+            EXPECT_NE(detail->color, text->color);
+            EXPECT_NEAR(detail->color[0], detail->color[2], 0.05); // grey
+            EXPECT_GT(detail->color[0], 0.3);
+            break;
+        case UITableViewCellStyleDefault: EXPECT_NEAR(middle(text->rect), height / 2, 1.5); break;
+        case UITableViewCellStyleValue1:
+            EXPECT_LT(text->rect.origin.x, 20);
+            EXPECT_NEAR(CGRectGetMaxX(detail->rect), 310, 2); // right-aligned in the row
+            EXPECT_NE(detail->color, text->color);
+            EXPECT_NEAR(middle(detail->rect), height / 2, 1.5);
+            break;
+        case UITableViewCellStyleValue2:
+            EXPECT_LT(text->fontSize, detail->fontSize);
+            EXPECT_GT(text->color[2], text->color[0] + 0.1); // blue
+            EXPECT_NEAR(CGRectGetMaxX(text->rect), 77, 2);   // right-aligned in its column
+            EXPECT_GT(detail->rect.origin.x, CGRectGetMaxX(text->rect));
+            break;
+        }
+    }
+}
+
+// A reused cell is laid out again for the texts it is given: a subtitle row that loses its
+// detail text centres its text.
+TEST(UIRendererTests, AReusedSubtitleCellFollowsItsNewTexts) {
+    struct Rows : UITableViewDataSource {
+        bool withDetail = true;
+        long tableViewNumberOfRowsInSection(UITableView&, long) override { return 1; }
+        Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& t, NSIndexPath) override {
+            auto cell = t.dequeueReusableCellWithIdentifier("s");
+            if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleSubtitle, std::string("s"));
+            cell->textLabel()->setText("Anna");
+            cell->detailTextLabel()->setText(withDetail ? "Mobile" : "");
+            return cell;
+        }
+    } rows;
+    auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 200));
+    table->setRowHeight(60);
+    table->setDataSource(&rows);
+    table->reloadData();
+    table->layoutIfNeeded();
+    rows.withDetail = false;
+    table->reloadData();
+    table->layoutIfNeeded();
+    auto text = textRecord(recordsOf(*table, CGSizeMake(320, 200)), "Anna");
+    ASSERT_TRUE(text);
+    EXPECT_NEAR(text->rect.origin.y + text->rect.size.height / 2, 30, 1.5);
 }
