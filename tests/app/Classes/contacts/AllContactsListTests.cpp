@@ -1,5 +1,6 @@
 // The All Contacts tab: the list and its sections and index, search, tap, swipe, add, the
 // rebuild after an outside change and the rows' check marks.
+#include <atomic>
 #include <algorithm>
 #include "AllContactsFixture.h"
 #include "Classes/contacts/GroupTableViewController.h"
@@ -261,7 +262,7 @@ TEST_F(AllContacts, AListBuiltOnAWorkerIsPutInPlaceOnTheMainThread) {
     seed(kFive);
     openTab();
     Ref<DisplayList> before = tab().displayList;
-    bool built = false;
+    std::atomic<bool> built{false};
     NSThread::detachNewThread([&] {
         ABAddressBookRef own = ABAddressBookCreate();
         tab().setUpDisplayListForAddressBook(false, own);
@@ -270,7 +271,7 @@ TEST_F(AllContacts, AListBuiltOnAWorkerIsPutInPlaceOnTheMainThread) {
     // The worker waits for the main thread to take the lists; until the main loop runs the
     // shown list is untouched.
     EXPECT_EQ(tab().displayList, before);
-    ASSERT_TRUE(runMainLoopUntil([&] { return built; }, 10));
+    ASSERT_TRUE(runMainLoopUntil([&] { return built.load(); }, 10));
     EXPECT_NE(tab().displayList, before);
     EXPECT_EQ(shownSections().size(), 4u);
 }
