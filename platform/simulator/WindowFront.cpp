@@ -98,13 +98,10 @@ bool tapOverlay(UIView& overlay, CGPoint p) {
 bool tapTable(UITableView& table, CGPoint p) {
     CGPoint local = table.convertPointFromView(p, nullptr);
     CGRect b = table.bounds();
-    const auto& titles = table.sectionIndexTitles();
-    if (!titles.empty() && local.x >= CGRectGetMaxX(b) - 20) {
-        CGFloat h = std::min<CGFloat>(14, (b.size.height - 10) / (CGFloat)titles.size());
-        CGFloat top = b.origin.y + (b.size.height - h * (CGFloat)titles.size()) / 2;
-        long index = (long)std::floor((local.y - top) / h);
-        if (index >= 0 && index < (long)titles.size()) return table.tapSectionIndexTitleAtIndex(index);
-    }
+    if (local.x >= CGRectGetMaxX(b) - 20)
+        for (auto& slot : UIRenderer::sectionIndexSlots(table))
+            if (local.y >= slot.frame.origin.y && local.y < CGRectGetMaxY(slot.frame))
+                return table.tapSectionIndexTitleAtIndex(slot.titleIndex);
     auto path = table.indexPathForRowAtPoint(local);
     if (table.swipedRow()) {
         // While a Delete button shows, a tap on it deletes; any other tap puts it away.

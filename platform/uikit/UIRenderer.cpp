@@ -770,16 +770,14 @@ void drawTable(CGContextRef c, UITableView& table) {
 
 // The section index floats over the rows at the right edge.
 void drawSectionIndex(CGContextRef c, UITableView& table) {
-    const auto& titles = table.sectionIndexTitles();
-    if (titles.empty() || table.numberOfSections() < 1) return;
-    CGRect b = table.bounds();
-    CGFloat h = std::min<CGFloat>(14, (b.size.height - 10) / (CGFloat)titles.size());
-    CGFloat top = b.origin.y + (b.size.height - h * (CGFloat)titles.size()) / 2;
-    fillRounded(c, CGRectMake(CGRectGetMaxX(b) - 18, top - 4, 16, h * (CGFloat)titles.size() + 8), 8, {0.5, 0.5, 0.5, 0.15});
-    for (size_t i = 0; i < titles.size(); ++i) {
-        std::string t = titles[i] == UITableViewIndexSearch ? "\u2315" : titles[i];
-        textIn(c, t, CGRectMake(CGRectGetMaxX(b) - 18, top + h * (CGFloat)i, 16, h), font(std::min<CGFloat>(11, h), true),
-               {0.15, 0.30, 0.55, 1});
+    auto slots = UIRenderer::sectionIndexSlots(table);
+    if (slots.empty()) return;
+    CGRect all = CGRectUnion(slots.front().frame, slots.back().frame);
+    fillRounded(c, CGRectInset(all, 0, -4), 8, {0.5, 0.5, 0.5, 0.15});
+    Ref<UIFont> f = font(std::min<CGFloat>(11, slots.front().frame.size.height), true);
+    for (auto& slot : slots) {
+        std::string t = slot.title == UITableViewIndexSearch ? "\u2315" : slot.title;
+        textIn(c, t, slot.frame, f, {0.15, 0.30, 0.55, 1});
     }
 }
 
@@ -1071,6 +1069,48 @@ std::vector<CGRect> UIRenderer::tabBarItemFrames(const UITabBar& bar) {
     CGFloat w = std::min<CGFloat>(b.size.width / (CGFloat)n, 110);
     CGFloat x0 = (b.size.width - w * (CGFloat)n) / 2;
     for (size_t i = 0; i < n; ++i) out.push_back(CGRectMake(x0 + w * (CGFloat)i, 0, w, b.size.height));
+    return out;
+}
+
+std::vector<UIRenderer::IndexSlot> UIRenderer::sectionIndexSlots(UITableView& table) {
+    std::vector<IndexSlot> out;
+    const auto& titles = table.sectionIndexTitles();
+    if (titles.empty() || table.numberOfSections() < 1) return out;
+    CGRect b = table.bounds();
+    // The index keeps to the part of the table that shows rows: below the table's header view
+    // while that is on screen.
+    CGFloat top = b.origin.y;
+    if (auto& header = table.tableHeaderView(); header && !header->isHidden())
+        top = std::max(top, CGRectGetMaxY(header->frame()));
+    CGFloat room = CGRectGetMaxY(b) - top - 10;
+    size_t n = titles.size();
+    constexpr CGFloat kLegible = 11; // the least height a letter of the index keeps
+    std::vector<size_t> shown;       // title indices, or n for an elision dot
+    if (room / (CGFloat)n >= kLegible || n < 3) {
+        for (size_t i = 0; i < n; ++i) shown.push_back(i);
+    } else {
+        // Too many letters: every other place shows a dot standing for the letters left out
+        // there, the first and the last letters kept.
+        size_t places = std::max<size_t>(3, (size_t)std::floor(room / kLegible));
+        if (places % 2 == 0) --places;
+        size_t letters = (places + 1) / 2;
+        for (size_t j = 0; j < letters; ++j) {
+            if (j > 0) shown.push_back(n);
+            shown.push_back((size_t)std::lround((double)j * (double)(n - 1) / (double)(letters - 1)));
+        }
+    }
+    CGFloat h = std::min<CGFloat>(14, std::max<CGFloat>(1, room) / (CGFloat)shown.size());
+    CGFloat y = top + 5 + (room - h * (CGFloat)shown.size()) / 2;
+    for (size_t k = 0; k < shown.size(); ++k) {
+        CGRect frame = CGRectMake(CGRectGetMaxX(b) - 18, y + h * (CGFloat)k, 16, h);
+        if (shown[k] < n) {
+            out.push_back({frame, titles[shown[k]], (long)shown[k]});
+        } else {
+            // A dot leads to the letter halfway between its neighbours.
+            size_t before = shown[k - 1], after = shown[k + 1];
+            out.push_back({frame, "\u2022", (long)((before + after) / 2)});
+        }
+    }
     return out;
 }
 

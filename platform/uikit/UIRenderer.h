@@ -29,6 +29,7 @@ class UIBarButtonItem;
 class UISearchBar;
 class UIAlertView;
 class UIActionSheet;
+class UITableView;
 
 class UIRenderer {
 public:
@@ -62,6 +63,16 @@ public:
     // The drawn box of an action sheet in its own coordinates: its bounds, grown (upwards when
     // it stands on the screen's bottom edge) when its title needs more room.
     static CGRect actionSheetBoxRect(const UIActionSheet& sheet);
+    // The places of a table's section index, top to bottom, in the table's coordinates, each
+    // with what it shows and the index of the title a touch there chooses. The index keeps below
+    // a table header view on screen; when its titles do not fit, every other place shows "•"
+    // for the titles left out. Empty when the table has no index.
+    struct IndexSlot {
+        CGRect frame;
+        std::string title;
+        long titleIndex = 0;
+    };
+    static std::vector<IndexSlot> sectionIndexSlots(UITableView& table);
     static std::vector<CGRect> scopeButtonFrames(const UISearchBar& bar);
     static CGRect searchBarCancelButtonFrame(const UISearchBar& bar);
 };

@@ -183,6 +183,52 @@ TEST_F(WindowFrontInput, AnAlertTakesEveryTouch) {
 
 // Runs inside Xvfb, started by the test below: opens the window over a small screen, clicks
 // a row through SDL's event queue, takes a screenshot, closes the window.
+// A touch on the section index chooses the title drawn there; on an elision dot, the title
+// halfway between the letters around it.
+TEST(WindowFrontRows, ATouchOnTheSectionIndexChoosesWhatIsDrawnThere) {
+    struct Letters : UITableViewDataSource {
+        std::vector<std::string> titles;
+        std::vector<long> chosen;
+        long numberOfSectionsInTableView(UITableView&) override { return (long)titles.size(); }
+        long tableViewNumberOfRowsInSection(UITableView&, long) override { return 1; }
+        std::vector<std::string> sectionIndexTitlesForTableView(UITableView&) override { return titles; }
+        long tableViewSectionForSectionIndexTitleAtIndex(UITableView&, const std::string&, long index) override {
+            chosen.push_back(index);
+            return index;
+        }
+        Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView&, NSIndexPath) override {
+            return std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, std::string("r"));
+        }
+    } letters;
+    for (int i = 0; i < 40; ++i) letters.titles.push_back(std::string(1, (char)('!' + i)));
+    Device::useTemporaryFolder();
+    resetUIKit();
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    auto table = std::make_shared<UITableView>(CGRectMake(0, kTableTop, 320, 300));
+    table->setTableHeaderView(std::make_shared<UIView>(CGRectMake(0, 0, 320, 44)));
+    table->setDataSource(&letters);
+    window->addSubview(table);
+    window->makeKeyAndVisible();
+    table->reloadData();
+    window->layoutIfNeeded();
+    auto slots = UIRenderer::sectionIndexSlots(*table);
+    ASSERT_GE(slots.size(), 3u);
+    ASSERT_EQ(slots[1].title, "\u2022");
+    WindowFront front;
+    for (size_t i : {size_t(0), size_t(1), slots.size() - 1}) {
+        CGRect f = slots[i].frame;
+        front.tapAt(CGPointMake(CGRectGetMidX(f), kTableTop + CGRectGetMidY(f) - table->contentOffset().y));
+        ASSERT_FALSE(letters.chosen.empty());
+        EXPECT_EQ(letters.chosen.back(), slots[i].titleIndex) << i;
+        table->setContentOffset(CGPointZero);
+        window->layoutIfNeeded();
+    }
+    EXPECT_GT(slots[1].titleIndex, slots[0].titleIndex);
+    EXPECT_LT(slots[1].titleIndex, slots[2].titleIndex);
+    resetUIKit();
+    window->removeFromSuperview();
+}
+
 TEST(WindowFrontUnderXvfb, Child) {
     const char* folder = std::getenv("QB_WINDOW_FRONT_CHILD");
     if (!folder) GTEST_SKIP() << "started by WindowFrontUnderXvfb.TapShotAndQuit";

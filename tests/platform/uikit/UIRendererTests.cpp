@@ -703,3 +703,78 @@ TEST(UIRendererTests, AReusedSubtitleCellFollowsItsNewTexts) {
     ASSERT_TRUE(text);
     EXPECT_NEAR(text->rect.origin.y + text->rect.size.height / 2, 30, 1.5);
 }
+
+namespace {
+// 26 Latin letters and a few Japanese first characters: more than a phone's index can show.
+struct ManyLetters : UITableViewDataSource {
+    std::vector<std::string> titles;
+    ManyLetters() {
+        for (char ch = 'A'; ch <= 'Z'; ++ch) titles.push_back(std::string(1, ch));
+        for (const char* kana : {"\u3042", "\u304B", "\u3055", "\u305F", "\u306A", "\u306F", "\u307E"}) titles.push_back(kana);
+    }
+    long numberOfSectionsInTableView(UITableView&) override { return (long)titles.size(); }
+    long tableViewNumberOfRowsInSection(UITableView&, long) override { return 2; }
+    std::vector<std::string> sectionIndexTitlesForTableView(UITableView&) override { return titles; }
+    Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& t, NSIndexPath p) override {
+        auto cell = t.dequeueReusableCellWithIdentifier("c");
+        if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, std::string("c"));
+        cell->textLabel()->setText(titles[(size_t)p.section] + std::to_string(p.row));
+        return cell;
+    }
+};
+} // namespace
+
+// A long section index keeps below the table's header view (a search bar) while that shows, and
+// within the table when it has scrolled away; letters that do not fit give way to dots, so
+// nothing overlaps, and the first and last letters stay.
+TEST(UIRendererTests, ALongSectionIndexKeepsBelowTheHeaderAndElidesLetters) {
+    ManyLetters letters;
+    struct Case {
+        CGFloat height;
+        CGFloat offset;
+        bool elided;
+    } cases[] = {{367, 0, true}, {367, 300, true}, {600, 0, false}};
+    for (auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.height) + " " + std::to_string(k.offset));
+        auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, k.height));
+        table->setTableHeaderView(std::make_shared<UIView>(CGRectMake(0, 0, 320, 44)));
+        table->setDataSource(&letters);
+        table->reloadData();
+        table->layoutIfNeeded();
+        table->setContentOffset(CGPointMake(0, k.offset));
+        table->layoutIfNeeded();
+        CGFloat top = std::max<CGFloat>(44, k.offset), bottom = k.offset + k.height;
+        auto slots = UIRenderer::sectionIndexSlots(*table);
+        ASSERT_FALSE(slots.empty());
+        EXPECT_EQ(slots.front().title, "A");
+        EXPECT_EQ(slots.back().title, letters.titles.back());
+        bool dots = false;
+        for (size_t i = 0; i < slots.size(); ++i) {
+            const auto& slot = slots[i];
+            EXPECT_GE(slot.frame.origin.y, top);
+            EXPECT_LE(CGRectGetMaxY(slot.frame), bottom);
+            EXPECT_GE(slot.frame.size.height, 11);
+            if (i > 0) {
+                EXPECT_GE(slot.frame.origin.y, CGRectGetMaxY(slots[i - 1].frame) - 0.01);
+                EXPECT_GT(slot.titleIndex, slots[i - 1].titleIndex); // a touch chooses in order
+            }
+            if (slot.title == "\u2022") {
+                dots = true;
+                EXPECT_NE(slots[i - 1].title, "\u2022"); // dots take every other place
+            } else {
+                EXPECT_EQ(slot.title, letters.titles[(size_t)slot.titleIndex]);
+            }
+        }
+        EXPECT_EQ(dots, k.elided);
+        if (!k.elided) {
+            EXPECT_EQ(slots.size(), letters.titles.size());
+        }
+        // What is drawn is what the places say.
+        auto records = recordsOf(*table, CGSizeMake(320, k.height));
+        auto last = textRecord(records, letters.titles.back());
+        ASSERT_TRUE(last);
+        EXPECT_GE(last->rect.origin.x, 300);
+        EXPECT_NEAR(last->rect.origin.y + last->rect.size.height / 2 + k.offset,
+                    slots.back().frame.origin.y + slots.back().frame.size.height / 2, 1);
+    }
+}
