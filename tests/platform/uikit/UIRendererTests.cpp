@@ -551,9 +551,11 @@ TEST(UIRendererTests, AlertsShowTheirWholeTitleAndKeepButtonsUnderTheTexts) {
     } cases[] = {
         {permission, std::nullopt, {}, false},
         {permission, std::string("Short message."), {"Settings"}, false},
+        {"Welcome", std::string("Keeps your contacts tidy.\n\nBack up first.\n"), {"OK", "Cancel"}, false},
         {permission, longMessage, {"One", "Two"}, true},
     };
     for (auto& k : cases) {
+        SCOPED_TRACE(k.title + " / " + k.message.value_or("-").substr(0, 20));
         resetUIKit();
         auto alert = UIAlertView::make(k.title, k.message, nullptr, std::string("OK"), k.others);
         alert->show();
@@ -562,16 +564,22 @@ TEST(UIRendererTests, AlertsShowTheirWholeTitleAndKeepButtonsUnderTheTexts) {
         CGRect box = alert->convertRectToView(UIRenderer::alertBoxRect(*alert), nullptr);
         EXPECT_GE(box.origin.y, 20) << k.title;
         EXPECT_LE(CGRectGetMaxY(box), screen.size.height - 20);
-        auto title = textRecord(records, k.title);
+        // The blank that ends the title is not drawn.
+        const std::string shownTitle = k.title.substr(0, k.title.find_last_not_of(" \n") + 1);
+        auto title = textRecord(records, shownTitle);
         ASSERT_TRUE(title);
-        EXPECT_GE(title->rect.size.height, fullHeight(k.title, UIFont::boldSystemFontOfSize(17), box.size.width - 24));
-        EXPECT_GE(title->rect.size.height, 4 * UIFont::boldSystemFontOfSize(17)->lineHeight() - 1);
+        EXPECT_GE(title->rect.size.height, fullHeight(shownTitle, UIFont::boldSystemFontOfSize(17), box.size.width - 24));
+        if (k.title == permission) {
+            EXPECT_GE(title->rect.size.height, 4 * UIFont::boldSystemFontOfSize(17)->lineHeight() - 1);
+        }
         CGFloat textBottom = CGRectGetMaxY(title->rect);
         if (k.message) {
-            auto message = textRecord(records, *k.message);
+            const std::string shownMessage = k.message->substr(0, k.message->find_last_not_of(" \n") + 1);
+            auto message = textRecord(records, shownMessage);
             ASSERT_TRUE(message);
             EXPECT_GE(message->rect.origin.y, textBottom);
-            bool cut = message->rect.size.height < fullHeight(*k.message, UIFont::systemFontOfSize(11), box.size.width - 24);
+            bool cut = message->rect.size.height <
+                       fullHeight(shownMessage, UIFont::systemFontOfSize(message->fontSize), box.size.width - 24);
             EXPECT_EQ(cut, k.messageCut);
             textBottom = CGRectGetMaxY(message->rect);
         }
@@ -580,6 +588,7 @@ TEST(UIRendererTests, AlertsShowTheirWholeTitleAndKeepButtonsUnderTheTexts) {
         ASSERT_EQ(frames.size(), 1 + k.others.size());
         CGFloat top = alert->convertRectToView(CGRectMake(0, buttonsTop(frames), 1, 1), nullptr).origin.y;
         EXPECT_GE(top, textBottom);
+        EXPECT_LT(top, textBottom + 20); // no empty band above the buttons
         for (auto& f : frames) EXPECT_TRUE(CGRectContainsRect(box, alert->convertRectToView(f, nullptr)));
     }
     resetUIKit();
@@ -699,7 +708,8 @@ TEST(UIRendererTests, AReusedSubtitleCellFollowsItsNewTexts) {
     rows.withDetail = false;
     table->reloadData();
     table->layoutIfNeeded();
-    auto text = textRecord(recordsOf(*table, CGSizeMake(320, 200)), "Anna");
+    auto records = recordsOf(*table, CGSizeMake(320, 200));
+    auto text = textRecord(records, "Anna");
     ASSERT_TRUE(text);
     EXPECT_NEAR(text->rect.origin.y + text->rect.size.height / 2, 30, 1.5);
 }
