@@ -44,9 +44,8 @@ ThreadPango& thread() {
 namespace qb_pango {
 PangoContext* measuringContext() { return thread().measure; }
 
-PangoContext* drawingContext(cairo_t* cr) {
-    PangoContext* c = thread().draw;
-    pango_cairo_update_context(cr, c);
-    return c;
-}
+// Text is laid out in the user space of `cr`, not in device pixels: glyph advances taken at the
+// device size differ slightly from those at the point size, so a text drawn at scale 2 would
+// wrap into other lines than it measured. Cairo still renders the glyphs through cr's transform.
+PangoContext* drawingContext(cairo_t*) { return thread().draw; }
 } // namespace qb_pango

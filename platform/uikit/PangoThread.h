@@ -9,6 +9,7 @@ typedef struct _cairo cairo_t;
 namespace qb_pango {
 // For measuring (no target).
 PangoContext* measuringContext();
-// For drawing into `cr`: the thread's drawing context, updated to cr's transform.
+// For drawing into `cr`: the thread's drawing context, laying text out in cr's user space as
+// measuring does, so that drawn lines break where measured ones do.
 PangoContext* drawingContext(cairo_t* cr);
 } // namespace qb_pango

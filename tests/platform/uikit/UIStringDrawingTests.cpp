@@ -213,3 +213,24 @@ TEST(UIStringDrawingTests, RecordingContextSeesTheTruncatedText) {
     EXPECT_EQ(r.color, (std::array<CGFloat, 4>{0, 0, 1, 1}));
     EXPECT_EQ(rec->records()[1].text, "Centered");
 }
+
+// A wrapped text breaks into the lines it measured at whatever scale it is drawn: a screen of
+// scale 2 must not lose or gain lines against the size its layout was given.
+TEST(UIStringDrawing, WrappedTextDrawsAsTallAsItMeasuresAtEveryScale) {
+    const std::string paragraphs =
+        "Keeps your contacts, events and reminders tidy.\n\nDuplicates: find exact duplicates and contacts "
+        "without a name, phone number or e-mail address, and remove them. Merge: find alike contacts, review "
+        "each set and merge it into one contact.\n\nPlease back up your address book before you remove or "
+        "merge contacts.";
+    for (CGFloat size : {11.0, 12.0, 14.0, 17.0}) {
+        auto font = UIFont::systemFontOfSize(size);
+        CGFloat measured = sizeWithFontConstrainedToSize(paragraphs, font, CGSizeMake(256, 10000)).height;
+        for (CGFloat scale : {1.0, 2.0, 3.0}) {
+            UIGraphicsBeginImageContextWithOptions(CGSizeMake(300, 700), true, scale);
+            CGSize drawn = drawTextInContext(UIGraphicsGetCurrentContext(), paragraphs, CGRectMake(0, 0, 256, 10000),
+                                             font, NSLineBreakByWordWrapping, NSTextAlignmentCenter, false);
+            UIGraphicsEndImageContext();
+            EXPECT_EQ(drawn.height, measured) << "size " << size << " scale " << scale;
+        }
+    }
+}
