@@ -781,6 +781,14 @@ void drawSectionIndex(CGContextRef c, UITableView& table) {
     }
 }
 
+// An overlay's text without the blank lines and spaces that end it: they would only leave an
+// empty band above the buttons.
+std::string withoutTrailingBlanks(const std::optional<std::string>& text) {
+    if (!text) return {};
+    size_t end = text->find_last_not_of(" \t\r\n");
+    return end == std::string::npos ? std::string() : text->substr(0, end + 1);
+}
+
 struct AlertLayout {
     CGRect box;
     CGFloat titleHeight = 0;   // the room the title is drawn in
@@ -802,15 +810,15 @@ void drawAlertBox(CGContextRef c, UIAlertView& a) {
     fillRounded(c, b, 10, kPanel);
     strokeRounded(c, b, 10, kAccent, 2);
     CGFloat y = b.origin.y + 12;
-    if (a.title && layout.titleHeight > 0) {
+    if (layout.titleHeight > 0) {
         setFill(c, kText);
-        drawTextInContext(c, *a.title, CGRectMake(12, y, b.size.width - 24, layout.titleHeight), font(17, true),
+        drawTextInContext(c, withoutTrailingBlanks(a.title), CGRectMake(12, y, b.size.width - 24, layout.titleHeight), font(17, true),
                           NSLineBreakByTruncatingTail, NSTextAlignmentCenter, false);
         y += layout.titleHeight + 6;
     }
-    if (a.message && layout.messageHeight > 0) {
+    if (layout.messageHeight > 0) {
         setFill(c, kSecondaryText);
-        drawTextInContext(c, *a.message, CGRectMake(12, y, b.size.width - 24, layout.messageHeight),
+        drawTextInContext(c, withoutTrailingBlanks(a.message), CGRectMake(12, y, b.size.width - 24, layout.messageHeight),
                           layout.messageFont, NSLineBreakByTruncatingTail, NSTextAlignmentCenter, false);
     }
     auto frames = UIRenderer::overlayButtonFrames(a);
@@ -826,9 +834,9 @@ void drawActionSheet(CGContextRef c, UIActionSheet& s) {
     SheetLayout layout = sheetLayout(s);
     CGRect b = layout.box;
     fillRect(c, b, {0.20, 0.23, 0.28, 0.96});
-    if (s.title && layout.titleHeight > 0) {
+    if (layout.titleHeight > 0) {
         setFill(c, {1, 1, 1, 0.85});
-        drawTextInContext(c, *s.title, CGRectMake(12, b.origin.y + 6, b.size.width - 24, layout.titleHeight), font(13),
+        drawTextInContext(c, withoutTrailingBlanks(s.title), CGRectMake(12, b.origin.y + 6, b.size.width - 24, layout.titleHeight), font(13),
                           NSLineBreakByTruncatingTail, NSTextAlignmentCenter, false);
     }
     auto frames = UIRenderer::overlayButtonFrames(s);
@@ -1177,21 +1185,26 @@ AlertLayout alertLayout(const UIAlertView& a) {
     CGFloat w = b.size.width - 24;
     CGFloat limit = overlayHeightLimit(b.size.height, 40);
     long n = a.numberOfButtons();
-    CGFloat fixed = 24 + (n == 2 ? 56 : 50 * (CGFloat)n);
+    // Margins of 12 around the box's content and above the buttons: two side by side, more
+    // stacked 6 apart (see overlayButtonFrames).
+    CGFloat buttons = n <= 0 ? 0 : n == 2 ? 44 : 50 * (CGFloat)n - 6;
+    CGFloat fixed = 24 + buttons + (n > 0 ? 12 : 0);
     AlertLayout out{b, 0, 0, font(14)};
-    if (a.title && !a.title->empty()) {
-        out.titleHeight = std::min(wrappedHeight(*a.title, font(17, true), w), std::max<CGFloat>(0, limit - fixed - 6));
-        fixed += out.titleHeight + 6;
-    }
+    std::string title = withoutTrailingBlanks(a.title), message = withoutTrailingBlanks(a.message);
+    CGFloat beforeMessage = title.empty() ? 0 : 6;
+    if (!title.empty())
+        out.titleHeight = std::min(wrappedHeight(title, font(17, true), w), std::max<CGFloat>(0, limit - fixed));
+    fixed += out.titleHeight;
     CGFloat need = fixed;
-    if (a.message && !a.message->empty()) {
+    if (!message.empty()) {
+        fixed += beforeMessage;
         for (CGFloat size : {14.0, 12.0, 11.0}) {
             out.messageFont = font(size);
-            out.messageHeight = wrappedHeight(*a.message, out.messageFont, w);
-            if (fixed + out.messageHeight + 12 <= limit) break;
+            out.messageHeight = wrappedHeight(message, out.messageFont, w);
+            if (fixed + out.messageHeight <= limit) break;
         }
-        out.messageHeight = std::min(out.messageHeight, std::max<CGFloat>(0, limit - fixed - 12));
-        need = fixed + out.messageHeight + 12;
+        out.messageHeight = std::min(out.messageHeight, std::max<CGFloat>(0, limit - fixed));
+        need = fixed + out.messageHeight;
     }
     CGFloat h = std::clamp(need, b.size.height, limit);
     out.box = CGRectMake(0, (b.size.height - h) / 2, b.size.width, h);
@@ -1209,8 +1222,8 @@ SheetLayout sheetLayout(const UIActionSheet& s) {
     CGFloat buttons = 50 * (CGFloat)shown;
     CGFloat limit = overlayHeightLimit(b.size.height, UIStatusBarHeight);
     SheetLayout out{b, 0, 44};
-    if (s.title && !s.title->empty()) {
-        out.titleHeight = std::min(wrappedHeight(*s.title, font(13), w), std::max<CGFloat>(0, limit - buttons - 12));
+    if (std::string title = withoutTrailingBlanks(s.title); !title.empty()) {
+        out.titleHeight = std::min(wrappedHeight(title, font(13), w), std::max<CGFloat>(0, limit - buttons - 12));
         out.buttonsTop = std::max<CGFloat>(44, out.titleHeight + 12);
     }
     CGFloat h = std::clamp(out.buttonsTop + buttons, b.size.height, limit);
