@@ -181,6 +181,29 @@ TEST_F(WindowFrontInput, AnAlertTakesEveryTouch) {
     EXPECT_FALSE(alert->isVisible());
 }
 
+// A sheet grown to show a long title is tapped where its buttons are drawn.
+TEST_F(WindowFrontInput, AGrownSheetsButtonsTakeTheirTaps) {
+    struct Chooser : UIActionSheetDelegate {
+        long clicked = -1;
+        void actionSheetClickedButtonAtIndex(UIActionSheet&, long i) override { clicked = i; }
+    } chooser;
+    const std::string title = "Please backup the Address Book before removing.\nChoose OK to start removing.\n"
+                              "It cannot be undone.\nSo take care.";
+    for (long button : {0L, 1L, 2L}) {
+        auto sheet = UIActionSheet::make(title, &chooser, std::string("Cancel"), std::string("Remove"), {"Keep"});
+        sheet->showInView(table.get());
+        auto frames = UIRenderer::overlayButtonFrames(*sheet);
+        ASSERT_EQ(frames.size(), 3u);
+        CGRect f = frames[(size_t)button];
+        // The drawn box reaches above the sheet's own frame; the top button lies partly there.
+        EXPECT_LT(UIRenderer::actionSheetBoxRect(*sheet).origin.y, 0);
+        CGPoint onScreen = CGPointMake(sheet->frame().origin.x + CGRectGetMidX(f), sheet->frame().origin.y + CGRectGetMidY(f));
+        front.tapAt(onScreen);
+        EXPECT_EQ(chooser.clicked, button);
+        EXPECT_FALSE(sheet->isVisible());
+    }
+}
+
 // Runs inside Xvfb, started by the test below: opens the window over a small screen, clicks
 // a row through SDL's event queue, takes a screenshot, closes the window.
 // A touch on the section index chooses the title drawn there; on an elision dot, the title
