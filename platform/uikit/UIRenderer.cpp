@@ -1083,7 +1083,7 @@ std::vector<CGRect> UIRenderer::tabBarItemFrames(const UITabBar& bar) {
 std::vector<UIRenderer::IndexSlot> UIRenderer::sectionIndexSlots(UITableView& table) {
     std::vector<IndexSlot> out;
     const auto& titles = table.sectionIndexTitles();
-    if (titles.empty() || table.numberOfSections() < 1) return out;
+    if (!table.showsSectionIndex() || table.numberOfSections() < 1) return out;
     CGRect b = table.bounds();
     // The index keeps to the part of the table that shows rows: below the table's header view
     // while that is on screen.

@@ -786,5 +786,10 @@ TEST(UIRendererTests, ALongSectionIndexKeepsBelowTheHeaderAndElidesLetters) {
         EXPECT_GE(last->rect.origin.x, 300);
         EXPECT_NEAR(last->rect.origin.y + last->rect.size.height / 2 + k.offset,
                     slots.back().frame.origin.y + slots.back().frame.size.height / 2, 1);
+        // A table with fewer rows than the index asks for shows none.
+        table->sectionIndexMinimumDisplayRowCount = 1000;
+        EXPECT_TRUE(UIRenderer::sectionIndexSlots(*table).empty());
+        auto without = recordsOf(*table, CGSizeMake(320, k.height));
+        EXPECT_FALSE(textRecord(without, letters.titles.back()));
     }
 }
