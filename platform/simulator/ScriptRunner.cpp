@@ -25,6 +25,21 @@ bool parseIndex(const std::string& s, long& out) {
     return true;
 }
 
+// A whole or decimal number of points, with an optional sign.
+bool parseNumber(const std::string& s, double& out) {
+    if (s.empty() || s.size() > 12) return false;
+    size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
+    bool digits = false, dot = false;
+    for (size_t j = i; j < s.size(); ++j) {
+        if (s[j] >= '0' && s[j] <= '9') digits = true;
+        else if (s[j] == '.' && !dot) dot = true;
+        else return false;
+    }
+    if (!digits) return false;
+    out = std::stod(s);
+    return true;
+}
+
 // Lets posted work (appearance calls, loads) run after a command, without waiting for jobs.
 void settle() {
     auto& loop = NSRunLoop::mainRunLoop();
@@ -88,6 +103,8 @@ std::string ScriptRunner::helpText() {
            "  segment \"Title\"          choose a segment\n"
            "  picker C R               turn wheel C of the picker to row R\n"
            "  date \"YYYY-MM-DD HH:MM\"  turn the date picker to the date\n"
+           "  scroll DY                scroll the table or document on top by DY points\n"
+           "                           (positive moves the content up, negative down)\n"
            "  edit                     tap Edit or Done\n"
            "  move \"Tab\" \"Slot tab\"    on the Edit screen of More: drop a tab on the bar\n"
            "  grant|deny contacts|calendars|reminders   answer the device's access question\n"
@@ -146,6 +163,10 @@ ScriptCommandResult ScriptRunner::execute(const std::string& line) {
         auto date = formatter.dateFromString(w[1]);
         if (!date) return usage("date \"YYYY-MM-DD HH:MM\"");
         r = fromAutomation(UIAutomation::setDate(*date));
+    } else if (cmd == "scroll") {
+        double dy = 0;
+        if (!need(1) || !parseNumber(w[1], dy)) return usage("scroll DY");
+        r = fromAutomation(UIAutomation::scrollBy(dy));
     } else if (cmd == "edit") r = need(0) ? fromAutomation(UIAutomation::toggleEditing()) : usage("edit");
     else if (cmd == "move") r = need(2) ? fromAutomation(UIAutomation::moveTab(w[1], w[2])) : usage("move \"Tab\" \"Slot tab\"");
     else if (cmd == "grant" || cmd == "deny") {

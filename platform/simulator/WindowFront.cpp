@@ -325,10 +325,7 @@ void WindowFront::dragFromTo(CGPoint from, CGPoint to) {
     }
     auto scroll = enclosing<UIScrollView>(hit);
     if (!scroll || !scroll->scrollEnabled || UIOverlayStack::top()) return;
-    CGPoint o = scroll->contentOffset();
-    CGPoint max = scroll->maximumContentOffset();
-    o.y = std::clamp<CGFloat>(o.y - d.y, 0, std::max<CGFloat>(0, max.y));
-    scroll->setContentOffset(o, false);
+    scroll->scrollVerticallyBy(-d.y);
 }
 
 void WindowFront::typeText(const std::string& text) {

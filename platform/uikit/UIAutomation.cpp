@@ -767,6 +767,18 @@ UIAutomationResult UIAutomation::moveTab(const std::string& title, const std::st
     return UIAutomationResult::success();
 }
 
+UIAutomationResult UIAutomation::scrollBy(CGFloat dy) {
+    beginAction();
+    if (auto blocked = blockedByOverlay()) return *blocked;
+    UIScrollView* target = nullptr;
+    for (UIScrollView* s : visibleOfKind<UIScrollView>())
+        if (s->scrollEnabled) target = s;
+    if (!target) return fail("Nothing on screen scrolls");
+    if (auto blocked = blockedByPopover(target)) return *blocked;
+    target->scrollVerticallyBy(dy);
+    return UIAutomationResult::success();
+}
+
 UIAutomationResult UIAutomation::memoryWarning() {
     beginAction();
     UIApplication::sharedApplication().simulateMemoryWarning();

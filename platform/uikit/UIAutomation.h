@@ -5,6 +5,7 @@
 // the platform sends. An action that cannot be done returns a failure whose message says
 // what was on screen.
 #include <string>
+#include "coregraphics/CGGeometry.h"
 #include "foundation/NSDate.h"
 
 struct UIAutomationResult {
@@ -58,6 +59,9 @@ public:
     // titled `slotTitle`.
     static UIAutomationResult moveTab(const std::string& title, const std::string& slotTitle);
     static UIAutomationResult memoryWarning();
+    // Drags the scroll view (a table, a web view's document) on top of the screen by `dy`
+    // points: positive moves the content up. Stops at either end of the content.
+    static UIAutomationResult scrollBy(CGFloat dy);
     // Turns the device (portrait, landscape-left, landscape-right, upside-down).
     static UIAutomationResult rotate(const std::string& orientation);
     // The whole screen as the window shows it, at scale 2, written as a PNG file.

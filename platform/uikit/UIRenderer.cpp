@@ -865,37 +865,43 @@ PopplerDocument* openPDF(const std::string& path) {
 }
 
 // A web view shows a PDF's pages fitted to its width, one under the other; other documents as
-// their text.
+// their text. Only what shows at the scroll view's offset is drawn.
 void drawWebView(CGContextRef c, UIWebView& w) {
     CGRect b = w.bounds();
     if (!w.backgroundColor) fillRect(c, b, kWhite);
-    if (!w.pdfPath().empty()) {
-        if (PopplerDocument* doc = openPDF(w.pdfPath())) {
-            CGFloat y = 0;
-            for (int i = 0, n = poppler_document_get_n_pages(doc); i < n && y < b.size.height; ++i) {
-                PopplerPage* page = poppler_document_get_page(doc, i);
-                if (!page) continue;
-                double pw = 0, ph = 0;
-                poppler_page_get_size(page, &pw, &ph);
-                if (pw > 0 && ph > 0) {
-                    CGFloat k = b.size.width / pw;
-                    CGContextSaveGState(c);
-                    CGContextClipToRect(c, CGRectMake(0, y, b.size.width, ph * k));
-                    fillRect(c, CGRectMake(0, y, b.size.width, ph * k), kWhite);
-                    CGContextTranslateCTM(c, 0, y);
-                    CGContextScaleCTM(c, k, k);
-                    poppler_page_render(page, c->cairo());
-                    CGContextRestoreGState(c);
-                    y += ph * k + 4;
-                }
-                g_object_unref(page);
+    CGFloat top = w.scrollView()->contentOffset().y;
+    CGRect visible = CGRectMake(0, top, b.size.width, b.size.height);
+    CGContextSaveGState(c);
+    CGContextClipToRect(c, b);
+    CGContextTranslateCTM(c, b.origin.x, b.origin.y - top);
+    PopplerDocument* doc = w.pdfPath().empty() ? nullptr : openPDF(w.pdfPath());
+    if (doc) {
+        std::vector<CGRect> frames = w.pdfPageFrames();
+        int n = std::min<int>((int)frames.size(), poppler_document_get_n_pages(doc));
+        for (int i = 0; i < n; ++i) {
+            CGRect f = frames[(size_t)i];
+            if (f.size.height <= 0 || !CGRectIntersectsRect(f, visible)) continue;
+            PopplerPage* page = poppler_document_get_page(doc, i);
+            if (!page) continue;
+            double pw = 0, ph = 0;
+            poppler_page_get_size(page, &pw, &ph);
+            if (pw > 0 && ph > 0) {
+                CGContextSaveGState(c);
+                CGContextClipToRect(c, f);
+                fillRect(c, f, kWhite);
+                CGContextTranslateCTM(c, f.origin.x, f.origin.y);
+                CGContextScaleCTM(c, f.size.width / pw, f.size.width / pw);
+                poppler_page_render(page, c->cairo());
+                CGContextRestoreGState(c);
             }
-            return;
+            g_object_unref(page);
         }
+    } else {
+        setFill(c, kText);
+        drawTextInContext(c, w.documentText(), w.textFrame(), font(UIWebView::kTextFontSize), NSLineBreakByWordWrapping,
+                          NSTextAlignmentLeft, false);
     }
-    setFill(c, kText);
-    drawTextInContext(c, w.documentText(), CGRectMake(8, 8, b.size.width - 16, b.size.height - 16), font(14),
-                      NSLineBreakByTruncatingTail, NSTextAlignmentLeft, false);
+    CGContextRestoreGState(c);
 }
 
 // Views drawn by their owner at a place of its choosing (bar item custom views).

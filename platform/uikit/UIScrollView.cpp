@@ -33,3 +33,15 @@ void UIScrollView::scrollRectToVisibleAnimated(CGRect rect, bool animated) {
     o.x = std::clamp<CGFloat>(o.x, -contentInset.left, std::max(maxO.x, -contentInset.left));
     setContentOffset(o, animated);
 }
+
+CGPoint UIScrollView::clampedContentOffset(CGPoint offset) const {
+    CGFloat top = -contentInset.top;
+    offset.y = std::clamp<CGFloat>(offset.y, top, std::max(top, maximumContentOffset().y));
+    return offset;
+}
+
+void UIScrollView::scrollVerticallyBy(CGFloat dy) {
+    CGPoint o = contentOffset();
+    o.y += dy;
+    setContentOffset(clampedContentOffset(o), false);
+}

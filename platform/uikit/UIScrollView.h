@@ -42,6 +42,11 @@ public:
     void scrollRectToVisibleAnimated(CGRect rect, bool animated);
     // The largest offset that still shows content (never below the top).
     CGPoint maximumContentOffset() const;
+    // `offset` with its vertical part kept between the top and the largest offset.
+    CGPoint clampedContentOffset(CGPoint offset) const;
+    // Moves the content up by `dy` points (down when negative) as a finger's drag does,
+    // stopping at either end; tells the delegate when the offset changes.
+    void scrollVerticallyBy(CGFloat dy);
 
     UIScrollViewDelegate* delegate() const { return scrollDelegate_; }
     void setDelegate(UIScrollViewDelegate* delegate) { scrollDelegate_ = delegate; }

@@ -1,4 +1,5 @@
 #include "uikit/UIWebView.h"
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -6,6 +7,8 @@
 #include <poppler.h>
 #include "foundation/NSRunLoop.h"
 #include "foundation/PlistValue.h"
+#include "uikit/UIFont.h"
+#include "uikit/UIStringDrawing.h"
 
 namespace {
 
@@ -161,7 +164,7 @@ std::string UIWebViewTextFromHTML(const std::string& html, std::string* title) {
     return tidy(raw, false);
 }
 
-std::optional<std::string> UIWebViewTextFromPDF(const std::string& path, size_t* pages) {
+std::optional<std::string> UIWebViewTextFromPDF(const std::string& path, size_t* pages, std::vector<CGSize>* pageSizes) {
     GError* error = nullptr;
     gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
     if (!uri) {
@@ -176,9 +179,18 @@ std::optional<std::string> UIWebViewTextFromPDF(const std::string& path, size_t*
     }
     int count = poppler_document_get_n_pages(doc);
     std::string text;
+    if (pageSizes) pageSizes->clear();
     for (int p = 0; p < count; ++p) {
         PopplerPage* page = poppler_document_get_page(doc, p);
-        if (!page) continue;
+        if (!page) {
+            if (pageSizes) pageSizes->push_back(CGSizeZero);
+            continue;
+        }
+        if (pageSizes) {
+            double w = 0, h = 0;
+            poppler_page_get_size(page, &w, &h);
+            pageSizes->push_back(CGSizeMake(w, h));
+        }
         gchar* t = poppler_page_get_text(page);
         if (t) {
             if (!text.empty()) text += "\n\n";
@@ -192,7 +204,53 @@ std::optional<std::string> UIWebViewTextFromPDF(const std::string& path, size_t*
     return tidy(text);
 }
 
-UIWebView::UIWebView(CGRect frame) : UIView(frame), alive_(std::make_shared<bool>(true)) {}
+UIWebView::UIWebView(CGRect frame)
+    : UIView(frame), scrollView_(std::make_shared<UIScrollView>(CGRectMake(0, 0, frame.size.width, frame.size.height))),
+      alive_(std::make_shared<bool>(true)) {
+    addSubview(scrollView_);
+    layOutDocument();
+}
+
+std::vector<CGRect> UIWebView::pdfPageFrames() const {
+    std::vector<CGRect> frames;
+    CGFloat width = bounds().size.width, y = 0;
+    for (CGSize page : pdfPageSizes_) {
+        CGFloat h = page.width > 0 && page.height > 0 ? page.height * width / page.width : 0;
+        frames.push_back(CGRectMake(0, y, width, h));
+        if (h > 0) y += h + kPageGap;
+    }
+    return frames;
+}
+
+CGRect UIWebView::textFrame() const {
+    CGFloat width = std::max<CGFloat>(0, bounds().size.width - 2 * kTextInset);
+    CGFloat height = 0;
+    if (!text_.empty() && width > 0)
+        height = sizeWithFontConstrainedToSizeLineBreakMode(text_, UIFont::systemFontOfSize(kTextFontSize),
+                                                            CGSizeMake(width, 1e7), NSLineBreakByWordWrapping)
+                     .height;
+    return CGRectMake(kTextInset, kTextInset, width, height);
+}
+
+void UIWebView::didChangeSize(CGSize oldSize) {
+    UIView::didChangeSize(oldSize);
+    layOutDocument();
+}
+
+void UIWebView::layOutDocument() {
+    CGSize size = bounds().size;
+    scrollView_->setFrame(CGRectMake(0, 0, size.width, size.height));
+    CGFloat height = 0;
+    if (!pdfPageSizes_.empty()) {
+        for (CGRect r : pdfPageFrames())
+            if (r.size.height > 0) height = CGRectGetMaxY(r);
+    } else if (!text_.empty()) {
+        height = CGRectGetMaxY(textFrame()) + kTextInset;
+    }
+    scrollView_->setContentSize(CGSizeMake(size.width, height));
+    // A narrower document may end above the old place: keep the offset within the content.
+    scrollView_->setContentOffset(scrollView_->clampedContentOffset(scrollView_->contentOffset()));
+}
 
 UIWebView::~UIWebView() { *alive_ = false; }
 
@@ -236,6 +294,7 @@ void UIWebView::finishLoad(long generation) {
     title_.clear();
     pdfPath_.clear();
     pdfPages_ = 0;
+    pdfPageSizes_.clear();
     std::optional<NSError> failure;
     if (pendingHTML_) {
         text_ = UIWebViewTextFromHTML(*pendingHTML_, &title_);
@@ -243,7 +302,7 @@ void UIWebView::finishLoad(long generation) {
         std::string path = request_.URL().path();
         std::string ext = extensionOf(path);
         if (ext == "pdf") {
-            if (auto t = UIWebViewTextFromPDF(path, &pdfPages_)) {
+            if (auto t = UIWebViewTextFromPDF(path, &pdfPages_, &pdfPageSizes_)) {
                 text_ = *t;
                 pdfPath_ = path;
             } else {
@@ -273,6 +332,9 @@ void UIWebView::finishLoad(long generation) {
     } else {
         failure = NSError::make(NSURLErrorDomain, -1009, "The Internet connection appears to be offline.");
     }
+    // A new document shows from its top.
+    scrollView_->setContentOffset(CGPointZero);
+    layOutDocument();
     setNeedsDisplay();
     if (!delegate) return;
     if (failure) delegate->webViewDidFailLoadWithError(*this, *failure);

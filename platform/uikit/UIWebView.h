@@ -3,11 +3,14 @@
 // a PDF) from its address. Loading is asynchronous as on the platform: the delegate is asked
 // whether the load may start, then hears of its start and its end on the main loop.
 // The document's text (HTML without its tags, a PDF's page text) is what automation reads.
+// The document scrolls in the web view's scrollView (a subview filling it): its content is
+// every PDF page fitted to the view's width, one under the other, or the wrapped text.
 #include <optional>
 #include <string>
 #include <vector>
 #include "foundation/NSError.h"
 #include "uikit/NSURL.h"
+#include "uikit/UIScrollView.h"
 #include "uikit/UIView.h"
 
 class UIWebView;
@@ -56,17 +59,32 @@ public:
     const std::string& pdfPath() const { return pdfPath_; }
     size_t pdfPageCount() const { return pdfPages_; }
 
+    // The scroll position over the document; its contentSize is the laid-out document.
+    const Ref<UIScrollView>& scrollView() const { return scrollView_; }
+    // Where the document's parts lie in content coordinates, at the view's current width:
+    // each PDF page (empty for other documents), and the text of other documents.
+    std::vector<CGRect> pdfPageFrames() const;
+    CGRect textFrame() const;
+    static constexpr CGFloat kPageGap = 4;
+    static constexpr CGFloat kTextInset = 8;
+    static constexpr CGFloat kTextFontSize = 14;
+
     std::string accessibilityText() const override { return text_; }
 
 private:
     void startLoad(const NSURLRequest& request, std::optional<std::string> html);
     void finishLoad(long generation);
+    void didChangeSize(CGSize oldSize) override;
+    // Fits the scroll view to the view and its content to the document.
+    void layOutDocument();
     NSURLRequest request_;
     std::optional<std::string> pendingHTML_;
     std::string text_;
     std::string title_;
     std::string pdfPath_;
     size_t pdfPages_ = 0;
+    std::vector<CGSize> pdfPageSizes_;
+    Ref<UIScrollView> scrollView_;
     bool loading_ = false;
     long generation_ = 0;
     std::shared_ptr<bool> alive_;
@@ -77,4 +95,6 @@ private:
 std::string UIWebViewTextFromHTML(const std::string& html, std::string* title = nullptr);
 // The text of every page of a PDF file, pages separated by a blank line; absent when the file
 // is not a readable PDF.
-std::optional<std::string> UIWebViewTextFromPDF(const std::string& path, size_t* pages = nullptr);
+// `pageSizes` receives each page's size in points.
+std::optional<std::string> UIWebViewTextFromPDF(const std::string& path, size_t* pages = nullptr,
+                                                std::vector<CGSize>* pageSizes = nullptr);

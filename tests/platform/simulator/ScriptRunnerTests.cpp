@@ -9,6 +9,8 @@
 #include "uikit/UISearchBar.h"
 #include "uikit/UISearchDisplayController.h"
 #include "uikit/UISegmentedControl.h"
+#include "uikit/UIAlertView.h"
+#include "uikit/UIWebView.h"
 
 using namespace testapp;
 
@@ -120,6 +122,49 @@ TEST_F(ScriptCommands, ControlsTakeSegmentsPickerRowsAndDates) {
     EXPECT_FALSE(ScriptRunner::execute("picker 0 7").ok);
     run("back");
     run("expect \"People\"");
+}
+
+// `scroll DY` drags whatever scrolls on top: the table, then a web view's page laid over it.
+TEST(ScriptScroll, ScrollMovesTheTopScrollViewWithinItsContent) {
+    Device::useTemporaryFolder();
+    resetUIKit();
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) names.push_back("Name " + std::to_string(i));
+    auto list = makeList("People", names);
+    auto window = showInWindow(UINavigationController::withRootViewController(list));
+    auto table = list->tableView();
+    ASSERT_GT(table->maximumContentOffset().y, 100);
+
+    ASSERT_TRUE(ScriptRunner::execute("scroll 60").ok);
+    EXPECT_EQ(table->contentOffset().y, 60);
+    ASSERT_TRUE(ScriptRunner::execute("scroll -20.5").ok);
+    EXPECT_EQ(table->contentOffset().y, 39.5);
+    ASSERT_TRUE(ScriptRunner::execute("scroll -1000").ok);
+    EXPECT_EQ(table->contentOffset().y, 0);
+
+    std::string html;
+    for (int i = 0; i < 60; ++i) html += "<p>Line " + std::to_string(i) + "</p>";
+    auto web = std::make_shared<UIWebView>(window->bounds());
+    window->addSubview(web);
+    web->loadHTMLStringBaseURL(html, std::nullopt);
+    runMainLoopUntil([&] { return !web->isLoading(); }, 5);
+    ASSERT_TRUE(ScriptRunner::execute("scroll 100000").ok);
+    EXPECT_EQ(web->scrollView()->contentOffset().y, web->scrollView()->maximumContentOffset().y);
+    EXPECT_GT(web->scrollView()->contentOffset().y, 0);
+    EXPECT_EQ(table->contentOffset().y, 0);
+
+    for (const char* bad : {"scroll", "scroll up", "scroll 1 2", "scroll -", "scroll 1.2.3"}) {
+        auto r = ScriptRunner::execute(bad);
+        EXPECT_FALSE(r.ok) << bad;
+        EXPECT_NE(r.message.find("Usage: scroll DY"), std::string::npos) << bad << ": " << r.message;
+    }
+    EXPECT_NE(ScriptRunner::helpText().find("scroll DY"), std::string::npos);
+
+    UIAlertView::make(std::string("Wait"), std::nullopt, nullptr, std::string("OK"), {})->show();
+    EXPECT_FALSE(ScriptRunner::execute("scroll -10").ok);
+    EXPECT_EQ(web->scrollView()->contentOffset().y, web->scrollView()->maximumContentOffset().y);
+    window->removeFromSuperview();
+    resetUIKit();
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "uikit/UITableView.h"
 #include "uikit/UITableViewCell.h"
 #include "uikit/UITextField.h"
+#include "uikit/UIWebView.h"
 
 using namespace testapp;
 
@@ -149,6 +150,23 @@ TEST_F(WindowFrontInput, DragsScrollWithinTheContent) {
     EXPECT_EQ(table->contentOffset().y, 0);
     front.dragFromTo(rowPoint(6), CGPointMake(100, rowPoint(6).y - 100000));
     EXPECT_EQ(table->contentOffset().y, table->maximumContentOffset().y);
+}
+
+TEST_F(WindowFrontInput, DragsOverAWebViewScrollItsDocument) {
+    std::string html;
+    for (int i = 0; i < 60; ++i) html += "<p>Line " + std::to_string(i) + "</p>";
+    auto web = std::make_shared<UIWebView>(CGRectMake(0, 100, 320, 200));
+    window->addSubview(web);
+    web->loadHTMLStringBaseURL(html, std::nullopt);
+    runMainLoopUntil([&] { return !web->isLoading(); }, 5);
+    auto& scroll = web->scrollView();
+    front.dragFromTo(CGPointMake(100, 250), CGPointMake(100, 170));
+    EXPECT_EQ(scroll->contentOffset().y, 80);
+    EXPECT_EQ(table->contentOffset().y, 0); // the table under it stays
+    front.dragFromTo(CGPointMake(100, 120), CGPointMake(100, 290));
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+    front.dragFromTo(CGPointMake(100, 290), CGPointMake(100, -100000));
+    EXPECT_EQ(scroll->contentOffset().y, scroll->contentSize().height - 200);
 }
 
 TEST_F(WindowFrontInput, SwipeLeftShowsDeleteAndATapThereDeletes) {
