@@ -1,6 +1,7 @@
 // The simulator's command line and a script run end to end against the test application.
 #include <filesystem>
 #include <gtest/gtest.h>
+#include "support/SimulatorRun.h"
 #include "support/TemporaryFolder.h"
 #include "platform/uikit/TestApplication.h"
 #include "simulator/ScriptRunner.h"
@@ -59,16 +60,10 @@ TEST(SimulatorCommandLine, BadCommandLinesSayWhatIsWrong) {
 
 // Asking for help anywhere on the line prints the usage and every option, and starts nothing.
 TEST(SimulatorCommandLine, HelpPrintsTheUsageAndStartsNothing) {
-    for (std::vector<std::string> args : {std::vector<std::string>{"quillbook", "--help"},
-                                          std::vector<std::string>{"quillbook", "--tablet", "run", "-h"}}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"--help"},
+                                          std::vector<std::string>{"--tablet", "run", "-h"}}) {
         SCOPED_TRACE(args.back());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        int status = UIApplicationMain((int)argv.size(), argv.data(), nullptr, nullptr);
-        std::string out = testing::internal::GetCapturedStdout();
-        std::string err = testing::internal::GetCapturedStderr();
+        auto [status, out, err] = runSimulator(args);
         EXPECT_EQ(status, 0);
         EXPECT_EQ(err, "");
         EXPECT_EQ(out.rfind("usage: quillbook", 0), 0u) << out;
@@ -98,16 +93,12 @@ protected:
     }
     int runScript(const std::string& text, std::vector<std::string> extra = {}) {
         std::string path = folder.write("script.txt", text);
-        std::vector<std::string> args{"quillbook", "script", path, "--device", folder.file("device")};
+        std::vector<std::string> args{"script", path, "--device", folder.file("device")};
         args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        int status = UIApplicationMain((int)argv.size(), argv.data(), nullptr, nullptr);
-        out = testing::internal::GetCapturedStdout();
-        err = testing::internal::GetCapturedStderr();
-        return status;
+        SimulatorRun run = runSimulator(args);
+        out = run.out;
+        err = run.err;
+        return run.status;
     }
     TemporaryFolder folder;
     std::string out, err;

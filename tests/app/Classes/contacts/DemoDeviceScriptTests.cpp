@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "simulator/UIApplicationMain.h"
+#include "support/SimulatorRun.h"
 #include "support/TemporaryFolder.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIOverlayStack.h"
@@ -26,15 +27,10 @@ protected:
         UIApplication::sharedApplication().resetForTesting();
         QuillbookAppDelegate::setShared(nullptr);
         std::string path = folder.write(name, text);
-        std::vector<std::string> args{"quillbook", "script", path, "--device", folder.file("device"), "--demo"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        int status = UIApplicationMain((int)argv.size(), argv.data(), nullptr, nullptr);
-        out = testing::internal::GetCapturedStdout();
-        err = testing::internal::GetCapturedStderr();
-        return status;
+        SimulatorRun run = runSimulator({"script", path, "--device", folder.file("device"), "--demo"});
+        out = run.out;
+        err = run.err;
+        return run.status;
     }
     TemporaryFolder folder;
     std::string out, err;
