@@ -1,5 +1,7 @@
 #include "addressbook/ABVCardWriter.h"
+#include <algorithm>
 #include <cstdio>
+#include "addressbook/ABVCardParser.h"
 
 namespace {
 
@@ -10,22 +12,30 @@ bool isTypeChar(char c) {
            c == '-' || c == '_';
 }
 
-// A parameter value: quoted when it holds ";", ":" or ","; quotes, carets and line breaks
-// take the ^' ^^ ^n forms, since a quoted value cannot hold them otherwise.
+// A parameter value: written as it stands only when it is a token (letters, digits, "-", "_"),
+// quoted otherwise. Inside the quotes, quotes, carets and line breaks take the ^' ^^ ^n forms;
+// other control characters are left out, and bytes that are not UTF-8 are read as Windows-1252
+// as the reader reads them.
 std::string parameterValue(std::string_view v) {
+    std::string text;
+    if (!ABVCardParser::convertToUTF8(v, "UTF-8", &text) &&
+        !ABVCardParser::convertToUTF8(v, "windows-1252", &text))
+        text.clear();
     std::string out;
-    bool needsQuotes = false;
-    for (char c : v) {
+    for (char c : text) {
         if (c == '"') out += "^'";
         else if (c == '^') out += "^^";
         else if (c == '\n') out += "^n";
-        else if (c == '\r' || (unsigned char)c < 0x20) continue;
-        else {
-            if (c == ';' || c == ':' || c == ',') needsQuotes = true;
-            out.push_back(c);
-        }
+        else if ((unsigned char)c >= 0x20 && c != 0x7F) out.push_back(c);
     }
-    return needsQuotes ? "\"" + out + "\"" : out;
+    bool token = !out.empty() && std::all_of(out.begin(), out.end(), isTypeChar);
+    return token ? out : "\"" + out + "\"";
+}
+
+// The image types a reader knows from TYPE=; any other type is left out, and readers tell the
+// image from its bytes.
+bool isImageType(std::string_view t) {
+    return t == "JPEG" || t == "PNG" || t == "GIF" || t == "BMP" || t == "TIFF";
 }
 
 // Writes the lines of one card; keeps the group counter.
@@ -137,6 +147,8 @@ void ABVCardWriter::appendFolded(std::string& out, std::string_view line) {
     while (line.size() > limit) {
         size_t cut = limit;
         while (cut > 0 && ((unsigned char)line[cut] & 0xC0) == 0x80) --cut;  // mid-sequence
+        // no character starts within the limit: the bytes are not UTF-8, and any cut will do
+        if (cut == 0) cut = limit;
         out.append(line.substr(0, cut));
         out += "\r\n ";
         line.remove_prefix(cut);
@@ -248,10 +260,8 @@ void ABVCardWriter::append(std::string& out, const VCardContact& c) {
     }
     if (!c.photo.empty()) {
         std::string type = c.photoType.empty() ? "JPEG" : c.photoType;
-        std::string clean;
-        for (char ch : type)
-            if (isTypeChar(ch)) clean.push_back(ch);
-        w.line("PHOTO;ENCODING=b;TYPE=" + clean + ":" + encodeBase64(c.photo));
+        w.line(std::string("PHOTO;ENCODING=b") + (isImageType(type) ? ";TYPE=" + type : "") + ":" +
+               encodeBase64(c.photo));
     }
     if (!c.uid.empty()) w.line("UID:" + escapeText(c.uid));
     w.line("END:VCARD");
