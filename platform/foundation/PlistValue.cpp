@@ -69,6 +69,50 @@ struct Node {
     }
 };
 
+// The entities of XML text (&amp; &lt; &gt; &quot; &apos;) as their characters.
+std::string unescapeXML(std::string_view s) {
+    static constexpr std::pair<std::string_view, char> kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        bool replaced = false;
+        if (s[i] == '&')
+            for (const auto& [entity, c] : kEntities)
+                if (s.substr(i, entity.size()) == entity) {
+                    out.push_back(c);
+                    i += entity.size() - 1;
+                    replaced = true;
+                    break;
+                }
+        if (!replaced) out.push_back(s[i]);
+    }
+    return out;
+}
+
+// The text of a dictionary key; absent when the key holds U+0000, which makes the file
+// unreadable. libplist's own key getter (plist_get_key_val, also behind the key of
+// plist_dict_next_item) aborts the process on such a key, and its only other reader of a key
+// is the XML writer, which writes every byte the key holds: the key is read from there, and
+// checked against the node.
+std::optional<std::string> keyText(plist_t key) {
+    if (plist_get_node_type(key) != PLIST_KEY) return std::nullopt;
+    char* xml = nullptr;
+    uint32_t len = 0;
+    plist_to_xml(key, &xml, &len);
+    if (!xml) return std::nullopt;
+    const std::string_view doc(xml, len);
+    const size_t open = doc.find("<key>"), close = doc.rfind("</key>");
+    std::optional<std::string> text;
+    if (open != std::string_view::npos && close != std::string_view::npos && close >= open + 5) {
+        const std::string_view raw = doc.substr(open + 5, close - open - 5);
+        if (raw.find('\0') == std::string_view::npos) text = unescapeXML(raw);
+    }
+    plist_to_xml_free(xml);
+    if (text && plist_key_val_compare(key, text->c_str()) != 0) text.reset();
+    return text;
+}
+
 std::optional<PlistValue> fromNode(plist_t n) {
     switch (plist_get_node_type(n)) {
     case PLIST_BOOLEAN: {
@@ -130,18 +174,16 @@ std::optional<PlistValue> fromNode(plist_t n) {
         plist_dict_new_iter(n, &it);
         bool ok = true;
         for (;;) {
-            char* key = nullptr;
             plist_t item = nullptr;
-            plist_dict_next_item(n, it, &key, &item);
-            if (!item) {
-                free(key);
+            plist_dict_next_item(n, it, nullptr, &item);
+            if (!item) break;
+            auto key = keyText(plist_dict_item_get_key(item));
+            auto value = key ? fromNode(item) : std::nullopt;
+            if (!value) {
+                ok = false;
                 break;
             }
-            auto value = fromNode(item);
-            if (!value || !key) ok = false;
-            else d.emplace(key, std::move(*value));
-            free(key);
-            if (!ok) break;
+            d.emplace(std::move(*key), std::move(*value));
         }
         free(it);
         if (!ok) return std::nullopt;
