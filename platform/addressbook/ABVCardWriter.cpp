@@ -32,10 +32,14 @@ std::string parameterValue(std::string_view v) {
     return token ? out : "\"" + out + "\"";
 }
 
-// The image types a reader knows from TYPE=; any other type is left out, and readers tell the
-// image from its bytes.
-bool isImageType(std::string_view t) {
-    return t == "JPEG" || t == "PNG" || t == "GIF" || t == "BMP" || t == "TIFF";
+// The photo's TYPE: one of the image types readers know. Any other type (a reader may have
+// taken a word of a data URI for one) gives way to the type the bytes show, JPEG by default.
+std::string photoTypeOf(const VCardContact& c) {
+    const std::string& t = c.photoType;
+    if (t == "JPEG" || t == "PNG" || t == "GIF" || t == "BMP" || t == "TIFF") return t;
+    if (c.photo.starts_with("\x89PNG\r\n\x1a\n")) return "PNG";
+    if (c.photo.starts_with("GIF8")) return "GIF";
+    return "JPEG";
 }
 
 // Writes the lines of one card; keeps the group counter.
@@ -259,9 +263,7 @@ void ABVCardWriter::append(std::string& out, const VCardContact& c) {
         w.line(line);
     }
     if (!c.photo.empty()) {
-        std::string type = c.photoType.empty() ? "JPEG" : c.photoType;
-        w.line(std::string("PHOTO;ENCODING=b") + (isImageType(type) ? ";TYPE=" + type : "") + ":" +
-               encodeBase64(c.photo));
+        w.line("PHOTO;ENCODING=b;TYPE=" + photoTypeOf(c) + ":" + encodeBase64(c.photo));
     }
     if (!c.uid.empty()) w.line("UID:" + escapeText(c.uid));
     w.line("END:VCARD");

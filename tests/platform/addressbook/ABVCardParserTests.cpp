@@ -546,7 +546,7 @@ TEST(ABVCardWriter, ParameterValuesAreTokensOrQuoted) {
         ASSERT_EQ(back.instantMessages.size(), 1u) << text;
         EXPECT_EQ(back.instantMessages[0].value.service, c.readBack) << text;
     }
-    // a photo type that is no image type is left out; the reader tells the image by its bytes
+    // a photo type that is no image type gives way to the type the bytes show
     VCardContact contact;
     contact.lastName = "A";
     contact.photo = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, '\x3D');
