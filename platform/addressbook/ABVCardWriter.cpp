@@ -7,6 +7,11 @@ namespace {
 
 char lowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
+bool isPref(std::string_view t) {
+    return t.size() == 4 && lowerASCII(t[0]) == 'p' && lowerASCII(t[1]) == 'r' &&
+           lowerASCII(t[2]) == 'e' && lowerASCII(t[3]) == 'f';
+}
+
 bool isTypeChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
            c == '-' || c == '_';
@@ -60,13 +65,18 @@ public:
         if (label.label || !countryCode.empty()) group = "item" + std::to_string(++groupCounter_);
         std::string head = group.empty() ? std::string(name) : group + "." + name;
         head += extraParams;
+        bool preferred = label.preferred;
         for (const auto& t : label.types) {
             std::string clean;
             for (char c : t)
                 if (isTypeChar(c)) clean.push_back(c);
-            if (!clean.empty()) head += ";type=" + clean;
+            // a type that only its left-out characters told from PREF reads back as PREF
+            if (isPref(clean))
+                preferred = true;
+            else if (!clean.empty())
+                head += ";type=" + clean;
         }
-        if (label.preferred) head += ";type=pref";
+        if (preferred) head += ";type=pref";
         line(head + ":" + value);
         if (label.label) line(group + ".X-ABLabel:" + ABVCardWriter::escapeText(*label.label));
         if (!countryCode.empty())

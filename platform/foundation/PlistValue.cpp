@@ -1,10 +1,12 @@
 #include "foundation/PlistValue.h"
 
 #include <plist/plist.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include "foundation/NSFileManager.h"
+#include "foundation/UTF8Text.h"
 
 std::optional<std::string> PlistValue::stringValue() const {
     if (auto* s = std::get_if<std::string>(&v_)) return *s;
@@ -217,13 +219,24 @@ void splitDate(NSDate d, int32_t& sec, int32_t& usec) {
 
 } // namespace
 
+// The text as both forms can hold it: UTF-8, with an ill-formed sequence (which a damaged
+// file may have brought in) as U+FFFD. The binary form holds text as UTF-16, and libplist writes
+// a text it cannot convert as an entry its own reader refuses: the whole file would be lost.
+static std::string wellFormed(const std::string& s) {
+    if (std::all_of(s.begin(), s.end(), [](char c) { return (unsigned char)c < 0x80; })) return s;
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) appendCodePoint(out, nextCodePoint(s, i));
+    return out;
+}
+
 // Built outside the anonymous namespace: it reads the private variant.
 static plist_t toNode(const PlistValue& v) {
     switch (v.type()) {
     case PlistValue::Type::None:
         return nullptr;
     case PlistValue::Type::String:
-        return plist_new_string(v.stringValue()->c_str());
+        return plist_new_string(wellFormed(*v.stringValue()).c_str());
     case PlistValue::Type::Integer:
         return plist_new_uint((uint64_t)*v.integerValue());
     case PlistValue::Type::Real:
@@ -248,7 +261,7 @@ static plist_t toNode(const PlistValue& v) {
     case PlistValue::Type::Dictionary: {
         plist_t d = plist_new_dict();
         for (const auto& [key, item] : *v.dictionaryValue())
-            if (plist_t n = toNode(item)) plist_dict_set_item(d, key.c_str(), n);
+            if (plist_t n = toNode(item)) plist_dict_set_item(d, wellFormed(key).c_str(), n);
         return d;
     }
     }

@@ -120,6 +120,17 @@ TEST(PlistValueTest, AKeyHoldingNULMakesTheFileUnreadable) {
     }
 }
 
+TEST(PlistValueTest, TextThatIsNotUTF8IsWrittenSoThatItReadsBack) {
+    // a damaged file may bring such text in; written back, the file must stay readable
+    const PlistValue v(PlistValue::Dictionary{{"k\xFF", "\xC5" "amily"}, {"ok", "Zoë"}});
+    const PlistValue expected(PlistValue::Dictionary{{"k\uFFFD", "\uFFFD" "amily"}, {"ok", "Zoë"}});
+    for (Format format : {Format::XML, Format::Binary}) {
+        const auto back = PlistValue::readFromData(v.toData(format));
+        ASSERT_TRUE(back.has_value()) << (int)format;
+        EXPECT_EQ(*back, expected) << (int)format;
+    }
+}
+
 TEST(PlistValueTest, OnlyADictionaryCountsAsADictionaryFile) {
     TemporaryFolder dir;
     const std::string path = dir.file("list.plist");
