@@ -532,8 +532,9 @@ void readIMPP(VCardContact& c, SeenAccounts& seen, const VCardProperty& p, VCard
         username = percentDecode(std::string_view(value).substr(colon + 1));
         for (const auto& s : kSchemes)
             if (scheme == s.key) service = s.service;
-        if (service.empty() && startsWithIgnoringCase(scheme, "x-")) service = scheme.substr(2);
-        else if (service.empty()) service = scheme;
+        // x-NAME names a service, except x-im: the writer's mark of an account of no service
+        if (service.empty() && scheme != "x-im")
+            service = startsWithIgnoringCase(scheme, "x-") ? scheme.substr(2) : scheme;
     }
     if (auto v = p.parameterValues("X-SERVICE-TYPE"); !v.empty() && !v.front().empty())
         service = v.front();
