@@ -665,10 +665,13 @@ std::vector<std::string> VCardProperty::listValues() const {
 // ---- ABVCardParser ------------------------------------------------------------------------
 
 std::string ABVCardParser::unescapeText(std::string_view s) {
-    if (s.find('\\') == std::string_view::npos) return std::string(s);
+    auto isControl = [](char c) { return (unsigned char)c < 0x20 && c != '\t' && c != '\n'; };
+    if (s.find('\\') == std::string_view::npos && std::none_of(s.begin(), s.end(), isControl))
+        return std::string(s);
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
+        if (isControl(s[i])) continue;  // no text holds them, and no card can write them back
         if (s[i] == '\\' && i + 1 < s.size()) {
             char n = s[i + 1];
             if (n == 'n' || n == 'N') { out.push_back('\n'); ++i; continue; }

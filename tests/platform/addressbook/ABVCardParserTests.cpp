@@ -221,8 +221,11 @@ TEST(ABVCardParser, TextEscapesAndStructuredValues) {
         "N:O\\;Brien;Se\\,an;;;\r\n"
         "NOTE:a\\nb\\Nc\\\\d\\,e\\;f\\:g C:\\Temp\r\n"
         "ADR:PO Box 7;Suite 2;1 Main St;Town;ST;12345;Land\r\n"
-        "ORG:Acme;Dept A;Team B\r\n"));
+        "ORG:Acme;Dept A;Team B\r\n"
+        "TITLE:Boss \x01\x1b\tof\x7f it \x02\r\n"));
     EXPECT_EQ(c.lastName, "O;Brien");
+    // control characters go, as no card can write them back; tab and DEL stay
+    EXPECT_EQ(c.jobTitle, "Boss \tof\x7f it");
     EXPECT_EQ(c.firstName, "Se,an");
     EXPECT_EQ(c.note, "a\nb\nc\\d,e;f:g C:\\Temp");  // an unknown escape keeps its backslash
     ASSERT_EQ(c.addresses.size(), 1u);
