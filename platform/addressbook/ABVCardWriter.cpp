@@ -6,6 +6,7 @@
 namespace {
 
 char lowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char upperASCII(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 bool isPref(std::string_view t) {
     return t.size() == 4 && lowerASCII(t[0]) == 'p' && lowerASCII(t[1]) == 'r' &&
@@ -66,15 +67,19 @@ public:
         std::string head = group.empty() ? std::string(name) : group + "." + name;
         head += extraParams;
         bool preferred = label.preferred;
+        std::vector<std::string> written;  // upper-case
         for (const auto& t : label.types) {
-            std::string clean;
+            std::string clean, key;
             for (char c : t)
-                if (isTypeChar(c)) clean.push_back(c);
-            // a type that only its left-out characters told from PREF reads back as PREF
-            if (isPref(clean))
+                if (isTypeChar(c)) clean.push_back(c), key.push_back(upperASCII(c));
+            // a type that only its left-out characters told from PREF, or from a type written
+            // already, would read back as that one
+            if (isPref(clean)) {
                 preferred = true;
-            else if (!clean.empty())
+            } else if (!clean.empty() && std::find(written.begin(), written.end(), key) == written.end()) {
                 head += ";type=" + clean;
+                written.push_back(std::move(key));
+            }
         }
         if (preferred) head += ";type=pref";
         line(head + ":" + value);
