@@ -14,7 +14,10 @@ TSAN_TESTS ?= ^platform_foundation\.
 # suppressed by tests/support/lsan-suppressions.txt; anything else fails its test.
 ASAN_BUILD ?= build-asan
 ASAN_TESTS ?= .
-SANITIZER_OPTIONS = ASAN_OPTIONS="detect_leaks=1 $(ASAN_OPTIONS)" \
+# SDL draws with its software renderer there: its OpenGL path loads Mesa's driver, which leaks
+# and is unloaded before the leak report can name it, so no suppression could match it.
+SANITIZER_OPTIONS = SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
+  ASAN_OPTIONS="detect_leaks=1 $(ASAN_OPTIONS)" \
   LSAN_OPTIONS="suppressions=$(CURDIR)/tests/support/lsan-suppressions.txt print_suppressions=0 $(LSAN_OPTIONS)" \
   UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 $(UBSAN_OPTIONS)"
 # libFuzzer build of the fuzz targets under tests/fuzz (make fuzz; needs clang): each runs the
