@@ -180,6 +180,9 @@ struct EKEventStore::Impl {
     // Rows this store wrote, with the stamp it wrote: its own writes are not changes elsewhere.
     std::unordered_map<long long, long long> ownStamps;
 
+    // While the iCalendar reader fills subscribed calendars.
+    bool fillingSubscriptions = false;
+
     std::mutex fetchLock;
     std::set<long> cancelledFetches;
     long nextFetch = 1;
@@ -607,7 +610,7 @@ struct EKEventStore::Impl {
             return false;
         }
         // The device's own import tool fills subscribed calendars.
-        bool importing = EKOwnerAccess() && item.calendar->isSubscribed();
+        bool importing = fillingSubscriptions && item.calendar->isSubscribed();
         if (!item.calendar->allowsContentModifications() && !importing) {
             setError(error, EKErrorCalendarReadOnly, "The calendar is read-only.");
             return false;
@@ -1818,6 +1821,11 @@ Ref<EKCalendar> EKCalendar::calendarForEntityTypeEventStore(EKEntityType entityT
 
 Ref<EKCalendar> EKCalendar::calendarWithEventStore(const Ref<EKEventStore>& eventStore) {
     return calendarForEntityTypeEventStore(EKEntityTypeEvent, eventStore);
+}
+
+void EKSetFillingSubscriptions(EKEventStore& store, bool on) {
+    std::lock_guard<std::recursive_mutex> g(store.impl().lock);
+    store.impl().fillingSubscriptions = on;
 }
 
 EKEventStoreExport EKExportEvents(EKEventStore& store, const std::vector<Ref<EKCalendar>>& calendars) {
