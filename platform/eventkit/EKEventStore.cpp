@@ -1164,10 +1164,18 @@ struct EKEventStore::Impl {
             for (auto& d : detachedOf(r.id)) series.exdates.push_back(d.occurrence);
             std::sort(series.exdates.begin(), series.exdates.end());
             double duration = r.end - r.start;
+            // One event made from the row; each occurrence is a copy of it with its own dates.
+            Ref<EKEvent> model;
             EKExpandSeries(series, widenedFrom(from), widenedTo(to), [&](double start) {
-                double s = EKMomentFromStored(start, r.tz).timeIntervalSinceReferenceDate();
-                double e = EKMomentFromStored(start + duration, r.tz).timeIntervalSinceReferenceDate();
-                if (s < to && (e > from || (duration <= 0 && s >= from))) go = each(eventFromRow(r, start));
+                NSDate s = EKMomentFromStored(start, r.tz), e = EKMomentFromStored(start + duration, r.tz);
+                double st = s.timeIntervalSinceReferenceDate(), en = e.timeIntervalSinceReferenceDate();
+                if (!(st < to && (en > from || (duration <= 0 && st >= from)))) return go;
+                if (!model) model = eventFromRow(r, std::nullopt);
+                auto one = model->copy();
+                one->startDate = s;
+                one->endDate = e;
+                one->occurrenceDate_ = s;
+                go = each(one);
                 return go;
             });
         };
