@@ -1171,7 +1171,7 @@ struct EKEventStore::Impl {
                 double st = s.timeIntervalSinceReferenceDate(), en = e.timeIntervalSinceReferenceDate();
                 if (!(st < to && (en > from || (duration <= 0 && st >= from)))) return go;
                 if (!model) model = eventFromRow(r, std::nullopt);
-                auto one = model->copy();
+                auto one = std::make_shared<EKEvent>(*model);
                 one->startDate = s;
                 one->endDate = e;
                 one->occurrenceDate_ = s;
@@ -1363,6 +1363,7 @@ struct EKEventStore::Impl {
         // Values as stored; an occurrence keeps its own dates.
         if (auto* ev = dynamic_cast<EKEvent*>(&item)) {
             auto fresh = eventFromRow(*r, std::nullopt);
+            if (r->seriesID != 0) fresh->eventIdentifier_ = ev->eventIdentifier_;
             NSDate start = ev->startDate, end = ev->endDate;
             auto occurrence = ev->occurrenceDate_;
             bool detached = ev->detached_;
