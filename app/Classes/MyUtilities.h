@@ -11,12 +11,16 @@
 //                                 cards and the note text of social profiles
 //   MyUtilities+Presenters.cpp    interface pieces of the list screens: reusable rows, the row
 //                                 views' buttons and the modal help-document screen
+//   MyUtilities+Dates.cpp         date stamps, time left, alert offsets as calendar parts, the
+//                                 same-day test and priority names
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 #include "addressbook/AddressBook.h"
+#include "foundation/NSDate.h"
+#include "foundation/NSObjCRuntime.h"
 #include "foundation/PlistValue.h"
 #include "foundation/Ref.h"
 #include "uikit/NSIndexPath.h"
@@ -54,6 +58,21 @@ struct GroupPickerRow {
     ABRecordID groupRecordID = kABRecordInvalidID;
     bool checkedForContact = false;
     std::string sortAndDisplayName; // group name + " (n)" with the member count
+};
+
+// The time from now until a date, in whole days, hours and minutes (each truncated toward
+// zero; negative for a date in the past).
+struct TimeLeft {
+    int32_t days = 0;
+    int32_t hours = 0;
+    int32_t minutes = 0;
+};
+
+// An alert offset taken apart into calendar parts: a part is present only when it is not zero.
+// `theString` is the readable text, each present part after one blank ("%d day(s)" ...).
+struct OffsetParts {
+    std::optional<int32_t> year, month, day, hour, minute, second;
+    std::string theString;
 };
 
 // How two people relate as linked cards.
@@ -255,6 +274,27 @@ public:
     // itself when it has none).
     static void loadHelpViewControllerForTypeOfHelp(UIViewController& presenting,
                                                     const std::string& typeOfHelp);
+
+    // ---------------- Dates and time spans ----------------
+
+    // The date in the device's time zone as "yyyyMMdd'T'HHmmss" (20140321T093000), always in
+    // Gregorian years and ASCII digits, whatever the device's locale.
+    std::string getStringFromNSDate(NSDate date);
+    // date1's seconds since 1970 minus date2's.
+    double getDurationAndDate2(NSDate date1, NSDate date2);
+    // The time from now until the date.
+    TimeLeft daysUntil(NSDate date);
+    // The current calendar's years, months, days, hours, minutes and seconds between now and
+    // now plus `interval`. `date` is not consulted.
+    OffsetParts convertTimeIntervalToStringForDate(NSTimeInterval interval,
+                                                   const std::optional<NSDate>& date);
+    // YES when both are missing, or both are given and fall on the same day of the current
+    // calendar; NO otherwise.
+    static bool compareDatesAndDate2(const std::optional<NSDate>& date1,
+                                     const std::optional<NSDate>& date2);
+    // The localized name of the priorities 0 "None", 1 "Low", 2 "Medium" and 3 "Higth"; none
+    // for any other number.
+    static std::optional<std::string> getPriorityNameForPriority(NSInteger priority);
 
 private:
     // Groups of allGroupList (in its order) that have a member with the id.
