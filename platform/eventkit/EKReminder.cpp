@@ -1,0 +1,13 @@
+#include "eventkit/EKReminder.h"
+
+Ref<EKReminder> EKReminder::copy() const { return std::make_shared<EKReminder>(*this); }
+
+void EKReminder::setCompleted(bool completed) {
+    completed_ = completed;
+    completionDate_ = completed ? std::optional<NSDate>(NSDate::date()) : std::nullopt;
+}
+
+void EKReminder::setCompletionDate(std::optional<NSDate> date) {
+    completionDate_ = date;
+    completed_ = date.has_value();
+}
