@@ -818,6 +818,8 @@ struct EKEventStore::Impl {
         for (auto& d : detachedOf(oldSeries.id))
             if (d.occurrence >= occurrence) {
                 d.seriesID = id;
+                d.identifier = r.identifier;
+                d.uid = r.uid;
                 d.occurrence += r.start - occurrence;
                 stage(d.id, d);
             }
