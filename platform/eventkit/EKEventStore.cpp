@@ -180,6 +180,9 @@ struct EKEventStore::Impl {
     // Rows this store wrote, with the stamp it wrote: its own writes are not changes elsewhere.
     std::unordered_map<long long, long long> ownStamps;
 
+    // While the iCalendar reader fills subscribed calendars.
+    bool fillingSubscriptions = false;
+
     std::mutex fetchLock;
     std::set<long> cancelledFetches;
     long nextFetch = 1;
@@ -607,7 +610,7 @@ struct EKEventStore::Impl {
             return false;
         }
         // The device's own import tool fills subscribed calendars.
-        bool importing = EKOwnerAccess() && item.calendar->isSubscribed();
+        bool importing = fillingSubscriptions && item.calendar->isSubscribed();
         if (!item.calendar->allowsContentModifications() && !importing) {
             setError(error, EKErrorCalendarReadOnly, "The calendar is read-only.");
             return false;
@@ -1161,10 +1164,18 @@ struct EKEventStore::Impl {
             for (auto& d : detachedOf(r.id)) series.exdates.push_back(d.occurrence);
             std::sort(series.exdates.begin(), series.exdates.end());
             double duration = r.end - r.start;
+            // One event made from the row; each occurrence is a copy of it with its own dates.
+            Ref<EKEvent> model;
             EKExpandSeries(series, widenedFrom(from), widenedTo(to), [&](double start) {
-                double s = EKMomentFromStored(start, r.tz).timeIntervalSinceReferenceDate();
-                double e = EKMomentFromStored(start + duration, r.tz).timeIntervalSinceReferenceDate();
-                if (s < to && (e > from || (duration <= 0 && s >= from))) go = each(eventFromRow(r, start));
+                NSDate s = EKMomentFromStored(start, r.tz), e = EKMomentFromStored(start + duration, r.tz);
+                double st = s.timeIntervalSinceReferenceDate(), en = e.timeIntervalSinceReferenceDate();
+                if (!(st < to && (en > from || (duration <= 0 && st >= from)))) return go;
+                if (!model) model = eventFromRow(r, std::nullopt);
+                auto one = model->copy();
+                one->startDate = s;
+                one->endDate = e;
+                one->occurrenceDate_ = s;
+                go = each(one);
                 return go;
             });
         };
@@ -1818,6 +1829,11 @@ Ref<EKCalendar> EKCalendar::calendarForEntityTypeEventStore(EKEntityType entityT
 
 Ref<EKCalendar> EKCalendar::calendarWithEventStore(const Ref<EKEventStore>& eventStore) {
     return calendarForEntityTypeEventStore(EKEntityTypeEvent, eventStore);
+}
+
+void EKSetFillingSubscriptions(EKEventStore& store, bool on) {
+    std::lock_guard<std::recursive_mutex> g(store.impl().lock);
+    store.impl().fillingSubscriptions = on;
 }
 
 EKEventStoreExport EKExportEvents(EKEventStore& store, const std::vector<Ref<EKCalendar>>& calendars) {

@@ -159,7 +159,7 @@ public:
     }
 
     // The store's zone name for a TZID and the ICU zone to place times with; false: unknown.
-    bool resolve(const std::string& tzid, std::string* name, const icu::TimeZone** zone, std::string* why) {
+    bool resolve(const std::string& tzid, int year, std::string* name, const icu::TimeZone** zone, std::string* why) {
         auto hit = cache_.find(tzid);
         if (hit != cache_.end()) {
             *name = hit->second.name;
@@ -184,7 +184,7 @@ public:
                 return false;
             }
             r.zone.reset(vtz);
-            r.name = matchDatabaseZone(tzid, def->second.location, *vtz);
+            r.name = matchDatabaseZone(tzid, def->second.location, *vtz, year);
         }
         auto& slot = cache_[tzid];
         slot = std::move(r);
@@ -223,11 +223,13 @@ private:
         return name.find('/') != std::string::npos && name.front() != '/';
     }
 
-    static std::string matchDatabaseZone(const std::string& tzid, const std::string& location, const icu::TimeZone& vtz) {
+    // The database zone with the same offsets in the year of its first use.
+    static std::string matchDatabaseZone(const std::string& tzid, const std::string& location, const icu::TimeZone& vtz,
+                                         int year) {
         auto sameOffsets = [&](const icu::TimeZone& z) {
-            for (int year : {2000, 2010, 2020, 2026, 2030})
-                for (int month : {0, 6}) {
-                    UDate t = (double)(year - 1970) * 365.2425 * 86400000.0 + month * 30.5 * 86400000.0;
+            for (int y : {year})
+                for (int month : {1, 4, 7, 10}) {
+                    UDate t = (EKStoredFromWall({y, month, 15, 12, 0, 0}) + NSTimeIntervalSince1970) * 1000.0;
                     int32_t r1, d1, r2, d2;
                     UErrorCode s = U_ZERO_ERROR;
                     vtz.getOffset(t, false, r1, d1, s);
@@ -249,6 +251,13 @@ private:
             std::string tail = tzid.substr(before == std::string::npos ? 0 : before + 1);
             if (accept(tail)) return tail;
         }
+        // The names another system's zones go by.
+        icu::UnicodeString id;
+        UErrorCode ws = U_ZERO_ERROR;
+        icu::TimeZone::getIDForWindowsID(icu::UnicodeString::fromUTF8(tzid), nullptr, id, ws);
+        std::string windows;
+        if (U_SUCCESS(ws)) id.toUTF8String(windows);
+        if (accept(windows)) return windows;
         for (const auto& name : NSTimeZone::knownTimeZoneNames())
             if (accept(name)) return name;
         int32_t raw, dst;
@@ -299,7 +308,7 @@ bool readTime(icalproperty* p, icaltimetype t, Zones& zones, Time* out, std::str
     }
     std::string name;
     const icu::TimeZone* zone = nullptr;
-    if (!zones.resolve(tzid, &name, &zone, why)) return false;
+    if (!zones.resolve(tzid, t.year, &name, &zone, why)) return false;
     UDate local = (wall + NSTimeIntervalSince1970) * 1000.0;
     int32_t raw = 0, dst = 0;
     UErrorCode status = U_ZERO_ERROR;
@@ -347,6 +356,12 @@ bool readComponent(const Block& b, Component* c, ReadError* error) {
             c->xlines[l.name].push_back(&l);
             continue;
         }
+        // Only what the store keeps is read; other properties are ignored.
+        static const std::set<std::string> kRead = {
+            "DTSTART", "DTEND", "DURATION", "DUE", "SUMMARY", "LOCATION", "DESCRIPTION", "URL", "UID", "RRULE",
+            "EXDATE", "RECURRENCE-ID", "STATUS", "TRANSP", "CREATED", "LAST-MODIFIED", "DTSTAMP", "PRIORITY",
+            "COMPLETED", "TRIGGER"};
+        if (!kRead.count(l.name)) continue;
         icalerror_clear_errno();
         icalproperty* p = icalproperty_new_from_string(l.text.c_str());
         bool bad = !p || icalerrno != ICAL_NO_ERROR;
@@ -683,6 +698,11 @@ bool EKICalendarImportFile(const Ref<EKEventStore>& store, const std::string& pa
     if (!reminders.empty() &&
         !(reminderList = findOrMakeCalendar(store, EKEntityTypeReminder, name, options.subscribed, &made, error)))
         return undo("", error);
+    struct Filling {
+        EKEventStore& s;
+        explicit Filling(EKEventStore& store) : s(store) { EKSetFillingSubscriptions(s, true); }
+        ~Filling() { EKSetFillingSubscriptions(s, false); }
+    } filling(*store);
     // Series and single events first, then the changed occurrences of the series.
     std::map<std::string, ParsedEvent*> series;
     long count = 0;

@@ -122,3 +122,5 @@ struct EKEventStoreExport {
 };
 EKEventStoreExport EKExportEvents(EKEventStore& store, const std::vector<Ref<EKCalendar>>& calendars);
 std::vector<Ref<EKReminder>> EKRemindersInCalendar(EKEventStore& store, const Ref<EKCalendar>& calendar);
+// Lets the iCalendar reader save into subscribed (read-only) calendars of the store.
+void EKSetFillingSubscriptions(EKEventStore& store, bool on);
