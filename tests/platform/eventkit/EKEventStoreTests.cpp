@@ -54,6 +54,13 @@ TEST_F(EventStoreTest, ItemsAreFoundByTheirIdentifiers) {
     EXPECT_FALSE(other->eventWithIdentifier(r->calendarItemIdentifier())) << "a reminder is no event";
     EXPECT_FALSE(other->eventWithIdentifier("no such id"));
     EXPECT_EQ(other->calendarItemsWithExternalIdentifier(r->calendarItemExternalIdentifier()).size(), 1u);
+    // Two items that came in with one external identifier are both found.
+    auto twin = EKReminder::reminderWithEventStore(s);
+    twin->externalIdentifier_ = r->calendarItemExternalIdentifier();
+    twin->title = "Call again";
+    twin->calendar = s->defaultCalendarForNewReminders();
+    ASSERT_TRUE(s->saveReminderCommitError(twin, true));
+    EXPECT_EQ(other->calendarItemsWithExternalIdentifier(r->calendarItemExternalIdentifier()).size(), 2u);
 }
 
 TEST_F(EventStoreTest, CalendarsKeepTheirOrderAndOneObjectEach) {
