@@ -287,6 +287,9 @@ void MergeContactTableViewController::doActualCleanMergeWorkInAddressBook(const 
             if (!mergeGroup(groups[i], job)) break;
             if (afterMergedGroup) afterMergedGroup(i, groups.size());
         }
+        // The job's final save, here so that a failure keeps the groups listed.
+        BucketMerger final{*this, job.run, job.mergedIDs, nullptr, nullptr, mergeSave, job.saveFailed, job.saveError};
+        if (!job.saveFailed && ABAddressBookHasUnsavedChanges(addressBook)) final.saveNow();
         if (job.saveFailed) {
             outcome.saveFailed = true;
             outcome.saveError = job.saveError;
@@ -345,14 +348,10 @@ void MergeContactTableViewController::doActualExtensiveCleanWork_InAddressBook(c
                 ABRecordSetValue(person, repeat.propertyID, copy);
             }
         }
-        NSError error;
-        const bool saved = mergeSave ? mergeSave(addressBook, &error) : ABAddressBookSave(addressBook, &error);
-        if (!saved) {
-            ABAddressBookRevert(addressBook);
-            outcome.saveFailed = true;
-            outcome.saveError = error;
-            outcome.remaining = entries;
-        }
+        MergeJob job(addressBook, theMergeAction, StopToken(), true);
+        BucketMerger saver{*this, job.run, job.mergedIDs, nullptr, nullptr, mergeSave, outcome.saveFailed,
+                           outcome.saveError};
+        if (!saver.saveNow()) outcome.remaining = entries;
     }
     installMergeOutcome(std::move(outcome));
     if (app) app->isWorkingOnAddressbook = false;
@@ -387,12 +386,9 @@ void MergeContactTableViewController::doActualCleanMergeWork_Concurrently_InAddr
                 if (!mergeGroup(groups[i], job)) break;
             }
             if (saveAtEnd && !job.saveFailed && ABAddressBookHasUnsavedChanges(book)) {
-                NSError error;
-                if (!(mergeSave ? mergeSave(book, &error) : ABAddressBookSave(book, &error))) {
-                    ABAddressBookRevert(book);
-                    job.saveFailed = true;
-                    job.saveError = error;
-                }
+                BucketMerger saver{*this, job.run, job.mergedIDs, nullptr, nullptr, mergeSave, job.saveFailed,
+                                   job.saveError};
+                saver.saveNow();
             }
             if (job.saveFailed) {
                 std::lock_guard<std::mutex> g(lock);

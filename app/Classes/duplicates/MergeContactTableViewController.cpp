@@ -407,21 +407,23 @@ void MergeContactTableViewController::performAction() {
             if (jobForm_ == MergeResultList::Form::Extensive) doActualExtensiveCleanWork_InAddressBook(book);
             else doActualCleanMergeWorkInAddressBook(book);
         }
-        // Whatever the job left unsaved is saved now; the save is checked like every other.
-        if (ABAddressBookHasUnsavedChanges(book)) {
-            NSError error;
-            const bool saved = mergeSave ? mergeSave(book, &error) : ABAddressBookSave(book, &error);
-            if (!saved) {
-                ABAddressBookRevert(book);
-                performSelectorOnMainThread([error] {
-                    if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared())
-                        app->showWarningMessage1AndMsg2(NSLocalizedString("The address book could not be saved."),
-                                                        error.localizedDescription);
-                }, false);
-            }
-        }
+        saveJobAddressBook(book);
     }
     performSelectorOnMainThread([this] { action(); }, false);
+}
+
+bool MergeContactTableViewController::saveJobAddressBook(const ABAddressBookRef& book) {
+    // Whatever the job left unsaved is saved now; the save is checked like every other.
+    if (!ABAddressBookHasUnsavedChanges(book)) return true;
+    NSError error;
+    if (mergeSave ? mergeSave(book, &error) : ABAddressBookSave(book, &error)) return true;
+    ABAddressBookRevert(book);
+    performSelectorOnMainThread([error] {
+        if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared())
+            app->showWarningMessage1AndMsg2(NSLocalizedString("The address book could not be saved."),
+                                            error.localizedDescription);
+    }, false);
+    return false;
 }
 
 void MergeContactTableViewController::postProgress(size_t done, size_t total) {

@@ -168,6 +168,9 @@ public:
 
     // --- Jobs ---
     void performAction();      // the body of every job's thread
+    // The job's final save of its handle, checked: a failure reverts the handle and shows the
+    // common warning. NO when it failed.
+    bool saveJobAddressBook(const ABAddressBookRef& addressBook);
     void updateProgressView(); // main thread
     void action();             // the end of a job, main thread
     void refreshAllContactView();
