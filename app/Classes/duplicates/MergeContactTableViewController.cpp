@@ -389,8 +389,14 @@ void MergeContactTableViewController::performAction() {
     ABAddressBookRef book = app ? app->copyMyAddressBook() : nullptr;
     if (book) {
         if (typeOfWork == kFind) {
-            comparedPeopleSet.clear();
-            doActualFindWork2_InAddressBook(book);
+            if (app->lookForDuplicatesAdvanced) {
+                doActualFindWorkAdvanced_InAddressBook(book);
+            } else if (app->lookForDuplicatesExtensive) {
+                doActualExtensiveFindWork_InAddressBook(book);
+            } else {
+                comparedPeopleSet.clear();
+                doActualFindWork2_InAddressBook(book);
+            }
         } else if (typeOfWork == kMerge) {
             if (jobForm_ == MergeResultList::Form::Extensive) doActualExtensiveCleanWork_InAddressBook(book);
             else doActualCleanMergeWorkInAddressBook(book);

@@ -1,6 +1,7 @@
 // The Fast finder: the pair test and its checks, the walk over runs and windows, the group
 // order, the linked-card filter, the cap and the resume point.
 #include <gtest/gtest.h>
+#include "Classes/contacts/allContactsViewController.h"
 #include "Classes/duplicates/MergeContactTableViewController.h"
 #include "app/Classes/duplicates/DuplicateTestBook.h"
 
@@ -118,7 +119,9 @@ TEST_F(FastFinderTest, CapAndResume) {
     ASSERT_EQ(resumed.groups.size(), 99u);
     EXPECT_EQ(resumed.groups.front(), (std::vector<ABRecordID>{ids[1003], ids[1002]}));
     EXPECT_EQ(resumed.resumePoint, 0);
-    EXPECT_EQ(walk(list, 999999).groups.size(), 501u) << "a resume point the list does not hold starts over";
+    EXPECT_EQ(walk(list, 999999).groups.size(), 501u) << "a resume point the book does not hold starts over";
+    const ABRecordID elsewhere = ABRecordGetRecordID(personWith({{kABPersonFirstNameProperty, "Zed"}}));
+    EXPECT_EQ(walk(list, elsewhere).groups.size(), 501u) << "a contact of the book the list does not hold too";
 }
 
 TEST_F(FastFinderTest, LinkedCardsWithTheSettingOnAndOff) {
@@ -132,12 +135,29 @@ TEST_F(FastFinderTest, LinkedCardsWithTheSettingOnAndOff) {
 }
 
 TEST_F(FastFinderTest, OlderFindersCompareWholeBooksAndSections) {
-    std::vector<ABRecordID> ids = people(14, {{0, 13}});
-    delegate.addressBook = book;
+    std::vector<ABRecordID> ids = people(14, {{0, 13}, {2, 3}});
     merge->doActualFindWork();
-    ASSERT_EQ(merge->duplicatedContactArray.size(), 1u);
+    ASSERT_EQ(merge->duplicatedContactArray.size(), 2u);
     EXPECT_EQ(*merge->duplicatedContactArray[0].ids, (std::vector<ABRecordID>{ids[13], ids[0]}));
-    EXPECT_EQ(merge->totalDuplicates, 2);
+    EXPECT_EQ(merge->totalDuplicates, 4);
+
+    // The section-wide forms walk the All Contacts list: 0 and 13 are 13 apart in one section.
+    delegate.myAllContactsController = std::make_shared<allContactsViewController>();
+    delegate.myAllContactsController->displayList = std::make_shared<DisplayList>(DisplayList{section("P", ids)});
+    merge->doActualFindWork1();
+    std::vector<ABRecordID> flat;
+    for (const auto& e : merge->flatDuplicateList) {
+        flat.push_back(e->personRecordID);
+        EXPECT_FALSE(e->checked);
+    }
+    EXPECT_EQ(flat, (std::vector<ABRecordID>{ids[0], ids[13], ids[2], ids[3]}));
+
+    // The third form counts only pairs of cards linked with each other.
+    ASSERT_TRUE(ABPersonLinkPerson(ABAddressBookGetPersonWithRecordID(book, ids[2]),
+                                   ABAddressBookGetPersonWithRecordID(book, ids[3])));
+    saveBook();
+    merge->doActualFindWork3_InAddressBook(book);
+    EXPECT_TRUE(merge->duplicatedContactArray.empty()) << "a group of linked cards only is not listed";
 }
 
 } // namespace

@@ -227,6 +227,36 @@ TEST_F(MergeContactTableViewControllerTest, ProgressInWholePercent) {
     EXPECT_EQ(m.progressLabel->text(), "Please wait ... 70%");
 }
 
+TEST_F(MergeContactTableViewControllerTest, TheMergeFollowsTheFormOfTheList) {
+    // An Extensive list is worked as one, whatever the finder setting says now.
+    ABAddressBookRef book = ABAddressBookCreate();
+    ABRecordRef p = ABPersonCreate();
+    ABMutableMultiValueRef phones = ABMultiValueCreateMutable(kABMultiStringPropertyType);
+    for (const char* n : {"555 1", "5551", "555 2"}) ABMultiValueAddValueAndLabel(phones, std::string(n), kABHomeLabel);
+    ABRecordSetValue(p, kABPersonPhoneProperty, phones);
+    ABAddressBookAddRecord(book, p);
+    ASSERT_TRUE(ABAddressBookSave(book));
+    auto& m = open();
+    app_->lookForDuplicatesExtensive = false;
+    std::vector<Ref<ExtensiveDupWrapper>> found;
+    app_->theUtilities->getDuplicatePropertyForPersonInArray(p, found);
+    ASSERT_EQ(found.size(), 1u);
+    m.duplicatedContactArray.reset(MergeResultList::Form::Extensive);
+    m.duplicatedContactArray.appendExtensive(found[0]);
+    m.tableView()->reloadData();
+    ASSERT_TRUE(UIAutomation::tapBarButton("Merge"));
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+    EXPECT_EQ(m.tableViewEditingStyleForRowAtIndexPath(*m.tableView(), NSIndexPath::indexPathForRowInSection(1, 0)),
+              UITableViewCellEditingStyleNone)
+        << "no row can be swiped away while a job runs";
+    waitForJob();
+    ABAddressBookRef fresh = ABAddressBookCreate();
+    EXPECT_EQ(ABMultiValueGetCount(ABRecordCopyMultiValue(
+                  ABAddressBookGetPersonWithRecordID(fresh, ABRecordGetRecordID(p)), kABPersonPhoneProperty)),
+              2);
+    EXPECT_EQ(ABAddressBookGetPersonCount(fresh), 1);
+}
+
 TEST_F(MergeContactTableViewControllerTest, FindAgainWithoutMergingStartsFromTheBeginning) {
     auto& m = open();
     m.lastFoundDupID = 12345;
