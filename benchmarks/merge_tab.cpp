@@ -8,7 +8,8 @@
 //                besides, it stops at the cap). Should cost at most three times FullRead.
 //   MergeGroups  the merge job over N groups of two (the pairs are made outside the timing)
 //                and its final save; grows linearly with N, 1,000 groups within three
-//                FullReads.
+//                FullReads. Opening the job's handle (reading the book) is most of it; the
+//                OnAnOpenHandle form leaves that out and shows what each group adds.
 //   MergeBucket  one bucket of N members with ten phones each into a new contact: linear in
 //                the values, since the already-present test is a set look-up.
 #include <benchmark/benchmark.h>
@@ -154,6 +155,27 @@ void BM_MergeGroups(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_MergeGroups)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same with the job's handle opened (the book read) outside the timing: what the merge
+// itself adds per group.
+void BM_MergeGroupsOnAnOpenHandle(benchmark::State& state) {
+    useBook(50000, 50);
+    MergeContactTableViewController& merge = controller();
+    for (auto _ : state) {
+        state.PauseTiming();
+        listFreshPairs(merge, (int)state.range(0));
+        ABAddressBookRef book = ABAddressBookCreate();
+        benchmark::DoNotOptimize(ABAddressBookGetPersonCount(book));
+        state.ResumeTiming();
+        merge.doActualCleanMergeWorkInAddressBook(book);
+        merge.saveJobAddressBook(book);
+        state.PauseTiming();
+        runMainLoopUntilIdle(10);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MergeGroupsOnAnOpenHandle)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_MergeBucket(benchmark::State& state) {
     useBook(50000, 50);
