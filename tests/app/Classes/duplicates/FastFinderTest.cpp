@@ -124,6 +124,30 @@ TEST_F(FastFinderTest, CapAndResume) {
     EXPECT_EQ(walk(list, elsewhere).groups.size(), 501u) << "a contact of the book the list does not hold too";
 }
 
+TEST_F(FastFinderTest, ResumePointWhenEveryFollowerMatched) {
+    // 496 pairs, then a block of ten alike contacts whose first entry brings the count over
+    // the cap with no follower that failed to match.
+    struct Case {
+        const char* name;
+        int afterBlock;   // distinct entries after the block in its section
+        size_t expected;  // index into the section's ids, or past its end: the next section
+    };
+    const std::vector<Case> cases = {{"ten further on in the run", 5, 10}, {"the next section", 1, 11}};
+    for (const Case& c : cases) {
+        std::vector<std::pair<int, int>> twins;
+        for (int i = 0; i < 992; i += 2) twins.emplace_back(i, i + 1);
+        for (int i = 993; i < 1002; ++i) twins.emplace_back(992, i);
+        std::vector<ABRecordID> ids = people(1002 + c.afterBlock + 1, twins);
+        std::vector<ABRecordID> a(ids.begin(), ids.begin() + 992);
+        std::vector<ABRecordID> b(ids.begin() + 992, ids.end() - 1);
+        DisplayList list{section("A", a), section("B", b), section("C", {ids.back()})};
+        M::FastFindResult found = walk(list);
+        EXPECT_EQ(found.totalDuplicates, 1002) << c.name;
+        const ABRecordID expected = c.expected < b.size() ? b[c.expected] : ids.back();
+        EXPECT_EQ(found.resumePoint, expected) << c.name;
+    }
+}
+
 TEST_F(FastFinderTest, LinkedCardsWithTheSettingOnAndOff) {
     const ABRecordRef a = personWith({{kABPersonFirstNameProperty, "Kim"}});
     const ABRecordRef b = personWith({{kABPersonFirstNameProperty, "Kim"}});
