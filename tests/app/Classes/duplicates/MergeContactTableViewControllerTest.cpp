@@ -5,6 +5,7 @@
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/contacts/allContactsViewController.h"
 #include "Classes/contacts/myPersonViewController.h"
+#include "Classes/duplicates/DuplicateInfoViewController.h"
 #include "Classes/duplicates/DuplicatesCleanerTableViewController.h"
 #include "Classes/duplicates/MergeContactTableViewController.h"
 #include "app/Classes/LaunchFixture.h"
@@ -68,6 +69,12 @@ TEST_F(MergeContactTableViewControllerTest, ButtonsAndProgressDisplay) {
     EXPECT_EQ(m.progressLabel->frame(), CGRectMake(0.19 * screen.size.width, 0.26 * screen.size.height,
                                                    0.7 * screen.size.width, 24));
     EXPECT_TRUE(m.progressBar->isHidden() && m.progressLabel->isHidden());
+    // The summary row's info button opens the Merge tab's guide.
+    ASSERT_TRUE(UIAutomation::tapAccessory(0, 0));
+    UIAutomation::waitUntilIdle(5);
+    auto* info = dynamic_cast<DuplicateInfoViewController*>(m.navigationController()->topViewController());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(DuplicateInfoViewController::documentNameForType(info->type), "Mergeinfo");
 }
 
 TEST_F(MergeContactTableViewControllerTest, FindListsGroupsAndTheSummaryCountsThem) {
