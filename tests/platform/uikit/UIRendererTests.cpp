@@ -202,6 +202,30 @@ TEST(UIRendererTests, BadgesAndBarItemsAreRecordedWithTheirTexts) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Merge"), texts.end());
 }
 
+// The More tab of a tab bar with more tabs than slots shows its image above its title, as the
+// other tabs do.
+TEST(UIRendererTests, TheMoreTabShowsItsImage) {
+    resetUIKit();
+    auto tabs = std::make_shared<UITabBarController>();
+    tabs->init();
+    tabs->setViewControllers(makeTabs({"A", "B", "C", "D", "E", "F", "G"}));
+    ASSERT_TRUE(tabs->hasMoreTab());
+    UITabBar& bar = *tabs->tabBar();
+    bar.setFrame(CGRectMake(0, 0, 320, 49));
+    auto rec = CGContext::createRecording(CGSizeMake(320, 49));
+    UIRenderer::renderView(rec.get(), bar);
+    const CGRect more = UIRenderer::tabBarItemFrames(bar).back();
+    bool image = false, title = false;
+    for (auto& r : rec->records()) {
+        if (!CGRectIntersectsRect(r.rect, more)) continue;
+        if (r.kind == CGDrawingRecord::Kind::Image && r.imageName == "more") image = true;
+        if (r.kind == CGDrawingRecord::Kind::Text && r.text == "More") title = true;
+    }
+    EXPECT_TRUE(image);
+    EXPECT_TRUE(title);
+    resetUIKit();
+}
+
 TEST(UIRendererTests, ToolbarSpacesPushItemsApart) {
     UIToolbar bar(CGRectMake(0, 0, 320, 44));
     auto a = UIBarButtonItem::itemWithTitle(std::string("Find"), UIBarButtonItemStyleBordered);
