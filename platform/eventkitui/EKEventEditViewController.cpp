@@ -27,7 +27,8 @@ Ref<UITextField> makeField(const std::string& placeholder, const std::string& te
 
 std::string dayText(NSDate date, bool allDay) {
     NSDateFormatter f;
-    f.setDateStyle(NSDateFormatterMediumStyle);
+    // A timed row holds the date and the time: the short date leaves room for both.
+    f.setDateStyle(allDay ? NSDateFormatterMediumStyle : NSDateFormatterShortStyle);
     f.setTimeStyle(allDay ? NSDateFormatterNoStyle : NSDateFormatterShortStyle);
     return f.stringFromDate(date);
 }
@@ -155,7 +156,6 @@ bool EKEventEditViewController::isStoredSeries() const {
 
 void EKEventEditViewController::done() {
     if (completed_ || !event_) return;
-    if (form_) form_->readFields();
     const bool inverted = values_.allDay
                               ? NSCalendar::currentCalendar()->startOfDayForDate(values_.end) <
                                     NSCalendar::currentCalendar()->startOfDayForDate(values_.start)
@@ -246,7 +246,6 @@ void EKEventEditViewController::finish(EKEventEditViewAction action) {
 }
 
 void EKEventEditViewController::pushDateScreen(bool start) {
-    form_->readFields();
     EKEventEditViewController* self = this;
     auto screen = std::make_shared<DateScreen>(start ? values_.start : values_.end, values_.allDay,
                                                [self, start](NSDate date) {
@@ -266,7 +265,6 @@ void EKEventEditViewController::pushDateScreen(bool start) {
 }
 
 void EKEventEditViewController::pushChoices(int which) {
-    form_->readFields();
     std::vector<std::string> titles;
     long chosen = -1;
     EKEventEditViewController* self = this;
@@ -336,14 +334,29 @@ void EKEventEditViewController::Form::viewDidLoad() {
     allDay_->addTargetActionForControlEvents(
         this,
         [self](UIControl*) {
-            self->readFields();
             Values& values = self->editor_->values_;
             values.allDay = self->allDay_->isOn();
             if (!values.allDay && values.end <= values.start) values.end = values.start.dateByAddingTimeInterval(3600);
             self->tableView()->reloadData();
         },
         UIControlEventValueChanged);
-    title_->becomeFirstResponder();
+    // Each field writes its text into the values as it is typed.
+    const std::pair<Ref<UITextField>, std::string Values::*> fields[] = {
+        {title_, &Values::title}, {location_, &Values::location}, {url_, &Values::URL}, {notes_, &Values::notes}};
+    for (const auto& [field, member] : fields) {
+        UITextField* f = field.get();
+        auto m = member;
+        field->addTargetActionForControlEvents(
+            this, [self, f, m](UIControl*) { self->editor_->values_.*m = f->text(); }, UIControlEventEditingChanged);
+    }
+}
+
+void EKEventEditViewController::Form::viewDidAppear(bool animated) {
+    UITableViewController::viewDidAppear(animated);
+    if (!focused_) {
+        focused_ = true;
+        title_->becomeFirstResponder();
+    }
 }
 
 void EKEventEditViewController::Form::viewWillAppear(bool animated) {

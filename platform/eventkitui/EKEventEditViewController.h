@@ -81,11 +81,13 @@ public:
         explicit Form(EKEventEditViewController* editor) : editor_(editor) {}
         void viewDidLoad() override;
         void viewWillAppear(bool animated) override;
+        // The title field takes the focus when the form first shows.
+        void viewDidAppear(bool animated) override;
         long numberOfSectionsInTableView(UITableView& tableView) override;
         long tableViewNumberOfRowsInSection(UITableView& tableView, long section) override;
         Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
         void tableViewDidSelectRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
-        // Copies the text fields into the values.
+        // Copies the text fields into the values (typing does so as it goes).
         void readFields();
 
     private:
@@ -93,6 +95,7 @@ public:
         EKEventEditViewController* editor_;
         Ref<UITextField> title_, location_, url_, notes_;
         Ref<UISwitch> allDay_;
+        bool focused_ = false;
     };
 
 private:
