@@ -63,7 +63,7 @@ public:
     Ref<EKCalendar> calendarWithIdentifier(const std::string& identifier);
     Ref<EKCalendar> defaultCalendarForNewEvents();
     Ref<EKCalendar> defaultCalendarForNewReminders();
-    // Calendars are written at once when commit is YES, else with the next commit.
+    // Calendars are written at once, whatever `commit` says (their changes are never pending).
     bool saveCalendarCommitError(const Ref<EKCalendar>& calendar, bool commit, NSError* error = nullptr);
     bool removeCalendarCommitError(const Ref<EKCalendar>& calendar, bool commit, NSError* error = nullptr);
     // Reads calendars and sources again when another store changed them. The objects of
@@ -139,3 +139,6 @@ std::string EKEventStoreStorePath();
 // application's access answers, which stay as they are: for the device's own tools.
 void EKEventStoreBeginOwnerAccess();
 void EKEventStoreEndOwnerAccess();
+// The store's source of that type, made (with that title) when there is none.
+Ref<EKSource> EKEventStoreEnsureSource(const Ref<EKEventStore>& store, EKSourceType type,
+                                       const std::string& title);

@@ -43,13 +43,9 @@ public:
     // The calendar of the item the rule belongs to (set when the item is saved).
     std::string calendarIdentifier;
 
-    // The rule as an iCalendar RRULE value ("FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE"). An end date
-    // is written as UNTIL at the last second of its day in `zone` (UTC when null).
-    std::string iCalendarRuleText(const class NSTimeZone* zone = nullptr) const;
-    // Reads an RRULE value; null (and the reason in `why`) when libical refuses it or it
-    // repeats more often than daily.
-    static Ref<EKRecurrenceRule> ruleFromICalendarText(const std::string& text,
-                                                       std::string* why = nullptr);
+    // The rule as an iCalendar RRULE value ("FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE"), without its
+    // end (the writer adds COUNT or UNTIL in the item's own terms).
+    std::string iCalendarRuleTextWithoutEnd() const;
 
     bool operator==(const EKRecurrenceRule&) const = default;
 };
