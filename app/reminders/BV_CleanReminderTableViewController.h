@@ -35,6 +35,8 @@ public:
     void didReceiveMemoryWarning() override;
 
     void retrieveAllReminders();
+    // A fetch was started whose reminders are not installed yet.
+    bool isFetching() const { return fetchInstalled_ < fetchesStarted_; }
     // EKEventStoreChangedNotification of the reminder store; also sent by code.
     void storeChanged();
     void updateProgressView();

@@ -55,6 +55,8 @@ public:
 
     // --- Model ---
     void retrieveAllReminders();
+    // A fetch was started whose reminders are not installed yet.
+    bool isFetching() const { return fetchInstalled_ < fetchesStarted_; }
     BV_ReminderSectionTable getRemindersFromArrayOption(const std::vector<Ref<EKReminder>>& reminders,
                                                         const std::vector<std::string>& keys) const;
     std::vector<std::vector<Ref<EKReminder>>> getSortedValuesFromDict(const BV_ReminderSectionTable& table) const;
