@@ -75,6 +75,7 @@ void BV_ReminderListViewController::viewDidLoad() {
     UITableViewController::viewDidLoad();
     dataSourceArray.clear();
     sectionKeys = BV_ReminderSectionKeys::localized();
+    tableView()->allowsSelectionDuringEditing = true;
     tableView()->allowsMultipleSelectionDuringEditing = true;
     reminderDict.clear();
     eventsArray.clear();
@@ -160,6 +161,7 @@ void BV_ReminderListViewController::viewDidDisappear(bool animated) { UITableVie
 
 void BV_ReminderListViewController::setEditingAnimated(bool editing, bool animated) {
     UITableViewController::setEditingAnimated(editing, animated);
+    tableView()->allowsSelectionDuringEditing = true;
     tableView()->allowsMultipleSelectionDuringEditing = true;
     if (UINavigationController* nav = navigationController()) {
         if (editing) {
