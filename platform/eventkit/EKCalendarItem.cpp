@@ -30,6 +30,7 @@ EKCalendarItem& EKCalendarItem::operator=(const EKCalendarItem& other) {
     lastModifiedDate_ = other.lastModifiedDate_;
     alarms_ = copied(other.alarms_);
     rules_ = copied(other.rules_);
+    keepDates_ = other.keepDates_;
     return *this;
 }
 

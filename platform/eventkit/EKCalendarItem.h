@@ -64,6 +64,7 @@ public:
     std::optional<NSDate> creationDate_, lastModifiedDate_;
     std::vector<Ref<EKAlarm>> alarms_;
     std::vector<Ref<EKRecurrenceRule>> rules_;
+    bool keepDates_ = false; // a save keeps creationDate_ and lastModifiedDate_ as they are
 
 protected:
     EKCalendarItem() = default;

@@ -180,6 +180,9 @@ struct EKEventStore::Impl {
     // Rows this store wrote, with the stamp it wrote: its own writes are not changes elsewhere.
     std::unordered_map<long long, long long> ownStamps;
 
+    // While the iCalendar reader fills subscribed calendars.
+    bool fillingSubscriptions = false;
+
     std::mutex fetchLock;
     std::set<long> cancelledFetches;
     long nextFetch = 1;
@@ -552,6 +555,11 @@ struct EKEventStore::Impl {
         r.url = item.URL;
         r.alarms = item.alarms();
         r.modified = NSDate::date().timeIntervalSinceReferenceDate();
+        if (item.keepDates_) {
+            // Items read from a file keep the dates the file gave them.
+            if (item.lastModifiedDate_) r.modified = item.lastModifiedDate_->timeIntervalSinceReferenceDate();
+            if (item.creationDate_) r.created = item.creationDate_->timeIntervalSinceReferenceDate();
+        }
         if (r.created == 0) r.created = r.modified;
         return r;
     }
@@ -602,7 +610,7 @@ struct EKEventStore::Impl {
             return false;
         }
         // The device's own import tool fills subscribed calendars.
-        bool importing = EKOwnerAccess() && item.calendar->isSubscribed();
+        bool importing = fillingSubscriptions && item.calendar->isSubscribed();
         if (!item.calendar->allowsContentModifications() && !importing) {
             setError(error, EKErrorCalendarReadOnly, "The calendar is read-only.");
             return false;
@@ -1298,6 +1306,44 @@ struct EKEventStore::Impl {
         return eventFromRow(series, *first);
     }
 
+    EKEventStoreExport exportEvents(const std::vector<Ref<EKCalendar>>& cals) {
+        EKEventStoreExport out;
+        std::lock_guard<std::recursive_mutex> g(lock);
+        if (!accessGranted(EKEntityTypeEvent) || !open(nullptr)) return out;
+        loadCalendars();
+        std::set<long long> rows = calendarRows(cals, EKEntityTypeEvent);
+        std::vector<EKRow> all;
+        for (long long cal : rows)
+            for (auto& r : queryRows("kind = 0 AND calendar_id = ?1", [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, cal); }))
+                if (!pending.count(r.id)) all.push_back(std::move(r));
+        for (auto& [id, pc] : pending)
+            if (pc.row && pc.row->kind == EKRowEvent && rows.count(pc.row->calendarID)) all.push_back(*pc.row);
+        std::map<long long, size_t> seriesIndex;
+        for (auto& r : all)
+            if (r.seriesID == 0 && r.repeating()) {
+                seriesIndex[r.id] = out.series.size();
+                EKEventStoreExport::Series s;
+                s.master = eventFromRow(r, std::nullopt);
+                for (double x : r.exdates) s.exdates.push_back(EKMomentFromStored(x, r.tz));
+                out.series.push_back(std::move(s));
+            }
+        for (auto& r : all) {
+            if (r.seriesID != 0) {
+                auto it = seriesIndex.find(r.seriesID);
+                if (it != seriesIndex.end()) out.series[it->second].detached.push_back(eventFromRow(r, std::nullopt));
+            } else if (!r.repeating()) {
+                out.singles.push_back(eventFromRow(r, std::nullopt));
+            }
+        }
+        return out;
+    }
+
+    std::vector<Ref<EKReminder>> remindersInCalendar(const Ref<EKCalendar>& cal) {
+        ReminderPredicate p;
+        p.calendars = std::vector<Ref<EKCalendar>>{cal};
+        return fetchReminders(p);
+    }
+
     bool refreshItem(EKCalendarItem& item) {
         std::lock_guard<std::recursive_mutex> g(lock);
         if (item.rowID == 0) return true;
@@ -1775,6 +1821,19 @@ Ref<EKCalendar> EKCalendar::calendarForEntityTypeEventStore(EKEntityType entityT
 
 Ref<EKCalendar> EKCalendar::calendarWithEventStore(const Ref<EKEventStore>& eventStore) {
     return calendarForEntityTypeEventStore(EKEntityTypeEvent, eventStore);
+}
+
+void EKSetFillingSubscriptions(EKEventStore& store, bool on) {
+    std::lock_guard<std::recursive_mutex> g(store.impl().lock);
+    store.impl().fillingSubscriptions = on;
+}
+
+EKEventStoreExport EKExportEvents(EKEventStore& store, const std::vector<Ref<EKCalendar>>& calendars) {
+    return store.impl().exportEvents(calendars);
+}
+
+std::vector<Ref<EKReminder>> EKRemindersInCalendar(EKEventStore& store, const Ref<EKCalendar>& calendar) {
+    return store.impl().remindersInCalendar(calendar);
 }
 
 bool EKCalendarItem::refresh() {

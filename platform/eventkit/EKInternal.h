@@ -109,3 +109,18 @@ double EKWallOfMoment(double moment, const NSTimeZone& zone);
 double EKMomentOfWall(double wall, const NSTimeZone& zone);
 // A row's zone, or the device's for a floating row.
 Ref<NSTimeZone> EKZoneOfRow(const std::string& tz);
+
+// What the iCalendar writer reads of a store's events (EKEventStore.cpp).
+struct EKEventStoreExport {
+    std::vector<Ref<EKEvent>> singles;
+    struct Series {
+        Ref<EKEvent> master; // the series as it starts, with its rules
+        std::vector<NSDate> exdates;
+        std::vector<Ref<EKEvent>> detached;
+    };
+    std::vector<Series> series;
+};
+EKEventStoreExport EKExportEvents(EKEventStore& store, const std::vector<Ref<EKCalendar>>& calendars);
+std::vector<Ref<EKReminder>> EKRemindersInCalendar(EKEventStore& store, const Ref<EKCalendar>& calendar);
+// Lets the iCalendar reader save into subscribed (read-only) calendars of the store.
+void EKSetFillingSubscriptions(EKEventStore& store, bool on);
