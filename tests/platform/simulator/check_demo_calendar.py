@@ -106,7 +106,7 @@ for name, list_name in [("Errands.ics", "Errands"), ("WorkReminders.ics", "Work"
     titles = [" ".join(str(t["SUMMARY"]).split()).lower() for t in todos]
     check(len(titles) > len(set(titles)), name + ": duplicate reminders")
 errands = items(read("Errands.ics"), "VTODO")
-check(any(a.get("X-QUILLBOOK-PROXIMITY") == "ARRIVE" for t in errands for a in t.walk("VALARM")),
+check(any(a.get("X-QUILLBOOK-PROXIMITY") == "ENTER" for t in errands for a in t.walk("VALARM")),
       "Errands: a location alarm")
 
 for f in failures:
