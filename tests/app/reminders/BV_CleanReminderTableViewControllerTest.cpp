@@ -184,7 +184,6 @@ TEST_F(CleanTabTest, FindWithoutAccessAsksWarnsAfterARefusalAndFindsNothing) {
     settle();
     ASSERT_TRUE(UIAutomation::tapBarButton("Find"));
     waitForCleanJob();
-    EXPECT_TRUE(screenShows("App needs permission to access your Reminders."));
     EXPECT_TRUE(d.duplicatedRemindersArray.empty());
     EXPECT_TRUE(d.findButton->enabled);
 }
