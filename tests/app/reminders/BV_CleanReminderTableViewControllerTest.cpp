@@ -186,6 +186,9 @@ TEST_F(CleanTabTest, FindWithoutAccessAsksWarnsAfterARefusalAndFindsNothing) {
     waitForCleanJob();
     EXPECT_TRUE(d.duplicatedRemindersArray.empty());
     EXPECT_TRUE(d.findButton->enabled);
+    // The refusal comes back on another thread; the warning follows it on the main queue.
+    EXPECT_TRUE(runMainLoopUntil([] { return screenShows("App needs permission to access your Reminders."); }, 10));
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
 }
 
 } // namespace
