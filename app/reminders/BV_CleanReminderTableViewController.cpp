@@ -13,6 +13,7 @@
 #include "foundation/NSThread.h"
 #include "reminders/BV_DuplicateReminderRule.h"
 #include "reminders/BV_ReminderRemoval.h"
+#include "reminders/BV_ReminderTabs.h"
 #include "reminders/BV_ReminderListViewController.h"
 #include "uikit/UIColor.h"
 #include "uikit/UIFont.h"
@@ -42,17 +43,6 @@ void BV_CleanReminderTableViewController::initWithStyle(UITableViewStyle style) 
     tabBarItem()->image = UIImage::imageNamed("reminders");
 }
 
-Ref<EKEventStore> BV_CleanReminderTableViewController::reminderStore() {
-    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-    return app ? app->eventStoreInDelegate_forReminder : nullptr;
-}
-
-void BV_CleanReminderTableViewController::fillStoreSlot() {
-    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-    if (app && !app->eventStoreInDelegate_forReminder)
-        app->eventStoreInDelegate_forReminder = QuillbookAppDelegate::sharedEventStoreForReminder();
-}
-
 void BV_CleanReminderTableViewController::viewDidLoad() {
     UITableViewController::viewDidLoad();
     findButton = UIBarButtonItem::itemWithTitle(NSLocalizedString("Find"), UIBarButtonItemStylePlain,
@@ -65,9 +55,9 @@ void BV_CleanReminderTableViewController::viewDidLoad() {
     duplicatedRemindersArray.clear();
     eventsArray.clear();
 
-    fillStoreSlot();
+    BV_ReminderTabs::fillStoreSlot();
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-    const Ref<EKEventStore> store = reminderStore();
+    const Ref<EKEventStore> store = BV_ReminderTabs::store();
     if (EKEventStore::authorizationStatusForEntityType(EKEntityTypeReminder) == EKAuthorizationStatusAuthorized) {
         retrieveAllReminders();
     } else {
@@ -89,19 +79,7 @@ void BV_CleanReminderTableViewController::viewDidLoad() {
     navigationItem()->title = NSLocalizedString("Duplicates");
     progressShowing = false;
 
-    const CGRect screen = UIScreen::mainScreen().bounds();
-    const CGFloat w = screen.size.width, h = screen.size.height;
-    progressBar = std::make_shared<UIProgressView>(UIProgressViewStyleDefault);
-    progressBar->setFrame(CGRectMake(0.19 * w, 0.33 * h, 0.6 * w, 24));
-    progressBar->tag = 1000;
-    progressLabel = std::make_shared<UILabel>(CGRectMake(0.19 * w, 0.26 * h, 0.7 * w, 24));
-    progressLabel->setText(NSLocalizedString("Please wait ..."));
-    progressLabel->font = UIFont::boldSystemFontOfSize(22);
-    progressLabel->textColor = UIColor::blueColor();
-    tableView()->addSubview(progressBar);
-    tableView()->addSubview(progressLabel);
-    progressBar->setHidden(true);
-    progressLabel->setHidden(true);
+    BV_ReminderTabs::addProgressDisplay(*tableView(), progressBar, progressLabel);
 }
 
 void BV_CleanReminderTableViewController::accessGranted() {
@@ -110,7 +88,7 @@ void BV_CleanReminderTableViewController::accessGranted() {
         changeWaitingForJob_ = true;
         return;
     }
-    if (const Ref<EKEventStore> store = reminderStore()) store->refreshSourcesIfNecessary();
+    if (const Ref<EKEventStore> store = BV_ReminderTabs::store()) store->refreshSourcesIfNecessary();
     retrieveAllReminders();
     tableView()->reloadData();
 }
@@ -124,7 +102,7 @@ void BV_CleanReminderTableViewController::didReceiveMemoryWarning() {
 // Fetch and store changes
 
 void BV_CleanReminderTableViewController::retrieveAllReminders() {
-    const Ref<EKEventStore> store = reminderStore();
+    const Ref<EKEventStore> store = BV_ReminderTabs::store();
     if (!store) return;
     predicate = store->predicateForRemindersInCalendars(store->calendarsForEntityType(EKEntityTypeReminder));
     eventsArray.clear();
@@ -187,7 +165,7 @@ void BV_CleanReminderTableViewController::startJob(int code) {
 
 void BV_CleanReminderTableViewController::findDuplicatedReminders() {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-    const Ref<EKEventStore> store = reminderStore();
+    const Ref<EKEventStore> store = BV_ReminderTabs::store();
     if (store && EKEventStore::authorizationStatusForEntityType(EKEntityTypeReminder) != EKAuthorizationStatusAuthorized) {
         store->requestAccessToEntityTypeCompletion(EKEntityTypeReminder, [](bool granted, const NSError*) {
             if (granted) return;
@@ -251,7 +229,7 @@ void BV_CleanReminderTableViewController::doActualFindWork1() {
 }
 
 void BV_CleanReminderTableViewController::doActualCleanWork() {
-    const Ref<EKEventStore> store = reminderStore();
+    const Ref<EKEventStore> store = BV_ReminderTabs::store();
     std::vector<Ref<EKReminder>> removed;
     if (store)
         removed = BV_ReminderRemoval::removeReminders(*store, removalSnapshot_,
@@ -270,7 +248,7 @@ void BV_CleanReminderTableViewController::updateProgressView() {
     const float fraction = floatProgressView;
     if (progressBar) progressBar->setProgress(fraction);
     if (progressLabel)
-        progressLabel->setText(NSLocalizedString("Please wait ...") + stringWithFormat(" %i%%", (int)(fraction * 100)));
+        progressLabel->setText(BV_ReminderTabs::progressText(fraction));
 }
 
 void BV_CleanReminderTableViewController::action() {

@@ -79,8 +79,6 @@ public:
     Ref<UIActionSheet> confirmationSheet;
 
 private:
-    static Ref<EKEventStore> reminderStore();
-    void fillStoreSlot();
     void accessGranted();
     void startJob(int code);
     void setTabsEnabled(bool enabled);

@@ -14,6 +14,7 @@
 #include "reminders/BV_ActivityProvider.h"
 #include "reminders/BV_CleanReminderTableViewController.h"
 #include "reminders/BV_ReminderRemoval.h"
+#include "reminders/BV_ReminderTabs.h"
 #include "reminders/BV_SetupFile.h"
 #include "uikit/UIActivityViewController.h"
 #include "uikit/UIColor.h"
@@ -60,17 +61,6 @@ void BV_ReminderListViewController::initWithStyle(UITableViewStyle style) {
     tabBarItem()->image = UIImage::imageNamed("reminder");
 }
 
-Ref<EKEventStore> BV_ReminderListViewController::reminderStore() {
-    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-    return app ? app->eventStoreInDelegate_forReminder : nullptr;
-}
-
-void BV_ReminderListViewController::fillStoreSlot() {
-    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-    if (app && !app->eventStoreInDelegate_forReminder)
-        app->eventStoreInDelegate_forReminder = QuillbookAppDelegate::sharedEventStoreForReminder();
-}
-
 void BV_ReminderListViewController::viewDidLoad() {
     UITableViewController::viewDidLoad();
     dataSourceArray.clear();
@@ -84,12 +74,12 @@ void BV_ReminderListViewController::viewDidLoad() {
     tableView()->scrollEnabled = true;
     const std::string nib = isTablet() ? BV_ReminderListCell::kTabletNibName : BV_ReminderListCell::kPhoneNibName;
     tableView()->registerNibForCellReuseIdentifier(UINib::nibWithNibNameBundle(nib, nullptr), kCellIdentifier);
-    fillStoreSlot();
+    BV_ReminderTabs::fillStoreSlot();
 
     navigationItem()->setRightBarButtonItem(editButtonItem());
     navigationItem()->setLeftBarButtonItem(UIBarButtonItem::itemWithTitle(
         NSLocalizedString("List"), UIBarButtonItemStyleBordered, [this](UIBarButtonItem*) { listViewAction(); }, this));
-    if (const Ref<EKEventStore> store = reminderStore())
+    if (const Ref<EKEventStore> store = BV_ReminderTabs::store())
         NSNotificationCenter::defaultCenter().addObserver(this, EKEventStoreChangedNotification, store.get(),
                                                           [this](const NSNotification&) { storeChanged(); });
     createToolbarItems();
@@ -107,18 +97,7 @@ void BV_ReminderListViewController::viewDidLoad() {
     alertForConfirmation = UIActionSheet::make(std::nullopt, this, NSLocalizedString("Cancel"), NSLocalizedString("Delete"));
     alertForConfirmation->actionSheetStyle = UIActionSheetStyleDefault;
 
-    const CGRect screen = UIScreen::mainScreen().bounds();
-    const CGFloat w = screen.size.width, h = screen.size.height;
-    progressBar = std::make_shared<UIProgressView>(UIProgressViewStyleDefault);
-    progressBar->setFrame(CGRectMake(0.19 * w, 0.33 * h, 0.6 * w, 24));
-    progressLabel = std::make_shared<UILabel>(CGRectMake(0.19 * w, 0.26 * h, 0.7 * w, 24));
-    progressLabel->setText(NSLocalizedString("Please wait ..."));
-    progressLabel->font = UIFont::boldSystemFontOfSize(22);
-    progressLabel->textColor = UIColor::blueColor();
-    tableView()->addSubview(progressBar);
-    tableView()->addSubview(progressLabel);
-    progressBar->setHidden(true);
-    progressLabel->setHidden(true);
+    BV_ReminderTabs::addProgressDisplay(*tableView(), progressBar, progressLabel);
 
     if (EKEventStore::authorizationStatusForEntityType(EKEntityTypeReminder) == EKAuthorizationStatusAuthorized)
         retrieveAllReminders();
@@ -130,14 +109,14 @@ void BV_ReminderListViewController::checkAccess(const char* warning) {
     if (EKEventStore::authorizationStatusForEntityType(EKEntityTypeReminder) == EKAuthorizationStatusAuthorized) return;
     if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared())
         app->showWarningMessage1AndMsg2(NSLocalizedString(warning), "");
-    const Ref<EKEventStore> store = reminderStore();
+    const Ref<EKEventStore> store = BV_ReminderTabs::store();
     if (!store) return;
     std::weak_ptr<UIViewController> weakSelf = weak_from_this();
     store->requestAccessToEntityTypeCompletion(EKEntityTypeReminder, [weakSelf, this](bool granted, const NSError*) {
         if (!granted) return;
         dispatch_async(dispatch_get_main_queue(), [weakSelf, this] {
             if (!weakSelf.lock()) return;
-            if (const Ref<EKEventStore> store = reminderStore()) store->refreshSourcesIfNecessary();
+            if (const Ref<EKEventStore> store = BV_ReminderTabs::store()) store->refreshSourcesIfNecessary();
             retrieveAllReminders();
             tableView()->reloadData();
         });
@@ -148,7 +127,7 @@ void BV_ReminderListViewController::viewWillAppear(bool animated) {
     UITableViewController::viewWillAppear(animated);
     if (isEditing())
         if (UINavigationController* nav = navigationController()) nav->setToolbarHiddenAnimated(false, false);
-    fillStoreSlot();
+    BV_ReminderTabs::fillStoreSlot();
     checkAccess(kAppearWarning);
 }
 
@@ -194,7 +173,7 @@ std::vector<std::string> BV_ReminderListViewController::getSortedKeysFromDict(co
 }
 
 void BV_ReminderListViewController::retrieveAllReminders() {
-    const Ref<EKEventStore> store = reminderStore();
+    const Ref<EKEventStore> store = BV_ReminderTabs::store();
     if (!store) return;
     if (!selectedCalendarArray) {
         selectedCalendarArray.emplace();
@@ -231,7 +210,7 @@ void BV_ReminderListViewController::listControllerDidFinishSelectCalendars(
     BV_ListViewController&, const std::vector<std::string>& calendarIdentifiers) {
     if (!selectedCalendarArray) selectedCalendarArray.emplace();
     selectedCalendarArray->clear();
-    if (const Ref<EKEventStore> store = reminderStore())
+    if (const Ref<EKEventStore> store = BV_ReminderTabs::store())
         for (const std::string& identifier : calendarIdentifiers)
             if (Ref<EKCalendar> calendar = store->calendarWithIdentifier(identifier))
                 selectedCalendarArray->push_back(calendar);
@@ -240,7 +219,7 @@ void BV_ReminderListViewController::listControllerDidFinishSelectCalendars(
 }
 
 void BV_ReminderListViewController::storeChanged() {
-    if (const Ref<EKEventStore> store = reminderStore()) store->refreshSourcesIfNecessary();
+    if (const Ref<EKEventStore> store = BV_ReminderTabs::store()) store->refreshSourcesIfNecessary();
     retrieveAllReminders();
     if (isViewLoaded()) reloadShownTable();
 }
@@ -319,7 +298,7 @@ void BV_ReminderListViewController::presentEditor(const Ref<EKReminder>& reminde
 }
 
 void BV_ReminderListViewController::addReminderAction() {
-    const Ref<EKEventStore> store = reminderStore();
+    const Ref<EKEventStore> store = BV_ReminderTabs::store();
     if (!store) return;
     Ref<EKReminder> reminder = EKReminder::reminderWithEventStore(store);
     reminder->calendar = destineCalendar ? destineCalendar : store->defaultCalendarForNewReminders();
@@ -481,7 +460,7 @@ void BV_ReminderListViewController::didTouchCompleteButtonCompleteStatus(BV_Remi
     const std::optional<NSIndexPath> path = table.indexPathForCell(&cell);
     if (!path) return;
     const Ref<EKReminder> reminder = reminderAt(table, *path);
-    const Ref<EKEventStore> store = reminderStore();
+    const Ref<EKEventStore> store = BV_ReminderTabs::store();
     if (!reminder || !store) return;
     // Removed or changed elsewhere since the fetch: saving would bring it back, so fetch again.
     if (!reminder->refresh()) {
@@ -503,7 +482,7 @@ void BV_ReminderListViewController::didTouchCompleteButtonCompleteStatus(BV_Remi
 
 void BV_ReminderListViewController::editReminderDidFinishReminder(BV_MyReminderEditViewController&,
                                                                   const Ref<EKReminder>& reminder) {
-    if (const Ref<EKEventStore> store = reminderStore(); store && reminder) store->saveReminderCommitError(reminder, true);
+    if (const Ref<EKEventStore> store = BV_ReminderTabs::store(); store && reminder) store->saveReminderCommitError(reminder, true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -541,7 +520,7 @@ void BV_ReminderListViewController::performAction() {
 }
 
 void BV_ReminderListViewController::deleteSelectedReminders() {
-    const Ref<EKEventStore> store = reminderStore();
+    const Ref<EKEventStore> store = BV_ReminderTabs::store();
     if (!store) return;
     BV_ReminderRemoval::removeReminders(*store, jobReminders_,
                                         [this](float f) {
@@ -554,7 +533,7 @@ void BV_ReminderListViewController::deleteSelectedReminders() {
 void BV_ReminderListViewController::updateProgressView() {
     const float fraction = floatProgressView;
     progressBar->setProgress(fraction);
-    progressLabel->setText(NSLocalizedString("Please wait ...") + stringWithFormat(" %i%%", (int)(fraction * 100)));
+    progressLabel->setText(BV_ReminderTabs::progressText(fraction));
 }
 
 void BV_ReminderListViewController::action() {

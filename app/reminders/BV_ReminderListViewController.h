@@ -133,8 +133,6 @@ public:
     Ref<UIBarButtonItem> shareItem;
 
 private:
-    static Ref<EKEventStore> reminderStore();
-    void fillStoreSlot();
     void checkAccess(const char* warning);
     UITableView& shownTable();
     void reloadShownTable();
