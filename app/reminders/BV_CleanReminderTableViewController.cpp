@@ -129,6 +129,10 @@ void BV_CleanReminderTableViewController::installFetch(long number, std::vector<
     });
     eventsArray = std::move(reminders);
     if (isViewLoaded()) tableView()->reloadData();
+    if (findAfterFetch_) {
+        findAfterFetch_ = false;
+        beginFind();
+    }
 }
 
 void BV_CleanReminderTableViewController::storeChanged() {
@@ -176,6 +180,18 @@ void BV_CleanReminderTableViewController::findDuplicatedReminders() {
         });
     }
     (void)app;
+    // A fetch on its way: the scan starts once its reminders are in.
+    if (isFetching()) {
+        findAfterFetch_ = true;
+        setTabsEnabled(false);
+        if (progressBar) progressBar->setHidden(false);
+        if (progressLabel) progressLabel->setHidden(false);
+        return;
+    }
+    beginFind();
+}
+
+void BV_CleanReminderTableViewController::beginFind() {
     // The scan compares the reminders as they stand now.
     duplicatedRemindersArray.clear();
     findSnapshot_ = eventsArray;

@@ -6,7 +6,8 @@
 // Both jobs run on a thread of their own. The find works on a copy of the fetched reminders
 // taken when it starts, and its marks replace the list at its end; a store change or an access
 // grant that arrives while it runs is applied once it has ended. The removal works on a copy of
-// the marked list, skips reminders that are gone from the store, and commits once.
+// the marked list, skips reminders that are gone from the store, and commits once. Find tapped
+// while a fetch is on its way starts once that fetch is in.
 #include <atomic>
 #include <optional>
 #include <vector>
@@ -81,6 +82,7 @@ public:
 private:
     void accessGranted();
     void startJob(int code);
+    void beginFind();
     void setTabsEnabled(bool enabled);
     void installFetch(long number, std::vector<Ref<EKReminder>> reminders);
     void postProgress(float fraction, bool wait);
@@ -91,6 +93,7 @@ private:
     // The marked reminders the removal works on, taken when it starts.
     std::vector<Ref<EKReminder>> removalSnapshot_;
     bool changeWaitingForJob_ = false;
+    bool findAfterFetch_ = false; // Find was tapped while a fetch was on its way
     long fetchesStarted_ = 0;
     long fetchInstalled_ = 0;
 };

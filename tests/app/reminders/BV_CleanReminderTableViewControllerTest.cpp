@@ -191,4 +191,19 @@ TEST_F(CleanTabTest, FindWithoutAccessAsksWarnsAfterARefusalAndFindsNothing) {
     ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
 }
 
+TEST_F(CleanTabTest, FindDuringAFetchScansWhatTheFetchBrings) {
+    auto errands = list("Errands");
+    reminder(errands, "Milk");
+    reminder(errands, "Milk");
+    save();
+    auto& d = openClean();
+    d.retrieveAllReminders(); // as a store change does
+    ASSERT_TRUE(d.isFetching());
+    ASSERT_TRUE(UIAutomation::tapBarButton("Find"));
+    EXPECT_FALSE(d.findButton->enabled);
+    EXPECT_TRUE(runMainLoopUntil([&] { return !d.isFetching() && !d.progressShowing && d.findButton->enabled; }, 30));
+    settle();
+    EXPECT_EQ(d.duplicatedRemindersArray.size(), 1u);
+}
+
 } // namespace
