@@ -212,9 +212,13 @@ void EKExpandSeries(const EKRow& row, double from, double to,
         if (r.count <= 0 && skipTo - row.start > 400 * 86400.0)
             icalrecur_iterator_set_start(it, icalWall(toWall(skipTo)));
         bool go = true;
+        // Clock times this far before the range cannot reach it in any zone: skipped unconverted.
+        double earliestWall = from - duration - 2 * kEKFloatingSlack;
         for (struct icaltimetype t = icalrecur_iterator_next(it); go && !icaltime_is_null_time(t);
              t = icalrecur_iterator_next(it)) {
-            double s = toStored(wallOfIcal(t));
+            double wall = wallOfIcal(t);
+            if (wall < earliestWall) continue;
+            double s = toStored(wall);
             if (s >= to) break;
             bool overlaps = s + duration > from || (duration <= 0 && s >= from);
             if (!overlaps) continue;

@@ -1,12 +1,22 @@
 // Stored times: a moment for zoned items, a clock time read as UTC for floating ones.
 #include <cmath>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <unicode/basictz.h>
 #include "eventkit/EKInternal.h"
 
 Ref<NSTimeZone> EKZoneNamed(const std::string& name) {
     if (name.empty()) return nullptr;
-    return NSTimeZone::timeZoneWithName(name);
+    // Zones are immutable; each is made once.
+    static std::mutex lock;
+    static std::map<std::string, Ref<NSTimeZone>> zones;
+    std::lock_guard<std::mutex> g(lock);
+    auto it = zones.find(name);
+    if (it != zones.end()) return it->second;
+    auto z = NSTimeZone::timeZoneWithName(name);
+    zones.emplace(name, z);
+    return z;
 }
 
 Ref<NSTimeZone> EKZoneOfRow(const std::string& tz) {

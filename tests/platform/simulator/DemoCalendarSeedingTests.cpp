@@ -2,6 +2,8 @@
 // imported once, when the device has no event store yet.
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include "eventkit/EKEventStore.h"
 #include "foundation/Device.h"
@@ -10,6 +12,8 @@
 #include "simulator/DemoDevice.h"
 #include "support/SimulatorRun.h"
 #include "support/TemporaryFolder.h"
+#include "platform/uikit/TestApplication.h"
+#include "uikit/UINib.h"
 
 namespace {
 
@@ -137,6 +141,35 @@ TEST_F(DemoCalendarSeeding, AMissingScriptIsReportedAndStoresNothing) {
     EXPECT_NE(report.find("make-demo-calendar --today 2026-12-18 failed: no room left"), std::string::npos)
         << report;
     EXPECT_FALSE(NSFileManager::defaultManager().fileExistsAtPath(EKEventStoreStorePath()));
+}
+
+// `quillbook script FILE --demo` (as `run --demo`, which `make run` starts) on a new device
+// folder seeds it for the day --now names; the next start leaves it alone.
+TEST(DemoDeviceRun, ANewDeviceIsSeededOnceForItsToday) {
+    testapp::resetUIKit();
+    testapp::registerMainInterface();
+    TemporaryFolder folder;
+    const std::string script = folder.write("script.txt", "quit\n");
+    const std::vector<std::string> args{"script", script, "--device", folder.file("device"), "--demo",
+                                        "--now", "2027-03-01"};
+    SimulatorRun first = runSimulator(args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.out.find("Holidays.ics: 12 events"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("Home.ics: "), std::string::npos) << first.out;
+    SimulatorRun second = runSimulator(args);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out.find(".ics: "), std::string::npos) << second.out;
+
+    SimulatorRun exported = runSimulator({"export", "--calendar", "Holidays", folder.file("h.ics"), "--device",
+                                          folder.file("device")});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    std::ifstream in(folder.file("h.ics"));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The holidays of the year from 91 days before 1 March 2027.
+    EXPECT_NE(text.find("DTSTART;VALUE=DATE:20261225"), std::string::npos);
+    EXPECT_EQ(text.find("DTSTART;VALUE=DATE:20261003"), std::string::npos);
+    UIInterfaceBuilderRegistry::unregisterBuilder("MainWindow");
+    testapp::resetUIKit();
 }
 
 } // namespace
