@@ -1,5 +1,6 @@
 #include "eventkit/EKCalendarItem.h"
 #include <algorithm>
+#include "eventkit/EKInternal.h"
 
 namespace {
 template <class T> std::vector<Ref<T>> copied(const std::vector<Ref<T>>& from) {
@@ -32,6 +33,16 @@ EKCalendarItem& EKCalendarItem::operator=(const EKCalendarItem& other) {
     rules_ = copied(other.rules_);
     keepDates_ = other.keepDates_;
     return *this;
+}
+
+void EKCalendarItem::forgetStoredIdentity() {
+    rowID = 0;
+    stamp = 0;
+    localIdentifier_ = EKNewIdentifier();
+    externalIdentifier_ = localIdentifier_;
+    creationDate_.reset();
+    lastModifiedDate_.reset();
+    keepDates_ = false;
 }
 
 void EKCalendarItem::setAlarms(const std::vector<Ref<EKAlarm>>& alarms) { alarms_ = copied(alarms); }

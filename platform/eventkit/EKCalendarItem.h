@@ -67,6 +67,8 @@ public:
     bool keepDates_ = false; // a save keeps creationDate_ and lastModifiedDate_ as they are
 
 protected:
+    // A copy is a new item of the same store: new identifiers, not saved.
+    void forgetStoredIdentity();
     EKCalendarItem() = default;
     EKCalendarItem(const EKCalendarItem& other); // deep: rules and alarms copied
     EKCalendarItem& operator=(const EKCalendarItem& other);

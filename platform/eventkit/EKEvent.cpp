@@ -2,6 +2,12 @@
 
 Ref<EKEvent> EKEvent::copy() const {
     auto e = std::make_shared<EKEvent>(*this);
+    e->forgetStoredIdentity();
+    e->eventIdentifier_.reset();
+    e->occurrenceDate_.reset();
+    e->detached_ = false;
+    e->birthdayPersonID_ = -1;
+    e->seriesRowID = 0;
     return e;
 }
 

@@ -12,7 +12,7 @@ public:
     // A new event of the store, not yet saved.
     static Ref<EKEvent> eventWithEventStore(const Ref<EKEventStore>& eventStore);
     // A copy of the values (rules, alarms, location copied), not a copy of the stored item: the
-    // copy belongs to the same store but is new there.
+    // copy belongs to the same store but is new there (a single event, not an occurrence).
     Ref<EKEvent> copy() const;
 
     // Absent until the event is saved.

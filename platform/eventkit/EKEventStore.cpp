@@ -1171,7 +1171,7 @@ struct EKEventStore::Impl {
                 double st = s.timeIntervalSinceReferenceDate(), en = e.timeIntervalSinceReferenceDate();
                 if (!(st < to && (en > from || (duration <= 0 && st >= from)))) return go;
                 if (!model) model = eventFromRow(r, std::nullopt);
-                auto one = model->copy();
+                auto one = std::make_shared<EKEvent>(*model);
                 one->startDate = s;
                 one->endDate = e;
                 one->occurrenceDate_ = s;
@@ -1363,6 +1363,7 @@ struct EKEventStore::Impl {
         // Values as stored; an occurrence keeps its own dates.
         if (auto* ev = dynamic_cast<EKEvent*>(&item)) {
             auto fresh = eventFromRow(*r, std::nullopt);
+            if (r->seriesID != 0) fresh->eventIdentifier_ = ev->eventIdentifier_;
             NSDate start = ev->startDate, end = ev->endDate;
             auto occurrence = ev->occurrenceDate_;
             bool detached = ev->detached_;
@@ -1658,7 +1659,20 @@ Ref<EKCalendarItem> EKEventStore::calendarItemWithIdentifier(const std::string& 
 std::vector<Ref<EKCalendarItem>> EKEventStore::calendarItemsWithExternalIdentifier(const std::string& identifier) {
     STORE_LOCK;
     std::vector<Ref<EKCalendarItem>> out;
-    if (auto item = impl_->itemByIdentifier(identifier, true, true)) out.push_back(item);
+    Impl& m = *impl_;
+    if (!m.open(nullptr)) return out;
+    m.loadCalendars();
+    // Every item with that external identifier (a file imported twice holds it twice), each
+    // as calendarItemWithIdentifier would give it.
+    std::vector<std::string> locals;
+    for (auto& r : m.queryRows("uid = ?1 AND series_id IS NULL", [&](sqlite3_stmt* st) { bindText(st, 1, identifier); }))
+        if (!m.pending.count(r.id)) locals.push_back(r.identifier);
+    for (auto& [id, pc] : m.pending)
+        if (pc.row && pc.row->seriesID == 0 && pc.row->uid == identifier) locals.push_back(pc.row->identifier);
+    std::sort(locals.begin(), locals.end());
+    locals.erase(std::unique(locals.begin(), locals.end()), locals.end());
+    for (auto& local : locals)
+        if (auto item = m.itemByIdentifier(local, false, true)) out.push_back(item);
     return out;
 }
 

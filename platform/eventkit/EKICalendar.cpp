@@ -1004,6 +1004,13 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     // occurrences, as the store keeps them.
     EKEventStoreExport rows = EKExportEvents(*store, eventCals);
     auto& singles = rows.singles;
+    std::vector<Ref<EKReminder>> reminders;
+    for (auto& l : lists) {
+        auto found = EKRemindersInCalendar(*store, l);
+        reminders.insert(reminders.end(), found.begin(), found.end());
+    }
+    // Everything is read from the store before libical's lock is taken (the store takes that
+    // lock inside its own).
     std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
     icalcomponent* cal = icalcomponent_new_vcalendar();
     icalcomponent_add_property(cal, icalproperty_new_version("2.0"));
@@ -1033,17 +1040,10 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
                   [](auto& a, auto& b) { return a->occurrenceDate() < b->occurrenceDate(); });
         for (auto& d : one.detached) items.push_back(eventComponent(*d, nullptr, {}));
     }
-    if (!lists.empty()) {
-        std::vector<Ref<EKReminder>> reminders;
-        for (auto& l : lists) {
-            auto found = EKRemindersInCalendar(*store, l);
-            reminders.insert(reminders.end(), found.begin(), found.end());
-        }
-        std::sort(reminders.begin(), reminders.end(), [](auto& a, auto& b) {
-            return a->calendarItemExternalIdentifier() < b->calendarItemExternalIdentifier();
-        });
-        for (auto& r : reminders) items.push_back(todoComponent(*r));
-    }
+    std::sort(reminders.begin(), reminders.end(), [](auto& a, auto& b) {
+        return a->calendarItemExternalIdentifier() < b->calendarItemExternalIdentifier();
+    });
+    for (auto& r : reminders) items.push_back(todoComponent(*r));
     for (auto& [name, year] : zonesUsed) {
         std::string tz = vtimezoneText(name, year);
         if (tz.empty()) continue;

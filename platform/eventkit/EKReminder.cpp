@@ -1,6 +1,10 @@
 #include "eventkit/EKReminder.h"
 
-Ref<EKReminder> EKReminder::copy() const { return std::make_shared<EKReminder>(*this); }
+Ref<EKReminder> EKReminder::copy() const {
+    auto r = std::make_shared<EKReminder>(*this);
+    r->forgetStoredIdentity();
+    return r;
+}
 
 void EKReminder::setCompleted(bool completed) {
     completed_ = completed;

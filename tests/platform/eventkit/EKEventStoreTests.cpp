@@ -54,6 +54,13 @@ TEST_F(EventStoreTest, ItemsAreFoundByTheirIdentifiers) {
     EXPECT_FALSE(other->eventWithIdentifier(r->calendarItemIdentifier())) << "a reminder is no event";
     EXPECT_FALSE(other->eventWithIdentifier("no such id"));
     EXPECT_EQ(other->calendarItemsWithExternalIdentifier(r->calendarItemExternalIdentifier()).size(), 1u);
+    // Two items that came in with one external identifier are both found.
+    auto twin = EKReminder::reminderWithEventStore(s);
+    twin->externalIdentifier_ = r->calendarItemExternalIdentifier();
+    twin->title = "Call again";
+    twin->calendar = s->defaultCalendarForNewReminders();
+    ASSERT_TRUE(s->saveReminderCommitError(twin, true));
+    EXPECT_EQ(other->calendarItemsWithExternalIdentifier(r->calendarItemExternalIdentifier()).size(), 2u);
 }
 
 TEST_F(EventStoreTest, CalendarsKeepTheirOrderAndOneObjectEach) {
@@ -295,4 +302,21 @@ TEST_F(EventStoreTest, AnUnreadableStoreFileIsLeftUntouched) {
     std::ifstream in(path);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text, "this is not a database, and it stays as it is\n");
+}
+
+TEST_F(EventStoreTest, ACopyIsANewEventOfTheStore) {
+    auto s = EKEventStore::make();
+    ASSERT_TRUE(s->saveEventSpanError(newEvent(s, "Original", at(2026, 5, 4, 10)), EKSpanThisEvent));
+    auto stored = fetch(s, at(2026, 5, 1), at(2026, 6, 1)).at(0);
+    auto copy = stored->copy();
+    EXPECT_FALSE(copy->eventIdentifier());
+    EXPECT_NE(copy->calendarItemIdentifier(), stored->calendarItemIdentifier());
+    copy->title = "Copy";
+    copy->startDate = copy->startDate.dateByAddingTimeInterval(86400);
+    copy->endDate = copy->endDate.dateByAddingTimeInterval(86400);
+    ASSERT_TRUE(s->saveEventSpanError(copy, EKSpanThisEvent));
+    auto events = fetch(EKEventStore::make(), at(2026, 5, 1), at(2026, 6, 1));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]->title, "Original");
+    EXPECT_EQ(events[1]->title, "Copy");
 }
