@@ -377,8 +377,8 @@ void BV_ReminderListViewController::testAction() {}
 
 Ref<EKReminder> BV_ReminderListViewController::reminderAt(UITableView& table, NSIndexPath indexPath) {
     const bool results = searchDisplayController && &table == searchDisplayController->searchResultsTableView().get();
+    // The main table's sections as it last counted them.
     const std::vector<std::vector<Ref<EKReminder>>>& sections = results ? searchSections : dataSourceArray;
-    if (!results) dataSourceArray = getSortedValuesFromDict(reminderDict);
     if (indexPath.section < 0 || indexPath.section >= (long)sections.size()) return nullptr;
     const std::vector<Ref<EKReminder>>& rows = sections[size_t(indexPath.section)];
     if (indexPath.row < 0 || indexPath.row >= (long)rows.size()) return nullptr;
@@ -395,7 +395,9 @@ long BV_ReminderListViewController::numberOfSectionsInTableView(UITableView& tab
 long BV_ReminderListViewController::tableViewNumberOfRowsInSection(UITableView& table, long section) {
     if (searchDisplayController && &table == searchDisplayController->searchResultsTableView().get())
         return section < (long)searchSections.size() ? (long)searchSections[size_t(section)].size() : 0;
-    if (section >= (long)getSortedValuesFromDict(reminderDict).size()) NSLogf("error, line: %i", 1115);
+    long present = 0;
+    for (const auto& [key, list] : reminderDict) present += list.empty() ? 0 : 1;
+    if (section >= present) NSLogf("error, line: %i", 1115);
     if (section < 0 || section >= (long)dataSourceArray.size()) return 0;
     return (long)dataSourceArray[size_t(section)].size();
 }
