@@ -133,14 +133,8 @@ TEST_F(ListTabTest, CheckBoxMovesTheRowToCompletedAndSaves) {
     ASSERT_TRUE(UIAutomation::tapButtonInRow(0, 0, "Complete"));
     EXPECT_EQ(listSections(), (Sections{{"Completed", {"Milk"}}}));
     settle();
-    auto fresh = EKEventStore::make();
-    bool completed = false, done = false;
-    fresh->fetchRemindersMatchingPredicateCompletion(fresh->predicateForRemindersInCalendars(std::nullopt),
-                                                     [&](std::vector<Ref<EKReminder>> found) {
-                                                         completed = found.size() == 1 && found[0]->isCompleted();
-                                                         done = true;
-                                                     });
-    runMainLoopUntil([&] { return done; }, 10);
+    const auto stored = everyStoredReminder();
+    const bool completed = stored.size() == 1 && stored[0]->isCompleted();
     EXPECT_TRUE(completed);
 }
 

@@ -22,18 +22,7 @@ protected:
     static std::string folded(const std::string& title) {
         return TextCompare::uppercase(TextCompare::trimWhitespaceAndNewlines(title));
     }
-    std::vector<Ref<EKReminder>> everyReminder() {
-        auto fresh = EKEventStore::make();
-        std::vector<Ref<EKReminder>> out;
-        bool done = false;
-        fresh->fetchRemindersMatchingPredicateCompletion(fresh->predicateForRemindersInCalendars(std::nullopt),
-                                                         [&](std::vector<Ref<EKReminder>> found) {
-                                                             out = std::move(found);
-                                                             done = true;
-                                                         });
-        runMainLoopUntil([&] { return done; }, 10);
-        return out;
-    }
+    static std::vector<Ref<EKReminder>> everyReminder() { return everyStoredReminder(); }
 };
 
 TEST_F(ReminderDemoScriptTest, ChooseListsDeleteFindRemoveAndRelaunch) {

@@ -63,16 +63,25 @@ protected:
         return r;
     }
     void save() { ASSERT_TRUE(store_->commit()); }
-    std::vector<std::string> storedTitles() {
+    // Every reminder of the device, read by a store of its own; the result comes to the main
+    // thread as the tabs' results do.
+    static std::vector<Ref<EKReminder>> everyStoredReminder() {
         auto fresh = EKEventStore::make();
-        std::vector<std::string> out;
+        std::vector<Ref<EKReminder>> out;
         bool done = false;
         fresh->fetchRemindersMatchingPredicateCompletion(fresh->predicateForRemindersInCalendars(std::nullopt),
                                                          [&](std::vector<Ref<EKReminder>> found) {
-                                                             for (auto& r : found) out.push_back(r->title);
-                                                             done = true;
+                                                             performSelectorOnMainThread([&, found]() {
+                                                                 out = found;
+                                                                 done = true;
+                                                             }, true);
                                                          });
         runMainLoopUntil([&] { return done; }, 10);
+        return out;
+    }
+    std::vector<std::string> storedTitles() {
+        std::vector<std::string> out;
+        for (const auto& r : everyStoredReminder()) out.push_back(r->title);
         std::sort(out.begin(), out.end());
         return out;
     }
