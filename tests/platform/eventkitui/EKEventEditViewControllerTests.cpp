@@ -73,6 +73,14 @@ TEST_F(EventEditor, ANewEventIsMadeInTheDefaultCalendarAndSavedOnlyByDone) {
     }
 }
 
+TEST_F(EventEditor, ShowsItsTextsInJapanese) {
+    Device::current().setPreferredLanguages({"ja-JP"});
+    editor(saved("会議", at(2026, 3, 10, 9, 0)));
+    for (const char* text : {"イベントを編集", "キャンセル", "完了", "終日", "開始", "終了", "繰り返し", "しない", "通知",
+                             "なし", "カレンダー"})
+        EXPECT_TRUE(screenShows(text)) << text << "\n" << UIAutomation::screenText();
+}
+
 TEST_F(EventEditor, CancelLeavesTheEventObjectAsItWas) {
     auto e = saved("Dentist", at(2026, 3, 10, 9, 0));
     auto ed = editor(e);

@@ -90,6 +90,12 @@ TEST_F(EventViewer, OffersEditAndDeleteOnlyForAStoredEventOfAWritableCalendar) {
         theirs->title = "Theirs";
         ASSERT_TRUE(other->saveEventSpanCommitError(theirs, EKSpanThisEvent, true));
     }
+    auto removed = saved("Removed elsewhere", at(2026, 3, 11, 12, 0));
+    {
+        auto other = EKEventStore::make();
+        ASSERT_TRUE(other->removeEventSpanCommitError(other->eventWithIdentifier(*removed->eventIdentifier()),
+                                                      EKSpanThisEvent, true));
+    }
     auto birthday = EKEvent::eventWithEventStore(store);
     birthday->title = "Anna's Birthday";
     birthday->calendar = readOnly;
@@ -106,6 +112,7 @@ TEST_F(EventViewer, OffersEditAndDeleteOnlyForAStoredEventOfAWritableCalendar) {
         {"editing not allowed", saved("Mine too", at(2026, 3, 10, 11, 0)), false, false},
         {"read-only calendar", birthday, true, false},
         {"changed by another store", stale, true, false},
+        {"removed by another store", removed, true, false},
     };
     for (const auto& c : cases) {
         auto v = viewer(c.event, c.allowsEditing);
@@ -114,6 +121,10 @@ TEST_F(EventViewer, OffersEditAndDeleteOnlyForAStoredEventOfAWritableCalendar) {
         EXPECT_EQ(screenShows("Edit"), c.editable) << c.what << "\n" << UIAutomation::screenText();
         EXPECT_EQ(screenShows("Delete Event"), c.editable) << c.what;
     }
+    // Nothing was written back: the other store's change stands and the removed event stays away.
+    auto fresh = EKEventStore::make();
+    EXPECT_EQ(fresh->eventWithIdentifier(*stale->eventIdentifier())->title, "Theirs");
+    EXPECT_FALSE(fresh->eventWithIdentifier(*removed->eventIdentifier()));
 }
 
 TEST_F(EventViewer, EditOpensTheEditorAndShowsTheSavedChange) {
