@@ -89,7 +89,16 @@ void EKEventEditViewController::init() {
     form_ = std::make_shared<Form>(this);
     form_->initWithStyle(UITableViewStyleGrouped);
     setViewControllersAnimated({form_}, false);
+    delegate = this;
 }
+
+void EKEventEditViewController::navigationControllerWillShowViewControllerAnimated(UINavigationController&,
+                                                                                   UIViewController& controller, bool) {
+    if (&controller == form_.get() && form_->isViewLoaded()) form_->tableView()->reloadData();
+}
+
+void EKEventEditViewController::navigationControllerDidShowViewControllerAnimated(UINavigationController&,
+                                                                                  UIViewController&, bool) {}
 
 std::vector<Ref<EKCalendar>> EKEventEditViewController::writableCalendars() const {
     std::vector<Ref<EKCalendar>> out;

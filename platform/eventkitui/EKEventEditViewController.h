@@ -36,6 +36,7 @@ public:
 };
 
 class EKEventEditViewController : public UINavigationController,
+                                  public UINavigationControllerDelegate,
                                   public UIActionSheetDelegate,
                                   public UIAlertViewDelegate {
 public:
@@ -74,6 +75,12 @@ public:
     const std::optional<NSError>& lastError() const { return lastError_; }
 
     void actionSheetClickedButtonAtIndex(UIActionSheet& actionSheet, long buttonIndex) override;
+    // The editor is its own navigation delegate: the form shows the values chosen on the
+    // screens it pushed. Subclasses that override these pass the calls on.
+    void navigationControllerWillShowViewControllerAnimated(UINavigationController& navigationController,
+                                                            UIViewController& viewController, bool animated) override;
+    void navigationControllerDidShowViewControllerAnimated(UINavigationController& navigationController,
+                                                           UIViewController& viewController, bool animated) override;
 
     // The form.
     class Form : public UITableViewController {
