@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 #include "addressbook/AddressBook.h"
 #include "foundation/PlistValue.h"
@@ -48,6 +49,20 @@ struct DisplayListSection {
 
 // An ordered list of letter sections.
 using DisplayList = std::vector<Ref<DisplayListSection>>;
+
+// One element of a list of chosen contacts: the contact's record id, or its display-list row
+// (which names the contact by its personRecordID). The shared selection holds record ids; the
+// contact dates screen's list may hold either.
+using ContactListElement = std::variant<ABRecordID, Ref<DisplayListEntry>>;
+using ContactList = std::vector<ContactListElement>;
+// The record id an element names (0 for a missing row).
+ABRecordID recordIDOfContactListElement(const ContactListElement& element);
+// Whether some element names the id.
+bool contactListNamesRecordID(const ContactList& list, ABRecordID recordID);
+// Removes every element that names the id.
+void removeRecordIDFromContactList(ContactList& list, ABRecordID recordID);
+// The ids the elements name, in list order.
+std::vector<ABRecordID> recordIDsOfContactList(const ContactList& list);
 
 // One row of the group picker: a group with the mark "this contact is a member".
 struct GroupPickerRow {

@@ -331,9 +331,7 @@ Ref<UITableViewCell> allContactsViewController::tableViewCellForRowAtIndexPath(U
         row.typeOfCell = 1;
     }
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-    row.contactSelected = wrapper && app &&
-                          std::find(app->selectedContacts.begin(), app->selectedContacts.end(), wrapper->personId) !=
-                              app->selectedContacts.end();
+    row.contactSelected = wrapper && app && contactListNamesRecordID(*app->selectedContacts, wrapper->personId);
     cell->setContactWrapper(wrapper);
     return cell;
 }
@@ -399,7 +397,7 @@ void allContactsViewController::deleteEntry(const Ref<DisplayListEntry>& entry) 
         NSError error;
         if (ABAddressBookSave(app->addressBook, &error)) {
             // A deleted contact cannot stay selected: the jobs would work on a record that is gone.
-            std::erase(app->selectedContacts, id);
+            removeRecordIDFromContactList(*app->selectedContacts, id);
         }
     }
 }
