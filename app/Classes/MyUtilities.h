@@ -12,6 +12,7 @@
 //   MyUtilities+Presenters.cpp    interface pieces of the list screens: reusable rows, the row
 //                                 views' buttons and the modal help-document screen
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,6 +27,7 @@
 #include "uikit/UIImage.h"
 
 class ContactWrapper;
+class DupWrapper;
 class ExtensiveDupWrapper;
 class UITableView;
 class UITableViewCell;
@@ -70,6 +72,9 @@ struct GroupPickerRow {
     bool checkedForContact = false;
     std::string sortAndDisplayName; // group name + " (n)" with the member count
 };
+
+// One group of a merge request: person records, or (once bucketed) one bucket per source.
+using MergeRequestGroup = std::variant<std::vector<ABRecordRef>, std::vector<Ref<DupWrapper>>>;
 
 // How two people relate as linked cards.
 struct PersonRelation {
@@ -233,6 +238,33 @@ public:
     // the multi-value holds values.
     static std::string addMultiValueToStringMultiValueTypePropertyID(
         const ABMultiValueRef& multiValue, ABPropertyType type, ABPropertyID propertyID);
+
+    // ---------------- Merge of selected contacts and linked contacts ----------------
+    // (MyUtilities+Merge.cpp)
+
+    // Replaces each group of people by its source buckets: one DupWrapper per source in the
+    // order of first appearance, holding the group's people of that source in group order. A
+    // person without a source goes to the book's default source. A group without people is
+    // dropped; a group already bucketed stays. The shared handle's default source, or `book`'s.
+    void handleLinkedContactForMerge(std::vector<MergeRequestGroup>& request);
+    void handleLinkedContactForMergeInAddressBook(std::vector<MergeRequestGroup>& request,
+                                                  const ABAddressBookRef& book);
+    // Merges the people into the linked person, or into a new contact of `source` (of no source
+    // when none is given), with the merge rules under "Merge and save conflicts in Note" (the
+    // stored policy untouched) and a stop token of its own. The merged contact, its groups and
+    // the removal of every merged input are saved together, once: a failed save reverts the
+    // handle and keeps every input. NO (and the error) when nothing could be saved.
+    bool mergeContactsInSourceWithLinkedPerson(const std::vector<ABRecordRef>& people, const ABRecordRef& source,
+                                               const ABRecordRef& linkedPerson);
+    using AddressBookSave = std::function<bool(const ABAddressBookRef&, NSError*)>;
+    bool mergeContactsInSourceWithLinkedPersonInAddressBook(const std::vector<ABRecordRef>& people,
+                                                           const ABRecordRef& source,
+                                                           const ABRecordRef& linkedPerson,
+                                                           const ABAddressBookRef& book,
+                                                           const AddressBookSave& save = {},
+                                                           NSError* error = nullptr);
+    // Removes every row whose person (in the shared handle) is linked with another card.
+    void handleLinkedContact(std::vector<Ref<DisplayListEntry>>& rows);
 
     // ---------------- Interface pieces of the list screens ----------------
 

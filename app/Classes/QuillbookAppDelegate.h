@@ -72,6 +72,8 @@ public:
     std::vector<ABRecordRef> allGroupList;  // all groups of the shared handle
     bool hasExternalChange = false;
     std::atomic<bool> isWorkingOnAddressbook{false}; // set by jobs, read on the main thread
+    // A group members screen's delete or merge is running (set and cleared on the main thread).
+    bool groupMembersJobRunning = false;
     int numberOfNewAddedContacts = 0;
     int numberOfNewAddedGroups = 0;
 

@@ -65,10 +65,12 @@ TEST_F(ContactPicker, AContactTheGroupsSourceCannotHoldIsNotAllowedAndASwipeStil
     EXPECT_TRUE(screenShows("Not Allowed!")) << UIAutomation::screenText();
     ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
     EXPECT_TRUE(picker->updatedArray.empty());
-    // The group e-mail's vCard choice lets every contact be marked.
+    // The group e-mail's vCard switch does not open a group to contacts its source cannot hold.
     app.sendVcard = true;
     ASSERT_TRUE(UIAutomation::tapRow(1, 0));
-    EXPECT_EQ(picker->updatedArray.size(), 1u);
+    EXPECT_TRUE(screenShows("Not Allowed!")) << UIAutomation::screenText();
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+    EXPECT_TRUE(picker->updatedArray.empty());
     app.sendVcard = false;
 
     ASSERT_TRUE(UIAutomation::swipeToDelete(0, 0));
