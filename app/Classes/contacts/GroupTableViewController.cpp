@@ -175,9 +175,10 @@ Ref<UITableViewCell> GroupTableViewController::tableViewCellForRowAtIndexPath(UI
     Ref<ContactWrapper> wrapper =
         utilities.getContactWrapperFromListWithIndexPath(list ? *list : DisplayList{}, path);
     wrapper->toDisplayGroups = true;
-    cell->setContactWrapper(wrapper);
-    cell->canSendEmail = !forSelectGroupOnly;
+    // The kind first: the wrapper puts the kind's buttons in place.
     cell->theViewForCell->typeOfCell = forSelectGroupOnly ? 5 : 4;
+    cell->canSendEmail = !forSelectGroupOnly;
+    cell->setContactWrapper(wrapper);
     if (firstTimeStarted && path.section == 0 && path.row == 0) {
         cell->setSelected(true);
         firstTimeStarted = false;
