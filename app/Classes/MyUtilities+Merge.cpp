@@ -5,6 +5,7 @@
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/duplicates/DupWrapper.h"
 #include "Classes/duplicates/MergeContactTableViewController.h"
+#include "foundation/NSBundle.h"
 
 namespace {
 
@@ -56,12 +57,40 @@ bool MyUtilities::mergeContactsInSourceWithLinkedPerson(const std::vector<ABReco
     return mergeContactsInSourceWithLinkedPersonInAddressBook(people, source, linkedPerson, sharedBook());
 }
 
-bool MyUtilities::mergeContactsInSourceWithLinkedPersonInAddressBook(const std::vector<ABRecordRef>&,
-                                                                     const ABRecordRef&, const ABRecordRef&,
-                                                                     const ABAddressBookRef&,
-                                                                     const AddressBookSave&, NSError* error) {
-    if (error) *error = NSError{};
-    return false;
+bool MyUtilities::mergeContactsInSourceWithLinkedPersonInAddressBook(const std::vector<ABRecordRef>& people,
+                                                                     const ABRecordRef& source,
+                                                                     const ABRecordRef& linkedPerson,
+                                                                     const ABAddressBookRef& book,
+                                                                     const AddressBookSave& save, NSError* error) {
+    NSError ignored;
+    NSError& failure = error ? *error : ignored;
+    if (!book) {
+        failure = NSError::make("Quillbook", 1, NSLocalizedString("The contacts could not be merged."));
+        return false;
+    }
+    // The rules are the Merge tab's; they read nothing of the tab but the run given here.
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    Ref<MergeContactTableViewController> rules = app ? app->theMergeViewController : nullptr;
+    if (!rules) rules = std::make_shared<MergeContactTableViewController>();
+    // "Merge and save conflicts in Note" for this merge only, and a stop token of its own: a
+    // memory warning heard before does not cut it short.
+    ContactMergeRun run(book, 1, StopToken{});
+    BucketMergeOutcome outcome = rules->mergeBucketWithSourceAndLinkedPerson(people, source, linkedPerson, run);
+    if (!outcome.target) {
+        ABAddressBookRevert(book);
+        failure = NSError::make("Quillbook", 1, NSLocalizedString("The contacts could not be merged."));
+        return false;
+    }
+    // The inputs leave in the same save that writes the merged contact, so no input is gone
+    // before its values are stored.
+    for (const ABRecordRef& member : outcome.merged)
+        if (member != outcome.target) ABAddressBookRemoveRecord(book, member);
+    const bool saved = save ? save(book, &failure) : ABAddressBookSave(book, &failure);
+    if (!saved) {
+        ABAddressBookRevert(book);
+        return false;
+    }
+    return true;
 }
 
 void MyUtilities::handleLinkedContact(std::vector<Ref<DisplayListEntry>>& rows) {

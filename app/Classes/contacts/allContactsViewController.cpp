@@ -484,6 +484,12 @@ std::vector<ABRecordRef> allContactsViewController::groupsBelongToPerson(const A
     return theUtilities->groupsBelongToPerson(person);
 }
 
+bool allContactsViewController::mergeContactsInSourceWithLinkedPerson(const std::vector<ABRecordRef>& people,
+                                                                      const ABRecordRef& source,
+                                                                      const ABRecordRef& linkedPerson) {
+    return theUtilities->mergeContactsInSourceWithLinkedPerson(people, source, linkedPerson);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Picker buttons
 

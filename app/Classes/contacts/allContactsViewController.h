@@ -142,8 +142,12 @@ public:
     void segmentAction();
     void selectAllAction();
 
-    // Routines that nothing calls: the groups of allGroupList holding the person.
+    // Routines that nothing calls: the groups of allGroupList holding the person, and the
+    // earlier form of the merge of selected contacts (the same rules, saved as one change on
+    // the shared handle).
     std::vector<ABRecordRef> groupsBelongToPerson(const ABRecordRef& person);
+    bool mergeContactsInSourceWithLinkedPerson(const std::vector<ABRecordRef>& people, const ABRecordRef& source,
+                                               const ABRecordRef& linkedPerson);
 
     // The properties the person viewer shows for a contact of a list, in this order.
     static const std::vector<ABPropertyID>& viewerProperties();
