@@ -112,8 +112,19 @@ void GroupTableViewController::viewWillAppear(bool animated) {
         searchBarCancelButtonClicked(*theSearchBar);
     }
     displayList = buildList();
+    // The platform clears every row's selection as the screen appears; the first row, drawn
+    // selected when the list was first drawn (before or during this first appearance), stays so.
+    Ref<UITableView> table = tableView();
+    const std::vector<NSIndexPath> selected = table->indexPathsForSelectedRows();
+    const bool firstRowDrawnSelected =
+        !appearedOnce_ && std::find(selected.begin(), selected.end(), NSIndexPath{0, 0}) != selected.end();
+    const bool firstShow = firstTimeStarted;
     UITableViewController::viewWillAppear(animated);
-    tableView()->reloadData();
+    if (firstShow) firstTimeStarted = true;
+    table->reloadData();
+    if (firstRowDrawnSelected && table->numberOfRowsInSection(0) > 0)
+        table->selectRowAtIndexPathAnimatedScrollPosition(NSIndexPath{0, 0}, false, UITableViewScrollPositionNone);
+    appearedOnce_ = true;
 }
 
 bool GroupTableViewController::shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) {
@@ -180,7 +191,8 @@ Ref<UITableViewCell> GroupTableViewController::tableViewCellForRowAtIndexPath(UI
     cell->canSendEmail = !forSelectGroupOnly;
     cell->setContactWrapper(wrapper);
     if (firstTimeStarted && path.section == 0 && path.row == 0) {
-        cell->setSelected(true);
+        // Through the table, which sets each row's selection as it shows the row.
+        table.selectRowAtIndexPathAnimatedScrollPosition(path, false, UITableViewScrollPositionNone);
         firstTimeStarted = false;
     }
     return cell;

@@ -79,6 +79,7 @@ public:
     bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) override;
 
 private:
+    bool appearedOnce_ = false;
     Ref<DisplayList> buildList();
     Ref<DisplayListEntry> entryAt(NSIndexPath indexPath) const;
     void setNavigationButtonsEnabled(bool enabled);
