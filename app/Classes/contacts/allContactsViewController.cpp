@@ -380,6 +380,8 @@ void allContactsViewController::endSelectionJob(const ContactJobResult& result) 
 }
 
 void allContactsViewController::updateProgressView() {
+    // A group members screen runs the jobs also before the tab has made its view.
+    if (!progressBar || !progressLabel) return;
     progressBar->setProgress(floatProgressView);
     progressLabel->setText(NSLocalizedString("Please wait ...") + stringWithFormat(" %i%%", (int)progressPercent));
 }
