@@ -134,16 +134,18 @@ struct BucketMerger {
             if (!person) continue;
             live.push_back(person);
         }
-        // A contact alone is not merged into a new contact: it stays as it is, with its id.
-        if (live.empty() || (!target && live.size() < 2)) return true;
         if (claimed) {
-            // In the concurrent form another chunk may hold a member of this group.
+            // In the concurrent form another chunk may have taken a member (or the target) of
+            // this group already: such a member is left to it.
             std::lock_guard<std::mutex> g(*claimLock);
-            for (const ABRecordRef& p : live)
-                if (claimed->count(ABRecordGetRecordID(p))) return true;
+            if (target && claimed->count(targetID)) return true;
+            std::erase_if(live, [&](const ABRecordRef& p) { return claimed->count(ABRecordGetRecordID(p)) > 0; });
+            if (live.empty() || (!target && live.size() < 2)) return true;
             for (const ABRecordRef& p : live) claimed->insert(ABRecordGetRecordID(p));
             if (target) claimed->insert(targetID);
         }
+        // A contact alone is not merged into a new contact: it stays as it is, with its id.
+        if (live.empty() || (!target && live.size() < 2)) return true;
         BucketMergeOutcome outcome = controller.mergeBucketWithSourceAndLinkedPerson(live, source, target, run);
         if (outcome.newTarget && outcome.merged.empty()) {
             ABAddressBookRemoveRecord(book, outcome.target);

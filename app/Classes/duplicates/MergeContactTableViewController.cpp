@@ -309,19 +309,7 @@ void MergeContactTableViewController::findDuplicatedContacts() {
             if (!granted) return;
             NSNotificationCenter::defaultCenter().postNotificationName("myAddressBookAccesssGrantedNotification", this);
             dispatch_async(dispatch_get_main_queue(), [weakSelf, this] {
-                QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-                if (!app) return;
-                if (app->addressBook) ABAddressBookRevert(app->addressBook);
-                app->allGroupList = app->addressBook ? ABAddressBookCopyArrayOfAllGroups(app->addressBook)
-                                                     : std::vector<ABRecordRef>{};
-                app->allPeopleList = app->addressBook ? ABAddressBookCopyArrayOfAllPeople(app->addressBook)
-                                                      : std::vector<ABRecordRef>{};
-                if (auto& all = app->myAllContactsController) {
-                    all->gotChangeCallBack = true;
-                    if (!all->displayList || all->displayList->empty())
-                        all->setUpDisplayListForAddressBook(all->forUnFiled, app->addressBook);
-                }
-                if (auto& groups = app->theGroupViewController) groups->gotChangeCallBack = true;
+                if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared()) app->reloadAfterContactsAccessGranted();
                 if (weakSelf.lock() && isViewLoaded()) tableView()->reloadData();
             });
         });
@@ -401,8 +389,14 @@ void MergeContactTableViewController::performAction() {
     ABAddressBookRef book = app ? app->copyMyAddressBook() : nullptr;
     if (book) {
         if (typeOfWork == kFind) {
-            comparedPeopleSet.clear();
-            doActualFindWork2_InAddressBook(book);
+            if (app->lookForDuplicatesAdvanced) {
+                doActualFindWorkAdvanced_InAddressBook(book);
+            } else if (app->lookForDuplicatesExtensive) {
+                doActualExtensiveFindWork_InAddressBook(book);
+            } else {
+                comparedPeopleSet.clear();
+                doActualFindWork2_InAddressBook(book);
+            }
         } else if (typeOfWork == kMerge) {
             if (jobForm_ == MergeResultList::Form::Extensive) doActualExtensiveCleanWork_InAddressBook(book);
             else doActualCleanMergeWorkInAddressBook(book);

@@ -12,6 +12,7 @@
 //   MergeContactTableViewController+FastFinder.cpp  the Fast finder, its pair test, older finders
 //   MergeContactTableViewController+MergeRules.cpp  how several contacts become one
 //   MergeContactTableViewController+MergeJob.cpp    the merge of the listed groups
+//   MergeContactTableViewController+OtherFinders.cpp the Advanced and Extensive finders
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -226,6 +227,11 @@ public:
     bool checkBirthdaySecondPerson(const ABRecordRef& first, const ABRecordRef& second);
     bool checkEmailInclusionSecondPerson(const ABRecordRef& first, const ABRecordRef& second);
     bool checkPhoneInclusionSecondPerson(const ABRecordRef& first, const ABRecordRef& second);
+
+    // The other two finders, chosen on the Settings tab: each fills the list in its own form
+    // (groups for the Advanced finder, one entry per contact for the Extensive one).
+    void doActualFindWorkAdvanced_InAddressBook(const ABAddressBookRef& addressBook);
+    void doActualExtensiveFindWork_InAddressBook(const ABAddressBookRef& addressBook);
 
     // The result of a Fast walk over a display list.
     struct FastFindResult {

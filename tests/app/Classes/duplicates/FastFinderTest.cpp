@@ -1,6 +1,7 @@
 // The Fast finder: the pair test and its checks, the walk over runs and windows, the group
 // order, the linked-card filter, the cap and the resume point.
 #include <gtest/gtest.h>
+#include "Classes/contacts/allContactsViewController.h"
 #include "Classes/duplicates/MergeContactTableViewController.h"
 #include "app/Classes/duplicates/DuplicateTestBook.h"
 
@@ -118,7 +119,33 @@ TEST_F(FastFinderTest, CapAndResume) {
     ASSERT_EQ(resumed.groups.size(), 99u);
     EXPECT_EQ(resumed.groups.front(), (std::vector<ABRecordID>{ids[1003], ids[1002]}));
     EXPECT_EQ(resumed.resumePoint, 0);
-    EXPECT_EQ(walk(list, 999999).groups.size(), 501u) << "a resume point the list does not hold starts over";
+    EXPECT_EQ(walk(list, 999999).groups.size(), 501u) << "a resume point the book does not hold starts over";
+    const ABRecordID elsewhere = ABRecordGetRecordID(personWith({{kABPersonFirstNameProperty, "Zed"}}));
+    EXPECT_EQ(walk(list, elsewhere).groups.size(), 501u) << "a contact of the book the list does not hold too";
+}
+
+TEST_F(FastFinderTest, ResumePointWhenEveryFollowerMatched) {
+    // 496 pairs, then a block of ten alike contacts whose first entry brings the count over
+    // the cap with no follower that failed to match.
+    struct Case {
+        const char* name;
+        int afterBlock;   // distinct entries after the block in its section
+        size_t expected;  // index into the section's ids, or past its end: the next section
+    };
+    const std::vector<Case> cases = {{"ten further on in the run", 5, 10}, {"the next section", 1, 11}};
+    for (const Case& c : cases) {
+        std::vector<std::pair<int, int>> twins;
+        for (int i = 0; i < 992; i += 2) twins.emplace_back(i, i + 1);
+        for (int i = 993; i < 1002; ++i) twins.emplace_back(992, i);
+        std::vector<ABRecordID> ids = people(1002 + c.afterBlock + 1, twins);
+        std::vector<ABRecordID> a(ids.begin(), ids.begin() + 992);
+        std::vector<ABRecordID> b(ids.begin() + 992, ids.end() - 1);
+        DisplayList list{section("A", a), section("B", b), section("C", {ids.back()})};
+        M::FastFindResult found = walk(list);
+        EXPECT_EQ(found.totalDuplicates, 1002) << c.name;
+        const ABRecordID expected = c.expected < b.size() ? b[c.expected] : ids.back();
+        EXPECT_EQ(found.resumePoint, expected) << c.name;
+    }
 }
 
 TEST_F(FastFinderTest, LinkedCardsWithTheSettingOnAndOff) {
@@ -132,12 +159,29 @@ TEST_F(FastFinderTest, LinkedCardsWithTheSettingOnAndOff) {
 }
 
 TEST_F(FastFinderTest, OlderFindersCompareWholeBooksAndSections) {
-    std::vector<ABRecordID> ids = people(14, {{0, 13}});
-    delegate.addressBook = book;
+    std::vector<ABRecordID> ids = people(14, {{0, 13}, {2, 3}});
     merge->doActualFindWork();
-    ASSERT_EQ(merge->duplicatedContactArray.size(), 1u);
+    ASSERT_EQ(merge->duplicatedContactArray.size(), 2u);
     EXPECT_EQ(*merge->duplicatedContactArray[0].ids, (std::vector<ABRecordID>{ids[13], ids[0]}));
-    EXPECT_EQ(merge->totalDuplicates, 2);
+    EXPECT_EQ(merge->totalDuplicates, 4);
+
+    // The section-wide forms walk the All Contacts list: 0 and 13 are 13 apart in one section.
+    delegate.myAllContactsController = std::make_shared<allContactsViewController>();
+    delegate.myAllContactsController->displayList = std::make_shared<DisplayList>(DisplayList{section("P", ids)});
+    merge->doActualFindWork1();
+    std::vector<ABRecordID> flat;
+    for (const auto& e : merge->flatDuplicateList) {
+        flat.push_back(e->personRecordID);
+        EXPECT_FALSE(e->checked);
+    }
+    EXPECT_EQ(flat, (std::vector<ABRecordID>{ids[0], ids[13], ids[2], ids[3]}));
+
+    // The third form counts only pairs of cards linked with each other.
+    ASSERT_TRUE(ABPersonLinkPerson(ABAddressBookGetPersonWithRecordID(book, ids[2]),
+                                   ABAddressBookGetPersonWithRecordID(book, ids[3])));
+    saveBook();
+    merge->doActualFindWork3_InAddressBook(book);
+    EXPECT_TRUE(merge->duplicatedContactArray.empty()) << "a group of linked cards only is not listed";
 }
 
 } // namespace
