@@ -225,3 +225,35 @@ TEST_F(PickerDone, TheDatesPickerKeepsTheOpenersElementsAndDropsUntickedContacts
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PickerDone, TheSelectAllVariantConfirmsAndCancelsByItsSegmentsAndOnlyFlipsItsFlag) {
+    auto ids = seed({{"Anna", "Berg"}});
+    QuillbookAppDelegate& app = openTab();
+    VCardOpener opener;
+    auto setUp = [&](allContactsViewController& p) {
+        p.canSelectAll = true;
+        p.useForSelectContacts = true;
+        p.theTypeOfSelectWork = 1;
+        p.theDelegate = &opener;
+        p.preSelectedContacts = {ABAddressBookGetPersonWithRecordID(app.addressBook, ids[0])};
+    };
+    auto picker = pushPicker(setUp);
+    ASSERT_TRUE(picker->cancelDoneControl);
+    EXPECT_EQ(picker->cancelDoneControl->frame().size, CGSizeMake(120, 30));
+    EXPECT_TRUE(picker->cancelDoneControl->momentary);
+    ASSERT_TRUE(UIAutomation::tapBarButton("Select All"));
+    ASSERT_TRUE(UIAutomation::tapBarButton("Select All"));
+    ASSERT_TRUE(UIAutomation::tapBarButton("Select All"));
+    EXPECT_TRUE(picker->hasSelectedAll);
+    EXPECT_EQ(marks(*picker), "Anna Berg+ ") << "nothing reads the flag";
+    ASSERT_TRUE(UIAutomation::setSegment("Cancel"));
+    EXPECT_FALSE(opener.handed);
+    picker = pushPicker(setUp);
+    ASSERT_TRUE(UIAutomation::setSegment("Done"));
+    ASSERT_TRUE(opener.handed);
+    EXPECT_EQ(*opener.handed, std::vector<ABRecordID>{ids[0]});
+}
+
+} // namespace

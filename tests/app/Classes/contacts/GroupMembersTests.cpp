@@ -277,3 +277,28 @@ TEST_F(GroupMembers, TheAddSheetOpensThePickersAndANewContactJoinsAListThatExist
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GroupMembers, ThePeoplePickerAnswersAddTheChosenPersonAndRefuseProperties) {
+    auto ids = seed({{"Anna", "Berg"}, {"Bert", "Brandt"}});
+    ABRecordID family = seedGroup("Family", {ids[0]});
+    myDetailViewController& m = openMembers();
+    QuillbookAppDelegate& app = *QuillbookAppDelegate::shared();
+    auto picker = std::make_shared<ABPeoplePickerNavigationController>();
+    picker->init();
+    picker->peoplePickerDelegate = &m;
+    m.presentViewControllerAnimatedCompletion(picker, false);
+    UIAutomation::waitUntilIdle(5);
+    ABRecordRef bert = ABAddressBookGetPersonWithRecordID(app.addressBook, ids[1]);
+    EXPECT_FALSE(m.peoplePickerNavigationControllerShouldContinueAfterSelectingPersonPropertyIdentifier(
+        *picker, bert, kABPersonPhoneProperty, 0));
+    EXPECT_TRUE(m.peoplePickerNavigationControllerShouldContinueAfterSelectingPerson(*picker, bert));
+    UIAutomation::waitUntilIdle(5);
+    EXPECT_EQ(storedMembers(family), (std::vector<ABRecordID>{ids[0], ids[1]}));
+    EXPECT_EQ(m.peopleInGroup.size(), 2u);
+    EXPECT_EQ(m.presentedViewController(), nullptr) << "dismissed";
+    EXPECT_EQ(app.allGroupList.size(), 1u);
+}
+
+} // namespace
