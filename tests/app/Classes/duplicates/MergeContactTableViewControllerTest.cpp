@@ -9,6 +9,7 @@
 #include "Classes/duplicates/DuplicatesCleanerTableViewController.h"
 #include "Classes/duplicates/MergeContactTableViewController.h"
 #include "app/Classes/LaunchFixture.h"
+#include "foundation/NSNotificationCenter.h"
 #include "uikit/UIActionSheet.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UINavigationController.h"
@@ -195,7 +196,9 @@ TEST_F(MergeContactTableViewControllerTest, MergeAsksFirstThenMergesAndEndsWithC
     EXPECT_TRUE(app_->theDuplicatesCleanerTableViewController->duplicatedContactArray.empty())
         << "starting a merge empties the Duplicates tab's list";
     EXPECT_TRUE(ExternalChangeGate::shouldHoldBackRefresh(app_->currentTabJobStates()));
+    EXPECT_TRUE(app_->activityView_1->superview()) << "the progress overlay shows during the merge";
     waitForJob();
+    EXPECT_FALSE(app_->activityView_1->superview());
     m.afterMergedGroup = nullptr;
     EXPECT_EQ(seenDuring, 2);
     EXPECT_EQ(m.typeOfWork, 0);
@@ -274,11 +277,30 @@ TEST_F(MergeContactTableViewControllerTest, FindAgainWithoutMergingStartsFromThe
 }
 
 TEST_F(MergeContactTableViewControllerTest, FindWithoutAccessWarnsAndAsks) {
+    store({{"Anna", "1"}, {"Bert", "2"}});
     Device::current().setAccessStatus("contacts", AccessStatus::NotDetermined);
     auto& m = open();
+    // The person answers the platform's access prompt with "OK".
+    Device::current().setPromptPresenter(
+        [](const std::string&, const std::string&, const std::vector<std::string>&, std::function<void(int)> done) {
+            done(1);
+        });
+    std::atomic<const void*> sender{nullptr};
+    NSNotificationObserverToken token = NSNotificationCenter::defaultCenter().addObserverForName(
+        "myAddressBookAccesssGrantedNotification", nullptr, false,
+        [&](const NSNotification& n) { sender = n.object; });
+    app_->allPeopleList.clear();
     ASSERT_TRUE(UIAutomation::tapBarButton("Find"));
     EXPECT_EQ(m.typeOfWork, 0) << "no find starts";
     EXPECT_TRUE(screenShows("App needs permission to access your contacts.")) << UIAutomation::screenText();
+    // Granting access reloads the shared lists; the person taps Find again.
+    EXPECT_TRUE(runMainLoopUntil([&] { return app_->allPeopleList.size() == 2; }, 10));
+    NSNotificationCenter::defaultCenter().removeObserverToken(token);
+    Device::current().setPromptPresenter(nullptr);
+    EXPECT_EQ(sender.load(), &m);
+    EXPECT_TRUE(app_->myAllContactsController->gotChangeCallBack);
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("OK")) << "the warning";
+    EXPECT_EQ(m.typeOfWork, 0);
 }
 
 } // namespace
