@@ -5,7 +5,7 @@
 RemovalOutcome DuplicateRemover::removeEntries(const std::vector<Ref<DisplayListEntry>>& entries,
                                                const ABAddressBookRef& addressBook,
                                                const std::atomic<bool>& memoryWarning,
-                                               const std::function<void(float)>& progress, SaveFunction save) {
+                                               const std::function<void(size_t, size_t)>& progress, SaveFunction save) {
     RemovalOutcome outcome;
     if (!save) save = [](const ABAddressBookRef& book, NSError* error) { return ABAddressBookSave(book, error); };
 
@@ -25,7 +25,7 @@ RemovalOutcome DuplicateRemover::removeEntries(const std::vector<Ref<DisplayList
 
     const size_t count = entries.size();
     for (size_t next = 0; next < count; ++next) {
-        if (progress) progress(float(next + 1) / float(count));
+        if (progress) progress((size_t)next + 1, (size_t)count);
         const Ref<DisplayListEntry>& entry = entries[next];
         ABRecordRef person = entry ? ABAddressBookGetPersonWithRecordID(addressBook, entry->personRecordID) : nullptr;
         if (person) {

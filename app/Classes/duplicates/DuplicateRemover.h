@@ -27,12 +27,12 @@ public:
     static constexpr int kSaveEvery = 101;
     using SaveFunction = std::function<bool(const ABAddressBookRef&, NSError*)>;
 
-    // `progress` hears (i + 1) / count before entry i is handled. `memoryWarning` stops the
+    // `progress` hears (i + 1, count) before entry i is handled. `memoryWarning` stops the
     // removal after the entry under way; what was removed is saved. `save` writes the handle
     // (ABAddressBookSave unless given).
     static RemovalOutcome removeEntries(const std::vector<Ref<DisplayListEntry>>& entries,
                                         const ABAddressBookRef& addressBook,
                                         const std::atomic<bool>& memoryWarning,
-                                        const std::function<void(float)>& progress = {},
+                                        const std::function<void(size_t done, size_t total)>& progress = {},
                                         SaveFunction save = {});
 };

@@ -20,7 +20,7 @@ TEST_F(DuplicateRemoverTest, SavesAfterEvery101RemovalsAndAtTheEnd) {
     std::vector<long> storedAtSave; // people in the store before each save
     std::vector<float> progress;
     RemovalOutcome outcome = DuplicateRemover::removeEntries(
-        entries(listed), ABAddressBookCreate(), noWarning, [&](float f) { progress.push_back(f); },
+        entries(listed), ABAddressBookCreate(), noWarning, [&](size_t done, size_t total) { progress.push_back(float(done) / float(total)); },
         [&](const ABAddressBookRef& h, NSError* e) {
             storedAtSave.push_back(storedPeople());
             return ABAddressBookSave(h, e);
@@ -71,7 +71,7 @@ TEST_F(DuplicateRemoverTest, MemoryWarningStopsAfterTheCurrentEntryAndSavesIt) {
     std::vector<ABRecordID> ids = people(5);
     std::atomic<bool> warning{false};
     RemovalOutcome outcome = DuplicateRemover::removeEntries(entries(ids), ABAddressBookCreate(), warning,
-                                                             [&](float f) { if (f > 0.3f) warning = true; });
+                                                             [&](size_t done, size_t total) { if (done * 10 > total * 3) warning = true; });
     EXPECT_EQ(outcome.removedIDs, std::vector<ABRecordID>(ids.begin(), ids.begin() + 2));
     EXPECT_EQ(storedPeople(), 3);
 }

@@ -476,12 +476,21 @@ TEST_F(DuplicatesCleanerTableViewControllerTest, AccessGrantedAfterTheWarningRef
     EXPECT_EQ(UIOverlayStack::top(), nullptr) << "no find sheet: the person taps Find again";
 }
 
-TEST_F(DuplicatesCleanerTableViewControllerTest, ProgressShowsTheTruncatedPercentage) {
+TEST_F(DuplicatesCleanerTableViewControllerTest, ProgressShowsTheTruncatedPercentageCountedInIntegers) {
     auto& d = open();
-    d.floatProgressView = 0.257f;
-    d.updateProgressView();
-    EXPECT_EQ(d.progressLabel->text(), "Please wait ... 25%");
-    EXPECT_FLOAT_EQ(d.progressBar->progress(), 0.257f);
+    struct Case {
+        size_t done, total;
+        const char* text;
+    };
+    // 53 of 100 and 29 of 100 are the ones a float fraction times 100 gets wrong.
+    for (const Case& c : {Case{53, 100, "Please wait ... 53%"}, Case{29, 100, "Please wait ... 29%"},
+                          Case{1, 3, "Please wait ... 33%"}, Case{2, 3, "Please wait ... 66%"},
+                          Case{257, 1000, "Please wait ... 25%"}, Case{100, 100, "Please wait ... 100%"}}) {
+        d.postProgress(c.done, c.total);
+        ASSERT_TRUE(UIAutomation::waitUntilIdle(5));
+        EXPECT_EQ(d.progressLabel->text(), c.text) << c.done << " of " << c.total;
+        EXPECT_FLOAT_EQ(d.progressBar->progress(), float(c.done) / float(c.total));
+    }
 }
 
 TEST_F(DuplicatesCleanerTableViewControllerTest, HelpButtonOpensTheRemovalGuide) {
