@@ -51,7 +51,12 @@ CREATE INDEX name_words_person ON name_words(person_id);
 CREATE TABLE change_log(seq INTEGER PRIMARY KEY AUTOINCREMENT, process TEXT NOT NULL);
 INSERT INTO sources(id, name, type) VALUES(0, NULL, 0);
 INSERT INTO meta(key, value) VALUES('default_source', 0);
+INSERT INTO meta(key, value) VALUES('name_words_version', 2);
 )SQL";
+
+// Version 2 of the name words: format characters (zero-width spaces, soft hyphens) no longer
+// split a word, and letters fold fully ("Straße" gives "strasse", as "STRASSE" does).
+constexpr int kNameWordsVersion = 2;
 
 // How many change-log rows are kept; a watcher that falls further behind sees fewer saves.
 constexpr int kChangeLogKeep = 1000;
@@ -275,6 +280,69 @@ void closeLeavingStoreAsItIs(sqlite3* db) {
     sqlite3_close_v2(db);
 }
 
+int64_t metaInteger(sqlite3* db, const char* key) {
+    sqlite3_stmt* s = nullptr;
+    int64_t v = 0;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM meta WHERE key = ?1", -1, &s, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(s, 1, key, -1, SQLITE_STATIC);
+        if (sqlite3_step(s) == SQLITE_ROW) v = sqlite3_column_int64(s, 0);
+    }
+    sqlite3_finalize(s);
+    return v;
+}
+
+// Makes the name words of a store written with an earlier normalization again, once: only
+// names that are not plain ASCII can have changed, so only those people are rewritten.
+bool refreshNameWords(sqlite3* db, std::string* failure) {
+    if (metaInteger(db, "name_words_version") >= kNameWordsVersion) return true;
+    if (!exec(db, "BEGIN IMMEDIATE", failure)) return false;
+    bool ok = true;
+    if (metaInteger(db, "name_words_version") < kNameWordsVersion) {
+        std::string columns;
+        for (const auto& info : ABPersonPropertyTable())
+            if (info.column && ABIsIndexedNameProperty(info.id)) columns += std::string(", ") + info.column;
+        sqlite3_stmt *people = nullptr, *drop = nullptr, *add = nullptr, *mark = nullptr;
+        ok = sqlite3_prepare_v2(db, ("SELECT id" + columns + " FROM people").c_str(), -1, &people, nullptr) == SQLITE_OK &&
+             sqlite3_prepare_v2(db, "DELETE FROM name_words WHERE person_id = ?1", -1, &drop, nullptr) == SQLITE_OK &&
+             sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO name_words(word, person_id) VALUES(?1, ?2)", -1, &add,
+                                nullptr) == SQLITE_OK &&
+             sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO meta(key, value) VALUES('name_words_version', ?1)", -1,
+                                &mark, nullptr) == SQLITE_OK;
+        int rc = SQLITE_DONE;
+        while (ok && (rc = sqlite3_step(people)) == SQLITE_ROW) {
+            std::vector<std::string> texts;
+            bool ascii = true;
+            for (int c = 1; c < sqlite3_column_count(people); ++c) {
+                texts.push_back(columnText(people, c));
+                for (unsigned char ch : texts.back()) ascii = ascii && ch < 0x80;
+            }
+            if (ascii) continue;
+            std::vector<std::string> words;
+            for (const auto& t : texts)
+                for (auto& w : ABNormalizeNameWords(t)) words.push_back(std::move(w));
+            const int id = sqlite3_column_int(people, 0);
+            sqlite3_bind_int(drop, 1, id);
+            ok = run(drop);
+            for (const auto& w : words) {
+                if (!ok) break;
+                bindText(add, 1, w);
+                sqlite3_bind_int(add, 2, id);
+                ok = run(add);
+            }
+        }
+        if (ok && rc != SQLITE_DONE) ok = false;
+        if (ok) {
+            sqlite3_bind_int(mark, 1, kNameWordsVersion);
+            ok = run(mark);
+        }
+        if (!ok && failure) *failure = sqlite3_errmsg(db);
+        for (sqlite3_stmt* st : {people, drop, add, mark}) sqlite3_finalize(st);
+    }
+    if (ok) ok = exec(db, "COMMIT", failure);
+    if (!ok) exec(db, "ROLLBACK", nullptr);
+    return ok;
+}
+
 } // namespace
 
 sqlite3* ABOpenStoreReadOnly(const std::string& path, int flags, std::string* failure, bool* damaged) {
@@ -380,6 +448,7 @@ bool ABAddressBook::open(NSError* error) {
         }
         if (failure.empty() && version != kSchemaVersion)
             failure = "unknown store version " + std::to_string(version);
+        if (failure.empty() && !readOnly) refreshNameWords(db, &failure);
     }
     if (failure.empty()) return true;
     if (damaged || (db && isDamage(sqlite3_extended_errcode(db)))) {

@@ -132,6 +132,14 @@ TEST(DamagedStore, ExportSaysTheAddressBookIsDamagedAndWritesNothing) {
     EXPECT_NE(run.err.find(store + " is damaged and was left untouched"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(base.file("out/contacts.vcf"))) << "no empty export";
     EXPECT_EQ(readFile(store), damaged);
+
+    // The application: the platform's alert once, behind the welcome text, naming the file.
+    const std::string script = base.write("s.txt", "alert \"OK\"\nexpect \"Address Book Damaged\"\nexpect \"" + store +
+                                                       "\"\nalert \"OK\"\ntab \"All Contacts\"\ndump\nquit\n");
+    SimulatorRun app = shell(binary + " script " + script + " --device " + device, base.file("err"));
+    EXPECT_EQ(app.status, 0) << app.err << app.out;
+    EXPECT_EQ(app.out.find("Address Book Damaged"), std::string::npos) << "shown once: " << app.out;
+    EXPECT_EQ(readFile(store), damaged) << "the run left the file as it was";
     Device::useTemporaryFolder();
 }
 
