@@ -1,5 +1,6 @@
 // The removal of a list of contacts: batches of saves, failed saves and what stays listed.
 #include <gtest/gtest.h>
+#include <set>
 #include "Classes/duplicates/DuplicateRemover.h"
 #include "DuplicateTestBook.h"
 
@@ -32,6 +33,28 @@ TEST_F(DuplicateRemoverTest, SavesAfterEvery101RemovalsAndAtTheEnd) {
     EXPECT_EQ(storedPeople(), 10);
     ASSERT_EQ(progress.size(), 250u);
     EXPECT_FLOAT_EQ(progress.back(), 1.0f);
+}
+
+TEST_F(DuplicateRemoverTest, ARemovalTheStoreRefusesIsNotCountedAndTheOthersGo) {
+    std::vector<ABRecordID> ids = people(250);
+    std::set<ABRecordID> refused;
+    for (size_t i = 0; i < ids.size(); i += 10) refused.insert(ids[i]); // 25 of them
+    std::vector<long> storedAtSave;
+    RemovalOutcome outcome = DuplicateRemover::removeEntries(
+        entries(ids), ABAddressBookCreate(), noWarning, {},
+        [&](const ABAddressBookRef& h, NSError* e) {
+            storedAtSave.push_back(storedPeople());
+            return ABAddressBookSave(h, e);
+        },
+        [&](const ABAddressBookRef& h, const ABRecordRef& person) {
+            return !refused.count(ABRecordGetRecordID(person)) && ABAddressBookRemoveRecord(h, person);
+        });
+    EXPECT_EQ(storedAtSave, (std::vector<long>{250, 149, 48})) << "after the 101st and the 202nd removal that worked";
+    EXPECT_EQ(outcome.removedIDs.size(), 225u);
+    for (ABRecordID id : outcome.removedIDs) EXPECT_FALSE(refused.count(id));
+    EXPECT_FALSE(outcome.saveFailed);
+    EXPECT_TRUE(outcome.remaining.empty()) << "the list empties, the refused contacts with it";
+    EXPECT_EQ(storedPeople(), 25) << "the refused contacts stay in the address book";
 }
 
 TEST_F(DuplicateRemoverTest, FailedSaveRevertsAndKeepsWhatWasNotRemoved) {

@@ -371,6 +371,31 @@ TEST_F(DuplicatesCleanerTableViewControllerTest, NextFindResumesOnlyAfterTheList
     }
 }
 
+TEST_F(DuplicatesCleanerTableViewControllerTest, TheResumePointSurvivesARemoval) {
+    // 710 pairs: the first find stops once more than 700 contacts are listed.
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (int i = 0; i < 710; ++i)
+        for (int twin = 0; twin < 2; ++twin) pairs.push_back({"P" + std::to_string(1000 + i), std::to_string(i)});
+    std::vector<ABRecordID> ids = store(pairs);
+    auto& d = open();
+    find("Exact Duplicates");
+    ASSERT_EQ(d.duplicatedContactArray.size(), 701u);
+    EXPECT_EQ(d.lastFoundDupID, ids[2 * 700]) << "the kept contact of the last pair listed";
+    const ABRecordID resume = d.lastFoundDupID;
+
+    removeListed();
+    EXPECT_TRUE(d.duplicatedContactArray.empty());
+    EXPECT_EQ(d.lastFoundDupID, resume) << "the removal leaves the resume point alone";
+    // Meanwhile another program adds a twin of the very first contact, before the resume point.
+    store({{"P1000", "0"}});
+    ASSERT_TRUE(runMainLoopUntil([&] { return app_->myAllContactsController->gotChangeCallBack.load(); }, 5));
+
+    find("Exact Duplicates");
+    std::vector<std::string> expected;
+    for (int i = 701; i < 710; ++i) expected.push_back("P" + std::to_string(1000 + i));
+    EXPECT_EQ(listedNames(), expected) << "the find went on from the resume point";
+}
+
 TEST_F(DuplicatesCleanerTableViewControllerTest, ContactTheSharedHandleDoesNotHoldShowsAndOpensNothing) {
     store({{"Anna", "1"}});
     auto& d = open();
