@@ -424,7 +424,11 @@ bool ABAddressBook::open(NSError* error) {
             return false;
         }
     }
-    if (rc == SQLITE_OK && (readOnly || exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", &failure))) {
+    // A new file holds nothing yet: it is made without waiting for the disk (switching it to
+    // WAL and writing the empty schema), and syncs as usual from its first save on.
+    if (rc == SQLITE_OK && !existed) exec(db, "PRAGMA synchronous=OFF", nullptr);
+    if (rc == SQLITE_OK && (readOnly || exec(db, existed ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                                                         : "PRAGMA journal_mode=WAL;", &failure))) {
         int version = -1;
         sqlite3_stmt* s = statement("PRAGMA user_version");
         if (s && sqlite3_step(s) == SQLITE_ROW) version = sqlite3_column_int(s, 0);
@@ -448,6 +452,7 @@ bool ABAddressBook::open(NSError* error) {
         }
         if (failure.empty() && version != kSchemaVersion)
             failure = "unknown store version " + std::to_string(version);
+        if (!existed && !exec(db, "PRAGMA synchronous=NORMAL", &failure)) version = -1;
         if (failure.empty() && !readOnly) refreshNameWords(db, &failure);
     }
     if (failure.empty()) return true;
