@@ -1,7 +1,10 @@
 // Button numbering of alerts and action sheets, and the delegate calls of a choice.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include "TestApplication.h"
+#include "uikit/UIOverlayStack.h"
 #include "uikit/UITextField.h"
+#include "uikit/UIWindow.h"
 
 using namespace testapp;
 
@@ -131,6 +134,27 @@ TEST_F(AlertTest, ASheetOnATabletShowsNoCancelButton) {
     sheet->tapButtonAtIndex(0);
     EXPECT_EQ(r.calls, (std::vector<std::string>{"clicked 0", "willDismiss 0", "didDismiss 0"}));
     EXPECT_FALSE(sheet->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AlertTest, AnAlertShownBeforeThereIsAWindowComesOntoItUnderTheLaterOnes) {
+    // ctest runs each test in a process of its own, where no window was made yet.
+    if (UIWindow::keyWindow()) GTEST_SKIP() << "a window of an earlier test in this process is key";
+    auto early = UIAlertView::make("Early", std::nullopt, nullptr, std::string("OK"), {});
+    early->show();
+    EXPECT_EQ(early->superview(), nullptr) << "no window yet";
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    auto later = UIAlertView::make("Later", std::nullopt, nullptr, std::string("OK"), {});
+    later->show();
+    ASSERT_EQ(early->superview(), window.get()) << "drawn with the window";
+    const auto& views = window->subviews();
+    auto at = [&](const Ref<UIAlertView>& a) { return std::find(views.begin(), views.end(), a) - views.begin(); };
+    EXPECT_LT(at(early), at(later));
+    EXPECT_EQ(UIOverlayStack::top(), later);
 }
 
 } // namespace
