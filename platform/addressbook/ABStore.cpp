@@ -471,20 +471,27 @@ bool ABAddressBook::open(NSError* error) {
 bool ABAddressBook::quickCheck() {
     {
         std::lock_guard<std::mutex> g(health().lock);
-        if (!health().checked.insert(path).second) return true;
+        if (health().checked.count(path)) return true;
     }
-    std::string verdict;
+    std::optional<std::string> verdict;
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &s, nullptr) == SQLITE_OK &&
         sqlite3_step(s) == SQLITE_ROW) {
         const unsigned char* t = sqlite3_column_text(s, 0);
         verdict = t ? (const char*)t : "";
-    } else {
-        verdict = sqlite3_errmsg(db);
+    } else if (isDamage(sqlite3_extended_errcode(db))) {
+        verdict = sqlite3_errmsg(db); // not even the check could read it
     }
     sqlite3_finalize(s);
-    if (verdict == "ok") return true;
-    storeFoundDamaged(verdict);
+    // A check that could not run for another reason (a busy store) says nothing: it runs again
+    // at the next open, and reads find any damage meanwhile.
+    if (!verdict) return true;
+    if (*verdict == "ok") {
+        std::lock_guard<std::mutex> g(health().lock);
+        health().checked.insert(path);
+        return true;
+    }
+    storeFoundDamaged(*verdict);
     return false;
 }
 
