@@ -160,7 +160,11 @@ void MyUtilities::getDuplicatePropertyForPersonInArray(const ABRecordRef& person
     for (const auto& [label, property] : ContactPropertyTables::multiValueStringPropertyDictionary()) {
         if (property == kABPersonPhoneProperty)
             findRepeatedValues<std::string>(person, property, [this](const ABMultiValue::Entry& e) {
-                return removeAllbutNumberFromString(entryText(e));
+                // A number by its digits; a value without digits ("n/a", "reception") by its
+                // text, so that two such values are not taken for one number.
+                std::string digits = removeAllbutNumberFromString(entryText(e));
+                if (!digits.empty()) return "#" + digits;
+                return "T" + normalizedFieldValue(entryText(e));
             }, *wrapper);
         else
             findRepeatedValues<std::string>(person, property, [](const ABMultiValue::Entry& e) {

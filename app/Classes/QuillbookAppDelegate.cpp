@@ -359,6 +359,17 @@ void QuillbookAppDelegate::refreshMyAddressBook() {
     }
 }
 
+void QuillbookAppDelegate::reloadAfterContactsAccessGranted() {
+    if (addressBook) ABAddressBookRevert(addressBook);
+    allGroupList = addressBook ? ABAddressBookCopyArrayOfAllGroups(addressBook) : std::vector<ABRecordRef>{};
+    allPeopleList = addressBook ? ABAddressBookCopyArrayOfAllPeople(addressBook) : std::vector<ABRecordRef>{};
+    if (auto& all = myAllContactsController) {
+        all->gotChangeCallBack = true;
+        if (!all->displayList || all->displayList->empty()) all->setUpDisplayListForAddressBook(all->forUnFiled, addressBook);
+    }
+    if (auto& groups = theGroupViewController) groups->gotChangeCallBack = true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Overlays, warning, conflicting jobs
 

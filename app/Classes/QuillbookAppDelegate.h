@@ -142,6 +142,9 @@ public:
     ABAddressBookRef copyMyAddressBook();
     // Reverts the shared handle, reloads both lists and marks both contact tabs for rebuilding.
     void refreshMyAddressBook();
+    // After contacts access was granted: reverts the shared handle, reloads both lists, marks
+    // both contact tabs for rebuilding and builds the All Contacts list when it is empty.
+    void reloadAfterContactsAccessGranted();
     // What the tabs' jobs are doing now, for the outside-change test.
     TabJobStates currentTabJobStates() const;
 

@@ -48,8 +48,11 @@ bool ABMultiValue::appendWithIdentifier(const ABValue& value,
                                         const std::optional<std::string>& label,
                                         ABMultiValueIdentifier identifier) {
     if (!acceptsValue(value) || identifier < 0) return false;
-    for (const auto& e : entries_)
-        if (e.identifier == identifier) return false;
+    // Every identifier in use is below nextIdentifier_, so only a lower one can be taken
+    // (copies append in order, and stay linear).
+    if (identifier < nextIdentifier_)
+        for (const auto& e : entries_)
+            if (e.identifier == identifier) return false;
     entries_.push_back(Entry{identifier, label, value});
     if (identifier >= nextIdentifier_) nextIdentifier_ = identifier + 1;
     return true;

@@ -234,19 +234,7 @@ void DuplicatesCleanerTableViewController::findDuplicatedContacts_1() {
             if (!granted) return;
             dispatch_async(dispatch_get_main_queue(), [weakSelf, this] {
                 NSNotificationCenter::defaultCenter().postNotificationName("myAddressBookAccesssGrantedNotification", this);
-                QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-                if (!app) return;
-                if (app->addressBook) ABAddressBookRevert(app->addressBook);
-                app->allGroupList = app->addressBook ? ABAddressBookCopyArrayOfAllGroups(app->addressBook)
-                                                     : std::vector<ABRecordRef>{};
-                app->allPeopleList = app->addressBook ? ABAddressBookCopyArrayOfAllPeople(app->addressBook)
-                                                      : std::vector<ABRecordRef>{};
-                if (auto& all = app->myAllContactsController) {
-                    all->gotChangeCallBack = true;
-                    if (!all->displayList || all->displayList->empty())
-                        all->setUpDisplayListForAddressBook(all->forUnFiled, app->addressBook);
-                }
-                if (auto& groups = app->theGroupViewController) groups->gotChangeCallBack = true;
+                if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared()) app->reloadAfterContactsAccessGranted();
                 if (weakSelf.lock() && isViewLoaded()) tableView()->reloadData();
             });
         });

@@ -134,8 +134,11 @@ TEST_F(RepeatedValuesTest, PhonesByTheirDigits) {
     EXPECT_EQ(repeatsOf({{kABPersonPhoneProperty, texts({"+1 (555) 123-4567", "15551234567", "1 555 123 4567"})}}),
               (Found{{kABPersonPhoneProperty, 1}, {kABPersonPhoneProperty, 2}}));
     EXPECT_EQ(repeatsOf({{kABPersonPhoneProperty, texts({"555 1234", "555 1235"})}}), Found{});
-    // Values without digits all reduce to the empty text, so they repeat each other.
-    EXPECT_EQ(repeatsOf({{kABPersonPhoneProperty, texts({"n/a", "unknown"})}}), (Found{{kABPersonPhoneProperty, 1}}));
+    // Values without digits compare by their text: two different ones are no repeat.
+    EXPECT_EQ(repeatsOf({{kABPersonPhoneProperty, texts({"n/a", "reception"})}}), Found{});
+    EXPECT_EQ(repeatsOf({{kABPersonPhoneProperty, texts({"n/a", " N/A"})}}), (Found{{kABPersonPhoneProperty, 1}}));
+    // A text without digits is never the same value as a number.
+    EXPECT_EQ(repeatsOf({{kABPersonPhoneProperty, texts({"555", "n/a"})}}), Found{});
 }
 
 TEST_F(RepeatedValuesTest, TextsDictionariesDatesAndProfiles) {

@@ -68,9 +68,11 @@ TEST_F(LaunchTest, TabScreensHaveTheirTitlesAndTableStyles) {
     EXPECT_EQ(app.theReminderListViewController->tableViewStyle(), UITableViewStyleGrouped);
     EXPECT_EQ(app.theAllEventViewController->tableViewStyle(), UITableViewStylePlain);
     EXPECT_TRUE(app.myAllContactsController->usedInAllContactsTabBar);
-    // Each tab shows its title and an empty table.
+    // Each tab shows its title and an empty table; the Merge tab its summary row.
     closeWelcome();
-    for (const char* title : {"Merge", "Groups", "Backup", "Help"}) {
+    ASSERT_TRUE(UIAutomation::tapTab("Merge"));
+    EXPECT_TRUE(screenShows("Duplicate Contacts:")) << UIAutomation::screenText();
+    for (const char* title : {"Groups", "Backup", "Help"}) {
         ASSERT_TRUE(UIAutomation::tapTab(title)) << title;
         EXPECT_TRUE(screenShows("(no rows)")) << UIAutomation::screenText();
     }

@@ -157,7 +157,7 @@ TEST_F(DuplicatesCleanerTableViewControllerTest, RemovalAsksFirstThenRemovesTheL
     EXPECT_EQ(UIOverlayStack::top(), nullptr) << "an empty list asks nothing";
 
     find("Exact Duplicates");
-    app_->theMergeViewController->duplicatedContactArray = {{ids[3]}};
+    app_->theMergeViewController->duplicatedContactArray.appendGroup({ids[3]});
     ASSERT_TRUE(UIAutomation::tapBarButton("Remove"));
     auto* sheet = dynamic_cast<UIActionSheet*>(UIOverlayStack::top().get());
     ASSERT_NE(sheet, nullptr);

@@ -1,0 +1,416 @@
+// The merge of the listed groups: each group sorted into one bucket per address-book source,
+// each bucket merged into one contact (or the group's buckets together), and the removal of
+// repeated values after an Extensive find.
+//
+// Why the address book never loses a value here: a bucket's members are removed only after
+// the target holds all their values, and every save carries the target together with the
+// removals it covers (one transaction). A save that fails reverts the job's handle to the
+// last saved state and ends the job, so each member is either still in the book or its
+// values are, in a saved target.
+#include "Classes/duplicates/MergeContactTableViewController.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include "Classes/QuillbookAppDelegate.h"
+#include "foundation/Dispatch.h"
+#include "foundation/NSBundle.h"
+#include "foundation/NSRunLoop.h"
+
+// The state of one merge over one handle.
+struct MergeContactTableViewController::MergeJob {
+    MergeJob(ABAddressBookRef book, int policy, StopToken stop, bool deleteLinkedCards)
+        : run(book, policy, stop), addressBook(std::move(book)), deleteLinkedCard(deleteLinkedCards) {}
+    ContactMergeRun run;
+    ABAddressBookRef addressBook;
+    bool deleteLinkedCard;
+    // Members merged and removed by this job (a contact can be listed in two groups).
+    std::unordered_set<ABRecordID> mergedIDs;
+    // Shared between the chunks of the concurrent form: the ids a chunk took for its groups.
+    std::mutex* claimLock = nullptr;
+    std::unordered_set<ABRecordID>* claimed = nullptr;
+    bool saveFailed = false;
+    NSError saveError;
+};
+
+namespace {
+
+bool isMember(const std::vector<ABRecordID>& ids, ABRecordID id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+ABRecordID memberID(const DupMember& m) {
+    if (const ABRecordID* id = std::get_if<ABRecordID>(&m)) return *id;
+    const ABRecordRef& r = std::get<ABRecordRef>(m);
+    return r ? ABRecordGetRecordID(r) : kABRecordInvalidID;
+}
+
+std::vector<ABRecordID> memberIDs(const DupWrapper& bucket) {
+    std::vector<ABRecordID> out;
+    for (const DupMember& m : bucket.arrayOfDupsInSource) out.push_back(memberID(m));
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Regrouping
+
+void MergeContactTableViewController::handleLinkedContactInAddressBookForSender(std::vector<MergeListEntry>& groups,
+                                                                                const ABAddressBookRef& addressBook) {
+    const std::unordered_set<ABRecordID> linked = linkedCardIDs(ABAddressBookCopyArrayOfAllPeople(addressBook));
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    const bool deleteLinked = !app || app->deleteLinkedCard;
+    std::vector<MergeListEntry> copy;
+    copy.swap(groups);
+    for (MergeListEntry& group : copy) {
+        if (!group.ids) continue;
+        std::vector<Ref<DupWrapper>> buckets;
+        auto bucketOf = [&](const ABRecordRef& source) -> Ref<DupWrapper>& {
+            const ABRecordID sid = ABRecordGetRecordID(source);
+            for (Ref<DupWrapper>& b : buckets)
+                if (b->sourceID == sid) return b;
+            auto b = std::make_shared<DupWrapper>();
+            b->source = source;
+            b->sourceID = sid;
+            buckets.push_back(b);
+            return buckets.back();
+        };
+        for (ABRecordID id : *group.ids) {
+            ABRecordRef person = ABAddressBookGetPersonWithRecordID(addressBook, id);
+            if (!person) continue;
+            ABRecordRef source = ABPersonCopySource(person);
+            if (!source) continue;
+            Ref<DupWrapper>& bucket = bucketOf(source);
+            if (linked.count(id)) {
+                bucket->linkedPerson = person;
+                bucket->linkedPersonID = id;
+                if (deleteLinked) bucket->arrayOfDupsInSource.push_back(id);
+            } else {
+                bucket->arrayOfDupsInSource.push_back(id);
+            }
+        }
+        if (buckets.empty()) continue;
+        group.buckets = std::move(buckets);
+        groups.push_back(std::move(group));
+    }
+}
+
+bool MergeContactTableViewController::shouldDestroyDupMapForContactIdArray(const std::vector<ABRecordID>& ids) {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    ABAddressBookRef fresh = app ? app->copyMyAddressBook() : ABAddressBookCreate();
+    int live = 0;
+    for (ABRecordID id : ids)
+        if (ABAddressBookGetPersonWithRecordID(fresh, id)) ++live;
+    return live < 2;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The live bucket merge
+
+namespace {
+
+// Merges the live members into the target (the linked card, an existing member, or a new
+// contact of `source`), then removes them, saving after every 101 removals. NO when a save
+// failed; the handle is then reverted.
+struct BucketMerger {
+    MergeContactTableViewController& controller;
+    ContactMergeRun& run;
+    std::unordered_set<ABRecordID>& mergedIDs;
+    std::mutex* claimLock;
+    std::unordered_set<ABRecordID>* claimed;
+    const std::function<bool(const ABAddressBookRef&, NSError*)>& save;
+    bool& saveFailed;
+    NSError& saveError;
+
+    bool merge(const std::vector<ABRecordID>& ids, const ABRecordRef& source, const ABRecordRef& target) {
+        const ABAddressBookRef& book = run.addressBook;
+        const ABRecordID targetID = target ? ABRecordGetRecordID(target) : kABRecordInvalidID;
+        std::vector<ABRecordRef> live;
+        std::unordered_set<ABRecordID> seen;
+        for (ABRecordID id : ids) {
+            if (id == targetID || mergedIDs.count(id) || !seen.insert(id).second) continue;
+            ABRecordRef person = ABAddressBookGetPersonWithRecordID(book, id);
+            if (!person) continue;
+            live.push_back(person);
+        }
+        if (claimed) {
+            // In the concurrent form another chunk may have taken a member (or the target) of
+            // this group already: such a member is left to it.
+            std::lock_guard<std::mutex> g(*claimLock);
+            if (target && claimed->count(targetID)) return true;
+            std::erase_if(live, [&](const ABRecordRef& p) { return claimed->count(ABRecordGetRecordID(p)) > 0; });
+            if (live.empty() || (!target && live.size() < 2)) return true;
+            for (const ABRecordRef& p : live) claimed->insert(ABRecordGetRecordID(p));
+            if (target) claimed->insert(targetID);
+        }
+        // A contact alone is not merged into a new contact: it stays as it is, with its id.
+        if (live.empty() || (!target && live.size() < 2)) return true;
+        BucketMergeOutcome outcome = controller.mergeBucketWithSourceAndLinkedPerson(live, source, target, run);
+        if (outcome.newTarget && outcome.merged.empty()) {
+            ABAddressBookRemoveRecord(book, outcome.target);
+            return true;
+        }
+        // The target holds every value of the merged members now; they can go.
+        int pending = 0;
+        for (const ABRecordRef& member : outcome.merged) {
+            const ABRecordID id = ABRecordGetRecordID(member);
+            if (!ABAddressBookRemoveRecord(book, member)) continue;
+            mergedIDs.insert(id);
+            if (++pending < MergeContactTableViewController::kSaveEvery) continue;
+            pending = 0;
+            if (!saveNow()) return false;
+        }
+        return true;
+    }
+
+    bool saveNow() {
+        NSError error;
+        const bool ok = save ? save(run.addressBook, &error) : ABAddressBookSave(run.addressBook, &error);
+        if (ok) return true;
+        ABAddressBookRevert(run.addressBook);
+        saveFailed = true;
+        saveError = error;
+        return false;
+    }
+};
+
+} // namespace
+
+bool MergeContactTableViewController::mergeContactsInSourceWithLinkedPersonInAddressBook(
+    const std::vector<ABRecordID>& members, const ABRecordRef& source, const ABRecordRef& linkedPerson,
+    const ABAddressBookRef& addressBook) {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    MergeJob job(addressBook, theMergeAction, memoryWarnings.token(), !app || app->deleteLinkedCard);
+    BucketMerger merger{*this, job.run, job.mergedIDs, nullptr, nullptr, mergeSave, job.saveFailed, job.saveError};
+    return merger.merge(members, source, linkedPerson);
+}
+
+bool MergeContactTableViewController::mergeGroup(const MergeListEntry& group, MergeJob& job) {
+    BucketMerger merger{*this, job.run, job.mergedIDs, job.claimLock, job.claimed, mergeSave, job.saveFailed, job.saveError};
+    const ABAddressBookRef& book = job.addressBook;
+    ABRecordRef linkedCard;                 // the group's linked card
+    std::vector<ABRecordID> collected;      // members of a group over several sources
+    std::vector<ABRecordRef> collectedSources;
+    const bool single = group.buckets.size() == 1;
+    for (const Ref<DupWrapper>& bucket : group.buckets) {
+        if (job.run.stop.stopRequested()) return true;
+        ABRecordRef source = ABAddressBookGetSourceWithRecordID(book, bucket->sourceID);
+        const std::vector<ABRecordID> ids = memberIDs(*bucket);
+        ABRecordRef bucketLinked = bucket->linkedPersonID >= 0
+                                       ? ABAddressBookGetPersonWithRecordID(book, bucket->linkedPersonID)
+                                       : nullptr;
+        if (job.deleteLinkedCard || bucket->linkedPersonID < 0) {
+            if (bucketLinked) linkedCard = bucketLinked;
+            if (single) {
+                if (!merger.merge(ids, source, nullptr)) return false;
+            } else {
+                collected.insert(collected.end(), ids.begin(), ids.end());
+                if (source) collectedSources.push_back(source);
+            }
+        } else {
+            if (bucketLinked) linkedCard = bucketLinked;
+            if (!ids.empty() && bucketLinked && !merger.merge(ids, source, bucketLinked)) return false;
+        }
+    }
+    if (collected.empty()) return true;
+    if (job.run.stop.stopRequested()) return true;
+
+    ABRecordRef defaultSource = ABAddressBookCopyDefaultSource(book);
+    if (linkedCard && job.deleteLinkedCard) {
+        // A member of the default source receives the others.
+        ABRecordRef target;
+        const ABRecordID defaultID = ABRecordGetRecordID(defaultSource);
+        for (auto it = collected.begin(); it != collected.end(); ++it) {
+            ABRecordRef person = ABAddressBookGetPersonWithRecordID(book, *it);
+            if (!person || job.mergedIDs.count(*it)) continue;
+            ABRecordRef own = ABPersonCopySource(person);
+            if (own && ABRecordGetRecordID(own) == defaultID) {
+                target = person;
+                collected.erase(it);
+                break;
+            }
+        }
+        const ABRecordID linkedID = ABRecordGetRecordID(linkedCard);
+        if (target) return merger.merge(collected, defaultSource, target);
+        // No member lives in the default source: every member still goes somewhere.
+        if (isMember(collected, linkedID))
+            return merger.merge(collected,
+                                theUtilities->getSourceFromSetDefaultSource(collectedSources, defaultSource), nullptr);
+        return merger.merge(collected, ABPersonCopySource(linkedCard), linkedCard);
+    }
+    if (linkedCard) return merger.merge(collected, ABPersonCopySource(linkedCard), linkedCard);
+    return merger.merge(collected, theUtilities->getSourceFromSetDefaultSource(collectedSources, defaultSource),
+                        nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The jobs
+
+std::vector<MergeListEntry> MergeContactTableViewController::listCopyOnMainThread(MergeResultList::Form* form) {
+    std::vector<MergeListEntry> copy;
+    performSelectorOnMainThread([&] {
+        copy = duplicatedContactArray.entries();
+        if (form) *form = duplicatedContactArray.form();
+    }, true);
+    return copy;
+}
+
+void MergeContactTableViewController::installMergeOutcome(MergeJobOutcome outcome) {
+    performSelectorOnMainThread([this, outcome = std::move(outcome)]() mutable {
+        duplicatedContactArray.clear();
+        for (MergeListEntry& e : outcome.remaining) {
+            e.buckets.clear();
+            if (e.ids) duplicatedContactArray.appendGroup(*e.ids);
+            else if (e.extensive) duplicatedContactArray.appendExtensive(e.extensive);
+        }
+        if (outcome.saveFailed)
+            if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared())
+                app->showWarningMessage1AndMsg2(NSLocalizedString("The address book could not be saved."),
+                                                outcome.saveError.localizedDescription);
+    }, false);
+}
+
+void MergeContactTableViewController::doActualCleanMergeWorkInAddressBook(const ABAddressBookRef& addressBook) {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    hasTakenMergedAction = true;
+    StopToken stop = memoryWarnings.token();
+    if (app) app->isWorkingOnAddressbook = true;
+    std::vector<MergeListEntry> groups = listCopyOnMainThread(nullptr);
+    MergeJobOutcome outcome;
+    if (!groups.empty()) {
+        const std::vector<MergeListEntry> original = groups;
+        handleLinkedContactInAddressBookForSender(groups, addressBook);
+        isMemoryWarning = false;
+        MergeJob job(addressBook, theMergeAction, stop, !app || app->deleteLinkedCard);
+        for (size_t i = 0; i < groups.size(); ++i) {
+            if (stop.stopRequested()) break;
+            postProgress(i + 1, groups.size());
+            if (!mergeGroup(groups[i], job)) break;
+            if (afterMergedGroup) afterMergedGroup(i, groups.size());
+        }
+        // The job's final save, here so that a failure keeps the groups listed.
+        BucketMerger final{*this, job.run, job.mergedIDs, nullptr, nullptr, mergeSave, job.saveFailed, job.saveError};
+        if (!job.saveFailed && ABAddressBookHasUnsavedChanges(addressBook)) final.saveNow();
+        if (job.saveFailed) {
+            outcome.saveFailed = true;
+            outcome.saveError = job.saveError;
+            // The groups whose contacts are still in the book stay listed, to be merged again.
+            for (const MergeListEntry& e : original) {
+                int live = 0;
+                if (e.ids)
+                    for (ABRecordID id : *e.ids)
+                        if (ABAddressBookGetPersonWithRecordID(addressBook, id)) ++live;
+                if (live >= 2) outcome.remaining.push_back(e);
+            }
+        }
+    }
+    installMergeOutcome(std::move(outcome));
+    if (app) app->isWorkingOnAddressbook = false;
+}
+
+void MergeContactTableViewController::doActualExtensiveCleanWork_InAddressBook(const ABAddressBookRef& addressBook) {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    hasTakenMergedAction = true;
+    if (app) app->isWorkingOnAddressbook = true;
+    std::vector<MergeListEntry> entries = listCopyOnMainThread(nullptr);
+    MergeJobOutcome outcome;
+    if (!entries.empty()) {
+        for (size_t n = 0; n < entries.size(); ++n) {
+            postProgress(n + 1, entries.size());
+            const Ref<ExtensiveDupWrapper>& wrapper = entries[n].extensive;
+            if (!wrapper) continue;
+            ABRecordRef person = ABAddressBookGetPersonWithRecordID(addressBook, wrapper->personID);
+            if (!person) continue;
+            for (const RepeatedValueEntry& repeat : wrapper->propertyAndIndexArray) {
+                ABMultiValueRef values = ABRecordCopyMultiValue(person, repeat.propertyID);
+                if (ABMultiValueGetCount(values) == 0) continue;
+                const long index = ABMultiValueGetIndexForIdentifier(values, repeat.valueID);
+                if (index < 0) continue;
+                // Only a repeat goes: an equal value must still be in the contact before it.
+                // The search for repeated values decides, over the values up to this one.
+                ABRecordRef probe = ABPersonCreate();
+                ABMutableMultiValueRef upTo = ABMultiValueCreateMutable(values->propertyType());
+                ABMultiValueIdentifier last = kABMultiValueInvalidIdentifier;
+                for (long i = 0; i <= index; ++i)
+                    ABMultiValueAddValueAndLabel(upTo, ABMultiValueCopyValueAtIndex(values, i),
+                                                 ABMultiValueCopyLabelAtIndex(values, i), &last);
+                ABRecordSetValue(probe, repeat.propertyID, upTo);
+                std::vector<Ref<ExtensiveDupWrapper>> found;
+                theUtilities->getDuplicatePropertyForPersonInArray(probe, found);
+                const bool repeated = !found.empty() && std::any_of(found.front()->propertyAndIndexArray.begin(),
+                                                                    found.front()->propertyAndIndexArray.end(),
+                                                                    [&](const RepeatedValueEntry& e) {
+                                                                        return e.propertyID == repeat.propertyID &&
+                                                                               e.valueID == last;
+                                                                    });
+                if (!repeated) continue;
+                ABMutableMultiValueRef copy = ABMultiValueCreateMutableCopy(values);
+                ABMultiValueRemoveValueAndLabelAtIndex(copy, index);
+                ABRecordSetValue(person, repeat.propertyID, copy);
+            }
+        }
+        MergeJob job(addressBook, theMergeAction, StopToken(), true);
+        BucketMerger saver{*this, job.run, job.mergedIDs, nullptr, nullptr, mergeSave, outcome.saveFailed,
+                           outcome.saveError};
+        if (!saver.saveNow()) outcome.remaining = entries;
+    }
+    installMergeOutcome(std::move(outcome));
+    if (app) app->isWorkingOnAddressbook = false;
+}
+
+void MergeContactTableViewController::doActualCleanMergeWork_Concurrently_InAddressBook(
+    const ABAddressBookRef& addressBook) {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    hasTakenMergedAction = true;
+    StopToken stop = memoryWarnings.token();
+    if (app) app->isWorkingOnAddressbook = true;
+    std::vector<MergeListEntry> groups = listCopyOnMainThread(nullptr);
+    MergeJobOutcome outcome;
+    if (!groups.empty()) {
+        handleLinkedContactInAddressBookForSender(groups, addressBook);
+        isMemoryWarning = false;
+        const bool deleteLinked = !app || app->deleteLinkedCard;
+        const int policy = theMergeAction;
+        std::mutex lock; // guards claimed, done, failure and the condition below
+        std::condition_variable finished;
+        std::unordered_set<ABRecordID> claimed;
+        size_t chunksLeft = groups.size() / kChunkGroups;
+        std::atomic<size_t> groupsDone{0};
+        const size_t total = groups.size();
+
+        auto runGroups = [&](size_t from, size_t to, const ABAddressBookRef& book, bool saveAtEnd) {
+            MergeJob job(book, policy, stop, deleteLinked);
+            job.claimLock = &lock;
+            job.claimed = &claimed;
+            for (size_t i = from; i < to && !stop.stopRequested(); ++i) {
+                postProgress(++groupsDone, total);
+                if (!mergeGroup(groups[i], job)) break;
+            }
+            if (saveAtEnd && !job.saveFailed && ABAddressBookHasUnsavedChanges(book)) {
+                BucketMerger saver{*this, job.run, job.mergedIDs, nullptr, nullptr, mergeSave, job.saveFailed,
+                                   job.saveError};
+                saver.saveNow();
+            }
+            if (job.saveFailed) {
+                std::lock_guard<std::mutex> g(lock);
+                outcome.saveFailed = true;
+                outcome.saveError = job.saveError;
+            }
+        };
+        const size_t whole = groups.size() / kChunkGroups;
+        for (size_t c = 0; c < whole; ++c) {
+            dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [&, c] {
+                ABAddressBookRef own = app ? app->copyMyAddressBook() : ABAddressBookCreate();
+                runGroups(c * kChunkGroups, (c + 1) * kChunkGroups, own, true);
+                std::lock_guard<std::mutex> g(lock);
+                if (--chunksLeft == 0) finished.notify_all();
+            });
+        }
+        runGroups(whole * kChunkGroups, groups.size(), addressBook, false);
+        std::unique_lock<std::mutex> g(lock);
+        finished.wait(g, [&] { return chunksLeft == 0; });
+    }
+    installMergeOutcome(std::move(outcome));
+    if (app) app->isWorkingOnAddressbook = false;
+}

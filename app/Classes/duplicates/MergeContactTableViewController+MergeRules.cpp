@@ -1,0 +1,437 @@
+// How several alike contacts become one: the single values with their conflicts, the
+// multi-valued fields within the limits of the target's source, the note text of what did not
+// fit, the image and the groups.
+//
+// A bucket merge reads each field of each member once and keeps, for every field of the
+// target, the comparison keys of the values it already holds, so that the already-present
+// test is one look-up and a large bucket merges in time linear in its values.
+#include "Classes/duplicates/MergeContactTableViewController.h"
+
+#include <array>
+#include <unordered_map>
+#include "Classes/TextCompare.h"
+#include "foundation/NSBundle.h"
+#include "foundation/NSDateFormatter.h"
+
+namespace {
+
+// The multi-valued fields in the order a member's values merge, with their kind codes and the
+// limits of a limited target.
+struct MultiField {
+    ABPropertyID property;
+    ABPropertyType kind; // 257 texts, 261 dictionaries, 4 dates
+    long limit;
+};
+constexpr std::array<MultiField, 8> kMultiFields{{
+    {kABPersonPhoneProperty, kABMultiStringPropertyType, 12},
+    {kABPersonEmailProperty, kABMultiStringPropertyType, 3},
+    {kABPersonURLProperty, kABMultiStringPropertyType, 1},
+    {kABPersonAddressProperty, kABMultiDictionaryPropertyType, 3},
+    {kABPersonInstantMessageProperty, kABMultiDictionaryPropertyType, 3},
+    {kABPersonDateProperty, kABDateTimePropertyType, 1},
+    {kABPersonRelatedNamesProperty, kABMultiStringPropertyType, 3},
+    {kABPersonSocialProfileProperty, kABMultiDictionaryPropertyType, 20},
+}};
+constexpr size_t kSocialField = 7; // fields 0..6 merge for every target
+
+// The multi type a field's values are stored as.
+ABPropertyType storedType(ABPropertyType kind) {
+    return kind == kABDateTimePropertyType ? kABMultiDateTimePropertyType : kind;
+}
+
+std::optional<ABSourceType> typeOfSource(const ABRecordRef& source) {
+    if (!source) return std::nullopt;
+    std::optional<int64_t> type = ABRecordCopyIntegerValue(source, kABSourceTypeProperty);
+    if (!type) return std::nullopt;
+    return (ABSourceType)*type;
+}
+
+bool isExchangeSource(const ABRecordRef& source) { return typeOfSource(source) == kABSourceTypeExchange; }
+
+// A member counts as coming from an Exchange-like source unless its source is local,
+// MobileMe or CardDAV.
+bool isFromExchangeLikeSource(const ABRecordRef& person) {
+    std::optional<ABSourceType> type = typeOfSource(ABPersonCopySource(person));
+    return !(type == kABSourceTypeLocal || type == kABSourceTypeMobileMe || type == kABSourceTypeCardDAV);
+}
+
+std::string trimmedKey(const std::optional<std::string>& text) {
+    return TextCompare::sortKey(TextCompare::trimWhitespaceAndNewlines(text.value_or("")));
+}
+
+bool hasText(const std::optional<std::string>& text) {
+    return text && !TextCompare::trimWhitespaceAndNewlines(*text).empty();
+}
+
+std::string formatDate(NSDate date, const char* pattern) {
+    NSDateFormatter formatter;
+    formatter.setDateFormat(pattern);
+    return formatter.stringFromDate(date);
+}
+
+std::string dictionaryKey(const ABDictionary& d) {
+    std::string key;
+    for (const auto& [k, v] : d) {
+        key += k;
+        key += '\x1f';
+        key += v;
+        key += '\x1e';
+    }
+    return key;
+}
+
+// The label a date without one is stored with.
+const std::string& defaultDateLabel() {
+    static const std::string label = ABPersonCopyLocalizedPropertyName(kABPersonDateProperty).value_or("Date");
+    return label;
+}
+
+// The note text of a value that did not fit.
+std::string notePiece(ABPropertyID property, const ABValue& value) {
+    std::string out;
+    if (property == kABPersonDateProperty) {
+        if (std::optional<NSDate> d = value.dateValue()) out = formatDate(*d, "MMM dd, yyyy") + "\n";
+        return out;
+    }
+    const ABDictionary* d = value.dictionaryValue();
+    if (!d) return "\n" + value.stringValue().value_or("");
+    std::vector<const char*> keys;
+    if (property == kABPersonAddressProperty)
+        keys = {kABPersonAddressStreetKey, kABPersonAddressCityKey, kABPersonAddressStateKey,
+                kABPersonAddressZIPKey, kABPersonAddressCountryKey, kABPersonAddressCountryCodeKey};
+    else if (property == kABPersonInstantMessageProperty)
+        keys = {kABPersonInstantMessageServiceKey, kABPersonInstantMessageUsernameKey};
+    else if (property == kABPersonSocialProfileProperty)
+        keys = {kABPersonSocialProfileURLKey, kABPersonSocialProfileServiceKey, kABPersonSocialProfileUsernameKey,
+                kABPersonSocialProfileUserIdentifierKey};
+    out = "\n";
+    if (keys.empty()) {
+        for (const auto& [k, v] : *d) out += v + "\n";
+        return out;
+    }
+    for (const char* key : keys)
+        if (auto it = d->find(key); it != d->end()) out += it->second + "\n";
+    return out;
+}
+
+// The target's values of one multi-valued field while a bucket merges, with the comparison
+// key of each value it holds.
+class AccumulatedField {
+public:
+    AccumulatedField(ABPropertyID property, ABPropertyType kind, ABMutableMultiValueRef values)
+        : property_(property), kind_(kind), values_(std::move(values)) {
+        rebuildKeys();
+    }
+
+    const ABMutableMultiValueRef& values() const { return values_; }
+
+    static std::string keyOf(ABPropertyID property, ABPropertyType kind, const ABMultiValue::Entry& entry) {
+        if (kind == kABDateTimePropertyType) {
+            std::optional<NSDate> d = entry.value.dateValue();
+            const std::string label = entry.label ? *entry.label : defaultDateLabel();
+            return (d ? std::to_string(MergeContactTableViewController::dayNumberOfDate(*d)) : std::string("-")) +
+                   '\x1f' + trimmedKey(label);
+        }
+        if (kind == kABMultiDictionaryPropertyType) {
+            const ABDictionary* d = entry.value.dictionaryValue();
+            return d ? dictionaryKey(*d) : std::string();
+        }
+        (void)property;
+        return trimmedKey(entry.value.stringValue());
+    }
+
+    // Cuts the values to `limit` from the front; gives the note text of the cut.
+    std::string cutTo(long limit) {
+        if (ABMultiValueGetCount(values_) <= limit) return {};
+        std::string text = MergeContactTableViewController::truncateMultiValueForLimit(values_, limit, property_);
+        rebuildKeys();
+        return text;
+    }
+
+    // Merges the member's values; `limited` keeps the field within `limit`.
+    std::string merge(const ABMultiValueRef& member, bool limited, long limit, const StopToken& stop) {
+        std::string note;
+        if (!member) return note;
+        for (const ABMultiValue::Entry& entry : member->entries()) {
+            if (stop.stopRequested()) break;
+            std::string key = keyOf(property_, kind_, entry);
+            if (keys_.count(key)) continue;
+            if (limited && ABMultiValueGetCount(values_) >= limit) {
+                note += notePiece(property_, entry.value);
+                continue;
+            }
+            std::optional<std::string> label = entry.label;
+            if (!label && kind_ == kABDateTimePropertyType) label = defaultDateLabel();
+            if (ABMultiValueAddValueAndLabel(values_, entry.value, label)) keys_.insert(std::move(key));
+        }
+        return note;
+    }
+
+private:
+    void rebuildKeys() {
+        keys_.clear();
+        if (!values_) return;
+        for (const ABMultiValue::Entry& entry : values_->entries()) keys_.insert(keyOf(property_, kind_, entry));
+    }
+
+    ABPropertyID property_;
+    ABPropertyType kind_;
+    ABMutableMultiValueRef values_;
+    std::unordered_set<std::string> keys_;
+};
+
+ABMutableMultiValueRef copyOrEmpty(const ABRecordRef& person, ABPropertyID property, ABPropertyType kind) {
+    ABMultiValueRef current = person ? ABRecordCopyMultiValue(person, property) : nullptr;
+    if (current) return ABMultiValueCreateMutableCopy(current);
+    return ABMultiValueCreateMutable(storedType(kind));
+}
+
+void appendToNote(const ABRecordRef& target, const std::string& line) {
+    std::string note = ABRecordCopyStringValue(target, kABPersonNoteProperty).value_or("");
+    note += "\n";
+    note += line;
+    ABRecordSetValue(target, kABPersonNoteProperty, note);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The run
+
+ContactMergeRun::ContactMergeRun(ABAddressBookRef book, int mergePolicy, StopToken stopToken)
+    : addressBook(std::move(book)), policy(mergePolicy), stop(stopToken) {}
+
+const std::vector<ABRecordRef>& ContactMergeRun::groupsOf(ABRecordID person) {
+    if (!indexed_) {
+        indexed_ = true;
+        for (const ABRecordRef& group : ABAddressBookCopyArrayOfAllGroups(addressBook))
+            for (const ABRecordRef& member : ABGroupCopyArrayOfAllMembers(group))
+                groups_[ABRecordGetRecordID(member)].push_back(group);
+    }
+    static const std::vector<ABRecordRef> kNone;
+    auto it = groups_.find(person);
+    return it == groups_.end() ? kNone : it->second;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Single values
+
+const std::vector<ABPropertyID>& MergeContactTableViewController::uniquePropertiesInMergeOrder() {
+    static const std::vector<ABPropertyID> order{
+        kABPersonFirstNameProperty,         kABPersonLastNameProperty,          kABPersonMiddleNameProperty,
+        kABPersonPrefixProperty,            kABPersonSuffixProperty,            kABPersonNicknameProperty,
+        kABPersonFirstNamePhoneticProperty, kABPersonLastNamePhoneticProperty,  kABPersonOrganizationProperty,
+        kABPersonJobTitleProperty,          kABPersonDepartmentProperty,        kABPersonBirthdayProperty,
+        kABPersonNoteProperty,
+    };
+    return order;
+}
+
+bool MergeContactTableViewController::mergePersonUniquePropertySecondPerson(const ABRecordRef& target,
+                                                                          const ABRecordRef& member) {
+    // The controller's own form: its policy, and the memory warnings from now on.
+    return mergePersonUniquePropertySecondPerson(target, member, theMergeAction, memoryWarnings.token());
+}
+
+bool MergeContactTableViewController::mergePersonUniquePropertySecondPerson(const ABRecordRef& target,
+                                                                          const ABRecordRef& member, int policy,
+                                                                          const StopToken& stop) {
+    if (!target || !member) return true;
+    for (ABPropertyID property : uniquePropertiesInMergeOrder()) {
+        if (stop.stopRequested()) return true;
+        if (property == kABPersonBirthdayProperty) {
+            std::optional<NSDate> mine = ABRecordCopyDateValue(target, property);
+            std::optional<NSDate> theirs = ABRecordCopyDateValue(member, property);
+            if (!theirs) continue;
+            if (!mine) {
+                ABRecordSetValue(target, property, *theirs);
+                continue;
+            }
+            if (compareDatesAndDate2(mine, theirs)) continue;
+            if (policy == 0) return false;
+            if (policy == 1) appendToNote(target, formatDate(*theirs, "yyyy-MM-dd"));
+            continue;
+        }
+        std::optional<std::string> mine = ABRecordCopyStringValue(target, property);
+        std::optional<std::string> theirs = ABRecordCopyStringValue(member, property);
+        if (!hasText(theirs)) continue;
+        if (!hasText(mine)) {
+            ABRecordSetValue(target, property, *theirs);
+            continue;
+        }
+        if (EqualStringString2(mine, theirs)) continue;
+        if (policy == 0) return false;
+        if (policy == 1) appendToNote(target, *theirs);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Multi-valued fields
+
+long MergeContactTableViewController::limitOfProperty(ABPropertyID property) {
+    for (const MultiField& f : kMultiFields)
+        if (f.property == property) return f.limit;
+    return -1;
+}
+
+std::string MergeContactTableViewController::truncateMultiValueForLimit(const ABMutableMultiValueRef& multiValue,
+                                                                       long limit, ABPropertyID property) {
+    std::string text;
+    if (!multiValue || limit < 0) return text;
+    const long count = ABMultiValueGetCount(multiValue);
+    if (count <= limit) return text;
+    const long cut = count - limit;
+    for (long i = 0; i < cut; ++i) {
+        const ABMultiValue::Entry& entry = multiValue->entries()[(size_t)i];
+        const std::string* value = entry.value.stringPointer();
+        if (!entry.label) {
+            text += notePiece(property, entry.value);
+            continue;
+        }
+        text += "\n" + ABAddressBookCopyLocalizedLabel(*entry.label) + " : ";
+        text += value ? *value : notePiece(property, entry.value);
+    }
+    // Rebuilt without the first `cut` entries, identifiers kept.
+    ABMutableMultiValueRef kept = ABMultiValueCreateMutable(multiValue->propertyType());
+    for (long i = cut; i < count; ++i) {
+        const ABMultiValue::Entry& entry = multiValue->entries()[(size_t)i];
+        kept->appendWithIdentifier(entry.value, entry.label, entry.identifier);
+    }
+    *multiValue = *kept;
+    return text;
+}
+
+std::string MergeContactTableViewController::merged2Arrays_1Array2PropertyTypePropertyIDInSource(
+    const ABMultiValueRef& memberValues, const ABMutableMultiValueRef& accumulated, ABPropertyType propertyType,
+    ABPropertyID property, const ABRecordRef& source) {
+    StopToken stop = memoryWarnings.token();
+    if (!accumulated) return {};
+    const bool limited = !source || isExchangeSource(source);
+    const long limit = limitOfProperty(property);
+    AccumulatedField field(property, propertyType, accumulated);
+    std::string text;
+    if (limited && limit >= 0 && property != kABPersonSocialProfileProperty) text += field.cutTo(limit);
+    text += field.merge(memberValues, limited && limit >= 0, limit, stop);
+    return text;
+}
+
+ABMutableMultiValueRef MergeContactTableViewController::merged2ArraysArray2PropertyType(const ABMultiValueRef& values,
+                                                                                        const ABMultiValueRef& base,
+                                                                                        ABPropertyType propertyType) {
+    ABMutableMultiValueRef copy = base ? ABMultiValueCreateMutableCopy(base)
+                                       : ABMultiValueCreateMutable(storedType(propertyType));
+    const ABPropertyID property =
+        propertyType == kABDateTimePropertyType ? kABPersonDateProperty : kABPropertyInvalidID;
+    AccumulatedField field(property, propertyType, copy);
+    field.merge(values, false, -1, StopToken());
+    return copy;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The bucket merge
+
+BucketMergeOutcome MergeContactTableViewController::mergeBucketWithSourceAndLinkedPerson(
+    const std::vector<ABRecordRef>& members, const ABRecordRef& source, const ABRecordRef& linkedPerson,
+    ContactMergeRun& run) {
+    BucketMergeOutcome outcome;
+    const bool exchange = isExchangeSource(source);
+    const bool limited = !source || exchange;
+
+    // 1. The target.
+    ABRecordRef target = linkedPerson;
+    if (!target) {
+        target = source ? ABPersonCreateInSource(source) : ABPersonCreate();
+        if (!ABAddressBookAddRecord(run.addressBook, target)) return outcome;
+        outcome.newTarget = true;
+    }
+    outcome.target = target;
+
+    // 2. The accumulated values: the linked card's own, or nothing.
+    std::vector<AccumulatedField> fields;
+    fields.reserve(kMultiFields.size());
+    for (size_t i = 0; i < kMultiFields.size(); ++i) {
+        if (i == kSocialField && exchange) break;
+        const MultiField& f = kMultiFields[i];
+        fields.emplace_back(f.property, f.kind, copyOrEmpty(linkedPerson, f.property, f.kind));
+    }
+
+    // 3. The groups that hold the target.
+    std::vector<ABRecordRef> groups;
+    std::unordered_set<ABRecordID> groupIDs;
+    if (linkedPerson)
+        for (const ABRecordRef& g : run.groupsOf(ABRecordGetRecordID(linkedPerson))) groupIDs.insert(ABRecordGetRecordID(g));
+
+    std::string noteText;
+    bool unnamedTaken[2] = {false, false};
+    const ABPropertyID unnamed[2] = {kABPersonMiddleNamePhoneticProperty, kABPersonKindProperty};
+
+    // 4. The members.
+    for (const ABRecordRef& member : members) {
+        if (!member) continue;
+        if (run.stop.stopRequested()) {
+            outcome.stopped = true;
+            break;
+        }
+        // a. The image: the last member with one wins.
+        if (std::optional<ABData> image = ABPersonCopyImageData(member)) ABPersonSetImageData(target, *image);
+        // b. The member's groups.
+        for (const ABRecordRef& g : run.groupsOf(ABRecordGetRecordID(member)))
+            if (groupIDs.insert(ABRecordGetRecordID(g)).second) groups.push_back(g);
+        // c. The single values.
+        if (!mergePersonUniquePropertySecondPerson(target, member, run.policy, run.stop)) {
+            outcome.stoppedAtConflict = true;
+            break;
+        }
+        // A new target takes what the tables do not name from the first member that has it.
+        if (outcome.newTarget) {
+            for (int u = 0; u < 2; ++u) {
+                if (unnamedTaken[u]) continue;
+                ABValue value = ABRecordCopyValue(member, unnamed[u]);
+                if (value.isNone()) continue;
+                ABRecordSetValue(target, unnamed[u], value);
+                unnamedTaken[u] = true;
+            }
+        }
+        // d. Fields 1 to 7, in order.
+        bool whole = true;
+        for (size_t i = 0; i < kSocialField; ++i) {
+            const MultiField& f = kMultiFields[i];
+            if (limited) noteText += fields[i].cutTo(f.limit);
+            noteText += fields[i].merge(ABRecordCopyMultiValue(member, f.property), limited, f.limit, run.stop);
+            if (run.stop.stopRequested()) {
+                whole = false;
+                break;
+            }
+        }
+        if (!whole) {
+            outcome.stopped = true;
+            break;
+        }
+        // e. Social profiles.
+        ABMultiValueRef profiles = ABRecordCopyMultiValue(member, kABPersonSocialProfileProperty);
+        if (exchange) {
+            if (!isFromExchangeLikeSource(member))
+                noteText += MyUtilities::addMultiValueToStringMultiValueTypePropertyID(
+                    profiles, kABMultiDictionaryPropertyType, kABPersonSocialProfileProperty);
+        } else {
+            const MultiField& f = kMultiFields[kSocialField];
+            noteText += fields[kSocialField].merge(profiles, limited, f.limit, run.stop);
+            if (run.stop.stopRequested()) {
+                outcome.stopped = true;
+                break;
+            }
+        }
+        // f. Every value of this member is on the target now.
+        outcome.merged.push_back(member);
+    }
+
+    // 5. Write-back, whatever ended the walk.
+    for (size_t i = 0; i < fields.size(); ++i) ABRecordSetValue(target, kMultiFields[i].property, fields[i].values());
+    std::string note = ABRecordCopyStringValue(target, kABPersonNoteProperty).value_or("");
+    note += "\n";
+    note += noteText;
+    if (!note.empty() && note != "\n") ABRecordSetValue(target, kABPersonNoteProperty, note);
+    for (const ABRecordRef& g : groups) ABGroupAddMember(g, target);
+    return outcome;
+}

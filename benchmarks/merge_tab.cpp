@@ -1,0 +1,207 @@
+// The Merge tab's jobs on the generated book of 50,000 contacts, each from a new handle as the
+// job takes one:
+//   FullRead     every property of every person (the yardstick)
+//   FastFind     the Fast walk over the All Contacts display list (made once, outside the
+//                timing), linked cards collected; argument 2: the share of alike people in
+//                tenths of a percent (5: 0.5% of a book whose other names are all unique,
+//                the walk runs to its end; 50: 5% of the generator's book, whose names repeat
+//                besides, it stops at the cap). Should cost at most three times FullRead.
+//   MergeGroups  the merge job over N groups of two (the pairs are made outside the timing)
+//                and its final save; grows linearly with N, 1,000 groups within three
+//                FullReads. Opening the job's handle (reading the book) is most of it; the
+//                OnAnOpenHandle form leaves that out and shows what each group adds.
+//   MergeBucket  one bucket of N members with ten phones each into a new contact: linear in
+//                the values, since the already-present test is a set look-up.
+#include <benchmark/benchmark.h>
+#include <map>
+#include <random>
+#include "Classes/QuillbookAppDelegate.h"
+#include "Classes/duplicates/MergeContactTableViewController.h"
+#include "addressbook/AddressBook.h"
+#include "foundation/Device.h"
+#include "foundation/NSRunLoop.h"
+#include "support/GeneratedAddressBook.h"
+
+namespace {
+
+struct Book {
+    std::string folder;
+    Ref<DisplayList> list;
+};
+
+// One device per size and share of alike people, generated once, with its display list.
+const Book& useBook(int people, int alikeTenthsOfPercent) {
+    static std::map<std::pair<int, int>, Book> books;
+    auto key = std::make_pair(people, alikeTenthsOfPercent);
+    auto it = books.find(key);
+    if (it != books.end()) {
+        Device::useFolder(it->second.folder);
+        return it->second;
+    }
+    Device::useTemporaryFolder();
+    Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
+    GeneratedAddressBookOptions options;
+    options.people = people;
+    options.groups = 20;
+    options.alikeFraction = alikeTenthsOfPercent / 1000.0;
+    options.imageFraction = 0.02;
+    ABAddressBookRef book = ABAddressBookCreate();
+    if (alikeTenthsOfPercent >= 10) {
+        GeneratedAddressBook::fill(book, options);
+    } else {
+        // The generator's names repeat often among 50,000 people, and the Fast rule looks at
+        // names. For a book with few alike contacts every name is made unique, then the alike
+        // share repeats earlier people's names and first phones.
+        options.alikeFraction = 0;
+        GeneratedAddressBook::fill(book, options);
+        std::vector<ABRecordRef> all = ABAddressBookCopyArrayOfAllPeople(book);
+        for (size_t i = 0; i < all.size(); ++i)
+            ABRecordSetValue(all[i], kABPersonLastNameProperty,
+                             ABRecordCopyStringValue(all[i], kABPersonLastNameProperty).value_or("") + " " +
+                                 std::to_string(i));
+        std::mt19937 rng(7);
+        const int alike = people * alikeTenthsOfPercent / 1000;
+        for (int i = 0; i < alike; ++i) {
+            const ABRecordRef& model = all[rng() % all.size()];
+            ABRecordRef p = ABPersonCreate();
+            for (ABPropertyID prop : {kABPersonFirstNameProperty, kABPersonLastNameProperty})
+                if (auto v = ABRecordCopyStringValue(model, prop)) ABRecordSetValue(p, prop, *v);
+            ABRecordSetValue(p, kABPersonPhoneProperty, ABRecordCopyValue(model, kABPersonPhoneProperty));
+            ABAddressBookAddRecord(book, p);
+        }
+        ABAddressBookSave(book);
+    }
+    Book made;
+    made.folder = Device::current().folder();
+    MyUtilities utilities;
+    made.list = utilities.makeDisplayArrayWithGroupIdWithGroupMembersWithGroupMarkInMultiThreadMode(
+        ABAddressBookCopyArrayOfAllPeople(book), kABRecordInvalidID, nullptr, false, false);
+    return books.emplace(key, std::move(made)).first->second;
+}
+
+// The application delegate the merge reads its settings from, and the Merge tab's controller.
+MergeContactTableViewController& controller() {
+    static QuillbookAppDelegate delegate;
+    static Ref<MergeContactTableViewController> merge = [] {
+        QuillbookAppDelegate::setShared(&delegate);
+        auto m = std::make_shared<MergeContactTableViewController>();
+        m->init();
+        return m;
+    }();
+    return *merge;
+}
+
+void BM_FullRead(benchmark::State& state) {
+    useBook((int)state.range(0), 50);
+    for (auto _ : state) {
+        ABAddressBookRef book = ABAddressBookCreate();
+        size_t values = 0;
+        for (const auto& p : ABAddressBookCopyArrayOfAllPeople(book)) values += GeneratedAddressBook::readEveryProperty(p);
+        benchmark::DoNotOptimize(values);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FullRead)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_FastFind(benchmark::State& state) {
+    const Book& b = useBook((int)state.range(0), (int)state.range(1));
+    MergeContactTableViewController& merge = controller();
+    MergeContactTableViewController::FastFindResult found;
+    for (auto _ : state) {
+        ABAddressBookRef book = ABAddressBookCreate();
+        const auto linked = MergeContactTableViewController::linkedCardIDs(ABAddressBookCopyArrayOfAllPeople(book));
+        found = merge.fastWalk(*b.list, book, 0, linked, false);
+        benchmark::DoNotOptimize(found.groups.size());
+    }
+    state.counters["listed"] = (double)found.totalDuplicates;
+    state.counters["stopped"] = found.resumePoint != 0 ? 1 : 0;
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FastFind)->Args({50000, 5})->Args({50000, 50})->Unit(benchmark::kMillisecond);
+
+// N pairs of fresh contacts, saved, listed as the Merge tab's groups.
+void listFreshPairs(MergeContactTableViewController& merge, int pairs) {
+    ABAddressBookRef book = ABAddressBookCreate();
+    std::vector<ABRecordRef> made;
+    for (int i = 0; i < 2 * pairs; ++i) {
+        ABRecordRef p = ABPersonCreate();
+        ABRecordSetValue(p, kABPersonFirstNameProperty, "Pair" + std::to_string(i / 2));
+        ABMutableMultiValueRef phones = ABMultiValueCreateMutable(kABMultiStringPropertyType);
+        ABMultiValueAddValueAndLabel(phones, "+1 555 " + std::to_string(i), kABHomeLabel);
+        ABRecordSetValue(p, kABPersonPhoneProperty, phones);
+        ABAddressBookAddRecord(book, p);
+        made.push_back(p);
+    }
+    ABAddressBookSave(book);
+    merge.duplicatedContactArray.reset(MergeResultList::Form::Groups);
+    for (size_t i = 0; i + 1 < made.size(); i += 2)
+        merge.duplicatedContactArray.appendGroup({ABRecordGetRecordID(made[i]), ABRecordGetRecordID(made[i + 1])});
+}
+
+void BM_MergeGroups(benchmark::State& state) {
+    useBook(50000, 50);
+    MergeContactTableViewController& merge = controller();
+    for (auto _ : state) {
+        state.PauseTiming();
+        listFreshPairs(merge, (int)state.range(0));
+        state.ResumeTiming();
+        ABAddressBookRef book = ABAddressBookCreate();
+        merge.doActualCleanMergeWorkInAddressBook(book);
+        merge.saveJobAddressBook(book);
+        state.PauseTiming();
+        runMainLoopUntilIdle(10);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MergeGroups)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same with the job's handle opened (the book read) outside the timing: what the merge
+// itself adds per group.
+void BM_MergeGroupsOnAnOpenHandle(benchmark::State& state) {
+    useBook(50000, 50);
+    MergeContactTableViewController& merge = controller();
+    for (auto _ : state) {
+        state.PauseTiming();
+        listFreshPairs(merge, (int)state.range(0));
+        ABAddressBookRef book = ABAddressBookCreate();
+        benchmark::DoNotOptimize(ABAddressBookGetPersonCount(book));
+        state.ResumeTiming();
+        merge.doActualCleanMergeWorkInAddressBook(book);
+        merge.saveJobAddressBook(book);
+        state.PauseTiming();
+        runMainLoopUntilIdle(10);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MergeGroupsOnAnOpenHandle)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MergeBucket(benchmark::State& state) {
+    useBook(50000, 50);
+    MergeContactTableViewController& merge = controller();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ABAddressBookRef book = ABAddressBookCreate();
+        std::vector<ABRecordRef> members;
+        for (long i = 0; i < state.range(0); ++i) {
+            ABRecordRef p = ABPersonCreate();
+            ABMutableMultiValueRef phones = ABMultiValueCreateMutable(kABMultiStringPropertyType);
+            for (int k = 0; k < 10; ++k) ABMultiValueAddValueAndLabel(phones, std::to_string(i * 10 + k), kABHomeLabel);
+            ABRecordSetValue(p, kABPersonPhoneProperty, phones);
+            ABAddressBookAddRecord(book, p);
+            members.push_back(p);
+        }
+        ContactMergeRun run(book, 1);
+        state.ResumeTiming();
+        BucketMergeOutcome out =
+            merge.mergeBucketWithSourceAndLinkedPerson(members, ABAddressBookCopyDefaultSource(book), nullptr, run);
+        benchmark::DoNotOptimize(out.merged.size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MergeBucket)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
