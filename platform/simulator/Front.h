@@ -18,6 +18,7 @@ struct SimulatorOptions {
     std::string front;                     // window, terminal, headless; empty: chosen
     bool demo = false;                     // a new device gets the demo address book
     bool help = false;                     // --help or -h: print the usage and stop
+    std::string now;                       // --now DATE: the platform clock pinned there
 };
 
 class Front {

@@ -3,7 +3,11 @@
 #include <iostream>
 #include <unistd.h>
 #include "foundation/Device.h"
+#include <cstdio>
 #include "foundation/NSBundle.h"
+#include "foundation/NSCalendar.h"
+#include "foundation/NSDateComponents.h"
+#include "foundation/NSTimeZone.h"
 #include "foundation/NSLog.h"
 #include "simulator/DemoDevice.h"
 #include "simulator/ImportExport.h"
@@ -17,20 +21,25 @@ namespace {
 const char* kUsage =
     "usage: quillbook [run|script FILE|import FILE...|export DIR] [--device DIR] [--tablet]\n"
     "                 [--system-version 5.1|6.0] [--language LANG] [--front window|terminal|headless]\n"
-    "                 [--demo]\n";
+    "                 [--demo] [--now DATE]\n";
 
 const char* kHelp =
     "  run                      the application in a window, or in the terminal without a display\n"
     "  script FILE              run the commands of FILE headless (exit 0 when every line ran)\n"
     "  import FILE.vcf          contacts into the device (--source NAME: into that source)\n"
-    "  export DIR               the device's contacts into DIR/contacts.vcf\n"
-    "                           (--contacts FILE.vcf: into that file)\n"
+    "  import FILE.ics          events and to-dos into the device (--calendar NAME: into that\n"
+    "                           calendar and reminder list; --subscribed: made read-only)\n"
+    "  export DIR               the device's contacts into DIR/contacts.vcf and each calendar\n"
+    "                           into DIR/NAME.ics (--contacts FILE.vcf: the contacts into that\n"
+    "                           file; --calendar NAME FILE.ics: that calendar into that file)\n"
     "  --device DIR             the device folder (made with defaults on first use)\n"
     "  --tablet                 a tablet (768x1024) instead of a phone (320x480)\n"
     "  --system-version V       the system version, such as 5.1 or 6.0\n"
     "  --language LANG          the device's first preferred language, such as ja\n"
     "  --front NAME             window, terminal or headless\n"
     "  --demo                   a new device gets the demo address book\n"
+    "  --now DATE               the platform clock stands at DATE (2026-12-18 or\n"
+    "                           2026-12-18T09:30, the device's time zone)\n"
     "  --help, -h               this text\n";
 
 bool isVersion(const std::string& v) {
@@ -71,6 +80,26 @@ std::unique_ptr<Front> chooseFront(const SimulatorOptions& o) {
 
 } // namespace
 
+std::optional<NSDate> SimulatorParseNow(const std::string& text, const std::string& zoneName) {
+    int y, mo, d, h = 0, mi = 0, n = 0;
+    bool ok = false;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d%n", &y, &mo, &d, &h, &mi, &n) == 5 && n == (int)text.size())
+        ok = true;
+    else if (n = 0, std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &n) == 3 && n == (int)text.size())
+        ok = true, h = 0, mi = 0;
+    if (!ok || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || h < 0 || mi < 0) return std::nullopt;
+    NSDateComponents c;
+    c.year = y, c.month = mo, c.day = d, c.hour = h, c.minute = mi, c.second = 0;
+    c.timeZone = NSTimeZone::timeZoneWithName(zoneName);
+    if (!c.timeZone) c.timeZone = NSTimeZone::defaultTimeZone();
+    auto date = c.date();
+    if (!date) return std::nullopt;
+    // A day the month does not have is no date.
+    auto back = NSCalendar::currentCalendar()->componentsInTimeZoneFromDate(c.timeZone, *date);
+    if (back.day != d || back.month != mo) return std::nullopt;
+    return date;
+}
+
 std::string SimulatorDefaultDeviceFolder() {
     const char* home = std::getenv("HOME");
     std::string base = home && *home ? home : ".";
@@ -102,6 +131,8 @@ bool SimulatorParseCommandLine(const std::vector<std::string>& args, SimulatorOp
             if (!value(o.systemVersion) || !isVersion(o.systemVersion)) return fail("--system-version needs a version such as 6.0");
         } else if (a == "--language") {
             if (!value(o.language) || !isLanguage(o.language)) return fail("--language needs a language code such as ja");
+        } else if (a == "--now") {
+            if (!value(o.now) || !SimulatorParseNow(o.now, "UTC")) return fail("--now needs a date such as 2026-12-18 or 2026-12-18T09:30");
         } else if (a == "--front") {
             if (!value(o.front) || (o.front != "window" && o.front != "terminal" && o.front != "headless"))
                 return fail("--front is one of window, terminal, headless");
@@ -145,6 +176,11 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName, con
     if (!options.language.empty()) {
         device.setPreferredLanguages({options.language});
         device.setLocaleIdentifier(localeForLanguage(options.language));
+    }
+
+    if (!options.now.empty()) {
+        auto now = SimulatorParseNow(options.now, device.timeZoneName());
+        if (now) PlatformClock::pin(*now);
     }
 
     // Said once, before anything else: nothing of this run will be kept (export only reads).

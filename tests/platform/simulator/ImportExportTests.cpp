@@ -145,8 +145,9 @@ TEST(SimulatorImport, ReportsSkippedCardsAndRefusesBadInput) {
         {"missing file", {folder.file("missing.vcf")}, 1, "cannot read"},
         {"no card in it", {folder.write("text.vcf", "just some text\n")}, 1,
          "holds no contact that could be read"},
-        {"calendar file", {folder.write("cal.ics", "BEGIN:VCALENDAR\n")}, 1,
-         "calendars are not supported yet"},
+        {"broken calendar file", {folder.write("cal.ics", "BEGIN:VCALENDAR\n")}, 1,
+         "cal.ics:1: missing END:VCALENDAR"},
+        {"calendar options for contacts", {"a.vcf", "--subscribed"}, 2, "usage:"},
     };
     for (const auto& c : cases) {
         CommandRun e = import(c.args);
@@ -168,7 +169,7 @@ TEST(SimulatorExport, ContactsAndGroupsComeBackOnAnotherDevice) {
     EXPECT_NE(file.out.find("Exported 335 contacts and 8 groups to"), std::string::npos) << file.out;
     CommandRun dir = exportTo({folder.file("backup/today")});
     ASSERT_EQ(dir.status, 0) << dir.err;
-    EXPECT_NE(dir.out.find("calendars are not supported yet"), std::string::npos) << dir.out;
+    EXPECT_NE(dir.out.find("Exported the calendar \"Calendar\" to"), std::string::npos) << dir.out;
     EXPECT_EQ(readFile(folder.file("backup/today/contacts.vcf")), readFile(folder.file("all.vcf")));
 
     Device::useTemporaryFolder();
@@ -203,7 +204,9 @@ TEST(SimulatorExport, RefusesWhatItCannotDo) {
         {{"--bogus", "x"}, 2, "usage:"},
         {{"--contacts", folder.file("no/such/folder/c.vcf")}, 1, "cannot write"},
         {{blocker + "/sub"}, 1, "cannot create the folder"},
-        {{"--calendars", folder.file("c.ics")}, 1, "calendars are not supported yet"},
+        {{"--calendars", folder.file("c.ics")}, 2, "usage:"},
+        {{"--calendar", "No such calendar", folder.file("c.ics")}, 1, "no calendar or reminder list named"},
+        {{"--calendar", "", folder.file("c.ics")}, 2, "the calendar name is empty"},
     };
     for (const auto& c : cases) {
         CommandRun r = exportTo(c.args);
