@@ -1,5 +1,7 @@
 #include "simulator/ImportExport.h"
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -28,8 +30,8 @@ int fail(const std::string& message, int status = 1) {
 }
 
 int usage() {
-    return fail("usage: quillbook import FILE.vcf [--source NAME]\n"
-                "       quillbook import FILE.ics [--calendar NAME] [--subscribed]\n"
+    return fail("usage: quillbook import FILE.vcf... [--source NAME]\n"
+                "       quillbook import FILE.ics... [--calendar NAME] [--subscribed]\n"
                 "       quillbook export --contacts FILE.vcf\n"
                 "       quillbook export --calendar NAME FILE.ics\n"
                 "       quillbook export DIR",
@@ -222,8 +224,32 @@ bool importCalendarIntoDevice(const std::string& path, const std::string& calend
     return true;
 }
 
+namespace {
+// The whole file, or the system's reason why it cannot be read ("No such file or directory").
+std::optional<std::string> readWholeFile(const std::string& path, std::string* why) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        *why = std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string data;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, n);
+    const bool failed = std::ferror(f) != 0;
+    const int error = errno;
+    std::fclose(f);
+    if (failed) {
+        *why = std::strerror(error);
+        return std::nullopt;
+    }
+    return data;
+}
+} // namespace
+
 int simulatorImport(const std::vector<std::string>& args) {
-    std::string file, sourceName, calendarName;
+    std::vector<std::string> files;
+    std::string sourceName, calendarName;
     bool subscribed = false, calendarOptions = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -243,26 +269,41 @@ int simulatorImport(const std::vector<std::string>& args) {
             if (sourceName.empty()) return fail("the source name is empty", 2);
         } else if (!a.empty() && a[0] == '-' && a != "-") {
             return usage();
-        } else if (file.empty()) {
-            file = a;
         } else {
-            return usage();
+            files.push_back(a);
         }
     }
-    if (file.empty()) return usage();
-    if (hasExtension(file, ".ics")) {
-        if (!sourceName.empty()) return usage();
-        return importCalendarFile(file, calendarName, subscribed);
-    }
-    if (calendarOptions) return usage();
+    if (files.empty()) return usage();
+    bool anyContacts = false;
+    for (const std::string& file : files)
+        if (!hasExtension(file, ".ics")) anyContacts = true;
+    // Calendar options go with calendar files, a source with contact files.
+    if (calendarOptions && anyContacts) return usage();
+    if (!sourceName.empty() && !anyContacts) return usage();
 
-    std::optional<std::string> data = NSFileManager::defaultManager().contentsAtPath(file);
-    if (!data) return fail("cannot read " + file);
-    std::string report;
-    if (!importContactsIntoDevice(*data, sourceName, kABSourceTypeLocal, &report))
-        return fail("cannot import " + file + ": " + report);
-    std::printf("%s\n", report.c_str());
-    return 0;
+    // Each file in turn, each reported (by its name when there are several); one that fails
+    // does not keep the others out, and makes the status 1.
+    int status = 0;
+    for (const std::string& file : files) {
+        const std::string named = files.size() > 1 ? file + ": " : "";
+        if (hasExtension(file, ".ics")) {
+            status = std::max(status, importCalendarFile(file, calendarName, subscribed));
+            continue;
+        }
+        std::string why;
+        std::optional<std::string> data = readWholeFile(file, &why);
+        if (!data) {
+            status = std::max(status, fail("cannot read " + file + ": " + why));
+            continue;
+        }
+        std::string report;
+        if (!importContactsIntoDevice(*data, sourceName, kABSourceTypeLocal, &report)) {
+            status = std::max(status, fail("cannot import " + file + ": " + report));
+            continue;
+        }
+        std::printf("%s%s\n", named.c_str(), report.c_str());
+    }
+    return status;
 }
 
 int simulatorExport(const std::vector<std::string>& args) {

@@ -20,33 +20,50 @@ namespace {
 
 const char* kUsage =
     "usage: quillbook [run|script FILE|import FILE...|export DIR] [--device DIR] [--tablet]\n"
-    "                 [--system-version 5.1|6.0] [--language LANG] [--front window|terminal|headless]\n"
+    "                 [--system-version V] [--language LANG] [--front window|terminal|headless]\n"
     "                 [--demo] [--now DATE]\n";
 
 const char* kHelp =
-    "  run                      the application in a window, or in the terminal without a display\n"
+    "  run                      the application in a window, or in the terminal without a display:\n"
+    "                           commands at a prompt, or one a line from a pipe or a file; the end\n"
+    "                           of the input quits\n"
     "  script FILE              run the commands of FILE headless (exit 0 when every line ran)\n"
-    "  import FILE.vcf          contacts into the device (--source NAME: into that source)\n"
-    "  import FILE.ics          events and to-dos into the device (--calendar NAME: into that\n"
-    "                           calendar and reminder list; --subscribed: made read-only)\n"
+    "  import FILE.vcf...       the contacts of each file into the device, each file reported\n"
+    "                           (--source NAME: into that source)\n"
+    "  import FILE.ics...       the events and to-dos of each file into the device (--calendar\n"
+    "                           NAME: into that calendar and reminder list; --subscribed: made\n"
+    "                           read-only)\n"
     "  export DIR               the device's contacts into DIR/contacts.vcf and each calendar\n"
     "                           into DIR/NAME.ics (--contacts FILE.vcf: the contacts into that\n"
     "                           file; --calendar NAME FILE.ics: that calendar into that file)\n"
     "  --device DIR             the device folder (made with defaults on first use)\n"
     "  --tablet                 a tablet (768x1024) instead of a phone (320x480)\n"
-    "  --system-version V       the system version, such as 5.1 or 6.0\n"
+    "  --system-version V       the system version: one to three numbers joined by dots, such as\n"
+    "                           5.1 or 6.0 (from 6.0 on, the system asks before an application\n"
+    "                           reads the contacts)\n"
     "  --language LANG          the device's first preferred language, such as ja\n"
-    "  --front NAME             window, terminal or headless\n"
+    "  --front NAME             window, terminal or headless (reads no input; runs until it is\n"
+    "                           interrupted)\n"
     "  --demo                   a new device gets the demo address book\n"
     "  --now DATE               the platform clock stands at DATE (2026-12-18 or\n"
     "                           2026-12-18T09:30, the device's time zone)\n"
     "  --help, -h               this text\n";
 
+const char* kHeadlessNote =
+    "quillbook: the headless front reads no input; it runs until it is interrupted (Ctrl-C) or\n"
+    "           killed. Use --front terminal to give it commands.\n";
+
+// One to three numbers of at most three digits, joined by dots: 6, 5.1, 7.1.2.
 bool isVersion(const std::string& v) {
-    if (v.empty() || v.front() == '.' || v.back() == '.') return false;
-    for (char c : v)
-        if (!(c == '.' || (c >= '0' && c <= '9'))) return false;
-    return v.find("..") == std::string::npos;
+    size_t parts = 0, start = 0;
+    for (;;) {
+        size_t dot = v.find('.', start);
+        std::string part = v.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos) return false;
+        if (++parts > 3) return false;
+        if (dot == std::string::npos) return true;
+        start = dot + 1;
+    }
 }
 
 bool isLanguage(const std::string& l) {
@@ -70,11 +87,10 @@ std::unique_ptr<Front> chooseFront(const SimulatorOptions& o) {
     std::string name = o.front;
     if (name.empty()) {
         bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-        if (display && Front::hasFront("window")) name = "window";
-        else if (isatty(STDIN_FILENO)) name = "terminal";
-        else name = "headless";
+        name = display && Front::hasFront("window") ? "window" : "terminal";
     }
     if (name == "terminal") return std::make_unique<TerminalFront>();
+    if (name == "headless") std::cerr << kHeadlessNote;
     return Front::make(name, o);
 }
 
@@ -128,7 +144,7 @@ bool SimulatorParseCommandLine(const std::vector<std::string>& args, SimulatorOp
         } else if (a == "--demo") {
             o.demo = true;
         } else if (a == "--system-version") {
-            if (!value(o.systemVersion) || !isVersion(o.systemVersion)) return fail("--system-version needs a version such as 6.0");
+            if (!value(o.systemVersion) || !isVersion(o.systemVersion)) return fail("--system-version needs a version of one to three numbers joined by dots, such as 5.1 or 6.0");
         } else if (a == "--language") {
             if (!value(o.language) || !isLanguage(o.language)) return fail("--language needs a language code such as ja");
         } else if (a == "--now") {
