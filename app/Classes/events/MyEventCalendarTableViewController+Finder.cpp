@@ -135,7 +135,10 @@ void MyEventCalendarTableViewController::takeJobSnapshot() {
 
 void MyEventCalendarTableViewController::postProgress(float fraction, bool waitUntilDone) {
     floatProgressView = fraction;
-    performSelectorOnMainThread([this] { updateProgressView(); }, waitUntilDone);
+    // The screen may be gone by the time a progress update that did not wait comes round.
+    performSelectorOnMainThread([weakSelf = weak_from_this(), this] {
+        if (weakSelf.lock()) updateProgressView();
+    }, waitUntilDone);
 }
 
 void MyEventCalendarTableViewController::updateProgressView() {}

@@ -1,5 +1,6 @@
 #include "Classes/events/SelectDateViewController.h"
 
+#include "Classes/QuillbookAppDelegate.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSLocale.h"
 #include "uikit/UIBarButtonItem.h"
@@ -28,5 +29,17 @@ void SelectDateViewController::viewDidLoad() {
 
 void SelectDateViewController::viewWillDisappear(bool animated) {
     UIViewController::viewWillDisappear(animated);
-    if (theDelegate && datePicker) theDelegate->selectDateDidFinishSelectedDate(*this, datePicker->date());
+    if (auto delegate = theDelegate.lock(); delegate && datePicker)
+        delegate->selectDateDidFinishSelectedDate(*this, datePicker->date());
+}
+
+void writeEventsListDateForField(const std::optional<std::string>& field, NSDate date) {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (!app || !field) return;
+    if (*field == NSLocalizedString("From")) app->fromDateForEvent = date;
+    else if (*field == NSLocalizedString("To")) app->toDateForEvent = date;
+}
+
+void SelectDateViewController::dateAction() {
+    if (datePicker) writeEventsListDateForField(currentField, datePicker->date());
 }
