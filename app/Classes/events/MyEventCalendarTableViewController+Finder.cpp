@@ -141,8 +141,6 @@ void MyEventCalendarTableViewController::postProgress(float fraction, bool waitU
     }, waitUntilDone);
 }
 
-void MyEventCalendarTableViewController::updateProgressView() {}
-
 void MyEventCalendarTableViewController::doActualFindWork1() {
     jobMarked.clear();
     isMemoryWarning = false;

@@ -11,17 +11,67 @@
 #include <string>
 #include <vector>
 #include "Classes/MyUtilities.h"
+#include "Classes/events/SelectDateViewController.h"
 #include "eventkit/EKEvent.h"
 #include "eventkit/EKEventStore.h"
 #include "eventkit/EKTypes.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSPredicate.h"
 #include "foundation/Ref.h"
+#include "uikit/UIActionSheet.h"
+#include "uikit/UIBarButtonItem.h"
+#include "uikit/UILabel.h"
+#include "uikit/UIProgressView.h"
 #include "uikit/UITableViewController.h"
 
-class MyEventCalendarTableViewController : public UITableViewController {
+class MyEventCalendarTableViewController : public UITableViewController,
+                                           public UIActionSheetDelegate,
+                                           public SelectDateViewControllerDelegate {
 public:
+    enum : int { kFind = 1, kRemove = 2 };
+    ~MyEventCalendarTableViewController() override;
     void init() override;
+
+    // ---- The screen ----
+
+    // EKEventStoreChangedNotification of the shared store; also sent by code. While idle it
+    // empties the marks and refetches; during a scan it waits for the scan's end; during a
+    // removal it is ignored.
+    void storeChanged();
+    // The prompt: the range's start and end "yyyy/MMM/dd", "-", " " and the zone's short name.
+    void updatePrompt();
+    void viewDidLoad() override;
+    void viewDidUnload() override;
+    void viewDidAppear(bool animated) override;
+    long numberOfSectionsInTableView(UITableView& tableView) override;
+    long tableViewNumberOfRowsInSection(UITableView& tableView, long section) override;
+    Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
+    void tableViewDidSelectRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
+    bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) override;
+    unsigned supportedInterfaceOrientations() override;
+    void didReceiveMemoryWarning() override;
+    // The end of a job (main thread).
+    void action();
+    // The worker thread's entry.
+    void performAction();
+    void actionSheetClickedButtonAtIndex(UIActionSheet& actionSheet, long buttonIndex) override;
+    void cleanDuplicatedEvents();   // "Remove"
+    void findDuplicatedEvents_1();  // "Find"
+    void findDuplicatedEvents();    // starts the find job
+    // The start date picked through "Start Date".
+    void selectDateDidFinishSelectedDate(SelectDateViewController& picker, NSDate selectedDate) override;
+
+    Ref<EKEventStore> eventStore;
+    bool progressShowing = false;
+    Ref<UIBarButtonItem> findButton;
+    Ref<UIBarButtonItem> cleanButton;
+    int typeOfWork = 0;
+    Ref<UIProgressView> progressBar;
+    Ref<UILabel> progressLabel;
+    Ref<UIActionSheet> styleAlertForEventConfirmation; // the span sheet
+    bool showStyleAlertForEventConfirmation = false;
+    Ref<UIActionSheet> theAlertFindAndDate;            // the Find sheet
+    Ref<UIActionSheet> confirmationSheet;
 
     // ---- Finder and remover ----
 
@@ -78,4 +128,12 @@ public:
 
 private:
     void postProgress(float fraction, bool waitUntilDone);
+    void startJob();
+    void setJobControlsEnabled(bool enabled, bool allContactsToo);
+    void observeStore();
+    void accessGranted(const Ref<EKEventStore>& alsoRefresh);
+    void requestAccess(const Ref<EKEventStore>& alsoRefresh);
+    // A store change or access grant that came while a job ran.
+    bool changeWaitingForJob_ = false;
+    const EKEventStore* observedStore_ = nullptr;
 };
