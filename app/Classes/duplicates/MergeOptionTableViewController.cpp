@@ -3,6 +3,7 @@
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/SettingsFile.h"
 #include "Classes/duplicates/MergeContactTableViewController.h"
+#include "Classes/events/MyEventCalendarTableViewController.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSDateFormatter.h"
 #include "uikit/UIDevice.h"
@@ -224,5 +225,10 @@ void MergeOptionTableViewController::mySelector(UISwitch& sender) {
 }
 
 void MergeOptionTableViewController::selectDateDidFinishSelectedDate(SelectDateViewController&, NSDate selectedDate) {
-    if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared()) app->startDateToRemoveEvent = selectedDate;
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (!app) return;
+    app->startDateToRemoveEvent = selectedDate;
+    // The duplicate-events tab searches from the new date at once; the settings file is
+    // written when this tab goes.
+    if (app->theEventTableViewController) app->theEventTableViewController->startDateWasPicked();
 }

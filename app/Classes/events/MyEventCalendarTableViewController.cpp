@@ -362,18 +362,21 @@ void MyEventCalendarTableViewController::updateProgressView() {
     if (progressLabel) progressLabel->setText(BV_ReminderTabs::progressText(fraction));
 }
 
+void MyEventCalendarTableViewController::startDateWasPicked() {
+    // The range changes under no running job: a pick during one waits for its end.
+    if (progressShowing) {
+        changeWaitingForJob_ = true;
+        return;
+    }
+    retrieveAllEvents();
+    updatePrompt();
+    if (isViewLoaded()) tableView()->reloadData();
+}
+
 void MyEventCalendarTableViewController::selectDateDidFinishSelectedDate(SelectDateViewController&, NSDate selectedDate) {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     if (!app) return;
     app->startDateToRemoveEvent = selectedDate;
-    if (Ref<MyEventCalendarTableViewController> tab = app->theEventTableViewController) {
-        if (tab->progressShowing) {
-            tab->changeWaitingForJob_ = true;
-        } else {
-            tab->retrieveAllEvents();
-            tab->updatePrompt();
-            if (tab->isViewLoaded()) tab->tableView()->reloadData();
-        }
-    }
+    if (app->theEventTableViewController) app->theEventTableViewController->startDateWasPicked();
     if (app->theMergeOptionTableViewController) app->theMergeOptionTableViewController->viewWillDisappear(true);
 }

@@ -58,6 +58,9 @@ public:
     void cleanDuplicatedEvents();   // "Remove"
     void findDuplicatedEvents_1();  // "Find"
     void findDuplicatedEvents();    // starts the find job
+    // A new start date was stored: refetches over the new range and updates the prompt, or,
+    // while a job runs, once it has ended. Also sent by the Settings tab.
+    void startDateWasPicked();
     // The start date picked through "Start Date".
     void selectDateDidFinishSelectedDate(SelectDateViewController& picker, NSDate selectedDate) override;
 

@@ -1,6 +1,7 @@
 // The duplicate-events tab as a person uses it: Find, the sheets, the summary row, Remove with
 // its span, the prompt, store changes and the start-date picker.
 #include <gtest/gtest.h>
+#include "Classes/duplicates/MergeOptionTableViewController.h"
 #include "Classes/events/AllMyEventViewController.h"
 #include "Classes/events/MyEventCalendarTableViewController.h"
 #include "uikit/UINavigationItem.h"
@@ -122,6 +123,36 @@ TEST_F(EventTabTest, StartDatePickedHereSetsTheRangeAndWritesTheSettings) {
     std::optional<PlistValue> file = mySetupFile();
     ASSERT_TRUE(file.has_value());
     EXPECT_TRUE(file->objectForKey("startDateToRemoveEvent") != nullptr);
+}
+
+TEST_F(EventTabTest, SettingsPickRefetchesAndTheFileIsWrittenWhenTheSettingsTabGoes) {
+    addEvent("Early", at(2026, 1, 20, 9));
+    addEvent("Late", at(2026, 7, 1, 9));
+    QuillbookAppDelegate& app = launch();
+    MyEventCalendarTableViewController& tab = openTab(app);
+    ASSERT_EQ(tab.eventsArray.size(), 2u);
+    auto picker = std::make_shared<SelectDateViewController>();
+    picker->initWithNibNameBundle("SelectDateViewController", nullptr);
+    app.theMergeOptionTableViewController->selectDateDidFinishSelectedDate(*picker, at(2026, 6, 1));
+    EXPECT_EQ(tab.eventsArray.size(), 1u);
+    EXPECT_EQ(tab.navigationItem()->prompt->substr(0, 24), "2026/Jun/01-2027/Jul/26 ");
+    std::optional<PlistValue> file = mySetupFile();
+    EXPECT_TRUE(!file || file->objectForKey("startDateToRemoveEvent") == nullptr);
+    app.theMergeOptionTableViewController->viewWillDisappear(true);
+    file = mySetupFile();
+    ASSERT_TRUE(file.has_value());
+    EXPECT_TRUE(file->objectForKey("startDateToRemoveEvent") != nullptr);
+}
+
+TEST_F(EventTabTest, SettingsPickBeforeTheTabWasOpenedFillsTheStoreSlot) {
+    QuillbookAppDelegate& app = launch();
+    closeWelcome();
+    app.eventStoreInDelegate = nullptr;
+    auto picker = std::make_shared<SelectDateViewController>();
+    picker->initWithNibNameBundle("SelectDateViewController", nullptr);
+    app.theMergeOptionTableViewController->selectDateDidFinishSelectedDate(*picker, at(2026, 6, 1));
+    EXPECT_NE(app.eventStoreInDelegate, nullptr);
+    EXPECT_EQ(app.theEventTableViewController->startDateOfRange, at(2026, 6, 1));
 }
 
 } // namespace
