@@ -7,6 +7,7 @@
 #include "Classes/duplicates/MergeOptionTableViewController.h"
 #include "Classes/events/AllMyEventViewController.h"
 #include "eventkit/EKCalendar.h"
+#include "eventkitui/EKEventViewController.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSDateFormatter.h"
@@ -242,7 +243,13 @@ Ref<UITableViewCell> MyEventCalendarTableViewController::tableViewCellForRowAtIn
 void MyEventCalendarTableViewController::tableViewDidSelectRowAtIndexPath(UITableView& tableView,
                                                                          NSIndexPath indexPath) {
     tableView.deselectRowAtIndexPathAnimated(indexPath, false);
-    // The event viewer is not part of this build yet: a marked row opens nothing.
+    const long row = indexPath.row;
+    if (row < 1 || row > (long)duplicatedEventArray.size() || !duplicatedEventArray[size_t(row - 1)]) return;
+    auto viewer = std::make_shared<EKEventViewController>();
+    viewer->init();
+    viewer->event = duplicatedEventArray[size_t(row - 1)];
+    viewer->allowsEditing = true;
+    if (UINavigationController* nav = navigationController()) nav->pushViewControllerAnimated(viewer, true);
 }
 
 // ---------------------------------------------------------------------------------------------

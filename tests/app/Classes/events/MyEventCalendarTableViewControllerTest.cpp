@@ -4,6 +4,8 @@
 #include "Classes/duplicates/MergeOptionTableViewController.h"
 #include "Classes/events/AllMyEventViewController.h"
 #include "Classes/events/MyEventCalendarTableViewController.h"
+#include "eventkitui/EKEventViewController.h"
+#include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
 #include "uikit/UITabBarItem.h"
 #include "app/Classes/LaunchFixture.h"
@@ -76,6 +78,16 @@ TEST_F(EventTabTest, FindAndRemoveThroughTheSheets) {
     EXPECT_TRUE(tab.findButton->enabled);
     EXPECT_TRUE(tab.cleanButton->enabled);
     EXPECT_TRUE(app.theAllEventViewController->tabBarItem()->enabled);
+    // a marked row opens the event, editable
+    ASSERT_TRUE(UIAutomation::tapRow(0, 1));
+    UIAutomation::waitUntilIdle(10);
+    ASSERT_NE(tab.navigationController(), nullptr);
+    auto* viewer = dynamic_cast<EKEventViewController*>(tab.navigationController()->topViewController());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->allowsEditing);
+    EXPECT_EQ(viewer->event, tab.duplicatedEventArray[0]);
+    ASSERT_TRUE(UIAutomation::goBack());
+    UIAutomation::waitUntilIdle(10);
     ASSERT_TRUE(tab.navigationItem()->prompt.has_value());
     EXPECT_EQ(tab.navigationItem()->prompt->substr(0, 24), "2026/Jan/15-2027/Mar/15 ");
 
