@@ -26,8 +26,12 @@
 #include "foundation/NSLog.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSThread.h"
+#include "foundation/NSClassFromString.h"
 
 namespace {
+
+// The event store is a class this platform offers (applications ask for it by name).
+[[maybe_unused]] const bool registered = NSRegisterClass("EKEventStore");
 
 constexpr int kSchemaVersion = 1;
 constexpr int kChangeLogKeep = 1000;
