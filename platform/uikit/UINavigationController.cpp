@@ -54,7 +54,10 @@ void UINavigationController::loadView() {
 }
 
 Ref<UITabBarItem> UINavigationController::tabBarItem() {
-    if (!ownTabBarItem_ && !viewControllers().empty()) return viewControllers().front()->tabBarItem();
+    if (ownTabBarItem_) return UIViewController::tabBarItem();
+    // The root's item; kept while the More list borrows the screens, so the tab keeps its name.
+    if (!viewControllers().empty()) rootTabBarItem_ = viewControllers().front()->tabBarItem();
+    if (rootTabBarItem_) return rootTabBarItem_;
     return UIViewController::tabBarItem();
 }
 

@@ -88,6 +88,7 @@ private:
     bool toolbarHidden_ = true;
     bool inTransition_ = false;
     bool ownTabBarItem_ = false;
+    Ref<UITabBarItem> rootTabBarItem_; // the last root's item
     bool appearedOnce_ = false;
     bool firstAppearance_ = false;
 };

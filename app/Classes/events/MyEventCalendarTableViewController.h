@@ -1,13 +1,142 @@
 #pragma once
-// The duplicate-events tab: finds and removes duplicate events in a date range. For now it
-// shows its title and an empty list.
+// The duplicate-events tab: finds and removes duplicate events in a date range.
+//
+// The finder and remover (MyEventCalendarTableViewController+Finder.cpp) work on the tab's
+// worker thread over a snapshot taken on the main thread when the job starts: the scan reads
+// `jobEvents` and writes `jobMarked`, the removal reads `jobMarked` and writes `jobRemoved`.
+// The main thread installs the outcome into `duplicatedEventArray` and `eventsArray` when the
+// job ends, so nothing the worker reads changes under it.
+#include <atomic>
+#include <optional>
+#include <string>
+#include <vector>
 #include "Classes/MyUtilities.h"
+#include "Classes/events/SelectDateViewController.h"
+#include "eventkit/EKEvent.h"
+#include "eventkit/EKEventStore.h"
+#include "eventkit/EKTypes.h"
+#include "foundation/NSDate.h"
+#include "foundation/NSPredicate.h"
 #include "foundation/Ref.h"
+#include "uikit/UIActionSheet.h"
+#include "uikit/UIBarButtonItem.h"
+#include "uikit/UILabel.h"
+#include "uikit/UIProgressView.h"
 #include "uikit/UITableViewController.h"
 
-class MyEventCalendarTableViewController : public UITableViewController {
+class MyEventCalendarTableViewController : public UITableViewController,
+                                           public UIActionSheetDelegate,
+                                           public SelectDateViewControllerDelegate {
 public:
+    enum : int { kFind = 1, kRemove = 2 };
+    ~MyEventCalendarTableViewController() override;
     void init() override;
 
+    // ---- The screen ----
+
+    // EKEventStoreChangedNotification of the shared store; also sent by code. While idle it
+    // empties the marks and refetches; during a scan it waits for the scan's end; during a
+    // removal it is ignored.
+    void storeChanged();
+    // The prompt: the range's start and end "yyyy/MMM/dd", "-", " " and the zone's short name.
+    void updatePrompt();
+    void viewDidLoad() override;
+    void viewDidUnload() override;
+    void viewDidAppear(bool animated) override;
+    long numberOfSectionsInTableView(UITableView& tableView) override;
+    long tableViewNumberOfRowsInSection(UITableView& tableView, long section) override;
+    Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
+    void tableViewDidSelectRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
+    bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) override;
+    unsigned supportedInterfaceOrientations() override;
+    void didReceiveMemoryWarning() override;
+    // The end of a job (main thread).
+    void action();
+    // The worker thread's entry.
+    void performAction();
+    void actionSheetClickedButtonAtIndex(UIActionSheet& actionSheet, long buttonIndex) override;
+    void cleanDuplicatedEvents();   // "Remove"
+    void findDuplicatedEvents_1();  // "Find"
+    void findDuplicatedEvents();    // starts the find job
+    // A new start date was stored: refetches over the new range and updates the prompt, or,
+    // while a job runs, once it has ended. Also sent by the Settings tab.
+    void startDateWasPicked();
+    // The start date picked through "Start Date".
+    void selectDateDidFinishSelectedDate(SelectDateViewController& picker, NSDate selectedDate) override;
+
+    Ref<EKEventStore> eventStore;
+    bool progressShowing = false;
+    Ref<UIBarButtonItem> findButton;
+    Ref<UIBarButtonItem> cleanButton;
+    int typeOfWork = 0;
+    Ref<UIProgressView> progressBar;
+    Ref<UILabel> progressLabel;
+    Ref<UIActionSheet> styleAlertForEventConfirmation; // the span sheet
+    bool showStyleAlertForEventConfirmation = false;
+    Ref<UIActionSheet> theAlertFindAndDate;            // the Find sheet
+    Ref<UIActionSheet> confirmationSheet;
+
+    // ---- Finder and remover ----
+
+    // Settles the search range, fetches every event in it from all calendars of the shared
+    // store into eventsArray and sorts them by start (main thread).
+    void retrieveAllEvents();
+    // YES when both dates have the same year, month, day, hour and minute in the current
+    // calendar; seconds do not count.
+    static bool compareDatesAndDate2(NSDate date1, NSDate date2);
+    // The duplicate test; `first` is the earlier event of the scan.
+    bool isEventDuplicatedWithEvent(const EKEvent& first, const EKEvent& second) const;
+    // The scan over jobEvents: marks duplicates into jobMarked, at most 101 (worker thread).
+    void doActualFindWork1();
+    // An earlier scan that no job runs: every unmarked event against every event of jobEvents.
+    void doActualFindWork();
+    // The removal of jobMarked from the job's store; removed occurrences go to jobRemoved
+    // (worker thread).
+    void doActualCleanWork();
+    // YES when both lists hold the same occurrences, each as often.
+    static bool compareArrayAndArray(const std::vector<Ref<EKEvent>>& array1,
+                                     const std::vector<Ref<EKEvent>>& array2);
+
+    // Main thread, at a job's start: the snapshot the worker reads.
+    void takeJobSnapshot();
+    // Main thread, at a job's end: the scan's marks become the marked list; the removed
+    // occurrences leave eventsArray in one pass and the marked list is emptied.
+    void installFindResult();
+    void installCleanResult();
+
+    std::optional<NSDate> startDateOfRange;
+    std::optional<NSDate> endDateOfRange;
+    Ref<NSPredicate> predicate;
+    std::vector<Ref<EKEvent>> eventsArray;          // sorted by start
+    std::vector<Ref<EKEvent>> duplicatedEventArray; // in marking order, at most 101
+    EKSpan eventSpanOption = EKSpanThisEvent;
+    std::atomic<float> floatProgressView{0};
+    std::atomic<bool> isRemovingNow{false};
+    std::atomic<bool> isMemoryWarning{false};
+
+    // The job's snapshot and outcome, handed over through the main queue.
+    Ref<EKEventStore> jobStore;
+    std::vector<Ref<EKEvent>> jobEvents;
+    std::vector<Ref<EKEvent>> jobMarked;
+    struct RemovedOccurrence {
+        EKEvent::OccurrenceKey key;
+        bool laterOnesToo; // removed with the future span: the later occurrences went along
+    };
+    std::vector<RemovedOccurrence> jobRemoved;
+
+    // Shows floatProgressView (main thread).
+    virtual void updateProgressView();
+
     Ref<MyUtilities> theUtilities;
+
+private:
+    void postProgress(float fraction, bool waitUntilDone);
+    void startJob();
+    void setJobControlsEnabled(bool enabled, bool allContactsToo);
+    void observeStore();
+    void accessGranted(const Ref<EKEventStore>& alsoRefresh);
+    void requestAccess(const Ref<EKEventStore>& alsoRefresh);
+    // A store change or access grant that came while a job ran.
+    bool changeWaitingForJob_ = false;
+    const EKEventStore* observedStore_ = nullptr;
 };

@@ -74,6 +74,17 @@ TEST_F(MoreListTest, ARowShowsThatTabsScreensUnderTheMoreNavigationAndGivesThemB
     EXPECT_EQ(tab(6)->topViewController(), helpRoot);
 }
 
+TEST_F(MoreListTest, ATabOpenedThroughMoreKeepsItsNameWhileAnotherTabShows) {
+    tabs->tapTabAtIndex(4);
+    ASSERT_TRUE(tabs->chooseMoreListRow(2));
+    ASSERT_TRUE(tabs->tapTabAtIndex(0));
+    EXPECT_EQ(titlesOf(tabs->viewControllers()), kSeven);
+    auto* list = dynamic_cast<UITableViewController*>(tabs->moreNavigationController()->viewControllers().front().get());
+    ASSERT_NE(list, nullptr);
+    auto cell = list->tableViewCellForRowAtIndexPath(*list->tableView(), {0, 2});
+    EXPECT_EQ(cell->textLabel()->text(), "Help");
+}
+
 TEST_F(MoreListTest, SelectingAHiddenTabFromCodeOpensItThroughMore) {
     tabs->setSelectedIndex(5);
     EXPECT_EQ(tabs->selectedIndex(), 5u);

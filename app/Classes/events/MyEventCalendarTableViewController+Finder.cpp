@@ -1,0 +1,269 @@
+// The duplicate-events finder and remover: the search range, the duplicate rule, the scan and
+// the removal.
+#include <algorithm>
+#include <map>
+#include <set>
+#include "Classes/QuillbookAppDelegate.h"
+#include "Classes/TextCompare.h"
+#include "Classes/events/MyEventCalendarTableViewController.h"
+#include "foundation/NSCalendar.h"
+#include "foundation/NSRunLoop.h"
+#include "uikit/NSURL.h"
+
+namespace {
+
+// 420 days: the length of a range that starts at the user's start date.
+constexpr NSTimeInterval kUserRangeLength = 36288000;
+// The scan stops once more than this many events are marked.
+constexpr size_t kMarkLimit = 100;
+
+// What the duplicate rule reads of an event, prepared once per job: the titles and locations
+// trimmed and folded to collation keys, so equal keys mean a localized case-insensitive match.
+struct EventTraits {
+    const EKEvent* event = nullptr;
+    bool hasTitle = false;
+    std::string titleKey;
+    bool hasLocation = false;
+    std::string locationKey;
+};
+
+EventTraits traitsOf(const EKEvent& event) {
+    EventTraits t;
+    t.event = &event;
+    t.hasTitle = !event.title.empty();
+    if (t.hasTitle) t.titleKey = TextCompare::sortKey(TextCompare::trimWhitespaceAndNewlines(event.title));
+    t.hasLocation = event.location.has_value();
+    if (t.hasLocation) t.locationKey = TextCompare::sortKey(TextCompare::trimWhitespaceAndNewlines(*event.location));
+    return t;
+}
+
+bool sameURL(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    if (!a && !b) return true;
+    if (!a || !b) return false;
+    const auto ua = NSURL::URLWithString(*a);
+    const auto ub = NSURL::URLWithString(*b);
+    if (ua && ub) return MyUtilities::isURL1EqualToURL2(ua, ub);
+    return *a == *b;
+}
+
+enum class Verdict { NotDuplicates, MarkSecond, MarkFirst };
+
+// The duplicate rule for r (earlier in the scan) and s. Of a pair where only one has a title,
+// or only one a location, the one without it is the one to remove; a pair where each has
+// something the other lacks is not a duplicate, since removing either would lose it.
+Verdict judge(const EventTraits& r, const EventTraits& s) {
+    const EKEvent& er = *r.event;
+    const EKEvent& es = *s.event;
+    bool rLacks = false, sLacks = false;
+    if (r.hasTitle && s.hasTitle) {
+        if (r.titleKey != s.titleKey) return Verdict::NotDuplicates;
+    } else if (r.hasTitle != s.hasTitle) {
+        (r.hasTitle ? sLacks : rLacks) = true;
+    }
+    if (r.hasLocation && s.hasLocation) {
+        if (r.locationKey != s.locationKey) return Verdict::NotDuplicates;
+    } else if (r.hasLocation != s.hasLocation) {
+        (r.hasLocation ? sLacks : rLacks) = true;
+    }
+    if (rLacks && sLacks) return Verdict::NotDuplicates;
+    if (!sameURL(er.URL, es.URL)) return Verdict::NotDuplicates;
+    if (er.isAllDay() || es.isAllDay()) {
+        if (er.isAllDay() != es.isAllDay()) return Verdict::NotDuplicates;
+        if (!MyEventCalendarTableViewController::compareDatesAndDate2(er.startDate, es.startDate))
+            return Verdict::NotDuplicates;
+    } else {
+        if (!MyEventCalendarTableViewController::compareDatesAndDate2(er.startDate, es.startDate) ||
+            !MyEventCalendarTableViewController::compareDatesAndDate2(er.endDate, es.endDate))
+            return Verdict::NotDuplicates;
+    }
+    return rLacks ? Verdict::MarkFirst : Verdict::MarkSecond;
+}
+
+} // namespace
+
+bool MyEventCalendarTableViewController::compareDatesAndDate2(NSDate date1, NSDate date2) {
+    const NSCalendarUnit units = NSCalendarUnitYear | NSCalendarUnitMonth | NSCalendarUnitDay |
+                                 NSCalendarUnitHour | NSCalendarUnitMinute;
+    const Ref<NSCalendar> calendar = NSCalendar::currentCalendar();
+    const NSDateComponents a = calendar->componentsFromDate(units, date1);
+    const NSDateComponents b = calendar->componentsFromDate(units, date2);
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+           a.minute == b.minute;
+}
+
+bool MyEventCalendarTableViewController::isEventDuplicatedWithEvent(const EKEvent& first,
+                                                                   const EKEvent& second) const {
+    return judge(traitsOf(first), traitsOf(second)) != Verdict::NotDuplicates;
+}
+
+void MyEventCalendarTableViewController::retrieveAllEvents() {
+    QuillbookAppDelegate* delegate = QuillbookAppDelegate::shared();
+    const Ref<NSCalendar> calendar = NSCalendar::currentCalendar();
+    const NSDate now = NSDate::date();
+    const auto dayOf = [&](NSInteger months) {
+        const auto moved = calendar->dateByAddingUnitValueToDateOptions(NSCalendarUnitMonth, months, now);
+        return calendar->startOfDayForDate(moved.value_or(now));
+    };
+    if (delegate->startDateToRemoveEvent) {
+        startDateOfRange = *delegate->startDateToRemoveEvent;
+        endDateOfRange = delegate->startDateToRemoveEvent->dateByAddingTimeInterval(kUserRangeLength);
+    }
+    if (!startDateOfRange) startDateOfRange = dayOf(-2);
+    if (!endDateOfRange) endDateOfRange = dayOf(12);
+
+    if (!delegate->eventStoreInDelegate) delegate->eventStoreInDelegate = QuillbookAppDelegate::sharedEventStoreForEvent();
+    const Ref<EKEventStore> store = delegate->eventStoreInDelegate;
+    predicate = store->predicateForEventsWithStartDateEndDateCalendars(*startDateOfRange, *endDateOfRange, std::nullopt);
+    eventsArray.clear();
+    std::vector<Ref<EKEvent>> fetched = store->eventsMatchingPredicate(predicate);
+    eventsArray.insert(eventsArray.end(), fetched.begin(), fetched.end());
+    if (eventsArray.size() > 1) {
+        std::stable_sort(eventsArray.begin(), eventsArray.end(), [](const Ref<EKEvent>& a, const Ref<EKEvent>& b) {
+            return a->compareStartDateWithEvent(*b) == NSOrderedAscending;
+        });
+    }
+}
+
+void MyEventCalendarTableViewController::takeJobSnapshot() {
+    QuillbookAppDelegate* delegate = QuillbookAppDelegate::shared();
+    if (!delegate->eventStoreInDelegate) delegate->eventStoreInDelegate = QuillbookAppDelegate::sharedEventStoreForEvent();
+    jobStore = delegate->eventStoreInDelegate;
+    jobEvents = eventsArray;
+    jobMarked = duplicatedEventArray;
+    jobRemoved.clear();
+}
+
+void MyEventCalendarTableViewController::postProgress(float fraction, bool waitUntilDone) {
+    floatProgressView = fraction;
+    // The screen may be gone by the time a progress update that did not wait comes round.
+    performSelectorOnMainThread([weakSelf = weak_from_this(), this] {
+        if (weakSelf.lock()) updateProgressView();
+    }, waitUntilDone);
+}
+
+void MyEventCalendarTableViewController::doActualFindWork1() {
+    jobMarked.clear();
+    isMemoryWarning = false;
+    const size_t count = jobEvents.size();
+    std::vector<EventTraits> traits;
+    traits.reserve(count);
+    for (const Ref<EKEvent>& event : jobEvents) traits.push_back(traitsOf(*event));
+    // marked: going to be removed. keeper: the duplicate that a marked event leaves behind;
+    // a keeper is never marked, so every removed event keeps a duplicate in the store.
+    std::vector<char> marked(count, 0), keeper(count, 0);
+    std::vector<size_t> keeperOf(count, 0);
+    const auto mark = [&](size_t victim, size_t kept) {
+        marked[victim] = 1;
+        keeper[kept] = 1;
+        keeperOf[victim] = kept;
+        jobMarked.push_back(jobEvents[victim]);
+    };
+    const auto repeatAllows = [&](size_t victim, size_t other) {
+        return !jobEvents[victim]->hasRecurrenceRules() || jobEvents[other]->hasRecurrenceRules();
+    };
+    for (size_t i = 0; i < count; ++i) {
+        postProgress(float(i + 1) / float(count), false);
+        if (!marked[i]) {
+            const EKEvent& r = *jobEvents[i];
+            for (size_t j = i; j < count; ++j) {
+                const EKEvent& s = *jobEvents[j];
+                if (r.eventIdentifier() == s.eventIdentifier()) continue;
+                const NSComparisonResult order = r.compareStartDateWithEvent(s);
+                if (order == NSOrderedAscending) break;
+                if (order == NSOrderedDescending) continue;
+                const Verdict verdict = judge(traits[i], traits[j]);
+                if (verdict == Verdict::MarkSecond && repeatAllows(j, i)) {
+                    if (!marked[j]) {
+                        if (!marked[i] && !keeper[j]) mark(j, i);
+                    } else if (!r.hasRecurrenceRules() && !marked[i] && !keeper[i]) {
+                        // s goes already: r may go too only as a duplicate of what s leaves.
+                        const size_t kept = keeperOf[j];
+                        if (kept < i && !marked[kept] && judge(traits[kept], traits[i]) == Verdict::MarkSecond &&
+                            repeatAllows(i, kept))
+                            mark(i, kept);
+                    }
+                } else if (verdict == Verdict::MarkFirst && repeatAllows(i, j)) {
+                    if (!marked[i] && !keeper[i] && !marked[j]) mark(i, j);
+                }
+                if (jobMarked.size() > kMarkLimit) break;
+            }
+        }
+        if (jobMarked.size() > kMarkLimit) break;
+    }
+}
+
+void MyEventCalendarTableViewController::doActualFindWork() {
+    jobMarked.clear();
+    const size_t count = jobEvents.size();
+    std::vector<char> marked(count, 0);
+    for (size_t i = 0; i < count && jobMarked.size() <= kMarkLimit; ++i) {
+        if (marked[i]) continue;
+        for (size_t j = 0; j < count && jobMarked.size() <= kMarkLimit; ++j) {
+            if (marked[j] || jobEvents[i]->eventIdentifier() == jobEvents[j]->eventIdentifier()) continue;
+            if (!isEventDuplicatedWithEvent(*jobEvents[i], *jobEvents[j])) continue;
+            marked[j] = 1;
+            jobMarked.push_back(jobEvents[j]);
+        }
+    }
+}
+
+void MyEventCalendarTableViewController::doActualCleanWork() {
+    isRemovingNow = true;
+    jobRemoved.clear();
+    const std::vector<Ref<EKEvent>> marked = jobMarked;
+    const size_t count = marked.size();
+    for (size_t k = 0; k < count; ++k) {
+        if (isMemoryWarning.exchange(false)) break;
+        postProgress(float(k + 1) / float(count), true);
+        // The marked occurrence itself, read again: an event another process changed or
+        // removed since the fetch answers NO and is left alone.
+        const Ref<EKEvent>& event = marked[k];
+        if (!event->eventIdentifier() || !event->refresh()) continue;
+        if (event->birthdayPersonID() != -1) continue;
+        const EKEvent::OccurrenceKey key = event->occurrenceKey();
+        if (jobStore->removeEventSpanCommitError(event, eventSpanOption, false))
+            jobRemoved.push_back({key, eventSpanOption == EKSpanFutureEvents && event->hasRecurrenceRules()});
+    }
+    jobStore->commit();
+}
+
+void MyEventCalendarTableViewController::installFindResult() {
+    duplicatedEventArray = std::move(jobMarked);
+    jobMarked.clear();
+    jobEvents.clear();
+}
+
+void MyEventCalendarTableViewController::installCleanResult() {
+    std::set<EKEvent::OccurrenceKey> removed;
+    std::map<std::string, NSDate> seriesCut; // series ended at this occurrence
+    for (const RemovedOccurrence& r : jobRemoved) {
+        removed.insert(r.key);
+        if (!r.laterOnesToo) continue;
+        auto [it, fresh] = seriesCut.emplace(r.key.identifier, r.key.occurrence);
+        if (!fresh && r.key.occurrence < it->second) it->second = r.key.occurrence;
+    }
+    std::erase_if(eventsArray, [&](const Ref<EKEvent>& event) {
+        const EKEvent::OccurrenceKey key = event->occurrenceKey();
+        if (removed.count(key)) return true;
+        const auto cut = seriesCut.find(key.identifier);
+        return cut != seriesCut.end() && !(key.occurrence < cut->second);
+    });
+    duplicatedEventArray.clear();
+    jobMarked.clear();
+    jobRemoved.clear();
+    jobEvents.clear();
+    isRemovingNow = false;
+}
+
+bool MyEventCalendarTableViewController::compareArrayAndArray(const std::vector<Ref<EKEvent>>& array1,
+                                                             const std::vector<Ref<EKEvent>>& array2) {
+    if (array1.size() != array2.size()) return false;
+    std::vector<Ref<EKEvent>> rest = array2;
+    for (const Ref<EKEvent>& event : array1) {
+        const auto it = std::find_if(rest.begin(), rest.end(),
+                                     [&](const Ref<EKEvent>& other) { return event->isEqualToEvent(*other); });
+        if (it == rest.end()) return false;
+        rest.erase(it);
+    }
+    return true;
+}

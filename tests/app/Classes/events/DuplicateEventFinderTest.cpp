@@ -1,0 +1,415 @@
+// The duplicate-events finder and remover without the screen: the search range, the duplicate
+// rule, the marking and the removal over small calendars.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "Classes/QuillbookAppDelegate.h"
+#include "Classes/events/MyEventCalendarTableViewController.h"
+#include "addressbook/AddressBook.h"
+#include "eventkit/EventKit.h"
+#include "foundation/Device.h"
+#include "foundation/NSCalendar.h"
+#include "foundation/NSTimeZone.h"
+
+namespace {
+
+class FinderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Device::useTemporaryFolder();
+        useZone("Europe/Berlin");
+        Device::current().setSystemVersion("6.0");
+        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+        delegate_ = std::make_unique<QuillbookAppDelegate>();
+        QuillbookAppDelegate::setShared(delegate_.get());
+        store_ = EKEventStore::make();
+        delegate_->eventStoreInDelegate = store_;
+        tab_ = std::make_shared<MyEventCalendarTableViewController>();
+        tab_->init();
+    }
+    void TearDown() override {
+        PlatformClock::unpin();
+        QuillbookAppDelegate::setShared(nullptr);
+        Device::useTemporaryFolder();
+    }
+    static void useZone(const std::string& name) {
+        Device::current().setTimeZoneName(name);
+        NSTimeZone::setDefaultTimeZone(nullptr);
+    }
+
+    static NSDate at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+        NSDateComponents c;
+        c.year = y, c.month = mo, c.day = d, c.hour = h, c.minute = mi, c.second = s;
+        c.timeZone = NSTimeZone::defaultTimeZone();
+        return *c.date();
+    }
+    static std::string clock(std::optional<NSDate> d) {
+        if (!d) return "unset";
+        auto comps = NSCalendar::currentCalendar()->componentsFromDate(
+            NSCalendarUnitYear | NSCalendarUnitMonth | NSCalendarUnitDay | NSCalendarUnitHour | NSCalendarUnitMinute, *d);
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%04ld-%02ld-%02ld %02ld:%02ld", (long)comps.year, (long)comps.month,
+                      (long)comps.day, (long)comps.hour, (long)comps.minute);
+        return buf;
+    }
+
+    // An event kept in memory only, with an identifier of its own.
+    Ref<EKEvent> memoryEvent(const std::string& title, NSDate start, NSTimeInterval length = 3600) {
+        auto e = EKEvent::eventWithEventStore(store_);
+        e->title = title;
+        e->startDate = start;
+        e->endDate = start.dateByAddingTimeInterval(length);
+        e->eventIdentifier_ = "mem-" + std::to_string(++counter_);
+        return e;
+    }
+    static Ref<EKEvent> repeating(Ref<EKEvent> e) {
+        e->setRecurrenceRules({EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(EKRecurrenceFrequencyDaily, 1, std::nullopt)});
+        return e;
+    }
+    Ref<EKEvent> saved(const std::string& title, NSDate start, NSTimeInterval length = 3600, int dailyCount = 0) {
+        auto e = EKEvent::eventWithEventStore(store_);
+        e->title = title;
+        e->startDate = start;
+        e->endDate = start.dateByAddingTimeInterval(length);
+        e->calendar = store_->defaultCalendarForNewEvents();
+        if (dailyCount > 0)
+            e->setRecurrenceRules({EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
+                EKRecurrenceFrequencyDaily, 1, EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(dailyCount))});
+        EXPECT_TRUE(store_->saveEventSpanCommitError(e, EKSpanThisEvent, true));
+        return e;
+    }
+
+    // The scan over these events in this order; the positions of the marked ones.
+    std::vector<size_t> marks(const std::vector<Ref<EKEvent>>& events) {
+        tab_->jobEvents = events;
+        tab_->doActualFindWork1();
+        std::vector<size_t> out;
+        for (const auto& m : tab_->jobMarked)
+            for (size_t i = 0; i < events.size(); ++i)
+                if (events[i] == m) out.push_back(i);
+        return out;
+    }
+
+    void fetchAndScan() {
+        tab_->retrieveAllEvents();
+        tab_->takeJobSnapshot();
+        tab_->doActualFindWork1();
+        tab_->installFindResult();
+    }
+    void removeMarked(EKSpan span) {
+        tab_->eventSpanOption = span;
+        tab_->takeJobSnapshot();
+        tab_->doActualCleanWork();
+        tab_->installCleanResult();
+    }
+    std::vector<std::string> storedStarts(NSDate from, NSDate to) {
+        auto fresh = EKEventStore::make();
+        auto events = fresh->eventsMatchingPredicate(fresh->predicateForEventsWithStartDateEndDateCalendars(from, to, std::nullopt));
+        std::sort(events.begin(), events.end(), [](auto& a, auto& b) { return a->startDate < b->startDate; });
+        std::vector<std::string> out;
+        for (auto& e : events) out.push_back(clock(e->startDate));
+        return out;
+    }
+
+    std::unique_ptr<QuillbookAppDelegate> delegate_;
+    Ref<EKEventStore> store_;
+    Ref<MyEventCalendarTableViewController> tab_;
+    int counter_ = 0;
+};
+
+// ---------------- Range ----------------
+
+TEST_F(FinderTest, DefaultRangeIsFixedByTheFirstFetch) {
+    PlatformClock::pin(at(2026, 3, 15, 10, 0));
+    tab_->retrieveAllEvents();
+    EXPECT_EQ(clock(tab_->startDateOfRange), "2026-01-15 00:00");
+    EXPECT_EQ(clock(tab_->endDateOfRange), "2027-03-15 00:00");
+    PlatformClock::pin(at(2026, 4, 2, 18, 0));
+    tab_->retrieveAllEvents();
+    EXPECT_EQ(clock(tab_->startDateOfRange), "2026-01-15 00:00");
+    EXPECT_EQ(clock(tab_->endDateOfRange), "2027-03-15 00:00");
+}
+
+TEST_F(FinderTest, UserStartDateSetsBothBoundsOnEveryFetch) {
+    struct Case { NSDate start; const char* end; };
+    PlatformClock::pin(at(2026, 3, 15, 10, 0));
+    tab_->retrieveAllEvents(); // the defaults first: a user start replaces them
+    const Case cases[] = {
+        {at(2026, 6, 1, 10, 30), "2027-07-26 10:30"},
+        // winter start, end in summer time: 36,288,000 seconds, an hour later on the clock
+        {at(2026, 2, 1, 10, 0), "2027-03-28 11:00"},
+        // a stored date far in the past
+        {at(1901, 1, 1, 12, 0), "1902-02-25 12:00"},
+    };
+    for (const Case& c : cases) {
+        delegate_->startDateToRemoveEvent = c.start;
+        tab_->retrieveAllEvents();
+        EXPECT_EQ(tab_->startDateOfRange, c.start);
+        EXPECT_EQ(tab_->endDateOfRange->timeIntervalSinceDate(c.start), 36288000);
+        EXPECT_EQ(clock(tab_->endDateOfRange), c.end);
+    }
+}
+
+TEST_F(FinderTest, DefaultBoundOnADayWithoutMidnight) {
+    useZone("America/Havana"); // 2026-03-08 begins at 01:00
+    PlatformClock::pin(at(2026, 5, 8, 12, 0));
+    tab_->retrieveAllEvents();
+    EXPECT_EQ(clock(tab_->startDateOfRange), "2026-03-08 01:00");
+    EXPECT_EQ(clock(tab_->endDateOfRange), "2027-05-08 00:00");
+}
+
+TEST_F(FinderTest, FetchCoversAllCalendarsSortedByStart) {
+    auto other = EKCalendar::calendarForEntityTypeEventStore(EKEntityTypeEvent, store_);
+    other->title = "Other";
+    ASSERT_TRUE(store_->saveCalendarCommitError(other, true));
+    PlatformClock::pin(at(2026, 3, 15, 10, 0));
+    saved("late", at(2026, 4, 2, 9, 0));
+    auto e = saved("early", at(2026, 4, 1, 9, 0));
+    e->calendar = other;
+    ASSERT_TRUE(store_->saveEventSpanCommitError(e, EKSpanThisEvent, true));
+    saved("before the range", at(2025, 12, 1, 9, 0));
+    tab_->retrieveAllEvents();
+    ASSERT_EQ(tab_->eventsArray.size(), 2u);
+    EXPECT_EQ(tab_->eventsArray[0]->title, "early");
+    EXPECT_EQ(tab_->eventsArray[1]->title, "late");
+}
+
+// ---------------- Duplicate rule ----------------
+
+TEST_F(FinderTest, DuplicateRule) {
+    const NSDate nine = at(2026, 5, 4, 9, 0);
+    struct Case {
+        const char* name;
+        std::function<void(EKEvent&)> first, second;
+        bool duplicates;
+    };
+    const auto none = [](EKEvent&) {};
+    const std::string longTitle(10000, 'x');
+    const Case cases[] = {
+        {"case and end blanks", [](EKEvent& e) { e.title = "Piano Lesson"; },
+         [](EKEvent& e) { e.title = "  piano LESSON \n"; }, true},
+        {"different titles", none, [](EKEvent& e) { e.title = "Other"; }, false},
+        {"ends 14:00 and 14:01", [&](EKEvent& e) { e.endDate = at(2026, 5, 4, 14, 0); },
+         [&](EKEvent& e) { e.endDate = at(2026, 5, 4, 14, 1); }, false},
+        {"ends differ in seconds only", [&](EKEvent& e) { e.endDate = at(2026, 5, 4, 14, 0, 5); },
+         [&](EKEvent& e) { e.endDate = at(2026, 5, 4, 14, 0, 55); }, true},
+        {"one URL", [](EKEvent& e) { e.URL = "https://example.invalid/a"; }, none, false},
+        {"same URL", [](EKEvent& e) { e.URL = "https://example.invalid/a"; },
+         [](EKEvent& e) { e.URL = "https://example.invalid/a"; }, true},
+        {"all-day against timed", [](EKEvent& e) { e.allDay = true; }, none, false},
+        {"all-day, different ends",
+         [&](EKEvent& e) { e.allDay = true, e.startDate = at(2026, 5, 4), e.endDate = at(2026, 5, 5); },
+         [&](EKEvent& e) { e.allDay = true, e.startDate = at(2026, 5, 4), e.endDate = at(2026, 5, 7); }, true},
+        {"all-day on the spring-forward day",
+         [&](EKEvent& e) { e.allDay = true, e.startDate = at(2026, 3, 29), e.endDate = at(2026, 3, 30); },
+         [&](EKEvent& e) { e.allDay = true, e.startDate = at(2026, 3, 29), e.endDate = at(2026, 4, 1); }, true},
+        {"untitled, then titled", [](EKEvent& e) { e.title = ""; }, none, true},
+        {"titled, then untitled", none, [](EKEvent& e) { e.title = ""; }, true},
+        {"one location", [](EKEvent& e) { e.location = "Room 1"; }, none, true},
+        {"locations differ in case", [](EKEvent& e) { e.location = "Room 1 "; },
+         [](EKEvent& e) { e.location = "ROOM 1"; }, true},
+        {"different locations", [](EKEvent& e) { e.location = "Room 1"; },
+         [](EKEvent& e) { e.location = "Room 2"; }, false},
+        {"each lacks what the other has", [](EKEvent& e) { e.title = ""; e.location = "Room 1"; }, none, false},
+        {"blank-only titles", [](EKEvent& e) { e.title = "  "; }, [](EKEvent& e) { e.title = "\n"; }, true},
+        {"multi-line titles", [](EKEvent& e) { e.title = "a\nb"; }, [](EKEvent& e) { e.title = "A\nB"; }, true},
+        {"10,000 characters", [&](EKEvent& e) { e.title = longTitle; }, [&](EKEvent& e) { e.title = longTitle; }, true},
+        {"10,000 characters, last differs", [&](EKEvent& e) { e.title = longTitle; },
+         [&](EKEvent& e) { e.title = longTitle.substr(1) + "y"; }, false},
+    };
+    for (const Case& c : cases) {
+        auto r = memoryEvent("Piano Lesson", nine);
+        auto s = memoryEvent("Piano Lesson", nine);
+        c.first(*r);
+        c.second(*s);
+        EXPECT_EQ(tab_->isEventDuplicatedWithEvent(*r, *s), c.duplicates) << c.name;
+    }
+}
+
+TEST_F(FinderTest, CompareDatesIsToTheMinute) {
+    EXPECT_TRUE(MyEventCalendarTableViewController::compareDatesAndDate2(at(2026, 5, 4, 9, 0, 10), at(2026, 5, 4, 9, 0, 50)));
+    EXPECT_FALSE(MyEventCalendarTableViewController::compareDatesAndDate2(at(2026, 5, 4, 9, 0), at(2026, 5, 4, 9, 1)));
+    EXPECT_FALSE(MyEventCalendarTableViewController::compareDatesAndDate2(at(2026, 5, 4, 9, 0), at(2026, 5, 5, 9, 0)));
+}
+
+// ---------------- Marking ----------------
+
+TEST_F(FinderTest, MarkingTable) {
+    const NSDate nine = at(2026, 5, 4, 9, 0);
+    const auto single = [&](const std::string& title = "Standup") { return memoryEvent(title, nine); };
+    struct Case {
+        const char* name;
+        std::vector<Ref<EKEvent>> events;
+        std::vector<size_t> marked;
+    };
+    auto sameSeries1 = single();
+    auto sameSeries2 = single();
+    sameSeries2->eventIdentifier_ = sameSeries1->eventIdentifier_; // a detached occurrence moved onto another
+    repeating(sameSeries1), repeating(sameSeries2);
+    auto q = single(), r = single(), s = single();
+    q->location = "Hall A", r->location = "Hall B"; // s has none: q and r both take it, not each other
+    const Case cases[] = {
+        {"empty", {}, {}},
+        {"one event", {single()}, {}},
+        {"two singles: the later", {single(), single()}, {1}},
+        {"repeating, then single: the single", {repeating(single()), single()}, {1}},
+        {"single, then repeating: nothing", {single(), repeating(single())}, {}},
+        {"both repeat: the later", {repeating(single()), repeating(single())}, {1}},
+        {"three equal: two marked", {single(), single(), single()}, {1, 2}},
+        {"one series twice at one start", {sameSeries1, sameSeries2}, {}},
+        {"untitled first: the untitled", {single(""), single()}, {0}},
+        {"untitled repeating first, titled single: nothing", {repeating(single("")), single()}, {}},
+        {"seconds differ: never compared",
+         {memoryEvent("Standup", at(2026, 5, 4, 9, 0, 10)), memoryEvent("Standup", at(2026, 5, 4, 9, 0, 50))}, {}},
+        {"q, r, s not transitive: only s goes", {q, r, s}, {2}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(marks(c.events), c.marked) << c.name;
+}
+
+TEST_F(FinderTest, FallBackNightTwiceAtOneThirtyIsNeverCompared) {
+    useZone("America/New_York"); // clocks go back from 02:00 to 01:00 on 1 November
+    const NSDate summer = at(2026, 11, 1, 0, 30).dateByAddingTimeInterval(3600); // 01:30 summer time
+    const NSDate winter = summer.dateByAddingTimeInterval(3600);                   // 01:30 again
+    ASSERT_EQ(clock(summer), clock(winter));
+    EXPECT_EQ(marks({memoryEvent("Night", summer), memoryEvent("Night", winter)}), std::vector<size_t>{});
+}
+
+TEST_F(FinderTest, AtMost101AreMarked) {
+    std::vector<Ref<EKEvent>> many;
+    for (int i = 0; i < 150; ++i) many.push_back(memoryEvent("Same", at(2026, 5, 4, 9, 0)));
+    EXPECT_EQ(marks(many).size(), 101u);
+}
+
+TEST_F(FinderTest, SeriesCrossingTheRangeMarksTheOccurrencesInside) {
+    PlatformClock::pin(at(2026, 3, 15, 10, 0)); // range 2026-01-15 to 2027-03-15
+    // every eight weeks from before the range's start to after its end, twice
+    for (int copy = 0; copy < 2; ++copy) {
+        auto series = EKEvent::eventWithEventStore(store_);
+        series->title = copy ? "Review " : "review";
+        series->startDate = at(2025, 12, 1, 8, 0);
+        series->endDate = at(2025, 12, 1, 8, 30);
+        series->calendar = store_->defaultCalendarForNewEvents();
+        series->setRecurrenceRules({EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
+            EKRecurrenceFrequencyWeekly, 8, EKRecurrenceEnd::recurrenceEndWithEndDate(at(2027, 6, 1)))});
+        ASSERT_TRUE(store_->saveEventSpanCommitError(series, EKSpanThisEvent, true));
+    }
+    fetchAndScan();
+    ASSERT_EQ(tab_->eventsArray.size(), 16u);
+    ASSERT_EQ(tab_->duplicatedEventArray.size(), 8u);
+    EXPECT_EQ(clock(tab_->duplicatedEventArray.front()->startDate), "2026-01-26 08:00");
+    EXPECT_EQ(clock(tab_->duplicatedEventArray.back()->startDate), "2027-02-22 08:00");
+    for (const auto& e : tab_->duplicatedEventArray)
+        EXPECT_EQ(e->eventIdentifier(), tab_->duplicatedEventArray[0]->eventIdentifier());
+}
+
+// ---------------- Removal ----------------
+
+class RemovalTest : public FinderTest {
+protected:
+    void SetUp() override {
+        FinderTest::SetUp();
+        PlatformClock::pin(at(2026, 5, 1, 10, 0));
+        saved("Daily", at(2026, 5, 4, 9, 0), 3600, 5);
+        tab_->retrieveAllEvents();
+        ASSERT_EQ(tab_->eventsArray.size(), 5u);
+    }
+    NSDate from() { return at(2026, 5, 1); }
+    NSDate to() { return at(2026, 6, 1); }
+};
+
+TEST_F(RemovalTest, ThisEventOnlyRemovesTheMarkedOccurrence) {
+    tab_->duplicatedEventArray = {tab_->eventsArray[2]};
+    removeMarked(EKSpanThisEvent);
+    EXPECT_EQ(storedStarts(from(), to()), (std::vector<std::string>{"2026-05-04 09:00", "2026-05-05 09:00",
+                                                                     "2026-05-07 09:00", "2026-05-08 09:00"}));
+    EXPECT_EQ(tab_->eventsArray.size(), 4u);
+    EXPECT_TRUE(tab_->duplicatedEventArray.empty());
+    EXPECT_FALSE(tab_->isRemovingNow);
+}
+
+TEST_F(RemovalTest, AllFutureEventsRemovesItAndTheLaterOnes) {
+    tab_->duplicatedEventArray = {tab_->eventsArray[2]};
+    removeMarked(EKSpanFutureEvents);
+    EXPECT_EQ(storedStarts(from(), to()), (std::vector<std::string>{"2026-05-04 09:00", "2026-05-05 09:00"}));
+    EXPECT_EQ(tab_->eventsArray.size(), 2u);
+}
+
+TEST_F(RemovalTest, BirthdaysAreKept) {
+    Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
+    {
+        ABAddressBookRef book = ABAddressBookCreateWithOptions(nullptr, nullptr);
+        ABRecordRef p = ABPersonCreate();
+        ABRecordSetValue(p, kABPersonFirstNameProperty, std::string("Anna"));
+        ABRecordSetValue(p, kABPersonBirthdayProperty, at(1990, 5, 6, 12));
+        ABAddressBookAddRecord(book, p);
+        ASSERT_TRUE(ABAddressBookSave(book));
+    }
+    tab_->retrieveAllEvents();
+    ASSERT_EQ(tab_->eventsArray.size(), 6u);
+    std::vector<Ref<EKEvent>> marked;
+    for (auto& e : tab_->eventsArray)
+        if (e->birthdayPersonID() != -1 || clock(e->startDate) == "2026-05-07 09:00") marked.push_back(e);
+    ASSERT_EQ(marked.size(), 2u);
+    tab_->duplicatedEventArray = marked;
+    removeMarked(EKSpanThisEvent);
+    EXPECT_EQ(storedStarts(from(), to()).size(), 5u);
+    EXPECT_EQ(tab_->eventsArray.size(), 5u);
+    EXPECT_TRUE(tab_->duplicatedEventArray.empty());
+}
+
+TEST_F(RemovalTest, EventRemovedElsewhereIsSkipped) {
+    saved("Lunch", at(2026, 5, 4, 12, 0));
+    saved("Lunch", at(2026, 5, 4, 12, 0));
+    tab_->retrieveAllEvents();
+    ASSERT_EQ(tab_->eventsArray.size(), 7u);
+    std::vector<Ref<EKEvent>> lunches;
+    for (auto& e : tab_->eventsArray) if (e->title == "Lunch") lunches.push_back(e);
+    ASSERT_EQ(lunches.size(), 2u);
+    auto other = EKEventStore::make(); // another application
+    ASSERT_TRUE(other->removeEventSpanCommitError(other->eventWithIdentifier(*lunches[0]->eventIdentifier()),
+                                                  EKSpanThisEvent, true));
+    tab_->duplicatedEventArray = {lunches[0], lunches[1]};
+    removeMarked(EKSpanThisEvent);
+    EXPECT_EQ(storedStarts(from(), to()).size(), 5u);
+    EXPECT_EQ(tab_->eventsArray.size(), 6u); // the one removed elsewhere goes at the next fetch
+}
+
+class WarnedDuringRemoval : public MyEventCalendarTableViewController {
+public:
+    void updateProgressView() override {
+        if (floatProgressView > 0 && !warned) isMemoryWarning = true, warned = true;
+    }
+    bool warned = false;
+};
+
+TEST_F(RemovalTest, MemoryWarnings) {
+    // before the scan: the scan clears it and the removal runs to the end
+    saved("Daily", at(2026, 5, 4, 9, 0), 3600, 5); // a second series: its occurrences are marked
+    tab_->isMemoryWarning = true;
+    fetchAndScan();
+    ASSERT_EQ(tab_->duplicatedEventArray.size(), 5u);
+    removeMarked(EKSpanThisEvent);
+    EXPECT_EQ(storedStarts(from(), to()).size(), 5u);
+
+    // during the removal: it stops after the current event, and what went is committed
+    saved("Daily", at(2026, 5, 4, 9, 0), 3600, 5);
+    auto warned = std::make_shared<WarnedDuringRemoval>();
+    warned->init();
+    tab_ = warned;
+    fetchAndScan();
+    ASSERT_EQ(tab_->duplicatedEventArray.size(), 5u);
+    removeMarked(EKSpanThisEvent);
+    EXPECT_EQ(storedStarts(from(), to()).size(), 9u);
+    EXPECT_EQ(tab_->eventsArray.size(), 9u);
+    EXPECT_TRUE(tab_->duplicatedEventArray.empty());
+    EXPECT_FALSE(tab_->isMemoryWarning);
+}
+
+TEST_F(FinderTest, CompareArrayAndArray) {
+    auto a = memoryEvent("A", at(2026, 5, 4, 9)), b = memoryEvent("B", at(2026, 5, 4, 9));
+    EXPECT_TRUE(MyEventCalendarTableViewController::compareArrayAndArray({a, b}, {b, a}));
+    EXPECT_FALSE(MyEventCalendarTableViewController::compareArrayAndArray({a, a}, {a, b}));
+    EXPECT_FALSE(MyEventCalendarTableViewController::compareArrayAndArray({a}, {a, b}));
+}
+
+} // namespace
