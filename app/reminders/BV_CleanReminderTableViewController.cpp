@@ -225,15 +225,17 @@ void BV_CleanReminderTableViewController::performAction() {
     performSelectorOnMainThread([this] { action(); }, false);
 }
 
-void BV_CleanReminderTableViewController::postProgress(float fraction, bool wait) {
-    floatProgressView = fraction;
+void BV_CleanReminderTableViewController::postProgress(size_t done, size_t total, bool wait) {
+    progressDone_ = done;
+    progressTotal_ = total;
+    floatProgressView = total == 0 ? 0.0f : float(done) / float(total);
     performSelectorOnMainThread([this] { updateProgressView(); }, wait);
 }
 
 void BV_CleanReminderTableViewController::doActualFindWork1() {
     isMemoryWarning = false;
     std::vector<size_t> marked =
-        BV_DuplicateReminderRule::scan(findValues_, [this](float f) { postProgress(f, false); });
+        BV_DuplicateReminderRule::scan(findValues_, [this](size_t done, size_t total) { postProgress(done, total, false); });
     std::vector<Ref<EKReminder>> found;
     found.reserve(marked.size());
     for (size_t i : marked) found.push_back(findSnapshot_[i]);
@@ -249,7 +251,7 @@ void BV_CleanReminderTableViewController::doActualCleanWork() {
     std::vector<Ref<EKReminder>> removed;
     if (store)
         removed = BV_ReminderRemoval::removeReminders(*store, removalSnapshot_,
-                                                      [this](float f) { postProgress(f, true); }, &isMemoryWarning,
+                                                      [this](size_t done, size_t total) { postProgress(done, total, true); }, &isMemoryWarning,
                                                       "BV_CleanReminderTableViewController");
     performSelectorOnMainThread([this, removed = std::move(removed)] {
         std::unordered_set<const EKReminder*> gone;
@@ -264,7 +266,7 @@ void BV_CleanReminderTableViewController::updateProgressView() {
     const float fraction = floatProgressView;
     if (progressBar) progressBar->setProgress(fraction);
     if (progressLabel)
-        progressLabel->setText(BV_ReminderTabs::progressText(fraction));
+        progressLabel->setText(BV_ReminderTabs::progressText(progressDone_, progressTotal_));
 }
 
 void BV_CleanReminderTableViewController::action() {

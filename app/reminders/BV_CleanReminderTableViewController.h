@@ -73,6 +73,7 @@ public:
     std::atomic<int> typeOfWork{0};
     Ref<UIProgressView> progressBar;
     std::atomic<float> floatProgressView{0};
+    std::atomic<size_t> progressDone_{0}, progressTotal_{0};
     Ref<UILabel> progressLabel;
     std::atomic<bool> isRemovingNow{false};
     std::atomic<bool> isMemoryWarning{false};
@@ -85,7 +86,7 @@ private:
     void beginFind();
     void setTabsEnabled(bool enabled);
     void installFetch(long number, std::vector<Ref<EKReminder>> reminders);
-    void postProgress(float fraction, bool wait);
+    void postProgress(size_t done, size_t total, bool wait);
 
     // The reminders a find compares and their values, taken when it starts.
     std::vector<Ref<EKReminder>> findSnapshot_;

@@ -20,7 +20,7 @@ std::vector<size_t> walk(const std::vector<BV_ReminderValues>& list, const BV_Du
     std::vector<char> marked(n, 0), kept(n, 0);
     std::vector<size_t> out;
     for (size_t i = 0; i < n; ++i) {
-        if (progress) progress(float(i + 1) / float(n));
+        if (progress) progress(i + 1, n);
         if (!marked[i]) {
             const BV_ReminderValues& r = list[i];
             size_t keeper = n; // the kept duplicate of r once r is marked

@@ -36,7 +36,7 @@ public:
 
     static constexpr size_t kStopAtMarks = 151;
     // Called with (i + 1) / count before the reminder at i is compared.
-    using Progress = std::function<void(float fraction)>;
+    using Progress = std::function<void(size_t done, size_t total)>;
     // The positions of the marked reminders, in marking order. Compares only reminders that can
     // pass the test: the same completed flag, the same due day or both undated, and the same
     // title (ignoring case and blanks at the ends) unless one is untitled.

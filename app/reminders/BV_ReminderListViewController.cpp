@@ -525,8 +525,10 @@ void BV_ReminderListViewController::deleteSelectedReminders() {
     const Ref<EKEventStore> store = BV_ReminderTabs::store();
     if (!store) return;
     BV_ReminderRemoval::removeReminders(*store, jobReminders_,
-                                        [this](float f) {
-                                            floatProgressView = f;
+                                        [this](size_t done, size_t total) {
+                                            progressDone_ = done;
+                                            progressTotal_ = total;
+                                            floatProgressView = float(done) / float(total);
                                             performSelectorOnMainThread([this] { updateProgressView(); }, false);
                                         },
                                         nullptr, "BV_ReminderListViewController");
@@ -535,7 +537,7 @@ void BV_ReminderListViewController::deleteSelectedReminders() {
 void BV_ReminderListViewController::updateProgressView() {
     const float fraction = floatProgressView;
     progressBar->setProgress(fraction);
-    progressLabel->setText(BV_ReminderTabs::progressText(fraction));
+    progressLabel->setText(BV_ReminderTabs::progressText(progressDone_, progressTotal_));
 }
 
 void BV_ReminderListViewController::action() {

@@ -121,6 +121,7 @@ public:
     Ref<UIProgressView> progressBar;
     Ref<UILabel> progressLabel;
     std::atomic<float> floatProgressView{0};
+    std::atomic<size_t> progressDone_{0}, progressTotal_{0};
     std::atomic<bool> progressShowing{false};
     long movingTimeInterval = 0;
     Ref<EKCalendar> destineCalendar;

@@ -11,7 +11,7 @@ std::vector<Ref<EKReminder>> BV_ReminderRemoval::removeReminders(EKEventStore& s
     const size_t n = reminders.size();
     for (size_t k = 0; k < n; ++k) {
         if (stop && stop->exchange(false)) break;
-        if (progress) progress(float(k + 1) / float(n));
+        if (progress) progress(k + 1, n);
         const Ref<EKReminder>& reminder = reminders[k];
         if (!reminder || !reminder->refresh()) continue;
         NSError error;

@@ -14,7 +14,7 @@ class EKReminder;
 class BV_ReminderRemoval {
 public:
     // Called with (k + 1) / n before the k-th reminder is looked at.
-    using Progress = std::function<void(float fraction)>;
+    using Progress = std::function<void(size_t done, size_t total)>;
     // The reminders removed. When `stop` is given and found set before a reminder, it is
     // cleared and the removal ends there (what was removed is still committed). A failed removal
     // is logged under `logName` and skipped.

@@ -35,6 +35,7 @@ void BV_ReminderTabs::addProgressDisplay(UIView& view, Ref<UIProgressView>& bar,
     label->setHidden(true);
 }
 
-std::string BV_ReminderTabs::progressText(float fraction) {
-    return NSLocalizedString("Please wait ...") + stringWithFormat(" %i%%", (int)(fraction * 100));
+std::string BV_ReminderTabs::progressText(size_t done, size_t total) {
+    const int percent = total == 0 ? 0 : int(done * 100 / total);
+    return NSLocalizedString("Please wait ...") + stringWithFormat(" %i%%", percent);
 }

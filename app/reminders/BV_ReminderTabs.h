@@ -19,5 +19,6 @@ public:
     // and hidden.
     static void addProgressDisplay(UIView& view, Ref<UIProgressView>& bar, Ref<UILabel>& label);
     // "Please wait ... 33%" for a third.
-    static std::string progressText(float fraction);
+    // "Please wait ... N%" with N = done * 100 / total in integers (53 of 100 shows 53%).
+    static std::string progressText(size_t done, size_t total);
 };

@@ -133,8 +133,10 @@ void MyEventCalendarTableViewController::takeJobSnapshot() {
     jobRemoved.clear();
 }
 
-void MyEventCalendarTableViewController::postProgress(float fraction, bool waitUntilDone) {
-    floatProgressView = fraction;
+void MyEventCalendarTableViewController::postProgress(size_t done, size_t total, bool waitUntilDone) {
+    progressDone_ = done;
+    progressTotal_ = total;
+    floatProgressView = total == 0 ? 0.0f : float(done) / float(total);
     // The screen may be gone by the time a progress update that did not wait comes round.
     performSelectorOnMainThread([weakSelf = weak_from_this(), this] {
         if (weakSelf.lock()) updateProgressView();
@@ -162,7 +164,7 @@ void MyEventCalendarTableViewController::doActualFindWork1() {
         return !jobEvents[victim]->hasRecurrenceRules() || jobEvents[other]->hasRecurrenceRules();
     };
     for (size_t i = 0; i < count; ++i) {
-        postProgress(float(i + 1) / float(count), false);
+        postProgress(i + 1, count, false);
         if (!marked[i]) {
             const EKEvent& r = *jobEvents[i];
             for (size_t j = i; j < count; ++j) {
@@ -214,7 +216,7 @@ void MyEventCalendarTableViewController::doActualCleanWork() {
     const size_t count = marked.size();
     for (size_t k = 0; k < count; ++k) {
         if (isMemoryWarning.exchange(false)) break;
-        postProgress(float(k + 1) / float(count), true);
+        postProgress(k + 1, count, true);
         // The marked occurrence itself, read again: an event another process changed or
         // removed since the fetch answers NO and is left alone.
         const Ref<EKEvent>& event = marked[k];

@@ -366,7 +366,7 @@ void MyEventCalendarTableViewController::action() {
 void MyEventCalendarTableViewController::updateProgressView() {
     const float fraction = floatProgressView;
     if (progressBar) progressBar->setProgress(fraction);
-    if (progressLabel) progressLabel->setText(BV_ReminderTabs::progressText(fraction));
+    if (progressLabel) progressLabel->setText(BV_ReminderTabs::progressText(progressDone_, progressTotal_));
 }
 
 void MyEventCalendarTableViewController::startDateWasPicked() {

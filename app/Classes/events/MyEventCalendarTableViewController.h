@@ -111,6 +111,7 @@ public:
     std::vector<Ref<EKEvent>> duplicatedEventArray; // in marking order, at most 101
     EKSpan eventSpanOption = EKSpanThisEvent;
     std::atomic<float> floatProgressView{0};
+    std::atomic<size_t> progressDone_{0}, progressTotal_{0};
     std::atomic<bool> isRemovingNow{false};
     std::atomic<bool> isMemoryWarning{false};
 
@@ -130,7 +131,7 @@ public:
     Ref<MyUtilities> theUtilities;
 
 private:
-    void postProgress(float fraction, bool waitUntilDone);
+    void postProgress(size_t done, size_t total, bool waitUntilDone);
     void startJob();
     void setJobControlsEnabled(bool enabled, bool allContactsToo);
     void observeStore();

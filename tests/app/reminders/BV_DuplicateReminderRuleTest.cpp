@@ -218,9 +218,9 @@ TEST_F(DuplicateReminderRuleTest, ScanStopsAfterTheReminderThatReaches151Marks) 
 }
 
 TEST_F(DuplicateReminderRuleTest, ProgressIsPostedForEveryReminderBeforeItIsCompared) {
-    std::vector<float> seen;
-    Rule::scan(copies(titled("", "x"), 4), [&](float f) { seen.push_back(f); });
-    EXPECT_EQ(seen, (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
+    std::vector<std::pair<size_t, size_t>> seen;
+    Rule::scan(copies(titled("", "x"), 4), [&](size_t done, size_t total) { seen.emplace_back(done, total); });
+    EXPECT_EQ(seen, (std::vector<std::pair<size_t, size_t>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
 }
 
 // The indexed scan against the walk over every pair, on lists full of near misses.

@@ -4,6 +4,7 @@
 #include "app/reminders/ReminderTabsFixture.h"
 #include "reminders/BV_ListViewController.h"
 #include "reminders/BV_ReminderRemoval.h"
+#include "reminders/BV_ReminderTabs.h"
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UITabBarItem.h"
 
@@ -167,16 +168,26 @@ TEST_F(ListTabTest, RemovalPostsProgressForEachAndCommitsOnce) {
     int notifications = 0;
     NSNotificationCenter::defaultCenter().addObserver(this, EKEventStoreChangedNotification, store_.get(),
                                                       [&](const NSNotification&) { ++notifications; });
-    std::vector<float> progress;
-    auto removed = BV_ReminderRemoval::removeReminders(*store_, three, [&](float f) { progress.push_back(f); }, nullptr, "test");
+    std::vector<std::string> shown;
+    auto removed = BV_ReminderRemoval::removeReminders(
+        *store_, three, [&](size_t done, size_t total) { shown.push_back(BV_ReminderTabs::progressText(done, total)); },
+        nullptr, "test");
     runMainLoopUntilIdle(10);
     NSNotificationCenter::defaultCenter().removeObserver(this);
     EXPECT_EQ(removed.size(), 3u);
-    EXPECT_EQ(progress, (std::vector<float>{1.0f / 3, 2.0f / 3, 1.0f}));
     EXPECT_EQ(notifications, 1);
-    std::vector<int> shown;
-    for (float f : progress) shown.push_back(int(f * 100));
-    EXPECT_EQ(shown, (std::vector<int>{33, 66, 100}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Please wait ... 33%", "Please wait ... 66%", "Please wait ... 100%"}));
+}
+
+// The percentage is counted in integers: a float fraction times 100 shows 52% for 53 of 100.
+TEST(ReminderProgressText, WholePercentsCountedInIntegers) {
+    struct Case { size_t done, total; const char* shown; };
+    for (const Case& c : {Case{53, 100, "Please wait ... 53%"}, Case{7, 10, "Please wait ... 70%"},
+                          Case{29, 100, "Please wait ... 29%"}, Case{1, 3, "Please wait ... 33%"},
+                          Case{100, 100, "Please wait ... 100%"}, Case{0, 0, "Please wait ... 0%"}}) {
+        SCOPED_TRACE(std::to_string(c.done) + " of " + std::to_string(c.total));
+        EXPECT_EQ(BV_ReminderTabs::progressText(c.done, c.total), c.shown);
+    }
 }
 
 TEST_F(ListTabTest, FirstLaunchWithoutAccessWarnsTwiceAndKeepsItsBars) {
