@@ -19,7 +19,7 @@
 
 namespace {
 
-// The words of a normalized name: its parts split at every blank.
+// The parts of a name split at every blank.
 std::set<std::string> wordsOf(const std::string& normalized) {
     std::set<std::string> out;
     size_t start = 0;
@@ -258,13 +258,7 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
         for (ABPropertyID property : {kABPersonFirstNameProperty, kABPersonLastNameProperty}) {
             std::optional<std::string> name = ABRecordCopyStringValue(v.person, property);
             if (!name) continue;
-            size_t start = 0;
-            while (true) {
-                size_t blank = name->find(' ', start);
-                queries.push_back(name->substr(start, blank == std::string::npos ? std::string::npos : blank - start));
-                if (blank == std::string::npos) break;
-                start = blank + 1;
-            }
+            for (const std::string& part : wordsOf(*name)) queries.push_back(part);
             queries.push_back(*name);
         }
         std::vector<ABRecordID> candidates;
@@ -399,10 +393,28 @@ void MergeContactTableViewController::fileNoNamePeopleInAddressBook(const ABAddr
 // ---------------------------------------------------------------------------------------------
 // The Extensive find
 
-void MergeContactTableViewController::doActualExtensiveFindWork_InAddressBook(const ABAddressBookRef&) {
+void MergeContactTableViewController::doActualExtensiveFindWork_InAddressBook(const ABAddressBookRef& addressBook) {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     lookForDupOptionChanged = false;
     comparedPeopleSet.clear();
+    if (app) app->isWorkingOnAddressbook = true;
+    performSelectorOnMainThread([&] {
+        totalDuplicates = 0;
+        duplicatedContactArray.reset(MergeResultList::Form::Extensive);
+        if (isViewLoaded()) tableView()->reloadData();
+    }, true);
+    // One pass in the handle's order; each person adds at most one wrapper, and the find ends
+    // with the 1000th.
+    const std::vector<ABRecordRef> people = ABAddressBookCopyArrayOfAllPeople(addressBook);
+    std::vector<Ref<ExtensiveDupWrapper>> found;
+    for (size_t n = 0; n < people.size(); ++n) {
+        postProgress(n + 1, people.size());
+        theUtilities->getDuplicatePropertyForPersonInArray(people[n], found);
+        if (!found.empty() && found.size() % kExtensiveStopAt == 0) break;
+    }
     MergeResultList list;
     list.reset(MergeResultList::Form::Extensive);
+    for (auto& wrapper : found) list.appendExtensive(std::move(wrapper));
     installFoundList(std::move(list), 0, std::nullopt);
+    if (app) app->isWorkingOnAddressbook = false;
 }

@@ -53,6 +53,9 @@ struct MergeListEntry {
     bool isBucketForm() const { return !buckets.empty(); }
     // The record ids a row shows: the group's, or its first bucket's members.
     std::vector<ABRecordID> shownIDs() const;
+    // An Extensive entry's contact, looked up again by its id in the handle (the finder's
+    // record belongs to the job's handle); none when it is gone or this is a group.
+    ABRecordRef extensivePersonIn(const ABAddressBookRef& addressBook) const;
 };
 
 class MergeResultList {
@@ -234,6 +237,7 @@ public:
     void doActualFindWorkAdvanced_InAddressBook(const ABAddressBookRef& addressBook);
     void doActualExtensiveFindWork_InAddressBook(const ABAddressBookRef& addressBook);
     static constexpr long kAdvancedStopAbove = 800;
+    static constexpr size_t kExtensiveStopAt = 1000;
 
     // ---------------- Advanced finder ----------------
 
