@@ -11,12 +11,19 @@
 //                                 cards and the note text of social profiles
 //   MyUtilities+Presenters.cpp    interface pieces of the list screens: reusable rows, the row
 //                                 views' buttons and the modal help-document screen
+//   MyUtilities+Dates.cpp         date stamps, time left, alert offsets as calendar parts, the
+//                                 same-day test and priority names
+//   MyUtilities+Recurrence.cpp    the next start of a new recurrence rule, repeating events,
+//                                 weekday positions in a month
+//   MyUtilities+ICS.cpp           the iCalendar invitation text of one event
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 #include "addressbook/AddressBook.h"
+#include "foundation/NSDate.h"
+#include "foundation/NSObjCRuntime.h"
 #include "foundation/PlistValue.h"
 #include "foundation/Ref.h"
 #include "uikit/NSIndexPath.h"
@@ -25,7 +32,11 @@
 #include "uikit/UIImage.h"
 
 class ContactWrapper;
+class EKEvent;
+class EKRecurrenceDayOfWeek;
+class EKRecurrenceRule;
 class ExtensiveDupWrapper;
+class NSCalendar;
 class UITableView;
 class UITableViewCell;
 class UIViewController;
@@ -54,6 +65,21 @@ struct GroupPickerRow {
     ABRecordID groupRecordID = kABRecordInvalidID;
     bool checkedForContact = false;
     std::string sortAndDisplayName; // group name + " (n)" with the member count
+};
+
+// The time from now until a date, in whole days, hours and minutes (each truncated toward
+// zero; negative for a date in the past).
+struct TimeLeft {
+    int32_t days = 0;
+    int32_t hours = 0;
+    int32_t minutes = 0;
+};
+
+// An alert offset taken apart into calendar parts: a part is present only when it is not zero.
+// `theString` is the readable text, each present part after one blank ("%d day(s)" ...).
+struct OffsetParts {
+    std::optional<int32_t> year, month, day, hour, minute, second;
+    std::string theString;
 };
 
 // How two people relate as linked cards.
@@ -255,6 +281,67 @@ public:
     // itself when it has none).
     static void loadHelpViewControllerForTypeOfHelp(UIViewController& presenting,
                                                     const std::string& typeOfHelp);
+
+    // ---------------- Dates and time spans ----------------
+
+    // The date in the device's time zone as "yyyyMMdd'T'HHmmss" (20140321T093000), always in
+    // Gregorian years and ASCII digits, whatever the device's locale.
+    std::string getStringFromNSDate(NSDate date);
+    // date1's seconds since 1970 minus date2's.
+    double getDurationAndDate2(NSDate date1, NSDate date2);
+    // The time from now until the date.
+    TimeLeft daysUntil(NSDate date);
+    // The current calendar's years, months, days, hours, minutes and seconds between now and
+    // now plus `interval`. `date` is not consulted.
+    OffsetParts convertTimeIntervalToStringForDate(NSTimeInterval interval,
+                                                   const std::optional<NSDate>& date);
+    // YES when both are missing, or both are given and fall on the same day of the current
+    // calendar; NO otherwise.
+    static bool compareDatesAndDate2(const std::optional<NSDate>& date1,
+                                     const std::optional<NSDate>& date2);
+    // The localized name of the priorities 0 "None", 1 "Low", 2 "Medium" and 3 "Higth"; none
+    // for any other number.
+    static std::optional<std::string> getPriorityNameForPriority(NSInteger priority);
+
+    // ---------------- Recurrence ----------------
+
+    // The first start on or after `date` that the rule gives, in the current calendar, at the
+    // date's hour and minute with zero seconds: daily, the date's own day; weekly, the first
+    // listed weekday not before the date's in its week, else the first listed weekday of the
+    // week `interval` weeks later (weeks begin with the rule's first weekday, else the
+    // calendar's); monthly and yearly, the first day on or after the date that the rule's days,
+    // weekdays (n-th or last, or every one), months and set positions give, skipping months
+    // and years that lack it. The date itself (seconds dropped) when no such day is found.
+    NSDate getNextStartDateForRecurrenceRuleForDate(const EKRecurrenceRule& rule, NSDate date);
+    // The number itself when `array` (ascending) lists it; else the first listed number above
+    // it; else the first listed number. The number itself for an empty list.
+    NSInteger findNextItemFromArrayItem(const std::vector<NSInteger>& array, NSInteger item);
+    // The position of the date's weekday in its month, 1 to 4; -1 when no later day of the
+    // month has the same weekday.
+    NSInteger getWeekOrdinalNumber(NSDate date);
+    // YES when some event has a recurrence rule.
+    bool checkAnyRepeatingEvents(const std::vector<Ref<EKEvent>>& events);
+    // YES when some rule of some event ends on a date or has the occurrence count -1 (all ones
+    // in 32 bits); rules without an end or ending after a count give NO.
+    bool checkRepeatingEvents(const std::vector<Ref<EKEvent>>& events);
+    // Adjusts a set of month days by the number of weekdays listed and the weekday ordinal
+    // (7: the ordinal is added; 2: ordinal 1 toggles days 1-6, 2, 3, 4 and -1 keep only days
+    // 2-7, 8-13, 9-14 and 23-31; 5: ordinals 1-4 add days 1-3 up to 1-6).
+    void justifyDaysOfTheMonthForDaysOfWeekAndWeekOrdinal(
+        std::set<NSInteger>& daysOfTheMonth, const std::vector<EKRecurrenceDayOfWeek>& daysOfWeek,
+        NSInteger weekOrdinal);
+    // The date `calendar` gives for the n-th weekday (1 Sunday ... 7 Saturday) of the month.
+    std::optional<NSDate> getNthWeekdayForYearAndMonthBasedOn(NSInteger n, NSInteger weekday,
+                                                              NSInteger year, NSInteger month,
+                                                              const NSCalendar& calendar);
+
+    // ---------------- iCalendar ----------------
+
+    // The text of an invitation to the event on a fixed template: LF lines, one fixed time
+    // zone (+08:00) that labels the device's local times, fixed organizer, attendee and UID
+    // lines, and the event's start, end, notes, last change, location and title as they
+    // stand. Nothing calls it.
+    std::string getICSfile(const EKEvent& event);
 
 private:
     // Groups of allGroupList (in its order) that have a member with the id.

@@ -1,11 +1,552 @@
 #include "reminders/BV_ReminderListViewController.h"
 
+#include <algorithm>
+#include "Classes/QuillbookAppDelegate.h"
+#include "eventkit/EKEventStore.h"
+#include "foundation/Dispatch.h"
 #include "foundation/NSBundle.h"
+#include "foundation/NSDateFormatter.h"
+#include "foundation/NSLog.h"
+#include "foundation/NSNotificationCenter.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/NSString.h"
+#include "foundation/NSThread.h"
+#include "reminders/BV_ActivityProvider.h"
+#include "reminders/BV_CleanReminderTableViewController.h"
+#include "reminders/BV_ReminderRemoval.h"
+#include "reminders/BV_ReminderTabs.h"
+#include "reminders/BV_SetupFile.h"
+#include "uikit/UIActivityViewController.h"
+#include "uikit/UIColor.h"
+#include "uikit/UIDevice.h"
+#include "uikit/UIFont.h"
 #include "uikit/UIImage.h"
+#include "uikit/UINavigationController.h"
+#include "uikit/UINavigationItem.h"
+#include "uikit/UINib.h"
+#include "uikit/UIScreen.h"
+#include "uikit/UITabBarController.h"
 #include "uikit/UITabBarItem.h"
+#include "uikit/UIToolbar.h"
+
+namespace {
+
+const char kLoadWarning[] =
+    "App needs permission to access your Reminders.\n Please go to iPhone Settings, then Privacy > Reminders, turn on this app.";
+const char kAppearWarning[] =
+    "App needs permission to access your Reminders.\n Please go to iPhone Settings, then Privacy > Reminders, turn on  this app.";
+
+bool isTablet() { return UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiomPad; }
+
+std::vector<Ref<EKReminder>>& handOver() {
+    static std::vector<Ref<EKReminder>> none;
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    return app ? app->selectedReminders : none;
+}
+
+const std::vector<std::string> kJobButtons() { return {NSLocalizedString("Copy"), NSLocalizedString("Delete"), NSLocalizedString("Move")}; }
+
+} // namespace
+
+BV_ReminderListViewController::~BV_ReminderListViewController() {
+    NSNotificationCenter::defaultCenter().removeObserver(this);
+    if (alertForConfirmation) alertForConfirmation->delegate = nullptr;
+    if (nothingToShareAlert) nothingToShareAlert->delegate = nullptr;
+    if (searchDisplayController) searchDisplayController->delegate = nullptr;
+}
 
 void BV_ReminderListViewController::initWithStyle(UITableViewStyle style) {
     UITableViewController::initWithStyle(style);
     setTitle(NSLocalizedString("Reminders"));
     tabBarItem()->image = UIImage::imageNamed("reminder");
+}
+
+void BV_ReminderListViewController::viewDidLoad() {
+    UITableViewController::viewDidLoad();
+    dataSourceArray.clear();
+    sectionKeys = BV_ReminderSectionKeys::localized();
+    tableView()->allowsSelectionDuringEditing = true;
+    tableView()->allowsMultipleSelectionDuringEditing = true;
+    reminderDict.clear();
+    eventsArray.clear();
+    loaded_ = true;
+    tableView()->reloadData();
+    tableView()->scrollEnabled = true;
+    const std::string nib = isTablet() ? BV_ReminderListCell::kTabletNibName : BV_ReminderListCell::kPhoneNibName;
+    tableView()->registerNibForCellReuseIdentifier(UINib::nibWithNibNameBundle(nib, nullptr), kCellIdentifier);
+    BV_ReminderTabs::fillStoreSlot();
+
+    navigationItem()->setRightBarButtonItem(editButtonItem());
+    navigationItem()->setLeftBarButtonItem(UIBarButtonItem::itemWithTitle(
+        NSLocalizedString("List"), UIBarButtonItemStyleBordered, [this](UIBarButtonItem*) { listViewAction(); }, this));
+    if (const Ref<EKEventStore> store = BV_ReminderTabs::store())
+        NSNotificationCenter::defaultCenter().addObserver(this, EKEventStoreChangedNotification, store.get(),
+                                                          [this](const NSNotification&) { storeChanged(); });
+    createToolbarItems();
+
+    searchBar = std::make_shared<UISearchBar>(CGRectMake(0, 0, tableView()->frame().size.width, 44));
+    searchBar->scopeButtonTitles = sectionKeys.inDisplayOrder();
+    tableView()->setTableHeaderView(searchBar);
+    searchDisplayController = std::make_shared<UISearchDisplayController>(searchBar, this);
+    searchDisplayController->delegate = this;
+    searchDisplayController->setSearchResultsDataSource(this);
+    searchDisplayController->setSearchResultsDelegate(this);
+    searchDisplayController->searchResultsTableView()->registerNibForCellReuseIdentifier(
+        UINib::nibWithNibNameBundle(nib, nullptr), kCellIdentifier);
+
+    alertForConfirmation = UIActionSheet::make(std::nullopt, this, NSLocalizedString("Cancel"), NSLocalizedString("Delete"));
+    alertForConfirmation->actionSheetStyle = UIActionSheetStyleDefault;
+
+    BV_ReminderTabs::addProgressDisplay(*tableView(), progressBar, progressLabel);
+
+    if (EKEventStore::authorizationStatusForEntityType(EKEntityTypeReminder) == EKAuthorizationStatusAuthorized)
+        retrieveAllReminders();
+    else
+        checkAccess(kLoadWarning);
+}
+
+void BV_ReminderListViewController::checkAccess(const char* warning) {
+    if (EKEventStore::authorizationStatusForEntityType(EKEntityTypeReminder) == EKAuthorizationStatusAuthorized) return;
+    if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared())
+        app->showWarningMessage1AndMsg2(NSLocalizedString(warning), "");
+    const Ref<EKEventStore> store = BV_ReminderTabs::store();
+    if (!store) return;
+    std::weak_ptr<UIViewController> weakSelf = weak_from_this();
+    store->requestAccessToEntityTypeCompletion(EKEntityTypeReminder, [weakSelf, this](bool granted, const NSError*) {
+        if (!granted) return;
+        dispatch_async(dispatch_get_main_queue(), [weakSelf, this] {
+            if (!weakSelf.lock()) return;
+            if (const Ref<EKEventStore> store = BV_ReminderTabs::store()) store->refreshSourcesIfNecessary();
+            retrieveAllReminders();
+            tableView()->reloadData();
+        });
+    });
+}
+
+void BV_ReminderListViewController::viewWillAppear(bool animated) {
+    UITableViewController::viewWillAppear(animated);
+    if (isEditing())
+        if (UINavigationController* nav = navigationController()) nav->setToolbarHiddenAnimated(false, false);
+    BV_ReminderTabs::fillStoreSlot();
+    checkAccess(kAppearWarning);
+}
+
+void BV_ReminderListViewController::viewWillDisappear(bool animated) {
+    UITableViewController::viewWillDisappear(animated);
+    if (UINavigationController* nav = navigationController()) nav->setToolbarHiddenAnimated(true, false);
+}
+
+void BV_ReminderListViewController::viewDidDisappear(bool animated) { UITableViewController::viewDidDisappear(animated); }
+
+void BV_ReminderListViewController::setEditingAnimated(bool editing, bool animated) {
+    UITableViewController::setEditingAnimated(editing, animated);
+    tableView()->allowsSelectionDuringEditing = true;
+    tableView()->allowsMultipleSelectionDuringEditing = true;
+    if (UINavigationController* nav = navigationController()) {
+        if (editing) {
+            nav->setToolbarHiddenAnimated(false, false);
+            setEnableMyToolBarItems(false, kJobButtons());
+        } else {
+            nav->setToolbarHiddenAnimated(true, true);
+        }
+    } else if (editing) {
+        setEnableMyToolBarItems(false, kJobButtons());
+    }
+    tableView()->reloadData();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Model
+
+BV_ReminderSectionTable BV_ReminderListViewController::getRemindersFromArrayOption(
+    const std::vector<Ref<EKReminder>>& reminders, const std::vector<std::string>& keys) const {
+    return BV_ReminderGrouping::group(reminders, keys, sectionKeys);
+}
+
+std::vector<std::vector<Ref<EKReminder>>> BV_ReminderListViewController::getSortedValuesFromDict(
+    const BV_ReminderSectionTable& table) const {
+    return BV_ReminderGrouping::sortedValues(table, sectionKeys);
+}
+
+std::vector<std::string> BV_ReminderListViewController::getSortedKeysFromDict(const BV_ReminderSectionTable& table) const {
+    return BV_ReminderGrouping::sortedKeys(table, sectionKeys);
+}
+
+void BV_ReminderListViewController::retrieveAllReminders() {
+    const Ref<EKEventStore> store = BV_ReminderTabs::store();
+    if (!store) return;
+    if (!selectedCalendarArray) {
+        selectedCalendarArray.emplace();
+        for (const std::string& identifier : BV_SetupFile::readListIdentifiers(
+                 BV_SetupFile::pathInLibrary(QuillbookAppDelegate::applicationLibraryDirectory())))
+            if (Ref<EKCalendar> calendar = store->calendarWithIdentifier(identifier))
+                selectedCalendarArray->push_back(calendar);
+    }
+    predicate = store->predicateForRemindersInCalendars(*selectedCalendarArray);
+    if (!loaded_) return;
+    const long number = ++fetchesStarted_;
+    const BV_ReminderSectionKeys keys = sectionKeys;
+    std::weak_ptr<UIViewController> weakSelf = weak_from_this();
+    store->fetchRemindersMatchingPredicateCompletion(predicate, [weakSelf, this, number, keys](
+                                                                    std::vector<Ref<EKReminder>> found) {
+        // On the store's thread: only the fetched list is read here.
+        BV_ReminderSectionTable table = BV_ReminderGrouping::group(found, keys.inDisplayOrder(), keys);
+        performSelectorOnMainThread([weakSelf, this, number, found = std::move(found), table = std::move(table)]() mutable {
+            if (weakSelf.lock()) installFetch(number, std::move(found), std::move(table));
+        }, false);
+    });
+}
+
+void BV_ReminderListViewController::installFetch(long number, std::vector<Ref<EKReminder>> reminders,
+                                                 BV_ReminderSectionTable table) {
+    if (number <= fetchInstalled_) return; // a later fetch is already shown
+    fetchInstalled_ = number;
+    eventsArray = std::move(reminders);
+    reminderDict = std::move(table);
+    reloadShownTable();
+}
+
+void BV_ReminderListViewController::listControllerDidFinishSelectCalendars(
+    BV_ListViewController&, const std::vector<std::string>& calendarIdentifiers) {
+    if (!selectedCalendarArray) selectedCalendarArray.emplace();
+    selectedCalendarArray->clear();
+    if (const Ref<EKEventStore> store = BV_ReminderTabs::store())
+        for (const std::string& identifier : calendarIdentifiers)
+            if (Ref<EKCalendar> calendar = store->calendarWithIdentifier(identifier))
+                selectedCalendarArray->push_back(calendar);
+    retrieveAllReminders();
+    tableView()->reloadData();
+}
+
+void BV_ReminderListViewController::storeChanged() {
+    if (const Ref<EKEventStore> store = BV_ReminderTabs::store()) store->refreshSourcesIfNecessary();
+    retrieveAllReminders();
+    if (isViewLoaded()) reloadShownTable();
+}
+
+bool BV_ReminderListViewController::isReminderInDict(const Ref<EKReminder>& reminder,
+                                                     const BV_ReminderSectionTable& table) {
+    for (const auto& [key, list] : table)
+        if (std::find(list.begin(), list.end(), reminder) != list.end()) return true;
+    return false;
+}
+
+UITableView& BV_ReminderListViewController::shownTable() {
+    if (searchDisplayController && searchDisplayController->isActive())
+        return *searchDisplayController->searchResultsTableView();
+    return *tableView();
+}
+
+void BV_ReminderListViewController::reloadShownTable() {
+    if (!isViewLoaded()) return;
+    shownTable().reloadData();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bars
+
+void BV_ReminderListViewController::listViewAction() {
+    auto lists = std::make_shared<BV_ListViewController>();
+    lists->initWithStyle(UITableViewStyleGrouped);
+    lists->hidesBottomBarWhenPushed = true;
+    lists->theDelegate = this;
+    auto nav = std::make_shared<UINavigationController>();
+    nav->initWithRootViewController(lists);
+    presentViewControllerAnimatedCompletion(nav, true);
+}
+
+void BV_ReminderListViewController::createToolbarItems() {
+    auto flexible = [] { return UIBarButtonItem::itemWithBarButtonSystemItem(UIBarButtonSystemItemFlexibleSpace); };
+    auto bordered = [this](const char* title, std::function<void()> act) {
+        return UIBarButtonItem::itemWithTitle(NSLocalizedString(title), UIBarButtonItemStyleBordered,
+                                              [act](UIBarButtonItem*) { act(); }, this);
+    };
+    shareItem = UIBarButtonItem::itemWithBarButtonSystemItem(UIBarButtonSystemItemAction,
+                                                             [this](UIBarButtonItem*) { shareAction(); }, this);
+    setToolbarItems({flexible(),
+                     UIBarButtonItem::itemWithBarButtonSystemItem(UIBarButtonSystemItemAdd,
+                                                                  [this](UIBarButtonItem*) { addReminderAction(); }, this),
+                     flexible(), bordered("Copy", [this] { copyPasteAction(); }),
+                     flexible(), bordered("Delete", [this] { deleteAction(); }),
+                     flexible(), bordered("Move", [this] { moveAction(); }),
+                     flexible(), bordered("All", [this] { selectAllAction(); }),
+                     flexible(), shareItem});
+    if (UINavigationController* nav = navigationController()) nav->toolbar()->translucent = true;
+    setEnableMyToolBarItems(false, kJobButtons());
+}
+
+void BV_ReminderListViewController::setEnableMyToolBarItems(bool enable,
+                                                            const std::optional<std::vector<std::string>>& titles) {
+    for (const Ref<UIBarButtonItem>& item : toolbarItems()) {
+        if (!titles) {
+            item->enabled = enable;
+            continue;
+        }
+        if (item->title && std::find(titles->begin(), titles->end(), *item->title) != titles->end())
+            item->enabled = enable;
+    }
+}
+
+void BV_ReminderListViewController::presentEditor(const Ref<EKReminder>& reminder) {
+    auto editor = std::make_shared<BV_MyReminderEditViewController>();
+    editor->initWithStyle(UITableViewStyleGrouped);
+    editor->theDelegate = this;
+    editor->theReminder = reminder;
+    auto nav = std::make_shared<UINavigationController>();
+    nav->initWithRootViewController(editor);
+    presentViewControllerAnimatedCompletion(nav, true);
+}
+
+void BV_ReminderListViewController::addReminderAction() {
+    const Ref<EKEventStore> store = BV_ReminderTabs::store();
+    if (!store) return;
+    Ref<EKReminder> reminder = EKReminder::reminderWithEventStore(store);
+    reminder->calendar = destineCalendar ? destineCalendar : store->defaultCalendarForNewReminders();
+    // The new reminder stays out of the hand-over list: until it is saved it is no one's choice.
+    presentEditor(reminder);
+}
+
+// Copy and move open their set-up screen, which is not part of the application yet.
+void BV_ReminderListViewController::copyPasteAction() {}
+void BV_ReminderListViewController::moveAction() {}
+
+void BV_ReminderListViewController::deleteAction() {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    alertForConfirmation->showInView(app && app->MyTabBarController ? app->MyTabBarController->view().get()
+                                                                    : view().get());
+}
+
+void BV_ReminderListViewController::selectAllAction() {
+    selectAll = !selectAll;
+    UITableView& table = shownTable();
+    std::vector<Ref<EKReminder>> shown;
+    const long sections = table.numberOfSections();
+    for (long s = 0; s < sections; ++s) {
+        const long rows = table.numberOfRowsInSection(s);
+        for (long r = 0; r < rows; ++r) {
+            const NSIndexPath path = NSIndexPath::indexPathForRowInSection(r, s);
+            if (selectAll) {
+                table.selectRowAtIndexPathAnimatedScrollPosition(path, true, UITableViewScrollPositionNone);
+                setEnableMyToolBarItems(true, kJobButtons());
+                if (Ref<EKReminder> reminder = reminderAt(table, path)) shown.push_back(reminder);
+            } else {
+                table.deselectRowAtIndexPathAnimated(path, true);
+                setEnableMyToolBarItems(false, kJobButtons());
+            }
+        }
+    }
+    if (sections > 0 || !selectAll) handOver() = selectAll ? shown : std::vector<Ref<EKReminder>>{};
+}
+
+void BV_ReminderListViewController::handOverSelectedRows() {
+    UITableView& table = shownTable();
+    std::vector<Ref<EKReminder>> chosen;
+    for (const NSIndexPath& path : table.indexPathsForSelectedRows())
+        if (Ref<EKReminder> reminder = reminderAt(table, path)) chosen.push_back(reminder);
+    handOver() = std::move(chosen);
+}
+
+void BV_ReminderListViewController::shareAction() {
+    handOverSelectedRows();
+    if (handOver().empty()) {
+        nothingToShareAlert = UIAlertView::make(NSLocalizedString("Nothing to Share"), "", this, NSLocalizedString("OK"));
+        nothingToShareAlert->show();
+        return;
+    }
+    auto sheet = UIActivityViewController::withActivityItems({Ref<UIActivityItemSource>(std::make_shared<BV_ActivityProvider>())});
+    sheet->excludedActivityTypes = {UIActivityTypePostToWeibo};
+    sheet->completionHandler = [](const std::optional<std::string>&, bool) {};
+    if (isTablet()) {
+        if (popOver) popOver->dismissPopoverAnimated(true);
+        popOver = UIPopoverController::withContentViewController(sheet);
+        popOver->presentPopoverFromBarButtonItemPermittedArrowDirectionsAnimated(shareItem.get(), UIPopoverArrowDirectionAny,
+                                                                                 false);
+        return;
+    }
+    UIViewController* nav = parentViewController();
+    UIViewController* tabs = nav ? nav->parentViewController() : nullptr;
+    (tabs ? tabs : this)->presentViewControllerAnimatedCompletion(sheet, true);
+}
+
+// The month calendar is not part of the application yet: nothing to push.
+void BV_ReminderListViewController::dateAction() {}
+void BV_ReminderListViewController::testAction() {}
+
+// ---------------------------------------------------------------------------------------------
+// Rows
+
+Ref<EKReminder> BV_ReminderListViewController::reminderAt(UITableView& table, NSIndexPath indexPath) {
+    const bool results = searchDisplayController && &table == searchDisplayController->searchResultsTableView().get();
+    // The main table's sections as it last counted them.
+    const std::vector<std::vector<Ref<EKReminder>>>& sections = results ? searchSections : dataSourceArray;
+    if (indexPath.section < 0 || indexPath.section >= (long)sections.size()) return nullptr;
+    const std::vector<Ref<EKReminder>>& rows = sections[size_t(indexPath.section)];
+    if (indexPath.row < 0 || indexPath.row >= (long)rows.size()) return nullptr;
+    return rows[size_t(indexPath.row)];
+}
+
+long BV_ReminderListViewController::numberOfSectionsInTableView(UITableView& table) {
+    if (searchDisplayController && &table == searchDisplayController->searchResultsTableView().get())
+        return (long)searchSections.size();
+    dataSourceArray = getSortedValuesFromDict(reminderDict);
+    return (long)dataSourceArray.size();
+}
+
+long BV_ReminderListViewController::tableViewNumberOfRowsInSection(UITableView& table, long section) {
+    if (searchDisplayController && &table == searchDisplayController->searchResultsTableView().get())
+        return section < (long)searchSections.size() ? (long)searchSections[size_t(section)].size() : 0;
+    long present = 0;
+    for (const auto& [key, list] : reminderDict) present += list.empty() ? 0 : 1;
+    if (section >= present) NSLogf("error, line: %i", 1115);
+    if (section < 0 || section >= (long)dataSourceArray.size()) return 0;
+    return (long)dataSourceArray[size_t(section)].size();
+}
+
+std::optional<std::string> BV_ReminderListViewController::tableViewTitleForHeaderInSection(UITableView& table,
+                                                                                          long section) {
+    if (searchDisplayController && &table == searchDisplayController->searchResultsTableView().get()) return std::nullopt;
+    const std::vector<std::string> keys = getSortedKeysFromDict(reminderDict);
+    return section >= 0 && section < (long)keys.size() ? keys[size_t(section)] : "";
+}
+
+Ref<UITableViewCell> BV_ReminderListViewController::tableViewCellForRowAtIndexPath(UITableView& table,
+                                                                                  NSIndexPath indexPath) {
+    Ref<UITableViewCell> made = table.dequeueReusableCellWithIdentifierForIndexPath(kCellIdentifier, indexPath);
+    auto cell = std::dynamic_pointer_cast<BV_ReminderListCell>(made);
+    if (!cell) cell = BV_ReminderListCell::initWithStyleReuseIdentifier(UITableViewCellStyleDefault, kCellIdentifier);
+    cell->theDelegate = this;
+    cell->selectionStyle = UITableViewCellSelectionStyleGray;
+    const Ref<EKReminder> reminder = reminderAt(table, indexPath);
+    if (!reminder) return cell;
+    cell->titleLabel->setText(reminder->title);
+    std::string due;
+    if (reminder->dueDateComponents)
+        if (std::optional<NSDate> date = reminder->dueDateComponents->date()) {
+            NSDateFormatter formatter;
+            formatter.setDateFormat("yyyy-MM-dd HH:mm");
+            due = formatter.stringFromDate(*date);
+        }
+    cell->dueDateLabel->setText(due);
+    cell->calendarNameLabel->setText(reminder->calendar ? reminder->calendar->title : "");
+    cell->calendarNameLabel->textColor = reminder->calendar && reminder->calendar->CGColor
+                                             ? UIColor::colorWithCGColor(reminder->calendar->CGColor)
+                                             : UIColor::blackColor();
+    cell->setCompleteStatus(reminder->isCompleted());
+    cell->completeButton->setHidden(isEditing());
+    return cell;
+}
+
+void BV_ReminderListViewController::tableViewDidSelectRowAtIndexPath(UITableView& table, NSIndexPath indexPath) {
+    const Ref<EKReminder> reminder = reminderAt(table, indexPath);
+    if (!isEditing()) {
+        table.deselectRowAtIndexPathAnimated(indexPath, false);
+        if (!reminder) return;
+        handOver() = {reminder};
+        presentEditor(reminder);
+        return;
+    }
+    if (table.indexPathsForSelectedRows().empty()) return;
+    setEnableMyToolBarItems(true, kJobButtons());
+    handOverSelectedRows();
+}
+
+void BV_ReminderListViewController::tableViewDidDeselectRowAtIndexPath(UITableView& table, NSIndexPath indexPath) {
+    if (!isEditing()) return;
+    if (const Ref<EKReminder> reminder = reminderAt(table, indexPath)) std::erase(handOver(), reminder);
+    if (table.indexPathsForSelectedRows().empty()) setEnableMyToolBarItems(false, kJobButtons());
+}
+
+void BV_ReminderListViewController::didTouchCompleteButtonCompleteStatus(BV_ReminderListCell& cell, bool completeStatus) {
+    const bool results = searchDisplayController && searchDisplayController->isActive();
+    UITableView& table = results ? *searchDisplayController->searchResultsTableView() : *tableView();
+    const std::optional<NSIndexPath> path = table.indexPathForCell(&cell);
+    if (!path) return;
+    const Ref<EKReminder> reminder = reminderAt(table, *path);
+    const Ref<EKEventStore> store = BV_ReminderTabs::store();
+    if (!reminder || !store) return;
+    // Removed or changed elsewhere since the fetch: saving would bring it back, so fetch again.
+    if (!reminder->refresh()) {
+        retrieveAllReminders();
+        return;
+    }
+    reminder->setCompleted(completeStatus);
+    if (results) {
+        table.reloadData();
+    } else {
+        reminderDict = getRemindersFromArrayOption(eventsArray, sectionKeys.inDisplayOrder());
+        tableView()->reloadData();
+    }
+    store->saveReminderCommitError(reminder, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editor
+
+void BV_ReminderListViewController::editReminderDidFinishReminder(BV_MyReminderEditViewController&,
+                                                                  const Ref<EKReminder>& reminder) {
+    if (const Ref<EKEventStore> store = BV_ReminderTabs::store(); store && reminder) store->saveReminderCommitError(reminder, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Jobs
+
+void BV_ReminderListViewController::actionSheetClickedButtonAtIndex(UIActionSheet& actionSheet, long buttonIndex) {
+    if (&actionSheet != alertForConfirmation.get() || buttonIndex != 0) return;
+    startJob(kDelete);
+}
+
+void BV_ReminderListViewController::setCleanTabEnabled(bool enabled) {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (!app || !app->theCleanViewController) return;
+    BV_CleanReminderTableViewController& clean = *app->theCleanViewController;
+    if (clean.findButton) clean.findButton->enabled = enabled;
+    if (clean.cleanButton) clean.cleanButton->enabled = enabled;
+    clean.tabBarItem()->enabled = enabled;
+}
+
+void BV_ReminderListViewController::startJob(int code) {
+    typeOfWork = code;
+    handOverSelectedRows();
+    jobReminders_ = handOver();
+    NSThread::detachNewThread([this] { performAction(); });
+    if (code == kDelete) setCleanTabEnabled(false);
+    progressBar->setHidden(false);
+    progressLabel->setHidden(false);
+    progressShowing = true;
+    if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared()) app->showActivityViewer();
+}
+
+void BV_ReminderListViewController::performAction() {
+    if (typeOfWork == kDelete) deleteSelectedReminders();
+    performSelectorOnMainThread([this] { action(); }, false);
+}
+
+void BV_ReminderListViewController::deleteSelectedReminders() {
+    const Ref<EKEventStore> store = BV_ReminderTabs::store();
+    if (!store) return;
+    BV_ReminderRemoval::removeReminders(*store, jobReminders_,
+                                        [this](float f) {
+                                            floatProgressView = f;
+                                            performSelectorOnMainThread([this] { updateProgressView(); }, false);
+                                        },
+                                        nullptr, "BV_ReminderListViewController");
+}
+
+void BV_ReminderListViewController::updateProgressView() {
+    const float fraction = floatProgressView;
+    progressBar->setProgress(fraction);
+    progressLabel->setText(BV_ReminderTabs::progressText(fraction));
+}
+
+void BV_ReminderListViewController::action() {
+    if (!progressShowing) return;
+    progressBar->setHidden(true);
+    progressLabel->setHidden(true);
+    handOver().clear();
+    jobReminders_.clear();
+    retrieveAllReminders();
+    tableView()->reloadData();
+    if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared()) app->hideActivityViewer();
+    setCleanTabEnabled(true);
+    progressShowing = false;
 }

@@ -1,8 +1,148 @@
 #pragma once
-// The reminder list tab (systems with reminders). For now it shows its title and an empty list.
+// The reminder list tab: the reminders of the lists chosen for display (Library/BVSetup.plist,
+// changed through the "List" screen) in the sections Past due, Today, Upcoming and Completed,
+// each row with a check box that completes its reminder. Edit mode adds a tool bar to add,
+// copy, delete, move, select all and share reminders; a tapped row opens the reminder editor.
+//
+// Fetches complete on a thread of the reminder store, where their reminders are grouped; the
+// result is installed on the main thread. Fetches are numbered and a result older than the one
+// shown is dropped. The tool bar's jobs take the reminders of the rows selected in the table
+// on screen when they start.
+#include <atomic>
+#include <optional>
+#include <string>
+#include <vector>
+#include "foundation/NSDate.h"
+#include "foundation/NSPredicate.h"
+#include "foundation/Ref.h"
+#include "reminders/BV_ListViewController.h"
+#include "reminders/BV_MyReminderEditViewController.h"
+#include "reminders/BV_ReminderGrouping.h"
+#include "reminders/BV_ReminderListCell.h"
+#include "uikit/UIActionSheet.h"
+#include "uikit/UIAlertView.h"
+#include "uikit/UIBarButtonItem.h"
+#include "uikit/UILabel.h"
+#include "uikit/UIPopoverController.h"
+#include "uikit/UIProgressView.h"
+#include "uikit/UISearchBar.h"
+#include "uikit/UISearchDisplayController.h"
 #include "uikit/UITableViewController.h"
 
-class BV_ReminderListViewController : public UITableViewController {
+class EKCalendar;
+class EKEventStore;
+class EKReminder;
+
+class BV_ReminderListViewController : public UITableViewController,
+                                      public BV_ReminderListCellDelegate,
+                                      public BV_MyReminderEditViewControllerDelegate,
+                                      public BV_ListViewControllerDelegate,
+                                      public UISearchDisplayDelegate,
+                                      public UIActionSheetDelegate,
+                                      public UIAlertViewDelegate {
 public:
+    enum : int { kDelete = 9, kCopy = 10, kMove = 11 };
+    static constexpr const char* kCellIdentifier = "ReminderListCell";
+
+    ~BV_ReminderListViewController() override;
     void initWithStyle(UITableViewStyle style) override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    bool shouldAutorotate() override { return false; }
+    void setEditingAnimated(bool editing, bool animated) override;
+
+    // --- Model ---
+    void retrieveAllReminders();
+    // A fetch was started whose reminders are not installed yet.
+    bool isFetching() const { return fetchInstalled_ < fetchesStarted_; }
+    BV_ReminderSectionTable getRemindersFromArrayOption(const std::vector<Ref<EKReminder>>& reminders,
+                                                        const std::vector<std::string>& keys) const;
+    std::vector<std::vector<Ref<EKReminder>>> getSortedValuesFromDict(const BV_ReminderSectionTable& table) const;
+    std::vector<std::string> getSortedKeysFromDict(const BV_ReminderSectionTable& table) const;
+    void listControllerDidFinishSelectCalendars(BV_ListViewController& sender,
+                                                const std::vector<std::string>& calendarIdentifiers) override;
+    // EKEventStoreChangedNotification of the reminder store; the duplicate tab also sends it.
+    void storeChanged();
+    const std::vector<Ref<EKReminder>>& getReminderArray() const { return eventsArray; }
+    static bool isReminderInDict(const Ref<EKReminder>& reminder, const BV_ReminderSectionTable& table);
+
+    // --- Bars ---
+    void listViewAction();
+    void createToolbarItems();
+    // Enables or disables the tool bar items with these titles; with none, every item.
+    void setEnableMyToolBarItems(bool enable, const std::optional<std::vector<std::string>>& titles);
+    void addReminderAction();
+    void copyPasteAction();
+    void deleteAction();
+    void moveAction();
+    void selectAllAction();
+    void shareAction();
+    // Not reached from any control.
+    void dateAction();
+    void testAction();
+
+    // --- Rows ---
+    long numberOfSectionsInTableView(UITableView& tableView) override;
+    long tableViewNumberOfRowsInSection(UITableView& tableView, long section) override;
+    std::optional<std::string> tableViewTitleForHeaderInSection(UITableView& tableView, long section) override;
+    Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
+    void tableViewDidSelectRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
+    void tableViewDidDeselectRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
+    void didTouchCompleteButtonCompleteStatus(BV_ReminderListCell& cell, bool completeStatus) override;
+    // The reminder of a row of either table; null past the rows.
+    Ref<EKReminder> reminderAt(UITableView& tableView, NSIndexPath indexPath);
+
+    // --- Editor ---
+    void editReminderDidFinishReminder(BV_MyReminderEditViewController& editor, const Ref<EKReminder>& reminder) override;
+    void selectDateDidFinishSelectedDate(const std::optional<NSDate>& date) { (void)date; }
+
+    // --- Jobs ---
+    void actionSheetClickedButtonAtIndex(UIActionSheet& actionSheet, long buttonIndex) override;
+    // Puts the reminders of the rows selected in the table on screen into the hand-over list.
+    void handOverSelectedRows();
+    void startJob(int code);
+    void performAction();
+    void deleteSelectedReminders();
+    void updateProgressView();
+    void action();
+
+    // --- State (main thread unless atomic) ---
+    BV_ReminderSectionKeys sectionKeys;
+    std::vector<Ref<EKReminder>> eventsArray;
+    BV_ReminderSectionTable reminderDict;
+    std::optional<std::vector<Ref<EKCalendar>>> selectedCalendarArray;
+    Ref<NSPredicate> predicate;
+    std::vector<std::vector<Ref<EKReminder>>> dataSourceArray;
+    // The sections of the search results table (the search fills them).
+    std::vector<std::vector<Ref<EKReminder>>> searchSections;
+    std::atomic<int> typeOfWork{0};
+    Ref<UIProgressView> progressBar;
+    Ref<UILabel> progressLabel;
+    std::atomic<float> floatProgressView{0};
+    std::atomic<bool> progressShowing{false};
+    long movingTimeInterval = 0;
+    Ref<EKCalendar> destineCalendar;
+    bool selectAll = false;
+    Ref<UIActionSheet> alertForConfirmation;
+    Ref<UIAlertView> nothingToShareAlert;
+    Ref<UIPopoverController> popOver;
+    Ref<UISearchBar> searchBar;
+    Ref<UISearchDisplayController> searchDisplayController;
+    Ref<UIBarButtonItem> shareItem;
+
+private:
+    void checkAccess(const char* warning);
+    UITableView& shownTable();
+    void reloadShownTable();
+    void presentEditor(const Ref<EKReminder>& reminder);
+    void installFetch(long number, std::vector<Ref<EKReminder>> reminders, BV_ReminderSectionTable table);
+    void setCleanTabEnabled(bool enabled);
+
+    bool loaded_ = false;
+    long fetchesStarted_ = 0;
+    long fetchInstalled_ = 0;
+    // The reminders a delete job removes, taken when it starts.
+    std::vector<Ref<EKReminder>> jobReminders_;
 };

@@ -120,3 +120,13 @@ std::string ABAddressBookStorePath();
 // (the simulator's import and export commands, demo seeding), never for the application.
 void ABAddressBookBeginOwnerAccess();
 void ABAddressBookEndOwnerAccess();
+
+// For the platform's own birthdays calendar: every person of the store with a birthday, read
+// with a connection of its own whatever the application's access answer (the calendar store,
+// not the application, reads it). Empty when the store is absent or unreadable.
+struct ABPersonBirthday {
+    ABRecordID recordID;
+    std::string name; // first and last name, else the organization
+    NSDate birthday;
+};
+std::vector<ABPersonBirthday> ABAddressBookCopyBirthdaysForCalendarStore();

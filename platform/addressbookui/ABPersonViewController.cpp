@@ -61,6 +61,19 @@ std::vector<ABPropertyID> ABPersonViewController::shownProperties() const {
 
 void ABPersonViewController::reloadRows() {
     rows_ = ABPersonPropertyRowsForProperties(displayedPerson, shownProperties());
+    // The picture beside the name: the person's thumbnail, else the full image made small
+    // when drawn; none when the data is not an image that can be read.
+    photo_ = nullptr;
+    if (displayedPerson && ABPersonHasImageData(displayedPerson)) {
+        auto data = ABPersonCopyImageDataWithFormat(displayedPerson, kABPersonImageFormatThumbnail);
+        if (!data || data->empty()) data = ABPersonCopyImageData(displayedPerson);
+        if (data && !data->empty()) photo_ = UIImage::imageWithData(*data);
+    }
+}
+
+CGFloat ABPersonViewController::tableViewHeightForRowAtIndexPath(UITableView& table, NSIndexPath path) {
+    if (path.section == 0 && !isEditing() && photo_) return kPhotoRowHeight;
+    return UITableViewController::tableViewHeightForRowAtIndexPath(table, path);
 }
 
 void ABPersonViewController::viewDidLoad() {
@@ -103,6 +116,7 @@ Ref<UITableViewCell> ABPersonViewController::tableViewCellForRowAtIndexPath(UITa
     if (path.section == 0) {
         auto cell = reusedCell(table, "ABPersonName", UITableViewCellStyleDefault);
         cell->textLabel()->setText(ABRecordCopyCompositeName(displayedPerson).value_or(NSLocalizedString("No Name")));
+        cell->imageView()->setImage(photo_);
         cell->selectionStyle = UITableViewCellSelectionStyleNone;
         return cell;
     }

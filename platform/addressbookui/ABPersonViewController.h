@@ -10,6 +10,7 @@
 #include <vector>
 #include "addressbook/AddressBook.h"
 #include "addressbookui/ABPersonPropertyRows.h"
+#include "uikit/UIImage.h"
 #include "uikit/UITableViewController.h"
 #include "uikit/UITextField.h"
 
@@ -66,6 +67,11 @@ public:
     UITableViewCellEditingStyle tableViewEditingStyleForRowAtIndexPath(UITableView& tableView,
                                                                        NSIndexPath indexPath) override;
     bool tableViewShouldIndentWhileEditingRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
+    // The name row is taller when it shows the person's picture.
+    CGFloat tableViewHeightForRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
+    static constexpr CGFloat kPhotoRowHeight = 72;
+    // The person's picture shown beside the name; null when the person has none.
+    const Ref<UIImage>& photo() const { return photo_; }
 
 private:
     struct Field {
@@ -87,4 +93,5 @@ private:
     std::vector<Field> nameFields_;
     std::vector<Field> valueFields_; // one per row of rows_, field null when not editable
     std::optional<NSError> lastSaveError_;
+    Ref<UIImage> photo_;
 };

@@ -1,8 +1,75 @@
 #pragma once
-// EKCalendarItem: what events and reminders share. Records are held by Ref, like the store.
+// EKCalendarItem: what events and reminders share. Items are held by Ref; a store hands out new
+// objects from each fetch. Rules and alarms given to an item are copied into it, so no two
+// items share one.
+#include <optional>
+#include <string>
+#include <vector>
+#include "eventkit/EKAlarm.h"
+#include "eventkit/EKRecurrenceRule.h"
+#include "eventkit/EKTypes.h"
+#include "foundation/NSDate.h"
+#include "foundation/NSTimeZone.h"
 #include "foundation/Ref.h"
+
+class EKCalendar;
+class EKEventStore;
 
 class EKCalendarItem {
 public:
     virtual ~EKCalendarItem() = default;
+
+    // The store's own identifier of the item, given when the item is made; detached
+    // occurrences carry their series' identifier.
+    const std::string& calendarItemIdentifier() const { return localIdentifier_; }
+    // The identifier the item has outside the store (its iCalendar UID).
+    const std::string& calendarItemExternalIdentifier() const { return externalIdentifier_; }
+
+    Ref<EKCalendar> calendar;
+    std::string title;
+    std::optional<std::string> location;
+    std::optional<std::string> notes;
+    std::optional<std::string> URL;
+    // None: floating (the same clock time in every zone). All-day events are floating.
+    Ref<NSTimeZone> timeZone;
+    std::optional<NSDate> creationDate() const { return creationDate_; }
+    std::optional<NSDate> lastModifiedDate() const { return lastModifiedDate_; }
+
+    bool hasNotes() const { return notes && !notes->empty(); }
+    bool hasAttendees() const { return false; }
+
+    const std::vector<Ref<EKAlarm>>& alarms() const { return alarms_; }
+    void setAlarms(const std::vector<Ref<EKAlarm>>& alarms); // copies them
+    void addAlarm(const Ref<EKAlarm>& alarm);                // copies it
+    void removeAlarm(const Ref<EKAlarm>& alarm);             // by identity or equal value
+    bool hasAlarms() const { return !alarms_.empty(); }
+
+    const std::vector<Ref<EKRecurrenceRule>>& recurrenceRules() const { return rules_; }
+    void setRecurrenceRules(const std::vector<Ref<EKRecurrenceRule>>& rules); // copies them
+    void addRecurrenceRule(const Ref<EKRecurrenceRule>& rule);
+    void removeRecurrenceRule(const Ref<EKRecurrenceRule>& rule);
+    bool hasRecurrenceRules() const { return !rules_.empty(); }
+
+    // Reads the item's stored values again, dropping changes not saved. NO when the item was
+    // removed from the store, or changed or removed by another store, since it was read (a
+    // save or removal of it then fails); YES for a new item.
+    bool refresh();
+
+    // --- For the store. ---
+    WeakRef<EKEventStore> store;
+    long long rowID = 0;   // 0 until saved
+    long long stamp = 0;   // the store's change stamp of the row when read
+    std::string localIdentifier_;
+    std::string externalIdentifier_;
+    std::optional<NSDate> creationDate_, lastModifiedDate_;
+    std::vector<Ref<EKAlarm>> alarms_;
+    std::vector<Ref<EKRecurrenceRule>> rules_;
+    bool keepDates_ = false; // a save keeps creationDate_ and lastModifiedDate_ as they are
+
+protected:
+    // A copy is a new item of the same store: new identifiers, not saved.
+    void forgetStoredIdentity();
+    EKCalendarItem() = default;
+    EKCalendarItem(const EKCalendarItem& other); // deep: rules and alarms copied
+    EKCalendarItem& operator=(const EKCalendarItem& other);
 };

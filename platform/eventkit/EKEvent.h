@@ -1,5 +1,53 @@
 #pragma once
-// EKEvent: one calendar event of a store.
+// EKEvent: one event of a store, or one occurrence of a repeating one. A fetch hands out a new
+// object per occurrence; all occurrences of a series share `eventIdentifier`, and
+// `occurrenceKey` tells them apart.
+#include <optional>
+#include <string>
 #include "eventkit/EKCalendarItem.h"
 
-class EKEvent : public EKCalendarItem {};
+class EKEvent : public EKCalendarItem {
+public:
+    EKEvent() = default;
+    // A new event of the store, not yet saved.
+    static Ref<EKEvent> eventWithEventStore(const Ref<EKEventStore>& eventStore);
+    // A copy of the values (rules, alarms, location copied), not a copy of the stored item: the
+    // copy belongs to the same store but is new there (a single event, not an occurrence).
+    Ref<EKEvent> copy() const;
+
+    // Absent until the event is saved.
+    const std::optional<std::string>& eventIdentifier() const { return eventIdentifier_; }
+    NSDate startDate;
+    NSDate endDate;
+    bool allDay = false;
+    bool isAllDay() const { return allDay; }
+    // The start of this occurrence as the series makes it (the original start of a moved
+    // occurrence); the start date for a single event.
+    NSDate occurrenceDate() const { return occurrenceDate_ ? *occurrenceDate_ : startDate; }
+    // An occurrence of a series that was changed on its own.
+    bool isDetached() const { return detached_; }
+    EKEventAvailability availability = EKEventAvailabilityBusy;
+    EKEventStatus status = EKEventStatusNone;
+    // Events of the birthdays calendar: the address book's record id of the person; else -1.
+    long birthdayPersonID() const { return birthdayPersonID_; }
+
+    // Identifier plus occurrence date: equal for two objects of the same occurrence.
+    struct OccurrenceKey {
+        std::string identifier;
+        NSDate occurrence;
+        bool operator==(const OccurrenceKey&) const = default;
+        auto operator<=>(const OccurrenceKey&) const = default;
+    };
+    OccurrenceKey occurrenceKey() const;
+    bool isEqualToEvent(const EKEvent& other) const { return occurrenceKey() == other.occurrenceKey(); }
+
+    // Ascending start date; all-day events first among equal starts.
+    NSComparisonResult compareStartDateWithEvent(const EKEvent& other) const;
+
+    // --- For the store. ---
+    std::optional<std::string> eventIdentifier_;
+    std::optional<NSDate> occurrenceDate_;
+    bool detached_ = false;
+    long birthdayPersonID_ = -1;
+    long long seriesRowID = 0; // a detached occurrence: its series' row
+};

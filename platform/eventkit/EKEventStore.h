@@ -1,15 +1,144 @@
 #pragma once
-// EKEventStore: the device's calendar and reminder store. For now a store is only made and
-// handed around; the calendars, events and reminders it holds come with the event tools.
+// EKEventStore: the device's calendars, events and reminders (Platform/Calendar.sqlite).
+//
+// Each store object is its own view of the file. Saves and removals with commit NO stay in the
+// store object (its fetches see them) until `commit` writes them all in one transaction, or
+// `reset` drops them. Calendars and sources are read once and kept in a fixed order, one object
+// each per store, until `refreshSourcesIfNecessary` reads them again. A store may be used from
+// any thread (its calls are serialized): a worker commits while the main thread fetches.
+//
+// After every commit, EKEventStoreChangedNotification (object: the store object) is posted on
+// the main run loop, never inside the commit, once to every store object of the process on the
+// same file, the committing one included; commits of other processes are found by polling
+// PRAGMA data_version from the main run loop.
+//
+// Without access to the entity type (see authorizationStatusForEntityType) fetches are empty
+// and saves fail. Below system version 6 events are open without asking and reminders absent.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+#include "eventkit/EKCalendar.h"
+#include "eventkit/EKEvent.h"
+#include "eventkit/EKReminder.h"
+#include "eventkit/EKSource.h"
+#include "eventkit/EKTypes.h"
+#include "foundation/NSError.h"
+#include "foundation/NSPredicate.h"
 #include "foundation/Ref.h"
 
-class EKEventStore {
+inline const std::string EKEventStoreChangedNotification = "EKEventStoreChangedNotification";
+
+class EKEventStore : public std::enable_shared_from_this<EKEventStore> {
 public:
     EKEventStore();
     virtual ~EKEventStore();
     // A store made with the plain initialiser.
-    static Ref<EKEventStore> make() { return std::make_shared<EKEventStore>(); }
+    static Ref<EKEventStore> make();
+    // System version 6 and later: the store for the given entity types.
+    static Ref<EKEventStore> initWithAccessToEntityTypes(EKEntityMask entityTypes);
 
     EKEventStore(const EKEventStore&) = delete;
     EKEventStore& operator=(const EKEventStore&) = delete;
+
+    // --- Access ---
+    static EKAuthorizationStatus authorizationStatusForEntityType(EKEntityType entityType);
+    // While undetermined, shows the platform's own alert ("“Quillbook” Would Like to Access
+    // Your Calendar" or "... Your Reminders") on the main thread and keeps the answer in
+    // Privacy.plist; otherwise answers at once. The completion runs on another thread, with the
+    // error null when granted.
+    using EKEventStoreRequestAccessCompletionHandler =
+        std::function<void(bool granted, const NSError* error)>;
+    void requestAccessToEntityTypeCompletion(EKEntityType entityType,
+                                             EKEventStoreRequestAccessCompletionHandler completion);
+
+    // --- Sources and calendars ---
+    std::string eventStoreIdentifier() const;
+    std::vector<Ref<EKSource>> sources();
+    Ref<EKSource> sourceWithIdentifier(const std::string& identifier);
+    // The event calendars (the older form).
+    std::vector<Ref<EKCalendar>> calendars();
+    std::vector<Ref<EKCalendar>> calendarsForEntityType(EKEntityType entityType);
+    Ref<EKCalendar> calendarWithIdentifier(const std::string& identifier);
+    Ref<EKCalendar> defaultCalendarForNewEvents();
+    Ref<EKCalendar> defaultCalendarForNewReminders();
+    // Calendars are written at once, whatever `commit` says (their changes are never pending).
+    bool saveCalendarCommitError(const Ref<EKCalendar>& calendar, bool commit, NSError* error = nullptr);
+    bool removeCalendarCommitError(const Ref<EKCalendar>& calendar, bool commit, NSError* error = nullptr);
+    // Reads calendars and sources again when another store changed them. The objects of
+    // calendars that still exist are kept.
+    void refreshSourcesIfNecessary();
+
+    // --- Items ---
+    // The first occurrence of a series, or the single event; null when unknown.
+    Ref<EKEvent> eventWithIdentifier(const std::string& identifier);
+    // An event (its first occurrence) or reminder by its calendarItemIdentifier.
+    Ref<EKCalendarItem> calendarItemWithIdentifier(const std::string& identifier);
+    std::vector<Ref<EKCalendarItem>> calendarItemsWithExternalIdentifier(const std::string& identifier);
+
+    // --- Event fetches ---
+    // Calendars absent: every event calendar.
+    Ref<NSPredicate> predicateForEventsWithStartDateEndDateCalendars(
+        NSDate startDate, NSDate endDate, std::optional<std::vector<Ref<EKCalendar>>> calendars);
+    // A new event for each occurrence overlapping the predicate's range (an event that starts
+    // at the range's end does not overlap it), in no particular order.
+    std::vector<Ref<EKEvent>> eventsMatchingPredicate(const Ref<NSPredicate>& predicate);
+    // The same events one by one; the block may set *stop.
+    void enumerateEventsMatchingPredicateUsingBlock(const Ref<NSPredicate>& predicate,
+        const std::function<void(const Ref<EKEvent>& event, bool* stop)>& block);
+
+    // --- Reminder fetches (completing on a thread of the store) ---
+    Ref<NSPredicate> predicateForRemindersInCalendars(std::optional<std::vector<Ref<EKCalendar>>> calendars);
+    // Incomplete reminders whose due date lies in [start, end); a bound absent is open. With
+    // both absent, every incomplete reminder, with or without a due date.
+    Ref<NSPredicate> predicateForIncompleteRemindersWithDueDateStartingEndingCalendars(
+        std::optional<NSDate> startDate, std::optional<NSDate> endDate,
+        std::optional<std::vector<Ref<EKCalendar>>> calendars);
+    Ref<NSPredicate> predicateForCompletedRemindersWithCompletionDateStartingEndingCalendars(
+        std::optional<NSDate> startDate, std::optional<NSDate> endDate,
+        std::optional<std::vector<Ref<EKCalendar>>> calendars);
+    using EKReminderFetchCompletion = std::function<void(std::vector<Ref<EKReminder>> reminders)>;
+    using EKFetchRequestID = long;
+    EKFetchRequestID fetchRemindersMatchingPredicateCompletion(const Ref<NSPredicate>& predicate,
+                                                               EKReminderFetchCompletion completion);
+    // A fetch cancelled before it completes never calls its completion.
+    void cancelFetchRequest(EKFetchRequestID request);
+
+    // --- Changes ---
+    // Spans of a repeating event: This Event changes one occurrence (a save detaches it, a
+    // removal adds an exception date); Future Events ends the series before the occurrence and,
+    // for a save, starts a new series there that takes the later detached occurrences along.
+    bool saveEventSpanError(const Ref<EKEvent>& event, EKSpan span, NSError* error = nullptr);
+    bool saveEventSpanCommitError(const Ref<EKEvent>& event, EKSpan span, bool commit,
+                                  NSError* error = nullptr);
+    bool removeEventSpanError(const Ref<EKEvent>& event, EKSpan span, NSError* error = nullptr);
+    bool removeEventSpanCommitError(const Ref<EKEvent>& event, EKSpan span, bool commit,
+                                    NSError* error = nullptr);
+    bool saveReminderCommitError(const Ref<EKReminder>& reminder, bool commit, NSError* error = nullptr);
+    bool removeReminderCommitError(const Ref<EKReminder>& reminder, bool commit, NSError* error = nullptr);
+    // Writes every pending change in one transaction. Changes whose items another store has
+    // changed or removed meanwhile are dropped and listed in the error's detailed errors; the
+    // rest is written. Nothing pending: YES.
+    bool commit(NSError* error = nullptr);
+    // Drops the pending changes and reads calendars again.
+    void reset();
+    bool hasPendingChanges();
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
 };
+
+// --- Simulator extensions (not on a phone): for tests, import, export and demo seeding. ---
+// The store file of the current device.
+std::string EKEventStoreStorePath();
+// Between Begin and End (they nest), stores of this process read and write whatever the
+// application's access answers, which stay as they are: for the device's own tools.
+void EKEventStoreBeginOwnerAccess();
+void EKEventStoreEndOwnerAccess();
+// The store's source of that type, made (with that title) when there is none.
+Ref<EKSource> EKEventStoreEnsureSource(const Ref<EKEventStore>& store, EKSourceType type,
+                                       const std::string& title);

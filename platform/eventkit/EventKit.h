@@ -1,6 +1,15 @@
 #pragma once
 // Everything of the EventKit layer.
+#include "eventkit/EKAlarm.h"
+#include "eventkit/EKCalendar.h"
 #include "eventkit/EKCalendarItem.h"
 #include "eventkit/EKEvent.h"
 #include "eventkit/EKEventStore.h"
+#include "eventkit/EKICalendar.h"
+#include "eventkit/EKRecurrenceDayOfWeek.h"
+#include "eventkit/EKRecurrenceEnd.h"
+#include "eventkit/EKRecurrenceRule.h"
 #include "eventkit/EKReminder.h"
+#include "eventkit/EKSource.h"
+#include "eventkit/EKStructuredLocation.h"
+#include "eventkit/EKTypes.h"

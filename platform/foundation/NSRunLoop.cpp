@@ -6,6 +6,10 @@
 #include <deque>
 #include <mutex>
 #include <vector>
+#include <atomic>
+#include <cerrno>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include "foundation/Dispatch.h"
 #include "foundation/DoneSignal.h"
 #include "foundation/NSLog.h"
@@ -40,6 +44,18 @@ struct NSRunLoop::Impl {
     std::vector<PollSource> polls;
     int nextPollId = 1;
 
+    // Written whenever a waiter should look again, once a front asked for it.
+    std::atomic<int> wakeFd{-1};
+    void notify() {
+        changed.notify_all();
+        const int fd = wakeFd.load();
+        if (fd >= 0) {
+            const uint64_t one = 1;
+            while (write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+            }
+        }
+    }
+
     bool woken = false;
     // One entry per run() in progress (innermost last): whether stop() asked it to end.
     std::vector<bool> runStops;
@@ -67,7 +83,7 @@ void NSRunLoop::post(std::function<void()> fn) {
         std::lock_guard<std::mutex> g(impl_->lock);
         impl_->queue.push_back(std::move(fn));
     }
-    impl_->changed.notify_all();
+    impl_->notify();
 }
 
 void NSRunLoop::wakeUp() {
@@ -75,7 +91,7 @@ void NSRunLoop::wakeUp() {
         std::lock_guard<std::mutex> g(impl_->lock);
         impl_->woken = true;
     }
-    impl_->changed.notify_all();
+    impl_->notify();
 }
 
 void NSRunLoop::runOnce(double timeoutSeconds) {
@@ -169,7 +185,7 @@ void NSRunLoop::stop() {
         impl_->stopped = true;
         if (!impl_->runStops.empty()) impl_->runStops.back() = true;
     }
-    impl_->changed.notify_all();
+    impl_->notify();
 }
 
 bool NSRunLoop::isStopped() const {
@@ -191,13 +207,35 @@ int NSRunLoop::addPollSource(double intervalSeconds, std::function<void()> fn) {
         impl_->polls.push_back({id, interval, Clock::now() + interval,
                                 std::make_shared<std::function<void()>>(std::move(fn))});
     }
-    impl_->changed.notify_all();
+    impl_->notify();
     return id;
 }
 
 void NSRunLoop::removePollSource(int id) {
     std::lock_guard<std::mutex> g(impl_->lock);
     std::erase_if(impl_->polls, [id](const Impl::PollSource& p) { return p.id == id; });
+}
+
+int NSRunLoop::wakeUpDescriptor() {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    if (impl_->wakeFd.load() < 0) impl_->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return impl_->wakeFd.load();
+}
+
+void NSRunLoop::drainWakeUpDescriptor() {
+    const int fd = impl_->wakeFd.load();
+    uint64_t count;
+    if (fd >= 0)
+        while (read(fd, &count, sizeof count) > 0) {
+        }
+}
+
+double NSRunLoop::secondsUntilDue() const {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    if (!impl_->queue.empty() || impl_->woken) return 0;
+    const Clock::time_point due = impl_->nextDue();
+    if (due == Clock::time_point::max()) return -1;
+    return std::max(0.0, std::chrono::duration<double>(due - Clock::now()).count());
 }
 
 void NSRunLoop::addTimer(const Ref<NSTimer>& timer) {
@@ -209,7 +247,7 @@ void NSRunLoop::addTimer(const Ref<NSTimer>& timer) {
         impl_->timers.push_back({Clock::now() + seconds(std::max(timer->timeInterval(), 0.0)),
                                  timer});
     }
-    impl_->changed.notify_all();
+    impl_->notify();
 }
 
 bool runMainLoopUntil(const std::function<bool()>& predicate, double timeoutSeconds) {

@@ -37,6 +37,15 @@ public:
     // its predicate again (a job that ended, a flag another thread set). Thread-safe.
     void wakeUp();
 
+    // For a front that waits on file descriptors (the terminal): a descriptor that becomes
+    // readable whenever the loop has something new (a post, a wake-up, a timer added, a stop).
+    // Made on first call and kept; drain it after the wait, before running the loop.
+    int wakeUpDescriptor();
+    void drainWakeUpDescriptor();
+    // Seconds until a timer or poll source is due: 0 when work is queued, -1 when nothing is
+    // scheduled.
+    double secondsUntilDue() const;
+
     struct Impl;
 private:
     NSRunLoop();

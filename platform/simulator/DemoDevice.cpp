@@ -1,8 +1,21 @@
 #include "simulator/DemoDevice.h"
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 #include "addressbook/ABAddressBook.h"
 #include "addressbook/ABVCard.h"
+#include "eventkit/EKEventStore.h"
+#include "eventkit/EKICalendar.h"
+#include "foundation/NSDateFormatter.h"
 #include "foundation/NSFileManager.h"
+#include "foundation/NSLocale.h"
 #include "simulator/ImportExport.h"
+
+extern char** environ;
 
 namespace {
 
@@ -17,7 +30,137 @@ constexpr DemoFile kDemoFiles[] = {
     {"DemoContactsWork.vcf", "Work", kABSourceTypeCardDAV},
 };
 
+// The demo calendars and reminder lists, as make-demo-calendar names its files.
+struct DemoCalendarFile {
+    const char* name;
+    const char* calendarName;
+    bool subscribed;
+};
+
+constexpr DemoCalendarFile kDemoCalendarFiles[] = {
+    {"Home.ics", "Home", false},
+    {"Work.ics", "Work", false},
+    {"Holidays.ics", "Holidays", true},
+    {"Errands.ics", "Errands", false},
+    {"WorkReminders.ics", "Work", false},
+};
+
+// The system's own Python runs the demo script (it needs the standard library only).
+constexpr const char* kPython = "/usr/bin/python3";
+
+// A folder of its own under the temporary folder, removed with its files when it goes.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillbook-demo-XXXXXX";
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~ScratchFolder() {
+        if (!path_.empty()) NSFileManager::defaultManager().removeItemAtPathError(path_);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Runs the program with the arguments (no shell), its output into `logPath`; true when it
+// ran and exited with 0.
+bool runProgram(const std::vector<std::string>& args, const std::string& logPath) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The device's own access to its event store, for as long as it lives.
+class OwnerCalendarAccess {
+public:
+    OwnerCalendarAccess() { EKEventStoreBeginOwnerAccess(); }
+    ~OwnerCalendarAccess() { EKEventStoreEndOwnerAccess(); }
+    OwnerCalendarAccess(const OwnerCalendarAccess&) = delete;
+    OwnerCalendarAccess& operator=(const OwnerCalendarAccess&) = delete;
+};
+
+// The day of `date` in the device's time zone as YYYY-MM-DD.
+std::string dayText(NSDate date) {
+    NSDateFormatter f;
+    f.setLocale(NSLocale::localeWithLocaleIdentifier("en_US_POSIX"));
+    f.setDateFormat("yyyy-MM-dd");
+    return f.stringFromDate(date);
+}
+
 } // namespace
+
+bool seedDemoCalendars(const std::string& bundleDemoFolder, NSDate today, std::string* report) {
+    std::string text;
+    auto done = [&](bool ok) {
+        if (report) *report = text;
+        return ok;
+    };
+    const std::string script = bundleDemoFolder + "/make-demo-calendar";
+    if (!NSFileManager::defaultManager().fileExistsAtPath(script)) {
+        text = "cannot find " + script;
+        return done(false);
+    }
+    ScratchFolder scratch;
+    if (scratch.path().empty()) {
+        text = "cannot make a temporary folder for the demo calendars";
+        return done(false);
+    }
+    const std::string log = scratch.path() + "/make-demo-calendar.log";
+    const std::string day = dayText(today);
+    if (!runProgram({kPython, script, "--today", day, "--out", scratch.path()}, log)) {
+        text = "make-demo-calendar --today " + day + " failed";
+        if (auto out = NSFileManager::defaultManager().contentsAtPath(log); out && !out->empty())
+            text += ": " + *out;
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return done(false);
+    }
+    // Every file is there before anything goes into the store.
+    for (const auto& f : kDemoCalendarFiles) {
+        if (!NSFileManager::defaultManager().fileExistsAtPath(scratch.path() + "/" + f.name)) {
+            text = std::string("make-demo-calendar wrote no ") + f.name;
+            return done(false);
+        }
+    }
+    OwnerCalendarAccess access;  // the device's own set-up, not the application
+    Ref<EKEventStore> store = EKEventStore::make();
+    for (const auto& f : kDemoCalendarFiles) {
+        EKICalendarImportOptions options;
+        options.calendarName = f.calendarName;
+        options.subscribed = f.subscribed;
+        EKICalendarImportResult result;
+        NSError error;
+        const bool ok = EKICalendarImportFile(store, scratch.path() + "/" + f.name, options,
+                                              &result, &error);
+        text += (text.empty() ? "" : "\n") + std::string(f.name) + ": ";
+        if (!ok) {
+            text += error.localizedDescription.empty() ? "cannot be imported"
+                                                       : error.localizedDescription;
+            return done(false);
+        }
+        text += std::to_string(result.events) + " events and " +
+                std::to_string(result.reminders) + " reminders into \"" + f.calendarName + "\"";
+    }
+    return done(true);
+}
 
 bool seedDemoAddressBook(const std::string& bundleDemoFolder, std::string* report) {
     std::string text;
@@ -51,6 +194,15 @@ bool seedDemoAddressBook(const std::string& bundleDemoFolder, std::string* repor
 
 bool seedDemoDeviceIfNew(const std::string& bundleDemoFolder, std::string* report) {
     if (report) report->clear();
-    if (NSFileManager::defaultManager().fileExistsAtPath(ABAddressBookStorePath())) return true;
-    return seedDemoAddressBook(bundleDemoFolder, report);
+    std::string text;
+    bool ok = true;
+    if (!NSFileManager::defaultManager().fileExistsAtPath(ABAddressBookStorePath()))
+        ok = seedDemoAddressBook(bundleDemoFolder, &text);
+    if (ok && !NSFileManager::defaultManager().fileExistsAtPath(EKEventStoreStorePath())) {
+        std::string calendars;
+        ok = seedDemoCalendars(bundleDemoFolder, NSDate::date(), &calendars);
+        text += (text.empty() || calendars.empty() ? "" : "\n") + calendars;
+    }
+    if (report) *report = text;
+    return ok;
 }

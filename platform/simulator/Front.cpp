@@ -35,6 +35,11 @@ std::unique_ptr<Front> Front::make(const std::string& name, const SimulatorOptio
     return nullptr;
 }
 
+void Front::settleLaunch() {
+    auto& loop = NSRunLoop::mainRunLoop();
+    for (int i = 0; i < 100 && !loop.isIdle(); ++i) loop.runOnce(0);
+}
+
 int HeadlessFront::run() {
     auto& loop = NSRunLoop::mainRunLoop();
     while (!loop.isStopped() && !UIApplication::sharedApplication().isTerminated()) loop.runOnce(0.1);

@@ -18,6 +18,7 @@ struct SimulatorOptions {
     std::string front;                     // window, terminal, headless; empty: chosen
     bool demo = false;                     // a new device gets the demo address book
     bool help = false;                     // --help or -h: print the usage and stop
+    std::string now;                       // --now DATE: the platform clock pinned there
 };
 
 class Front {
@@ -30,9 +31,14 @@ public:
     static void registerFront(const std::string& name, Factory factory);
     static bool hasFront(const std::string& name);
     static std::unique_ptr<Front> make(const std::string& name, const SimulatorOptions& options);
+
+protected:
+    // Runs what the launch queued (a little of it, when it keeps queueing) before the first screen.
+    static void settleLaunch();
 };
 
-// Runs the main loop until it is stopped (NSRunLoop::stop) or the application terminates.
+// Runs the main loop until it is stopped (NSRunLoop::stop) or the application terminates; it
+// reads no input.
 class HeadlessFront : public Front {
 public:
     int run() override;

@@ -1,10 +1,16 @@
 #include "simulator/ImportExport.h"
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include "addressbook/ABAddressBook.h"
 #include "addressbook/ABVCard.h"
+#include <algorithm>
+#include <set>
+#include "eventkit/EKEventStore.h"
+#include "eventkit/EKICalendar.h"
 #include "foundation/Device.h"
 #include "foundation/NSFileManager.h"
 
@@ -24,8 +30,10 @@ int fail(const std::string& message, int status = 1) {
 }
 
 int usage() {
-    return fail("usage: quillbook import FILE.vcf [--source NAME]\n"
+    return fail("usage: quillbook import FILE.vcf... [--source NAME]\n"
+                "       quillbook import FILE.ics... [--calendar NAME] [--subscribed]\n"
                 "       quillbook export --contacts FILE.vcf\n"
+                "       quillbook export --calendar NAME FILE.ics\n"
                 "       quillbook export DIR",
                 2);
 }
@@ -54,20 +62,69 @@ ABRecordRef sourceNamed(const ABAddressBookRef& book, const std::string& name) {
 }
 
 // ---- calendars ----------------------------------------------------------------------------
-// iCalendar files go through the event store's own reader and writer; until the event store
-// has them, both directions refuse with a clear error.
+// iCalendar files go through the event store's own reader and writer, with the store's owner
+// access (as for contacts).
 
-int importCalendarFile(const std::string& path) {
-    return fail("cannot import " + path + ": calendars are not supported yet");
+class CalendarOwnerAccess {
+public:
+    CalendarOwnerAccess() { EKEventStoreBeginOwnerAccess(); }
+    ~CalendarOwnerAccess() { EKEventStoreEndOwnerAccess(); }
+    CalendarOwnerAccess(const CalendarOwnerAccess&) = delete;
+    CalendarOwnerAccess& operator=(const CalendarOwnerAccess&) = delete;
+};
+
+int importCalendarFile(const std::string& path, const std::string& calendarName, bool subscribed) {
+    std::string report;
+    if (!importCalendarIntoDevice(path, calendarName, subscribed, &report)) return fail(report);
+    std::printf("%s\n", report.c_str());
+    return 0;
 }
 
-int exportCalendarFile(const std::string& path) {
-    return fail("cannot export " + path + ": calendars are not supported yet");
+// A calendar's title as a file name: characters a file name cannot hold become "_".
+std::string fileNameForCalendar(const std::string& title) {
+    std::string out;
+    for (unsigned char c : title) out += (c < 0x20 || c == '/' || c == '\\' || c == ':') ? '_' : (char)c;
+    if (out.empty() || out == "." || out == "..") out = "Calendar";
+    return out;
 }
 
-// What `export DIR` does for calendars: nothing yet, said so.
-void exportCalendarsIntoFolder(const std::string&) {
-    std::printf("Calendars: not exported (calendars are not supported yet)\n");
+int exportCalendarFile(const std::string& calendarName, const std::string& path) {
+    CalendarOwnerAccess access;
+    auto store = EKEventStore::make();
+    std::string text;
+    NSError e;
+    if (!EKICalendarExportCalendar(store, calendarName, &text, &e))
+        return fail("cannot export the calendar \"" + calendarName + "\": " + e.localizedDescription);
+    if (!NSFileManager::defaultManager().createFileAtPathContentsAttributes(path, text))
+        return fail("cannot write " + path);
+    std::printf("Exported the calendar \"%s\" to %s\n", calendarName.c_str(), path.c_str());
+    return 0;
+}
+
+// What `export DIR` does for calendars: one file per calendar or reminder list name.
+int exportCalendarsIntoFolder(const std::string& dir) {
+    CalendarOwnerAccess access;
+    auto store = EKEventStore::make();
+    std::vector<std::string> names;
+    for (auto type : {EKEntityTypeEvent, EKEntityTypeReminder})
+        for (auto& c : store->calendarsForEntityType(type))
+            if (c->type() != EKCalendarTypeBirthday && std::find(names.begin(), names.end(), c->title) == names.end())
+                names.push_back(c->title);
+    std::set<std::string> used{"contacts"};
+    for (const auto& name : names) {
+        std::string base = fileNameForCalendar(name), file = base;
+        for (int n = 2; used.count(file); ++n) file = base + " " + std::to_string(n);
+        used.insert(file);
+        std::string text;
+        NSError e;
+        if (!EKICalendarExportCalendar(store, name, &text, &e))
+            return fail("cannot export the calendar \"" + name + "\": " + e.localizedDescription);
+        std::string path = dir + "/" + file + ".ics";
+        if (!NSFileManager::defaultManager().createFileAtPathContentsAttributes(path, text))
+            return fail("cannot write " + path);
+        std::printf("Exported the calendar \"%s\" to %s\n", name.c_str(), path.c_str());
+    }
+    return 0;
 }
 
 // ---- contacts -----------------------------------------------------------------------------
@@ -135,11 +192,68 @@ bool importContactsIntoDevice(const std::string& data, const std::string& source
     return true;
 }
 
+bool importCalendarIntoDevice(const std::string& path, const std::string& calendarName, bool subscribed,
+                              std::string* report) {
+    CalendarOwnerAccess access;
+    auto store = EKEventStore::make();
+    EKICalendarImportOptions options;
+    options.calendarName = calendarName;
+    options.subscribed = subscribed;
+    EKICalendarImportResult result;
+    NSError e;
+    if (!EKICalendarImportFile(store, path, options, &result, &e)) {
+        if (report) *report = "cannot import " + e.localizedDescription;
+        return false;
+    }
+    if (report) {
+        std::string into = calendarName;
+        if (into.empty()) {
+            std::string base = path.substr(path.find_last_of('/') + 1);
+            into = base.substr(0, base.rfind('.'));
+        }
+        *report = "Imported " + std::to_string(result.events) + " event" + (result.events == 1 ? "" : "s") + " and " +
+                  std::to_string(result.reminders) + " reminder" + (result.reminders == 1 ? "" : "s") + " from " + path;
+    }
+    return true;
+}
+
+namespace {
+// The whole file, or the system's reason why it cannot be read ("No such file or directory").
+std::optional<std::string> readWholeFile(const std::string& path, std::string* why) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        *why = std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string data;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, n);
+    const bool failed = std::ferror(f) != 0;
+    const int error = errno;
+    std::fclose(f);
+    if (failed) {
+        *why = std::strerror(error);
+        return std::nullopt;
+    }
+    return data;
+}
+} // namespace
+
 int simulatorImport(const std::vector<std::string>& args) {
-    std::string file, sourceName;
+    std::vector<std::string> files;
+    std::string sourceName, calendarName;
+    bool subscribed = false, calendarOptions = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--source") {
+        if (a == "--calendar") {
+            if (i + 1 >= args.size()) return usage();
+            calendarName = args[++i];
+            calendarOptions = true;
+            if (calendarName.empty()) return fail("the calendar name is empty", 2);
+        } else if (a == "--subscribed") {
+            subscribed = calendarOptions = true;
+        } else if (a == "--source") {
             if (i + 1 >= args.size()) return usage();
             sourceName = args[++i];
             if (sourceName.empty()) return fail("the source name is empty", 2);
@@ -148,30 +262,49 @@ int simulatorImport(const std::vector<std::string>& args) {
             if (sourceName.empty()) return fail("the source name is empty", 2);
         } else if (!a.empty() && a[0] == '-' && a != "-") {
             return usage();
-        } else if (file.empty()) {
-            file = a;
         } else {
-            return usage();
+            files.push_back(a);
         }
     }
-    if (file.empty()) return usage();
-    if (hasExtension(file, ".ics")) return importCalendarFile(file);
+    if (files.empty()) return usage();
+    bool anyContacts = false;
+    for (const std::string& file : files)
+        if (!hasExtension(file, ".ics")) anyContacts = true;
+    // Calendar options go with calendar files, a source with contact files.
+    if (calendarOptions && anyContacts) return usage();
+    if (!sourceName.empty() && !anyContacts) return usage();
 
-    std::optional<std::string> data = NSFileManager::defaultManager().contentsAtPath(file);
-    if (!data) return fail("cannot read " + file);
-    std::string report;
-    if (!importContactsIntoDevice(*data, sourceName, kABSourceTypeLocal, &report))
-        return fail("cannot import " + file + ": " + report);
-    std::printf("%s\n", report.c_str());
-    return 0;
+    // Each file in turn, each reported (by its name when there are several); one that fails
+    // does not keep the others out, and makes the status 1.
+    int status = 0;
+    for (const std::string& file : files) {
+        const std::string named = files.size() > 1 ? file + ": " : "";
+        if (hasExtension(file, ".ics")) {
+            status = std::max(status, importCalendarFile(file, calendarName, subscribed));
+            continue;
+        }
+        std::string why;
+        std::optional<std::string> data = readWholeFile(file, &why);
+        if (!data) {
+            status = std::max(status, fail("cannot read " + file + ": " + why));
+            continue;
+        }
+        std::string report;
+        if (!importContactsIntoDevice(*data, sourceName, kABSourceTypeLocal, &report)) {
+            status = std::max(status, fail("cannot import " + file + ": " + report));
+            continue;
+        }
+        std::printf("%s%s\n", named.c_str(), report.c_str());
+    }
+    return status;
 }
 
 int simulatorExport(const std::vector<std::string>& args) {
-    if (args.size() == 2 && args[0] == "--contacts") {
-        if (hasExtension(args[1], ".ics")) return exportCalendarFile(args[1]);
-        return exportContactsFile(args[1]);
+    if (args.size() == 2 && args[0] == "--contacts") return exportContactsFile(args[1]);
+    if (args.size() == 3 && args[0] == "--calendar") {
+        if (args[1].empty()) return fail("the calendar name is empty", 2);
+        return exportCalendarFile(args[1], args[2]);
     }
-    if (args.size() == 2 && args[0] == "--calendars") return exportCalendarFile(args[1]);
     if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return usage();
     const std::string& dir = args[0];
     NSError e;
@@ -180,6 +313,5 @@ int simulatorExport(const std::vector<std::string>& args) {
         return fail("cannot create the folder " + dir + ": " + e.localizedDescription);
     int status = exportContactsFile(dir + "/contacts.vcf");
     if (status != 0) return status;
-    exportCalendarsIntoFolder(dir);
-    return 0;
+    return exportCalendarsIntoFolder(dir);
 }

@@ -10,8 +10,14 @@
 //
 //   import FILE.vcf [--source NAME]   contacts into the named source (a new local source when
 //                                     the device has none of that name) or the default source
+//   import FILE.ics [--calendar NAME] [--subscribed]
+//                                     events and to-dos into the calendar and reminder list
+//                                     NAME (the file's calendar name, else its name, when not
+//                                     given), made when new: local, or read-only subscriptions
 //   export --contacts FILE.vcf        every contact and group into one vCard file
-//   export DIR                        DIR/contacts.vcf (DIR is created when missing)
+//   export --calendar NAME FILE.ics   the calendar and reminder list NAME into one file
+//   export DIR                        DIR/contacts.vcf and DIR/NAME.ics for each calendar
+//                                     (DIR is created when missing)
 int simulatorImport(const std::vector<std::string>& args);
 int simulatorExport(const std::vector<std::string>& args);
 
@@ -21,3 +27,9 @@ int simulatorExport(const std::vector<std::string>& args);
 // error. Shared by the import command and the demo device.
 bool importContactsIntoDevice(const std::string& vcardData, const std::string& sourceName,
                               ABSourceType sourceType, std::string* report);
+
+// An iCalendar file into the current device's calendar store (see import above), all or
+// nothing. On success `report` says what was imported; on failure it holds the error
+// ("FILE:LINE: what"). Shared by the import command and the demo device.
+bool importCalendarIntoDevice(const std::string& path, const std::string& calendarName, bool subscribed,
+                              std::string* report);

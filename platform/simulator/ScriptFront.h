@@ -3,6 +3,7 @@
 // ends with the script's status.
 #include <string>
 #include "simulator/Front.h"
+#include "simulator/TerminalFront.h"
 
 class ScriptFront : public Front {
 public:
@@ -11,11 +12,4 @@ public:
 
 private:
     std::string path_;
-};
-
-// The terminal: the screen as text after every command, commands typed at a prompt with line
-// editing; `help` lists them.
-class TerminalFront : public Front {
-public:
-    int run() override;
 };

@@ -3,7 +3,11 @@
 #include <iostream>
 #include <unistd.h>
 #include "foundation/Device.h"
+#include <cstdio>
 #include "foundation/NSBundle.h"
+#include "foundation/NSCalendar.h"
+#include "foundation/NSDateComponents.h"
+#include "foundation/NSTimeZone.h"
 #include "foundation/NSLog.h"
 #include "simulator/DemoDevice.h"
 #include "simulator/ImportExport.h"
@@ -16,28 +20,50 @@ namespace {
 
 const char* kUsage =
     "usage: quillbook [run|script FILE|import FILE...|export DIR] [--device DIR] [--tablet]\n"
-    "                 [--system-version 5.1|6.0] [--language LANG] [--front window|terminal|headless]\n"
-    "                 [--demo]\n";
+    "                 [--system-version V] [--language LANG] [--front window|terminal|headless]\n"
+    "                 [--demo] [--now DATE]\n";
 
 const char* kHelp =
-    "  run                      the application in a window, or in the terminal without a display\n"
+    "  run                      the application in a window, or in the terminal without a display:\n"
+    "                           commands at a prompt, or one a line from a pipe or a file; the end\n"
+    "                           of the input quits\n"
     "  script FILE              run the commands of FILE headless (exit 0 when every line ran)\n"
-    "  import FILE.vcf          contacts into the device (--source NAME: into that source)\n"
-    "  export DIR               the device's contacts into DIR/contacts.vcf\n"
-    "                           (--contacts FILE.vcf: into that file)\n"
+    "  import FILE.vcf...       the contacts of each file into the device, each file reported\n"
+    "                           (--source NAME: into that source)\n"
+    "  import FILE.ics...       the events and to-dos of each file into the device (--calendar\n"
+    "                           NAME: into that calendar and reminder list; --subscribed: made\n"
+    "                           read-only)\n"
+    "  export DIR               the device's contacts into DIR/contacts.vcf and each calendar\n"
+    "                           into DIR/NAME.ics (--contacts FILE.vcf: the contacts into that\n"
+    "                           file; --calendar NAME FILE.ics: that calendar into that file)\n"
     "  --device DIR             the device folder (made with defaults on first use)\n"
     "  --tablet                 a tablet (768x1024) instead of a phone (320x480)\n"
-    "  --system-version V       the system version, such as 5.1 or 6.0\n"
+    "  --system-version V       the system version: one to three numbers joined by dots, such as\n"
+    "                           5.1 or 6.0 (from 6.0 on, the system asks before an application\n"
+    "                           reads the contacts)\n"
     "  --language LANG          the device's first preferred language, such as ja\n"
-    "  --front NAME             window, terminal or headless\n"
+    "  --front NAME             window, terminal or headless (reads no input; runs until it is\n"
+    "                           interrupted)\n"
     "  --demo                   a new device gets the demo address book\n"
+    "  --now DATE               the platform clock stands at DATE (2026-12-18 or\n"
+    "                           2026-12-18T09:30, the device's time zone)\n"
     "  --help, -h               this text\n";
 
+const char* kHeadlessNote =
+    "quillbook: the headless front reads no input; it runs until it is interrupted (Ctrl-C) or\n"
+    "           killed. Use --front terminal to give it commands.\n";
+
+// One to three numbers of at most three digits, joined by dots: 6, 5.1, 7.1.2.
 bool isVersion(const std::string& v) {
-    if (v.empty() || v.front() == '.' || v.back() == '.') return false;
-    for (char c : v)
-        if (!(c == '.' || (c >= '0' && c <= '9'))) return false;
-    return v.find("..") == std::string::npos;
+    size_t parts = 0, start = 0;
+    for (;;) {
+        size_t dot = v.find('.', start);
+        std::string part = v.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos) return false;
+        if (++parts > 3) return false;
+        if (dot == std::string::npos) return true;
+        start = dot + 1;
+    }
 }
 
 bool isLanguage(const std::string& l) {
@@ -61,15 +87,34 @@ std::unique_ptr<Front> chooseFront(const SimulatorOptions& o) {
     std::string name = o.front;
     if (name.empty()) {
         bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-        if (display && Front::hasFront("window")) name = "window";
-        else if (isatty(STDIN_FILENO)) name = "terminal";
-        else name = "headless";
+        name = display && Front::hasFront("window") ? "window" : "terminal";
     }
     if (name == "terminal") return std::make_unique<TerminalFront>();
+    if (name == "headless") std::cerr << kHeadlessNote;
     return Front::make(name, o);
 }
 
 } // namespace
+
+std::optional<NSDate> SimulatorParseNow(const std::string& text, const std::string& zoneName) {
+    int y, mo, d, h = 0, mi = 0, n = 0;
+    bool ok = false;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d%n", &y, &mo, &d, &h, &mi, &n) == 5 && n == (int)text.size())
+        ok = true;
+    else if (n = 0, std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &n) == 3 && n == (int)text.size())
+        ok = true, h = 0, mi = 0;
+    if (!ok || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || h < 0 || mi < 0) return std::nullopt;
+    NSDateComponents c;
+    c.year = y, c.month = mo, c.day = d, c.hour = h, c.minute = mi, c.second = 0;
+    c.timeZone = NSTimeZone::timeZoneWithName(zoneName);
+    if (!c.timeZone) c.timeZone = NSTimeZone::defaultTimeZone();
+    auto date = c.date();
+    if (!date) return std::nullopt;
+    // A day the month does not have is no date.
+    auto back = NSCalendar::currentCalendar()->componentsInTimeZoneFromDate(c.timeZone, *date);
+    if (back.day != d || back.month != mo) return std::nullopt;
+    return date;
+}
 
 std::string SimulatorDefaultDeviceFolder() {
     const char* home = std::getenv("HOME");
@@ -99,9 +144,11 @@ bool SimulatorParseCommandLine(const std::vector<std::string>& args, SimulatorOp
         } else if (a == "--demo") {
             o.demo = true;
         } else if (a == "--system-version") {
-            if (!value(o.systemVersion) || !isVersion(o.systemVersion)) return fail("--system-version needs a version such as 6.0");
+            if (!value(o.systemVersion) || !isVersion(o.systemVersion)) return fail("--system-version needs a version of one to three numbers joined by dots, such as 5.1 or 6.0");
         } else if (a == "--language") {
             if (!value(o.language) || !isLanguage(o.language)) return fail("--language needs a language code such as ja");
+        } else if (a == "--now") {
+            if (!value(o.now) || !SimulatorParseNow(o.now, "UTC")) return fail("--now needs a date such as 2026-12-18 or 2026-12-18T09:30");
         } else if (a == "--front") {
             if (!value(o.front) || (o.front != "window" && o.front != "terminal" && o.front != "headless"))
                 return fail("--front is one of window, terminal, headless");
@@ -145,6 +192,11 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName, con
     if (!options.language.empty()) {
         device.setPreferredLanguages({options.language});
         device.setLocaleIdentifier(localeForLanguage(options.language));
+    }
+
+    if (!options.now.empty()) {
+        auto now = SimulatorParseNow(options.now, device.timeZoneName());
+        if (now) PlatformClock::pin(*now);
     }
 
     if (options.command == "import") return simulatorImport(options.commandArgs);

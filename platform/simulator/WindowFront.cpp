@@ -15,7 +15,7 @@
 #include "coregraphics/CGContext.h"
 #include "foundation/NSRunLoop.h"
 #include "simulator/Front.h"
-#include "simulator/ScriptFront.h"
+#include "simulator/TerminalFront.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIActionSheet.h"
 #include "uikit/UIAlertView.h"
@@ -446,17 +446,15 @@ int WindowFront::run() {
 
 namespace {
 // The window front as one of the simulator's fronts. When no window can be opened (a display
-// variable that points nowhere) it says why and falls back to the terminal or headless front.
+// variable that points nowhere) it says why and falls back to the terminal front.
 class WindowFrontHost : public Front {
 public:
     int run() override {
         WindowFront front;
         std::string error;
         if (front.open(&error)) return front.run();
-        std::fprintf(stderr, "quillbook: %s; using the %s front\n", error.c_str(),
-                     isatty(STDIN_FILENO) ? "terminal" : "headless");
-        if (isatty(STDIN_FILENO)) return TerminalFront().run();
-        return HeadlessFront().run();
+        std::fprintf(stderr, "quillbook: %s; using the terminal front\n", error.c_str());
+        return TerminalFront().run();
     }
 };
 } // namespace

@@ -1,6 +1,7 @@
 #include "uikit/UIAutomation.h"
 #include "uikit/UIRenderer.h"
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include "foundation/NSRunLoop.h"
 #include "uikit/UIActionSheet.h"
@@ -300,6 +301,21 @@ void describeTree(UIView* v, std::ostringstream& out) {
     for (UIView* k : kids) describeTree(k, out);
 }
 
+// The buttons of an alert or a sheet in the order they are drawn: top to bottom, then left to
+// right. `shown` leaves out the buttons a sheet does not show.
+std::vector<long> buttonsInDrawnOrder(const UIView& overlay, long count, const std::function<bool(long)>& shown) {
+    std::vector<CGRect> frames = UIRenderer::overlayButtonFrames(overlay);
+    frames.resize((size_t)std::max(0L, count), CGRectZero);
+    std::vector<long> order;
+    for (long i = 0; i < count; ++i)
+        if (shown(i)) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](long a, long b) {
+        const CGRect &fa = frames[(size_t)a], &fb = frames[(size_t)b];
+        return fa.origin.y != fb.origin.y ? fa.origin.y < fb.origin.y : fa.origin.x < fb.origin.x;
+    });
+    return order;
+}
+
 std::string describeOverlay(UIView* overlay) {
     std::ostringstream out;
     if (auto* alert = dynamic_cast<UIAlertView*>(overlay)) {
@@ -308,14 +324,15 @@ std::string describeOverlay(UIView* overlay) {
         for (long i = 0; i < 2; ++i)
             if (auto f = alert->textFieldAtIndex(i)) out << "Field: " << f->accessibilityText() << (f->isFirstResponder() ? " |" : "") << "\n";
         out << "Buttons:";
-        for (long i = 0; i < alert->numberOfButtons(); ++i)
+        for (long i : buttonsInDrawnOrder(*alert, alert->numberOfButtons(), [](long) { return true; }))
             out << " [" << alert->buttonTitleAtIndex(i) << "]" << (alert->isButtonEnabledAtIndex(i) ? "" : " (disabled)");
         out << "\n";
     } else if (auto* sheet = dynamic_cast<UIActionSheet*>(overlay)) {
         out << "Sheet: " << sheet->title.value_or("") << "\n";
         out << "Buttons:";
-        for (long i = 0; i < sheet->numberOfButtons(); ++i)
-            if (sheet->showsButtonAtIndex(i)) out << " [" << sheet->buttonTitleAtIndex(i) << "]";
+        for (long i : buttonsInDrawnOrder(*sheet, sheet->numberOfButtons(),
+                                          [&](long b) { return sheet->showsButtonAtIndex(b); }))
+            out << " [" << sheet->buttonTitleAtIndex(i) << "]";
         out << "\n";
     }
     return out.str();

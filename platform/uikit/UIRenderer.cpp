@@ -797,6 +797,9 @@ struct AlertLayout {
 };
 AlertLayout alertLayout(const UIAlertView& a);
 
+// A sheet's buttons: the title's font, the margin beside each button and the inset of its title.
+constexpr CGFloat kSheetButtonFontSize = 17, kSheetButtonSmallestFontSize = 13, kSheetButtonMargin = 20,
+                  kSheetButtonInset = 6;
 struct SheetLayout {
     CGRect box;
     CGFloat titleHeight = 0;
@@ -836,7 +839,7 @@ void drawActionSheet(CGContextRef c, UIActionSheet& s) {
     fillRect(c, b, {0.20, 0.23, 0.28, 0.96});
     if (layout.titleHeight > 0) {
         setFill(c, {1, 1, 1, 0.85});
-        drawTextInContext(c, withoutTrailingBlanks(s.title), CGRectMake(12, b.origin.y + 6, b.size.width - 24, layout.titleHeight), font(13),
+        drawTextInContext(c, withoutTrailingBlanks(s.title), CGRectMake(b.origin.x + 12, b.origin.y + 6, b.size.width - 24, layout.titleHeight), font(13),
                           NSLineBreakByTruncatingTail, NSTextAlignmentCenter, false);
     }
     auto frames = UIRenderer::overlayButtonFrames(s);
@@ -846,7 +849,12 @@ void drawActionSheet(CGContextRef c, UIActionSheet& s) {
         RGBA fill = idx == s.destructiveButtonIndex ? kDestructive : idx == s.cancelButtonIndex ? RGBA{0.10, 0.11, 0.13, 1} : kPanel;
         RGBA ink = idx == s.destructiveButtonIndex || idx == s.cancelButtonIndex ? kWhite : kText;
         fillRounded(c, frames[i], 8, fill);
-        textIn(c, s.buttonTitleAtIndex(idx), CGRectInset(frames[i], 6, 0), font(17, true), ink);
+        // A title too long for its button is set smaller, down to a floor; only then is it cut.
+        const std::string title = s.buttonTitleAtIndex(idx);
+        const CGRect room = CGRectInset(frames[i], kSheetButtonInset, 0);
+        CGFloat size = kSheetButtonFontSize;
+        while (size > kSheetButtonSmallestFontSize && sizeWithFont(title, font(size, true)).width > room.size.width) --size;
+        textIn(c, title, room, font(size, true), ink);
     }
 }
 
@@ -1162,9 +1170,11 @@ std::vector<CGRect> UIRenderer::overlayButtonFrames(const UIView& overlay) {
         std::vector<long> order;
         for (long i = 0; i < n; ++i) if (i != s->cancelButtonIndex && s->showsButtonAtIndex(i)) order.push_back(i);
         if (s->showsButtonAtIndex(s->cancelButtonIndex)) order.push_back(s->cancelButtonIndex);
-        CGFloat y = sheetLayout(*s).buttonsTop;
+        SheetLayout layout = sheetLayout(*s);
+        CGFloat y = layout.buttonsTop;
         for (long i : order) {
-            out[(size_t)i] = CGRectMake(20, y + 3, b.size.width - 40, 44);
+            out[(size_t)i] = CGRectMake(layout.box.origin.x + kSheetButtonMargin, y + 3,
+                                        layout.box.size.width - 2 * kSheetButtonMargin, 44);
             y += 50;
         }
     }
@@ -1218,13 +1228,26 @@ AlertLayout alertLayout(const UIAlertView& a) {
 }
 
 // A sheet grows to show its whole title: upwards when it stands on the bottom of the screen,
-// about its centre otherwise (a tablet's sheet), never past the status bar.
+// about its centre otherwise (a tablet's sheet), never past the status bar. A tablet's sheet
+// also grows about its centre to the width of its longest button title, within the screen.
 SheetLayout sheetLayout(const UIActionSheet& s) {
     CGRect b = s.bounds();
-    CGFloat w = b.size.width - 24;
+    CGFloat screenH = UIScreen::mainScreen().bounds().size.height;
+    CGFloat screenW = UIScreen::mainScreen().bounds().size.width;
+    bool onBottom = CGRectGetMaxY(s.frame()) >= screenH - 0.5;
     long shown = 0;
+    CGFloat widest = 0;
     for (long i = 0; i < s.numberOfButtons(); ++i)
-        if (s.showsButtonAtIndex(i)) ++shown;
+        if (s.showsButtonAtIndex(i)) {
+            ++shown;
+            widest = std::max(widest, sizeWithFont(s.buttonTitleAtIndex(i), font(kSheetButtonFontSize, true)).width);
+        }
+    CGFloat width = b.size.width;
+    if (!onBottom) {
+        const CGFloat need = std::ceil(widest) + 2 * (kSheetButtonMargin + kSheetButtonInset) + 2;
+        width = std::clamp(need, b.size.width, std::max(b.size.width, screenW - 2 * kSheetButtonMargin));
+    }
+    CGFloat w = width - 24;
     CGFloat buttons = 50 * (CGFloat)shown;
     CGFloat limit = overlayHeightLimit(b.size.height, UIStatusBarHeight);
     SheetLayout out{b, 0, 44};
@@ -1234,9 +1257,7 @@ SheetLayout sheetLayout(const UIActionSheet& s) {
     }
     CGFloat h = std::clamp(out.buttonsTop + buttons, b.size.height, limit);
     CGFloat grow = h - b.size.height;
-    CGFloat screenH = UIScreen::mainScreen().bounds().size.height;
-    bool onBottom = CGRectGetMaxY(s.frame()) >= screenH - 0.5;
-    out.box = CGRectMake(0, onBottom ? -grow : -grow / 2, b.size.width, h);
+    out.box = CGRectMake(-std::round((width - b.size.width) / 2), onBottom ? -grow : -grow / 2, width, h);
     out.buttonsTop += out.box.origin.y;
     return out;
 }

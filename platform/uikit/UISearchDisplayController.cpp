@@ -18,6 +18,7 @@ const Ref<UITableView>& UISearchDisplayController::searchResultsTableView() {
         resultsTable_->setDataSource(resultsDataSource_);
         resultsTable_->setDelegate(resultsDelegate_);
         resultsTable_->autoresizingMask = UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
+        resultsTable_->resultsSearchBar = searchBar_;
         if (delegate) delegate->searchDisplayControllerDidLoadSearchResultsTableView(*this, *resultsTable_);
     }
     return resultsTable_;

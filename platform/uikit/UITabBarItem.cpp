@@ -1,4 +1,5 @@
 #include "uikit/UITabBarItem.h"
+#include "uikit/UIImage.h"
 
 #include "uikit/UIKitLocalizedString.h"
 
@@ -11,6 +12,8 @@ UITabBarItem::UITabBarItem(const std::optional<std::string>& t, const Ref<UIImag
 Ref<UITabBarItem> UITabBarItem::itemWithTabBarSystemItem(UITabBarSystemItem item, long tag) {
     auto t = std::make_shared<UITabBarItem>(std::nullopt, nullptr, tag);
     t->systemItem_ = item;
+    // The More item's three dots ("more.png"); the other system items show their titles only.
+    if (item == UITabBarSystemItemMore) t->image = UIImage::imageNamed("more");
     return t;
 }
 

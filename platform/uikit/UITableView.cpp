@@ -1,4 +1,5 @@
 #include "uikit/UITableView.h"
+#include "uikit/UISearchBar.h"
 #include <algorithm>
 #include "foundation/NSLog.h"
 #include "uikit/UIDevice.h"
@@ -811,6 +812,14 @@ bool UITableView::tapRowAtIndexPath(NSIndexPath p) {
     if (swipeStart_) return cancelSwipe(); // a tap anywhere first hides the Delete button
     bool allowed = editing_ ? allowsSelectionDuringEditing : allowsSelection;
     if (!allowed) return false;
+    // The touch ends the typing in the table's search bar first: the keyboard goes away and the
+    // bar's delegate hears that editing ended before the row is selected.
+    UISearchBar* bar = dynamic_cast<UISearchBar*>(tableHeaderView_.get());
+    if (auto results = resultsSearchBar.lock()) bar = results.get();
+    if (bar && bar->isFirstResponder()) {
+        bar->resignFirstResponder();
+        if (!validPath(p)) return false;
+    }
     scrollToRowAtIndexPathAtScrollPositionAnimated(p, UITableViewScrollPositionNone, false);
     updateVisibleCells();
     if (multipleSelectionNow() && selected_.count(p)) deselectByUser(p);

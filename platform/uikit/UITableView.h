@@ -12,6 +12,8 @@
 #include "uikit/UIScrollView.h"
 #include "uikit/UITableViewCell.h"
 
+class UISearchBar;
+
 class UINib;
 class UITableView;
 
@@ -167,6 +169,9 @@ public:
     Ref<UIView> backgroundView;
     long sectionIndexMinimumDisplayRowCount = 0;
 
+    // The search bar a search display shows over this table, its results table; a touch on a
+    // row ends its typing, as it ends the typing of a search bar in the table's header.
+    std::weak_ptr<UISearchBar> resultsSearchBar;
     const Ref<UIView>& tableHeaderView() const { return tableHeaderView_; }
     void setTableHeaderView(const Ref<UIView>& view);
     const Ref<UIView>& tableFooterView() const { return tableFooterView_; }

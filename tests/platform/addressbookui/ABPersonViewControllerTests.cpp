@@ -2,7 +2,12 @@
 // the delegate, and editing saved through the given handle.
 #include "PersonScreensFixture.h"
 #include "addressbookui/ABPersonViewController.h"
+#include "coregraphics/CGContext.h"
 #include "uikit/UIBarButtonItem.h"
+#include "uikit/UIColor.h"
+#include "uikit/UIGraphics.h"
+#include "uikit/UIImage.h"
+#include "uikit/UIRenderer.h"
 #include "uikit/UIFont.h"
 #include "uikit/UILabel.h"
 #include "uikit/UIStringDrawing.h"
@@ -169,6 +174,65 @@ TEST_F(PersonViewer, CancelLeavesThePersonAsItWas) {
     EXPECT_FALSE(v->isEditing());
     EXPECT_EQ(ABRecordCopyStringValue(person, kABPersonFirstNameProperty), "Anna");
     EXPECT_FALSE(ABAddressBookHasUnsavedChanges(book));
+}
+
+} // namespace
+
+namespace {
+
+// A square image of one colour, as PNG data.
+ABData pngOf(CGFloat edge) {
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(edge, edge), true, 1);
+    UIColor::redColor()->setFill();
+    UIRectFill(CGRectMake(0, 0, edge, edge));
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return UIImagePNGRepresentation(image);
+}
+
+// The screen's header shows the person's picture beside the name; a person without one, or with
+// data that is no image, shows the name alone.
+TEST_F(PersonViewer, TheHeaderShowsThePersonsPictureBesideTheName) {
+    ABRecordRef withPhoto = addPerson("Anna", "Berg");
+    ASSERT_TRUE(ABPersonSetImageData(withPhoto, pngOf(120)));
+    ASSERT_TRUE(ABAddressBookSave(book));
+    ABRecordRef broken = addPerson("Bert", "Brandt");
+    ASSERT_TRUE(ABPersonSetImageData(broken, ABData{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}));
+    ASSERT_TRUE(ABAddressBookSave(book));
+    ABRecordRef without = addPerson("Carl", "Dahl");
+    struct Case {
+        ABRecordRef person;
+        const char* name;
+        bool picture;
+    };
+    for (const Case& c : {Case{withPhoto, "Anna Berg", true}, Case{broken, "Bert Brandt", false},
+                          Case{without, "Carl Dahl", false}}) {
+        SCOPED_TRACE(c.name);
+        auto v = viewer(c.person, {kABPersonNoteProperty});
+        show(v);
+        UITableView& table = *v->tableView();
+        table.layoutIfNeeded();
+        auto rec = CGContext::createRecording(UIScreen::mainScreen().bounds().size);
+        UIRenderer::renderWindow(rec.get(), *window);
+        const CGDrawingRecord* name = nullptr;
+        std::vector<CGRect> images;
+        for (const auto& r : rec->records()) {
+            if (r.kind == CGDrawingRecord::Kind::Text && r.text == c.name) name = &r;
+            if (r.kind == CGDrawingRecord::Kind::Image) images.push_back(r.rect);
+        }
+        ASSERT_NE(name, nullptr);
+        CGRect header = table.convertRectToView(table.rectForRowAtIndexPath({0, 0}), nullptr);
+        const CGRect* picture = nullptr;
+        for (const CGRect& r : images)
+            if (CGRectContainsRect(CGRectInset(header, -1, -1), r)) picture = &r;
+        if (!c.picture) {
+            EXPECT_EQ(picture, nullptr);
+            continue;
+        }
+        ASSERT_NE(picture, nullptr) << "a picture in the header row";
+        EXPECT_GE(picture->size.height, 60) << "shown at a size that can be seen";
+        EXPECT_LE(CGRectGetMaxX(*picture), name->rect.origin.x) << "the name stands beside it";
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include <poll.h>
 #include "foundation/Dispatch.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSThread.h"
@@ -265,6 +266,37 @@ TEST_F(RunLoopTest, DispatchAfterRunsOnTheQueueNoSooner) {
     EXPECT_GE(mainAt, 0.05);
     EXPECT_GE(serialAt, 0.05);
     EXPECT_TRUE(serialOffMain);
+}
+
+} // namespace
+
+namespace {
+
+// A front that waits on file descriptors learns of new work through the wake-up descriptor, and
+// of the next timer through secondsUntilDue.
+TEST_F(RunLoopTest, TheWakeUpDescriptorTurnsReadableWhenWorkArrives) {
+    const int fd = loop.wakeUpDescriptor();
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(fd, loop.wakeUpDescriptor()) << "one descriptor, kept";
+    runMainLoopUntilIdle(5);
+    loop.drainWakeUpDescriptor();
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "nothing new";
+    bool ran = false;
+    std::thread poster([&] { loop.post([&] { ran = true; }); });
+    EXPECT_EQ(poll(&p, 1, 5000), 1) << "a post from another thread wakes the waiter";
+    poster.join();
+    EXPECT_EQ(loop.secondsUntilDue(), 0) << "work is queued";
+    loop.drainWakeUpDescriptor();
+    loop.runOnce(0);
+    EXPECT_TRUE(ran);
+    auto timer = NSTimer::timerWithTimeInterval(30, false, [](NSTimer&) {});
+    loop.addTimer(timer);
+    const double due = loop.secondsUntilDue();
+    EXPECT_GT(due, 20);
+    EXPECT_LE(due, 30);
+    timer->invalidate();
+    loop.drainWakeUpDescriptor();
 }
 
 } // namespace

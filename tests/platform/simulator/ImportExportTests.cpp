@@ -1,6 +1,8 @@
 // The simulator's import and export commands and the demo device, on temporary devices.
 #include <gtest/gtest.h>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <map>
 #include <set>
 #include <sstream>
@@ -138,15 +140,16 @@ TEST(SimulatorImport, ReportsSkippedCardsAndRefusesBadInput) {
     };
     const Case cases[] = {
         {"no file", {}, 2, "usage: quillbook import"},
-        {"two files", {"a.vcf", "b.vcf"}, 2, "usage:"},
         {"unknown option", {"a.vcf", "--sauce", "x"}, 2, "usage:"},
         {"source without a name", {"a.vcf", "--source"}, 2, "usage:"},
         {"empty source name", {"a.vcf", "--source", ""}, 2, "the source name is empty"},
         {"missing file", {folder.file("missing.vcf")}, 1, "cannot read"},
+        {"a folder", {folder.path()}, 1, ": Is a directory"},
         {"no card in it", {folder.write("text.vcf", "just some text\n")}, 1,
          "holds no contact that could be read"},
-        {"calendar file", {folder.write("cal.ics", "BEGIN:VCALENDAR\n")}, 1,
-         "calendars are not supported yet"},
+        {"broken calendar file", {folder.write("cal.ics", "BEGIN:VCALENDAR\n")}, 1,
+         "cal.ics:1: missing END:VCALENDAR"},
+        {"calendar options for contacts", {"a.vcf", "--subscribed"}, 2, "usage:"},
     };
     for (const auto& c : cases) {
         CommandRun e = import(c.args);
@@ -154,6 +157,31 @@ TEST(SimulatorImport, ReportsSkippedCardsAndRefusesBadInput) {
         EXPECT_NE(e.err.find(c.error), std::string::npos) << c.name << ": " << e.err;
     }
     EXPECT_EQ(countPeople(picture()), 2u);  // the failures stored nothing
+}
+
+// Several files are imported in turn, each reported by its name; one that cannot be read says
+// the system's reason and keeps none of the others out.
+TEST(SimulatorImport, SeveralFilesAreEachReportedAndAnUnreadableOneSaysWhy) {
+    Device::useTemporaryFolder();
+    TemporaryFolder folder;
+    std::vector<std::string> args{fixture("server-4.0.vcf"), folder.file("missing.vcf"), fixture("grouped-3.0.vcf")};
+    std::string locked;
+    if (geteuid() != 0) { // root reads every file
+        locked = folder.write("locked.vcf", "BEGIN:VCARD\nVERSION:3.0\nFN:Kept Out\nEND:VCARD\n");
+        chmod(locked.c_str(), 0);
+        args.push_back(locked);
+    }
+    CommandRun r = import(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(fixture("server-4.0.vcf") + ": 1 contact, 3 groups imported into the default source"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(fixture("grouped-3.0.vcf") + ": 1 contact"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("cannot read " + folder.file("missing.vcf") + ": No such file or directory"),
+              std::string::npos) << r.err;
+    if (!locked.empty()) {
+        EXPECT_NE(r.err.find("cannot read " + locked + ": Permission denied"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(countPeople(picture()), 2u) << "both readable files came in";
 }
 
 TEST(SimulatorExport, ContactsAndGroupsComeBackOnAnotherDevice) {
@@ -168,7 +196,7 @@ TEST(SimulatorExport, ContactsAndGroupsComeBackOnAnotherDevice) {
     EXPECT_NE(file.out.find("Exported 335 contacts and 8 groups to"), std::string::npos) << file.out;
     CommandRun dir = exportTo({folder.file("backup/today")});
     ASSERT_EQ(dir.status, 0) << dir.err;
-    EXPECT_NE(dir.out.find("calendars are not supported yet"), std::string::npos) << dir.out;
+    EXPECT_NE(dir.out.find("Exported the calendar \"Calendar\" to"), std::string::npos) << dir.out;
     EXPECT_EQ(readFile(folder.file("backup/today/contacts.vcf")), readFile(folder.file("all.vcf")));
 
     Device::useTemporaryFolder();
@@ -203,7 +231,9 @@ TEST(SimulatorExport, RefusesWhatItCannotDo) {
         {{"--bogus", "x"}, 2, "usage:"},
         {{"--contacts", folder.file("no/such/folder/c.vcf")}, 1, "cannot write"},
         {{blocker + "/sub"}, 1, "cannot create the folder"},
-        {{"--calendars", folder.file("c.ics")}, 1, "calendars are not supported yet"},
+        {{"--calendars", folder.file("c.ics")}, 2, "usage:"},
+        {{"--calendar", "No such calendar", folder.file("c.ics")}, 1, "no calendar or reminder list named"},
+        {{"--calendar", "", folder.file("c.ics")}, 2, "the calendar name is empty"},
     };
     for (const auto& c : cases) {
         CommandRun r = exportTo(c.args);

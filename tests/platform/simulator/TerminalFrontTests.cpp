@@ -1,8 +1,21 @@
-// The terminal front reads commands from its input and shows the screen after each one.
+// The terminal front reads commands from its input and shows the screen after each one; the
+// main run loop keeps turning while it waits.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <poll.h>
+#include <termios.h>
+#include <streambuf>
+#include <thread>
 #include <unistd.h>
+#include "foundation/NSThread.h"
 #include "platform/uikit/TestApplication.h"
-#include "simulator/ScriptFront.h"
+#include "simulator/TerminalFront.h"
+#include "support/SimulatorRun.h"
+#include "support/TemporaryFolder.h"
 
 using namespace testapp;
 
@@ -12,8 +25,15 @@ namespace {
 std::string runTerminal(const std::string& input) {
     int fds[2];
     if (pipe(fds) != 0) return "(no pipe)";
-    if (write(fds[1], input.data(), input.size()) != (ssize_t)input.size()) return "(short write)";
-    close(fds[1]);
+    // Written by another thread: more than a pipe holds may be fed.
+    std::thread feeder([&] {
+        for (size_t done = 0; done < input.size();) {
+            ssize_t n = write(fds[1], input.data() + done, input.size() - done);
+            if (n <= 0) break;
+            done += (size_t)n;
+        }
+        close(fds[1]);
+    });
     int saved = dup(STDIN_FILENO);
     dup2(fds[0], STDIN_FILENO);
     close(fds[0]);
@@ -21,24 +41,214 @@ std::string runTerminal(const std::string& input) {
     testing::internal::CaptureStdout();
     TerminalFront().run();
     std::string out = testing::internal::GetCapturedStdout();
+    feeder.join();
     dup2(saved, STDIN_FILENO);
     close(saved);
     clearerr(stdin);
     return out;
 }
 
-TEST(TerminalFront, ShowsTheScreenAfterEachCommandAndHelpListsThem) {
-    Device::useTemporaryFolder();
-    resetUIKit();
-    auto& app = UIApplication::sharedApplication();
-    app.setDelegate(std::make_shared<AppDelegate>());
-    app.finishLaunching();
+class TerminalFrontTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Device::useTemporaryFolder();
+        resetUIKit();
+        auto& app = UIApplication::sharedApplication();
+        app.setDelegate(std::make_shared<AppDelegate>());
+        app.finishLaunching();
+    }
+    void TearDown() override { resetUIKit(); }
+    ListScreen& contacts() {
+        auto nav = std::static_pointer_cast<UINavigationController>(appDelegate()->tabBarController->viewControllers()[0]);
+        return *std::static_pointer_cast<ListScreen>(nav->viewControllers()[0]);
+    }
+};
+
+TEST_F(TerminalFrontTest, ShowsTheScreenAfterEachCommandAndHelpListsThem) {
     std::string out = runTerminal("row 7 7\nrow 0 1\nhelp\nquit\ntab \"Groups\"\n");
     EXPECT_NE(out.find("Navigation: Contacts"), std::string::npos) << out;
     EXPECT_NE(out.find("Name: Carl Dahl"), std::string::npos) << "the screen after the row: " << out;
     EXPECT_NE(out.find("swipe S R"), std::string::npos) << "help: " << out;
     EXPECT_NE(out.find("There is no row 7 7"), std::string::npos) << "a failure is shown and the front goes on";
     EXPECT_EQ(appDelegate()->tabBarController->selectedIndex(), 0u) << "nothing after quit runs";
+}
+
+// The end of a pipe is the end of the run; a last line without its line end still runs.
+TEST_F(TerminalFrontTest, TheEndOfThePipeQuitsAfterTheLastLine) {
+    std::string out = runTerminal("row 0 1\r\ntab \"Groups\"");
+    EXPECT_NE(out.find("Name: Carl Dahl"), std::string::npos) << "a line ending in \\r\\n runs: " << out;
+    EXPECT_EQ(appDelegate()->tabBarController->selectedIndex(), 1u) << out;
+}
+
+// A line holding a NUL byte or longer than the bound is refused whole; the next line runs.
+TEST_F(TerminalFrontTest, LinesWithANulOrPastTheBoundAreRefused) {
+    const std::string longLine = "tab \"" + std::string(TerminalFront::kMaxLineBytes + 10, 'G') + "\"\n";
+    std::string out = runTerminal(std::string("tab \"Gro\0ups\"\n", 14) + longLine + "row 0 2\n");
+    EXPECT_NE(out.find("The line holds a NUL byte; it was not run"), std::string::npos) << out.substr(0, 2000);
+    EXPECT_NE(out.find("The line is longer than 65536 bytes; it was not run"), std::string::npos);
+    EXPECT_EQ(out.find("GGGG"), std::string::npos) << "nothing of the long line is run or echoed";
+    EXPECT_EQ(appDelegate()->tabBarController->selectedIndex(), 0u);
+    EXPECT_NE(out.find("Name: Eva Fisk"), std::string::npos) << "the line after them runs";
+}
+
+// On a terminal libedit edits the line; a NUL byte or a line past the bound never reaches it.
+TEST_F(TerminalFrontTest, OnATerminalLinesWithANulOrPastTheBoundAreRefused) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    // The long line first: while a line runs the terminal is briefly in line mode again.
+    const std::string input = "tab \"" + std::string(TerminalFront::kMaxLineBytes + 10, 'G') + "\"\r" +
+                              std::string("tab \"Gro\0ups\"\r", 14) + "row 0 2\rquit\r";
+    std::thread typist([&] {
+        // Typed once libedit reads keys one by one: a terminal in line mode keeps 4095 bytes a line.
+        termios modes;
+        for (int i = 0; i < 500 && tcgetattr(slave, &modes) == 0 && (modes.c_lflag & ICANON); ++i) usleep(10000);
+        for (size_t done = 0; done < input.size();) {
+            ssize_t n = write(master, input.data() + done, std::min<size_t>(input.size() - done, 512));
+            if (n <= 0) break;
+            done += (size_t)n;
+        }
+    });
+    std::atomic<bool> ended{false};
+    std::thread echoes([&] { // what the terminal shows of itself is read and dropped
+        char buffer[4096];
+        while (!ended) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0 && read(master, buffer, sizeof buffer) <= 0) break;
+        }
+    });
+    int saved = dup(STDIN_FILENO);
+    dup2(slave, STDIN_FILENO);
+    testing::internal::CaptureStdout();
+    TerminalFront().run();
+    std::string out = testing::internal::GetCapturedStdout();
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    typist.join();
+    ended = true;
+    echoes.join();
+    close(slave);
+    close(master);
+    EXPECT_NE(out.find("The line holds a NUL byte; it was not run"), std::string::npos) << out.substr(0, 3000);
+    EXPECT_NE(out.find("The line is longer than 65536 bytes; it was not run"), std::string::npos);
+    EXPECT_EQ(appDelegate()->tabBarController->selectedIndex(), 0u);
+    EXPECT_NE(out.find("Name: Eva Fisk"), std::string::npos) << "the line after them runs";
+}
+
+// A stream that keeps what is written and lets another thread wait for a text in it.
+class WatchedOutput : public std::streambuf {
+public:
+    bool waitFor(const std::string& text, double seconds) {
+        std::unique_lock<std::mutex> g(lock_);
+        return changed_.wait_for(g, std::chrono::duration<double>(seconds),
+                                 [&] { return text_.find(text) != std::string::npos; });
+    }
+    std::string text() {
+        std::lock_guard<std::mutex> g(lock_);
+        return text_;
+    }
+
+private:
+    int_type overflow(int_type c) override {
+        if (c != traits_type::eof()) {
+            std::lock_guard<std::mutex> g(lock_);
+            text_.push_back((char)c);
+        }
+        changed_.notify_all();
+        return c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            text_.append(s, (size_t)n);
+        }
+        changed_.notify_all();
+        return n;
+    }
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::string text_;
+};
+
+// A row starts a job; its result reaches the screen while the front waits for the next line,
+// without a `wait` command.
+TEST_F(TerminalFrontTest, AJobsResultShowsWhileTheFrontWaitsForInput) {
+    contacts().onSelect = [](ListScreen& list, long) {
+        ListScreen* screen = &list;
+        NSThread::detachNewThread([screen] {
+            NSThread::sleepForTimeInterval(0.2);
+            performSelectorOnMainThread([screen] {
+                screen->rows = {"Found 3 duplicates"};
+                screen->tableView()->reloadData();
+            }, false);
+        });
+    };
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    WatchedOutput watched;
+    std::ostream out(&watched);
+    std::atomic<bool> sawResult{false};
+    std::thread typist([&] {
+        std::string line = "row 0 0\n";
+        if (write(fds[1], line.data(), line.size()) != (ssize_t)line.size()) return;
+        sawResult = watched.waitFor("Found 3 duplicates", 10);
+        line = "quit\n";
+        if (write(fds[1], line.data(), line.size()) != (ssize_t)line.size()) return;
+        close(fds[1]);
+    });
+    TerminalFront(fds[0], out).run();
+    typist.join();
+    close(fds[0]);
+    EXPECT_TRUE(sawResult) << watched.text();
+}
+
+// Without a display `run` takes the terminal front, also from a pipe; the end of the input ends
+// the application as quit does.
+TEST(TerminalRun, APipedRunPrintsTheScreenAndEndsAtTheEndOfInput) {
+    resetUIKit();
+    registerMainInterface();
+    TemporaryFolder folder;
+    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    std::string wayland = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string input = "row 0 1\ndump\n"; // no quit
+    ASSERT_EQ(write(fds[1], input.data(), input.size()), (ssize_t)input.size());
+    close(fds[1]);
+    int saved = dup(STDIN_FILENO);
+    dup2(fds[0], STDIN_FILENO);
+    close(fds[0]);
+    SimulatorRun run = runSimulator({"run", "--device", folder.file("device")});
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+    if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Name: Carl Dahl"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+    ASSERT_NE(appDelegate(), nullptr);
+    EXPECT_EQ(appDelegate()->events.back(), "willTerminate");
+    UIInterfaceBuilderRegistry::unregisterBuilder("MainWindow");
+    resetUIKit();
+}
+
+// The headless front is chosen by name only, and says that it reads nothing and how it ends.
+TEST(TerminalRun, TheHeadlessFrontSaysItReadsNoInput) {
+    resetUIKit();
+    registerMainInterface();
+    TemporaryFolder folder;
+    NSRunLoop::mainRunLoop().post([] { UIApplication::sharedApplication().terminate(); });
+    SimulatorRun run = runSimulator({"run", "--front", "headless", "--device", folder.file("device")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("the headless front reads no input; it runs until it is interrupted (Ctrl-C)"),
+              std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    UIInterfaceBuilderRegistry::unregisterBuilder("MainWindow");
     resetUIKit();
 }
 

@@ -23,6 +23,7 @@ TEST(SimulatorCommandLine, OptionsComeInAnyOrder) {
         {{}, "run", "", "", "", "", false, {}},
         {{"--tablet", "script", "s.txt", "--device", "/d"}, "script", "s.txt", "/d", "", "", true, {}},
         {{"--language", "ja", "run", "--system-version", "5.1"}, "run", "", "", "5.1", "ja", false, {}},
+        {{"--system-version", "7.1.2"}, "run", "", "", "7.1.2", "", false, {}},
         {{"import", "a.vcf", "--device", "/d", "b.ics"}, "import", "", "/d", "", "", false, {"a.vcf", "b.ics"}},
     };
     for (const auto& c : cases) {
@@ -42,7 +43,10 @@ TEST(SimulatorCommandLine, OptionsComeInAnyOrder) {
 TEST(SimulatorCommandLine, BadCommandLinesSayWhatIsWrong) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--device"}, "--device needs a folder"},
-        {{"--system-version", "six"}, "--system-version needs a version"},
+        {{"--system-version", "six"}, "--system-version needs a version of one to three numbers joined by dots"},
+        {{"--system-version", "6.0.1.2"}, "--system-version needs a version"},
+        {{"--system-version", "1000"}, "--system-version needs a version"},
+        {{"--system-version", "6..0"}, "--system-version needs a version"},
         {{"--language", "j;rm"}, "--language needs a language code"},
         {{"--front", "web"}, "--front is one of"},
         {{"--colour"}, "unknown option --colour"},
@@ -69,6 +73,11 @@ TEST(SimulatorCommandLine, HelpPrintsTheUsageAndStartsNothing) {
         EXPECT_EQ(out.rfind("usage: quillbook", 0), 0u) << out;
         for (const char* option : {"--device DIR", "--tablet", "--system-version", "--language", "--front", "--demo"})
             EXPECT_NE(out.find(std::string("\n  ") + option), std::string::npos) << option << " is explained: " << out;
+        // What the options accept and what a pipe does are said as they are.
+        for (const char* said : {"one to three numbers joined by dots", "one a line from a pipe or a file",
+                                 "the end\n                           of the input quits",
+                                 "headless (reads no input", "import FILE.vcf..."})
+            EXPECT_NE(out.find(said), std::string::npos) << said << ": " << out;
     }
 }
 

@@ -1,6 +1,8 @@
 // Button numbering of alerts and action sheets, and the delegate calls of a choice.
 #include <gtest/gtest.h>
 #include "TestApplication.h"
+#include "uikit/UIAutomation.h"
+#include "uikit/UIRenderer.h"
 #include "uikit/UITextField.h"
 
 using namespace testapp;
@@ -131,6 +133,46 @@ TEST_F(AlertTest, ASheetOnATabletShowsNoCancelButton) {
     sheet->tapButtonAtIndex(0);
     EXPECT_EQ(r.calls, (std::vector<std::string>{"clicked 0", "willDismiss 0", "didDismiss 0"}));
     EXPECT_FALSE(sheet->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// The screen's text lists an alert's and a sheet's buttons as they are drawn, top to bottom and
+// left to right, whatever their indexes.
+TEST_F(AlertTest, TheScreenTextListsButtonsInTheOrderTheyAreDrawn) {
+    struct Case {
+        bool sheet;
+        std::optional<std::string> cancel, destructive;
+        std::vector<std::string> others;
+        const char* listed;
+    };
+    const std::vector<Case> cases = {
+        {false, "Don't show me again", std::nullopt, {"OK", "Cancel"}, "Buttons: [OK] [Cancel] [Don't show me again]"},
+        {false, "Cancel", std::nullopt, {"OK"}, "Buttons: [Cancel] [OK]"},
+        {false, std::nullopt, std::nullopt, {"Yes", "No"}, "Buttons: [Yes] [No]"},
+        {true, "Cancel", "Remove", {"Backup first"}, "Buttons: [Remove] [Backup first] [Cancel]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.listed);
+        resetUIKit();
+        auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+        window->makeKeyAndVisible();
+        Ref<UIView> overlay;
+        if (c.sheet) {
+            auto s = UIActionSheet::make(std::string("T"), nullptr, c.cancel, c.destructive, c.others);
+            s->showInView(window.get());
+            overlay = s;
+        } else {
+            auto a = UIAlertView::make(std::string("T"), std::nullopt, nullptr, c.cancel, c.others);
+            a->show();
+            overlay = a;
+        }
+        const std::string text = UIAutomation::screenText();
+        EXPECT_NE(text.find(std::string(c.listed) + "\n"), std::string::npos) << text;
+        for (CGRect f : UIRenderer::overlayButtonFrames(*overlay)) EXPECT_FALSE(CGRectIsEmpty(f)) << "every button is drawn";
+    }
 }
 
 } // namespace

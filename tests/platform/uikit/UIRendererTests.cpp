@@ -202,6 +202,30 @@ TEST(UIRendererTests, BadgesAndBarItemsAreRecordedWithTheirTexts) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Merge"), texts.end());
 }
 
+// The More tab of a tab bar with more tabs than slots shows its image above its title, as the
+// other tabs do.
+TEST(UIRendererTests, TheMoreTabShowsItsImage) {
+    resetUIKit();
+    auto tabs = std::make_shared<UITabBarController>();
+    tabs->init();
+    tabs->setViewControllers(makeTabs({"A", "B", "C", "D", "E", "F", "G"}));
+    ASSERT_TRUE(tabs->hasMoreTab());
+    UITabBar& bar = *tabs->tabBar();
+    bar.setFrame(CGRectMake(0, 0, 320, 49));
+    auto rec = CGContext::createRecording(CGSizeMake(320, 49));
+    UIRenderer::renderView(rec.get(), bar);
+    const CGRect more = UIRenderer::tabBarItemFrames(bar).back();
+    bool image = false, title = false;
+    for (auto& r : rec->records()) {
+        if (!CGRectIntersectsRect(r.rect, more)) continue;
+        if (r.kind == CGDrawingRecord::Kind::Image && r.imageName == "more") image = true;
+        if (r.kind == CGDrawingRecord::Kind::Text && r.text == "More") title = true;
+    }
+    EXPECT_TRUE(image);
+    EXPECT_TRUE(title);
+    resetUIKit();
+}
+
 TEST(UIRendererTests, ToolbarSpacesPushItemsApart) {
     UIToolbar bar(CGRectMake(0, 0, 320, 44));
     auto a = UIBarButtonItem::itemWithTitle(std::string("Find"), UIBarButtonItemStyleBordered);
@@ -793,3 +817,62 @@ TEST(UIRendererTests, ALongSectionIndexKeepsBelowTheHeaderAndElidesLetters) {
         EXPECT_FALSE(textRecord(without, letters.titles.back()));
     }
 }
+
+namespace {
+
+// The columns (points) between the leftmost and the rightmost dark pixel of a band.
+CGFloat inkWidth(const Ref<UIImage>& img, CGRect band) {
+    CGFloat left = -1, right = -1;
+    for (CGFloat x = band.origin.x; x < CGRectGetMaxX(band); x += 0.5)
+        for (CGFloat y = band.origin.y; y < CGRectGetMaxY(band); y += 0.5)
+            if (brightness(px(img, x, y)) < 100) {
+                if (left < 0) left = x;
+                right = x;
+                break;
+            }
+    return left < 0 ? 0 : right - left + 0.5;
+}
+
+// A sheet's button titles show whole: a tablet's sheet grows to its longest title within the
+// screen; where it cannot (a phone's), a title is set smaller down to a floor, and only a title
+// longer than that is cut.
+TEST(UIRendererTests, SheetButtonsFitTheirTitles) {
+    const std::vector<std::string> titles = {"Exact Duplicates", "Contacts Without Phone Numbers",
+                                             "Contacts Without Email Addresses", "Contacts Without Name & Email & Phone"};
+    for (DeviceIdiom idiom : {DeviceIdiom::Tablet, DeviceIdiom::Phone}) {
+        SCOPED_TRACE(idiom == DeviceIdiom::Tablet ? "tablet" : "phone");
+        Device::useTemporaryFolder();
+        Device::current().setIdiom(idiom);
+        resetUIKit();
+        auto sheet = UIActionSheet::make(std::string("Find"), nullptr, std::string("Cancel"), std::nullopt, titles);
+        sheet->showInView(nullptr);
+        CGRect screen = UIScreen::mainScreen().bounds();
+        auto img = render(*sheet, screen.size, 2);
+        auto frames = UIRenderer::overlayButtonFrames(*sheet);
+        for (size_t i = 0; i < titles.size(); ++i) {
+            SCOPED_TRACE(titles[i]);
+            CGRect f = sheet->convertRectToView(frames[i], nullptr);
+            EXPECT_GE(f.origin.x, 0);
+            EXPECT_LE(CGRectGetMaxX(f), screen.size.width);
+            const CGFloat room = f.size.width - 12;
+            CGFloat size = 17;
+            while (size > 13 && sizeWithFont(titles[i], UIFont::boldSystemFontOfSize(size)).width > room) --size;
+            const CGFloat whole = sizeWithFont(titles[i], UIFont::boldSystemFontOfSize(size)).width;
+            if (idiom == DeviceIdiom::Tablet) {
+                EXPECT_EQ(size, 17) << "the sheet grew instead";
+            }
+            const CGFloat ink = inkWidth(img, CGRectMake(f.origin.x, CGRectGetMidY(f) - 8, f.size.width, 16));
+            if (whole <= room) {
+                EXPECT_NEAR(ink, whole, 4) << "shown whole, at " << size << " points";
+            } else {
+                EXPECT_LE(ink, room + 1) << "cut within its button";
+                EXPECT_EQ(size, 13) << "cut only at the smallest size";
+            }
+        }
+        sheet->dismissWithClickedButtonIndexAnimated(0, false);
+    }
+    Device::current().setIdiom(DeviceIdiom::Phone);
+    resetUIKit();
+}
+
+} // namespace

@@ -112,6 +112,7 @@ struct Screen : UITableViewDataSource, UITableViewDelegate, UISearchDisplayDeleg
     }
     void searchBarTextDidBeginEditing(UISearchBar&) override { calls.push_back("bar didBegin"); }
     void searchBarTextDidChange(UISearchBar&, const std::string& t) override { calls.push_back("bar changed " + t); }
+    void searchBarTextDidEndEditing(UISearchBar&) override { calls.push_back("bar didEnd"); }
     void searchBarCancelButtonClicked(UISearchBar&) override { calls.push_back("bar cancel"); }
 };
 
@@ -151,7 +152,10 @@ TEST(UISearchDisplayController, ResultsTableAsksTheSameDataSource) {
     ASSERT_EQ(results.numberOfRowsInSection(0), 2);
     EXPECT_EQ(results.cellForRowAtIndexPath({0, 1})->textLabel()->text(), "Anton");
     EXPECT_EQ(table->numberOfRowsInSection(0), 4) << "the contents table keeps the whole list";
-    results.tapRowAtIndexPath({0, 1});
+    // A touch on a result ends the typing first, then reaches the results table's delegate.
+    ASSERT_TRUE(results.tapRowAtIndexPath({0, 1}));
+    EXPECT_FALSE(bar->isFirstResponder());
+    EXPECT_TRUE(search.isActive()) << "the results stay until Cancel";
     bar->tapScopeButtonAtIndex(1);
     bar->tapCancelButton();
     EXPECT_FALSE(search.isActive());
@@ -160,8 +164,26 @@ TEST(UISearchDisplayController, ResultsTableAsksTheSameDataSource) {
     EXPECT_FALSE(bar->isFirstResponder());
     EXPECT_EQ(screen.calls, (std::vector<std::string>{
         "didLoad", "willBegin", "didBeginSearch", "bar didBegin", "bar changed A", "reload for A",
-        "bar changed An", "reload for An", "results row 1", "reload for scope 1", "bar cancel", "willEnd",
+        "bar changed An", "reload for An", "bar didEnd", "results row 1", "reload for scope 1", "bar cancel", "willEnd",
         "didEndSearch"}));
+}
+
+// A touch on a row of a table whose header is a search bar being typed in ends the typing
+// before the row's delegate hears of it.
+TEST(UISearchBar, ATouchOnARowEndsTheTypingInTheTablesSearchBar) {
+    Screen screen;
+    auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 480));
+    screen.contents = table.get();
+    table->setDataSource(&screen);
+    table->setDelegate(&screen);
+    auto bar = std::make_shared<UISearchBar>(CGRectMake(0, 0, 320, 44));
+    bar->delegate = &screen;
+    table->setTableHeaderView(bar);
+    bar->tap();
+    bar->insertText("A");
+    ASSERT_TRUE(table->tapRowAtIndexPath({0, 2}));
+    EXPECT_FALSE(bar->isFirstResponder());
+    EXPECT_EQ(screen.calls, (std::vector<std::string>{"bar didBegin", "bar changed A", "bar didEnd", "contents row 2"}));
 }
 
 } // namespace

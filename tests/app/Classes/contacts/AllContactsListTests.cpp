@@ -108,6 +108,23 @@ TEST_F(AllContacts, WhileFilteredATapOpensTheFilteredContactAndASwipeRemovesItEv
     EXPECT_EQ(selection(), std::vector<ABRecordID>{ids[0]}) << "a deleted contact leaves the selection";
 }
 
+// A tap on a row while the text is typed ends the typing, as the keyboard goes away, and opens
+// the tapped contact of the filtered rows.
+TEST_F(AllContacts, ATapWhileTypingEndsTheTypingAndOpensTheFilteredContact) {
+    auto ids = seed(kFive);
+    openTab();
+    search("Dahl");
+    ASSERT_FALSE(tab().navigationItem()->leftBarButtonItem()->enabled) << "typing disables the buttons";
+    ASSERT_TRUE(UIAutomation::tapRow(0, 0));
+    auto* viewer = dynamic_cast<myPersonViewController*>(tab().navigationController()->topViewController());
+    ASSERT_NE(viewer, nullptr) << UIAutomation::screenText();
+    EXPECT_EQ(ABRecordGetRecordID(viewer->displayedPerson), ids[2]);
+    EXPECT_FALSE(tab().theSearchBar->isFirstResponder());
+    ASSERT_TRUE(UIAutomation::goBack());
+    EXPECT_EQ(shownSections(), std::vector<std::string>{"C: Carl Dahl"}) << "the filtered rows stay";
+    EXPECT_TRUE(tab().navigationItem()->leftBarButtonItem()->enabled);
+}
+
 TEST_F(AllContacts, ARowSwipedOpenCannotBeSelectedAndAddWaits) {
     seed(kFive);
     openTab();

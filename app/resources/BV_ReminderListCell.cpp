@@ -1,0 +1,27 @@
+// The interface files of the reminder row. "BV_ReminderListCell" fills the cell that loads it
+// (its owner) and hands back the row's view; the phone and tablet files make a whole cell for a
+// table's registration.
+#include "reminders/BV_ReminderListCell.h"
+#include "uikit/UINib.h"
+#include "uikit/UIScreen.h"
+
+namespace {
+
+UINibObjects buildRow(UIResponder* owner, bool tablet) {
+    const CGFloat width = tablet ? 768 : 320;
+    if (auto* cell = dynamic_cast<BV_ReminderListCell*>(owner))
+        return {BV_ReminderListCell::buildContent(*cell, width, tablet)};
+    auto cell = std::make_shared<BV_ReminderListCell>(UITableViewCellStyleDefault, "ReminderListCell");
+    cell->setFrame(CGRectMake(0, 0, width, 44));
+    cell->contentView()->addSubview(BV_ReminderListCell::buildContent(*cell, width, tablet));
+    return {cell};
+}
+
+UIInterfaceBuilderRegistration rowFile(BV_ReminderListCell::kNibName,
+                                       [](UIResponder* owner, const PlistValue&) { return buildRow(owner, false); });
+UIInterfaceBuilderRegistration phoneFile(BV_ReminderListCell::kPhoneNibName,
+                                         [](UIResponder* owner, const PlistValue&) { return buildRow(owner, false); });
+UIInterfaceBuilderRegistration tabletFile(BV_ReminderListCell::kTabletNibName,
+                                          [](UIResponder* owner, const PlistValue&) { return buildRow(owner, true); });
+
+} // namespace

@@ -1,0 +1,190 @@
+// The event store on generated calendars: a year's fetch of 10,000 events of which 500 repeat
+// (about 35,000 occurrences) against a plain read of the same rows into events, a week's fetch
+// (only the rows that can overlap it are read), the import of 10,000 events against
+// python3-icalendar parsing the same file, and a commit of 1,000 changes among 50,000 events.
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include "eventkit/EKInternal.h"
+#include "eventkit/EventKit.h"
+#include "foundation/Device.h"
+#include "foundation/NSTimeZone.h"
+
+namespace {
+
+NSDate day(int dayOfYear, int hour) {
+    // 2026-01-01 00:00 Berlin is 2025-12-31 23:00 UTC.
+    return NSDate::dateWithTimeIntervalSinceReferenceDate(788914800.0 + dayOfYear * 86400.0 + hour * 3600.0);
+}
+
+// 10,000 events over 2026 in two calendars; every 20th repeats (daily, weekly on two days or
+// weekly), giving about 35,000 occurrences in the year.
+void fill(const Ref<EKEventStore>& store, int events, int repeatEvery) {
+    auto cal = store->defaultCalendarForNewEvents();
+    for (int i = 0; i < events; ++i) {
+        auto e = EKEvent::eventWithEventStore(store);
+        e->title = "Event " + std::to_string(i % 3000);
+        e->calendar = cal;
+        e->startDate = day(i % 365, 8 + i % 10);
+        e->endDate = e->startDate.dateByAddingTimeInterval(3600);
+        if (repeatEvery > 0 && i % repeatEvery == 0) {
+            int kind = (i / repeatEvery) % 4;
+            if (kind == 0)
+                e->setRecurrenceRules({EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
+                    EKRecurrenceFrequencyDaily, 2, EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(120))});
+            else if (kind == 1)
+                e->setRecurrenceRules({EKRecurrenceRule::initRecurrenceWithFrequencyIntervalDaysOfTheWeekDaysOfTheMonthMonthsOfTheYearWeeksOfTheYearDaysOfTheYearSetPositionsEnd(
+                    EKRecurrenceFrequencyWeekly, 1, {EKRecurrenceDayOfWeek::dayOfWeek(EKMonday), EKRecurrenceDayOfWeek::dayOfWeek(EKThursday)},
+                    {}, {}, {}, {}, {}, std::nullopt)});
+            else
+                e->setRecurrenceRules({EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
+                    EKRecurrenceFrequencyWeekly, 1, std::nullopt)});
+        }
+        store->saveEventSpanCommitError(e, EKSpanFutureEvents, false);
+    }
+    store->commit();
+}
+
+void useCalendar(int events) {
+    static std::map<int, std::string> folders;
+    auto it = folders.find(events);
+    if (it != folders.end()) {
+        Device::useFolder(it->second);
+        return;
+    }
+    Device::useTemporaryFolder();
+    Device::current().setTimeZoneName("Europe/Berlin");
+    NSTimeZone::setDefaultTimeZone(nullptr);
+    Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+    Device::current().setAccessStatus("reminders", AccessStatus::Authorized);
+    fill(EKEventStore::make(), events, 20);
+    folders[events] = Device::current().folder();
+}
+
+// Per returned event: the year's fetch with expansion.
+void BM_YearFetch(benchmark::State& state) {
+    useCalendar(10000);
+    auto store = EKEventStore::make();
+    auto p = store->predicateForEventsWithStartDateEndDateCalendars(day(0, 0), day(365, 0), std::nullopt);
+    size_t n = 0;
+    for (auto _ : state) {
+        auto events = store->eventsMatchingPredicate(p);
+        n = events.size();
+        benchmark::DoNotOptimize(events);
+    }
+    state.counters["events"] = (double)n;
+    state.counters["per_event"] = benchmark::Counter((double)n, benchmark::Counter::kIsIterationInvariantRate |
+                                                                    benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_YearFetch)->Unit(benchmark::kMillisecond);
+
+// Per row: the same 10,000 rows read into events, without expansion.
+void BM_PlainReadOfTheRows(benchmark::State& state) {
+    useCalendar(10000);
+    auto store = EKEventStore::make();
+    auto cals = store->calendarsForEntityType(EKEntityTypeEvent);
+    size_t n = 0;
+    for (auto _ : state) {
+        auto rows = EKExportEvents(*store, cals);
+        n = rows.singles.size() + rows.series.size();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["events"] = (double)n;
+    state.counters["per_event"] = benchmark::Counter((double)n, benchmark::Counter::kIsIterationInvariantRate |
+                                                                    benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlainReadOfTheRows)->Unit(benchmark::kMillisecond);
+
+void BM_WeekFetch(benchmark::State& state) {
+    useCalendar(10000);
+    auto store = EKEventStore::make();
+    auto p = store->predicateForEventsWithStartDateEndDateCalendars(day(180, 0), day(187, 0), std::nullopt);
+    size_t n = 0;
+    for (auto _ : state) {
+        auto events = store->eventsMatchingPredicate(p);
+        n = events.size();
+        benchmark::DoNotOptimize(events);
+    }
+    state.counters["events"] = (double)n;
+}
+BENCHMARK(BM_WeekFetch)->Unit(benchmark::kMillisecond);
+
+std::string importFile() {
+    static std::string path;
+    if (!path.empty()) return path;
+    useCalendar(10000);
+    std::string text;
+    EKEventStoreBeginOwnerAccess();
+    EKICalendarExportCalendar(EKEventStore::make(), "Calendar", &text);
+    EKEventStoreEndOwnerAccess();
+    path = Device::current().folder() + "/ten-thousand.ics";
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// Seconds python3-icalendar takes for Calendar.from_ical of the file, timed in Python.
+double pythonSeconds(const std::string& path) {
+    std::string cmd = "/usr/bin/python3 -c \"import sys,time,icalendar\n"
+                      "d=open(sys.argv[1],'rb').read()\nbest=1e9\n"
+                      "for i in range(3):\n  t=time.perf_counter(); icalendar.Calendar.from_ical(d); best=min(best,time.perf_counter()-t)\n"
+                      "print(best)\" " + path;
+    double s = -1;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        if (std::fscanf(p, "%lf", &s) != 1) s = -1;
+        pclose(p);
+    }
+    return s;
+}
+
+void BM_Import10000(benchmark::State& state) {
+    std::string path = importFile();
+    double python = pythonSeconds(path);
+    double total = 0;
+    long runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Device::useTemporaryFolder();
+        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+        Device::current().setAccessStatus("reminders", AccessStatus::Authorized);
+        auto store = EKEventStore::make();
+        state.ResumeTiming();
+        auto t = std::chrono::steady_clock::now();
+        EKICalendarImportOptions o;
+        o.calendarName = "Imported";
+        EKICalendarImportFile(store, path, o, nullptr);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+        ++runs;
+    }
+    state.counters["python_from_ical_s"] = python;
+    state.counters["ratio_to_python"] = python > 0 ? (total / runs) / python : -1;
+}
+BENCHMARK(BM_Import10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Commit1000Of50000(benchmark::State& state) {
+    useCalendar(50000);
+    auto store = EKEventStore::make();
+    auto events = store->eventsMatchingPredicate(
+        store->predicateForEventsWithStartDateEndDateCalendars(day(100, 0), day(130, 0), std::nullopt));
+    std::vector<Ref<EKEvent>> singles;
+    for (auto& e : events)
+        if (!e->hasRecurrenceRules() && singles.size() < 1000) singles.push_back(e);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (auto& e : singles) {
+            e->title = "Changed " + std::to_string(round);
+            store->saveEventSpanCommitError(e, EKSpanThisEvent, false);
+        }
+        ++round;
+        state.ResumeTiming();
+        store->commit();
+    }
+    state.counters["changes"] = (double)singles.size();
+}
+BENCHMARK(BM_Commit1000Of50000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

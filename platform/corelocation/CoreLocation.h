@@ -1,0 +1,3 @@
+#pragma once
+// Everything of the CoreLocation layer.
+#include "corelocation/CLLocation.h"

@@ -1,0 +1,23 @@
+#include "eventkit/EKEvent.h"
+
+Ref<EKEvent> EKEvent::copy() const {
+    auto e = std::make_shared<EKEvent>(*this);
+    e->forgetStoredIdentity();
+    e->eventIdentifier_.reset();
+    e->occurrenceDate_.reset();
+    e->detached_ = false;
+    e->birthdayPersonID_ = -1;
+    e->seriesRowID = 0;
+    return e;
+}
+
+EKEvent::OccurrenceKey EKEvent::occurrenceKey() const {
+    return {eventIdentifier_ ? *eventIdentifier_ : localIdentifier_, occurrenceDate()};
+}
+
+NSComparisonResult EKEvent::compareStartDateWithEvent(const EKEvent& other) const {
+    if (startDate < other.startDate) return NSOrderedAscending;
+    if (other.startDate < startDate) return NSOrderedDescending;
+    if (allDay != other.allDay) return allDay ? NSOrderedAscending : NSOrderedDescending;
+    return NSOrderedSame;
+}

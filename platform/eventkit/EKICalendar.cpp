@@ -1,0 +1,1061 @@
+// iCalendar files in and out of the store.
+//
+// Reading: the file is unfolded into content lines that remember their physical line, the
+// BEGIN/END structure is checked, and each property of an event, to-do or alarm is read by
+// libical on its own, so an error names the line it is on. Zones: a TZID that names a zone of
+// the time-zone database is used as it is; any other needs its VTIMEZONE in the file, which ICU
+// reads to place the times, and the event keeps the database zone that matches it (its
+// X-LIC-LOCATION, the end of its name, or the same offsets), else a fixed offset. Everything is
+// read before anything is stored; the items are then saved without committing and committed
+// once, so a broken file stores nothing.
+//
+// Writing: libical builds and folds the text; zones are written as VTIMEZONE by ICU, from the
+// year of the zone's first event on. The output depends only on the stored items.
+#include "eventkit/EKICalendar.h"
+#include <libical/ical.h>
+#include <unicode/basictz.h>
+#include <unicode/calendar.h>
+#include <unicode/vtzone.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include "eventkit/EKEventStore.h"
+#include "eventkit/EKInternal.h"
+#include "foundation/NSFileManager.h"
+#include "foundation/NSTimeZone.h"
+
+namespace {
+
+struct Line {
+    int number = 0; // physical line where it starts
+    std::string text;
+    std::string name; // upper-cased property name
+};
+
+struct Block {
+    std::string kind; // VEVENT, VTODO, VALARM, VTIMEZONE, ...
+    int begin = 0;
+    std::vector<Line> lines;
+    std::vector<Block> children;
+};
+
+struct ReadError {
+    int line;
+    std::string what;
+};
+
+std::string upper(std::string s) {
+    for (auto& c : s) c = (char)std::toupper((unsigned char)c);
+    return s;
+}
+
+std::string propertyName(const std::string& line) {
+    size_t end = line.find_first_of(";:");
+    return upper(line.substr(0, end));
+}
+
+// Content lines of the text, unfolded, with their first physical line.
+std::vector<Line> unfold(const std::string& text) {
+    std::vector<Line> out;
+    int number = 0;
+    size_t i = 0;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
+    while (i < text.size()) {
+        size_t j = text.find('\n', i);
+        if (j == std::string::npos) j = text.size();
+        std::string physical = text.substr(i, j - i);
+        if (!physical.empty() && physical.back() == '\r') physical.pop_back();
+        ++number;
+        i = j + 1;
+        if (!physical.empty() && (physical[0] == ' ' || physical[0] == '\t') && !out.empty()) {
+            out.back().text += physical.substr(1);
+            continue;
+        }
+        if (physical.empty()) continue;
+        out.push_back({number, physical, ""});
+    }
+    for (auto& l : out) l.name = propertyName(l.text);
+    return out;
+}
+
+bool buildTree(const std::vector<Line>& lines, Block* root, ReadError* error) {
+    std::vector<Block*> stack{root};
+    int last = lines.empty() ? 1 : lines.back().number;
+    for (const auto& l : lines) {
+        if (l.name == "BEGIN") {
+            Block b;
+            b.kind = upper(l.text.substr(6));
+            b.begin = l.number;
+            stack.back()->children.push_back(std::move(b));
+            stack.push_back(&stack.back()->children.back());
+        } else if (l.name == "END") {
+            std::string kind = upper(l.text.substr(4));
+            if (stack.size() == 1 || stack.back()->kind != kind) {
+                *error = {l.number, stack.size() == 1 ? "END:" + kind + " without BEGIN:" + kind
+                                                      : "END:" + kind + " where END:" + stack.back()->kind + " was expected"};
+                return false;
+            }
+            stack.pop_back();
+        } else {
+            if (stack.size() == 1) {
+                *error = {l.number, "text outside of BEGIN:VCALENDAR"};
+                return false;
+            }
+            stack.back()->lines.push_back(l);
+        }
+    }
+    if (stack.size() > 1) {
+        *error = {last, "missing END:" + stack.back()->kind + " (BEGIN:" + stack.back()->kind + " on line " +
+                            std::to_string(stack.back()->begin) + ")"};
+        return false;
+    }
+    return true;
+}
+
+// One property read by libical; owned.
+struct Property {
+    icalproperty* p = nullptr;
+    int line = 0;
+    ~Property() {
+        if (p) icalproperty_free(p);
+    }
+    Property() = default;
+    Property(const Property&) = delete;
+    Property& operator=(const Property&) = delete;
+    Property(Property&& o) noexcept : p(o.p), line(o.line) { o.p = nullptr; }
+};
+
+std::string parameter(icalproperty* p, icalparameter_kind kind) {
+    icalparameter* par = icalproperty_get_first_parameter(p, kind);
+    if (!par) return "";
+    const char* v = icalparameter_as_ical_string(par);
+    if (!v) return "";
+    std::string s = v;
+    auto eq = s.find('=');
+    s = eq == std::string::npos ? s : s.substr(eq + 1);
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+    return s;
+}
+
+std::string xParameterValue(const Line& l) {
+    auto colon = l.text.find(':');
+    return colon == std::string::npos ? "" : l.text.substr(colon + 1);
+}
+
+// Times of a file: zone names resolved once.
+class Zones {
+public:
+    explicit Zones(const Block& calendar) {
+        for (const auto& c : calendar.children)
+            if (c.kind == "VTIMEZONE") {
+                std::string tzid, location, text = "BEGIN:VTIMEZONE\r\n";
+                addLines(c, &text, &tzid, &location);
+                text += "END:VTIMEZONE\r\n";
+                defined_[tzid] = {text, location, c.begin};
+            }
+    }
+
+    // The store's zone name for a TZID and the ICU zone to place times with; false: unknown.
+    bool resolve(const std::string& tzid, int year, std::string* name, const icu::TimeZone** zone, std::string* why) {
+        auto hit = cache_.find(tzid);
+        if (hit != cache_.end()) {
+            *name = hit->second.name;
+            *zone = hit->second.zone.get();
+            return true;
+        }
+        Resolved r;
+        if (auto z = NSTimeZone::timeZoneWithName(tzid); z && isDatabaseZone(tzid)) {
+            r.name = tzid;
+            r.zone.reset(z->icuTimeZone().clone());
+        } else {
+            auto def = defined_.find(tzid);
+            if (def == defined_.end()) {
+                *why = "unknown time zone " + tzid + " (no VTIMEZONE for it)";
+                return false;
+            }
+            UErrorCode status = U_ZERO_ERROR;
+            icu::VTimeZone* vtz = icu::VTimeZone::createVTimeZone(icu::UnicodeString::fromUTF8(def->second.text), status);
+            if (U_FAILURE(status) || !vtz) {
+                delete vtz;
+                *why = "cannot read the VTIMEZONE of " + tzid;
+                return false;
+            }
+            r.zone.reset(vtz);
+            r.name = matchDatabaseZone(tzid, def->second.location, *vtz, year);
+        }
+        auto& slot = cache_[tzid];
+        slot = std::move(r);
+        *name = slot.name;
+        *zone = slot.zone.get();
+        return true;
+    }
+
+private:
+    struct Defined {
+        std::string text, location;
+        int line;
+    };
+    struct Resolved {
+        std::string name;
+        std::unique_ptr<icu::TimeZone> zone;
+    };
+    std::map<std::string, Defined> defined_;
+    std::map<std::string, Resolved> cache_;
+
+    static void addLines(const Block& b, std::string* text, std::string* tzid, std::string* location) {
+        for (const auto& l : b.lines) {
+            *text += l.text + "\r\n";
+            if (l.name == "TZID" && tzid->empty()) *tzid = xParameterValue(l);
+            if (l.name == "X-LIC-LOCATION") *location = xParameterValue(l);
+        }
+        for (const auto& c : b.children) {
+            *text += "BEGIN:" + c.kind + "\r\n";
+            addLines(c, text, tzid, location);
+            *text += "END:" + c.kind + "\r\n";
+        }
+    }
+
+    static bool isDatabaseZone(const std::string& name) {
+        if (name == "UTC" || name == "GMT") return true;
+        return name.find('/') != std::string::npos && name.front() != '/';
+    }
+
+    // The database zone with the same offsets in the year of its first use.
+    static std::string matchDatabaseZone(const std::string& tzid, const std::string& location, const icu::TimeZone& vtz,
+                                         int year) {
+        auto sameOffsets = [&](const icu::TimeZone& z) {
+            for (int y : {year})
+                for (int month : {1, 4, 7, 10}) {
+                    UDate t = (EKStoredFromWall({y, month, 15, 12, 0, 0}) + NSTimeIntervalSince1970) * 1000.0;
+                    int32_t r1, d1, r2, d2;
+                    UErrorCode s = U_ZERO_ERROR;
+                    vtz.getOffset(t, false, r1, d1, s);
+                    z.getOffset(t, false, r2, d2, s);
+                    if (U_FAILURE(s) || r1 + d1 != r2 + d2) return false;
+                }
+            return true;
+        };
+        auto accept = [&](const std::string& name) {
+            if (name.empty() || !isDatabaseZone(name)) return false;
+            auto z = NSTimeZone::timeZoneWithName(name);
+            return z && sameOffsets(z->icuTimeZone());
+        };
+        if (accept(location)) return location;
+        // "/example.org/20260101_1/Europe/Berlin": the last two parts.
+        auto slash = tzid.rfind('/');
+        if (slash != std::string::npos && slash > 0) {
+            auto before = tzid.rfind('/', slash - 1);
+            std::string tail = tzid.substr(before == std::string::npos ? 0 : before + 1);
+            if (accept(tail)) return tail;
+        }
+        // The names another system's zones go by.
+        icu::UnicodeString id;
+        UErrorCode ws = U_ZERO_ERROR;
+        icu::TimeZone::getIDForWindowsID(icu::UnicodeString::fromUTF8(tzid), nullptr, id, ws);
+        std::string windows;
+        if (U_SUCCESS(ws)) id.toUTF8String(windows);
+        if (accept(windows)) return windows;
+        for (const auto& name : NSTimeZone::knownTimeZoneNames())
+            if (accept(name)) return name;
+        int32_t raw, dst;
+        UErrorCode s = U_ZERO_ERROR;
+        vtz.getOffset(icu::Calendar::getNow(), false, raw, dst, s);
+        auto fixed = NSTimeZone::timeZoneForSecondsFromGMT(raw / 1000);
+        return fixed ? fixed->name() : "UTC";
+    }
+};
+
+// A time of a property, as the store keeps it.
+struct Time {
+    double stored = 0; // stored time (a moment for zoned, a clock time read as UTC for floating)
+    std::string tz;    // "" floating
+    bool isDate = false;
+    EKWall wall{};
+};
+
+double wallOf(const icaltimetype& t) {
+    return EKStoredFromWall({t.year, t.month, t.day, t.is_date ? 0 : t.hour, t.is_date ? 0 : t.minute,
+                             t.is_date ? 0 : t.second});
+}
+
+bool readTime(icalproperty* p, icaltimetype t, Zones& zones, Time* out, std::string* why) {
+    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t) || t.month < 1 || t.month > 12 || t.day < 1 ||
+        t.day > icaltime_days_in_month(t.month, t.year)) {
+        *why = "not a valid date";
+        return false;
+    }
+    out->isDate = t.is_date;
+    out->wall = EKWallFromStored(wallOf(t));
+    double wall = wallOf(t);
+    if (t.is_date) {
+        out->tz = "";
+        out->stored = wall;
+        return true;
+    }
+    if (icaltime_is_utc(t)) {
+        out->tz = "UTC";
+        out->stored = wall;
+        return true;
+    }
+    std::string tzid = parameter(p, ICAL_TZID_PARAMETER);
+    if (tzid.empty()) {
+        out->tz = "";
+        out->stored = wall;
+        return true;
+    }
+    std::string name;
+    const icu::TimeZone* zone = nullptr;
+    if (!zones.resolve(tzid, t.year, &name, &zone, why)) return false;
+    UDate local = (wall + NSTimeIntervalSince1970) * 1000.0;
+    int32_t raw = 0, dst = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    if (auto* basic = dynamic_cast<const icu::BasicTimeZone*>(zone))
+        basic->getOffsetFromLocal(local, UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_FORMER, raw, dst, status);
+    else
+        zone->getOffset(local, true, raw, dst, status);
+    out->tz = name;
+    out->stored = wall - (raw + dst) / 1000.0;
+    return true;
+}
+
+NSDate momentOf(const Time& t) { return EKMomentFromStored(t.stored, t.tz); }
+
+// The properties of one component, read and checked.
+struct Component {
+    const Block* block = nullptr;
+    std::vector<Property> props;
+    std::map<std::string, std::vector<const Line*>> xlines; // X- properties of ours, raw
+
+    icalproperty* first(icalproperty_kind kind, int* line = nullptr) const {
+        for (auto& p : props)
+            if (icalproperty_isa(p.p) == kind) {
+                if (line) *line = p.line;
+                return p.p;
+            }
+        return nullptr;
+    }
+    std::vector<const Property*> all(icalproperty_kind kind) const {
+        std::vector<const Property*> out;
+        for (auto& p : props)
+            if (icalproperty_isa(p.p) == kind) out.push_back(&p);
+        return out;
+    }
+};
+
+bool readComponent(const Block& b, Component* c, ReadError* error) {
+    c->block = &b;
+    for (const auto& l : b.lines) {
+        if (l.name == "X-LIC-ERROR") {
+            *error = {l.number, "the file says it holds an error: " + xParameterValue(l)};
+            return false;
+        }
+        if (l.name.rfind("X-", 0) == 0) {
+            c->xlines[l.name].push_back(&l);
+            continue;
+        }
+        // Only what the store keeps is read; other properties are ignored.
+        static const std::set<std::string> kRead = {
+            "DTSTART", "DTEND", "DURATION", "DUE", "SUMMARY", "LOCATION", "DESCRIPTION", "URL", "UID", "RRULE",
+            "EXDATE", "RECURRENCE-ID", "STATUS", "TRANSP", "CREATED", "LAST-MODIFIED", "DTSTAMP", "PRIORITY",
+            "COMPLETED", "TRIGGER"};
+        if (!kRead.count(l.name)) continue;
+        icalerror_clear_errno();
+        icalproperty* p = icalproperty_new_from_string(l.text.c_str());
+        bool bad = !p || icalerrno != ICAL_NO_ERROR;
+        if (p && icalproperty_get_first_parameter(p, ICAL_XLICERRORTYPE_PARAMETER)) bad = true;
+        if (p && icalproperty_isa(p) == ICAL_XLICERROR_PROPERTY) bad = true;
+        icalerror_clear_errno();
+        if (bad) {
+            if (p) icalproperty_free(p);
+            *error = {l.number, "cannot read " + l.name};
+            return false;
+        }
+        if (icalproperty_isa(p) == ICAL_RRULE_PROPERTY) {
+            struct icalrecurrencetype r = icalproperty_get_rrule(p);
+            if (r.freq == ICAL_NO_RECURRENCE || r.freq < ICAL_DAILY_RECURRENCE) {
+                icalproperty_free(p);
+                *error = {l.number, r.freq == ICAL_NO_RECURRENCE ? "cannot read RRULE" : "RRULE repeats more often than daily"};
+                return false;
+            }
+        }
+        Property prop;
+        prop.p = p;
+        prop.line = l.number;
+        c->props.push_back(std::move(prop));
+    }
+    return true;
+}
+
+std::optional<std::string> textOf(const Component& c, icalproperty_kind kind) {
+    icalproperty* p = c.first(kind);
+    if (!p) return std::nullopt;
+    const char* v = icalvalue_get_text(icalproperty_get_value(p));
+    if (kind == ICAL_URL_PROPERTY) v = icalproperty_get_url(p);
+    return std::string(v ? v : "");
+}
+
+bool readAlarms(const Block& item, Zones& zones, const Time& reference, std::vector<Ref<EKAlarm>>* out, ReadError* error) {
+    for (const auto& child : item.children) {
+        if (child.kind != "VALARM") continue;
+        Component a;
+        if (!readComponent(child, &a, error)) return false;
+        int line = child.begin;
+        icalproperty* trig = a.first(ICAL_TRIGGER_PROPERTY, &line);
+        auto alarm = std::make_shared<EKAlarm>();
+        if (trig) {
+            struct icaltriggertype t = icalproperty_get_trigger(trig);
+            if (!icaltime_is_null_time(t.time)) {
+                Time at;
+                std::string why;
+                if (!readTime(trig, t.time, zones, &at, &why)) {
+                    *error = {line, "TRIGGER: " + why};
+                    return false;
+                }
+                alarm->absoluteDate = momentOf(at);
+            } else {
+                alarm->relativeOffset = icaldurationtype_as_int(t.duration);
+            }
+        }
+        auto x = [&](const char* name) -> std::optional<std::string> {
+            auto it = a.xlines.find(name);
+            if (it == a.xlines.end()) return std::nullopt;
+            return xParameterValue(*it->second.front());
+        };
+        if (auto title = x(kEKICalendarAlarmLocationTitle)) {
+            alarm->structuredLocation = EKStructuredLocation::locationWithTitle(*title);
+            if (auto geo = x(kEKICalendarAlarmLocationGeo)) {
+                double lat = 0, lon = 0;
+                if (std::sscanf(geo->c_str(), "%lf;%lf", &lat, &lon) == 2)
+                    alarm->structuredLocation->geoLocation = CLLocation::initWithLatitudeLongitude(lat, lon);
+            }
+            if (auto radius = x(kEKICalendarAlarmLocationRadius)) alarm->structuredLocation->radius = std::atof(radius->c_str());
+        }
+        if (auto prox = x(kEKICalendarAlarmProximity))
+            alarm->proximity = upper(*prox) == "ENTER" ? EKAlarmProximityEnter
+                               : upper(*prox) == "LEAVE" ? EKAlarmProximityLeave
+                                                        : EKAlarmProximityNone;
+        (void)reference;
+        out->push_back(alarm);
+    }
+    return true;
+}
+
+// RRULE text of the store from a property, with UNTIL as a clock time of the item's zone.
+std::string storedRule(icalproperty* p, const Time& start) {
+    struct icalrecurrencetype r = icalproperty_get_rrule(p);
+    if (!icaltime_is_null_time(r.until)) {
+        Time until;
+        until.wall = EKWallFromStored(wallOf(r.until));
+        double wall = wallOf(r.until);
+        if (r.until.is_date) wall += 86399;
+        else if (icaltime_is_utc(r.until) && !start.tz.empty())
+            wall = EKWallOfMoment(wall, *EKZoneOfRow(start.tz)); // UTC to the series' clock
+        else if (icaltime_is_utc(r.until))
+            wall = EKWallOfMoment(wall, *NSTimeZone::defaultTimeZone());
+        EKWall w = EKWallFromStored(wall);
+        r.until = icaltime_null_time();
+        r.until.year = w.year, r.until.month = w.month, r.until.day = w.day;
+        r.until.hour = w.hour, r.until.minute = w.minute, r.until.second = w.second;
+    }
+    char* text = icalrecurrencetype_as_string_r(&r);
+    std::string out = text ? text : "";
+    free(text);
+    return out;
+}
+
+struct ParsedEvent {
+    Ref<EKEvent> event;
+    std::string uid;
+    std::optional<Time> recurrenceID;
+    int line = 0;
+    std::vector<NSDate> exdates;
+};
+
+struct ParsedReminder {
+    Ref<EKReminder> reminder;
+    std::string uid;
+};
+
+NSDateComponents componentsOf(const Time& t) {
+    NSDateComponents c;
+    c.year = t.wall.year, c.month = t.wall.month, c.day = t.wall.day;
+    if (!t.isDate) {
+        c.hour = t.wall.hour, c.minute = t.wall.minute, c.second = t.wall.second;
+        if (!t.tz.empty()) c.timeZone = NSTimeZone::timeZoneWithName(t.tz);
+        if (!t.tz.empty()) {
+            // The clock time in the zone itself.
+            double wall = EKWallOfMoment(t.stored, *EKZoneOfRow(t.tz));
+            EKWall w = EKWallFromStored(wall);
+            c.year = w.year, c.month = w.month, c.day = w.day, c.hour = w.hour, c.minute = w.minute, c.second = w.second;
+        }
+    }
+    return c;
+}
+
+// CREATED, and LAST-MODIFIED (else DTSTAMP), kept with the item.
+void readDates(const Component& c, EKCalendarItem& item) {
+    auto utc = [](icalproperty* p, icaltimetype t) -> std::optional<NSDate> {
+        (void)p;
+        if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t)) return std::nullopt;
+        return NSDate::dateWithTimeIntervalSinceReferenceDate(wallOf(t));
+    };
+    if (icalproperty* p = c.first(ICAL_CREATED_PROPERTY)) item.creationDate_ = utc(p, icalproperty_get_created(p));
+    if (icalproperty* p = c.first(ICAL_LASTMODIFIED_PROPERTY)) item.lastModifiedDate_ = utc(p, icalproperty_get_lastmodified(p));
+    else if (icalproperty* p = c.first(ICAL_DTSTAMP_PROPERTY)) item.lastModifiedDate_ = utc(p, icalproperty_get_dtstamp(p));
+    item.keepDates_ = true;
+}
+
+bool fail(NSError* error, const std::string& path, int line, const std::string& what) {
+    NSErrorSet(error, EKErrorDomain, EKErrorInternalFailure, path + ":" + std::to_string(line) + ": " + what);
+    return false;
+}
+
+bool parseFile(const std::string& path, const std::string& text, const Ref<EKEventStore>& store,
+               std::vector<ParsedEvent>* events, std::vector<ParsedReminder>* reminders, std::string* calName,
+               NSError* error) {
+    Block root;
+    ReadError re{1, ""};
+    if (!buildTree(unfold(text), &root, &re)) return fail(error, path, re.line, re.what);
+    const Block* cal = nullptr;
+    for (const auto& c : root.children)
+        if (c.kind == "VCALENDAR") cal = &c;
+    if (!cal) return fail(error, path, 1, "no BEGIN:VCALENDAR");
+    for (const auto& l : cal->lines)
+        if (l.name == "X-WR-CALNAME") *calName = xParameterValue(l);
+    Zones zones(*cal);
+    std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
+    for (const auto& b : cal->children) {
+        if (b.kind != "VEVENT" && b.kind != "VTODO") continue;
+        Component c;
+        if (!readComponent(b, &c, &re)) return fail(error, path, re.line, re.what);
+        std::string why;
+        int line = b.begin;
+        auto uidText = textOf(c, ICAL_UID_PROPERTY);
+        std::string uid = uidText && !uidText->empty() ? *uidText : EKNewIdentifier();
+        if (b.kind == "VEVENT") {
+            icalproperty* ds = c.first(ICAL_DTSTART_PROPERTY, &line);
+            if (!ds) return fail(error, path, b.begin, "VEVENT without DTSTART");
+            Time start;
+            if (!readTime(ds, icalproperty_get_dtstart(ds), zones, &start, &why)) return fail(error, path, line, "DTSTART: " + why);
+            Time end = start;
+            int endLine = line;
+            if (icalproperty* de = c.first(ICAL_DTEND_PROPERTY, &endLine)) {
+                if (!readTime(de, icalproperty_get_dtend(de), zones, &end, &why)) return fail(error, path, endLine, "DTEND: " + why);
+            } else if (icalproperty* du = c.first(ICAL_DURATION_PROPERTY, &endLine)) {
+                end.stored = start.stored + icaldurationtype_as_int(icalproperty_get_duration(du));
+            } else if (start.isDate) {
+                end.stored = start.stored + 86400;
+            }
+            if (momentOf(end) < momentOf(start)) return fail(error, path, endLine, "the event ends before it starts");
+            auto e = EKEvent::eventWithEventStore(store);
+            e->externalIdentifier_ = uid;
+            readDates(c, *e);
+            e->title = textOf(c, ICAL_SUMMARY_PROPERTY).value_or("");
+            e->location = textOf(c, ICAL_LOCATION_PROPERTY);
+            e->notes = textOf(c, ICAL_DESCRIPTION_PROPERTY);
+            e->URL = textOf(c, ICAL_URL_PROPERTY);
+            e->allDay = start.isDate;
+            e->timeZone = start.tz.empty() ? nullptr : NSTimeZone::timeZoneWithName(start.tz);
+            e->startDate = momentOf(start);
+            e->endDate = momentOf(end);
+            if (icalproperty* tr = c.first(ICAL_TRANSP_PROPERTY))
+                e->availability = icalproperty_get_transp(tr) == ICAL_TRANSP_TRANSPARENT ? EKEventAvailabilityFree
+                                                                                          : EKEventAvailabilityBusy;
+            if (icalproperty* st = c.first(ICAL_STATUS_PROPERTY)) {
+                auto s = icalproperty_get_status(st);
+                e->status = s == ICAL_STATUS_CONFIRMED ? EKEventStatusConfirmed
+                            : s == ICAL_STATUS_TENTATIVE ? EKEventStatusTentative
+                            : s == ICAL_STATUS_CANCELLED ? EKEventStatusCanceled
+                                                         : EKEventStatusNone;
+            }
+            std::vector<Ref<EKRecurrenceRule>> rules;
+            for (auto* p : c.all(ICAL_RRULE_PROPERTY)) {
+                auto rule = EKRuleFromStoredText(storedRule(p->p, start), start.tz, &why);
+                if (!rule) return fail(error, path, p->line, "RRULE: " + why);
+                rules.push_back(rule);
+            }
+            e->rules_ = rules;
+            if (!readAlarms(b, zones, start, &e->alarms_, &re)) return fail(error, path, re.line, re.what);
+            ParsedEvent pe{e, uid, std::nullopt, b.begin, {}};
+            int ridLine = b.begin;
+            if (icalproperty* rid = c.first(ICAL_RECURRENCEID_PROPERTY, &ridLine)) {
+                Time r;
+                if (!readTime(rid, icalproperty_get_recurrenceid(rid), zones, &r, &why))
+                    return fail(error, path, ridLine, "RECURRENCE-ID: " + why);
+                pe.recurrenceID = r;
+            }
+            // Exception dates, as occurrence starts of the series.
+            std::vector<NSDate> exdates;
+            for (auto* p : c.all(ICAL_EXDATE_PROPERTY)) {
+                Time x;
+                if (!readTime(p->p, icalproperty_get_exdate(p->p), zones, &x, &why)) return fail(error, path, p->line, "EXDATE: " + why);
+                if (x.isDate && !start.isDate) {
+                    // A day: the occurrence of that day at the series' clock time.
+                    EKWall w = x.wall;
+                    EKWall s = start.tz.empty() ? EKWallFromStored(start.stored)
+                                                : EKWallFromStored(EKWallOfMoment(start.stored, *EKZoneOfRow(start.tz)));
+                    w.hour = s.hour, w.minute = s.minute, w.second = s.second;
+                    double wall = EKStoredFromWall(w);
+                    x.stored = start.tz.empty() ? wall : EKMomentOfWall(wall, *EKZoneOfRow(start.tz));
+                    x.tz = start.tz;
+                }
+                exdates.push_back(momentOf(x));
+            }
+            pe.exdates = std::move(exdates);
+            events->push_back(std::move(pe));
+        } else {
+            auto r = EKReminder::reminderWithEventStore(store);
+            r->externalIdentifier_ = uid;
+            readDates(c, *r);
+            r->title = textOf(c, ICAL_SUMMARY_PROPERTY).value_or("");
+            r->location = textOf(c, ICAL_LOCATION_PROPERTY);
+            r->notes = textOf(c, ICAL_DESCRIPTION_PROPERTY);
+            r->URL = textOf(c, ICAL_URL_PROPERTY);
+            Time due;
+            bool hasDue = false;
+            if (icalproperty* d = c.first(ICAL_DUE_PROPERTY, &line)) {
+                if (!readTime(d, icalproperty_get_due(d), zones, &due, &why)) return fail(error, path, line, "DUE: " + why);
+                r->dueDateComponents = componentsOf(due);
+                if (!due.tz.empty()) r->timeZone = NSTimeZone::timeZoneWithName(due.tz);
+                hasDue = true;
+            }
+            if (icalproperty* s = c.first(ICAL_DTSTART_PROPERTY, &line)) {
+                Time st;
+                if (!readTime(s, icalproperty_get_dtstart(s), zones, &st, &why)) return fail(error, path, line, "DTSTART: " + why);
+                r->startDateComponents = componentsOf(st);
+            }
+            if (icalproperty* p = c.first(ICAL_PRIORITY_PROPERTY)) r->priority = std::clamp(icalproperty_get_priority(p), 0, 9);
+            bool completed = false;
+            if (icalproperty* st = c.first(ICAL_STATUS_PROPERTY)) completed = icalproperty_get_status(st) == ICAL_STATUS_COMPLETED;
+            if (icalproperty* cp = c.first(ICAL_COMPLETED_PROPERTY, &line)) {
+                Time done;
+                if (!readTime(cp, icalproperty_get_completed(cp), zones, &done, &why)) return fail(error, path, line, "COMPLETED: " + why);
+                r->setCompletionDate(momentOf(done));
+            } else if (completed) {
+                r->setCompleted(true);
+            }
+            for (auto* p : c.all(ICAL_RRULE_PROPERTY)) {
+                if (!hasDue) return fail(error, path, p->line, "a repeating to-do needs a DUE date");
+                auto rule = EKRuleFromStoredText(storedRule(p->p, due), due.tz, &why);
+                if (!rule) return fail(error, path, p->line, "RRULE: " + why);
+                r->rules_.push_back(rule);
+            }
+            if (!readAlarms(b, zones, due, &r->alarms_, &re)) return fail(error, path, re.line, re.what);
+            reminders->push_back({r, uid});
+        }
+    }
+    return true;
+}
+
+Ref<EKCalendar> findOrMakeCalendar(const Ref<EKEventStore>& store, EKEntityType type, const std::string& name,
+                                   bool subscribed, std::vector<Ref<EKCalendar>>* made, NSError* error) {
+    for (auto& c : store->calendarsForEntityType(type))
+        if (c->title == name && c->type() != EKCalendarTypeBirthday) return c;
+    auto c = EKCalendar::calendarForEntityTypeEventStore(type, store);
+    c->title = name;
+    if (subscribed) {
+        c->subscribed_ = true;
+        c->type_ = EKCalendarTypeSubscription;
+        c->source = EKEventStoreEnsureSource(store, EKSourceTypeSubscribed, "Subscribed Calendars");
+    }
+    if (!store->saveCalendarCommitError(c, true, error)) return nullptr;
+    made->push_back(c);
+    return c;
+}
+
+} // namespace
+
+bool EKICalendarImportFile(const Ref<EKEventStore>& store, const std::string& path,
+                           const EKICalendarImportOptions& options, EKICalendarImportResult* result, NSError* error) {
+    auto data = NSFileManager::defaultManager().contentsAtPath(path);
+    if (!data) {
+        NSErrorSet(error, EKErrorDomain, EKErrorInternalFailure, path + ": cannot read the file");
+        return false;
+    }
+    std::vector<ParsedEvent> events;
+    std::vector<ParsedReminder> reminders;
+    std::string calName;
+    if (!parseFile(path, *data, store, &events, &reminders, &calName, error)) return false;
+    std::string name = options.calendarName;
+    if (name.empty()) name = calName;
+    if (name.empty()) {
+        std::string base = path.substr(path.find_last_of('/') + 1);
+        name = base.substr(0, base.rfind('.'));
+    }
+    std::vector<Ref<EKCalendar>> made;
+    auto undo = [&](const std::string& what, NSError* e) {
+        store->reset();
+        for (auto& c : made) store->removeCalendarCommitError(c, true);
+        if (e && !what.empty()) e->localizedDescription = path + ": " + what + ": " + e->localizedDescription;
+        return false;
+    };
+    Ref<EKCalendar> eventCal, reminderList;
+    if (!events.empty() && !(eventCal = findOrMakeCalendar(store, EKEntityTypeEvent, name, options.subscribed, &made, error)))
+        return undo("", error);
+    if (!reminders.empty() &&
+        !(reminderList = findOrMakeCalendar(store, EKEntityTypeReminder, name, options.subscribed, &made, error)))
+        return undo("", error);
+    struct Filling {
+        EKEventStore& s;
+        explicit Filling(EKEventStore& store) : s(store) { EKSetFillingSubscriptions(s, true); }
+        ~Filling() { EKSetFillingSubscriptions(s, false); }
+    } filling(*store);
+    // Series and single events first, then the changed occurrences of the series.
+    std::map<std::string, ParsedEvent*> series;
+    long count = 0;
+    for (auto& pe : events) {
+        if (pe.recurrenceID) continue;
+        pe.event->calendar = eventCal;
+        if (!store->saveEventSpanCommitError(pe.event, EKSpanFutureEvents, false, error))
+            return undo("line " + std::to_string(pe.line), error);
+        series[pe.uid] = &pe;
+        ++count;
+    }
+    for (auto& pe : events) {
+        if (!pe.recurrenceID) continue;
+        auto it = series.find(pe.uid);
+        NSDate rid = momentOf(*pe.recurrenceID);
+        Ref<EKEvent> occurrence;
+        if (it != series.end() && it->second->event->hasRecurrenceRules())
+            for (auto& o : store->eventsMatchingPredicate(store->predicateForEventsWithStartDateEndDateCalendars(
+                     rid, rid.dateByAddingTimeInterval(1), std::vector<Ref<EKCalendar>>{eventCal})))
+                if (o->eventIdentifier() == it->second->event->eventIdentifier() && o->occurrenceDate() == rid) occurrence = o;
+        if (!occurrence) {
+            // Not an occurrence of a series of the file: an event of its own.
+            pe.event->calendar = eventCal;
+            if (!store->saveEventSpanCommitError(pe.event, EKSpanThisEvent, false, error))
+                return undo("line " + std::to_string(pe.line), error);
+            ++count;
+            continue;
+        }
+        occurrence->title = pe.event->title;
+        occurrence->location = pe.event->location;
+        occurrence->notes = pe.event->notes;
+        occurrence->URL = pe.event->URL;
+        occurrence->startDate = pe.event->startDate;
+        occurrence->endDate = pe.event->endDate;
+        occurrence->allDay = pe.event->allDay;
+        occurrence->timeZone = pe.event->timeZone;
+        occurrence->availability = pe.event->availability;
+        occurrence->status = pe.event->status;
+        occurrence->alarms_ = pe.event->alarms_;
+        occurrence->creationDate_ = pe.event->creationDate_;
+        occurrence->lastModifiedDate_ = pe.event->lastModifiedDate_;
+        occurrence->keepDates_ = true;
+        if (!store->saveEventSpanCommitError(occurrence, EKSpanThisEvent, false, error))
+            return undo("line " + std::to_string(pe.line), error);
+    }
+    // Exception dates: removals of single occurrences of the new series.
+    for (auto& [uid, pe] : series) {
+        auto& e = pe->event;
+        if (pe->exdates.empty() || !e->hasRecurrenceRules()) continue;
+        for (auto& d : pe->exdates)
+            for (auto& o : store->eventsMatchingPredicate(store->predicateForEventsWithStartDateEndDateCalendars(
+                     d, d.dateByAddingTimeInterval(1), std::vector<Ref<EKCalendar>>{eventCal})))
+                if (o->eventIdentifier() == e->eventIdentifier() && o->occurrenceDate() == d && !o->isDetached())
+                    store->removeEventSpanCommitError(o, EKSpanThisEvent, false);
+    }
+    for (auto& pr : reminders) {
+        pr.reminder->calendar = reminderList;
+        if (!store->saveReminderCommitError(pr.reminder, false, error)) return undo("", error);
+    }
+    if (!store->commit(error)) return undo("", error);
+    if (result) {
+        result->events = count;
+        result->reminders = (long)reminders.size();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing.
+
+namespace {
+
+icaltimetype icalOfWall(double wall, bool isDate) {
+    EKWall w = EKWallFromStored(wall);
+    icaltimetype t = icaltime_null_time();
+    t.year = w.year, t.month = w.month, t.day = w.day;
+    if (isDate) {
+        t.is_date = 1;
+    } else {
+        t.hour = w.hour, t.minute = w.minute, t.second = w.second;
+    }
+    return t;
+}
+
+// A time property of an item: DATE for all-day, UTC for UTC, TZID for zones, else floating.
+icalproperty* timeProperty(icalproperty* p, NSDate moment, const Ref<NSTimeZone>& zone, bool allDay,
+                           void (*set)(icalproperty*, icaltimetype)) {
+    double t = moment.timeIntervalSinceReferenceDate();
+    if (allDay || !zone) {
+        double wall = EKWallOfMoment(t, *NSTimeZone::defaultTimeZone());
+        set(p, icalOfWall(wall, allDay));
+        if (allDay) icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATE));
+    } else if (zone->name() == "UTC" || zone->name() == "GMT") {
+        icaltimetype u = icalOfWall(t, false);
+        u.zone = icaltimezone_get_utc_timezone();
+        set(p, u);
+    } else {
+        set(p, icalOfWall(EKWallOfMoment(t, *zone), false));
+        icalproperty_add_parameter(p, icalparameter_new_tzid(zone->name().c_str()));
+    }
+    return p;
+}
+
+std::string stamp(NSDate d) {
+    EKWall w = EKWallFromStored(d.timeIntervalSinceReferenceDate());
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02dZ", w.year, w.month, w.day, w.hour, w.minute, w.second);
+    return buf;
+}
+
+icaltimetype utcTime(NSDate d) {
+    icaltimetype t = icalOfWall(d.timeIntervalSinceReferenceDate(), false);
+    t.zone = icaltimezone_get_utc_timezone();
+    return t;
+}
+
+void addX(icalcomponent* c, const char* name, const std::string& value) {
+    icalproperty* p = icalproperty_new_x(value.c_str());
+    icalproperty_set_x_name(p, name);
+    icalcomponent_add_property(c, p);
+}
+
+void addAlarms(icalcomponent* item, const EKCalendarItem& source) {
+    for (auto& a : source.alarms()) {
+        icalcomponent* v = icalcomponent_new_valarm();
+        icalcomponent_add_property(v, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+        icalcomponent_add_property(v, icalproperty_new_description(source.title.empty() ? "Reminder" : source.title.c_str()));
+        struct icaltriggertype t;
+        std::memset(&t, 0, sizeof t);
+        t.time = icaltime_null_time();
+        if (a->absoluteDate) {
+            t.time = icalOfWall(a->absoluteDate->timeIntervalSinceReferenceDate(), false);
+            t.time.zone = icaltimezone_get_utc_timezone();
+            icalproperty* p = icalproperty_new_trigger(t);
+            icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATETIME));
+            icalcomponent_add_property(v, p);
+        } else {
+            t.duration = icaldurationtype_from_int((int)std::lround(a->relativeOffset));
+            icalcomponent_add_property(v, icalproperty_new_trigger(t));
+        }
+        if (auto& l = a->structuredLocation) {
+            addX(v, kEKICalendarAlarmLocationTitle, l->title);
+            if (l->geoLocation) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%.6f;%.6f", l->geoLocation->coordinate.latitude, l->geoLocation->coordinate.longitude);
+                addX(v, kEKICalendarAlarmLocationGeo, buf);
+            }
+            char r[32];
+            std::snprintf(r, sizeof r, "%g", l->radius);
+            addX(v, kEKICalendarAlarmLocationRadius, r);
+        }
+        if (a->proximity != EKAlarmProximityNone)
+            addX(v, kEKICalendarAlarmProximity, a->proximity == EKAlarmProximityEnter ? "ENTER" : "LEAVE");
+        icalcomponent_add_component(item, v);
+    }
+}
+
+void addText(icalcomponent* c, icalproperty* (*make)(const char*), const std::optional<std::string>& v) {
+    if (v && !v->empty()) icalcomponent_add_property(c, make(v->c_str()));
+}
+
+std::string rruleText(const EKRecurrenceRule& rule, const Ref<NSTimeZone>& zone, bool allDay) {
+    std::string out = rule.iCalendarRuleTextWithoutEnd();
+    if (rule.recurrenceEnd) {
+        if (auto end = rule.recurrenceEnd->endDate()) {
+            double t = end->timeIntervalSinceReferenceDate();
+            if (allDay) {
+                EKWall w = EKWallFromStored(EKWallOfMoment(t, *NSTimeZone::defaultTimeZone()));
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "%04d%02d%02d", w.year, w.month, w.day);
+                out += std::string(";UNTIL=") + buf;
+            } else if (zone) {
+                out += ";UNTIL=" + stamp(*end);
+            } else {
+                EKWall w = EKWallFromStored(EKWallOfMoment(t, *NSTimeZone::defaultTimeZone()));
+                char buf[24];
+                std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02d", w.year, w.month, w.day, w.hour, w.minute, w.second);
+                out += std::string(";UNTIL=") + buf;
+            }
+        } else if (rule.recurrenceEnd->occurrenceCount() >= 1) {
+            out += ";COUNT=" + std::to_string(rule.recurrenceEnd->occurrenceCount());
+        }
+    }
+    return out;
+}
+
+void setDtstart(icalproperty* p, icaltimetype t) { icalproperty_set_dtstart(p, t); }
+void setDtend(icalproperty* p, icaltimetype t) { icalproperty_set_dtend(p, t); }
+void setRid(icalproperty* p, icaltimetype t) { icalproperty_set_recurrenceid(p, t); }
+void setExdate(icalproperty* p, icaltimetype t) { icalproperty_set_exdate(p, t); }
+void setDue(icalproperty* p, icaltimetype t) { icalproperty_set_due(p, t); }
+
+icalproperty* emptyTime(icalproperty_kind kind) { return icalproperty_new(kind); }
+
+icalcomponent* eventComponent(const EKEvent& e, const EKRecurrenceRule* rule, const std::vector<NSDate>& exdates) {
+    icalcomponent* v = icalcomponent_new_vevent();
+    icalcomponent_add_property(v, icalproperty_new_uid(e.calendarItemExternalIdentifier().c_str()));
+    icalcomponent_add_property(v, icalproperty_new_dtstamp(utcTime(e.lastModifiedDate().value_or(NSDate()))));
+    Ref<NSTimeZone> zone = e.allDay ? nullptr : e.timeZone;
+    icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_DTSTART_PROPERTY), e.startDate, zone, e.allDay, setDtstart));
+    icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_DTEND_PROPERTY), e.endDate, zone, e.allDay, setDtend));
+    if (e.isDetached())
+        icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_RECURRENCEID_PROPERTY), e.occurrenceDate(), zone, e.allDay, setRid));
+    icalcomponent_add_property(v, icalproperty_new_summary(e.title.c_str()));
+    addText(v, icalproperty_new_location, e.location);
+    addText(v, icalproperty_new_description, e.notes);
+    addText(v, icalproperty_new_url, e.URL);
+    if (e.availability == EKEventAvailabilityFree) icalcomponent_add_property(v, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+    if (e.status != EKEventStatusNone)
+        icalcomponent_add_property(v, icalproperty_new_status(e.status == EKEventStatusConfirmed ? ICAL_STATUS_CONFIRMED
+                                                              : e.status == EKEventStatusTentative ? ICAL_STATUS_TENTATIVE
+                                                                                                  : ICAL_STATUS_CANCELLED));
+    if (rule) {
+        icalproperty* p = icalproperty_new_from_string(("RRULE:" + rruleText(*rule, zone, e.allDay)).c_str());
+        if (p) icalcomponent_add_property(v, p);
+    }
+    for (auto& d : exdates) icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_EXDATE_PROPERTY), d, zone, e.allDay, setExdate));
+    addAlarms(v, e);
+    return v;
+}
+
+icalcomponent* todoComponent(const EKReminder& r) {
+    icalcomponent* v = icalcomponent_new_vtodo();
+    icalcomponent_add_property(v, icalproperty_new_uid(r.calendarItemExternalIdentifier().c_str()));
+    icalcomponent_add_property(v, icalproperty_new_dtstamp(utcTime(r.lastModifiedDate().value_or(NSDate()))));
+    icalcomponent_add_property(v, icalproperty_new_summary(r.title.c_str()));
+    auto addComponents = [&](const NSDateComponents& c, icalproperty_kind kind, void (*set)(icalproperty*, icaltimetype)) {
+        icaltimetype t = icaltime_null_time();
+        t.year = (int)c.year, t.month = (int)c.month, t.day = (int)c.day;
+        bool timed = c.hour != NSDateComponentUndefined;
+        if (timed) {
+            t.hour = (int)c.hour;
+            t.minute = c.minute == NSDateComponentUndefined ? 0 : (int)c.minute;
+            t.second = c.second == NSDateComponentUndefined ? 0 : (int)c.second;
+        } else {
+            t.is_date = 1;
+        }
+        icalproperty* p = icalproperty_new(kind);
+        set(p, t);
+        if (!timed) icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATE));
+        else if (c.timeZone) icalproperty_add_parameter(p, icalparameter_new_tzid(c.timeZone->name().c_str()));
+        icalcomponent_add_property(v, p);
+    };
+    if (r.startDateComponents) addComponents(*r.startDateComponents, ICAL_DTSTART_PROPERTY, setDtstart);
+    if (r.dueDateComponents) addComponents(*r.dueDateComponents, ICAL_DUE_PROPERTY, setDue);
+    addText(v, icalproperty_new_location, r.location);
+    addText(v, icalproperty_new_description, r.notes);
+    addText(v, icalproperty_new_url, r.URL);
+    if (r.priority > 0) icalcomponent_add_property(v, icalproperty_new_priority((int)r.priority));
+    if (r.isCompleted()) {
+        icalcomponent_add_property(v, icalproperty_new_status(ICAL_STATUS_COMPLETED));
+        if (r.completionDate()) {
+            icaltimetype t = icalOfWall(r.completionDate()->timeIntervalSinceReferenceDate(), false);
+            t.zone = icaltimezone_get_utc_timezone();
+            icalcomponent_add_property(v, icalproperty_new_completed(t));
+        }
+    } else {
+        icalcomponent_add_property(v, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
+    }
+    for (auto& rule : r.recurrenceRules()) {
+        icalproperty* p = icalproperty_new_from_string(("RRULE:" + rruleText(*rule, r.timeZone, false)).c_str());
+        if (p) icalcomponent_add_property(v, p);
+    }
+    addAlarms(v, r);
+    return v;
+}
+
+std::string vtimezoneText(const std::string& name, int fromYear) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::VTimeZone> vtz(icu::VTimeZone::createVTimeZoneByID(icu::UnicodeString::fromUTF8(name)));
+    if (!vtz) return "";
+    icu::UnicodeString out;
+    // From the year before, so that the first event's date has an observance before it.
+    UDate start = ((double)EKStoredFromWall({fromYear - 1, 1, 1, 0, 0, 0}) + NSTimeIntervalSince1970) * 1000.0;
+    vtz->write(start, out, status);
+    if (U_FAILURE(status)) return "";
+    std::string raw, text;
+    out.toUTF8String(raw);
+    // ICU's own line about its data version is left out: the file depends on the zone alone.
+    for (auto& line : EKSplitLines(raw))
+        if (line.rfind("X-TZINFO", 0) != 0) text += line + "\n";
+    return text;
+}
+
+} // namespace
+
+bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string& calendarName, std::string* text,
+                               NSError* error) {
+    std::vector<Ref<EKCalendar>> eventCals, lists;
+    for (auto& c : store->calendarsForEntityType(EKEntityTypeEvent))
+        if (c->title == calendarName) eventCals.push_back(c);
+    for (auto& c : store->calendarsForEntityType(EKEntityTypeReminder))
+        if (c->title == calendarName) lists.push_back(c);
+    if (eventCals.empty() && lists.empty()) {
+        NSErrorSet(error, EKErrorDomain, EKErrorNoCalendar, "no calendar or reminder list named \"" + calendarName + "\"");
+        return false;
+    }
+    // Every single event, and every series once with its exception dates and detached
+    // occurrences, as the store keeps them.
+    EKEventStoreExport rows = EKExportEvents(*store, eventCals);
+    auto& singles = rows.singles;
+    std::vector<Ref<EKReminder>> reminders;
+    for (auto& l : lists) {
+        auto found = EKRemindersInCalendar(*store, l);
+        reminders.insert(reminders.end(), found.begin(), found.end());
+    }
+    // Everything is read from the store before libical's lock is taken (the store takes that
+    // lock inside its own).
+    std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
+    icalcomponent* cal = icalcomponent_new_vcalendar();
+    icalcomponent_add_property(cal, icalproperty_new_version("2.0"));
+    icalcomponent_add_property(cal, icalproperty_new_prodid("-//Quillbook//Calendar Store//EN"));
+    addX(cal, "X-WR-CALNAME", calendarName);
+    std::map<std::string, int> zonesUsed; // zone name -> first year
+    auto noteZone = [&](const EKCalendarItem& item, NSDate start, bool allDay) {
+        if (allDay || !item.timeZone || item.timeZone->name() == "UTC" || item.timeZone->name() == "GMT") return;
+        int year = EKWallFromStored(start.timeIntervalSinceReferenceDate()).year;
+        auto [it, fresh] = zonesUsed.emplace(item.timeZone->name(), year);
+        if (!fresh) it->second = std::min(it->second, year);
+    };
+    std::vector<icalcomponent*> items;
+    auto key = [](const Ref<EKEvent>& e) { return std::make_pair(e->startDate, e->calendarItemExternalIdentifier()); };
+    std::sort(singles.begin(), singles.end(), [&](auto& a, auto& b) { return key(a) < key(b); });
+    for (auto& e : singles) {
+        noteZone(*e, e->startDate, e->allDay);
+        items.push_back(eventComponent(*e, nullptr, {}));
+    }
+    std::sort(rows.series.begin(), rows.series.end(),
+              [&](auto& a, auto& b) { return key(a.master) < key(b.master); });
+    for (auto& one : rows.series) {
+        noteZone(*one.master, one.master->startDate, one.master->allDay);
+        const EKRecurrenceRule* rule = one.master->recurrenceRules().empty() ? nullptr : one.master->recurrenceRules()[0].get();
+        items.push_back(eventComponent(*one.master, rule, one.exdates));
+        std::sort(one.detached.begin(), one.detached.end(),
+                  [](auto& a, auto& b) { return a->occurrenceDate() < b->occurrenceDate(); });
+        for (auto& d : one.detached) items.push_back(eventComponent(*d, nullptr, {}));
+    }
+    std::sort(reminders.begin(), reminders.end(), [](auto& a, auto& b) {
+        return a->calendarItemExternalIdentifier() < b->calendarItemExternalIdentifier();
+    });
+    for (auto& r : reminders) items.push_back(todoComponent(*r));
+    for (auto& [name, year] : zonesUsed) {
+        std::string tz = vtimezoneText(name, year);
+        if (tz.empty()) continue;
+        if (icalcomponent* c = icalparser_parse_string(tz.c_str())) {
+            if (icalcomponent_isa(c) == ICAL_VTIMEZONE_COMPONENT) icalcomponent_add_component(cal, c);
+            else icalcomponent_free(c);
+        }
+    }
+    for (auto* c : items) icalcomponent_add_component(cal, c);
+    char* out = icalcomponent_as_ical_string_r(cal);
+    *text = out ? out : "";
+    free(out);
+    icalcomponent_free(cal);
+    return true;
+}

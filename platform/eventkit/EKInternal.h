@@ -1,0 +1,126 @@
+#pragma once
+// The insides of the store, shared by the layer's sources only.
+//
+// Times in rows ("stored times") are seconds since the reference date: the moment itself for
+// an item with a zone, and for a floating item (no zone; all-day events) its clock time read as
+// if it were UTC, so that it keeps its clock time in whatever zone the device is in.
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+#include "eventkit/EKEventStore.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+enum EKRowKind { EKRowEvent = 0, EKRowReminder = 1 };
+
+// One row of the items table: a single event, a series, a detached occurrence or a reminder.
+struct EKRow {
+    long long id = 0; // negative: new in a store, not yet committed
+    int kind = EKRowEvent;
+    std::string identifier, uid;
+    long long calendarID = 0;
+    long long seriesID = 0; // a detached occurrence: its series' row
+    std::string title;
+    std::optional<std::string> location, notes, url;
+    double start = 0, end = 0; // stored times
+    bool allDay = false;
+    std::string tz;        // empty: floating
+    double occurrence = 0; // a detached occurrence: its place in the series (stored time)
+    std::string rules;     // RRULE values, one per line, UNTIL in stored time (floating)
+    std::vector<double> exdates; // stored times of removed occurrences, sorted
+    double seriesEnd = 0;        // the latest end of any occurrence (kNoEnd: never ends)
+    int availability = 0, status = 0;
+    double created = 0, modified = 0;
+    long long stamp = 0;
+    // Reminders.
+    std::optional<NSDateComponents> due, startComponents;
+    bool completed = false;
+    std::optional<double> completion;
+    long priority = 0;
+    std::vector<Ref<EKAlarm>> alarms;
+
+    bool repeating() const { return !rules.empty(); }
+};
+
+constexpr double kEKNoEnd = 1e15;
+// Floating times may lie this far either side of UTC.
+constexpr double kEKFloatingSlack = 15 * 3600.0;
+
+// --- Times (EKTime.cpp) ---
+Ref<NSTimeZone> EKZoneNamed(const std::string& name); // null for "" or unknown
+// Stored time <-> moment, for a row's zone name ("" floating: the device's zone now).
+NSDate EKMomentFromStored(double stored, const std::string& tz);
+double EKStoredFromMoment(NSDate moment, const std::string& tz);
+// Broken-down UTC fields of a stored time and back.
+struct EKWall {
+    int year, month, day, hour, minute, second;
+};
+EKWall EKWallFromStored(double stored);
+double EKStoredFromWall(const EKWall& w);
+
+// --- Rules (EKRecurrenceRule.cpp, EKExpansion.cpp) ---
+// The stored RRULE of a rule for a series starting at `start` (stored time): an end date is
+// the last second of its day.
+std::string EKStoredRuleText(const EKRecurrenceRule& rule, const std::string& tz);
+// The rule of a stored RRULE; its end date is the UNTIL time itself.
+Ref<EKRecurrenceRule> EKRuleFromStoredText(const std::string& text, const std::string& tz,
+                                           std::string* why = nullptr);
+std::vector<std::string> EKSplitLines(const std::string& text);
+// Occurrence starts (stored times) of a series row in [from, to) of stored time, exception
+// dates left out. Calls `each` in ascending order; stops when it returns false.
+void EKExpandSeries(const EKRow& row, double from, double to,
+                    const std::function<bool(double start)>& each);
+// The latest end of an occurrence (kEKNoEnd when the series never ends).
+double EKSeriesEnd(const EKRow& row);
+// The last occurrence start before `before`, if any.
+std::optional<double> EKLastOccurrenceBefore(const EKRow& row, double before);
+// Counts occurrences before `before`.
+long EKCountOccurrencesBefore(const EKRow& row, double before);
+// libical is not thread-safe where it loads zones and keeps errors: every use holds this.
+std::recursive_mutex& EKLibicalLock();
+// The part of a stored RRULE that libical reads (what follows a blank is the store's own).
+std::string EKLibicalRuleText(const std::string& stored);
+
+// --- Alarms and components in rows (EKRowCoding.cpp) ---
+std::string EKEncodeAlarms(const std::vector<Ref<EKAlarm>>& alarms);
+std::vector<Ref<EKAlarm>> EKDecodeAlarms(const std::string& blob);
+std::string EKEncodeComponents(const NSDateComponents& c);
+std::optional<NSDateComponents> EKDecodeComponents(const std::string& text);
+std::string EKEncodeDoubles(const std::vector<double>& v);
+std::vector<double> EKDecodeDoubles(const std::string& text);
+std::string EKNewIdentifier();
+
+// --- Change notifications (EKChangeWatcher.cpp) ---
+namespace EKChangeWatcher {
+void storeOpened(const Ref<EKEventStore>& store, const std::string& path);
+void committed(const std::string& path); // posts to every store object of the path
+const std::string& processToken();
+} // namespace EKChangeWatcher
+
+bool EKOwnerAccess();
+
+// Clock time (as UTC seconds) of a moment in a zone and back. A clock time that a change to
+// summer time skips, or that a change back repeats, takes the offset in force before the change.
+double EKWallOfMoment(double moment, const NSTimeZone& zone);
+double EKMomentOfWall(double wall, const NSTimeZone& zone);
+// A row's zone, or the device's for a floating row.
+Ref<NSTimeZone> EKZoneOfRow(const std::string& tz);
+
+// What the iCalendar writer reads of a store's events (EKEventStore.cpp).
+struct EKEventStoreExport {
+    std::vector<Ref<EKEvent>> singles;
+    struct Series {
+        Ref<EKEvent> master; // the series as it starts, with its rules
+        std::vector<NSDate> exdates;
+        std::vector<Ref<EKEvent>> detached;
+    };
+    std::vector<Series> series;
+};
+EKEventStoreExport EKExportEvents(EKEventStore& store, const std::vector<Ref<EKCalendar>>& calendars);
+std::vector<Ref<EKReminder>> EKRemindersInCalendar(EKEventStore& store, const Ref<EKCalendar>& calendar);
+// Lets the iCalendar reader save into subscribed (read-only) calendars of the store.
+void EKSetFillingSubscriptions(EKEventStore& store, bool on);

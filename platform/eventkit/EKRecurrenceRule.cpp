@@ -1,0 +1,290 @@
+// Repeat rules, and their RRULE texts as the store keeps them.
+#include "eventkit/EKRecurrenceRule.h"
+#include <libical/ical.h>
+#include <algorithm>
+#include <cstdio>
+#include "eventkit/EKInternal.h"
+
+Ref<EKRecurrenceRule> EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
+    EKRecurrenceFrequency type, NSInteger interval, std::optional<EKRecurrenceEnd> end) {
+    auto r = std::make_shared<EKRecurrenceRule>();
+    r->frequency = type;
+    r->interval = interval < 1 ? 1 : interval;
+    r->recurrenceEnd = end;
+    return r;
+}
+Ref<EKRecurrenceRule>
+EKRecurrenceRule::initRecurrenceWithFrequencyIntervalDaysOfTheWeekDaysOfTheMonthMonthsOfTheYearWeeksOfTheYearDaysOfTheYearSetPositionsEnd(
+    EKRecurrenceFrequency type, NSInteger interval, std::vector<EKRecurrenceDayOfWeek> days,
+    std::vector<NSInteger> monthDays, std::vector<NSInteger> months, std::vector<NSInteger> weeks,
+    std::vector<NSInteger> yearDays, std::vector<NSInteger> positions,
+    std::optional<EKRecurrenceEnd> end) {
+    auto r = initRecurrenceWithFrequencyIntervalEnd(type, interval, end);
+    r->daysOfTheWeek = std::move(days);
+    r->daysOfTheMonth = std::move(monthDays);
+    r->monthsOfTheYear = std::move(months);
+    r->weeksOfTheYear = std::move(weeks);
+    r->daysOfTheYear = std::move(yearDays);
+    r->setPositions = std::move(positions);
+    return r;
+}
+
+namespace {
+
+const char* const kFrequencyNames[] = {"DAILY", "WEEKLY", "MONTHLY", "YEARLY"};
+const char* const kDayNames[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+
+void appendList(std::string& out, const char* name, const std::vector<NSInteger>& values) {
+    if (values.empty()) return;
+    out += ";";
+    out += name;
+    out += "=";
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i) out += ",";
+        out += std::to_string(values[i]);
+    }
+}
+
+std::string wallText(double stored) {
+    EKWall w = EKWallFromStored(stored);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02d", w.year, w.month, w.day, w.hour,
+                  w.minute, w.second);
+    return buf;
+}
+
+std::vector<NSInteger> readList(const short* values, int size) {
+    std::vector<NSInteger> out;
+    for (int i = 0; i < size && values[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) out.push_back(values[i]);
+    return out;
+}
+
+} // namespace
+
+std::recursive_mutex& EKLibicalLock() {
+    static std::recursive_mutex m;
+    return m;
+}
+
+std::string EKLibicalRuleText(const std::string& stored) { return stored.substr(0, stored.find(' ')); }
+
+std::vector<std::string> EKSplitLines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t j = text.find('\n', i);
+        if (j == std::string::npos) j = text.size();
+        if (j > i) out.push_back(text.substr(i, j - i));
+        i = j + 1;
+    }
+    return out;
+}
+
+std::string EKRecurrenceRule::iCalendarRuleTextWithoutEnd() const {
+    int f = std::clamp<int>((int)frequency, 0, 3);
+    std::string out = std::string("FREQ=") + kFrequencyNames[f];
+    if (interval > 1) out += ";INTERVAL=" + std::to_string(interval);
+    if (!daysOfTheWeek.empty()) {
+        out += ";BYDAY=";
+        for (size_t i = 0; i < daysOfTheWeek.size(); ++i) {
+            if (i) out += ",";
+            const auto& d = daysOfTheWeek[i];
+            if (d.weekNumber() != 0) out += std::to_string(d.weekNumber());
+            out += kDayNames[std::clamp<int>((int)d.dayOfTheWeek(), 1, 7) - 1];
+        }
+    }
+    appendList(out, "BYMONTHDAY", daysOfTheMonth);
+    appendList(out, "BYYEARDAY", daysOfTheYear);
+    appendList(out, "BYWEEKNO", weeksOfTheYear);
+    appendList(out, "BYMONTH", monthsOfTheYear);
+    appendList(out, "BYSETPOS", setPositions);
+    if (firstDayOfTheWeek >= 1 && firstDayOfTheWeek <= 7)
+        out += std::string(";WKST=") + kDayNames[firstDayOfTheWeek - 1];
+    return out;
+}
+
+std::string EKStoredRuleText(const EKRecurrenceRule& rule, const std::string& tz) {
+    std::string out = rule.iCalendarRuleTextWithoutEnd();
+    if (rule.recurrenceEnd) {
+        if (auto end = rule.recurrenceEnd->endDate()) {
+            // The end date covers its whole day, in the item's zone.
+            double wall = EKWallOfMoment(end->timeIntervalSinceReferenceDate(), *EKZoneOfRow(tz));
+            EKWall w = EKWallFromStored(wall);
+            w.hour = 23, w.minute = 59, w.second = 59;
+            out += ";UNTIL=" + wallText(EKStoredFromWall(w));
+        } else if (rule.recurrenceEnd->occurrenceCount() >= 1) {
+            out += ";COUNT=" + std::to_string(rule.recurrenceEnd->occurrenceCount());
+        } else {
+            // A count below 1 does not end the rule, but is kept as it was given.
+            out += " COUNT=" + std::to_string(rule.recurrenceEnd->occurrenceCount());
+        }
+    }
+    return out;
+}
+
+Ref<EKRecurrenceRule> EKRuleFromStoredText(const std::string& text, const std::string& tz,
+                                           std::string* why) {
+    std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
+    icalerror_clear_errno();
+    std::string ical = EKLibicalRuleText(text);
+    struct icalrecurrencetype r = icalrecurrencetype_from_string(ical.c_str());
+    if (r.freq == ICAL_NO_RECURRENCE || icalerrno != ICAL_NO_ERROR) {
+        if (why) *why = "not a repeat rule: " + text;
+        icalerror_clear_errno();
+        return nullptr;
+    }
+    if (r.freq < ICAL_DAILY_RECURRENCE || r.freq > ICAL_YEARLY_RECURRENCE) {
+        if (why) *why = "repeats more often than daily: " + text;
+        return nullptr;
+    }
+    auto rule = std::make_shared<EKRecurrenceRule>();
+    rule->frequency = EKRecurrenceFrequency((int)r.freq - (int)ICAL_DAILY_RECURRENCE);
+    rule->interval = r.interval < 1 ? 1 : r.interval;
+    if (r.week_start != ICAL_NO_WEEKDAY && text.find("WKST") != std::string::npos)
+        rule->firstDayOfTheWeek = (NSInteger)r.week_start;
+    for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+        int dow = (int)icalrecurrencetype_day_day_of_week(r.by_day[i]);
+        int pos = icalrecurrencetype_day_position(r.by_day[i]);
+        if (dow < 1 || dow > 7) continue;
+        rule->daysOfTheWeek.push_back(EKRecurrenceDayOfWeek::dayOfWeekWeekNumber(EKWeekday(dow), pos));
+    }
+    rule->daysOfTheMonth = readList(r.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    rule->daysOfTheYear = readList(r.by_year_day, ICAL_BY_YEARDAY_SIZE);
+    rule->weeksOfTheYear = readList(r.by_week_no, ICAL_BY_WEEKNO_SIZE);
+    for (auto m : readList(r.by_month, ICAL_BY_MONTH_SIZE))
+        rule->monthsOfTheYear.push_back(icalrecurrencetype_month_month((short)m));
+    rule->setPositions = readList(r.by_set_pos, ICAL_BY_SETPOS_SIZE);
+    if (auto kept = text.find(" COUNT="); kept != std::string::npos) {
+        rule->recurrenceEnd = EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(std::atol(text.c_str() + kept + 7));
+    } else if (r.count > 0) {
+        rule->recurrenceEnd = EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(r.count);
+    } else if (!icaltime_is_null_time(r.until)) {
+        EKWall w{r.until.year, r.until.month, r.until.day, r.until.is_date ? 23 : r.until.hour,
+                 r.until.is_date ? 59 : r.until.minute, r.until.is_date ? 59 : r.until.second};
+        double wall = EKStoredFromWall(w);
+        double moment = EKMomentOfWall(wall, *EKZoneOfRow(tz));
+        rule->recurrenceEnd = EKRecurrenceEnd::recurrenceEndWithEndDate(
+            NSDate::dateWithTimeIntervalSinceReferenceDate(moment));
+    }
+    return rule;
+}
+
+// --- Expansion ---
+
+namespace {
+
+struct icaltimetype icalWall(double wall) {
+    EKWall w = EKWallFromStored(wall);
+    struct icaltimetype t = icaltime_null_time();
+    t.year = w.year, t.month = w.month, t.day = w.day;
+    t.hour = w.hour, t.minute = w.minute, t.second = w.second;
+    t.is_date = 0;
+    return t;
+}
+
+double wallOfIcal(const struct icaltimetype& t) {
+    return EKStoredFromWall({t.year, t.month, t.day, t.hour, t.minute, t.second});
+}
+
+} // namespace
+
+void EKExpandSeries(const EKRow& row, double from, double to,
+                    const std::function<bool(double start)>& each) {
+    Ref<NSTimeZone> zone = EKZoneNamed(row.tz); // null: floating, stored times are clock times
+    auto toWall = [&](double stored) { return zone ? EKWallOfMoment(stored, *zone) : stored; };
+    auto toStored = [&](double wall) { return zone ? EKMomentOfWall(wall, *zone) : wall; };
+    double startWall = toWall(row.start);
+    double duration = row.end - row.start;
+    auto rules = EKSplitLines(row.rules);
+    // Walks one rule; false when `visit` stopped it.
+    auto walk = [&](const std::string& text, const std::function<bool(double)>& visit) {
+        std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
+        std::string ical = EKLibicalRuleText(text);
+        struct icalrecurrencetype r = icalrecurrencetype_from_string(ical.c_str());
+        icalerror_clear_errno();
+        if (r.freq == ICAL_NO_RECURRENCE) return true;
+        icalrecur_iterator* it = icalrecur_iterator_new(r, icalWall(startWall));
+        icalerror_clear_errno();
+        if (!it) return true;
+        // Far into a series without a count, start the walk near the range (a count needs
+        // the walk from the series' start).
+        double skipTo = from - duration - 2 * 86400.0 - kEKFloatingSlack;
+        if (r.count <= 0 && skipTo - row.start > 400 * 86400.0)
+            icalrecur_iterator_set_start(it, icalWall(toWall(skipTo)));
+        bool go = true;
+        // Clock times this far before the range cannot reach it in any zone: skipped unconverted.
+        double earliestWall = from - duration - 2 * kEKFloatingSlack;
+        for (struct icaltimetype t = icalrecur_iterator_next(it); go && !icaltime_is_null_time(t);
+             t = icalrecur_iterator_next(it)) {
+            double wall = wallOfIcal(t);
+            if (wall < earliestWall) continue;
+            double s = toStored(wall);
+            if (s >= to) break;
+            bool overlaps = s + duration > from || (duration <= 0 && s >= from);
+            if (!overlaps) continue;
+            if (std::binary_search(row.exdates.begin(), row.exdates.end(), s)) continue;
+            go = visit(s);
+        }
+        icalrecur_iterator_free(it);
+        return go;
+    };
+    if (rules.size() == 1) {
+        walk(rules[0], each);
+        return;
+    }
+    // Several rules: their occurrences merged, in order, without repeats.
+    std::vector<double> starts;
+    for (const auto& text : rules)
+        walk(text, [&](double s) {
+            starts.push_back(s);
+            return true;
+        });
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    for (double s : starts)
+        if (!each(s)) return;
+}
+
+double EKSeriesEnd(const EKRow& row) {
+    if (!row.repeating()) return row.end;
+    double last = row.end;
+    for (const auto& text : EKSplitLines(row.rules)) {
+        bool bounded;
+        {
+            std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
+            struct icalrecurrencetype r = icalrecurrencetype_from_string(EKLibicalRuleText(text).c_str());
+            icalerror_clear_errno();
+            bounded = r.count > 0 || !icaltime_is_null_time(r.until);
+        }
+        if (!bounded) return kEKNoEnd;
+    }
+    EKRow one = row;
+    one.exdates.clear();
+    EKExpandSeries(one, -kEKNoEnd, kEKNoEnd, [&](double s) {
+        last = std::max(last, s + (row.end - row.start));
+        return true;
+    });
+    return last;
+}
+
+std::optional<double> EKLastOccurrenceBefore(const EKRow& row, double before) {
+    std::optional<double> last;
+    EKRow one = row;
+    one.exdates.clear();
+    EKExpandSeries(one, row.start, before, [&](double s) {
+        last = s;
+        return true;
+    });
+    return last;
+}
+
+long EKCountOccurrencesBefore(const EKRow& row, double before) {
+    long n = 0;
+    EKRow one = row;
+    one.exdates.clear();
+    EKExpandSeries(one, row.start, before, [&](double) {
+        ++n;
+        return true;
+    });
+    return n;
+}

@@ -1,0 +1,17 @@
+#include "eventkit/EKReminder.h"
+
+Ref<EKReminder> EKReminder::copy() const {
+    auto r = std::make_shared<EKReminder>(*this);
+    r->forgetStoredIdentity();
+    return r;
+}
+
+void EKReminder::setCompleted(bool completed) {
+    completed_ = completed;
+    completionDate_ = completed ? std::optional<NSDate>(NSDate::date()) : std::nullopt;
+}
+
+void EKReminder::setCompletionDate(std::optional<NSDate> date) {
+    completionDate_ = date;
+    completed_ = date.has_value();
+}

@@ -1,0 +1,136 @@
+// How alarms, date components and lists of times are kept in a row's columns.
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include "eventkit/EKInternal.h"
+
+namespace {
+
+// Each field as (u32 length, bytes), so that any byte survives.
+void put(std::string& out, const std::string& v) {
+    uint32_t n = (uint32_t)v.size();
+    for (int i = 0; i < 4; ++i) out += (char)((n >> (8 * i)) & 0xff);
+    out += v;
+}
+
+bool take(const std::string& in, size_t& i, std::string* v) {
+    if (in.size() - i < 4) return false;
+    auto b = [&](size_t k) { return (uint32_t)(unsigned char)in[i + k]; };
+    uint32_t n = b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24);
+    i += 4;
+    if (in.size() - i < n) return false;
+    v->assign(in, i, n);
+    i += n;
+    return true;
+}
+
+std::string number(double d) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", d);
+    return buf;
+}
+
+} // namespace
+
+std::string EKEncodeAlarms(const std::vector<Ref<EKAlarm>>& alarms) {
+    std::string out;
+    for (const auto& a : alarms) {
+        std::string one;
+        put(one, number(a->relativeOffset));
+        put(one, a->absoluteDate ? number(a->absoluteDate->timeIntervalSinceReferenceDate()) : "");
+        put(one, std::to_string((int)a->proximity));
+        const auto& l = a->structuredLocation;
+        put(one, l ? "1" : "");
+        put(one, l ? l->title : "");
+        put(one, l && l->geoLocation ? number(l->geoLocation->coordinate.latitude) : "");
+        put(one, l && l->geoLocation ? number(l->geoLocation->coordinate.longitude) : "");
+        put(one, l ? number(l->radius) : "");
+        put(out, one);
+    }
+    return out;
+}
+
+std::vector<Ref<EKAlarm>> EKDecodeAlarms(const std::string& blob) {
+    std::vector<Ref<EKAlarm>> out;
+    size_t i = 0;
+    std::string one;
+    while (take(blob, i, &one)) {
+        size_t k = 0;
+        std::string f[8];
+        bool ok = true;
+        for (auto& x : f) ok = ok && take(one, k, &x);
+        if (!ok) break;
+        auto a = std::make_shared<EKAlarm>();
+        a->relativeOffset = std::strtod(f[0].c_str(), nullptr);
+        if (!f[1].empty())
+            a->absoluteDate = NSDate::dateWithTimeIntervalSinceReferenceDate(std::strtod(f[1].c_str(), nullptr));
+        a->proximity = EKAlarmProximity(std::atoi(f[2].c_str()));
+        if (!f[3].empty()) {
+            a->structuredLocation = EKStructuredLocation::locationWithTitle(f[4]);
+            if (!f[5].empty())
+                a->structuredLocation->geoLocation = std::make_shared<CLLocation>(
+                    std::strtod(f[5].c_str(), nullptr), std::strtod(f[6].c_str(), nullptr));
+            a->structuredLocation->radius = std::strtod(f[7].c_str(), nullptr);
+        }
+        out.push_back(a);
+    }
+    return out;
+}
+
+// "year month day hour minute second zone", "-" for a field not set.
+std::string EKEncodeComponents(const NSDateComponents& c) {
+    std::string out;
+    for (NSInteger v : {c.year, c.month, c.day, c.hour, c.minute, c.second}) {
+        out += v == NSDateComponentUndefined ? std::string("-") : std::to_string(v);
+        out += " ";
+    }
+    out += c.timeZone ? c.timeZone->name() : "-";
+    return out;
+}
+
+std::optional<NSDateComponents> EKDecodeComponents(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    std::istringstream in(text);
+    std::string f[7];
+    for (auto& x : f)
+        if (!(in >> x)) return std::nullopt;
+    NSDateComponents c;
+    NSInteger* fields[] = {&c.year, &c.month, &c.day, &c.hour, &c.minute, &c.second};
+    for (int i = 0; i < 6; ++i)
+        if (f[i] != "-") *fields[i] = std::atol(f[i].c_str());
+    if (f[6] != "-") c.timeZone = NSTimeZone::timeZoneWithName(f[6]);
+    return c;
+}
+
+std::string EKEncodeDoubles(const std::vector<double>& v) {
+    std::string out;
+    for (double d : v) {
+        if (!out.empty()) out += " ";
+        out += number(d);
+    }
+    return out;
+}
+
+std::vector<double> EKDecodeDoubles(const std::string& text) {
+    std::vector<double> out;
+    std::istringstream in(text);
+    double d;
+    while (in >> d) out.push_back(d);
+    return out;
+}
+
+std::string EKNewIdentifier() {
+    static std::mutex lock;
+    static std::mt19937_64 rng{std::random_device{}()};
+    uint64_t a, b;
+    {
+        std::lock_guard<std::mutex> g(lock);
+        a = rng(), b = rng();
+    }
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%08X-%04X-4%03X-%04X-%012llX", (unsigned)(a >> 32),
+                  (unsigned)((a >> 16) & 0xffff), (unsigned)(a & 0xfff),
+                  (unsigned)(0x8000 | ((b >> 48) & 0x3fff)),
+                  (unsigned long long)(b & 0xffffffffffffULL));
+    return buf;
+}

@@ -1,0 +1,266 @@
+#include "simulator/TerminalFront.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <poll.h>
+#include <termios.h>
+#include <editline/readline.h>
+#include "foundation/Dispatch.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/NSThread.h"
+#include "simulator/ScriptRunner.h"
+#include "uikit/UIApplication.h"
+#include "uikit/UIAutomation.h"
+
+namespace {
+
+const char* kPrompt = "quillbook> ";
+const char* kHoldsNul = "The line holds a NUL byte; it was not run";
+
+std::string tooLong() {
+    return "The line is longer than " + std::to_string(TerminalFront::kMaxLineBytes) + " bytes; it was not run";
+}
+
+// libedit calls back with plain functions; one terminal front edits lines at a time.
+TerminalFront* gEditing = nullptr;
+int gEditingInput = STDIN_FILENO;
+size_t gLineBytes = 0;        // bytes read since the last line end
+std::string gRefusal;         // why the line libedit holds now is refused; empty: it is not
+bool gSkipRest = false;       // the refused line goes on in the input
+bool gEndOfInput = false;
+std::string gAhead;           // bytes read past a refused line, to be read first
+
+// libedit reads every byte through here: a NUL byte or a line past the bound never reaches it.
+// The line it holds ends at once and is refused; the rest of it is read and dropped by the front.
+int readByte(FILE*) {
+    unsigned char c;
+    if (!gAhead.empty()) {
+        c = (unsigned char)gAhead.front();
+        gAhead.erase(0, 1);
+    } else for (;;) {
+        ssize_t n = read(gEditingInput, &c, 1);
+        if (n == 1) break;
+        if (n < 0 && errno == EINTR) continue;
+        return EOF;
+    }
+    if (c == '\n' || c == '\r') {
+        gLineBytes = 0;
+        return c;
+    }
+    if (!gRefusal.empty()) return c;
+    if (c == 0 || ++gLineBytes > TerminalFront::kMaxLineBytes) {
+        gRefusal = c == 0 ? kHoldsNul : tooLong();
+        gSkipRest = true;
+        gLineBytes = 0;
+        return '\n';
+    }
+    return c;
+}
+
+void lineFinished(char* line) {
+    if (gEditing) gEditing->lineFromEditor(line);
+    else std::free(line);
+}
+
+// libedit gives the terminal back in line mode when it has read a line; the keys of the next
+// one must still come one by one (a line mode would echo them itself and cut them at 4096).
+void keysOneByOne() {
+    termios modes;
+    if (tcgetattr(gEditingInput, &modes) == 0 && (modes.c_lflag & ICANON)) rl_prep_terminal(1);
+}
+
+bool readyForInput(short revents) { return (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0; }
+
+bool jobsAreDone() {
+    return NSThread::runningDetachedThreads() == 0 && dispatch_outstanding_blocks() == 0 &&
+           NSRunLoop::mainRunLoop().isIdle();
+}
+
+} // namespace
+
+void TerminalFront::showScreen() {
+    shown_ = UIAutomation::screenText();
+    out_ << shown_ << std::flush;
+}
+
+void TerminalFront::showScreenIfChanged() {
+    if (UIAutomation::screenText() == shown_) return;
+    if (editing_) out_ << "\r\033[K"; // the prompt goes above the screen and comes back below it
+    showScreen();
+    if (editing_) showPrompt();
+}
+
+// The prompt shows while the front waits; libedit draws it again over itself at the next key.
+void TerminalFront::showPrompt() { out_ << kPrompt << "\r" << std::flush; }
+
+void TerminalFront::refuseLine(const std::string& why) { out_ << why << "\n" << std::flush; }
+
+bool TerminalFront::runLine(const std::string& line) {
+    if (line.find('\0') != std::string::npos) {
+        refuseLine(kHoldsNul);
+        return true;
+    }
+    if (line.find_first_not_of(" \t\r") == std::string::npos) return true;
+    if (editing_) add_history(line.c_str());
+    ScriptCommandResult r = ScriptRunner::execute(line);
+    if (r.quit) return false;
+    if (!r.ok) {
+        out_ << r.message << "\n" << std::flush;
+        return true;
+    }
+    if (!r.message.empty()) {
+        out_ << r.message << (r.message.back() == '\n' ? "" : "\n") << std::flush;
+        if (line.rfind("dump", 0) == 0 || line.rfind("help", 0) == 0) {
+            shown_ = UIAutomation::screenText();
+            return true;
+        }
+    }
+    showScreen();
+    return true;
+}
+
+// The lines that came in complete; a line's end is \n (a \r before it goes). The last line of a
+// pipe may lack its end.
+bool TerminalFront::readPipe() {
+    char buffer[4096];
+    ssize_t n;
+    do n = read(input_, buffer, sizeof buffer);
+    while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    const bool end = n <= 0;
+    if (!end) pending_.append(buffer, (size_t)n);
+    size_t start = 0;
+    for (size_t nl; !quit_ && (nl = pending_.find('\n', start)) != std::string::npos; start = nl + 1) {
+        std::string line = pending_.substr(start, nl - start);
+        if (skipping_) {
+            skipping_ = false;
+            continue;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > kMaxLineBytes) refuseLine(tooLong());
+        else quit_ = !runLine(line);
+    }
+    pending_.erase(0, start);
+    if (quit_) return false;
+    if (pending_.size() > kMaxLineBytes) {
+        if (!skipping_)
+            refuseLine(tooLong());
+        skipping_ = true;
+        pending_.clear();
+    }
+    if (end) {
+        if (!pending_.empty() && !skipping_) runLine(pending_);
+        pending_.clear();
+        return false;
+    }
+    return true;
+}
+
+bool TerminalFront::readTerminal() {
+    if (gSkipRest) {
+        // The rest of a refused line is dropped up to its end, without libedit; what follows
+        // the end is typed ahead, and libedit reads it first.
+        std::string chunk;
+        chunk.swap(gAhead);
+        if (chunk.empty()) {
+            char buffer[4096];
+            ssize_t n;
+            do n = read(input_, buffer, sizeof buffer);
+            while (n < 0 && errno == EINTR);
+            if (n <= 0) return false;
+            chunk.assign(buffer, (size_t)n);
+        }
+        size_t end = chunk.find_first_of("\r\n");
+        if (end != std::string::npos) {
+            gSkipRest = false;
+            gAhead = chunk.substr(end + 1);
+        }
+        return true;
+    }
+    // A finished line runs inside this call, before libedit shows the next prompt.
+    rl_callback_read_char();
+    if (gEndOfInput || quit_) return false;
+    keysOneByOne();
+    return true;
+}
+
+void TerminalFront::lineFromEditor(char* line) {
+    if (!line) {
+        gEndOfInput = true;
+        return;
+    }
+    std::string text(line);
+    std::free(line);
+    keysOneByOne(); // keys typed while the line runs are not cut into lines by the terminal
+    out_ << "\r\033[K" << std::flush; // a prompt libedit may have begun goes; it comes after the output
+    if (!gRefusal.empty()) {
+        refuseLine(gRefusal);
+        gRefusal.clear();
+        return;
+    }
+    quit_ = !runLine(text);
+    if (!quit_) showPrompt();
+}
+
+void TerminalFront::startLineEditing() {
+    gEditingInput = input_;
+    gLineBytes = 0;
+    gRefusal.clear();
+    gSkipRest = gEndOfInput = false;
+    gAhead.clear();
+    gEditing = this;
+    rl_getc_function = readByte;
+    rl_initialize();
+    rl_callback_handler_install(kPrompt, lineFinished);
+    keysOneByOne();
+    editing_ = true;
+}
+
+void TerminalFront::stopLineEditing() {
+    if (!editing_) return;
+    rl_callback_handler_remove();
+    rl_deprep_terminal();
+    editing_ = false;
+    gEditing = nullptr;
+    out_ << "\n" << std::flush;
+}
+
+int TerminalFront::run() {
+    settleLaunch();
+    showScreen();
+    if (isatty(input_) && input_ == STDIN_FILENO) startLineEditing();
+    auto& loop = NSRunLoop::mainRunLoop();
+    const int wake = loop.wakeUpDescriptor();
+    bool watching = false; // input ran or jobs run: the screen may change when they are done
+    while (!quit_ && !loop.isStopped() && !UIApplication::sharedApplication().isTerminated()) {
+        loop.runOnce(0);
+        const bool done = jobsAreDone();
+        if (!done) {
+            watching = true;
+        } else if (watching) {
+            showScreenIfChanged();
+            watching = false;
+        }
+        if (!loop.isIdle()) continue;
+        if (editing_ && !gAhead.empty()) { // typed ahead: no wait
+            if (!readTerminal()) break;
+            continue;
+        }
+
+        // Wait for a key or a line beside the loop's own wake-up and its next timer.
+        const double due = loop.secondsUntilDue();
+        int timeout = due < 0 ? -1 : (int)(due * 1000) + 1;
+        if (!done) timeout = timeout < 0 ? 50 : std::min(timeout, 50); // a job may end without posting
+        pollfd fds[2] = {{input_, POLLIN, 0}, {wake, POLLIN, 0}};
+        int ready = poll(fds, wake >= 0 ? 2 : 1, timeout);
+        if (ready < 0 && errno != EINTR) break;
+        loop.drainWakeUpDescriptor();
+        if (ready > 0 && readyForInput(fds[0].revents)) {
+            const bool more = editing_ ? readTerminal() : readPipe();
+            if (!more) break;
+            watching = true;
+        }
+    }
+    stopLineEditing();
+    return 0;
+}

@@ -1,0 +1,322 @@
+// The store: each object its own view, commit and reset, identifiers, calendars and the errors.
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include "EventKitTestFixture.h"
+#include "foundation/NSRunLoop.h"
+
+class EventStoreTest : public EventKitTest {};
+
+TEST_F(EventStoreTest, UncommittedSavesStayInTheirStoreUntilCommit) {
+    auto a = EKEventStore::make(), b = EKEventStore::make();
+    auto e = newEvent(a, "Dentist", at(2026, 5, 4, 10));
+    ASSERT_TRUE(a->saveEventSpanCommitError(e, EKSpanThisEvent, false));
+    EXPECT_EQ(fetch(a, at(2026, 5, 1), at(2026, 6, 1)).size(), 1u);
+    EXPECT_TRUE(fetch(b, at(2026, 5, 1), at(2026, 6, 1)).empty());
+    ASSERT_TRUE(a->commit());
+    auto seen = fetch(b, at(2026, 5, 1), at(2026, 6, 1));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0]->title, "Dentist");
+    EXPECT_EQ(clock(seen[0]->startDate), "2026-05-04 10:00");
+    EXPECT_EQ(seen[0]->eventIdentifier(), e->eventIdentifier());
+    EXPECT_NE(seen[0].get(), e.get()) << "a fetch hands out objects of its own";
+}
+
+TEST_F(EventStoreTest, ResetDropsWhatWasNotCommitted) {
+    auto s = EKEventStore::make();
+    ASSERT_TRUE(s->saveEventSpanError(newEvent(s, "Kept", at(2026, 5, 4, 10)), EKSpanThisEvent));
+    ASSERT_TRUE(s->saveEventSpanCommitError(newEvent(s, "Dropped", at(2026, 5, 5, 10)), EKSpanThisEvent, false));
+    s->reset();
+    EXPECT_FALSE(s->hasPendingChanges());
+    auto seen = fetch(s, at(2026, 5, 1), at(2026, 6, 1));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0]->title, "Kept");
+}
+
+TEST_F(EventStoreTest, ItemsAreFoundByTheirIdentifiers) {
+    auto s = EKEventStore::make();
+    auto e = newEvent(s, "Series", at(2026, 5, 4, 10));
+    e->addRecurrenceRule(EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(EKRecurrenceFrequencyWeekly, 1, std::nullopt));
+    ASSERT_TRUE(s->saveEventSpanError(e, EKSpanFutureEvents));
+    auto r = EKReminder::reminderWithEventStore(s);
+    r->title = "Call";
+    r->calendar = s->defaultCalendarForNewReminders();
+    ASSERT_TRUE(s->saveReminderCommitError(r, true));
+
+    auto other = EKEventStore::make();
+    auto first = other->eventWithIdentifier(*e->eventIdentifier());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(clock(first->startDate), "2026-05-04 10:00");
+    auto byLocal = std::dynamic_pointer_cast<EKReminder>(other->calendarItemWithIdentifier(r->calendarItemIdentifier()));
+    ASSERT_TRUE(byLocal);
+    EXPECT_EQ(byLocal->title, "Call");
+    EXPECT_FALSE(other->eventWithIdentifier(r->calendarItemIdentifier())) << "a reminder is no event";
+    EXPECT_FALSE(other->eventWithIdentifier("no such id"));
+    EXPECT_EQ(other->calendarItemsWithExternalIdentifier(r->calendarItemExternalIdentifier()).size(), 1u);
+    // Two items that came in with one external identifier are both found.
+    auto twin = EKReminder::reminderWithEventStore(s);
+    twin->externalIdentifier_ = r->calendarItemExternalIdentifier();
+    twin->title = "Call again";
+    twin->calendar = s->defaultCalendarForNewReminders();
+    ASSERT_TRUE(s->saveReminderCommitError(twin, true));
+    EXPECT_EQ(other->calendarItemsWithExternalIdentifier(r->calendarItemExternalIdentifier()).size(), 2u);
+}
+
+TEST_F(EventStoreTest, CalendarsKeepTheirOrderAndOneObjectEach) {
+    auto s = EKEventStore::make();
+    auto work = EKCalendar::calendarForEntityTypeEventStore(EKEntityTypeEvent, s);
+    work->title = "Work";
+    ASSERT_TRUE(s->saveCalendarCommitError(work, true));
+    auto list = EKCalendar::calendarForEntityTypeEventStore(EKEntityTypeReminder, s);
+    list->title = "Errands";
+    ASSERT_TRUE(s->saveCalendarCommitError(list, true));
+
+    auto titles = [](const std::vector<Ref<EKCalendar>>& cals) {
+        std::vector<std::string> t;
+        for (auto& c : cals) t.push_back(c->title);
+        return t;
+    };
+    EXPECT_EQ(titles(s->calendarsForEntityType(EKEntityTypeEvent)), (std::vector<std::string>{"Calendar", "Birthdays", "Work"}));
+    EXPECT_EQ(titles(s->calendarsForEntityType(EKEntityTypeReminder)), (std::vector<std::string>{"Reminders", "Errands"}));
+    auto before = s->calendarsForEntityType(EKEntityTypeEvent);
+    s->refreshSourcesIfNecessary();
+    EXPECT_EQ(s->calendarsForEntityType(EKEntityTypeEvent), before) << "the same objects after a refresh";
+    EXPECT_EQ(s->calendarWithIdentifier(work->calendarIdentifier()), work);
+
+    auto other = EKEventStore::make();
+    auto theirs = other->calendarWithIdentifier(work->calendarIdentifier());
+    ASSERT_TRUE(theirs);
+    EXPECT_NE(theirs, work);
+    EXPECT_EQ(theirs->title, "Work");
+    auto birthdays = other->calendarsForEntityType(EKEntityTypeEvent)[1];
+    EXPECT_EQ(birthdays->type(), EKCalendarTypeBirthday);
+    EXPECT_FALSE(birthdays->allowsContentModifications());
+}
+
+TEST_F(EventStoreTest, SavesAndRemovalsThatMustFail) {
+    auto s = EKEventStore::make();
+    auto birthdays = s->calendarsForEntityType(EKEntityTypeEvent)[1];
+    auto sub = EKCalendar::calendarForEntityTypeEventStore(EKEntityTypeEvent, s);
+    sub->title = "Holidays";
+    sub->subscribed_ = true;
+    sub->type_ = EKCalendarTypeSubscription;
+    ASSERT_TRUE(s->saveCalendarCommitError(sub, true));
+
+    struct Case {
+        const char* what;
+        std::function<bool(NSError*)> attempt;
+        long code;
+    };
+    std::vector<Case> cases = {
+        {"no calendar", [&](NSError* e) { auto ev = newEvent(s, "x", at(2026, 1, 1)); ev->calendar = nullptr;
+                                          return s->saveEventSpanError(ev, EKSpanThisEvent, e); }, EKErrorNoCalendar},
+        {"birthdays calendar", [&](NSError* e) { auto ev = newEvent(s, "x", at(2026, 1, 1)); ev->calendar = birthdays;
+                                                return s->saveEventSpanError(ev, EKSpanThisEvent, e); }, EKErrorCalendarReadOnly},
+        {"subscribed calendar", [&](NSError* e) { auto ev = newEvent(s, "x", at(2026, 1, 1)); ev->calendar = sub;
+                                                 return s->saveEventSpanError(ev, EKSpanThisEvent, e); }, EKErrorCalendarReadOnly},
+        {"end before start", [&](NSError* e) { auto ev = newEvent(s, "x", at(2026, 1, 1)); ev->endDate = at(2025, 12, 31);
+                                              return s->saveEventSpanError(ev, EKSpanThisEvent, e); }, EKErrorDatesInverted},
+        {"reminder list for an event", [&](NSError* e) { auto ev = newEvent(s, "x", at(2026, 1, 1));
+                                                        ev->calendar = s->defaultCalendarForNewReminders();
+                                                        return s->saveEventSpanError(ev, EKSpanThisEvent, e); },
+         EKErrorCalendarDoesNotAllowEvents},
+        {"repeating reminder without due date", [&](NSError* e) {
+             auto r = EKReminder::reminderWithEventStore(s);
+             r->calendar = s->defaultCalendarForNewReminders();
+             r->addRecurrenceRule(EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(EKRecurrenceFrequencyDaily, 1, std::nullopt));
+             return s->saveReminderCommitError(r, true, e); }, EKErrorRecurringReminderRequiresDueDate},
+        {"priority 10", [&](NSError* e) {
+             auto r = EKReminder::reminderWithEventStore(s);
+             r->calendar = s->defaultCalendarForNewReminders();
+             r->priority = 10;
+             return s->saveReminderCommitError(r, true, e); }, EKErrorPriorityIsInvalid},
+        {"removing an unsaved event", [&](NSError* e) { return s->removeEventSpanError(newEvent(s, "x", at(2026, 1, 1)), EKSpanThisEvent, e); },
+         EKErrorObjectNotFound},
+        {"removing a removed event", [&](NSError* e) {
+             auto ev = newEvent(s, "x", at(2026, 1, 1));
+             s->saveEventSpanError(ev, EKSpanThisEvent);
+             s->removeEventSpanError(ev, EKSpanThisEvent);
+             return s->removeEventSpanError(ev, EKSpanThisEvent, e); }, EKErrorObjectNotFound},
+        {"removing an unsaved reminder", [&](NSError* e) {
+             auto r = EKReminder::reminderWithEventStore(s);
+             r->calendar = s->defaultCalendarForNewReminders();
+             return s->removeReminderCommitError(r, true, e); }, EKErrorObjectNotFound},
+    };
+    for (auto& c : cases) {
+        NSError error;
+        EXPECT_FALSE(c.attempt(&error)) << c.what;
+        EXPECT_EQ(error.code, c.code) << c.what;
+        EXPECT_EQ(error.domain, EKErrorDomain) << c.what;
+        EXPECT_FALSE(error.localizedDescription.empty()) << c.what;
+    }
+    EXPECT_TRUE(fetch(s, at(2025, 1, 1), at(2027, 1, 1)).empty()) << "nothing failed was stored";
+}
+
+TEST_F(EventStoreTest, AnItemChangedElsewhereIsNeitherOverwrittenNorRecreated) {
+    auto a = EKEventStore::make(), b = EKEventStore::make();
+    ASSERT_TRUE(a->saveEventSpanError(newEvent(a, "Shared", at(2026, 5, 4, 10)), EKSpanThisEvent));
+    auto mine = fetch(a, at(2026, 5, 1), at(2026, 6, 1)).at(0);
+    auto theirs = fetch(b, at(2026, 5, 1), at(2026, 6, 1)).at(0);
+    theirs->title = "Changed elsewhere";
+    ASSERT_TRUE(b->saveEventSpanError(theirs, EKSpanThisEvent));
+
+    EXPECT_FALSE(mine->refresh());
+    mine->title = "Mine";
+    NSError error;
+    EXPECT_FALSE(a->saveEventSpanError(mine, EKSpanThisEvent, &error));
+    EXPECT_EQ(error.code, EKErrorObjectChangedElsewhere);
+    EXPECT_EQ(fetch(b, at(2026, 5, 1), at(2026, 6, 1)).at(0)->title, "Changed elsewhere");
+
+    // Removed elsewhere: removal and save fail, nothing comes back.
+    auto again = fetch(a, at(2026, 5, 1), at(2026, 6, 1)).at(0);
+    ASSERT_TRUE(again->refresh());
+    ASSERT_TRUE(b->removeEventSpanError(fetch(b, at(2026, 5, 1), at(2026, 6, 1)).at(0), EKSpanThisEvent));
+    EXPECT_FALSE(again->refresh());
+    EXPECT_FALSE(a->removeEventSpanError(again, EKSpanThisEvent));
+    EXPECT_FALSE(a->saveEventSpanError(again, EKSpanThisEvent));
+    EXPECT_TRUE(fetch(b, at(2026, 5, 1), at(2026, 6, 1)).empty());
+}
+
+TEST_F(EventStoreTest, OwnCommitsDoNotMakeAStoresItemsStale) {
+    auto s = EKEventStore::make();
+    ASSERT_TRUE(s->saveEventSpanError(newEvent(s, "One", at(2026, 5, 4, 10)), EKSpanThisEvent));
+    auto e = fetch(s, at(2026, 5, 1), at(2026, 6, 1)).at(0);
+    e->title = "Two";
+    ASSERT_TRUE(s->saveEventSpanError(e, EKSpanThisEvent));
+    e->title = "Three";
+    ASSERT_TRUE(s->saveEventSpanError(e, EKSpanThisEvent));
+    EXPECT_TRUE(e->refresh());
+    EXPECT_EQ(fetch(EKEventStore::make(), at(2026, 5, 1), at(2026, 6, 1)).at(0)->title, "Three");
+}
+
+TEST_F(EventStoreTest, RecordsCopyTheirRulesAlarmsAndLocations) {
+    auto s = EKEventStore::make();
+    auto e = newEvent(s, "Original", at(2026, 5, 4, 10));
+    auto alarm = EKAlarm::alarmWithRelativeOffset(-900);
+    alarm->structuredLocation = EKStructuredLocation::locationWithTitle("Office");
+    alarm->structuredLocation->geoLocation = CLLocation::initWithLatitudeLongitude(52.5, 13.4);
+    e->addAlarm(alarm);
+    auto rule = EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(EKRecurrenceFrequencyDaily, 1,
+        EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(-1));
+    e->setRecurrenceRules({rule});
+    EXPECT_NE(e->alarms()[0], alarm);
+    EXPECT_NE(e->recurrenceRules()[0], rule);
+    auto copy = e->copy();
+    copy->alarms()[0]->structuredLocation->geoLocation->coordinate.latitude = 0;
+    copy->recurrenceRules()[0]->interval = 5;
+    EXPECT_EQ(e->alarms()[0]->structuredLocation->geoLocation->coordinate.latitude, 52.5);
+    EXPECT_EQ(e->recurrenceRules()[0]->interval, 1);
+    ASSERT_TRUE(s->saveEventSpanError(e, EKSpanFutureEvents));
+    auto back = EKEventStore::make()->eventWithIdentifier(*e->eventIdentifier());
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->alarms().size(), 1u);
+    EXPECT_TRUE(back->alarms()[0]->isEqual(*alarm));
+    ASSERT_EQ(back->recurrenceRules().size(), 1u);
+    ASSERT_TRUE(back->recurrenceRules()[0]->recurrenceEnd);
+    EXPECT_EQ(back->recurrenceRules()[0]->recurrenceEnd->occurrenceCount(), -1) << "a count of -1 is kept";
+}
+
+TEST_F(EventStoreTest, RemindersKeepTheirDatesCompletionAndPriority) {
+    auto s = EKEventStore::make();
+    auto r = EKReminder::reminderWithEventStore(s);
+    r->title = "Buy milk";
+    r->calendar = s->defaultCalendarForNewReminders();
+    NSDateComponents due;
+    due.year = 2026, due.month = 5, due.day = 4;
+    r->dueDateComponents = due;
+    r->priority = 5;
+    ASSERT_TRUE(s->saveReminderCommitError(r, true));
+    auto done = EKReminder::reminderWithEventStore(s);
+    done->title = "Done";
+    done->calendar = s->defaultCalendarForNewReminders();
+    done->setCompleted(true);
+    ASSERT_TRUE(s->saveReminderCommitError(done, true));
+
+    std::vector<Ref<EKReminder>> got;
+    std::atomic<bool> finished{false};
+    std::thread::id thread;
+    s->fetchRemindersMatchingPredicateCompletion(s->predicateForRemindersInCalendars(std::nullopt), [&](auto found) {
+        got = std::move(found);
+        thread = std::this_thread::get_id();
+        finished = true;
+    });
+    ASSERT_TRUE(runMainLoopUntil([&] { return finished.load(); }, 5));
+    EXPECT_NE(thread, std::this_thread::get_id()) << "completes on a thread of the store";
+    ASSERT_EQ(got.size(), 2u);
+    auto milk = got[0]->title == "Buy milk" ? got[0] : got[1];
+    ASSERT_TRUE(milk->dueDateComponents);
+    EXPECT_EQ(milk->dueDateComponents->day, 4);
+    EXPECT_EQ(milk->dueDateComponents->hour, NSDateComponentUndefined) << "a date-only due date stays one";
+    EXPECT_EQ(milk->priority, 5);
+    EXPECT_FALSE(milk->isCompleted());
+
+    auto fetchWith = [&](const Ref<NSPredicate>& p) {
+        std::vector<Ref<EKReminder>> out;
+        std::atomic<bool> f{false};
+        s->fetchRemindersMatchingPredicateCompletion(p, [&](auto found) { out = std::move(found); f = true; });
+        EXPECT_TRUE(runMainLoopUntil([&] { return f.load(); }, 5));
+        return out;
+    };
+    auto incomplete = fetchWith(s->predicateForIncompleteRemindersWithDueDateStartingEndingCalendars(
+        at(2026, 5, 1), at(2026, 5, 10), std::nullopt));
+    ASSERT_EQ(incomplete.size(), 1u);
+    EXPECT_EQ(incomplete[0]->title, "Buy milk");
+    auto completed = fetchWith(s->predicateForCompletedRemindersWithCompletionDateStartingEndingCalendars(
+        std::nullopt, std::nullopt, std::nullopt));
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0]->title, "Done");
+    EXPECT_TRUE(completed[0]->completionDate());
+}
+
+TEST_F(EventStoreTest, WorkersCommitWhileTheMainThreadFetches) {
+    auto main = EKEventStore::make();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        auto s = EKEventStore::make();
+        for (int i = 0; i < 200; ++i) {
+            s->saveEventSpanCommitError(newEvent(s, "Job " + std::to_string(i), at(2026, 6, 1 + i % 28, 9)),
+                                        EKSpanThisEvent, false);
+            if (i % 20 == 19) s->commit();
+        }
+        done = true;
+    });
+    size_t last = 0;
+    while (!done) {
+        size_t n = fetch(main, at(2026, 6, 1), at(2026, 7, 1)).size();
+        EXPECT_GE(n, last);
+        last = n;
+    }
+    worker.join();
+    EXPECT_EQ(fetch(main, at(2026, 6, 1), at(2026, 7, 1)).size(), 200u);
+}
+
+TEST_F(EventStoreTest, AnUnreadableStoreFileIsLeftUntouched) {
+    std::string path = EKEventStoreStorePath();
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    { std::ofstream(path) << "this is not a database, and it stays as it is\n"; }
+    auto s = EKEventStore::make();
+    EXPECT_TRUE(fetch(s, at(2026, 1, 1), at(2027, 1, 1)).empty());
+    NSError error;
+    EXPECT_FALSE(s->saveEventSpanError(newEvent(s, "x", at(2026, 1, 1)), EKSpanThisEvent, &error));
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "this is not a database, and it stays as it is\n");
+}
+
+TEST_F(EventStoreTest, ACopyIsANewEventOfTheStore) {
+    auto s = EKEventStore::make();
+    ASSERT_TRUE(s->saveEventSpanError(newEvent(s, "Original", at(2026, 5, 4, 10)), EKSpanThisEvent));
+    auto stored = fetch(s, at(2026, 5, 1), at(2026, 6, 1)).at(0);
+    auto copy = stored->copy();
+    EXPECT_FALSE(copy->eventIdentifier());
+    EXPECT_NE(copy->calendarItemIdentifier(), stored->calendarItemIdentifier());
+    copy->title = "Copy";
+    copy->startDate = copy->startDate.dateByAddingTimeInterval(86400);
+    copy->endDate = copy->endDate.dateByAddingTimeInterval(86400);
+    ASSERT_TRUE(s->saveEventSpanError(copy, EKSpanThisEvent));
+    auto events = fetch(EKEventStore::make(), at(2026, 5, 1), at(2026, 6, 1));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]->title, "Original");
+    EXPECT_EQ(events[1]->title, "Copy");
+}

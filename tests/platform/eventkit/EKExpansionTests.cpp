@@ -1,0 +1,131 @@
+// Fetches expand series in their zone: daylight-saving changes, floating and all-day events,
+// range edges, counts and end dates, set positions and month days.
+#include "EventKitTestFixture.h"
+
+class ExpansionTest : public EventKitTest {
+protected:
+    Ref<EKEventStore> store;
+    void SetUp() override {
+        EventKitTest::SetUp();
+        store = EKEventStore::make();
+    }
+
+    Ref<EKEvent> series(const std::string& title, NSDate start, Ref<EKRecurrenceRule> rule,
+                        NSTimeInterval duration = 3600, const std::string& tz = "Europe/Berlin") {
+        auto e = newEvent(store, title, start, duration);
+        e->timeZone = tz.empty() ? nullptr : zone(tz);
+        e->setRecurrenceRules({rule});
+        EXPECT_TRUE(store->saveEventSpanError(e, EKSpanFutureEvents));
+        return e;
+    }
+    static Ref<EKRecurrenceRule> rule(EKRecurrenceFrequency f, std::optional<EKRecurrenceEnd> end = std::nullopt,
+                                      NSInteger interval = 1) {
+        return EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(f, interval, end);
+    }
+};
+
+TEST_F(ExpansionTest, WeeklyKeepsItsClockTimeAcrossBothDaylightSavingChanges) {
+    series("Standup", at(2026, 3, 16, 9), rule(EKRecurrenceFrequencyWeekly));
+    auto events = fetch(store, at(2026, 3, 16), at(2026, 11, 3));
+    ASSERT_EQ(events.size(), 34u);
+    for (auto& e : events) EXPECT_EQ(clock(e->startDate).substr(11), "09:00");
+    // In UTC the hour moves with the zone's offset: 08:00 before the end of March and after
+    // late October, 07:00 in between.
+    EXPECT_EQ(clock(events[1]->startDate, "UTC"), "2026-03-23 08:00");
+    EXPECT_EQ(clock(events[2]->startDate, "UTC"), "2026-03-30 07:00");
+    EXPECT_EQ(clock(events[31]->startDate, "UTC"), "2026-10-19 07:00");
+    EXPECT_EQ(clock(events[32]->startDate, "UTC"), "2026-10-26 08:00");
+    EXPECT_EQ(clock(events[33]->startDate), "2026-11-02 09:00");
+}
+
+TEST_F(ExpansionTest, AClockTimeTheSpringChangeSkipsTakesTheOffsetBeforeIt) {
+    series("Night job", at(2026, 3, 27, 2, 30), rule(EKRecurrenceFrequencyDaily), 600);
+    EXPECT_EQ(starts(fetch(store, at(2026, 3, 27), at(2026, 3, 31))),
+              (std::vector<std::string>{"2026-03-27 02:30", "2026-03-28 02:30", "2026-03-29 03:30", "2026-03-30 02:30"}));
+}
+
+TEST_F(ExpansionTest, FloatingAndAllDayEventsKeepTheirClockTimeInAnotherZone) {
+    auto allDay = newEvent(store, "Holiday", at(2026, 5, 4), 86400);
+    allDay->allDay = true;
+    ASSERT_TRUE(store->saveEventSpanError(allDay, EKSpanThisEvent));
+    auto floating = newEvent(store, "Lunch", at(2026, 5, 5, 12));
+    floating->timeZone = nullptr;
+    ASSERT_TRUE(store->saveEventSpanError(floating, EKSpanThisEvent));
+    auto zoned = newEvent(store, "Call", at(2026, 5, 6, 12));
+    ASSERT_TRUE(store->saveEventSpanError(zoned, EKSpanThisEvent));
+
+    Device::current().setTimeZoneName("America/New_York");
+    NSTimeZone::setDefaultTimeZone(nullptr);
+    auto other = EKEventStore::make();
+    auto events = fetch(other, at(2026, 5, 1), at(2026, 5, 10));
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(clock(events[0]->startDate), "2026-05-04 00:00");
+    EXPECT_EQ(clock(events[0]->endDate), "2026-05-05 00:00");
+    EXPECT_TRUE(events[0]->isAllDay());
+    EXPECT_EQ(clock(events[1]->startDate), "2026-05-05 12:00");
+    EXPECT_EQ(clock(events[2]->startDate), "2026-05-06 06:00") << "a zoned event keeps its moment";
+}
+
+TEST_F(ExpansionTest, RangeEdges) {
+    series("Class", at(2026, 5, 4, 9), rule(EKRecurrenceFrequencyDaily), 2 * 3600);
+    struct Case {
+        const char* what;
+        NSDate from, to;
+        std::vector<std::string> expected;
+    };
+    std::vector<Case> cases = {
+        {"overlapping the range's start", at(2026, 5, 5, 10), at(2026, 5, 5, 12), {"2026-05-05 09:00"}},
+        {"ending at the range's start", at(2026, 5, 5, 11), at(2026, 5, 5, 12), {}},
+        {"starting at the range's end", at(2026, 5, 5, 8), at(2026, 5, 5, 9), {}},
+        {"before the series", at(2026, 5, 1), at(2026, 5, 4, 9), {}},
+        {"an empty range", at(2026, 5, 5, 10), at(2026, 5, 5, 10), {}},
+    };
+    for (auto& c : cases) EXPECT_EQ(starts(fetch(store, c.from, c.to)), c.expected) << c.what;
+}
+
+TEST_F(ExpansionTest, CountsRunFromTheSeriesStartAndEndDatesCoverTheirDay) {
+    auto counted = series("Counted", at(2026, 5, 1, 9), rule(EKRecurrenceFrequencyDaily, EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(5)));
+    EXPECT_EQ(starts(fetch(store, at(2026, 5, 3), at(2026, 5, 20))),
+              (std::vector<std::string>{"2026-05-03 09:00", "2026-05-04 09:00", "2026-05-05 09:00"}));
+    store->removeEventSpanError(store->eventWithIdentifier(*counted->eventIdentifier()), EKSpanFutureEvents);
+
+    series("Until", at(2026, 5, 1, 9), rule(EKRecurrenceFrequencyDaily, EKRecurrenceEnd::recurrenceEndWithEndDate(at(2026, 5, 3, 0))));
+    EXPECT_EQ(starts(fetch(store, at(2026, 5, 1), at(2026, 5, 20))),
+              (std::vector<std::string>{"2026-05-01 09:00", "2026-05-02 09:00", "2026-05-03 09:00"}));
+
+    // A count below 1 means no end.
+    auto never = series("Never", at(2026, 6, 1, 9), rule(EKRecurrenceFrequencyYearly, EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(-1)));
+    EXPECT_EQ(fetch(store, at(2040, 1, 1), at(2041, 1, 1)).size(), 1u);
+    EXPECT_FALSE(never->recurrenceRules()[0]->recurrenceEnd->ends());
+}
+
+TEST_F(ExpansionTest, SetPositionAndMonthDays) {
+    std::vector<EKRecurrenceDayOfWeek> weekdays;
+    for (auto d : {EKMonday, EKTuesday, EKWednesday, EKThursday, EKFriday}) weekdays.push_back(EKRecurrenceDayOfWeek::dayOfWeek(d));
+    auto lastWeekday = EKRecurrenceRule::initRecurrenceWithFrequencyIntervalDaysOfTheWeekDaysOfTheMonthMonthsOfTheYearWeeksOfTheYearDaysOfTheYearSetPositionsEnd(
+        EKRecurrenceFrequencyMonthly, 1, weekdays, {}, {}, {}, {}, {-1}, std::nullopt);
+    auto e = series("Report", at(2026, 1, 30, 16), lastWeekday);
+    EXPECT_EQ(starts(fetch(store, at(2026, 1, 1), at(2026, 5, 1))),
+              (std::vector<std::string>{"2026-01-30 16:00", "2026-02-27 16:00", "2026-03-31 16:00", "2026-04-30 16:00"}));
+    store->removeEventSpanError(store->eventWithIdentifier(*e->eventIdentifier()), EKSpanFutureEvents);
+
+    auto day31 = EKRecurrenceRule::initRecurrenceWithFrequencyIntervalDaysOfTheWeekDaysOfTheMonthMonthsOfTheYearWeeksOfTheYearDaysOfTheYearSetPositionsEnd(
+        EKRecurrenceFrequencyMonthly, 1, {}, {31}, {}, {}, {}, {}, std::nullopt);
+    series("Rent", at(2026, 1, 31, 8), day31);
+    EXPECT_EQ(starts(fetch(store, at(2026, 1, 1), at(2026, 8, 1))),
+              (std::vector<std::string>{"2026-01-31 08:00", "2026-03-31 08:00", "2026-05-31 08:00", "2026-07-31 08:00"}));
+}
+
+TEST_F(ExpansionTest, OccurrencesAreNewObjectsThatShareTheSeriesIdentity) {
+    auto e = series("Standup", at(2026, 5, 4, 9), rule(EKRecurrenceFrequencyDaily));
+    auto events = fetch(store, at(2026, 5, 4), at(2026, 5, 7));
+    ASSERT_EQ(events.size(), 3u);
+    for (auto& x : events) {
+        EXPECT_EQ(x->eventIdentifier(), e->eventIdentifier());
+        EXPECT_TRUE(x->hasRecurrenceRules());
+        EXPECT_FALSE(x->isDetached());
+        EXPECT_EQ(x->occurrenceDate(), x->startDate);
+    }
+    EXPECT_NE(events[0]->occurrenceKey(), events[1]->occurrenceKey());
+    EXPECT_EQ(events[1]->occurrenceKey(), fetch(store, at(2026, 5, 5), at(2026, 5, 6)).at(0)->occurrenceKey());
+}

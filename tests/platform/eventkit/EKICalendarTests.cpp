@@ -1,0 +1,180 @@
+// iCalendar files: what other writers produce, what python3-icalendar reads back, the round
+// trip, and broken files that store nothing.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <atomic>
+#include "EventKitTestFixture.h"
+#include "foundation/NSRunLoop.h"
+
+namespace {
+
+std::string fixture(const std::string& name) { return std::string(QB_FIXTURES_DIR) + "/ics/" + name; }
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs python3-icalendar over a file; its output, or "" when it failed.
+std::string pythonRead(const std::string& path) {
+    std::string cmd = "/usr/bin/python3 -c \"import icalendar,sys\n"
+                      "c = icalendar.Calendar.from_ical(open(sys.argv[1],'rb').read())\n"
+                      "for e in c.walk():\n"
+                      "  if e.name in ('VEVENT','VTODO'):\n"
+                      "    d = e.get('DTSTART') or e.get('DUE')\n"
+                      "    print(e.name, e.get('SUMMARY'), d.dt.isoformat() if d else '-', 'RRULE' in e, 'RECURRENCE-ID' in e, len(e.walk('VALARM')))\n"
+                      "\" " + path + " 2>&1";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        if (pclose(p) != 0) return "python failed: " + out;
+    }
+    return out;
+}
+
+} // namespace
+
+class ICalendarTest : public EventKitTest {
+protected:
+    Ref<EKEventStore> store;
+    void SetUp() override {
+        EventKitTest::SetUp();
+        store = EKEventStore::make();
+    }
+    bool import(const std::string& path, NSError* error = nullptr, const std::string& name = "", bool subscribed = false) {
+        EKICalendarImportOptions o;
+        o.calendarName = name;
+        o.subscribed = subscribed;
+        return EKICalendarImportFile(store, path, o, nullptr, error);
+    }
+    std::string exported(const std::string& name) {
+        std::string text;
+        NSError e;
+        EXPECT_TRUE(EKICalendarExportCalendar(store, name, &text, &e)) << e.localizedDescription;
+        return text;
+    }
+    std::string write(const std::string& name, const std::string& text) {
+        std::string path = folder_.path() + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+};
+
+TEST_F(ICalendarTest, SeriesExceptionsDetachedOccurrencesAlarmsAndToDosComeIn) {
+    NSError error;
+    ASSERT_TRUE(import(fixture("home.ics"), &error)) << error.localizedDescription;
+    auto home = store->calendarsForEntityType(EKEntityTypeEvent).back();
+    EXPECT_EQ(home->title, "Home");
+    auto events = fetch(store, at(2026, 1, 1), at(2026, 4, 1), std::vector<Ref<EKCalendar>>{home});
+    std::vector<std::string> seen;
+    for (auto& e : events) seen.push_back(clock(e->startDate) + " " + e->title);
+    EXPECT_EQ(seen.size(), 10u) << "ten occurrences, one skipped, plus the all-day event";
+    EXPECT_EQ(seen[0], "2026-01-05 09:00 Weekly standup, with a comma");
+    EXPECT_EQ(seen[1], "2026-01-12 11:00 Moved standup");
+    EXPECT_EQ(seen[2], "2026-01-26 09:00 Weekly standup, with a comma") << "19 January is an exception date";
+    EXPECT_TRUE(events[1]->isDetached());
+    ASSERT_EQ(events[0]->alarms().size(), 1u);
+    EXPECT_EQ(events[0]->alarms()[0]->relativeOffset, -900);
+    EXPECT_EQ(events[0]->calendarItemExternalIdentifier(), "weekly-1@test");
+
+    auto lists = store->calendarsForEntityType(EKEntityTypeReminder);
+    EXPECT_EQ(lists.back()->title, "Home");
+    std::vector<Ref<EKReminder>> reminders;
+    std::atomic<bool> done{false};
+    store->fetchRemindersMatchingPredicateCompletion(store->predicateForRemindersInCalendars(std::vector<Ref<EKCalendar>>{lists.back()}),
+                                                     [&](auto r) { reminders = std::move(r); done = true; });
+    ASSERT_TRUE(runMainLoopUntil([&] { return done.load(); }, 5));
+    ASSERT_EQ(reminders.size(), 1u);
+    EXPECT_EQ(reminders[0]->priority, 1);
+    ASSERT_EQ(reminders[0]->alarms().size(), 1u);
+    auto& loc = reminders[0]->alarms()[0]->structuredLocation;
+    ASSERT_TRUE(loc && loc->geoLocation);
+    EXPECT_EQ(loc->title, "Shop");
+    EXPECT_DOUBLE_EQ(loc->geoLocation->coordinate.latitude, 52.52);
+    EXPECT_EQ(loc->radius, 150);
+    EXPECT_EQ(reminders[0]->alarms()[0]->proximity, EKAlarmProximityEnter);
+}
+
+TEST_F(ICalendarTest, OtherWritersFoldingZonesWithRdatesAndAllDayWithoutEnd) {
+    NSError error;
+    ASSERT_TRUE(import(fixture("other-writer.ics"), &error)) << error.localizedDescription;
+    auto events = fetch(store, at(2026, 1, 1), at(2027, 1, 1));
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0]->title, "A summary that a writer folded over two lines because it is rather long indeed");
+    EXPECT_EQ(clock(events[0]->startDate, "UTC"), "2026-07-10 12:00") << "summer time of the file's own zone";
+    EXPECT_EQ(events[0]->timeZone->name(), "Europe/Berlin") << events[0]->timeZone->name();
+    EXPECT_EQ(events[0]->location, "Room 4; second floor");
+    EXPECT_EQ(clock(events[1]->startDate, "UTC"), "2026-08-01 12:00");
+    EXPECT_EQ(events[1]->endDate.timeIntervalSinceDate(events[1]->startDate), 45 * 60);
+    EXPECT_TRUE(events[2]->isAllDay());
+    EXPECT_EQ(clock(events[2]->endDate), "2026-12-25 00:00") << "an all-day event without DTEND lasts its day";
+}
+
+TEST_F(ICalendarTest, ExportsArePythonReadableAndTheRoundTripIsStable) {
+    ASSERT_TRUE(import(fixture("home.ics")));
+    std::string first = exported("Home");
+    std::string path = write("first.ics", first);
+    EXPECT_EQ(pythonRead(path),
+              "VEVENT All day 2026-03-01 False False 0\n"
+              "VEVENT Weekly standup, with a comma 2026-01-05T09:00:00+01:00 True False 1\n"
+              "VEVENT Moved standup 2026-01-12T11:00:00+01:00 False True 0\n"
+              "VTODO Buy milk 2026-01-10 False False 1\n");
+    Device::useFolder(folder_.path() + "/second-device");
+    Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+    Device::current().setAccessStatus("reminders", AccessStatus::Authorized);
+    store = EKEventStore::make();
+    ASSERT_TRUE(import(path));
+    EXPECT_EQ(exported("Home"), first);
+}
+
+TEST_F(ICalendarTest, BrokenFilesSayWhereAndStoreNothing) {
+    const std::string head = "BEGIN:VCALENDAR\nVERSION:2.0\n";
+    const std::string good = "BEGIN:VEVENT\nUID:good\nDTSTART:20260101T100000\nSUMMARY:fine\nEND:VEVENT\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string error; // after "FILE:"
+    };
+    std::vector<Case> cases = {
+        {"no END", head + good + "BEGIN:VEVENT\nUID:x\nDTSTART:20260101T100000\n", "10: missing END:VEVENT"},
+        {"END of another", head + "BEGIN:VEVENT\nEND:VTODO\nEND:VCALENDAR\n", "4: END:VTODO where END:VEVENT was expected"},
+        {"bad RRULE", readFile(fixture("bad-rrule.ics")), "11: cannot read RRULE"},
+        {"bad date", head + good + "BEGIN:VEVENT\nUID:x\nDTSTART:20261345T100000\nEND:VEVENT\nEND:VCALENDAR\n", "10: "},
+        {"end before start", head + good + "BEGIN:VEVENT\nUID:x\nDTSTART:20260102T100000\nDTEND:20260101T100000\nEND:VEVENT\nEND:VCALENDAR\n",
+         "11: the event ends before it starts"},
+        {"unknown TZID", head + good + "BEGIN:VEVENT\nUID:x\nDTSTART;TZID=Mars/Olympus:20260102T100000\nEND:VEVENT\nEND:VCALENDAR\n",
+         "10: DTSTART: unknown time zone Mars/Olympus"},
+        {"libical's error mark", head + good + "BEGIN:VEVENT\nUID:x\nDTSTART:20260102T100000\nX-LIC-ERROR:No value for SUMMARY\nEND:VEVENT\nEND:VCALENDAR\n",
+         "11: the file says it holds an error"},
+        {"not a calendar", "hello\n", "1: text outside of BEGIN:VCALENDAR"},
+    };
+    for (auto& c : cases) {
+        std::string path = write("broken.ics", c.text);
+        NSError error;
+        EXPECT_FALSE(import(path, &error, "Broken")) << c.what;
+        EXPECT_EQ(error.localizedDescription.rfind(path + ":" + c.error, 0), 0u) << c.what << ": " << error.localizedDescription;
+    }
+    EXPECT_TRUE(fetch(store, at(2025, 1, 1), at(2028, 1, 1)).empty());
+    for (auto& c : store->calendarsForEntityType(EKEntityTypeEvent)) EXPECT_NE(c->title, "Broken");
+}
+
+TEST_F(ICalendarTest, SubscribedCalendarsAreReadOnlyAndImportsGoIntoTheNamedCalendar) {
+    ASSERT_TRUE(import(fixture("other-writer.ics"), nullptr, "Holidays", true));
+    Ref<EKCalendar> holidays;
+    for (auto& c : store->calendarsForEntityType(EKEntityTypeEvent))
+        if (c->title == "Holidays") holidays = c;
+    ASSERT_TRUE(holidays);
+    EXPECT_TRUE(holidays->isSubscribed());
+    EXPECT_FALSE(holidays->allowsContentModifications());
+    EXPECT_EQ(holidays->source->sourceType, EKSourceTypeSubscribed);
+    auto events = fetch(store, at(2026, 1, 1), at(2027, 1, 1), std::vector<Ref<EKCalendar>>{holidays});
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_FALSE(store->removeEventSpanError(events[0], EKSpanThisEvent));
+    // A second import into the same name adds to it.
+    ASSERT_TRUE(import(fixture("home.ics"), nullptr, "Holidays"));
+    EXPECT_GT(fetch(store, at(2026, 1, 1), at(2027, 1, 1), std::vector<Ref<EKCalendar>>{holidays}).size(), 3u);
+}

@@ -1,0 +1,175 @@
+// The demo device's calendars: made for the device's today by the bundle's demo script and
+// imported once, when the device has no event store yet.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include "eventkit/EKEventStore.h"
+#include "foundation/Device.h"
+#include "foundation/NSCalendar.h"
+#include "foundation/NSFileManager.h"
+#include "simulator/DemoDevice.h"
+#include "support/SimulatorRun.h"
+#include "support/TemporaryFolder.h"
+#include "platform/uikit/TestApplication.h"
+#include "uikit/UINib.h"
+
+namespace {
+
+const std::string kBundleDemo = std::string(QB_BUNDLE_DIR) + "/demo";
+
+bool haveIcalendar() {
+    return std::system("/usr/bin/python3 -c 'import icalendar' >/dev/null 2>&1") == 0;
+}
+
+class DemoCalendarSeeding : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Device::useTemporaryFolder();
+        Device::current().setTimeZoneName("Europe/Berlin");
+        PlatformClock::pin(local(2026, 12, 18, 10, 0));
+        EKEventStoreBeginOwnerAccess();
+    }
+    void TearDown() override {
+        EKEventStoreEndOwnerAccess();
+        PlatformClock::unpin();
+        Device::useTemporaryFolder();
+    }
+    static NSDate local(int y, int mo, int d, int h = 0, int mi = 0) {
+        NSDateComponents c;
+        c.year = y;
+        c.month = mo;
+        c.day = d;
+        c.hour = h;
+        c.minute = mi;
+        return *NSCalendar::currentCalendar()->dateFromComponents(c);
+    }
+    static std::vector<std::string> titles(const std::vector<Ref<EKCalendar>>& calendars) {
+        std::vector<std::string> out;
+        for (const auto& c : calendars) out.push_back(c->title);
+        return out;
+    }
+    static Ref<EKCalendar> named(const Ref<EKEventStore>& store, EKEntityType type,
+                                 const std::string& title) {
+        for (const auto& c : store->calendarsForEntityType(type))
+            if (c->title == title) return c;
+        return nullptr;
+    }
+    // The occurrences of the named calendar in [from, to).
+    static size_t occurrences(const std::string& calendar, NSDate from, NSDate to) {
+        Ref<EKEventStore> store = EKEventStore::make();
+        Ref<EKCalendar> c = named(store, EKEntityTypeEvent, calendar);
+        if (!c) return 0;
+        return store
+            ->eventsMatchingPredicate(store->predicateForEventsWithStartDateEndDateCalendars(
+                from, to, std::vector<Ref<EKCalendar>>{c}))
+            .size();
+    }
+};
+
+TEST_F(DemoCalendarSeeding, ANewDeviceGetsTheDemoCalendarsForToday) {
+    std::string report;
+    ASSERT_TRUE(seedDemoDeviceIfNew(kBundleDemo, &report)) << report;
+    EXPECT_NE(report.find("Home.ics: "), std::string::npos) << report;
+    EXPECT_NE(report.find("WorkReminders.ics: "), std::string::npos) << report;
+
+    Ref<EKEventStore> store = EKEventStore::make();
+    std::set<std::string> events, lists;
+    for (const auto& t : titles(store->calendarsForEntityType(EKEntityTypeEvent))) events.insert(t);
+    for (const auto& t : titles(store->calendarsForEntityType(EKEntityTypeReminder))) lists.insert(t);
+    for (const char* name : {"Home", "Work", "Holidays"}) EXPECT_TRUE(events.count(name)) << name;
+    for (const char* name : {"Errands", "Work"}) EXPECT_TRUE(lists.count(name)) << name;
+    Ref<EKCalendar> home = named(store, EKEntityTypeEvent, "Home");
+    Ref<EKCalendar> holidays = named(store, EKEntityTypeEvent, "Holidays");
+    ASSERT_TRUE(home && holidays);
+    EXPECT_TRUE(home->allowsContentModifications());
+    EXPECT_TRUE(holidays->isSubscribed());
+    EXPECT_FALSE(holidays->allowsContentModifications());
+
+    // Made for the pinned today: events today, and a year of them around it.
+    EXPECT_GT(occurrences("Home", local(2026, 12, 18), local(2026, 12, 19)), 0u);
+    EXPECT_GT(occurrences("Work", local(2026, 12, 18), local(2026, 12, 19)), 0u);
+    const size_t year = occurrences("Home", local(2026, 9, 1), local(2027, 10, 1)) +
+                        occurrences("Work", local(2026, 9, 1), local(2027, 10, 1));
+    EXPECT_GT(year, 1400u);
+}
+
+TEST_F(DemoCalendarSeeding, ARelaunchDoesNotSeedAgain) {
+    std::string report;
+    ASSERT_TRUE(seedDemoDeviceIfNew(kBundleDemo, &report)) << report;
+    const size_t before = occurrences("Home", local(2026, 9, 1), local(2027, 10, 1));
+    ASSERT_GT(before, 0u);
+    // The next day's start finds the store there and leaves it as it is.
+    PlatformClock::pin(local(2026, 12, 19, 10, 0));
+    ASSERT_TRUE(seedDemoDeviceIfNew(kBundleDemo, &report));
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(occurrences("Home", local(2026, 9, 1), local(2027, 10, 1)), before);
+    Ref<EKEventStore> store = EKEventStore::make();
+    size_t homes = 0;
+    for (const auto& t : titles(store->calendarsForEntityType(EKEntityTypeEvent))) homes += t == "Home";
+    EXPECT_EQ(homes, 1u);
+}
+
+TEST_F(DemoCalendarSeeding, ExportedHomeCalendarIsTheDemoFile) {
+    if (!haveIcalendar())
+        GTEST_SKIP() << "python3-icalendar is not installed (scripts/install-deps installs it)";
+    std::string report;
+    ASSERT_TRUE(seedDemoDeviceIfNew(kBundleDemo, &report)) << report;
+    TemporaryFolder out;
+    const std::string device = Device::current().folder();
+    SimulatorRun run = runSimulator({"export", "--calendar", "Home", out.file("Home.ics"), "--device", device});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + kBundleDemo + "/make-demo-calendar --today 2026-12-18 --out " +
+                           out.file("generated") + " >/dev/null").c_str()),
+              0);
+    const std::string command = "/usr/bin/python3 " + std::string(QB_SOURCE_DIR) +
+                                "/tests/platform/simulator/compare_demo_export.py " + out.file("Home.ics") +
+                                " " + out.file("generated/Home.ics");
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST_F(DemoCalendarSeeding, AMissingScriptIsReportedAndStoresNothing) {
+    TemporaryFolder empty;
+    std::string report;
+    EXPECT_FALSE(seedDemoCalendars(empty.path(), NSDate::date(), &report));
+    EXPECT_NE(report.find("cannot find " + empty.path() + "/make-demo-calendar"), std::string::npos) << report;
+    EXPECT_FALSE(NSFileManager::defaultManager().fileExistsAtPath(EKEventStoreStorePath()));
+    // A script that fails says why.
+    empty.write("make-demo-calendar", "import sys\nsys.stderr.write('no room left\\n')\nsys.exit(3)\n");
+    EXPECT_FALSE(seedDemoCalendars(empty.path(), NSDate::date(), &report));
+    EXPECT_NE(report.find("make-demo-calendar --today 2026-12-18 failed: no room left"), std::string::npos)
+        << report;
+    EXPECT_FALSE(NSFileManager::defaultManager().fileExistsAtPath(EKEventStoreStorePath()));
+}
+
+// `quillbook script FILE --demo` (as `run --demo`, which `make run` starts) on a new device
+// folder seeds it for the day --now names; the next start leaves it alone.
+TEST(DemoDeviceRun, ANewDeviceIsSeededOnceForItsToday) {
+    testapp::resetUIKit();
+    testapp::registerMainInterface();
+    TemporaryFolder folder;
+    const std::string script = folder.write("script.txt", "quit\n");
+    const std::vector<std::string> args{"script", script, "--device", folder.file("device"), "--demo",
+                                        "--now", "2027-03-01"};
+    SimulatorRun first = runSimulator(args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.out.find("Holidays.ics: 12 events"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("Home.ics: "), std::string::npos) << first.out;
+    SimulatorRun second = runSimulator(args);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out.find(".ics: "), std::string::npos) << second.out;
+
+    SimulatorRun exported = runSimulator({"export", "--calendar", "Holidays", folder.file("h.ics"), "--device",
+                                          folder.file("device")});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    std::ifstream in(folder.file("h.ics"));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The holidays of the year from 91 days before 1 March 2027.
+    EXPECT_NE(text.find("DTSTART;VALUE=DATE:20261225"), std::string::npos);
+    EXPECT_EQ(text.find("DTSTART;VALUE=DATE:20261003"), std::string::npos);
+    UIInterfaceBuilderRegistry::unregisterBuilder("MainWindow");
+    testapp::resetUIKit();
+}
+
+} // namespace
