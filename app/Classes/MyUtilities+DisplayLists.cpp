@@ -575,3 +575,25 @@ std::optional<GroupPickerRow> MyUtilities::getGroupNameAndMembersAtIndexWithChec
         *name + stringWithFormat(" (%li)", (long)ABGroupCopyArrayOfAllMembers(group).size());
     return out;
 }
+
+ABRecordID recordIDOfContactListElement(const ContactListElement& element) {
+    if (const ABRecordID* id = std::get_if<ABRecordID>(&element)) return *id;
+    const Ref<DisplayListEntry>& row = std::get<Ref<DisplayListEntry>>(element);
+    return row ? row->personRecordID : 0;
+}
+
+bool contactListNamesRecordID(const ContactList& list, ABRecordID recordID) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const ContactListElement& e) { return recordIDOfContactListElement(e) == recordID; });
+}
+
+void removeRecordIDFromContactList(ContactList& list, ABRecordID recordID) {
+    std::erase_if(list, [&](const ContactListElement& e) { return recordIDOfContactListElement(e) == recordID; });
+}
+
+std::vector<ABRecordID> recordIDsOfContactList(const ContactList& list) {
+    std::vector<ABRecordID> ids;
+    ids.reserve(list.size());
+    for (const ContactListElement& e : list) ids.push_back(recordIDOfContactListElement(e));
+    return ids;
+}

@@ -17,9 +17,11 @@
 //                                 weekday positions in a month
 //   MyUtilities+ICS.cpp           the iCalendar invitation text of one event
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 #include "addressbook/AddressBook.h"
 #include "foundation/NSDate.h"
@@ -32,6 +34,7 @@
 #include "uikit/UIImage.h"
 
 class ContactWrapper;
+class DupWrapper;
 class EKEvent;
 class EKRecurrenceDayOfWeek;
 class EKRecurrenceRule;
@@ -60,12 +63,29 @@ struct DisplayListSection {
 // An ordered list of letter sections.
 using DisplayList = std::vector<Ref<DisplayListSection>>;
 
+// One element of a list of chosen contacts: the contact's record id, or its display-list row
+// (which names the contact by its personRecordID). The shared selection holds record ids; the
+// contact dates screen's list may hold either.
+using ContactListElement = std::variant<ABRecordID, Ref<DisplayListEntry>>;
+using ContactList = std::vector<ContactListElement>;
+// The record id an element names (0 for a missing row).
+ABRecordID recordIDOfContactListElement(const ContactListElement& element);
+// Whether some element names the id.
+bool contactListNamesRecordID(const ContactList& list, ABRecordID recordID);
+// Removes every element that names the id.
+void removeRecordIDFromContactList(ContactList& list, ABRecordID recordID);
+// The ids the elements name, in list order.
+std::vector<ABRecordID> recordIDsOfContactList(const ContactList& list);
+
 // One row of the group picker: a group with the mark "this contact is a member".
 struct GroupPickerRow {
     ABRecordID groupRecordID = kABRecordInvalidID;
     bool checkedForContact = false;
     std::string sortAndDisplayName; // group name + " (n)" with the member count
 };
+
+// One group of a merge request: person records, or (once bucketed) one bucket per source.
+using MergeRequestGroup = std::variant<std::vector<ABRecordRef>, std::vector<Ref<DupWrapper>>>;
 
 // The time from now until a date, in whole days, hours and minutes (each truncated toward
 // zero; negative for a date in the past).
@@ -244,6 +264,33 @@ public:
     // the multi-value holds values.
     static std::string addMultiValueToStringMultiValueTypePropertyID(
         const ABMultiValueRef& multiValue, ABPropertyType type, ABPropertyID propertyID);
+
+    // ---------------- Merge of selected contacts and linked contacts ----------------
+    // (MyUtilities+Merge.cpp)
+
+    // Replaces each group of people by its source buckets: one DupWrapper per source in the
+    // order of first appearance, holding the group's people of that source in group order. A
+    // person without a source goes to the book's default source. A group without people is
+    // dropped; a group already bucketed stays. The shared handle's default source, or `book`'s.
+    void handleLinkedContactForMerge(std::vector<MergeRequestGroup>& request);
+    void handleLinkedContactForMergeInAddressBook(std::vector<MergeRequestGroup>& request,
+                                                  const ABAddressBookRef& book);
+    // Merges the people into the linked person, or into a new contact of `source` (of no source
+    // when none is given), with the merge rules under "Merge and save conflicts in Note" (the
+    // stored policy untouched) and a stop token of its own. The merged contact, its groups and
+    // the removal of every merged input are saved together, once: a failed save reverts the
+    // handle and keeps every input. NO (and the error) when nothing could be saved.
+    bool mergeContactsInSourceWithLinkedPerson(const std::vector<ABRecordRef>& people, const ABRecordRef& source,
+                                               const ABRecordRef& linkedPerson);
+    using AddressBookSave = std::function<bool(const ABAddressBookRef&, NSError*)>;
+    bool mergeContactsInSourceWithLinkedPersonInAddressBook(const std::vector<ABRecordRef>& people,
+                                                           const ABRecordRef& source,
+                                                           const ABRecordRef& linkedPerson,
+                                                           const ABAddressBookRef& book,
+                                                           const AddressBookSave& save = {},
+                                                           NSError* error = nullptr);
+    // Removes every row whose person (in the shared handle) is linked with another card.
+    void handleLinkedContact(std::vector<Ref<DisplayListEntry>>& rows);
 
     // ---------------- Interface pieces of the list screens ----------------
 

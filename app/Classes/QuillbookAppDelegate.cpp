@@ -333,6 +333,7 @@ TabJobStates QuillbookAppDelegate::currentTabJobStates() const {
         s.mergeListCount = m->duplicatedContactArray.size();
     }
     if (const auto& a = myAllContactsController) s.allContactsTypeOfWork = a->typeOfWork;
+    s.groupMembersJobRunning = groupMembersJobRunning;
     return s;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 #include "Classes/ExternalChangeGate.h"
+#include "Classes/MyUtilities.h"
 #include "addressbook/AddressBook.h"
 #include "foundation/PlistValue.h"
 #include "foundation/Ref.h"
@@ -71,11 +72,15 @@ public:
     std::vector<ABRecordRef> allGroupList;  // all groups of the shared handle
     bool hasExternalChange = false;
     std::atomic<bool> isWorkingOnAddressbook{false}; // set by jobs, read on the main thread
+    // A group members screen's delete or merge is running (set and cleared on the main thread).
+    bool groupMembersJobRunning = false;
     int numberOfNewAddedContacts = 0;
     int numberOfNewAddedGroups = 0;
 
     // --- Selections (changed in place, never replaced) ---
-    std::vector<ABRecordID> selectedContacts;
+    // Record ids of the contacts checked on the contact lists. One list object for the run:
+    // the contact dates screen is handed this very list.
+    const Ref<ContactList> selectedContacts = std::make_shared<ContactList>();
 
     // --- Settings: the dictionaries and their typed values (first-launch defaults) ---
     std::optional<PlistValue> theNewSetupDictionary; // Library/MySetup.plist

@@ -38,12 +38,6 @@ bool endsWithIgnoringCase(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() &&
            equalsIgnoringCase(s.substr(s.size() - suffix.size()), suffix);
 }
-bool containsIgnoringCase(std::string_view s, std::string_view needle) {
-    if (needle.size() > s.size()) return false;
-    for (size_t i = 0; i + needle.size() <= s.size(); ++i)
-        if (equalsIgnoringCase(s.substr(i, needle.size()), needle)) return true;
-    return false;
-}
 
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -193,10 +187,7 @@ bool isBase64Line(std::string_view s) {
     return true;
 }
 
-bool headHasBase64(std::string_view head) {
-    return containsIgnoringCase(head, "BASE64") || containsIgnoringCase(head, "ENCODING=B;") ||
-           endsWithIgnoringCase(head, "ENCODING=B");
-}
+std::string declaredEncoding(std::string_view head);
 
 // One logical line: the physical line plus its continuations.
 void readLogicalLine(LineReader& reader, std::string& out, int& lineNumber) {
@@ -204,9 +195,10 @@ void readLogicalLine(LineReader& reader, std::string& out, int& lineNumber) {
     std::string_view first = reader.next();
     out.assign(first);
     std::string_view head = headOf(first);
-    bool hasParameters = head.find(';') != std::string_view::npos;
-    bool quotedPrintable = hasParameters && containsIgnoringCase(head, "QUOTED-PRINTABLE");
-    bool base64 = hasParameters && !quotedPrintable && headHasBase64(head);
+    std::string encoding;
+    if (head.find(';') != std::string_view::npos) encoding = declaredEncoding(head);
+    bool quotedPrintable = encoding == "QUOTED-PRINTABLE";
+    bool base64 = encoding == "BASE64" || encoding == "B";
     while (!reader.atEnd()) {
         std::string_view next = reader.peek();
         if (quotedPrintable && !out.empty() && out.back() == '=') {
@@ -280,6 +272,25 @@ void addParameter(VCardProperty& p, std::string_view token) {
     p.parameters.push_back(std::move(param));
 }
 
+// The encoding that the head of a content line (name and parameters) declares, upper-case:
+// "QUOTED-PRINTABLE", "BASE64", "B"; empty without one. Only an ENCODING= parameter or a bare
+// 2.1 encoding declares one: the same words in another parameter's value (TYPE=QUOTED-PRINTABLE,
+// X-SERVICE-TYPE=quoted-printable) say nothing of how the value is written.
+std::string declaredEncoding(std::string_view head) {
+    VCardProperty p;
+    bool quoted = false;
+    size_t start = std::string_view::npos;  // the name comes before the first ";"
+    for (size_t i = 0; i <= head.size(); ++i) {
+        if (i < head.size() && head[i] == '"') quoted = !quoted;
+        if (i == head.size() || (head[i] == ';' && !quoted)) {
+            if (start != std::string_view::npos) addParameter(p, head.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    const std::string* v = p.firstParameterValue("ENCODING");
+    return v ? upper(trimmed(*v)) : std::string();
+}
+
 // Name, parameters and the raw value of one logical line; false with `error` set when the line
 // is not a content line.
 bool parseContentLine(std::string_view line, VCardProperty& p, std::string& error) {
@@ -333,8 +344,27 @@ bool isBinaryProperty(std::string_view name) {
     return name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY";
 }
 
+// Text of a card as UTF-8: converted from the declared charset, or from Windows-1252 when it
+// is not UTF-8 (older phones write their own code page without saying so).
+void convertText(std::string& text, const std::string& charset) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x80; }))
+        return;
+    bool declaredUTF8 = charset.empty() || equalsIgnoringCase(charset, "UTF-8") ||
+                        equalsIgnoringCase(charset, "UTF8");
+    std::string converted;
+    if (!declaredUTF8 && ABVCardParser::convertToUTF8(text, charset, &converted))
+        text = std::move(converted);
+    else if (!isValidUTF8(text) && ABVCardParser::convertToUTF8(text, "windows-1252", &converted))
+        text = std::move(converted);
+}
+
 // Decodes the value as its parameters say; a message for a value that had to be dropped.
+// Parameter values are text in the card's charset like the value itself.
 void decodeValue(VCardProperty& p, std::vector<VCardMessage>* messages) {
+    std::string charset;
+    if (const std::string* v = p.firstParameterValue("CHARSET")) charset = *v;
+    for (auto& param : p.parameters)
+        for (auto& v : param.values) convertText(v, charset);
     std::string encoding;
     if (const std::string* v = p.firstParameterValue("ENCODING")) encoding = upper(*v);
     bool isBinaryName = isBinaryProperty(p.name);
@@ -377,21 +407,7 @@ void decodeValue(VCardProperty& p, std::vector<VCardMessage>* messages) {
         p.binary = true;
         return;
     }
-    // text: to UTF-8 from the declared charset, or from Windows-1252 when it is not UTF-8
-    std::string_view charset;
-    if (const std::string* v = p.firstParameterValue("CHARSET")) charset = *v;
-    bool declaredUTF8 = charset.empty() || equalsIgnoringCase(charset, "UTF-8") ||
-                        equalsIgnoringCase(charset, "UTF8");
-    bool ascii = std::all_of(p.value.begin(), p.value.end(),
-                             [](char c) { return (unsigned char)c < 0x80; });
-    if (!ascii) {
-        std::string converted;
-        if (!declaredUTF8 && ABVCardParser::convertToUTF8(p.value, charset, &converted))
-            p.value = std::move(converted);
-        else if (!isValidUTF8(p.value) &&
-                 ABVCardParser::convertToUTF8(p.value, "windows-1252", &converted))
-            p.value = std::move(converted);
-    }
+    convertText(p.value, charset);
     normalizeLineBreaks(p.value);
 }
 
@@ -516,8 +532,9 @@ void readIMPP(VCardContact& c, SeenAccounts& seen, const VCardProperty& p, VCard
         username = percentDecode(std::string_view(value).substr(colon + 1));
         for (const auto& s : kSchemes)
             if (scheme == s.key) service = s.service;
-        if (service.empty() && startsWithIgnoringCase(scheme, "x-")) service = scheme.substr(2);
-        else if (service.empty()) service = scheme;
+        // x-NAME names a service, except x-im: the writer's mark of an account of no service
+        if (service.empty() && scheme != "x-im")
+            service = startsWithIgnoringCase(scheme, "x-") ? scheme.substr(2) : scheme;
     }
     if (auto v = p.parameterValues("X-SERVICE-TYPE"); !v.empty() && !v.front().empty())
         service = v.front();
@@ -648,10 +665,13 @@ std::vector<std::string> VCardProperty::listValues() const {
 // ---- ABVCardParser ------------------------------------------------------------------------
 
 std::string ABVCardParser::unescapeText(std::string_view s) {
-    if (s.find('\\') == std::string_view::npos) return std::string(s);
+    auto isControl = [](char c) { return (unsigned char)c < 0x20 && c != '\t' && c != '\n'; };
+    if (s.find('\\') == std::string_view::npos && std::none_of(s.begin(), s.end(), isControl))
+        return std::string(s);
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
+        if (isControl(s[i])) continue;  // no text holds them, and no card can write them back
         if (s[i] == '\\' && i + 1 < s.size()) {
             char n = s[i + 1];
             if (n == 'n' || n == 'N') { out.push_back('\n'); ++i; continue; }

@@ -86,6 +86,7 @@ public:
     static VCardContact interpret(const VCardCard& card, std::vector<VCardMessage>* messages);
 
     // Helpers shared with the writer and tests.
+    // The escapes resolved; control characters other than tab and line break are left out.
     static std::string unescapeText(std::string_view escaped);
     // Dates as vCards write them: 1985-04-12, 19850412, --0412, --04-12, 1985-04-12T10:00:00Z;
     // the year 1604 marks a date without a year. False for anything else.

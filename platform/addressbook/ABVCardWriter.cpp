@@ -1,31 +1,51 @@
 #include "addressbook/ABVCardWriter.h"
+#include <algorithm>
 #include <cstdio>
+#include "addressbook/ABVCardParser.h"
 
 namespace {
 
 char lowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char upperASCII(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+bool isPref(std::string_view t) {
+    return t.size() == 4 && lowerASCII(t[0]) == 'p' && lowerASCII(t[1]) == 'r' &&
+           lowerASCII(t[2]) == 'e' && lowerASCII(t[3]) == 'f';
+}
 
 bool isTypeChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
            c == '-' || c == '_';
 }
 
-// A parameter value: quoted when it holds ";", ":" or ","; quotes, carets and line breaks
-// take the ^' ^^ ^n forms, since a quoted value cannot hold them otherwise.
+// A parameter value: written as it stands only when it is a token (letters, digits, "-", "_"),
+// quoted otherwise. Inside the quotes, quotes, carets and line breaks take the ^' ^^ ^n forms;
+// other control characters are left out, and bytes that are not UTF-8 are read as Windows-1252
+// as the reader reads them.
 std::string parameterValue(std::string_view v) {
+    std::string text;
+    if (!ABVCardParser::convertToUTF8(v, "UTF-8", &text) &&
+        !ABVCardParser::convertToUTF8(v, "windows-1252", &text))
+        text.clear();
     std::string out;
-    bool needsQuotes = false;
-    for (char c : v) {
+    for (char c : text) {
         if (c == '"') out += "^'";
         else if (c == '^') out += "^^";
         else if (c == '\n') out += "^n";
-        else if (c == '\r' || (unsigned char)c < 0x20) continue;
-        else {
-            if (c == ';' || c == ':' || c == ',') needsQuotes = true;
-            out.push_back(c);
-        }
+        else if ((unsigned char)c >= 0x20 && c != 0x7F) out.push_back(c);
     }
-    return needsQuotes ? "\"" + out + "\"" : out;
+    bool token = !out.empty() && std::all_of(out.begin(), out.end(), isTypeChar);
+    return token ? out : "\"" + out + "\"";
+}
+
+// The photo's TYPE: one of the image types readers know. Any other type (a reader may have
+// taken a word of a data URI for one) gives way to the type the bytes show, JPEG by default.
+std::string photoTypeOf(const VCardContact& c) {
+    const std::string& t = c.photoType;
+    if (t == "JPEG" || t == "PNG" || t == "GIF" || t == "BMP" || t == "TIFF") return t;
+    if (c.photo.starts_with("\x89PNG\r\n\x1a\n")) return "PNG";
+    if (c.photo.starts_with("GIF8")) return "GIF";
+    return "JPEG";
 }
 
 // Writes the lines of one card; keeps the group counter.
@@ -46,13 +66,22 @@ public:
         if (label.label || !countryCode.empty()) group = "item" + std::to_string(++groupCounter_);
         std::string head = group.empty() ? std::string(name) : group + "." + name;
         head += extraParams;
+        bool preferred = label.preferred;
+        std::vector<std::string> written;  // upper-case
         for (const auto& t : label.types) {
-            std::string clean;
+            std::string clean, key;
             for (char c : t)
-                if (isTypeChar(c)) clean.push_back(c);
-            if (!clean.empty()) head += ";type=" + clean;
+                if (isTypeChar(c)) clean.push_back(c), key.push_back(upperASCII(c));
+            // a type that only its left-out characters told from PREF, or from a type written
+            // already, would read back as that one
+            if (isPref(clean)) {
+                preferred = true;
+            } else if (!clean.empty() && std::find(written.begin(), written.end(), key) == written.end()) {
+                head += ";type=" + clean;
+                written.push_back(std::move(key));
+            }
         }
-        if (label.preferred) head += ";type=pref";
+        if (preferred) head += ";type=pref";
         line(head + ":" + value);
         if (label.label) line(group + ".X-ABLabel:" + ABVCardWriter::escapeText(*label.label));
         if (!countryCode.empty())
@@ -137,6 +166,8 @@ void ABVCardWriter::appendFolded(std::string& out, std::string_view line) {
     while (line.size() > limit) {
         size_t cut = limit;
         while (cut > 0 && ((unsigned char)line[cut] & 0xC0) == 0x80) --cut;  // mid-sequence
+        // no character starts within the limit: the bytes are not UTF-8, and any cut will do
+        if (cut == 0) cut = limit;
         out.append(line.substr(0, cut));
         out += "\r\n ";
         line.remove_prefix(cut);
@@ -247,11 +278,7 @@ void ABVCardWriter::append(std::string& out, const VCardContact& c) {
         w.line(line);
     }
     if (!c.photo.empty()) {
-        std::string type = c.photoType.empty() ? "JPEG" : c.photoType;
-        std::string clean;
-        for (char ch : type)
-            if (isTypeChar(ch)) clean.push_back(ch);
-        w.line("PHOTO;ENCODING=b;TYPE=" + clean + ":" + encodeBase64(c.photo));
+        w.line("PHOTO;ENCODING=b;TYPE=" + photoTypeOf(c) + ":" + encodeBase64(c.photo));
     }
     if (!c.uid.empty()) w.line("UID:" + escapeText(c.uid));
     w.line("END:VCARD");

@@ -26,8 +26,12 @@
 #include "foundation/NSLog.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSThread.h"
+#include "foundation/NSClassFromString.h"
 
 namespace {
+
+// The event store is a class this platform offers (applications ask for it by name).
+[[maybe_unused]] const bool registered = NSRegisterClass("EKEventStore");
 
 constexpr int kSchemaVersion = 1;
 constexpr int kChangeLogKeep = 1000;
@@ -1746,7 +1750,9 @@ EKEventStore::EKFetchRequestID EKEventStore::fetchRemindersMatchingPredicateComp
         id = impl_->nextFetch++;
     }
     Ref<EKEventStore> self = shared_from_this();
-    std::thread([self, p, completion, id] {
+    // On a worker of the global queue, which the main loop counts as work in flight: waiting
+    // until idle (tests, the script's `wait`) also waits for the fetch and its completion.
+    dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [self, p, completion, id] {
         std::vector<Ref<EKReminder>> found;
         if (p) found = self->impl_->fetchReminders(*p);
         {
@@ -1754,7 +1760,7 @@ EKEventStore::EKFetchRequestID EKEventStore::fetchRemindersMatchingPredicateComp
             if (self->impl_->cancelledFetches.erase(id)) return;
         }
         if (completion) completion(std::move(found));
-    }).detach();
+    });
     return id;
 }
 

@@ -1,10 +1,12 @@
 #include "foundation/PlistValue.h"
 
 #include <plist/plist.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include "foundation/NSFileManager.h"
+#include "foundation/UTF8Text.h"
 
 std::optional<std::string> PlistValue::stringValue() const {
     if (auto* s = std::get_if<std::string>(&v_)) return *s;
@@ -69,6 +71,50 @@ struct Node {
     }
 };
 
+// The entities of XML text (&amp; &lt; &gt; &quot; &apos;) as their characters.
+std::string unescapeXML(std::string_view s) {
+    static constexpr std::pair<std::string_view, char> kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        bool replaced = false;
+        if (s[i] == '&')
+            for (const auto& [entity, c] : kEntities)
+                if (s.substr(i, entity.size()) == entity) {
+                    out.push_back(c);
+                    i += entity.size() - 1;
+                    replaced = true;
+                    break;
+                }
+        if (!replaced) out.push_back(s[i]);
+    }
+    return out;
+}
+
+// The text of a dictionary key; absent when the key holds U+0000, which makes the file
+// unreadable. libplist's own key getter (plist_get_key_val, also behind the key of
+// plist_dict_next_item) aborts the process on such a key, and its only other reader of a key
+// is the XML writer, which writes every byte the key holds: the key is read from there, and
+// checked against the node.
+std::optional<std::string> keyText(plist_t key) {
+    if (plist_get_node_type(key) != PLIST_KEY) return std::nullopt;
+    char* xml = nullptr;
+    uint32_t len = 0;
+    plist_to_xml(key, &xml, &len);
+    if (!xml) return std::nullopt;
+    const std::string_view doc(xml, len);
+    const size_t open = doc.find("<key>"), close = doc.rfind("</key>");
+    std::optional<std::string> text;
+    if (open != std::string_view::npos && close != std::string_view::npos && close >= open + 5) {
+        const std::string_view raw = doc.substr(open + 5, close - open - 5);
+        if (raw.find('\0') == std::string_view::npos) text = unescapeXML(raw);
+    }
+    plist_to_xml_free(xml);
+    if (text && plist_key_val_compare(key, text->c_str()) != 0) text.reset();
+    return text;
+}
+
 std::optional<PlistValue> fromNode(plist_t n) {
     switch (plist_get_node_type(n)) {
     case PLIST_BOOLEAN: {
@@ -130,18 +176,16 @@ std::optional<PlistValue> fromNode(plist_t n) {
         plist_dict_new_iter(n, &it);
         bool ok = true;
         for (;;) {
-            char* key = nullptr;
             plist_t item = nullptr;
-            plist_dict_next_item(n, it, &key, &item);
-            if (!item) {
-                free(key);
+            plist_dict_next_item(n, it, nullptr, &item);
+            if (!item) break;
+            auto key = keyText(plist_dict_item_get_key(item));
+            auto value = key ? fromNode(item) : std::nullopt;
+            if (!value) {
+                ok = false;
                 break;
             }
-            auto value = fromNode(item);
-            if (!value || !key) ok = false;
-            else d.emplace(key, std::move(*value));
-            free(key);
-            if (!ok) break;
+            d.emplace(std::move(*key), std::move(*value));
         }
         free(it);
         if (!ok) return std::nullopt;
@@ -175,13 +219,24 @@ void splitDate(NSDate d, int32_t& sec, int32_t& usec) {
 
 } // namespace
 
+// The text as both forms can hold it: UTF-8, with an ill-formed sequence (which a damaged
+// file may have brought in) as U+FFFD. The binary form holds text as UTF-16, and libplist writes
+// a text it cannot convert as an entry its own reader refuses: the whole file would be lost.
+static std::string wellFormed(const std::string& s) {
+    if (std::all_of(s.begin(), s.end(), [](char c) { return (unsigned char)c < 0x80; })) return s;
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) appendCodePoint(out, nextCodePoint(s, i));
+    return out;
+}
+
 // Built outside the anonymous namespace: it reads the private variant.
 static plist_t toNode(const PlistValue& v) {
     switch (v.type()) {
     case PlistValue::Type::None:
         return nullptr;
     case PlistValue::Type::String:
-        return plist_new_string(v.stringValue()->c_str());
+        return plist_new_string(wellFormed(*v.stringValue()).c_str());
     case PlistValue::Type::Integer:
         return plist_new_uint((uint64_t)*v.integerValue());
     case PlistValue::Type::Real:
@@ -206,7 +261,7 @@ static plist_t toNode(const PlistValue& v) {
     case PlistValue::Type::Dictionary: {
         plist_t d = plist_new_dict();
         for (const auto& [key, item] : *v.dictionaryValue())
-            if (plist_t n = toNode(item)) plist_dict_set_item(d, key.c_str(), n);
+            if (plist_t n = toNode(item)) plist_dict_set_item(d, wellFormed(key).c_str(), n);
         return d;
     }
     }

@@ -663,7 +663,7 @@ UIAutomationResult UIAutomation::setSegment(const std::string& title) {
     if (auto blocked = blockedByOverlay()) return *blocked;
     for (UISegmentedControl* seg : visibleOfKind<UISegmentedControl>()) {
         for (size_t i = 0; i < seg->numberOfSegments(); ++i) {
-            if (seg->titleForSegmentAtIndex(i).value_or("") != title) continue;
+            if (seg->segmentName(i) != title) continue;
             if (!seg->isEnabled() || !seg->isEnabledForSegmentAtIndex(i)) return fail("The segment \"" + title + "\" is disabled");
             if (!seg->tapSegment(i)) return fail("The segment \"" + title + "\" did not react");
             return UIAutomationResult::success();

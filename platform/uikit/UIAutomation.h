@@ -42,7 +42,8 @@ public:
     static UIAutomationResult typeText(const std::string& text);
     // The switch whose row or label reads `label`.
     static UIAutomationResult setSwitch(const std::string& label, bool on);
-    // The segment titled `title` in the screen's segmented control.
+    // The segment titled `title` in the screen's segmented control (an image segment goes by its
+    // image's name, "delete.png").
     static UIAutomationResult setSegment(const std::string& title);
     static UIAutomationResult selectPickerRow(long component, long row);
     static UIAutomationResult setDate(NSDate date);

@@ -35,10 +35,12 @@ public:
 
     Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& table, NSIndexPath path) override {
         auto cell = table.dequeueReusableCellWithIdentifier("MoreCell");
-        if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, std::string("MoreCell"));
+        if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleValue1, std::string("MoreCell"));
         auto& controller = owner_->viewControllers()[owner_->barSlots() + (size_t)path.row];
         auto item = controller->tabBarItem();
         cell->textLabel()->setText(item->displayTitle());
+        // A tab's badge shows at the end of its row, as on its bar button.
+        if (cell->detailTextLabel()) cell->detailTextLabel()->setText(item->badgeValue.value_or(""));
         cell->imageView()->setImage(item->image);
         cell->accessoryType = UITableViewCellAccessoryDisclosureIndicator;
         return cell;

@@ -1,5 +1,6 @@
 #include "uikit/UISegmentedControl.h"
 #include <algorithm>
+#include "uikit/UIImage.h"
 
 UISegmentedControl::UISegmentedControl(const std::vector<Item>& items) {
     for (auto& item : items) {
@@ -49,6 +50,14 @@ void UISegmentedControl::setTitleForSegmentAtIndex(const std::string& title, siz
     segments_[index].title = title;
     segments_[index].image = nullptr;
     setNeedsDisplay();
+}
+
+std::string UISegmentedControl::segmentName(size_t index) const {
+    if (index >= segments_.size()) return "";
+    const Segment& s = segments_[index];
+    if (s.title) return *s.title;
+    if (s.image && !s.image->name().empty()) return s.image->name();
+    return "(image)";
 }
 
 std::optional<std::string> UISegmentedControl::titleForSegmentAtIndex(size_t index) const {
@@ -132,7 +141,7 @@ std::string UISegmentedControl::accessibilityText() const {
     std::string out;
     for (size_t i = 0; i < segments_.size(); i++) {
         if (i) out += " | ";
-        std::string t = segments_[i].title.value_or("(image)");
+        std::string t = segmentName(i);
         out += long(i) == displayedSelectedSegmentIndex() ? "[" + t + "]" : t;
     }
     return out;

@@ -39,6 +39,9 @@ public:
     void removeAllSegments();
     void setTitleForSegmentAtIndex(const std::string& title, size_t index);
     std::optional<std::string> titleForSegmentAtIndex(size_t index) const;
+    // What automation calls a segment: its title, else the name its image was loaded under
+    // ("delete.png"), else "(image)".
+    std::string segmentName(size_t index) const;
     void setImageForSegmentAtIndex(const Ref<UIImage>& image, size_t index);
     Ref<UIImage> imageForSegmentAtIndex(size_t index) const;
     void setEnabledForSegmentAtIndex(bool enabled, size_t index);

@@ -266,6 +266,8 @@ void UITabBarController::returnBorrowedScreens() {
     borrowedTab_.reset();
     borrowedRoot_.reset();
     returning_ = false;
+    // Rows made while a tab's screens were borrowed read that tab's item afresh.
+    if (moreList_) UIMoreListControllerReload(*moreList_);
 }
 
 void UITabBarController::moreStackChanged() {

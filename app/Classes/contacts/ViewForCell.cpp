@@ -213,8 +213,12 @@ void ViewForCell::selectContactAction() {
     contactSelected = !contactSelected;
     setNeedsDisplay();
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-    if (app && theContactWrapper_)
-        keepSelection(app->selectedContacts, ABRecordID(theContactWrapper_->personId), contactSelected);
+    if (!app || !theContactWrapper_) return;
+    const ABRecordID id = theContactWrapper_->personId;
+    ContactList& selection = *app->selectedContacts;
+    const bool listed = contactListNamesRecordID(selection, id);
+    if (contactSelected && !listed) selection.push_back(id);
+    else if (!contactSelected && listed) removeRecordIDFromContactList(selection, id);
 }
 
 void ViewForCell::selectEventAction() {

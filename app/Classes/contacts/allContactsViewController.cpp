@@ -9,9 +9,12 @@
 #include "Classes/contacts/CustomCell.h"
 #include "Classes/contacts/GroupTableViewController.h"
 #include "Classes/contacts/myPersonViewController.h"
+#include "Classes/duplicates/DupWrapper.h"
 #include "foundation/Device.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSBundle.h"
+#include "foundation/NSClassFromString.h"
+#include "foundation/NSString.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSRunLoop.h"
@@ -21,6 +24,7 @@
 #include "uikit/UIColor.h"
 #include "uikit/UIFont.h"
 #include "uikit/UIImage.h"
+#include "uikit/UINavigationBar.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
 #include "uikit/UITabBarItem.h"
@@ -45,8 +49,9 @@ std::vector<std::string> lettersOf(const Ref<DisplayList>& list) {
     return letters;
 }
 
-// The properties the tab's person viewer shows, in this order.
-const std::vector<ABPropertyID>& viewerProperties() {
+} // namespace
+
+const std::vector<ABPropertyID>& allContactsViewController::viewerProperties() {
     static const std::vector<ABPropertyID> properties{
         kABPersonOrganizationProperty, kABPersonJobTitleProperty,      kABPersonDepartmentProperty,
         kABPersonEmailProperty,        kABPersonBirthdayProperty,      kABPersonNoteProperty,
@@ -55,8 +60,6 @@ const std::vector<ABPropertyID>& viewerProperties() {
         kABPersonSocialProfileProperty};
     return properties;
 }
-
-} // namespace
 
 void allContactsViewController::init() {
     UITableViewController::init();
@@ -78,6 +81,8 @@ allContactsViewController::BuildInputs allContactsViewController::buildInputs(bo
         in.currentGroupId = currentGroupId;
         in.useForSelectContacts = useForSelectContacts;
         in.preSelectedContacts = preSelectedContacts;
+        if (addDatesViewController && addDatesViewController->contactMutableArray())
+            in.datesPreselection = recordIDsOfContactList(*addDatesViewController->contactMutableArray());
         if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared(); app && unfiled)
             for (const ABRecordRef& group : app->allGroupList) in.groupIds.push_back(ABRecordGetRecordID(group));
     }, true);
@@ -106,6 +111,10 @@ allContactsViewController::BuiltLists allContactsViewController::buildDisplayLis
         } else if (in.useForSelectContacts && !in.preSelectedContacts.empty()) {
             members = in.preSelectedContacts;
             haveMembers = true;
+        } else if (in.datesPreselection && book) {
+            for (ABRecordID id : *in.datesPreselection)
+                if (ABRecordRef person = ABAddressBookGetPersonWithRecordID(book, id)) members.push_back(person);
+            haveMembers = !members.empty();
         }
     }
     BuiltLists out;
@@ -187,6 +196,23 @@ void allContactsViewController::viewDidLoad() {
             UIBarButtonSystemItemAdd, [self](UIBarButtonItem*) { self->addNew(); }, this));
         navigationItem()->setLeftBarButtonItem(UIBarButtonItem::itemWithBarButtonSystemItem(
             UIBarButtonSystemItemAction, [self](UIBarButtonItem*) { self->actionForSelectContacts(); }, this));
+    } else if (canSelectAll) {
+        cancelDoneControl = std::make_shared<UISegmentedControl>(
+            std::vector<UISegmentedControl::Item>{NSLocalizedString("Cancel"), NSLocalizedString("Done")});
+        cancelDoneControl->setFrame(CGRectMake(0, 0, 120, 30));
+        cancelDoneControl->segmentedControlStyle = UISegmentedControlStyleBar;
+        cancelDoneControl->momentary = true;
+        cancelDoneControl->addTargetActionForControlEvents(this, [self](UIControl*) { self->segmentAction(); },
+                                                           UIControlEventValueChanged);
+        navigationItem()->setRightBarButtonItem(UIBarButtonItem::itemWithCustomView(cancelDoneControl));
+        navigationItem()->setLeftBarButtonItem(UIBarButtonItem::itemWithTitle(
+            NSLocalizedString("Select All"), UIBarButtonItemStylePlain,
+            [self](UIBarButtonItem*) { self->selectAllAction(); }, this));
+    } else {
+        navigationItem()->setRightBarButtonItem(UIBarButtonItem::itemWithBarButtonSystemItem(
+            UIBarButtonSystemItemDone, [self](UIBarButtonItem*) { self->doneAndSave(); }, this));
+        navigationItem()->setLeftBarButtonItem(UIBarButtonItem::itemWithBarButtonSystemItem(
+            UIBarButtonSystemItemCancel, [self](UIBarButtonItem*) { self->cancel(); }, this));
     }
 
     progressBar = std::make_shared<UIProgressView>(UIProgressViewStyleDefault);
@@ -249,21 +275,27 @@ void allContactsViewController::didReceiveMemoryWarning() {
 // Jobs
 
 void allContactsViewController::performAction(bool unfiled) {
-    if (typeOfWork == 3) {
+    auto self = std::static_pointer_cast<allContactsViewController>(shared_from_this());
+    const int code = typeOfWork;
+    if (code == 3) {
         QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
         ABAddressBookRef book = app ? app->copyMyAddressBook() : nullptr;
         // Built here from this job's own handle; the main thread takes the finished lists
         // together with the end of the job.
         auto lists = std::make_shared<BuiltLists>(buildDisplayList(buildInputs(unfiled), book));
         book.reset();
-        auto self = std::static_pointer_cast<allContactsViewController>(shared_from_this());
         performSelectorOnMainThread([self, lists] {
             self->installLists(std::move(*lists));
             self->action();
         }, false);
         return;
     }
-    auto self = std::static_pointer_cast<allContactsViewController>(shared_from_this());
+    if (code == 2 || code == 12) {
+        auto result = std::make_shared<ContactJobResult>(code == 2 ? doActualDeleteWork(jobIds_)
+                                                                   : doActualMergeContactsWork(jobIds_));
+        performSelectorOnMainThread([self, result] { self->endSelectionJob(*result); }, false);
+        return;
+    }
     performSelectorOnMainThread([self] { self->action(); }, false);
 }
 
@@ -275,6 +307,266 @@ void allContactsViewController::action() {
     if (app && app->MyTabBarController) app->MyTabBarController->tabBarItemsChanged();
     tableView()->reloadData();
 }
+
+// ---------------------------------------------------------------------------------------------
+// The selected contacts: the sheet, delete and merge
+
+void allContactsViewController::actionForSelectContacts() {
+    std::vector<std::string> buttons{NSLocalizedString("Delete"), NSLocalizedString("Merge")};
+    if (NSClassFromString("EKEventStore")) buttons.push_back(NSLocalizedString("Dates Into Calendar"));
+    selectedContactsSheet = UIActionSheet::make(NSLocalizedString("Selected Contacts"), this, NSLocalizedString("Cancel"),
+                                                std::nullopt, buttons);
+    if (UINavigationController* nav = navigationController())
+        selectedContactsSheet->actionSheetStyle = (UIActionSheetStyle)nav->navigationBar()->barStyle;
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    selectedContactsSheet->showInView(app && app->MyTabBarController ? app->MyTabBarController->view().get()
+                                                                     : view().get());
+}
+
+void allContactsViewController::actionSheetClickedButtonAtIndex(UIActionSheet& sheet, long buttonIndex) {
+    if (&sheet != selectedContactsSheet.get() || buttonIndex == sheet.cancelButtonIndex) return;
+    if (buttonIndex == 0 || buttonIndex == 1) {
+        QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+        if (!app) return;
+        if (app->selectedContacts->empty()) {
+            UIAlertView::make(NSLocalizedString("Select Contact First"), std::nullopt, nullptr,
+                              NSLocalizedString("OK"))->show();
+            return;
+        }
+        startSelectionJob(buttonIndex == 0 ? 2 : 12);
+    } else if (buttonIndex == 2) {
+        presentContactDatesScreen();
+    }
+}
+
+void allContactsViewController::presentContactDatesScreen() {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    const ContactDatesOpener::ScreenMaker& make = ContactDatesOpener::screenMaker();
+    if (!app || !make) return;
+    // The tab's own selection list, not a copy: what the dates screen does with it shows here.
+    Ref<UIViewController> screen = make(usedForAddingDatesToCalendar ? nullptr : app->selectedContacts);
+    if (!screen) return;
+    presentViewControllerAnimatedCompletion(UINavigationController::withRootViewController(screen), true);
+}
+
+void allContactsViewController::startSelectionJob(int code) {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    typeOfWork = code;
+    jobIds_ = recordIDsOfContactList(*app->selectedContacts);
+    progressPercent = 0;
+    floatProgressView = 0;
+    setNavigationButtonsEnabled(false);
+    auto self = std::static_pointer_cast<allContactsViewController>(shared_from_this());
+    NSThread::detachNewThread([self] { self->performAction(false); });
+    Ref<UITableView> table = tableView();
+    table->bringSubviewToFront(progressBar.get());
+    table->bringSubviewToFront(progressLabel.get());
+    progressBar->setProgress(0);
+    progressLabel->setText(NSLocalizedString("Please wait ..."));
+    progressBar->setHidden(false);
+    progressLabel->setHidden(false);
+    progressShowing = !progressShowing;
+    app->showActivityViewer();
+}
+
+void allContactsViewController::endSelectionJob(const ContactJobResult& result) {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    progressBar->setHidden(true);
+    progressLabel->setHidden(true);
+    if (app) app->hideActivityViewer();
+    progressShowing = !progressShowing;
+    finishContactJob(result);
+    action();
+}
+
+void allContactsViewController::updateProgressView() {
+    // A group members screen runs the jobs also before the tab has made its view.
+    if (!progressBar || !progressLabel) return;
+    progressBar->setProgress(floatProgressView);
+    progressLabel->setText(NSLocalizedString("Please wait ...") + stringWithFormat(" %i%%", (int)progressPercent));
+}
+
+bool allContactsViewController::saveJobHandle(const ABAddressBookRef& book, NSError* error) {
+    return contactJobSave ? contactJobSave(book, error) : ABAddressBookSave(book, error);
+}
+
+ContactJobResult allContactsViewController::doActualDeleteWork(const std::vector<ABRecordID>& ids) {
+    ContactJobResult result;
+    result.code = 2;
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    ABAddressBookRef book = app ? app->copyMyAddressBook() : nullptr;
+    if (!book) return result;
+    auto self = std::static_pointer_cast<allContactsViewController>(shared_from_this());
+    const size_t n = ids.size();
+    for (size_t i = 0; i < n; ++i) {
+        floatProgressView = float(i + 1) / float(n);
+        progressPercent = int((i + 1) * 100 / n);
+        // Waited for, so the text for this contact shows before the contact goes.
+        performSelectorOnMainThread([self] { self->updateProgressView(); }, true);
+        ABRecordRef person = ABAddressBookGetPersonWithRecordID(book, ids[i]);
+        if (!person) continue; // deleted meanwhile: its id stays selected
+        NSError error;
+        if (ABAddressBookRemoveRecord(book, person, &error) && saveJobHandle(book, &error)) {
+            result.removedIDs.push_back(ids[i]);
+        } else {
+            result.failures.push_back(error.localizedDescription);
+            // Nothing of the failed removal stays waiting in the handle for the next save.
+            ABAddressBookRevert(book);
+        }
+    }
+    return result;
+}
+
+ContactJobResult allContactsViewController::doActualMergeContactsWork(const std::vector<ABRecordID>& ids) {
+    ContactJobResult result;
+    result.code = 12;
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    ABAddressBookRef book = app ? app->copyMyAddressBook() : nullptr;
+    if (!book) return result;
+    std::vector<ABRecordRef> people;
+    for (ABRecordID id : ids)
+        if (ABRecordRef person = ABAddressBookGetPersonWithRecordID(book, id)) people.push_back(person);
+    // One contact (or none) is nothing to merge: the book and the selection stay as they are.
+    if (people.size() < 2) return result;
+    std::vector<std::vector<Ref<DupWrapper>>> buckets;
+    std::vector<MergeRequestGroup> request{people};
+    theUtilities->handleLinkedContactForMergeInAddressBook(request, book);
+    for (const MergeRequestGroup& g : request)
+        if (const auto* b = std::get_if<std::vector<Ref<DupWrapper>>>(&g)) buckets.push_back(*b);
+    floatProgressView = 1;
+    progressPercent = 100;
+    auto self = std::static_pointer_cast<allContactsViewController>(shared_from_this());
+    performSelectorOnMainThread([self] { self->updateProgressView(); }, true);
+    if (buckets.empty()) return result;
+    const std::vector<Ref<DupWrapper>>& group = buckets.front();
+    std::vector<ABRecordRef> members;
+    ABRecordRef source;
+    if (group.size() == 1) {
+        source = group.front()->source;
+        for (const DupMember& m : group.front()->arrayOfDupsInSource) members.push_back(std::get<ABRecordRef>(m));
+    } else {
+        source = ABAddressBookCopyDefaultSource(book);
+        for (const Ref<DupWrapper>& bucket : group)
+            for (const DupMember& m : bucket->arrayOfDupsInSource) members.push_back(std::get<ABRecordRef>(m));
+    }
+    NSError error;
+    auto save = [this](const ABAddressBookRef& b, NSError* e) { return saveJobHandle(b, e); };
+    result.merged = theUtilities->mergeContactsInSourceWithLinkedPersonInAddressBook(members, source, nullptr, book,
+                                                                                    save, &error);
+    if (!result.merged) result.failures.push_back(error.localizedDescription);
+    return result;
+}
+
+void allContactsViewController::finishContactJob(const ContactJobResult& result) {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (!app) return;
+    // The job saved through its own handle: the shared one now reads the store afresh.
+    if (app->addressBook) ABAddressBookRevert(app->addressBook);
+    app->allPeopleList = app->addressBook ? ABAddressBookCopyArrayOfAllPeople(app->addressBook) : std::vector<ABRecordRef>{};
+    app->allGroupList = app->addressBook ? ABAddressBookCopyArrayOfAllGroups(app->addressBook) : std::vector<ABRecordRef>{};
+    app->hasExternalChange = false;
+    if (result.code == 2)
+        for (ABRecordID id : result.removedIDs) removeRecordIDFromContactList(*app->selectedContacts, id);
+    else if (result.code == 12 && result.merged)
+        app->selectedContacts->clear();
+    if (const auto& tab = app->myAllContactsController; tab && tab->isViewLoaded()) {
+        tab->setUpDisplayListForAddressBook(tab->forUnFiled, app->addressBook);
+        // The list was just built from the store as it is now.
+        tab->gotChangeCallBack = false;
+        tab->tableView()->reloadData();
+    }
+    if (!result.failures.empty()) {
+        const std::string what = result.code == 2 ? NSLocalizedString("Some contacts could not be deleted.")
+                                                  : NSLocalizedString("The contacts could not be merged.");
+        app->showWarningMessage1AndMsg2(what, result.failures.front());
+    }
+}
+
+std::vector<ABRecordRef> allContactsViewController::groupsBelongToPerson(const ABRecordRef& person) {
+    return theUtilities->groupsBelongToPerson(person);
+}
+
+bool allContactsViewController::mergeContactsInSourceWithLinkedPerson(const std::vector<ABRecordRef>& people,
+                                                                      const ABRecordRef& source,
+                                                                      const ABRecordRef& linkedPerson) {
+    return theUtilities->mergeContactsInSourceWithLinkedPerson(people, source, linkedPerson);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Picker buttons
+
+void allContactsViewController::doneAndSave() {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (!app) return;
+    const ABAddressBookRef& book = app->addressBook;
+    if (theTypeOfSelectWork == 1) {
+        std::vector<ABRecordID> chosen;
+        for (const ABRecordRef& p : preSelectedContacts) chosen.push_back(ABRecordGetRecordID(p));
+        for (const Ref<DisplayListEntry>& entry : updatedArray) {
+            auto it = std::find(chosen.begin(), chosen.end(), entry->personRecordID);
+            if (entry->checked && it == chosen.end()) chosen.push_back(entry->personRecordID);
+            else if (!entry->checked && it != chosen.end()) chosen.erase(it);
+        }
+        if (theDelegate) theDelegate->selectContactsDidFinishSelectedArray(*this, chosen);
+        if (UINavigationController* nav = navigationController()) nav->popViewControllerAnimated(true);
+        return;
+    }
+    if (usedForAddingDatesToCalendar) {
+        std::unordered_set<ABRecordID> held;
+        auto chosen = std::make_shared<ContactList>();
+        if (addDatesViewController) {
+            for (const ABRecordRef& p : addDatesViewController->personRefArrayOfConatctInAddressBook(book))
+                held.insert(ABRecordGetRecordID(p));
+            if (const Ref<ContactList>& list = addDatesViewController->contactMutableArray()) *chosen = *list;
+        }
+        for (const Ref<DisplayListEntry>& entry : updatedArray) {
+            const ABRecordID id = entry->personRecordID;
+            // A contact deleted meanwhile is skipped.
+            if (!book || !ABAddressBookGetPersonWithRecordID(book, id)) continue;
+            if (entry->checked && !held.count(id)) chosen->push_back(entry);
+            else if (!entry->checked && held.count(id)) removeRecordIDFromContactList(*chosen, id);
+        }
+        if (addDatesViewController) addDatesViewController->setContactMutableArray(chosen);
+        if (UINavigationController* nav = navigationController()) nav->popViewControllerAnimated(true);
+        return;
+    }
+    ABRecordRef group = book ? ABAddressBookGetGroupWithRecordID(book, currentGroupId) : nullptr;
+    bool recordsMissing = !group && !updatedArray.empty();
+    if (group) {
+        for (const Ref<DisplayListEntry>& entry : updatedArray) {
+            ABRecordRef person = ABAddressBookGetPersonWithRecordID(book, entry->personRecordID);
+            if (!person) {
+                recordsMissing = true;
+                continue;
+            }
+            if (entry->checked) ABGroupAddMember(group, person);
+            else ABGroupRemoveMember(group, person);
+            ABAddressBookSave(book);
+        }
+    }
+    app->allPeopleList = book ? ABAddressBookCopyArrayOfAllPeople(book) : std::vector<ABRecordRef>{};
+    app->allGroupList = book ? ABAddressBookCopyArrayOfAllGroups(book) : std::vector<ABRecordRef>{};
+    dismissViewControllerAnimatedCompletion(true);
+    if (recordsMissing)
+        app->showWarningMessage1AndMsg2(NSLocalizedString("A contact or group was deleted meanwhile."),
+                                        NSLocalizedString("Its group memberships were not changed."));
+}
+
+void allContactsViewController::cancel() {
+    if (usedForAddingDatesToCalendar) {
+        if (UINavigationController* nav = navigationController()) nav->popViewControllerAnimated(false);
+        return;
+    }
+    dismissViewControllerAnimatedCompletion(true);
+}
+
+void allContactsViewController::segmentAction() {
+    if (!cancelDoneControl) return;
+    if (cancelDoneControl->selectedSegmentIndex() == 0) cancel();
+    else if (cancelDoneControl->selectedSegmentIndex() == 1) doneAndSave();
+}
+
+void allContactsViewController::selectAllAction() { hasSelectedAll = !hasSelectedAll; }
 
 // ---------------------------------------------------------------------------------------------
 // Table
@@ -331,9 +623,7 @@ Ref<UITableViewCell> allContactsViewController::tableViewCellForRowAtIndexPath(U
         row.typeOfCell = 1;
     }
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-    row.contactSelected = wrapper && app &&
-                          std::find(app->selectedContacts.begin(), app->selectedContacts.end(), wrapper->personId) !=
-                              app->selectedContacts.end();
+    row.contactSelected = wrapper && app && contactListNamesRecordID(*app->selectedContacts, wrapper->personId);
     cell->setContactWrapper(wrapper);
     return cell;
 }
@@ -366,9 +656,11 @@ void allContactsViewController::pickerTap(UITableView& table, NSIndexPath path) 
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     if (!entry || !app) return;
     const ABRecordID id = entry->personRecordID;
-    const bool may = (MyUtilities::isInSameSourceContactAndGroup(id, currentGroupId) &&
-                      !theUtilities->isPersonFromExchangeSource(id)) ||
-                     app->sendVcard || usedForAddingDatesToCalendar;
+    // The vCard and dates pickers take every contact; the members and unfiled pickers only
+    // those the group's source can hold, whatever the group mail's vCard switch says.
+    const bool may = usedForAddingDatesToCalendar ||
+                     (MyUtilities::isInSameSourceContactAndGroup(id, currentGroupId) &&
+                      !theUtilities->isPersonFromExchangeSource(id));
     if (!may) {
         UIAlertView::make(NSLocalizedString("Not Allowed!"), "", nullptr, NSLocalizedString("OK"))->show();
         return;
@@ -399,7 +691,7 @@ void allContactsViewController::deleteEntry(const Ref<DisplayListEntry>& entry) 
         NSError error;
         if (ABAddressBookSave(app->addressBook, &error)) {
             // A deleted contact cannot stay selected: the jobs would work on a record that is gone.
-            std::erase(app->selectedContacts, id);
+            removeRecordIDFromContactList(*app->selectedContacts, id);
         }
     }
 }

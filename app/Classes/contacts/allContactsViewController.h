@@ -8,11 +8,13 @@
 // rebuild, and a rebuild never changes a list the table is showing: the new lists are built
 // on the calling thread from its own handle and put in place on the main thread.
 #include <atomic>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 #include "Classes/MyUtilities.h"
+#include "Classes/contacts/ContactDatesOpener.h"
 #include "addressbook/AddressBook.h"
 #include "addressbookui/ABNewPersonViewController.h"
 #include "foundation/Ref.h"
@@ -20,9 +22,19 @@
 #include "uikit/UILabel.h"
 #include "uikit/UIProgressView.h"
 #include "uikit/UISearchBar.h"
+#include "uikit/UISegmentedControl.h"
 #include "uikit/UITableViewController.h"
 
 class allContactsViewController;
+
+// The outcome of a delete or merge of the selected contacts, handed from the job's worker to the
+// main thread at its end.
+struct ContactJobResult {
+    int code = 0;                       // 2 delete, 12 merge
+    std::vector<ABRecordID> removedIDs; // delete: the contacts whose removal was saved
+    bool merged = false;                // merge: the merged contact and the removals were saved
+    std::vector<std::string> failures;  // why saves failed (nothing of those was written)
+};
 
 class AllMyContactsViewControllerDelegate {
 public:
@@ -76,6 +88,10 @@ public:
     std::atomic<bool> hasSelectedAll{false};
     std::atomic<bool> useForSelectContacts{false};
     std::vector<ABRecordRef> preSelectedContacts;
+    // The dates picker's opener (the contact dates screen), held strongly.
+    Ref<ContactDatesOpener> addDatesViewController;
+    // The "Select All" variant's controls.
+    Ref<UISegmentedControl> cancelDoneControl;
 
     // Rebuilds displayList (and the filtered and saved lists) from `addressBook`; callable from
     // any thread. On a worker the lists are built there and put in place on the main thread,
@@ -91,12 +107,50 @@ public:
 
     // --- Buttons and jobs ---
     void addNew();
-    // The selected-contacts sheet belongs to the contact jobs; it opens nothing yet.
-    void actionForSelectContacts() {}
-    // The worker of a job (the rebuild of code 3 builds from its own handle).
+    // The Action button: the "Selected Contacts" sheet (Delete, Merge, and "Dates Into Calendar"
+    // where the platform has the event store).
+    void actionForSelectContacts();
+    void actionSheetClickedButtonAtIndex(UIActionSheet& actionSheet, long buttonIndex) override;
+    Ref<UIActionSheet> selectedContactsSheet;
+    // The worker of a job: the rebuild (3) builds from its own handle; the delete (2) and the
+    // merge (12) work on the ids selected when the job started, through a handle of their own.
     void performAction(bool unfiled);
-    // The end of a job, on the main thread.
+    // The end of the rebuild, on the main thread.
     void action();
+    // Deletes the contacts with a save after each; progress is shown before each contact.
+    // Worker thread (or main); changes no list the main thread reads.
+    ContactJobResult doActualDeleteWork(const std::vector<ABRecordID>& ids);
+    // Merges the contacts (two or more that still exist) into one new contact, in one save.
+    ContactJobResult doActualMergeContactsWork(const std::vector<ABRecordID>& ids);
+    // Main thread: the progress bar and its label from floatProgressView and progressPercent.
+    void updateProgressView();
+    std::atomic<int> progressPercent{0}; // whole percent done, (i + 1) * 100 / n
+    // Main thread, at the end of a delete or merge (the tab's or a group members screen's): the
+    // shared handle and lists are refreshed, the tab's list rebuilt, the selection thinned
+    // (delete) or emptied (merge), and failed saves reported.
+    static void finishContactJob(const ContactJobResult& result);
+    // How the delete and merge jobs save their handle (ABAddressBookSave unless a test
+    // replaces it).
+    std::function<bool(const ABAddressBookRef&, NSError*)> contactJobSave;
+    // "Dates Into Calendar": hands the shared selection itself to the contact dates screen,
+    // presented in a navigation controller of its own; nothing when that screen is not made.
+    void presentContactDatesScreen();
+
+    // --- Pickers ---
+    void doneAndSave();
+    void cancel();
+    void segmentAction();
+    void selectAllAction();
+
+    // Routines that nothing calls: the groups of allGroupList holding the person, and the
+    // earlier form of the merge of selected contacts (the same rules, saved as one change on
+    // the shared handle).
+    std::vector<ABRecordRef> groupsBelongToPerson(const ABRecordRef& person);
+    bool mergeContactsInSourceWithLinkedPerson(const std::vector<ABRecordRef>& people, const ABRecordRef& source,
+                                               const ABRecordRef& linkedPerson);
+
+    // The properties the person viewer shows for a contact of a list, in this order.
+    static const std::vector<ABPropertyID>& viewerProperties();
 
     // --- Table ---
     long numberOfSectionsInTableView(UITableView& tableView) override;
@@ -139,8 +193,14 @@ public:
         ABRecordID currentGroupId = -1;
         bool useForSelectContacts = false;
         std::vector<ABRecordRef> preSelectedContacts;
+    // The dates picker's opener (the contact dates screen), held strongly.
+    Ref<ContactDatesOpener> addDatesViewController;
+    // The "Select All" variant's controls.
+    Ref<UISegmentedControl> cancelDoneControl;
         // The groups whose members the unfiled list leaves out, by record id.
         std::vector<ABRecordID> groupIds;
+        // The dates picker's preselection: the ids its opener's list names.
+        std::optional<std::vector<ABRecordID>> datesPreselection;
     };
     // Taken on the main thread (a worker waits for it).
     BuildInputs buildInputs(bool unfiled);
@@ -155,6 +215,10 @@ public:
     void updateTableView(const std::map<std::string, std::vector<Ref<DisplayListEntry>>>& sections);
 
 private:
+    std::vector<ABRecordID> jobIds_; // the selection a delete or merge started with
+    void startSelectionJob(int code);
+    void endSelectionJob(const ContactJobResult& result);
+    bool saveJobHandle(const ABAddressBookRef& book, NSError* error);
     void installLists(BuiltLists lists);
     void setNavigationButtonsEnabled(bool enabled);
     bool leftButtonEnabled();

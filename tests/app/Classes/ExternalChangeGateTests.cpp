@@ -46,6 +46,7 @@ TEST(ExternalChangeGate, HoldsBackWhileAJobWalksTheLists) {
         {"all contacts rebuild", contacts(3), true},
         {"all contacts merge", contacts(12), true},
         {"all contacts other job", contacts(4), false},
+        {"group members delete or merge", [] { TabJobStates s; s.groupMembersJobRunning = true; return s; }(), true},
     };
     for (const Case& c : cases) EXPECT_EQ(ExternalChangeGate::shouldHoldBackRefresh(c.states), c.holdBack) << c.name;
 }

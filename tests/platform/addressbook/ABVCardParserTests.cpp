@@ -221,8 +221,11 @@ TEST(ABVCardParser, TextEscapesAndStructuredValues) {
         "N:O\\;Brien;Se\\,an;;;\r\n"
         "NOTE:a\\nb\\Nc\\\\d\\,e\\;f\\:g C:\\Temp\r\n"
         "ADR:PO Box 7;Suite 2;1 Main St;Town;ST;12345;Land\r\n"
-        "ORG:Acme;Dept A;Team B\r\n"));
+        "ORG:Acme;Dept A;Team B\r\n"
+        "TITLE:Boss \x01\x1b\tof\x7f it \x02\r\n"));
     EXPECT_EQ(c.lastName, "O;Brien");
+    // control characters go, as no card can write them back; tab and DEL stay
+    EXPECT_EQ(c.jobTitle, "Boss \tof\x7f it");
     EXPECT_EQ(c.firstName, "Se,an");
     EXPECT_EQ(c.note, "a\nb\nc\\d,e;f:g C:\\Temp");  // an unknown escape keeps its backslash
     ASSERT_EQ(c.addresses.size(), 1u);
@@ -446,4 +449,115 @@ TEST(ABVCardParser, CardsOfTheApplicationsOwnWriter) {
     EXPECT_EQ(c.instantMessages[0].label.label, "Games");
     EXPECT_EQ(c.photo, std::string("\xFF\xD8\xFF\xE0\x00\x10", 6));
     EXPECT_EQ(c.photoType, "JPEG");
+}
+
+TEST(ABVCardParser, OnlyAnEncodingParameterMakesAValueQuotedPrintable) {
+    // The words of an encoding in another parameter's value say nothing: a value ending in "="
+    // there is no soft line break, and END:VCARD after it ends the card.
+    struct Case {
+        const char* what;
+        std::string card;
+    };
+    const Case cases[] = {
+        {"a photo type", card("N:A;B;;;\r\nPHOTO;ENCODING=b;TYPE=QUOTED-PRINTABLE:iVBORw0KGgo=\r\n")},
+        {"a service name", card("N:A;B;;;\r\nIMPP;X-SERVICE-TYPE=quoted-printable:x-qp:zo=\r\n")},
+        {"a quoted type", card("N:A;B;;;\r\nNOTE;TYPE=\"x,QUOTED-PRINTABLE\":ends with =\r\n")},
+    };
+    for (const auto& c : cases) {
+        VCardParseResult r = ABVCardParser::parse(c.card + card("N:Next;One;;;\r\n"));
+        ASSERT_EQ(r.contacts.size(), 2u) << c.what;
+        EXPECT_EQ(r.skippedCards, 0) << c.what;
+        EXPECT_EQ(r.contacts[1].lastName, "Next") << c.what;
+    }
+    EXPECT_EQ(parseOne(cases[0].card).photo, std::string("\x89PNG\r\n\x1a\n", 8));
+    auto im = parseOne(cases[1].card).instantMessages;
+    ASSERT_EQ(im.size(), 1u);
+    EXPECT_EQ(im[0].value, (VCardInstantMessage{"quoted-printable", "zo="}));
+
+    // ENCODING= and the bare 2.1 parameter still declare it
+    EXPECT_EQ(parseOne(card("NOTE;ENCODING=QUOTED-PRINTABLE:one=\r\n two=3D\r\n", "2.1")).note,
+              "one two=");
+    EXPECT_EQ(parseOne(card("NOTE;CHARSET=UTF-8;QUOTED-PRINTABLE:one=\r\ntwo\r\n", "2.1")).note,
+              "onetwo");
+}
+
+TEST(ABVCardParser, ParameterValuesAreReadAsUTF8LikeValues) {
+    VCardContact c = parseOne(card(
+        "N:A;B;;;\r\n"
+        "IMPP;X-SERVICE-TYPE=Caf\xE9:x-cafe:zo\r\n"
+        "X-SOCIALPROFILE;type=twitter;x-user=\"J\xF6rg \x93J\x94\":https://twitter.com/j\r\n"
+        "item1.TEL;CHARSET=ISO-8859-1;type=\xC9t\xE9:555\r\n"
+        "EMAIL;X-NOTE=\"déjà\":a@example.com\r\n"));
+    ASSERT_EQ(c.instantMessages.size(), 1u);
+    EXPECT_EQ(c.instantMessages[0].value.service, "Café");
+    ASSERT_EQ(c.socialProfiles.size(), 1u);
+    EXPECT_EQ(c.socialProfiles[0].value.username, "Jörg “J”");
+    ASSERT_EQ(c.phones.size(), 1u);
+    EXPECT_EQ(c.phones[0].label.types, types({"ÉTé"}));  // upper-cased in ASCII only
+    // 75 and more bytes that are not UTF-8 in a row, as found by fuzzing
+    std::string bytes(80, '\x80');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(0x80 + i % 0x40);
+    c = parseOne(card("N:A;B;;;\r\nIMPP;X-SERVICE-TYPE=" + bytes + ":x-y:zo\r\n"));
+    ASSERT_EQ(c.instantMessages.size(), 1u);
+    std::string expected;
+    ASSERT_TRUE(ABVCardParser::convertToUTF8(bytes, "windows-1252", &expected));
+    EXPECT_EQ(c.instantMessages[0].value.service, expected);
+}
+
+TEST(ABVCardWriter, FoldingAlwaysAdvancesOverBytesThatAreNotUTF8) {
+    // a line that never reaches a character boundary within 75 octets
+    for (size_t run : {74u, 75u, 76u, 200u, 1000u}) {
+        std::string line = "IMPP;X-SERVICE-TYPE=" + std::string(run, '\xBF') + ":x-y:zo";
+        std::string out;
+        ABVCardWriter::appendFolded(out, line);
+        std::string joined;
+        size_t start = 0;
+        while (start < out.size()) {
+            size_t end = out.find("\r\n", start);
+            ASSERT_NE(end, std::string::npos);
+            EXPECT_LE(end - start, 75u) << run;
+            joined += out.substr(start == 0 ? 0 : start + 1, end - start - (start == 0 ? 0 : 1));
+            start = end + 2;
+        }
+        EXPECT_EQ(joined, line) << run;
+    }
+}
+
+TEST(ABVCardWriter, ParameterValuesAreTokensOrQuoted) {
+    struct Case {
+        std::string service;
+        std::string written;  // the parameter as it stands in the card
+        std::string readBack;
+    };
+    const Case cases[] = {
+        {"AIM", "X-SERVICE-TYPE=AIM:", "AIM"},
+        {"quoted-printable", "X-SERVICE-TYPE=quoted-printable:", "quoted-printable"},
+        {"My IM", "X-SERVICE-TYPE=\"My IM\":", "My IM"},
+        {"a;b:c,d=e", "X-SERVICE-TYPE=\"a;b:c,d=e\":", "a;b:c,d=e"},
+        {"say \"hi\" ^", "X-SERVICE-TYPE=\"say ^'hi^' ^^\":", "say \"hi\" ^"},
+        {"two\nlines\x01", "X-SERVICE-TYPE=\"two^nlines\":", "two\nlines"},
+        {"Caf\xE9", "X-SERVICE-TYPE=\"Café\":", "Café"},  // not UTF-8: read as Windows-1252
+        {"Café", "X-SERVICE-TYPE=\"Café\":", "Café"},
+    };
+    for (const auto& c : cases) {
+        VCardContact contact;
+        contact.lastName = "A";
+        contact.instantMessages = {{{}, {c.service, "zo"}}};
+        std::string text = ABVCardWriter::write({contact});
+        EXPECT_NE(text.find(c.written), std::string::npos) << text;
+        VCardContact back = parseOne(text);
+        ASSERT_EQ(back.instantMessages.size(), 1u) << text;
+        EXPECT_EQ(back.instantMessages[0].value.service, c.readBack) << text;
+    }
+    // a photo type that is no image type gives way to the type the bytes show
+    VCardContact contact;
+    contact.lastName = "A";
+    contact.photo = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, '\x3D');
+    contact.photoType = "QUOTED-PRINTABLE";
+    std::string text = ABVCardWriter::write({contact, contact});
+    EXPECT_EQ(text.find("QUOTED-PRINTABLE"), std::string::npos) << text;
+    VCardParseResult r = ABVCardParser::parse(text);
+    ASSERT_EQ(r.contacts.size(), 2u) << text;
+    EXPECT_EQ(r.contacts[0].photo, contact.photo);
+    EXPECT_EQ(r.contacts[0].photoType, "PNG");
 }

@@ -1,6 +1,7 @@
 // vCard export and import of people, and the import into an address book.
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include "addressbook/AddressBook.h"
@@ -322,6 +323,32 @@ TEST(ABVCard, FixtureCardsBecomePeople) {
                   .size(),
               1u);
     EXPECT_TRUE(ABPersonCreatePeopleInSourceWithVCardRepresentation(nullptr, "no cards here").empty());
+}
+
+TEST(ABVCard, EveryCardOfTheFixturesAndFuzzInputsSurvivesExportAndImport) {
+    // The fixtures, the demo device's cards (the seeds of the vCard fuzz target) and every
+    // input that ever failed it: what imports exports, and imports again with equal values.
+    size_t people = 0;
+    for (const char* folder : {QB_FIXTURES_DIR "/vcard", QB_SOURCE_DIR "/app/resources/demo",
+                               QB_SOURCE_DIR "/tests/fuzz/regressions/vcard"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() != ".vcf") continue;
+            const std::string name = entry.path().filename().string();
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            auto imported = ABPersonCreatePeopleInSourceWithVCardRepresentation(nullptr, text.str());
+            const std::string exported = ABPersonCreateVCardRepresentationWithPeople(imported);
+            auto back = ABPersonCreatePeopleInSourceWithVCardRepresentation(nullptr, exported);
+            ASSERT_EQ(back.size(), imported.size()) << name << "\n" << exported;
+            for (size_t i = 0; i < imported.size(); ++i) {
+                SCOPED_TRACE(name + ", card " + std::to_string(i + 1));
+                expectSameFields(imported[i], back[i]);
+            }
+            people += imported.size();
+        }
+    }
+    EXPECT_GT(people, 100u);
 }
 
 TEST_F(ABVCardStore, ImportAddsPeopleAndGroupsInOneSave) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <thread>
 #include "EventKitTestFixture.h"
+#include "foundation/Dispatch.h"
 #include "foundation/NSRunLoop.h"
 
 class EventStoreTest : public EventKitTest {};
@@ -267,6 +268,26 @@ TEST_F(EventStoreTest, RemindersKeepTheirDatesCompletionAndPriority) {
     ASSERT_EQ(completed.size(), 1u);
     EXPECT_EQ(completed[0]->title, "Done");
     EXPECT_TRUE(completed[0]->completionDate());
+}
+
+// A reminder fetch is work in flight: waiting until the application is idle (the script's
+// `wait`) waits for its completion and for what the completion posts to the main queue.
+TEST_F(EventStoreTest, WaitingUntilIdleCoversAReminderFetchAndItsHopToMain) {
+    auto s = EKEventStore::make();
+    for (int i = 0; i < 200; ++i) {
+        auto r = EKReminder::reminderWithEventStore(s);
+        r->title = "Reminder " + std::to_string(i);
+        r->calendar = s->defaultCalendarForNewReminders();
+        ASSERT_TRUE(s->saveReminderCommitError(r, false));
+    }
+    ASSERT_TRUE(s->commit(nullptr));
+    size_t shown = 0;
+    s->fetchRemindersMatchingPredicateCompletion(s->predicateForRemindersInCalendars(std::nullopt), [&](auto found) {
+        size_t n = found.size();
+        dispatch_async(dispatch_get_main_queue(), [&shown, n] { shown = n; });
+    });
+    ASSERT_TRUE(runMainLoopUntilIdle(10));
+    EXPECT_EQ(shown, 200u);
 }
 
 TEST_F(EventStoreTest, WorkersCommitWhileTheMainThreadFetches) {

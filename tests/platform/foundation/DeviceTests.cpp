@@ -100,6 +100,23 @@ TEST_F(DeviceTest, ADamagedDescriptionIsKeptAsideAndDefaultsApply) {
     EXPECT_TRUE(PlistValue::dictionaryWithContentsOfFile(other.file("Platform/Preferences.plist")));
 }
 
+TEST_F(DeviceTest, ADescriptionWithANULInAKeyIsKeptAsideAndDefaultsApply) {
+    const auto bytes = NSFileManager::defaultManager().contentsAtPath(
+        QB_SOURCE_DIR "/tests/fuzz/regressions/plist/nul-in-nested-key.plist");
+    ASSERT_TRUE(bytes.has_value());
+    TemporaryFolder other;
+    for (const char* name : {"Platform/Device.plist", "Platform/Preferences.plist",
+                             "Platform/Privacy.plist"})
+        other.write(name, *bytes);
+    Device::useFolder(other.path());
+    EXPECT_EQ(device().idiom(), DeviceIdiom::Phone);
+    EXPECT_EQ(device().accessStatus("contacts"), AccessStatus::NotDetermined);
+    for (const char* name : {"Platform/Device.plist", "Platform/Preferences.plist",
+                             "Platform/Privacy.plist"})
+        EXPECT_EQ(NSFileManager::defaultManager().contentsAtPath(other.file(name + std::string(".unreadable"))),
+                  bytes) << name;
+}
+
 TEST_F(DeviceTest, PromptsAnswerWithTheDefaultUntilAPresenterIsInstalled) {
     int answer = -1;
     device().showPrompt("Allow?", "Quillbook would like to access your contacts.",

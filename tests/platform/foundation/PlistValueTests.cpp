@@ -45,6 +45,7 @@ PlistValue everyType(Format format) {
         {"noBytes", PlistValue(PlistValue::Data{})},
         {"list", PlistValue(PlistValue::Array{"a", 1, 2.5, true, PlistValue(nested)})},
         {"X-Unknown-Key", PlistValue(nested)},
+        {"Schlüssel & <key> \"q\" 'a'", "a key with the characters XML escapes"},
     };
     return PlistValue(std::move(d));
 }
@@ -107,6 +108,27 @@ TEST(PlistValueTest, DamagedOrMissingFilesGiveNothing) {
     }
     EXPECT_FALSE(PlistValue::readFromFile(dir.file("missing.plist")).has_value());
     EXPECT_FALSE(PlistValue::readFromFile(dir.path()).has_value()) << "a folder";
+}
+
+TEST(PlistValueTest, AKeyHoldingNULMakesTheFileUnreadable) {
+    // Binary files whose key (at the top, or in a nested dictionary) holds U+0000: libplist
+    // itself aborts on reading such a key through its key getter.
+    for (const char* name : {"nul-in-dictionary-key.plist", "nul-in-nested-key.plist"}) {
+        const std::string path = QB_SOURCE_DIR "/tests/fuzz/regressions/plist/" + std::string(name);
+        ASSERT_TRUE(NSFileManager::defaultManager().fileExistsAtPath(path)) << path;
+        EXPECT_FALSE(PlistValue::readFromFile(path).has_value()) << name;
+    }
+}
+
+TEST(PlistValueTest, TextThatIsNotUTF8IsWrittenSoThatItReadsBack) {
+    // a damaged file may bring such text in; written back, the file must stay readable
+    const PlistValue v(PlistValue::Dictionary{{"k\xFF", "\xC5" "amily"}, {"ok", "Zoë"}});
+    const PlistValue expected(PlistValue::Dictionary{{"k\uFFFD", "\uFFFD" "amily"}, {"ok", "Zoë"}});
+    for (Format format : {Format::XML, Format::Binary}) {
+        const auto back = PlistValue::readFromData(v.toData(format));
+        ASSERT_TRUE(back.has_value()) << (int)format;
+        EXPECT_EQ(*back, expected) << (int)format;
+    }
 }
 
 TEST(PlistValueTest, OnlyADictionaryCountsAsADictionaryFile) {

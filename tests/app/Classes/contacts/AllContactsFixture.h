@@ -77,5 +77,10 @@ protected:
         }
         ASSERT_TRUE(bar.tapCancelButton());
     }
-    static std::vector<ABRecordID>& selection() { return QuillbookAppDelegate::shared()->selectedContacts; }
+    // The shared selection's record ids; setSelection replaces its elements (the list object stays).
+    static std::vector<ABRecordID> selection() { return recordIDsOfContactList(*QuillbookAppDelegate::shared()->selectedContacts); }
+    static void setSelection(const std::vector<ABRecordID>& ids) {
+        ContactList& list = *QuillbookAppDelegate::shared()->selectedContacts;
+        list.assign(ids.begin(), ids.end());
+    }
 };

@@ -96,7 +96,7 @@ TEST_F(AllContacts, WhileFilteredATapOpensTheFilteredContactAndASwipeRemovesItEv
     UIAutomation::waitUntilIdle(5);
     ASSERT_EQ(shownSections(), std::vector<std::string>{"C: Carl Dahl"}) << "the kept result shows again";
 
-    selection() = {ids[0], ids[2]};
+    setSelection({ids[0], ids[2]});
     ASSERT_TRUE(UIAutomation::swipeToDelete(0, 0));
     ASSERT_TRUE(UIAutomation::confirmDelete());
     EXPECT_EQ(shownSections(), std::vector<std::string>{":"});

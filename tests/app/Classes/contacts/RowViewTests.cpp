@@ -318,16 +318,16 @@ TEST_F(RowView, AnEventRowDrawsItsDateAndCalendarAndShowsItsButtonOnlyWhenAsked)
 }
 
 TEST_F(RowView, CheckButtonsKeepEachIdOrEventOnceAndADoubleTapChangesNothing) {
-    delegate.selectedContacts = {3, 7};
+    delegate.selectedContacts->assign({3, 7});
     auto v = row("Anna Berg", 0);
     v->contactSelected = false; // a row that does not know it is selected yet
     v->selectContactButton->sendActionsForControlEvents(UIControlEventTouchDown);
-    EXPECT_EQ(delegate.selectedContacts, (std::vector<ABRecordID>{3, 7})) << "never listed twice";
+    EXPECT_EQ(recordIDsOfContactList(*delegate.selectedContacts), (std::vector<ABRecordID>{3, 7})) << "never listed twice";
     v->selectContactButton->sendActionsForControlEvents(UIControlEventTouchDown);
-    EXPECT_EQ(delegate.selectedContacts, (std::vector<ABRecordID>{3}));
+    EXPECT_EQ(recordIDsOfContactList(*delegate.selectedContacts), (std::vector<ABRecordID>{3}));
     v->selectContactButton->sendActionsForControlEvents(UIControlEventTouchDown);
     v->selectContactButton->sendActionsForControlEvents(UIControlEventTouchDown);
-    EXPECT_EQ(delegate.selectedContacts, (std::vector<ABRecordID>{3})) << "a double tap leaves it as it was";
+    EXPECT_EQ(recordIDsOfContactList(*delegate.selectedContacts), (std::vector<ABRecordID>{3})) << "a double tap leaves it as it was";
 
     auto event = std::make_shared<EKEvent>();
     v->theEvent = event;
