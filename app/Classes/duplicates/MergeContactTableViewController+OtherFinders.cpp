@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/TextCompare.h"
+#include "Classes/contacts/GroupTableViewController.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSRunLoop.h"
@@ -382,10 +383,13 @@ void MergeContactTableViewController::fileNoNamePeopleInAddressBook(const ABAddr
     }
     NSError error;
     if (!ABAddressBookSave(addressBook, &error)) NSLog("The \"No Name\" group could not be saved: " + error.localizedDescription);
-    // The group list belongs to the main thread.
+    // The group list and the Groups tab belong to the main thread.
     std::vector<ABRecordRef> groups = ABAddressBookCopyArrayOfAllGroups(addressBook);
     performSelectorOnMainThread([groups = std::move(groups)]() mutable {
-        if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared()) app->allGroupList = std::move(groups);
+        QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+        if (!app) return;
+        app->allGroupList = std::move(groups);
+        if (app->theGroupViewController) app->theGroupViewController->setUpDisplayList();
     }, true);
     noNamePeopleSet.clear();
 }
