@@ -1,8 +1,12 @@
 // vCard throughput on generated people (tests/support/GeneratedAddressBook): reading and
 // writing cards, people to cards and back, and the import of a whole file into an address
-// book (one save). Every case grows linearly with the number of
-// contacts; the import of 10,000 contacts should stay under half a second.
+// book (one save), in the process and as the `quillbook import` command. Every case grows
+// linearly with the number of contacts; the import of 10,000 contacts should stay under half a
+// second, and the whole command under twice the in-process import.
 #include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include "addressbook/AddressBook.h"
@@ -107,6 +111,35 @@ void BM_ImportIntoAddressBook(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportIntoAddressBook)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The same import as a person runs it: the whole `quillbook import FILE` process into a new
+// device (start-up, device folder, store, import, save, exit). Beside the in-process figure
+// above, it shows what start-up and the end of the process add.
+void BM_ImportCommand(benchmark::State& state) {
+    const std::string binary = std::string(QB_BINARY_DIR) + "/quillbook";
+    char folder[] = "/tmp/quillbook-bench-XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string file = std::string(folder) + "/contacts.vcf";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << fileOf(int(state.range(0)));
+    }
+    int run = 0;
+    for (auto _ : state) {
+        const std::string device = std::string(folder) + "/device" + std::to_string(run++);
+        const std::string command = binary + " import " + file + " --device " + device + " >/dev/null";
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("quillbook import failed");
+            break;
+        }
+    }
+    std::filesystem::remove_all(folder);
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_ImportCommand)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

@@ -43,9 +43,13 @@ std::optional<NSDate> dateForKey(const PlistValue& d, const std::string& key) {
 
 } // namespace
 
+std::optional<PlistValue> SettingsFile::readDictionary(const std::string& path) {
+    return PlistValue::dictionarySettingAsideUnreadableFile(path, "Settings: ");
+}
+
 PlistValue SettingsFile::readMySetup(const std::string& path, SettingsValues& values) {
     values = SettingsValues{};
-    std::optional<PlistValue> file = PlistValue::dictionaryWithContentsOfFile(path);
+    std::optional<PlistValue> file = readDictionary(path);
     PlistValue dictionary = file ? *file : PlistValue(PlistValue::Dictionary{});
 
     values.mailLinkString = stringForKey(dictionary, "mailLinkString");
@@ -76,12 +80,13 @@ PlistValue SettingsFile::readMySetup(const std::string& path, SettingsValues& va
 }
 
 std::optional<PlistValue> SettingsFile::readSetup1(const std::string& path) {
-    return PlistValue::dictionaryWithContentsOfFile(path);
+    return readDictionary(path);
 }
 
 bool SettingsFile::writeDictionary(std::optional<PlistValue>& dictionary, const std::string& path,
                                    const std::function<void(PlistValue&)>& setKeys) {
-    if (!dictionary || !dictionary->isDictionary()) dictionary = PlistValue(PlistValue::Dictionary{});
+    // Made in place: assigning a temporary value makes GCC warn of its unused alternatives.
+    if (!dictionary || !dictionary->isDictionary()) dictionary.emplace(PlistValue::Dictionary{});
     if (setKeys) setKeys(*dictionary);
     return dictionary->writeToFile(path, true);
 }

@@ -35,13 +35,19 @@ public:
     static std::string mySetupPath();
     static std::string setup1Path();
 
+    // Every settings file of the application is read through this: absent when missing; a file
+    // that is there but holds no readable dictionary is set aside as "NAME.unreadable" (never
+    // over an earlier one) with one log line naming it, and is absent too, so that the caller
+    // uses its defaults and the person's file is not lost at the next write.
+    static std::optional<PlistValue> readDictionary(const std::string& path);
+
     // Reads MySetup.plist at start. A missing, unreadable or malformed file gives the first-launch
     // defaults and a new dictionary holding the four of them ("deleteLinkedCard" YES,
     // "theMergeAction" 1 stored as a boolean, the two export flags NO); an existing file gives
     // its own dictionary, where a missing boolean is NO and a missing "theMergeAction" is 0.
     // Nothing is written.
     static PlistValue readMySetup(const std::string& path, SettingsValues& values);
-    // Reads Setup1.plist; absent when missing or not a dictionary.
+    // Reads Setup1.plist; absent when missing or not a dictionary (set aside as above).
     static std::optional<PlistValue> readSetup1(const std::string& path);
 
     // The one writing procedure of MySetup.plist: the dictionary (made empty when absent) gets its

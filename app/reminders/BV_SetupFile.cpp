@@ -1,6 +1,7 @@
 #include "reminders/BV_SetupFile.h"
 
 #include <unordered_set>
+#include "Classes/SettingsFile.h"
 #include "foundation/PlistValue.h"
 
 std::optional<std::string> BV_SetupFile::pathInLibrary(const std::optional<std::string>& libraryDirectory) {
@@ -11,7 +12,8 @@ std::optional<std::string> BV_SetupFile::pathInLibrary(const std::optional<std::
 std::vector<std::string> BV_SetupFile::readListIdentifiers(const std::optional<std::string>& path) {
     std::vector<std::string> out;
     if (!path) return out;
-    const std::optional<PlistValue> file = PlistValue::dictionaryWithContentsOfFile(*path);
+    // An unreadable file is set aside as the application's other settings files are.
+    const std::optional<PlistValue> file = SettingsFile::readDictionary(*path);
     const PlistValue* list = file ? file->objectForKey("list") : nullptr;
     const PlistValue::Array* entries = list ? list->arrayValue() : nullptr;
     if (!entries) return out;

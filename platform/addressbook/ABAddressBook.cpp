@@ -47,6 +47,32 @@ bool ABAddressBookAccessGranted() {
 
 ABAddressBookRef ABAddressBookCreate() { return createHandle(nullptr); }
 
+ABAddressBookRef ABAddressBookCreateReportingError(NSError* error) { return createHandle(error); }
+
+namespace {
+// Why a handle holds nothing: no access, a damaged store, or a store that could not be read.
+void setReadError(const ABAddressBookRef& addressBook, NSError* error) {
+    if (!ABAddressBookAccessGranted())
+        ABSetError(error, kABOperationNotPermittedByUserError, "No access to contacts.");
+    else if (ABStoreIsKnownDamaged(addressBook->path))
+        ABSetError(error, kABOperationNotPermittedByStoreError,
+                   "The address book " + addressBook->path + " is damaged and was left untouched.");
+    else
+        ABSetError(error, kABOperationNotPermittedByStoreError, "The address book store cannot be read.");
+}
+} // namespace
+
+bool ABAddressBookCheckStoreRead(const ABAddressBookRef& addressBook, NSError* error) {
+    if (!addressBook) {
+        ABSetError(error, kABOperationNotPermittedByStoreError, "No address book.");
+        return false;
+    }
+    BookLock g(addressBook);
+    if (addressBook->ensureLoaded()) return true;
+    setReadError(addressBook, error);
+    return false;
+}
+
 bool ABAddressBookCreateWithOptionsAvailable() { return systemAsksForAccess(); }
 bool ABAddressBookRequestAccessWithCompletionAvailable() { return systemAsksForAccess(); }
 bool ABAddressBookGetAuthorizationStatusAvailable() { return systemAsksForAccess(); }
@@ -93,7 +119,7 @@ bool ABAddressBookAddRecord(const ABAddressBookRef& addressBook, const ABRecordR
     }
     BookLock g(addressBook);
     if (!addressBook->ensureLoaded()) {
-        ABSetError(error, kABOperationNotPermittedByUserError, "No access to contacts.");
+        setReadError(addressBook, error);
         return false;
     }
     ABRecord& r = *record;

@@ -26,6 +26,12 @@ using ABAddressBookRef = Ref<ABAddressBook>;
 
 // The older form, present on every system version. Null when the store cannot be opened.
 ABAddressBookRef ABAddressBookCreate();
+// As ABAddressBookCreate, for the device's own tools (import, export) that must say why no
+// handle came back: `error` gives the reason (a damaged store names its file).
+ABAddressBookRef ABAddressBookCreateReportingError(NSError* error);
+// Reads the handle's store when it has not yet; false with the reason when that failed (a
+// damaged store, no access), so that a tool never takes a failed read for an empty book.
+bool ABAddressBookCheckStoreRead(const ABAddressBookRef& addressBook, NSError* error);
 // Present only on system version 6 and later (ABAddressBookCreateWithOptionsAvailable); on
 // earlier versions it gives null and an error. `options` is reserved and must be null.
 ABAddressBookRef ABAddressBookCreateWithOptions(const void* options, NSError* error);

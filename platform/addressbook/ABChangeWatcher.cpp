@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 #include "addressbook/ABInternal.h"
+#include "foundation/Device.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSThread.h"
@@ -50,9 +51,14 @@ void ensureWatch(Registry& reg, const std::string& path) {
     if (reg.watches.count(path)) return;
     Watch w;
     if (sqlite3_open_v2(path.c_str(), &w.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        NSLog("AddressBook: cannot watch " + path);
+                        nullptr) != SQLITE_OK ||
+        sqlite3_db_readonly(w.db, "main") == 1 || Device::current().isReadOnly()) {
+        // A store without write access is watched through a read-only connection.
         if (w.db) sqlite3_close_v2(w.db);
+        w.db = ABOpenStoreReadOnly(path, SQLITE_OPEN_FULLMUTEX, nullptr);
+    }
+    if (!w.db) {
+        NSLog("AddressBook: cannot watch " + path);
         return;
     }
     sqlite3_busy_timeout(w.db, 2000);
@@ -100,6 +106,9 @@ void poll() {
             auto& w = wit->second;
             // A store nobody listens to any more (another device folder) is let go.
             if (listeners(reg, path, nullptr).empty()) {
+                // A damaged store's log is not copied into it on the way out.
+                if (ABStoreIsKnownDamaged(path))
+                    sqlite3_db_config(w.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
                 sqlite3_close_v2(w.db);
                 wit = reg.watches.erase(wit);
                 continue;

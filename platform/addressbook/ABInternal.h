@@ -112,8 +112,18 @@ public:
 
     std::vector<std::pair<ABExternalChangeCallback, void*>> callbacks;
 
+    // Opened read-only: the store may be read but not written.
+    bool readOnly = false;
+
     // All of these expect the lock held.
     bool open(NSError* error);
+    // SQLite's quick check, once per store and process; false (and the store marked damaged)
+    // when it fails.
+    bool quickCheck();
+    // The store is damaged: the connection is closed without touching the file, the store is
+    // refused for the rest of the run, and the platform's alert says so once.
+    void storeFoundDamaged(const std::string& why);
+    void closeStore();
     sqlite3_stmt* statement(const char* sql); // prepared once, reset for reuse
     bool ensureLoaded();                      // false without access or when reading failed
     void load();
@@ -133,6 +143,14 @@ public:
     std::optional<ABData> readImage(ABRecordID person, bool thumbnail);
     void detachAll();
 };
+
+// Opens a store for reading only (immutable where its WAL index cannot be made); null with
+// the reason when it cannot be read (`damaged` set when that is damage). `flags`: extra
+// SQLITE_OPEN_* flags (the mutex mode).
+sqlite3* ABOpenStoreReadOnly(const std::string& path, int flags, std::string* failure,
+                             bool* damaged = nullptr);
+// True once a handle of this process found the store at `path` damaged.
+bool ABStoreIsKnownDamaged(const std::string& path);
 
 // Access to contacts as the current system version rules it.
 bool ABAddressBookAccessGranted();

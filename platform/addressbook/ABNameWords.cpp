@@ -8,7 +8,7 @@
 
 namespace {
 
-void flush(std::string& word, std::vector<std::string>& out) {
+void flushAscii(std::string& word, std::vector<std::string>& out) {
     if (!word.empty()) out.push_back(std::move(word));
     word.clear();
 }
@@ -19,9 +19,9 @@ std::vector<std::string> asciiWords(const std::string& text) {
     for (unsigned char c : text) {
         if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')) word += (char)c;
         else if (c >= 'A' && c <= 'Z') word += (char)(c - 'A' + 'a');
-        else flush(word, out);
+        else flushAscii(word, out);
     }
-    flush(word, out);
+    flushAscii(word, out);
     return out;
 }
 
@@ -42,25 +42,26 @@ std::vector<std::string> ABNormalizeNameWords(const std::string& text) {
     icu::UnicodeString decomposed = U_SUCCESS(status) ? nfkd->normalize(source, status) : source;
     if (U_FAILURE(status)) decomposed = source;
 
+    // Letters are folded a whole word at a time, with full case folding ("ß" gives "ss").
     std::vector<std::string> out;
-    std::string word;
+    icu::UnicodeString word;
+    auto flushWord = [&] {
+        if (word.isEmpty()) return;
+        std::string utf8;
+        word.foldCase(U_FOLD_CASE_DEFAULT).toUTF8String(utf8);
+        out.push_back(std::move(utf8));
+        word.remove();
+    };
     for (int32_t i = 0; i < decomposed.length();) {
         UChar32 c = decomposed.char32At(i);
         i += U16_LENGTH(c);
         int8_t type = u_charType(c);
         if (type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK) continue; // diacritics
-        if (u_isalnum(c) || type == U_COMBINING_SPACING_MARK || type == U_OTHER_LETTER) {
-            UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
-            char buf[4];
-            int32_t n = 0;
-            UBool error = false;
-            U8_APPEND(buf, n, 4, f, error);
-            if (!error) word.append(buf, n);
-        } else {
-            flush(word, out);
-        }
+        if (type == U_FORMAT_CHAR) continue; // zero-width spaces and joiners, soft hyphens
+        if (u_isalnum(c) || type == U_COMBINING_SPACING_MARK || type == U_OTHER_LETTER) word.append(c);
+        else flushWord();
     }
-    flush(word, out);
+    flushWord();
     return out;
 }
 

@@ -10,8 +10,12 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <sqlite3.h>
+#include <unistd.h>
 #include "addressbook/ABInternal.h"
+#include "foundation/Device.h"
 #include "foundation/NSLog.h"
 
 namespace {
@@ -47,7 +51,12 @@ CREATE INDEX name_words_person ON name_words(person_id);
 CREATE TABLE change_log(seq INTEGER PRIMARY KEY AUTOINCREMENT, process TEXT NOT NULL);
 INSERT INTO sources(id, name, type) VALUES(0, NULL, 0);
 INSERT INTO meta(key, value) VALUES('default_source', 0);
+INSERT INTO meta(key, value) VALUES('name_words_version', 2);
 )SQL";
+
+// Version 2 of the name words: format characters (zero-width spaces, soft hyphens) no longer
+// split a word, and letters fold fully ("Straße" gives "strasse", as "STRASSE" does).
+constexpr int kNameWordsVersion = 2;
 
 // How many change-log rows are kept; a watcher that falls further behind sees fewer saves.
 constexpr int kChangeLogKeep = 1000;
@@ -218,63 +227,295 @@ bool exec(sqlite3* db, const char* sql, std::string* failure) {
     return false;
 }
 
+// Stores of this process found damaged, and stores whose quick check ran, by path. A damaged
+// store is never opened or written again in the run, and its alert is shown once.
+struct StoreHealth {
+    std::mutex lock;
+    std::set<std::string> checked, damaged;
+};
+
+StoreHealth& health() {
+    static StoreHealth* h = new StoreHealth(); // jobs may still open handles while the process exits
+    return *h;
+}
+
+bool isDamage(int rc) {
+    rc &= 0xff;
+    return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
+}
+
+std::string damagedText(const std::string& path) {
+    return "The address book " + path + " is damaged and was left untouched.";
+}
+
+// A "file:" address of `path` for sqlite3_open_v2 with SQLITE_OPEN_URI.
+std::string fileURI(const std::string& path, const char* query) {
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (c == '?' || c == '#' || c == '%' || c < 0x20) {
+            static const char* hex = "0123456789ABCDEF";
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        } else {
+            uri += (char)c;
+        }
+    }
+    return uri + "?" + query;
+}
+
+bool readsSchema(sqlite3* db) {
+    sqlite3_stmt* s = nullptr;
+    bool ok = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &s, nullptr) == SQLITE_OK &&
+              sqlite3_step(s) == SQLITE_ROW;
+    sqlite3_finalize(s);
+    return ok;
+}
+
+// Closes a connection without the checkpoint that the last connection of a WAL store makes, so
+// that nothing of the log is copied into the store file.
+void closeLeavingStoreAsItIs(sqlite3* db) {
+    if (!db) return;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close_v2(db);
+}
+
+int64_t metaInteger(sqlite3* db, const char* key) {
+    sqlite3_stmt* s = nullptr;
+    int64_t v = 0;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM meta WHERE key = ?1", -1, &s, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(s, 1, key, -1, SQLITE_STATIC);
+        if (sqlite3_step(s) == SQLITE_ROW) v = sqlite3_column_int64(s, 0);
+    }
+    sqlite3_finalize(s);
+    return v;
+}
+
+// Makes the name words of a store written with an earlier normalization again, once: only
+// names that are not plain ASCII can have changed, so only those people are rewritten.
+bool refreshNameWords(sqlite3* db, std::string* failure) {
+    if (metaInteger(db, "name_words_version") >= kNameWordsVersion) return true;
+    if (!exec(db, "BEGIN IMMEDIATE", failure)) return false;
+    bool ok = true;
+    if (metaInteger(db, "name_words_version") < kNameWordsVersion) {
+        std::string columns;
+        for (const auto& info : ABPersonPropertyTable())
+            if (info.column && ABIsIndexedNameProperty(info.id)) columns += std::string(", ") + info.column;
+        sqlite3_stmt *people = nullptr, *drop = nullptr, *add = nullptr, *mark = nullptr;
+        ok = sqlite3_prepare_v2(db, ("SELECT id" + columns + " FROM people").c_str(), -1, &people, nullptr) == SQLITE_OK &&
+             sqlite3_prepare_v2(db, "DELETE FROM name_words WHERE person_id = ?1", -1, &drop, nullptr) == SQLITE_OK &&
+             sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO name_words(word, person_id) VALUES(?1, ?2)", -1, &add,
+                                nullptr) == SQLITE_OK &&
+             sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO meta(key, value) VALUES('name_words_version', ?1)", -1,
+                                &mark, nullptr) == SQLITE_OK;
+        int rc = SQLITE_DONE;
+        while (ok && (rc = sqlite3_step(people)) == SQLITE_ROW) {
+            std::vector<std::string> texts;
+            bool ascii = true;
+            for (int c = 1; c < sqlite3_column_count(people); ++c) {
+                texts.push_back(columnText(people, c));
+                for (unsigned char ch : texts.back()) ascii = ascii && ch < 0x80;
+            }
+            if (ascii) continue;
+            std::vector<std::string> words;
+            for (const auto& t : texts)
+                for (auto& w : ABNormalizeNameWords(t)) words.push_back(std::move(w));
+            const int id = sqlite3_column_int(people, 0);
+            sqlite3_bind_int(drop, 1, id);
+            ok = run(drop);
+            for (const auto& w : words) {
+                if (!ok) break;
+                bindText(add, 1, w);
+                sqlite3_bind_int(add, 2, id);
+                ok = run(add);
+            }
+        }
+        if (ok && rc != SQLITE_DONE) ok = false;
+        if (ok) {
+            sqlite3_bind_int(mark, 1, kNameWordsVersion);
+            ok = run(mark);
+        }
+        if (!ok && failure) *failure = sqlite3_errmsg(db);
+        for (sqlite3_stmt* st : {people, drop, add, mark}) sqlite3_finalize(st);
+    }
+    if (ok) ok = exec(db, "COMMIT", failure);
+    if (!ok) exec(db, "ROLLBACK", nullptr);
+    return ok;
+}
+
 } // namespace
+
+sqlite3* ABOpenStoreReadOnly(const std::string& path, int flags, std::string* failure, bool* damaged) {
+    // A WAL store needs its shared-memory file even to be read; where that file cannot be made
+    // (a folder without write access) the store is opened as immutable: read as it stands.
+    for (const char* query : {"mode=ro", "mode=ro&immutable=1"}) {
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(fileURI(path, query).c_str(), &db,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | flags, nullptr);
+        if (rc == SQLITE_OK && readsSchema(db)) {
+            if (failure) failure->clear();
+            return db;
+        }
+        if (failure) *failure = db ? sqlite3_errmsg(db) : "out of memory";
+        const bool bad = db && isDamage(sqlite3_extended_errcode(db));
+        closeLeavingStoreAsItIs(db);
+        if (bad) {
+            if (damaged) *damaged = true;
+            break;
+        }
+    }
+    return nullptr;
+}
+
+bool ABStoreIsKnownDamaged(const std::string& path) {
+    std::lock_guard<std::mutex> g(health().lock);
+    return health().damaged.count(path) != 0;
+}
 
 ABAddressBook::ABAddressBook() : lock(std::make_shared<std::recursive_mutex>()) {}
 
 ABAddressBook::~ABAddressBook() {
     for (auto& [sql, s] : statements) sqlite3_finalize(s);
-    if (db) sqlite3_close_v2(db);
+    if (db && ABStoreIsKnownDamaged(path)) closeLeavingStoreAsItIs(db);
+    else if (db) sqlite3_close_v2(db);
 }
 
 bool ABAddressBook::open(NSError* error) {
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     sharedPath = std::make_shared<const std::string>(path);
-    int rc = sqlite3_open_v2(path.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    if (ABStoreIsKnownDamaged(path)) {
+        ABSetError(error, kABOperationNotPermittedByStoreError, damagedText(path));
+        return false;
+    }
+    const bool existed = std::filesystem::exists(path, ec);
+    // A store that may be read but not written is opened read-only: its contacts show and
+    // every save fails with the store's own error.
+    readOnly = existed && (Device::current().isReadOnly() || access(path.c_str(), W_OK) != 0 ||
+                           access(std::filesystem::path(path).parent_path().c_str(), W_OK) != 0);
     std::string failure;
-    if (rc != SQLITE_OK) {
-        failure = db ? sqlite3_errmsg(db) : "out of memory";
+    int rc = SQLITE_OK;
+    bool damaged = false;
+    if (readOnly) {
+        db = ABOpenStoreReadOnly(path, SQLITE_OPEN_NOMUTEX, &failure, &damaged);
+        if (!db) rc = SQLITE_CANTOPEN;
     } else {
-        sqlite3_busy_timeout(db, 10000);
-        sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 0x7fffffff);
-        if (exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", &failure)) {
-            int version = -1;
-            sqlite3_stmt* s = statement("PRAGMA user_version");
-            if (s && sqlite3_step(s) == SQLITE_ROW) version = sqlite3_column_int(s, 0);
-            if (s) sqlite3_reset(s);
-            if (version == 0) {
-                // Create the schema once, even when two processes open a new store together.
-                if (exec(db, "BEGIN IMMEDIATE", &failure)) {
-                    s = statement("PRAGMA user_version");
-                    version = s && sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
-                    if (s) sqlite3_reset(s);
-                    bool ok = true;
-                    if (version == 0) {
-                        ok = exec(db, kSchema, &failure) &&
-                             exec(db, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str(),
-                                  &failure);
-                        version = ok ? kSchemaVersion : -1;
-                    }
-                    if (ok) ok = exec(db, "COMMIT", &failure);
-                    if (!ok) exec(db, "ROLLBACK", nullptr);
-                }
-            }
-            if (failure.empty() && version != kSchemaVersion)
-                failure = "unknown store version " + std::to_string(version);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+        rc = sqlite3_open_v2(path.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) failure = db ? sqlite3_errmsg(db) : "out of memory";
+        if (rc == SQLITE_OK && sqlite3_db_readonly(db, "main") == 1) {
+            // Write access was refused by the file system after all.
+            sqlite3_close_v2(db);
+            readOnly = true;
+            db = ABOpenStoreReadOnly(path, SQLITE_OPEN_NOMUTEX, &failure, &damaged);
+            if (!db) rc = SQLITE_CANTOPEN;
         }
     }
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 10000);
+        sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 0x7fffffff);
+        // A store made before is checked once per process before anything else reads or
+        // writes it (the journal mode below could write its header).
+        if (!existed) {
+            std::lock_guard<std::mutex> g(health().lock);
+            health().checked.insert(path); // made by this process: nothing to check
+        } else if (!quickCheck()) {
+            ABSetError(error, kABOperationNotPermittedByStoreError, damagedText(path));
+            return false;
+        }
+    }
+    // A new file holds nothing yet: it is made without waiting for the disk (switching it to
+    // WAL and writing the empty schema), and syncs as usual from its first save on.
+    if (rc == SQLITE_OK && !existed) exec(db, "PRAGMA synchronous=OFF", nullptr);
+    if (rc == SQLITE_OK && (readOnly || exec(db, existed ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                                                         : "PRAGMA journal_mode=WAL;", &failure))) {
+        int version = -1;
+        sqlite3_stmt* s = statement("PRAGMA user_version");
+        if (s && sqlite3_step(s) == SQLITE_ROW) version = sqlite3_column_int(s, 0);
+        if (s) sqlite3_reset(s);
+        if (version == 0 && !readOnly) {
+            // Create the schema once, even when two processes open a new store together.
+            if (exec(db, "BEGIN IMMEDIATE", &failure)) {
+                s = statement("PRAGMA user_version");
+                version = s && sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+                if (s) sqlite3_reset(s);
+                bool ok = true;
+                if (version == 0) {
+                    ok = exec(db, kSchema, &failure) &&
+                         exec(db, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str(),
+                              &failure);
+                    version = ok ? kSchemaVersion : -1;
+                }
+                if (ok) ok = exec(db, "COMMIT", &failure);
+                if (!ok) exec(db, "ROLLBACK", nullptr);
+            }
+        }
+        if (failure.empty() && version != kSchemaVersion)
+            failure = "unknown store version " + std::to_string(version);
+        if (!existed && !exec(db, "PRAGMA synchronous=NORMAL", &failure)) version = -1;
+        if (failure.empty() && !readOnly) refreshNameWords(db, &failure);
+    }
     if (failure.empty()) return true;
+    if (damaged || (db && isDamage(sqlite3_extended_errcode(db)))) {
+        storeFoundDamaged(failure);
+        ABSetError(error, kABOperationNotPermittedByStoreError, damagedText(path));
+        return false;
+    }
     NSLog("AddressBook: cannot open " + path + ": " + failure);
     ABSetError(error, kABOperationNotPermittedByStoreError,
                "The address book store cannot be opened: " + failure);
+    closeStore();
+    return false;
+}
+
+bool ABAddressBook::quickCheck() {
+    {
+        std::lock_guard<std::mutex> g(health().lock);
+        if (health().checked.count(path)) return true;
+    }
+    std::optional<std::string> verdict;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW) {
+        const unsigned char* t = sqlite3_column_text(s, 0);
+        verdict = t ? (const char*)t : "";
+    } else if (isDamage(sqlite3_extended_errcode(db))) {
+        verdict = sqlite3_errmsg(db); // not even the check could read it
+    }
+    sqlite3_finalize(s);
+    // A check that could not run for another reason (a busy store) says nothing: it runs again
+    // at the next open, and reads find any damage meanwhile.
+    if (!verdict) return true;
+    if (*verdict == "ok") {
+        std::lock_guard<std::mutex> g(health().lock);
+        health().checked.insert(path);
+        return true;
+    }
+    storeFoundDamaged(*verdict);
+    return false;
+}
+
+void ABAddressBook::storeFoundDamaged(const std::string& why) {
+    bool first;
+    {
+        std::lock_guard<std::mutex> g(health().lock);
+        first = health().damaged.insert(path).second;
+    }
+    closeStore();
+    loaded = false;
+    if (!first) return;
+    NSLog("AddressBook: " + path + " is damaged (" + why + "); it is left untouched");
+    Device::current().showPrompt("Address Book Damaged",
+                                 "The address book file " + path +
+                                     " is damaged and was left untouched. Nothing will be saved to it.",
+                                 {"OK"}, nullptr);
+}
+
+void ABAddressBook::closeStore() {
     for (auto& [sql, st] : statements) sqlite3_finalize(st);
     statements.clear();
-    if (db) sqlite3_close_v2(db);
+    closeLeavingStoreAsItIs(db);
     db = nullptr;
-    return false;
 }
 
 sqlite3_stmt* ABAddressBook::statement(const char* sql) {
@@ -361,11 +602,13 @@ void ABAddressBook::load() {
     if (!exec(db, "BEGIN", &failure)) {
         NSLog("AddressBook: cannot read the store: " + failure);
         detachLeft();
+        if (isDamage(sqlite3_extended_errcode(db))) storeFoundDamaged(failure);
         return;
     }
-    bool ok = true;
+    bool ok = true, damaged = false;
     auto check = [&](int rc) {
         if (rc != SQLITE_DONE) ok = false;
+        if (isDamage(rc)) damaged = true;
     };
 
     if (sqlite3_stmt* s = statement("SELECT id, name, type FROM sources ORDER BY id")) {
@@ -483,10 +726,12 @@ void ABAddressBook::load() {
         sqlite3_reset(s);
     } else ok = false;
 
+    if (!ok && isDamage(sqlite3_extended_errcode(db))) damaged = true;
     exec(db, "COMMIT", nullptr);
     detachLeft();
     if (!ok) {
-        NSLog(std::string("AddressBook: reading the store failed: ") + sqlite3_errmsg(db));
+        const std::string why = sqlite3_errmsg(db);
+        NSLog("AddressBook: reading the store failed: " + why);
         for (auto* m : {&people, &groups, &sources})
             for (auto& [id, r] : *m) detach(*r);
         people.clear();
@@ -497,6 +742,8 @@ void ABAddressBook::load() {
         nameIndex.clear();
         nameIndexBuilt = false;
         links.clear();
+        // A read that fails as malformed: the store is damaged; it is let alone from now on.
+        if (damaged) storeFoundDamaged(why);
         return;
     }
     loaded = true;
@@ -883,12 +1130,21 @@ bool ABAddressBook::save(NSError* error) {
         ABSetError(error, kABOperationNotPermittedByUserError, "No access to contacts.");
         return false;
     }
+    if (ABStoreIsKnownDamaged(path)) {
+        ABSetError(error, kABOperationNotPermittedByStoreError, damagedText(path));
+        return false;
+    }
     if (!db) {
         ABSetError(error, kABOperationNotPermittedByStoreError, "The store is not open.");
         return false;
     }
     std::string failure;
     if (!exec(db, "BEGIN IMMEDIATE", &failure)) {
+        if (isDamage(sqlite3_extended_errcode(db))) {
+            storeFoundDamaged(failure);
+            ABSetError(error, kABOperationNotPermittedByStoreError, damagedText(path));
+            return false;
+        }
         ABSetError(error, kABOperationNotPermittedByStoreError,
                    "The address book could not be saved: " + failure);
         return false;
@@ -914,7 +1170,13 @@ bool ABAddressBook::save(NSError* error) {
         w.failure = failure;
     }
     if (!ok) {
+        const bool damaged = isDamage(sqlite3_extended_errcode(db));
         exec(db, "ROLLBACK", nullptr);
+        if (damaged) {
+            storeFoundDamaged(w.failure);
+            ABSetError(error, kABOperationNotPermittedByStoreError, damagedText(path));
+            return false;
+        }
         NSLog("AddressBook: save failed: " + w.failure);
         ABSetError(error, kABOperationNotPermittedByStoreError,
                    "The address book could not be saved: " + w.failure);

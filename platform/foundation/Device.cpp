@@ -44,18 +44,12 @@ void removeTemporaryFolders() {
 // as "<name>.unreadable" (nothing is lost, and the next write cannot overwrite it), and the
 // device goes on with the defaults.
 PlistValue readDescription(const std::string& path) {
-    auto& fm = NSFileManager::defaultManager();
-    if (!fm.fileExistsAtPath(path)) return PlistValue(PlistValue::Dictionary{});
-    if (auto d = PlistValue::dictionaryWithContentsOfFile(path)) return *d;
-    const std::string aside = path + ".unreadable";
-    fm.removeItemAtPathError(aside);
-    fm.moveItemAtPathToPathError(path, aside);
-    NSLog("Device: " + path + " is not a readable property list; kept as " + aside +
-          ", using defaults");
+    if (auto d = PlistValue::dictionarySettingAsideUnreadableFile(path, "Device: ")) return *d;
     return PlistValue(PlistValue::Dictionary{});
 }
 
-void writeDescription(const std::string& path, const PlistValue& value) {
+void writeDescription(const std::string& path, const PlistValue& value, bool readOnly) {
+    if (readOnly) return; // kept in memory for the run
     if (!value.writeToFile(path, true)) NSLog("Device: cannot write " + path);
 }
 
@@ -125,6 +119,9 @@ void Device::load() {
             NSLog("Device: " + error.localizedDescription);
     }
     const std::string platform = platformDirectory() + "/";
+    const std::string store = platform + "AddressBook.sqlite";
+    readOnly_ = access(folder_.c_str(), W_OK) != 0 || access(platformDirectory().c_str(), W_OK) != 0 ||
+                (access(store.c_str(), F_OK) == 0 && access(store.c_str(), W_OK) != 0);
     const bool newDevice = !fm.fileExistsAtPath(platform + kDeviceFile);
     const bool newPreferences = !fm.fileExistsAtPath(platform + kPreferencesFile);
     deviceInfo_ = readDescription(platform + kDeviceFile);
@@ -140,6 +137,7 @@ void Device::load() {
 
     // A new device (or one whose file was unreadable) gets its description written out, so
     // that a person or a script can see and edit it.
+    if (readOnly_) return; // a description read is used as it is; nothing is written
     if (newDevice || !deviceInfo_.objectForKey(kIdiom)) saveDescription();
     if (newPreferences || !preferences_.objectForKey(kLanguages)) savePreferences();
     if (!fm.fileExistsAtPath(platform + kPrivacyFile)) savePrivacy();
@@ -163,7 +161,7 @@ void Device::saveDescription() const {
     info.setObjectForKey(kMailAccount, mailAccount_);
     info.setObjectForKey(kCanSendText, canSendText_);
     const_cast<Device*>(this)->deviceInfo_ = info;
-    writeDescription(platformDirectory() + "/" + kDeviceFile, info);
+    writeDescription(platformDirectory() + "/" + kDeviceFile, info, readOnly_);
 }
 
 void Device::savePreferences() const {
@@ -173,12 +171,12 @@ void Device::savePreferences() const {
     prefs.setObjectForKey(kLocale, locale_);
     prefs.setObjectForKey(kTimeZone, timeZone_);
     const_cast<Device*>(this)->preferences_ = prefs;
-    writeDescription(platformDirectory() + "/" + kPreferencesFile, prefs);
+    writeDescription(platformDirectory() + "/" + kPreferencesFile, prefs, readOnly_);
 }
 
 void Device::savePrivacy() const {
     writeDescription(platformDirectory() + "/" + kPrivacyFile,
-                     privacy_.isDictionary() ? privacy_ : PlistValue(PlistValue::Dictionary{}));
+                     privacy_.isDictionary() ? privacy_ : PlistValue(PlistValue::Dictionary{}), readOnly_);
 }
 
 void Device::reload() {

@@ -8,6 +8,7 @@
 //   Outbox/     mails and text messages that the composers sent
 //
 // Every framework reads the device through Device::current(). Tests use a temporary device.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,14 @@ public:
     std::string documentsDirectory() const { return folder_ + "/Documents"; }
     std::string platformDirectory() const { return folder_ + "/Platform"; }
     std::string outboxDirectory() const { return folder_ + "/Outbox"; }
+
+    // A device folder that may be read but not written (the folder, its Platform folder or its
+    // address book refuses writes, as when it belongs to another user or lies on a read-only
+    // mount): the stores open read-only, every save fails, and the device writes none of its
+    // own files. Found when the folder is chosen; tests set it to have a store opened
+    // read-only where the process could write.
+    bool isReadOnly() const { return readOnly_; }
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
 
     // Description (Device.plist and Preferences.plist); setters write the files back.
     DeviceIdiom idiom() const { return idiom_; }
@@ -92,6 +101,7 @@ private:
     std::string timeZone_ = "Europe/Berlin";
     bool mailAccount_ = true;
     bool canSendText_ = true;
+    std::atomic<bool> readOnly_{false};
     PlistValue privacy_;
     PromptPresenter presenter_;
 };

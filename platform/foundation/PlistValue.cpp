@@ -5,7 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "foundation/NSFileManager.h"
+#include "foundation/NSLog.h"
 #include "foundation/UTF8Text.h"
 
 std::optional<std::string> PlistValue::stringValue() const {
@@ -297,6 +302,38 @@ std::optional<PlistValue> PlistValue::dictionaryWithContentsOfFile(const std::st
     auto v = readFromFile(path);
     if (!v || !v->isDictionary()) return std::nullopt;
     return v;
+}
+
+std::optional<std::string> PlistValue::setAsideUnreadableFile(const std::string& path) {
+    for (int n = 1; n < 1000; ++n) {
+        const std::string aside = path + ".unreadable" + (n == 1 ? "" : "." + std::to_string(n));
+        // A hard link is made only under a free name, so an earlier file is never replaced.
+        if (::link(path.c_str(), aside.c_str()) == 0) {
+            ::unlink(path.c_str());
+            return aside;
+        }
+        if (errno == EEXIST) continue;
+        // A file system without hard links: rename, after looking that the name is free.
+        struct stat st;
+        if (::lstat(aside.c_str(), &st) == 0) continue;
+        if (std::rename(path.c_str(), aside.c_str()) == 0) return aside;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<PlistValue> PlistValue::dictionarySettingAsideUnreadableFile(const std::string& path,
+                                                                           const std::string& logPrefix) {
+    auto& fm = NSFileManager::defaultManager();
+    if (!fm.fileExistsAtPath(path)) return std::nullopt;
+    if (auto d = dictionaryWithContentsOfFile(path)) return d;
+    if (auto aside = setAsideUnreadableFile(path))
+        NSLog(logPrefix + path + " is not a readable property list; kept as " + *aside +
+              ", using defaults");
+    else
+        NSLog(logPrefix + path + " is not a readable property list and cannot be set aside; " +
+              "using defaults");
+    return std::nullopt;
 }
 
 std::string PlistValue::toData(Format format) const {

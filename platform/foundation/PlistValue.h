@@ -65,6 +65,16 @@ public:
     static std::optional<PlistValue> readFromData(const std::string& bytes);
     // dictionaryWithContentsOfFile: as readFromFile, but only a dictionary at the top counts.
     static std::optional<PlistValue> dictionaryWithContentsOfFile(const std::string& path);
+    // Reads a dictionary that a program keeps for itself (settings, the device's description).
+    // Missing: absent. Present but no readable dictionary: the file is set aside as
+    // "<path>.unreadable" ("<path>.unreadable.2" and on when that exists: an earlier one is
+    // never replaced), one log line beginning with `logPrefix` names it, and the result is
+    // absent, so the caller goes on with its defaults and its next write cannot destroy it.
+    static std::optional<PlistValue> dictionarySettingAsideUnreadableFile(const std::string& path,
+                                                                          const std::string& logPrefix);
+    // Moves `path` to the first free "<path>.unreadable[.N]"; the name used, or absent when the
+    // file could not be moved.
+    static std::optional<std::string> setAsideUnreadableFile(const std::string& path);
     // Writes the whole value; atomically = to a temporary file in the same folder, synced, then
     // renamed over the old one, so a failed write leaves the old file whole.
     bool writeToFile(const std::string& path, bool atomically, Format format = Format::XML) const;

@@ -50,8 +50,15 @@ public:
 };
 
 ABAddressBookRef openDeviceAddressBook(std::string* error) {
-    ABAddressBookRef book = ABAddressBookCreate();
-    if (!book) *error = "cannot open the address book of the device in " + Device::current().folder();
+    NSError e;
+    ABAddressBookRef book = ABAddressBookCreateReportingError(&e);
+    if (!book) {
+        *error = "cannot open the address book of the device in " + Device::current().folder();
+        if (!e.localizedDescription.empty()) *error += ": " + e.localizedDescription;
+    } else if (!ABAddressBookCheckStoreRead(book, &e)) {
+        *error = e.localizedDescription;
+        book.reset();
+    }
     return book;
 }
 

@@ -1,5 +1,6 @@
 #include "uikit/UIWindow.h"
 #include <algorithm>
+#include "uikit/UIOverlayStack.h"
 
 namespace {
 std::vector<UIWindow*>& allWindows() {
@@ -19,7 +20,13 @@ UIWindow::~UIWindow() {
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
-void UIWindow::makeKeyWindow() { keyWindow_ = this; }
+void UIWindow::makeKeyWindow() {
+    keyWindow_ = this;
+    // Alerts shown before there was a window (the platform's own, at launch) come onto this
+    // one, in the order they were shown.
+    for (const Ref<UIView>& overlay : UIOverlayStack::all())
+        if (!overlay->superview()) addSubview(overlay);
+}
 
 void UIWindow::makeKeyAndVisible() {
     makeKeyWindow();

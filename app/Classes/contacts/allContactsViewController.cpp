@@ -687,13 +687,20 @@ void allContactsViewController::deleteEntry(const Ref<DisplayListEntry>& entry) 
         theUtilities->traverseDisplayListAndDeletePersonAndPersonID(*filteredListContent, person, id);
     if (displayList) theUtilities->traverseDisplayListAndDeletePersonAndPersonID(*displayList, person, id);
     theUtilities->deleteRecordFromList(person, app->allPeopleList);
-    if (ABAddressBookRemoveRecord(app->addressBook, person)) {
-        NSError error;
+    NSError error;
+    if (ABAddressBookRemoveRecord(app->addressBook, person, &error)) {
         if (ABAddressBookSave(app->addressBook, &error)) {
             // A deleted contact cannot stay selected: the jobs would work on a record that is gone.
             removeRecordIDFromContactList(*app->selectedContacts, id);
+            return;
         }
     }
+    // The store refused: the contact is still there, so it comes back into the lists.
+    ABAddressBookRevert(app->addressBook);
+    app->allPeopleList = ABAddressBookCopyArrayOfAllPeople(app->addressBook);
+    setUpDisplayListForAddressBook(forUnFiled, app->addressBook);
+    app->showWarningMessage1AndMsg2(NSLocalizedString("The address book could not be saved."),
+                                    error.localizedDescription);
 }
 
 void allContactsViewController::tableViewCommitEditingStyleForRowAtIndexPath(UITableView& table,
@@ -769,6 +776,20 @@ void allContactsViewController::searchBarCancelButtonClicked(UISearchBar& search
 // ---------------------------------------------------------------------------------------------
 // Adding a contact
 
+namespace {
+
+// The shared handle, made when there is none (the launch could not make one), with the
+// outside-change callback registered on it as the launch registers it.
+void makeSharedHandleIfNone(QuillbookAppDelegate& app) {
+    if (app.addressBook) return;
+    app.addressBook = app.copyMyAddressBook();
+    if (app.addressBook)
+        ABAddressBookRegisterExternalChangeCallback(app.addressBook, myAddressBookExternalChangeCallback,
+                                                    const_cast<char*>(kQuillbookChangeCallbackContext));
+}
+
+} // namespace
+
 void allContactsViewController::addNew() {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     if (!app) return;
@@ -789,6 +810,7 @@ void allContactsViewController::addNew() {
         });
         return;
     }
+    makeSharedHandleIfNone(*app);
     auto screen = std::make_shared<ABNewPersonViewController>();
     screen->init();
     screen->addressBook = app->addressBook;
@@ -799,7 +821,7 @@ void allContactsViewController::addNew() {
 void allContactsViewController::reloadAfterAccessGranted() {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     if (!app) return;
-    if (!app->addressBook) app->addressBook = app->copyMyAddressBook();
+    makeSharedHandleIfNone(*app);
     if (app->addressBook) ABAddressBookRevert(app->addressBook);
     app->allGroupList = app->addressBook ? ABAddressBookCopyArrayOfAllGroups(app->addressBook) : std::vector<ABRecordRef>{};
     app->allPeopleList = app->addressBook ? ABAddressBookCopyArrayOfAllPeople(app->addressBook) : std::vector<ABRecordRef>{};
@@ -808,9 +830,12 @@ void allContactsViewController::reloadAfterAccessGranted() {
     if (app->theGroupViewController) app->theGroupViewController->gotChangeCallBack = true;
 }
 
-void allContactsViewController::newPersonViewControllerDidCompleteWithNewPerson(ABNewPersonViewController&,
+void allContactsViewController::newPersonViewControllerDidCompleteWithNewPerson(ABNewPersonViewController& screen,
                                                                                 const ABRecordRef& person) {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (!person && screen.lastSaveError() && app)
+        app->showWarningMessage1AndMsg2(NSLocalizedString("The address book could not be saved."),
+                                        screen.lastSaveError()->localizedDescription);
     if (app) app->allPeopleList = app->addressBook ? ABAddressBookCopyArrayOfAllPeople(app->addressBook) : std::vector<ABRecordRef>{};
     if (person && displayList) theUtilities->traverseDisplayListAndInsertNewPerson(*displayList, person);
     tableView()->reloadData();

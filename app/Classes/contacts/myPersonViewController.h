@@ -6,6 +6,9 @@
 class myPersonViewController : public ABPersonViewController, public ABPersonViewControllerDelegate {
 public:
     void init() override;
+    // Leaving editing saves the contact; a save the store refuses shows the common warning
+    // with the store's reason.
+    void setEditingAnimated(bool editing, bool animated) override;
     bool personViewControllerShouldPerformDefaultActionForPersonPropertyIdentifier(
         ABPersonViewController& personViewController, const ABRecordRef& person, ABPropertyID property,
         ABMultiValueIdentifier identifier) override;

@@ -5,9 +5,12 @@
 RemovalOutcome DuplicateRemover::removeEntries(const std::vector<Ref<DisplayListEntry>>& entries,
                                                const ABAddressBookRef& addressBook,
                                                const std::atomic<bool>& memoryWarning,
-                                               const std::function<void(float)>& progress, SaveFunction save) {
+                                               const std::function<void(size_t, size_t)>& progress, SaveFunction save,
+                                               RemoveFunction remove) {
     RemovalOutcome outcome;
     if (!save) save = [](const ABAddressBookRef& book, NSError* error) { return ABAddressBookSave(book, error); };
+    if (!remove)
+        remove = [](const ABAddressBookRef& book, const ABRecordRef& person) { return ABAddressBookRemoveRecord(book, person); };
 
     std::vector<ABRecordID> unsaved; // removed from the handle since the last save
     auto commit = [&]() {
@@ -25,11 +28,11 @@ RemovalOutcome DuplicateRemover::removeEntries(const std::vector<Ref<DisplayList
 
     const size_t count = entries.size();
     for (size_t next = 0; next < count; ++next) {
-        if (progress) progress(float(next + 1) / float(count));
+        if (progress) progress((size_t)next + 1, (size_t)count);
         const Ref<DisplayListEntry>& entry = entries[next];
         ABRecordRef person = entry ? ABAddressBookGetPersonWithRecordID(addressBook, entry->personRecordID) : nullptr;
         if (person) {
-            if (ABAddressBookRemoveRecord(addressBook, person)) unsaved.push_back(entry->personRecordID);
+            if (remove(addressBook, person)) unsaved.push_back(entry->personRecordID);
         }
         if ((int)unsaved.size() == kSaveEvery && !commit()) break;
         if (memoryWarning) break;

@@ -26,13 +26,15 @@ class DuplicateRemover {
 public:
     static constexpr int kSaveEvery = 101;
     using SaveFunction = std::function<bool(const ABAddressBookRef&, NSError*)>;
+    using RemoveFunction = std::function<bool(const ABAddressBookRef&, const ABRecordRef&)>;
 
-    // `progress` hears (i + 1) / count before entry i is handled. `memoryWarning` stops the
+    // `progress` hears (i + 1, count) before entry i is handled. `memoryWarning` stops the
     // removal after the entry under way; what was removed is saved. `save` writes the handle
-    // (ABAddressBookSave unless given).
+    // (ABAddressBookSave unless given); `remove` takes one person out of the handle
+    // (ABAddressBookRemoveRecord unless given). A removal refused does not count towards a save.
     static RemovalOutcome removeEntries(const std::vector<Ref<DisplayListEntry>>& entries,
                                         const ABAddressBookRef& addressBook,
                                         const std::atomic<bool>& memoryWarning,
-                                        const std::function<void(float)>& progress = {},
-                                        SaveFunction save = {});
+                                        const std::function<void(size_t done, size_t total)>& progress = {},
+                                        SaveFunction save = {}, RemoveFunction remove = {});
 };

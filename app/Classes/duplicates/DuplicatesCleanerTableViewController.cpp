@@ -358,17 +358,17 @@ void DuplicatesCleanerTableViewController::performAction() {
     performSelectorOnMainThread([this] { action(); }, false);
 }
 
-void DuplicatesCleanerTableViewController::postProgress(float fraction) {
-    floatProgressView = fraction;
+void DuplicatesCleanerTableViewController::postProgress(size_t done, size_t total) {
+    floatProgressView = total ? float(done) / float(total) : 0.f;
+    progressPercentage = total ? (int)(done * 100 / total) : 0;
     performSelectorOnMainThread([this] { updateProgressView(); }, false);
 }
 
 void DuplicatesCleanerTableViewController::updateProgressView() {
-    const float fraction = floatProgressView;
-    if (progressBar) progressBar->setProgress(fraction);
+    if (progressBar) progressBar->setProgress(floatProgressView);
     if (progressLabel)
         progressLabel->setText(NSLocalizedString("Please wait ...") +
-                               stringWithFormat(" %i%%", (int)(fraction * 100)));
+                               stringWithFormat(" %i%%", progressPercentage.load()));
 }
 
 DuplicatesCleanerTableViewController::WalkStart
@@ -416,7 +416,7 @@ void DuplicatesCleanerTableViewController::runExactFind(const ABAddressBookRef& 
     if (resume > 0 && !ABAddressBookGetPersonWithRecordID(addressBook, resume)) resume = 0;
     ExactDuplicateFinder finder(addressBook, QuillbookAppDelegate::shared()->theUtilities);
     ExactFindResult result = start.list ? finder.walk(*start.list, resume, keepLinkedCards, isMemoryWarning,
-                                                      [this](float f) { postProgress(f); })
+                                                      [this](size_t done, size_t total) { postProgress(done, total); })
                                         : ExactFindResult{};
     postFoundList(std::move(result.found), result.resumePoint);
 }
@@ -437,7 +437,7 @@ void DuplicatesCleanerTableViewController::doActualFindNoNameWorkInAddressBook(i
     WalkStart start = prepareWalk(addressBook, false);
     std::vector<Ref<DisplayListEntry>> found;
     if (start.list)
-        found = IncompleteContactFinder::find(code, *start.list, addressBook, [this](float f) { postProgress(f); });
+        found = IncompleteContactFinder::find(code, *start.list, addressBook, [this](size_t done, size_t total) { postProgress(done, total); });
     postFoundList(std::move(found), std::nullopt);
     QuillbookAppDelegate::shared()->isWorkingOnAddressbook = false;
 }
@@ -449,7 +449,7 @@ void DuplicatesCleanerTableViewController::doActualCleanWork_InAddressBook(const
     isMemoryWarning = false;
     QuillbookAppDelegate::shared()->isWorkingOnAddressbook = true;
     RemovalOutcome outcome = DuplicateRemover::removeEntries(entries, addressBook, isMemoryWarning,
-                                                             [this](float f) { postProgress(f); }, removalSave);
+                                                             [this](size_t done, size_t total) { postProgress(done, total); }, removalSave);
     QuillbookAppDelegate::shared()->isWorkingOnAddressbook = false;
     performSelectorOnMainThread([this, outcome = std::move(outcome)]() mutable { installRemoval(std::move(outcome)); },
                                 false);

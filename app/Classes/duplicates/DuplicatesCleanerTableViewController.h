@@ -77,6 +77,8 @@ public:
     void performAction();
     // The property tables of the exact-duplicate test, built afresh.
     void prepareDictionaries();
+    // Called by a job: stores how far it is (done of total) and posts updateProgressView.
+    void postProgress(size_t done, size_t total);
     // Shows floatProgressView in the bar and the label (main thread).
     void updateProgressView();
     // The end of a job (main thread).
@@ -105,8 +107,10 @@ public:
     std::atomic<bool> isMemoryWarning{false};
     // Record id at which the next exact find resumes; 0 for the start. Main thread.
     ABRecordID lastFoundDupID = 0;
-    // Fraction of the job done, as last posted.
+    // Fraction of the job done, as last posted, and the same as a whole percentage counted in
+    // integers (done * 100 / total), so that 53 of 100 shows 53%.
     std::atomic<float> floatProgressView{0};
+    std::atomic<int> progressPercentage{0};
     // The contacts proposed for removal: rows of the All Contacts tab's display list. Changed
     // on the main thread only.
     std::vector<Ref<DisplayListEntry>> duplicatedContactArray;
@@ -136,7 +140,6 @@ private:
     // date and taken for the walk.
     WalkStart prepareWalk(const ABAddressBookRef& addressBook, bool exactFind);
     void startJob(bool keepScreenAwake);
-    void postProgress(float fraction);
     void runExactFind(const ABAddressBookRef& addressBook, bool keepLinkedCards);
     // A job's result, installed at its end on the main thread.
     void postFoundList(std::vector<Ref<DisplayListEntry>> found, std::optional<ABRecordID> resumePoint);

@@ -251,7 +251,7 @@ bool ExactDuplicateFinder::isPersonDuplicated(ABRecordID first, ABRecordID secon
 
 ExactFindResult ExactDuplicateFinder::walk(const DisplayList& list, ABRecordID resumeFrom, bool keepLinkedCards,
                                            const std::atomic<bool>& memoryWarning,
-                                           const std::function<void(float)>& progress) {
+                                           const std::function<void(size_t, size_t)>& progress) {
     ExactFindResult result;
     std::unordered_set<ABRecordID> listed;
 
@@ -291,7 +291,7 @@ ExactFindResult ExactDuplicateFinder::walk(const DisplayList& list, ABRecordID r
     bool stopped = false;
     const size_t sections = list.size();
     for (size_t s = 0; s < sections && !stopped && !memoryWarning; ++s) {
-        if (progress) progress(float(s + 1) / float(sections));
+        if (progress) progress((size_t)s + 1, (size_t)sections);
         static const std::vector<Ref<DisplayListEntry>> kNone;
         const std::vector<Ref<DisplayListEntry>>& people = list[s] ? list[s]->people : kNone;
         for (size_t runStart = 0; runStart < people.size() && !stopped && !memoryWarning; runStart += kRunLength) {

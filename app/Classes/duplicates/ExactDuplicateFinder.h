@@ -41,10 +41,10 @@ public:
     // id that the list does not hold also means from the start). `keepLinkedCards`: never list
     // a card that has other linked cards when the other card of the pair can go instead, and
     // never compare two cards of one linked person. `memoryWarning` stops the walk after the
-    // comparison under way. `progress` hears (section number + 1) / sections once per section.
+    // comparison under way. `progress` hears (section number + 1, sections) once per section.
     ExactFindResult walk(const DisplayList& list, ABRecordID resumeFrom, bool keepLinkedCards,
                          const std::atomic<bool>& memoryWarning,
-                         const std::function<void(float)>& progress = {});
+                         const std::function<void(size_t done, size_t total)>& progress = {});
 
     // The exact-duplicate test: NO when either contact is not in the book; else YES when every
     // compared field is equal (names, company, job title, department, note and birthday;

@@ -31,12 +31,12 @@ bool IncompleteContactFinder::meetsCriterion(int code, const ABRecordRef& person
 
 std::vector<Ref<DisplayListEntry>> IncompleteContactFinder::find(int code, const DisplayList& list,
                                                                  const ABAddressBookRef& addressBook,
-                                                                 const std::function<void(float)>& progress) {
+                                                                 const std::function<void(size_t, size_t)>& progress) {
     std::vector<Ref<DisplayListEntry>> found;
     if (code < kWithoutNameEmailAndPhone || code > kWithoutEmailAndPhone) return found;
     const size_t sections = list.size();
     for (size_t s = 0; s < sections; ++s) {
-        if (progress) progress(float(s + 1) / float(sections));
+        if (progress) progress((size_t)s + 1, (size_t)sections);
         if (list[s])
             for (const Ref<DisplayListEntry>& entry : list[s]->people) {
                 if (!entry) continue;

@@ -25,8 +25,8 @@ public:
 
     // The entries of `list` whose contacts (looked up in `addressBook`) meet the criterion,
     // in display order; entries of contacts the book does not hold are skipped. `progress`
-    // hears (sections visited) / sections once per section.
+    // hears (sections visited, sections) once per section.
     static std::vector<Ref<DisplayListEntry>> find(int code, const DisplayList& list,
                                                    const ABAddressBookRef& addressBook,
-                                                   const std::function<void(float)>& progress = {});
+                                                   const std::function<void(size_t done, size_t total)>& progress = {});
 };

@@ -7,7 +7,10 @@
 #include "LaunchFixture.h"
 #include <filesystem>
 #include <functional>
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 #include "addressbook/AddressBook.h"
 
 namespace {
@@ -96,15 +99,47 @@ TEST_F(AddressBookChangeTest, AChangeRefreshesAtOnceOrWaitsForTheJob) {
 }
 
 TEST_F(AddressBookChangeTest, AHeldBackChangeIsAppliedWhenTheJobEnds) {
+    addPerson("Anna"); // an exact duplicate of the first Anna
     QuillbookAppDelegate& app = launch();
-    app.theDuplicatesCleanerTableViewController->typeOfWork = 2;
-    changeOutside(app);
-    ASSERT_TRUE(app.hasExternalChange);
-    ASSERT_EQ(app.allPeopleList.size(), 2u);
-    // The removal's end: the tab runs the pending refresh.
-    if (app.hasExternalChange) app.refreshMyAddressBook();
+    closeWelcome();
+    DuplicatesCleanerTableViewController& d = *app.theDuplicatesCleanerTableViewController;
+    ASSERT_TRUE(UIAutomation::tapTab("Duplicates"));
+    ASSERT_TRUE(UIAutomation::tapBarButton("Find"));
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("Exact Duplicates"));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !d.progressShowing; }, 30));
+    ASSERT_TRUE(UIAutomation::waitUntilIdle(5));
+    ASSERT_EQ(d.duplicatedContactArray.size(), 1u);
+    ASSERT_EQ(app.allPeopleList.size(), 3u);
+
+    // The removal job, before it saves, waits while another program adds a person and the test
+    // sees that change held back.
+    std::atomic<bool> changedOutside{false}, goOn{false};
+    d.removalSave = [&](const ABAddressBookRef& handle, NSError* error) {
+        ABAddressBookRef other = ABAddressBookCreate();
+        ABRecordRef p = ABPersonCreate();
+        ABRecordSetValue(p, kABPersonFirstNameProperty, std::string("Outside"));
+        ABAddressBookAddRecord(other, p);
+        ABAddressBookSave(other);
+        changedOutside = true;
+        while (!goOn) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return ABAddressBookSave(handle, error);
+    };
+    ASSERT_TRUE(UIAutomation::tapBarButton("Remove"));
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+    ASSERT_TRUE(runMainLoopUntil([&] { return changedOutside && app.hasExternalChange; }, 10))
+        << "the outside change reached the application while the job runs";
+    EXPECT_TRUE(d.progressShowing);
+    EXPECT_EQ(app.allPeopleList.size(), 3u) << "held back while the job walks the lists";
+    EXPECT_EQ(ABAddressBookGetPersonCount(app.addressBook), 3);
+
+    goOn = true;
+    ASSERT_TRUE(runMainLoopUntil([&] { return !d.progressShowing; }, 30)) << "the job's end reached the main thread";
     EXPECT_FALSE(app.hasExternalChange);
-    EXPECT_EQ(app.allPeopleList.size(), 3u);
+    std::multiset<std::string> names;
+    for (const auto& p : app.allPeopleList) names.insert(ABRecordCopyStringValue(p, kABPersonFirstNameProperty).value_or(""));
+    EXPECT_EQ(names, (std::multiset<std::string>{"Anna", "Ben", "Outside"}))
+        << "the outside person is in, the removed duplicate is out";
+    EXPECT_EQ(ABAddressBookGetPersonCount(app.addressBook), 3) << "the shared handle was reverted";
     EXPECT_EQ(app.allGroupList.size(), 1u);
     EXPECT_TRUE(app.theGroupViewController->gotChangeCallBack);
 }

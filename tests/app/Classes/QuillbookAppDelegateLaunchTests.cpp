@@ -1,6 +1,8 @@
 // The launch: tabs in their saved order, the welcome text, the settings, termination, the
 // shared event stores and the events list's range.
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include "Classes/contacts/GroupTableViewController.h"
 #include "Classes/contacts/allContactsViewController.h"
@@ -11,6 +13,8 @@
 #include "LaunchFixture.h"
 #include "eventkit/EKEventStore.h"
 #include "foundation/NSCalendar.h"
+#include "foundation/NSFileManager.h"
+#include "foundation/NSLog.h"
 #include "reminders/BV_ReminderListViewController.h"
 #include "support/TemporaryFolder.h"
 #include "uikit/UIImage.h"
@@ -217,6 +221,35 @@ TEST_F(LaunchTest, WithoutSetup1AtLaunchNothingIsWrittenAtTermination) {
     EXPECT_FALSE(app.setupDictionary.has_value());
     UIApplication::sharedApplication().terminate();
     EXPECT_FALSE(std::filesystem::exists(SettingsFile::setup1Path()));
+}
+
+TEST_F(LaunchTest, UnreadableSettingsFilesAreSetAsideNamedOnceAndReplacedByDefaults) {
+    const std::string mySetup = SettingsFile::mySetupPath(), setup1 = SettingsFile::setup1Path();
+    auto contents = [](const std::string& p) { return NSFileManager::defaultManager().contentsAtPath(p); };
+    auto write = [](const std::string& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; };
+    for (const std::string round : {"first", "second"}) {
+        const std::string garbage = "\x01\x02 garbage of the " + round + " launch";
+        write(mySetup, garbage);
+        write(setup1, "<plist><dict><key>smsSignature</key>" + round);
+        std::vector<std::string> logged;
+        NSLogSetCapture([&](const std::string& l) { logged.push_back(l); });
+        QuillbookAppDelegate& app = launch();
+        NSLogSetCapture(nullptr);
+        const std::string suffix = round == "first" ? ".unreadable" : ".unreadable.2";
+        EXPECT_EQ(contents(mySetup + suffix), garbage) << round;
+        EXPECT_EQ(contents(setup1 + suffix).value_or("").find(round) != std::string::npos, true) << round;
+        for (const auto& file : {mySetup, setup1})
+            EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                                    [&](const std::string& l) { return l.find(file + suffix) != std::string::npos; }),
+                      1) << round << " " << file;
+        EXPECT_TRUE(screenShows("Alert: Welcome")) << "the defaults are in use";
+        EXPECT_TRUE(app.deleteLinkedCard);
+        EXPECT_FALSE(app.setupDictionary.has_value());
+        ASSERT_TRUE(UIAutomation::chooseAlertButton("Don't show me again"));
+        EXPECT_EQ(mySetupFile()->objectForKey("notShowWelcome")->boolValue(), std::optional<bool>(true));
+    }
+    EXPECT_EQ(contents(mySetup + ".unreadable"), std::string("\x01\x02 garbage of the first launch"))
+        << "an earlier file set aside is never replaced";
 }
 
 TEST_F(LaunchTest, TheEventsListFillsAnAbsentRangeInMemoryOnly) {

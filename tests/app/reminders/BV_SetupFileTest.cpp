@@ -1,5 +1,6 @@
 // Library/BVSetup.plist: reading whatever is there, and the chooser's write.
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <fstream>
 #include "foundation/Device.h"
 #include "foundation/PlistValue.h"
@@ -21,7 +22,7 @@ protected:
     std::optional<std::string> path;
 };
 
-TEST_F(BV_SetupFileTest, BadFilesReadAsNoChoiceAndStayAsTheyAre) {
+TEST_F(BV_SetupFileTest, BadFilesReadAsNoChoiceAndUnreadableOnesAreSetAside) {
     PlistValue arrayRoot{PlistValue::Array{PlistValue("cal-1")}};
     PlistValue listNotArray;
     listNotArray.setObjectForKey("list", PlistValue("cal-1"));
@@ -33,19 +34,27 @@ TEST_F(BV_SetupFileTest, BadFilesReadAsNoChoiceAndStayAsTheyAre) {
     const struct {
         const char* what;
         std::string bytes;
+        bool unreadable; // set aside as BVSetup.plist.unreadable; a readable dictionary stays
     } cases[] = {
-        {"empty", ""},
-        {"truncated XML", xml.substr(0, xml.size() / 2)},
-        {"truncated binary", good.toData(PlistValue::Format::Binary).substr(0, 20)},
-        {"not a property list", "list = cal-1\n"},
-        {"array at the root", arrayRoot.toData()},
-        {"list not an array", listNotArray.toData()},
-        {"no list", noList.toData()},
+        {"empty", "", true},
+        {"truncated XML", xml.substr(0, xml.size() / 2), true},
+        {"truncated binary", good.toData(PlistValue::Format::Binary).substr(0, 20), true},
+        {"not a property list", "list = cal-1\n", true},
+        {"array at the root", arrayRoot.toData(), true},
+        {"list not an array", listNotArray.toData(), false},
+        {"no list", noList.toData(), false},
     };
     for (const auto& c : cases) {
+        std::filesystem::remove(*path + ".unreadable");
         writeBytes(c.bytes);
         EXPECT_TRUE(BV_SetupFile::readListIdentifiers(path).empty()) << c.what;
-        EXPECT_EQ(readBytes(), c.bytes) << c.what;
+        if (c.unreadable) {
+            EXPECT_FALSE(std::filesystem::exists(*path)) << c.what;
+            std::ifstream in(*path + ".unreadable", std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes) << c.what << ": kept aside";
+        } else {
+            EXPECT_EQ(readBytes(), c.bytes) << c.what;
+        }
     }
     EXPECT_TRUE(BV_SetupFile::readListIdentifiers(std::nullopt).empty());
     EXPECT_TRUE(BV_SetupFile::readListIdentifiers(*path + ".missing").empty());

@@ -2,6 +2,8 @@
 // diacritics; the handle's unsaved changes count.
 #include <algorithm>
 #include "AddressBookTestFixture.h"
+#include <sqlite3.h>
+#include "addressbook/ABInternal.h"
 
 namespace {
 std::vector<std::string> names(const std::vector<ABRecordRef>& people) {
@@ -83,4 +85,52 @@ TEST_F(NameSearchTest, SavedRenamesAreFoundByNewHandles) {
     EXPECT_TRUE(ABAddressBookCopyPeopleWithName(other, "stone").empty());
     EXPECT_EQ(names(ABAddressBookCopyPeopleWithName(other, "øst rob")),
               (std::vector<std::string>{"Robert Øster"}));
+}
+
+// The words of a name come from a quick path for ASCII text and from ICU for any other; a
+// name that differs from an ASCII one only in what the search ignores has the same words.
+TEST(NameWords, TextThatFoldsToAnAsciiNameHasItsWords) {
+    struct Case {
+        const char* name;
+        std::string text, ascii;
+    };
+    const std::vector<Case> cases = {
+        {"a zero-width space", "An\u200Bna Berg", "Anna Berg"},
+        {"a zero-width joiner", "Anna\u200D Berg", "Anna Berg"},
+        {"a soft hyphen", "Ber\u00ADgmann", "Bergmann"},
+        {"a no-break space", "Anna\u00A0Maria", "Anna Maria"},
+        {"sharp s", "Stra\u00DFe", "STRASSE"},
+        {"a capital sharp s", "STRA\u1E9EE", "strasse"},
+        {"full-width letters", "\uFF21\uFF4E\uFF4E\uFF41", "Anna"},
+        {"diacritics", "\u00C1nna M\u00FCller", "Anna Muller"},
+        {"a decomposed diacritic", "Mu\u0308ller", "Muller"},
+        {"a ligature", "\uFB01sher", "Fisher"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ABNormalizeNameWords(c.text), ABNormalizeNameWords(c.ascii)) << c.name;
+        EXPECT_FALSE(ABNormalizeNameWords(c.text).empty()) << c.name;
+    }
+}
+
+// A store whose name words were written by the earlier normalization gets them anew once.
+class NameWordsOfAnOlderStore : public AddressBookTest {};
+
+TEST_F(NameWordsOfAnOlderStore, AreMadeAgainWhenTheStoreIsOpened) {
+    {
+        ABAddressBookRef book = open();
+        addPerson(book, "Gerda", "Stra\u00DFe");
+        addPerson(book, "Anna", "Berg");
+        ASSERT_TRUE(ABAddressBookSave(book));
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(ABAddressBookStorePath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE name_words SET word = 'stra\xC3\x9F" "e' WHERE word = 'strasse';"
+                               "DELETE FROM meta WHERE key = 'name_words_version';",
+                           nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    ABAddressBookRef book = open();
+    EXPECT_EQ(names(ABAddressBookCopyPeopleWithName(book, "strasse")), std::vector<std::string>{"Gerda Stra\u00DFe"});
+    EXPECT_EQ(names(ABAddressBookCopyPeopleWithName(book, "STRASSE g")), std::vector<std::string>{"Gerda Stra\u00DFe"});
+    EXPECT_EQ(names(ABAddressBookCopyPeopleWithName(book, "berg")), std::vector<std::string>{"Anna Berg"});
 }

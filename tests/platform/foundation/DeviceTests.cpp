@@ -98,6 +98,14 @@ TEST_F(DeviceTest, ADamagedDescriptionIsKeptAsideAndDefaultsApply) {
     EXPECT_TRUE(NSFileManager::defaultManager().fileExistsAtPath(
         other.file("Platform/Device.plist.unreadable")));
     EXPECT_TRUE(PlistValue::dictionaryWithContentsOfFile(other.file("Platform/Preferences.plist")));
+
+    // Damaged again: the file set aside before stays as it was.
+    other.write("Platform/Preferences.plist", "second damage");
+    Device::useFolder(other.path());
+    EXPECT_EQ(NSFileManager::defaultManager().contentsAtPath(
+                  other.file("Platform/Preferences.plist.unreadable")), damaged);
+    EXPECT_EQ(NSFileManager::defaultManager().contentsAtPath(
+                  other.file("Platform/Preferences.plist.unreadable.2")), std::string("second damage"));
 }
 
 TEST_F(DeviceTest, ADescriptionWithANULInAKeyIsKeptAsideAndDefaultsApply) {

@@ -1,9 +1,12 @@
 // Button numbering of alerts and action sheets, and the delegate calls of a choice.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include "TestApplication.h"
 #include "uikit/UIAutomation.h"
+#include "uikit/UIOverlayStack.h"
 #include "uikit/UIRenderer.h"
 #include "uikit/UITextField.h"
+#include "uikit/UIWindow.h"
 
 using namespace testapp;
 
@@ -138,6 +141,23 @@ TEST_F(AlertTest, ASheetOnATabletShowsNoCancelButton) {
 } // namespace
 
 namespace {
+
+TEST_F(AlertTest, AnAlertShownBeforeThereIsAWindowComesOntoItUnderTheLaterOnes) {
+    // ctest runs each test in a process of its own, where no window was made yet.
+    if (UIWindow::keyWindow()) GTEST_SKIP() << "a window of an earlier test in this process is key";
+    auto early = UIAlertView::make("Early", std::nullopt, nullptr, std::string("OK"), {});
+    early->show();
+    EXPECT_EQ(early->superview(), nullptr) << "no window yet";
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    auto later = UIAlertView::make("Later", std::nullopt, nullptr, std::string("OK"), {});
+    later->show();
+    ASSERT_EQ(early->superview(), window.get()) << "drawn with the window";
+    const auto& views = window->subviews();
+    auto at = [&](const Ref<UIAlertView>& a) { return std::find(views.begin(), views.end(), a) - views.begin(); };
+    EXPECT_LT(at(early), at(later));
+    EXPECT_EQ(UIOverlayStack::top(), later);
+}
 
 // The screen's text lists an alert's and a sheet's buttons as they are drawn, top to bottom and
 // left to right, whatever their indexes.

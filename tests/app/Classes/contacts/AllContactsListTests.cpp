@@ -8,6 +8,7 @@
 #include "addressbookui/ABNewPersonViewController.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSThread.h"
+#include "uikit/UIAlertView.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
 #include "uikit/UIBarButtonItem.h"
@@ -253,6 +254,81 @@ TEST_F(AllContacts, AddWithoutAccessWarnsAsksAndAGrantReloadsEverything) {
         Device::current().setPromptPresenter(nullptr);
     }
     EXPECT_EQ(shownSections().size(), 4u);
+}
+
+TEST_F(AllContacts, AHandleMadeByAddOrByTheGrantHearsOutsideChanges) {
+    for (bool throughGrant : {false, true}) {
+        SetUp();
+        seed(kFive);
+        QuillbookAppDelegate& app = openTab();
+        // As after a launch that could not make the shared handle.
+        ABAddressBookUnregisterExternalChangeCallback(app.addressBook, myAddressBookExternalChangeCallback,
+                                                      const_cast<char*>(kQuillbookChangeCallbackContext));
+        app.addressBook = nullptr;
+        if (throughGrant) {
+            Device::current().setAccessStatus("contacts", AccessStatus::NotDetermined);
+            Device::current().setPromptPresenter([](const std::string&, const std::string&,
+                                                    const std::vector<std::string>& buttons,
+                                                    std::function<void(int)> done) { done((int)buttons.size() - 1); });
+            ASSERT_TRUE(UIAutomation::tapBarButton("Add"));
+            ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+            ASSERT_TRUE(runMainLoopUntil([&] { return app.addressBook != nullptr; }, 5));
+            Device::current().setPromptPresenter(nullptr);
+        } else {
+            ASSERT_TRUE(UIAutomation::tapBarButton("Add"));
+            ASSERT_TRUE(UIAutomation::tapBarButton("Cancel"));
+        }
+        ASSERT_TRUE(UIAutomation::waitUntilIdle(5));
+        ASSERT_NE(app.addressBook, nullptr) << throughGrant;
+        EXPECT_EQ(app.allPeopleList.size(), 5u);
+        tab().gotChangeCallBack = false;
+        seed({{"Eva", "Funk"}}); // another handle saves
+        EXPECT_TRUE(runMainLoopUntil([&] { return tab().gotChangeCallBack.load(); }, 5))
+            << (throughGrant ? "the grant's" : "Add's") << " handle heard the change";
+    }
+}
+
+TEST_F(AllContacts, OnAReadOnlyDeviceEverySaveWarnsWithTheStoresErrorAndLosesNothing) {
+    seed(kFive);
+    Device::current().setReadOnly(true); // the store opens read-only, as without write access
+    QuillbookAppDelegate& app = openTab();
+    const std::vector<std::string> shown = shownSections();
+    ASSERT_EQ(shown.size(), 4u) << "the contacts show";
+    auto expectWarning = [&](const std::string& what) {
+        auto alert = std::dynamic_pointer_cast<UIAlertView>(UIOverlayStack::top());
+        ASSERT_NE(alert, nullptr) << what;
+        EXPECT_NE(alert->title.value_or("").find("The address book could not be saved."), std::string::npos) << what;
+        EXPECT_NE(alert->title.value_or("").find("attempt to write a readonly database"), std::string::npos)
+            << what << ": " << alert->title.value_or("");
+        ASSERT_TRUE(UIAutomation::chooseAlertButton("OK")) << what;
+        UIAutomation::waitUntilIdle(5);
+    };
+
+    ASSERT_TRUE(UIAutomation::swipeToDelete(0, 0));
+    ASSERT_TRUE(UIAutomation::confirmDelete());
+    expectWarning("a swipe");
+    EXPECT_EQ(shownSections(), shown) << "the swiped contact is listed again";
+    EXPECT_EQ(app.allPeopleList.size(), 5u);
+
+    ASSERT_TRUE(UIAutomation::tapBarButton("Add"));
+    auto* screen = dynamic_cast<ABNewPersonViewController*>(tab().navigationController()->topViewController());
+    ASSERT_NE(screen, nullptr);
+    screen->fieldAtIndex(1)->setText("Cole");
+    ASSERT_TRUE(UIAutomation::tapBarButton("Done"));
+    UIAutomation::waitUntilIdle(5);
+    expectWarning("a new contact");
+    EXPECT_FALSE(tab().tabBarItem()->badgeValue);
+
+    ASSERT_TRUE(UIAutomation::tapRow(0, 0));
+    auto* viewer = dynamic_cast<myPersonViewController*>(tab().navigationController()->topViewController());
+    ASSERT_NE(viewer, nullptr);
+    viewer->setEditingAnimated(true, false);
+    ABRecordSetValue(viewer->displayedPerson, kABPersonNoteProperty, std::string("a note"));
+    viewer->setEditingAnimated(false, false);
+    expectWarning("an edit in the viewer");
+
+    Device::current().setReadOnly(false);
+    EXPECT_EQ(ABAddressBookGetPersonCount(ABAddressBookCreate()), 5);
 }
 
 TEST_F(AllContacts, TheUnfiledListLeavesOutMembersOfAnyGroupToldByRecordId) {

@@ -1,5 +1,6 @@
 // The removal of a list of contacts: batches of saves, failed saves and what stays listed.
 #include <gtest/gtest.h>
+#include <set>
 #include "Classes/duplicates/DuplicateRemover.h"
 #include "DuplicateTestBook.h"
 
@@ -20,7 +21,7 @@ TEST_F(DuplicateRemoverTest, SavesAfterEvery101RemovalsAndAtTheEnd) {
     std::vector<long> storedAtSave; // people in the store before each save
     std::vector<float> progress;
     RemovalOutcome outcome = DuplicateRemover::removeEntries(
-        entries(listed), ABAddressBookCreate(), noWarning, [&](float f) { progress.push_back(f); },
+        entries(listed), ABAddressBookCreate(), noWarning, [&](size_t done, size_t total) { progress.push_back(float(done) / float(total)); },
         [&](const ABAddressBookRef& h, NSError* e) {
             storedAtSave.push_back(storedPeople());
             return ABAddressBookSave(h, e);
@@ -32,6 +33,28 @@ TEST_F(DuplicateRemoverTest, SavesAfterEvery101RemovalsAndAtTheEnd) {
     EXPECT_EQ(storedPeople(), 10);
     ASSERT_EQ(progress.size(), 250u);
     EXPECT_FLOAT_EQ(progress.back(), 1.0f);
+}
+
+TEST_F(DuplicateRemoverTest, ARemovalTheStoreRefusesIsNotCountedAndTheOthersGo) {
+    std::vector<ABRecordID> ids = people(250);
+    std::set<ABRecordID> refused;
+    for (size_t i = 0; i < ids.size(); i += 10) refused.insert(ids[i]); // 25 of them
+    std::vector<long> storedAtSave;
+    RemovalOutcome outcome = DuplicateRemover::removeEntries(
+        entries(ids), ABAddressBookCreate(), noWarning, {},
+        [&](const ABAddressBookRef& h, NSError* e) {
+            storedAtSave.push_back(storedPeople());
+            return ABAddressBookSave(h, e);
+        },
+        [&](const ABAddressBookRef& h, const ABRecordRef& person) {
+            return !refused.count(ABRecordGetRecordID(person)) && ABAddressBookRemoveRecord(h, person);
+        });
+    EXPECT_EQ(storedAtSave, (std::vector<long>{250, 149, 48})) << "after the 101st and the 202nd removal that worked";
+    EXPECT_EQ(outcome.removedIDs.size(), 225u);
+    for (ABRecordID id : outcome.removedIDs) EXPECT_FALSE(refused.count(id));
+    EXPECT_FALSE(outcome.saveFailed);
+    EXPECT_TRUE(outcome.remaining.empty()) << "the list empties, the refused contacts with it";
+    EXPECT_EQ(storedPeople(), 25) << "the refused contacts stay in the address book";
 }
 
 TEST_F(DuplicateRemoverTest, FailedSaveRevertsAndKeepsWhatWasNotRemoved) {
@@ -71,7 +94,7 @@ TEST_F(DuplicateRemoverTest, MemoryWarningStopsAfterTheCurrentEntryAndSavesIt) {
     std::vector<ABRecordID> ids = people(5);
     std::atomic<bool> warning{false};
     RemovalOutcome outcome = DuplicateRemover::removeEntries(entries(ids), ABAddressBookCreate(), warning,
-                                                             [&](float f) { if (f > 0.3f) warning = true; });
+                                                             [&](size_t done, size_t total) { if (done * 10 > total * 3) warning = true; });
     EXPECT_EQ(outcome.removedIDs, std::vector<ABRecordID>(ids.begin(), ids.begin() + 2));
     EXPECT_EQ(storedPeople(), 3);
 }

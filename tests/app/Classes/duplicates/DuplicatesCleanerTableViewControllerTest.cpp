@@ -371,6 +371,31 @@ TEST_F(DuplicatesCleanerTableViewControllerTest, NextFindResumesOnlyAfterTheList
     }
 }
 
+TEST_F(DuplicatesCleanerTableViewControllerTest, TheResumePointSurvivesARemoval) {
+    // 710 pairs: the first find stops once more than 700 contacts are listed.
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (int i = 0; i < 710; ++i)
+        for (int twin = 0; twin < 2; ++twin) pairs.push_back({"P" + std::to_string(1000 + i), std::to_string(i)});
+    std::vector<ABRecordID> ids = store(pairs);
+    auto& d = open();
+    find("Exact Duplicates");
+    ASSERT_EQ(d.duplicatedContactArray.size(), 701u);
+    EXPECT_EQ(d.lastFoundDupID, ids[2 * 700]) << "the kept contact of the last pair listed";
+    const ABRecordID resume = d.lastFoundDupID;
+
+    removeListed();
+    EXPECT_TRUE(d.duplicatedContactArray.empty());
+    EXPECT_EQ(d.lastFoundDupID, resume) << "the removal leaves the resume point alone";
+    // Meanwhile another program adds a twin of the very first contact, before the resume point.
+    store({{"P1000", "0"}});
+    ASSERT_TRUE(runMainLoopUntil([&] { return app_->myAllContactsController->gotChangeCallBack.load(); }, 5));
+
+    find("Exact Duplicates");
+    std::vector<std::string> expected;
+    for (int i = 701; i < 710; ++i) expected.push_back("P" + std::to_string(1000 + i));
+    EXPECT_EQ(listedNames(), expected) << "the find went on from the resume point";
+}
+
 TEST_F(DuplicatesCleanerTableViewControllerTest, ContactTheSharedHandleDoesNotHoldShowsAndOpensNothing) {
     store({{"Anna", "1"}});
     auto& d = open();
@@ -476,12 +501,21 @@ TEST_F(DuplicatesCleanerTableViewControllerTest, AccessGrantedAfterTheWarningRef
     EXPECT_EQ(UIOverlayStack::top(), nullptr) << "no find sheet: the person taps Find again";
 }
 
-TEST_F(DuplicatesCleanerTableViewControllerTest, ProgressShowsTheTruncatedPercentage) {
+TEST_F(DuplicatesCleanerTableViewControllerTest, ProgressShowsTheTruncatedPercentageCountedInIntegers) {
     auto& d = open();
-    d.floatProgressView = 0.257f;
-    d.updateProgressView();
-    EXPECT_EQ(d.progressLabel->text(), "Please wait ... 25%");
-    EXPECT_FLOAT_EQ(d.progressBar->progress(), 0.257f);
+    struct Case {
+        size_t done, total;
+        const char* text;
+    };
+    // 53 of 100 and 29 of 100 are the ones a float fraction times 100 gets wrong.
+    for (const Case& c : {Case{53, 100, "Please wait ... 53%"}, Case{29, 100, "Please wait ... 29%"},
+                          Case{1, 3, "Please wait ... 33%"}, Case{2, 3, "Please wait ... 66%"},
+                          Case{257, 1000, "Please wait ... 25%"}, Case{100, 100, "Please wait ... 100%"}}) {
+        d.postProgress(c.done, c.total);
+        ASSERT_TRUE(UIAutomation::waitUntilIdle(5));
+        EXPECT_EQ(d.progressLabel->text(), c.text) << c.done << " of " << c.total;
+        EXPECT_FLOAT_EQ(d.progressBar->progress(), float(c.done) / float(c.total));
+    }
 }
 
 TEST_F(DuplicatesCleanerTableViewControllerTest, HelpButtonOpensTheRemovalGuide) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include "Classes/duplicates/ExactDuplicateFinder.h"
+#include "Classes/MyUtilities.h"
+#include "Classes/TextCompare.h"
 #include "DuplicateTestBook.h"
+#include "foundation/NSString.h"
 
 namespace {
 
@@ -222,6 +225,82 @@ TEST_F(ExactDuplicateFinderTest, MemoryWarningStopsTheWalk) {
     ExactDuplicateFinder finder(book, nullptr);
     std::atomic<bool> warning{true};
     EXPECT_TRUE(finder.walk(list, 0, false, warning).found.empty());
+}
+
+TEST_F(ExactDuplicateFinderTest, AMemoryWarningMidWalkKeepsWhatWasListedAndTheNextWalkResumesThere) {
+    struct Case {
+        const char* name;
+        bool keepLinkedCards;
+        std::vector<int> listedFirst;
+        int resumeAt;
+        std::vector<int> listedNext;
+    };
+    // Sections A: 0 = 1, B: 2 = 3, C: 4 = 5; card 1 is linked with card 6, which is not listed.
+    // The warning comes as section B begins.
+    const std::vector<Case> cases = {
+        {"Delete linked cards on: the later card is listed, the walk resumes at its base", false, {1}, 0, {1, 3, 5}},
+        {"Delete linked cards off: the base is listed, the walk resumes at the linked card", true, {0}, 1, {3, 5}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ABRecordID> ids = people(7, {{0, 1}, {2, 3}, {4, 5}});
+        ASSERT_TRUE(ABPersonLinkPerson(ABAddressBookGetPersonWithRecordID(book, ids[1]),
+                                       ABAddressBookGetPersonWithRecordID(book, ids[6])));
+        saveBook();
+        DisplayList list{section("A", {ids[0], ids[1]}), section("B", {ids[2], ids[3]}), section("C", {ids[4], ids[5]})};
+        ExactDuplicateFinder finder(book, nullptr);
+        std::atomic<bool> warning{false};
+        ExactFindResult first = finder.walk(list, 0, c.keepLinkedCards, warning, [&](size_t done, size_t) {
+            if (done == 2) warning = true;
+        });
+        auto positions = [&](const std::vector<int>& at) {
+            std::vector<ABRecordID> out;
+            for (int p : at) out.push_back(ids[p]);
+            return out;
+        };
+        EXPECT_EQ(idsOf(first.found), positions(c.listedFirst)) << c.name;
+        EXPECT_EQ(first.resumePoint, ids[c.resumeAt]) << c.name;
+        ExactFindResult next = walk(list, first.resumePoint, c.keepLinkedCards);
+        EXPECT_EQ(idsOf(next.found), positions(c.listedNext)) << c.name;
+        EXPECT_EQ(next.resumePoint, 0) << c.name;
+    }
+}
+
+TEST_F(ExactDuplicateFinderTest, TheQuickAsciiComparisonAgreesWithTheLocalizedOne) {
+    struct Case {
+        const char* name;
+        std::string a, b;
+        bool duplicates;
+    };
+    const std::vector<Case> cases = {
+        {"case only", "anna berg", "ANNA BERG", true},
+        {"blanks at the ends", "  Anna", "Anna ", true},
+        {"a zero-width space", "Anna", "An\u200Bna", true},
+        {"a zero-width joiner at the end", "Anna", "Anna\u200D", true},
+        {"a soft hyphen", "Anna", "An\u00ADna", true},
+        {"a no-break space", "Anna Maria", "Anna\u00A0Maria", true},
+        {"sharp s", "STRASSE", "Stra\u00DFe", true},
+        {"full-width letters", "ANNA", "\uFF21\uFF2E\uFF2E\uFF21", true},
+        {"a precomposed letter against its parts", "Ren\u00E9e", "Rene\u0301e", true},
+        {"an accent is a difference", "Rene", "Ren\u00E9", false},
+        {"a hyphen is a difference", "Anna-Maria", "AnnaMaria", false},
+        {"other letters", "Anna", "Anne", false},
+    };
+    for (const Case& c : cases) {
+        const std::string& a = c.a;
+        const std::string& b = c.b;
+        ABRecordID first = ABRecordGetRecordID(personWith({{kABPersonFirstNameProperty, a}}));
+        ABRecordID second = ABRecordGetRecordID(personWith({{kABPersonFirstNameProperty, b}}));
+        ExactDuplicateFinder finder(book, nullptr);
+        EXPECT_EQ(finder.isPersonDuplicated(first, second), c.duplicates) << c.name;
+        EXPECT_EQ(finder.isPersonDuplicated(second, first), c.duplicates) << c.name << ", the other way round";
+        // The platform's own comparison of the normalized texts (trimmed, upper-cased, invisible
+        // characters at the ends removed) says the same.
+        auto normalized = [](const std::string& t) {
+            return MyUtilities::trimNonVisableCharacters(TextCompare::uppercase(TextCompare::trimWhitespaceAndNewlines(t)));
+        };
+        EXPECT_EQ(NSString::localizedCaseInsensitiveCompare(normalized(a), normalized(b)) == NSOrderedSame, c.duplicates)
+            << c.name;
+    }
 }
 
 TEST_F(ExactDuplicateFinderTest, LinkedCardsWithTheSettingOff) {

@@ -1,0 +1,178 @@
+// A store the device may only read, and a damaged store: what a handle shows, what a save says,
+// the platform's alert, and that the file itself is never written.
+#include <filesystem>
+#include <fstream>
+#include <sqlite3.h>
+#include "AddressBookTestFixture.h"
+#include "foundation/NSFileManager.h"
+
+namespace {
+
+std::string bytesOf(const std::string& path) {
+    return NSFileManager::defaultManager().contentsAtPath(path).value_or("<missing>");
+}
+
+class StoreAccessTest : public AddressBookTest {
+protected:
+    void TearDown() override {
+        Device::current().setReadOnly(false);
+        Device::current().setPromptPresenter(nullptr);
+    }
+
+    // Three saved people; every handle is released afterwards, so the whole store is in its file.
+    void seedThree() {
+        ABAddressBookRef book = open();
+        for (const char* name : {"Anna", "Bert", "Carl"}) addPerson(book, name, "Berg");
+        ASSERT_TRUE(ABAddressBookSave(book));
+    }
+
+    // Prompts the platform shows, as "title: message".
+    std::vector<std::string> prompts;
+    void recordPrompts() {
+        Device::current().setPromptPresenter([this](const std::string& title, const std::string& message,
+                                                    const std::vector<std::string>&, std::function<void(int)> done) {
+            prompts.push_back(title + ": " + message);
+            if (done) done(0);
+        });
+    }
+};
+
+TEST_F(StoreAccessTest, AReadOnlyStoreShowsItsContactsAndEverySaveFailsWithTheStoresError) {
+    seedThree();
+    const std::string store = ABAddressBookStorePath();
+    const std::string before = bytesOf(store);
+    Device::current().setReadOnly(true);
+
+    ABAddressBookRef book = open();
+    ASSERT_TRUE(book);
+    EXPECT_EQ(ABAddressBookGetPersonCount(book), 3);
+    std::vector<ABRecordRef> found = ABAddressBookCopyPeopleWithName(book, "anna");
+    ASSERT_EQ(found.size(), 1u) << "the name search works on a read-only store";
+
+    struct Case {
+        const char* name;
+        std::function<void(const ABAddressBookRef&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"a new person", [](const ABAddressBookRef& b) { addPerson(b, "Dora", "Ek"); }},
+        {"a removal", [](const ABAddressBookRef& b) {
+             ASSERT_TRUE(ABAddressBookRemoveRecord(b, ABAddressBookCopyArrayOfAllPeople(b).front()));
+         }},
+        {"an edit", [](const ABAddressBookRef& b) {
+             ASSERT_TRUE(ABRecordSetValue(ABAddressBookCopyArrayOfAllPeople(b).back(), kABPersonNoteProperty,
+                                          std::string("note")));
+         }},
+    };
+    for (const Case& c : cases) {
+        c.change(book);
+        NSError error;
+        EXPECT_FALSE(ABAddressBookSave(book, &error)) << c.name;
+        EXPECT_NE(error.localizedDescription.find("readonly"), std::string::npos)
+            << c.name << ": " << error.localizedDescription;
+        EXPECT_TRUE(ABAddressBookHasUnsavedChanges(book)) << c.name << ": the change is kept in the handle";
+        ABAddressBookRevert(book);
+    }
+    EXPECT_EQ(bytesOf(store), before) << "the store file is not written";
+
+    Device::current().setReadOnly(false);
+    EXPECT_EQ(ABAddressBookGetPersonCount(open()), 3);
+}
+
+// Overwrites one page of the store with bytes that no page holds.
+void damagePage(const std::string& path, long page, size_t offsetInPage, size_t length) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    long pageSize = 4096;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        pageSize = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(f);
+    f.seekp((page - 1) * pageSize + (long)offsetInPage);
+    for (size_t i = 0; i < length; ++i) f.put((char)(0xA5 ^ (i * 7)));
+}
+
+long rootPageOf(const std::string& path, const std::string& name) {
+    sqlite3* db = nullptr;
+    long page = 0;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?1", -1, &s, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(s) == SQLITE_ROW) page = sqlite3_column_int(s, 0);
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return page;
+}
+
+TEST_F(StoreAccessTest, ADamagedStoreIsReportedOnceAndLeftAsItIs) {
+    struct Case {
+        const char* name;
+        const char* table; // whose root page is overwritten; null: the file's header
+    };
+    for (const Case& c : {Case{"the file's header", nullptr}, Case{"the people", "people"},
+                          Case{"the name index", "name_words"}}) {
+        // Made in one device and found damaged in another, as a store made by an earlier run.
+        TemporaryFolder made, device;
+        Device::useFolder(made.path());
+        Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
+        seedThree();
+        const std::string madeStore = ABAddressBookStorePath();
+        Device::useFolder(device.path());
+        Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
+        const std::string store = ABAddressBookStorePath();
+        std::filesystem::copy_file(madeStore, store);
+        if (c.table) damagePage(store, rootPageOf(store, c.table), 0, 64);
+        else damagePage(store, 1, 0, 100);
+        const std::string damaged = bytesOf(store);
+        prompts.clear();
+        recordPrompts();
+
+        NSError error;
+        EXPECT_FALSE(ABAddressBookCreateWithOptions(nullptr, &error)) << c.name;
+        EXPECT_NE(error.localizedDescription.find(store + " is damaged and was left untouched"), std::string::npos)
+            << c.name << ": " << error.localizedDescription;
+        ASSERT_EQ(prompts.size(), 1u) << c.name;
+        EXPECT_NE(prompts[0].find("Address Book Damaged: "), std::string::npos) << prompts[0];
+        EXPECT_NE(prompts[0].find(store), std::string::npos) << "the alert names the file";
+
+        EXPECT_FALSE(ABAddressBookCreate()) << c.name;
+        NSError again;
+        EXPECT_FALSE(ABAddressBookCreateReportingError(&again));
+        EXPECT_EQ(again.localizedDescription, error.localizedDescription);
+        EXPECT_EQ(prompts.size(), 1u) << c.name << ": the alert is shown once";
+        EXPECT_EQ(bytesOf(store), damaged) << c.name << ": the file is kept as it is";
+        Device::current().setPromptPresenter(nullptr);
+    }
+}
+
+TEST_F(StoreAccessTest, AReadThatFailsAsMalformedMarksTheStoreDamaged) {
+    seedThree(); // the store was checked when this process first opened it
+    const std::string store = ABAddressBookStorePath();
+    // Another program overwrites the people afterwards.
+    damagePage(store, rootPageOf(store, "people"), 0, 64);
+    const std::string damaged = bytesOf(store);
+    recordPrompts();
+    ABAddressBookRef book = open();
+    ASSERT_TRUE(book) << "opened before anything is read";
+    EXPECT_EQ(ABAddressBookGetPersonCount(book), 0);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find(store), std::string::npos);
+    NSError error;
+    EXPECT_FALSE(ABAddressBookAddRecord(book, ABPersonCreate(), &error)) << "nothing is added to it";
+    EXPECT_NE(error.localizedDescription.find(store + " is damaged and was left untouched"), std::string::npos)
+        << error.localizedDescription;
+    NSError readError;
+    EXPECT_FALSE(ABAddressBookCheckStoreRead(book, &readError));
+    EXPECT_EQ(readError.localizedDescription, error.localizedDescription);
+    EXPECT_FALSE(ABAddressBookCreate()) << "the store is refused for the rest of the run";
+    book.reset();
+    EXPECT_EQ(bytesOf(store), damaged) << "neither the save nor the handle's end wrote to it";
+    EXPECT_EQ(prompts.size(), 1u);
+}
+
+} // namespace
