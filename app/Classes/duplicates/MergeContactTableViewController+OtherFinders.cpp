@@ -1,18 +1,424 @@
-// The Advanced and Extensive finders. For now each lists nothing, in its own list form, so
-// that the Merge tab and its merge job already follow the form the chosen finder gives.
+// The Advanced and Extensive finders.
+//
+// The Advanced finder pairs each contact with the first contact, among those the address book's
+// name search finds for its name words, whose name parts are the same set, that holds all of
+// its values or is held by it, or whose name is the same words in another order with nothing
+// else contradicting. Contacts without a name are paired by containment with every contact,
+// and those holding no middle name, e-mail address or phone number are filed into "No Name".
 #include "Classes/duplicates/MergeContactTableViewController.h"
 
+#include <algorithm>
+#include <bitset>
+#include <unordered_map>
 #include "Classes/QuillbookAppDelegate.h"
+#include "Classes/TextCompare.h"
+#include "Classes/contacts/GroupTableViewController.h"
+#include "foundation/NSBundle.h"
+#include "foundation/NSLog.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/NSString.h"
 
-void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(const ABAddressBookRef&) {
-    lookForDupOptionChanged = false;
-    installFoundList(MergeResultList{}, 0, std::nullopt);
+namespace {
+
+// The parts of a name split at every blank.
+std::set<std::string> wordsOf(const std::string& normalized) {
+    std::set<std::string> out;
+    size_t start = 0;
+    while (true) {
+        size_t blank = normalized.find(' ', start);
+        out.insert(normalized.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
+        if (blank == std::string::npos) break;
+        start = blank + 1;
+    }
+    return out;
 }
 
-void MergeContactTableViewController::doActualExtensiveFindWork_InAddressBook(const ABAddressBookRef&) {
+bool isSubset(const std::set<std::string>& a, const std::set<std::string>& b) {
+    return std::includes(b.begin(), b.end(), a.begin(), a.end());
+}
+
+// A name as the finder compares it: present or not, normalized, its words, and the collation
+// key of the trimmed text (equal keys exactly when the containment test finds the texts equal).
+struct NamePart {
+    bool present = false; // the contact has the value at all
+    std::optional<std::string> normalized; // none for a missing or empty name
+    std::set<std::string> words;
+    std::string key;
+
+    static NamePart of(const ABRecordRef& person, ABPropertyID property, MyUtilities& utilities) {
+        NamePart part;
+        std::optional<std::string> text = ABRecordCopyStringValue(person, property);
+        if (!text) return part;
+        part.present = true;
+        part.key = TextCompare::sortKey(TextCompare::trimWhitespaceAndNewlines(*text));
+        std::string n = utilities.normalizedString(*text);
+        if (n.empty()) return part;
+        part.words = wordsOf(n);
+        part.normalized = std::move(n);
+        return part;
+    }
+    // The containment test conflicts on this name unless one side lacks it or both are equal.
+    bool compatibleWith(const NamePart& other) const { return !present || !other.present || key == other.key; }
+};
+
+// What one find knows of each person, computed once.
+struct AdvancedFields {
+    ABRecordRef person;
+    ABRecordID id = kABRecordInvalidID;
+    std::set<std::string> parts; // the name-part set
+    NamePart first, last;
+    std::optional<std::string> company; // normalized
+    std::bitset<128> present;           // which compared properties hold a value
+};
+
+bool nameHalf(const AdvancedFields& c, const std::set<std::string>& P, const std::set<std::string>& W) {
+    const bool hasF = c.first.normalized.has_value(), hasL = c.last.normalized.has_value();
+    if (hasF && hasL) {
+        const bool differ = *c.first.normalized != *c.last.normalized;
+        if (isSubset(c.first.words, P) && isSubset(c.last.words, P) && differ) return true;
+        if (isSubset(P, c.first.words) && isSubset(P, c.last.words) && differ) return true;
+        std::set<std::string> both = c.first.words;
+        both.insert(c.last.words.begin(), c.last.words.end());
+        return both == P;
+    }
+    if (hasF) return isSubset(c.first.words, P) || isSubset(P, c.first.words);
+    if (hasL) return isSubset(c.last.words, P) || isSubset(P, c.last.words);
+    if (c.company && W.count(*c.company)) return true;
+    return P.empty();
+}
+
+bool hasValues(const ABRecordRef& person, ABPropertyID property) {
+    ABMultiValueRef m = ABRecordCopyValue(person, property).multiValue();
+    return m && ABMultiValueGetCount(m) > 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Pieces of the Advanced finder
+
+bool MergeContactTableViewController::isDupPersonIdArrayValidInAddressBook(const std::vector<MergeListEntry>& groups,
+                                                                           const ABAddressBookRef& addressBook) {
+    for (const MergeListEntry& g : groups)
+        for (ABRecordID id : g.shownIDs())
+            if (!ABAddressBookGetPersonWithRecordID(addressBook, id)) return false;
+    return true;
+}
+
+void MergeContactTableViewController::addIdArrayToPersonRefSetInAddressBook(const std::vector<ABRecordID>& ids,
+                                                                            std::unordered_set<ABRecordID>& set,
+                                                                            const ABAddressBookRef& addressBook) {
+    for (ABRecordID id : ids)
+        if (ABAddressBookGetPersonWithRecordID(addressBook, id)) set.insert(id);
+}
+
+bool MergeContactTableViewController::checkBirthdayForDisorderedNameSecondPerson(const ABRecordRef& first,
+                                                                                 const ABRecordRef& second) {
+    std::optional<NSDate> a = ABRecordCopyValue(first, kABPersonBirthdayProperty).dateValue();
+    std::optional<NSDate> b = ABRecordCopyValue(second, kABPersonBirthdayProperty).dateValue();
+    if (!a || !b) return true;
+    return compareDatesAndDate2(a, b);
+}
+
+bool MergeContactTableViewController::isNameDisorderedForPersonForDividedSetAndUndividedSet(
+    const ABRecordRef& person, const std::set<std::string>& dividedSet, const std::set<std::string>& undividedSet) {
+    AdvancedFields c;
+    c.first = NamePart::of(person, kABPersonFirstNameProperty, *theUtilities);
+    c.last = NamePart::of(person, kABPersonLastNameProperty, *theUtilities);
+    if (auto company = ABRecordCopyStringValue(person, kABPersonOrganizationProperty))
+        c.company = theUtilities->normalizedString(*company);
+    return nameHalf(c, dividedSet, undividedSet);
+}
+
+bool MergeContactTableViewController::comparePeopleWithDisorderedNamesForDividedSetAndUndividedSetAndTheOtherPerson(
+    const ABRecordRef& person, const std::set<std::string>& dividedSet, const std::set<std::string>& undividedSet,
+    const ABRecordRef& other, const ABAddressBookRef& addressBook, const StopToken& stop) {
+    return isNameDisorderedForPersonForDividedSetAndUndividedSet(person, dividedSet, undividedSet) &&
+           checkBirthdayForDisorderedNameSecondPerson(other, person) && !stop.stopRequested() &&
+           isOneContainsAnotherSecondPersonWithException(ABRecordGetRecordID(other), ABRecordGetRecordID(person),
+                                                         &exceptionDict, addressBook, stop);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The Advanced find
+
+void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(const ABAddressBookRef& addressBook) {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    // 1. The previous result is kept while nothing changed.
+    if (lookForDupOptionChanged) {
+        lookForDupOptionChanged = false;
+    } else {
+        MergeResultList::Form form = MergeResultList::Form::Groups;
+        std::vector<MergeListEntry> previous = listCopyOnMainThread(&form);
+        if (!previous.empty() && form == MergeResultList::Form::Groups &&
+            isDupPersonIdArrayValidInAddressBook(previous, addressBook) && !hasTakenMergedAction) {
+            comparedPeopleSet.clear();
+            return;
+        }
+    }
+    // 2.
+    const StopToken stop = memoryWarnings.token();
+    isMemoryWarning = false;
+    performSelectorOnMainThread([&] {
+        totalDuplicates = 0;
+        duplicatedContactArray.reset(MergeResultList::Form::Groups);
+        if (isViewLoaded()) tableView()->reloadData();
+    }, true);
+    if (app) app->isWorkingOnAddressbook = true;
+    const bool keepLinkedCards = app && !app->deleteLinkedCard;
+
+    // 3. Every person's compared values, the nameless set and the linked cards.
+    const std::vector<ABRecordRef> people = ABAddressBookCopyArrayOfAllPeople(addressBook);
+    std::vector<std::pair<ABPropertyID, bool>> compared; // property, multi-valued
+    for (const auto& [label, property] : multiValueStringPropertyDictionary) compared.push_back({property, true});
+    for (const auto& [label, property] : personDictionary) compared.push_back({property, false});
+    for (const auto& [label, property] : multiValueDictionaryPropertyDictionary) compared.push_back({property, true});
+    compared.push_back({kABPersonDateProperty, true});
+    if (compared.size() > 128) compared.resize(128);
+
+    std::vector<AdvancedFields> fields(people.size());
+    std::unordered_map<ABRecordID, size_t> indexOf;
+    std::vector<size_t> nameless;
+    std::unordered_set<ABRecordID> linked;
+    bool stopped = false;
+    for (size_t i = 0; i < people.size(); ++i) {
+        if (stop.stopRequested()) {
+            stopped = true;
+            break;
+        }
+        const ABRecordRef& p = people[i];
+        AdvancedFields& f = fields[i];
+        f.person = p;
+        f.id = ABRecordGetRecordID(p);
+        indexOf[f.id] = i;
+        f.parts = theUtilities->getSetOfNameAndDividedParts(p);
+        f.first = NamePart::of(p, kABPersonFirstNameProperty, *theUtilities);
+        f.last = NamePart::of(p, kABPersonLastNameProperty, *theUtilities);
+        if (auto company = ABRecordCopyStringValue(p, kABPersonOrganizationProperty))
+            f.company = theUtilities->normalizedString(*company);
+        for (size_t k = 0; k < compared.size(); ++k)
+            f.present[k] = compared[k].second ? hasValues(p, compared[k].first)
+                                              : !ABRecordCopyValue(p, compared[k].first).isNone();
+        if (!ABRecordCopyCompositeName(p)) nameless.push_back(i);
+        const std::vector<ABRecordRef> links = ABPersonCopyArrayOfAllLinkedPeople(p);
+        if (links.size() > 1)
+            for (const ABRecordRef& l : links) linked.insert(ABRecordGetRecordID(l));
+    }
+    // The nameless people as indexes in ascending record id, and which of them go into "No Name"
+    // (no middle name, e-mail address or phone number).
+    std::erase_if(nameless, [&](size_t i) { return comparedPeopleSet.count(fields[i].id) > 0; });
+    std::sort(nameless.begin(), nameless.end(), [&](size_t a, size_t b) { return fields[a].id < fields[b].id; });
+    std::vector<bool> fileable;
+    for (size_t i : nameless) {
+        const ABRecordRef& p = fields[i].person;
+        fileable.push_back(!ABRecordCopyValue(p, kABPersonMiddleNameProperty) && !hasValues(p, kABPersonEmailProperty) &&
+                           !hasValues(p, kABPersonPhoneProperty));
+    }
+    bool namelessFiled = false; // every fileable one is in noNamePeopleSet
+
+    // The name searches of one find, each asked once; results in ascending record id.
+    std::unordered_map<std::string, std::vector<ABRecordID>> searches;
+    auto search = [&](const std::string& name) -> const std::vector<ABRecordID>& {
+        auto it = searches.find(name);
+        if (it != searches.end()) return it->second;
+        std::vector<ABRecordID> ids;
+        for (const ABRecordRef& r : ABAddressBookCopyPeopleWithName(addressBook, name)) ids.push_back(ABRecordGetRecordID(r));
+        std::sort(ids.begin(), ids.end());
+        return searches.emplace(name, std::move(ids)).first->second;
+    };
+    // Containment of two people; the presence of values rules most pairs out at once, since
+    // one contact can hold the other's values only when it has a value wherever the other has.
+    auto contains = [&](const AdvancedFields& v, const AdvancedFields& c) {
+        if ((v.present & c.present) != c.present && (v.present & c.present) != v.present) return false;
+        if (!v.first.compatibleWith(c.first) || !v.last.compatibleWith(c.last)) return false;
+        return isOneContainsAnotherSecondPerson(v.id, c.id, addressBook, stop);
+    };
+
+    std::vector<std::vector<ABRecordID>> groups;
+    std::set<std::vector<ABRecordID>> listedGroups;
+    std::unordered_set<ABRecordID> grouped;
+    long total = 0;
+    const size_t N = people.size();
+    for (size_t n = 0; n < N && !stopped; ++n) {
+        // 4.1
+        postProgress(n + 1, N);
+        if (stop.stopRequested()) {
+            stopped = true;
+            break;
+        }
+        const AdvancedFields& v = fields[n];
+        // 4.2, 4.3
+        if (!hasTakenMergedAction) comparedPeopleSet.clear();
+        if (comparedPeopleSet.count(v.id)) continue;
+        comparedPeopleSet.insert(v.id);
+        if (comparedPeopleSet.size() + 1 == N) comparedPeopleSet.clear();
+        if (grouped.count(v.id)) continue;
+
+        // 4.5 Candidates: the name searches for each name word and each whole name.
+        std::vector<std::string> queries;
+        for (ABPropertyID property : {kABPersonFirstNameProperty, kABPersonLastNameProperty}) {
+            std::optional<std::string> name = ABRecordCopyStringValue(v.person, property);
+            if (!name) continue;
+            for (const std::string& part : wordsOf(*name)) queries.push_back(part);
+            queries.push_back(*name);
+        }
+        std::vector<ABRecordID> candidates;
+        for (const std::string& q : queries) {
+            if (stop.stopRequested()) break;
+            const std::vector<ABRecordID>& found = search(q);
+            std::vector<ABRecordID> merged;
+            merged.reserve(candidates.size() + found.size());
+            std::set_union(candidates.begin(), candidates.end(), found.begin(), found.end(), std::back_inserter(merged));
+            candidates.swap(merged);
+        }
+        if (stop.stopRequested()) {
+            stopped = true;
+            break;
+        }
+        std::erase_if(candidates, [&](ABRecordID id) { return id == v.id || comparedPeopleSet.count(id) > 0; });
+
+        std::vector<ABRecordID> group;
+        std::set<std::string> whole;
+        if (v.first.present) whole.insert(theUtilities->normalizedString(*ABRecordCopyStringValue(v.person, kABPersonFirstNameProperty)));
+        if (v.last.present) whole.insert(theUtilities->normalizedString(*ABRecordCopyStringValue(v.person, kABPersonLastNameProperty)));
+        // 4.6 The first candidate that matches becomes the partner.
+        for (ABRecordID cid : candidates) {
+            if (stop.stopRequested()) {
+                stopped = true;
+                break;
+            }
+            auto at = indexOf.find(cid);
+            if (at == indexOf.end()) continue;
+            const AdvancedFields& c = fields[at->second];
+            if (grouped.count(c.id)) continue;
+            const bool match =
+                c.parts == v.parts || contains(v, c) ||
+                (nameHalf(c, v.parts, whole) && checkBirthdayForDisorderedNameSecondPerson(v.person, c.person) &&
+                 !stop.stopRequested() &&
+                 isOneContainsAnotherSecondPersonWithException(v.id, c.id, &exceptionDict, addressBook, stop));
+            if (!match) continue;
+            group = {v.id, c.id};
+            grouped.insert(v.id);
+            grouped.insert(c.id);
+            comparedPeopleSet.insert(v.id);
+            comparedPeopleSet.insert(c.id);
+            break;
+        }
+        if (stopped) break;
+        // 4.7 Contacts without a name, by containment.
+        for (size_t k = 0; k < nameless.size(); ++k) {
+            if (stop.stopRequested()) {
+                stopped = true;
+                break;
+            }
+            const AdvancedFields& c = fields[nameless[k]];
+            if (group.empty() && c.id != v.id && !grouped.count(c.id) && contains(v, c)) {
+                group = {v.id, c.id};
+                grouped.insert(v.id);
+                grouped.insert(c.id);
+            }
+            if (!namelessFiled && fileable[k]) noNamePeopleSet.insert(c.id);
+        }
+        if (!stopped) namelessFiled = true;
+        // 4.8 Listed unless it is made of linked cards only and those are kept.
+        if (!group.empty() && !listedGroups.count(group)) {
+            const bool onlyLinked = std::all_of(group.begin(), group.end(), [&](ABRecordID id) {
+                return ABAddressBookGetPersonWithRecordID(addressBook, id) && linked.count(id);
+            });
+            if (!keepLinkedCards || !onlyLinked) {
+                listedGroups.insert(group);
+                groups.push_back(group);
+                total += (long)group.size();
+            }
+        }
+        if (!group.empty()) addIdArrayToPersonRefSetInAddressBook(group, comparedPeopleSet, addressBook);
+        // 4.9
+        comparedPeopleSet.insert(candidates.begin(), candidates.end());
+        if (stopped || total > kAdvancedStopAbove) break;
+    }
+    if (stop.stopRequested()) stopped = true;
+
+    // 5. By the first member's composite name as plain text; a member without one sorts as the
+    // empty text, and equal names keep the order found.
+    std::vector<std::pair<std::string, size_t>> keys;
+    keys.reserve(groups.size());
+    for (size_t i = 0; i < groups.size(); ++i) {
+        ABRecordRef first = ABAddressBookGetPersonWithRecordID(addressBook, groups[i].front());
+        keys.push_back({first ? ABRecordCopyCompositeName(first).value_or("") : "", i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    MergeResultList list;
+    list.reset(MergeResultList::Form::Groups);
+    for (const auto& k : keys) list.appendGroup(std::move(groups[k.second]));
+
+    // 6, 7, 8
+    hasTakenMergedAction = false;
+    if (!stopped) fileNoNamePeopleInAddressBook(addressBook);
+    installFoundList(std::move(list), total, std::nullopt);
+    if (app) app->isWorkingOnAddressbook = false;
+}
+
+void MergeContactTableViewController::fileNoNamePeopleInAddressBook(const ABAddressBookRef& addressBook) {
+    if (noNamePeopleSet.empty() || !theUtilities->canCreateGroup()) return;
+    const std::string name = NSLocalizedString("No Name");
+    ABRecordRef group;
+    for (const ABRecordRef& g : ABAddressBookCopyArrayOfAllGroups(addressBook)) {
+        std::optional<std::string> n = ABRecordCopyStringValue(g, kABGroupNameProperty);
+        if (n && NSString::localizedCaseInsensitiveCompare(*n, name) == NSOrderedSame) group = g; // the last one counts
+    }
+    if (!group) {
+        group = ABGroupCreate();
+        ABRecordSetValue(group, kABGroupNameProperty, name);
+        ABAddressBookAddRecord(addressBook, group);
+        NSError error;
+        if (!ABAddressBookSave(addressBook, &error)) NSLog("The \"No Name\" group could not be saved: " + error.localizedDescription);
+    }
+    std::unordered_set<ABRecordID> members;
+    for (const ABRecordRef& m : ABGroupCopyArrayOfAllMembers(group)) members.insert(ABRecordGetRecordID(m));
+    std::vector<ABRecordID> filed(noNamePeopleSet.begin(), noNamePeopleSet.end());
+    std::sort(filed.begin(), filed.end());
+    for (ABRecordID id : filed) {
+        if (members.count(id)) continue;
+        if (ABRecordRef person = ABAddressBookGetPersonWithRecordID(addressBook, id)) ABGroupAddMember(group, person);
+    }
+    NSError error;
+    if (!ABAddressBookSave(addressBook, &error)) NSLog("The \"No Name\" group could not be saved: " + error.localizedDescription);
+    // The group list and the Groups tab belong to the main thread.
+    std::vector<ABRecordRef> groups = ABAddressBookCopyArrayOfAllGroups(addressBook);
+    performSelectorOnMainThread([groups = std::move(groups)]() mutable {
+        QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+        if (!app) return;
+        app->allGroupList = std::move(groups);
+        if (app->theGroupViewController) app->theGroupViewController->setUpDisplayList();
+    }, true);
+    noNamePeopleSet.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The Extensive find
+
+void MergeContactTableViewController::doActualExtensiveFindWork_InAddressBook(const ABAddressBookRef& addressBook) {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     lookForDupOptionChanged = false;
     comparedPeopleSet.clear();
+    if (app) app->isWorkingOnAddressbook = true;
+    performSelectorOnMainThread([&] {
+        totalDuplicates = 0;
+        duplicatedContactArray.reset(MergeResultList::Form::Extensive);
+        if (isViewLoaded()) tableView()->reloadData();
+    }, true);
+    // One pass in the handle's order; each person adds at most one wrapper, and the find ends
+    // with the 1000th.
+    const std::vector<ABRecordRef> people = ABAddressBookCopyArrayOfAllPeople(addressBook);
+    std::vector<Ref<ExtensiveDupWrapper>> found;
+    for (size_t n = 0; n < people.size(); ++n) {
+        postProgress(n + 1, people.size());
+        theUtilities->getDuplicatePropertyForPersonInArray(people[n], found);
+        if (!found.empty() && found.size() % kExtensiveStopAt == 0) break;
+    }
     MergeResultList list;
     list.reset(MergeResultList::Form::Extensive);
+    for (auto& wrapper : found) list.appendExtensive(std::move(wrapper));
     installFoundList(std::move(list), 0, std::nullopt);
+    if (app) app->isWorkingOnAddressbook = false;
 }

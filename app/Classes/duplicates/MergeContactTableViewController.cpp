@@ -73,6 +73,12 @@ uint64_t MergeResultList::appendBuckets(std::vector<Ref<DupWrapper>> buckets) {
     return entries_.back().groupID;
 }
 
+ABRecordRef MergeListEntry::extensivePersonIn(const ABAddressBookRef& addressBook) const {
+    if (!extensive || !addressBook) return nullptr;
+    extensive->person = ABAddressBookGetPersonWithRecordID(addressBook, extensive->personID);
+    return extensive->person;
+}
+
 uint64_t MergeResultList::appendExtensive(Ref<ExtensiveDupWrapper> wrapper) {
     MergeListEntry e;
     e.groupID = nextID_++;
@@ -230,8 +236,7 @@ Ref<UITableViewCell> MergeContactTableViewController::tableViewCellForRowAtIndex
     cell->accessoryType = UITableViewCellAccessoryDisclosureIndicator;
     const MergeListEntry& entry = duplicatedContactArray[(size_t)(row - 1)];
     if (entry.extensive) {
-        ABRecordRef person = book ? ABAddressBookGetPersonWithRecordID(book, entry.extensive->personID) : nullptr;
-        entry.extensive->person = person;
+        ABRecordRef person = entry.extensivePersonIn(book);
         if (person) cell->textLabel()->setText(theUtilities->getNonEmptyPropertyAndPersonRecord(entry.extensive->personID, person));
         return cell;
     }
@@ -252,9 +257,7 @@ void MergeContactTableViewController::tableViewDidSelectRowAtIndexPath(UITableVi
     const MergeListEntry& entry = duplicatedContactArray[(size_t)(indexPath.row - 1)];
     if (!entry.extensive) return; // a group opens with the group detail screen
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-    ABRecordRef person = app && app->addressBook
-                             ? ABAddressBookGetPersonWithRecordID(app->addressBook, entry.extensive->personID)
-                             : nullptr;
+    ABRecordRef person = app ? entry.extensivePersonIn(app->addressBook) : nullptr;
     if (!person) return;
     auto viewer = std::make_shared<myPersonViewController>();
     viewer->init();

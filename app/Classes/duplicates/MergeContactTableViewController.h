@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -52,6 +53,9 @@ struct MergeListEntry {
     bool isBucketForm() const { return !buckets.empty(); }
     // The record ids a row shows: the group's, or its first bucket's members.
     std::vector<ABRecordID> shownIDs() const;
+    // An Extensive entry's contact, looked up again by its id in the handle (the finder's
+    // record belongs to the job's handle); none when it is gone or this is a group.
+    ABRecordRef extensivePersonIn(const ABAddressBookRef& addressBook) const;
 };
 
 class MergeResultList {
@@ -232,6 +236,33 @@ public:
     // (groups for the Advanced finder, one entry per contact for the Extensive one).
     void doActualFindWorkAdvanced_InAddressBook(const ABAddressBookRef& addressBook);
     void doActualExtensiveFindWork_InAddressBook(const ABAddressBookRef& addressBook);
+    static constexpr long kAdvancedStopAbove = 800;
+    static constexpr size_t kExtensiveStopAt = 1000;
+
+    // ---------------- Advanced finder ----------------
+
+    // YES when every id of every group names a contact of the handle (YES for no groups).
+    static bool isDupPersonIdArrayValidInAddressBook(const std::vector<MergeListEntry>& groups,
+                                                     const ABAddressBookRef& addressBook);
+    // Adds each id that names a contact of the handle to the set.
+    static void addIdArrayToPersonRefSetInAddressBook(const std::vector<ABRecordID>& ids,
+                                                      std::unordered_set<ABRecordID>& set,
+                                                      const ABAddressBookRef& addressBook);
+    // The disordered-names match of candidate `person` and contact `other`: the name half, the
+    // birthdays, and containment leaving out names, prefix, suffix and birthday, read through
+    // the given handle (the shared one when none).
+    bool comparePeopleWithDisorderedNamesForDividedSetAndUndividedSetAndTheOtherPerson(
+        const ABRecordRef& person, const std::set<std::string>& dividedSet, const std::set<std::string>& undividedSet,
+        const ABRecordRef& other, const ABAddressBookRef& addressBook = nullptr, const StopToken& stop = {});
+    // The name half of that match.
+    bool isNameDisorderedForPersonForDividedSetAndUndividedSet(const ABRecordRef& person,
+                                                               const std::set<std::string>& dividedSet,
+                                                               const std::set<std::string>& undividedSet);
+    // YES unless both have a birthday and they fall on different days.
+    static bool checkBirthdayForDisorderedNameSecondPerson(const ABRecordRef& first, const ABRecordRef& second);
+    // Files noNamePeopleSet into the handle's "No Name" group (made when missing), saves, and
+    // hands the new group list to the main thread.
+    void fileNoNamePeopleInAddressBook(const ABAddressBookRef& addressBook);
 
     // The result of a Fast walk over a display list.
     struct FastFindResult {

@@ -76,7 +76,8 @@ TEST_F(MergeOptionTableViewControllerTest, SectionsHeadersAndRows) {
     EXPECT_TRUE(checked(0, 1));
     EXPECT_FALSE(checked(0, 0));
     EXPECT_TRUE(checked(2, 0));
-    auto* linked = dynamic_cast<UISwitch*>(cell(1, 0)->accessoryView().get());
+    Ref<UITableViewCell> linkedRow = cell(1, 0);
+    auto* linked = dynamic_cast<UISwitch*>(linkedRow->accessoryView().get());
     ASSERT_NE(linked, nullptr);
     EXPECT_TRUE(linked->isOn());
 }
@@ -178,7 +179,8 @@ TEST_F(MergeOptionTableViewControllerTest, DateFromOpensThePickerAndStoresTheDat
     UIAutomation::waitUntilIdle(5);
     auto* nav = dynamic_cast<UINavigationController*>(s.presentedViewController());
     ASSERT_NE(nav, nullptr) << "the picker comes in a navigation controller of its own";
-    auto* picker = dynamic_cast<SelectDateViewController*>(nav->topViewController());
+    // Held here: the picker goes away with its navigation controller when it is dismissed.
+    auto picker = std::dynamic_pointer_cast<SelectDateViewController>(nav->viewControllers().front());
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->title(), "Date");
     EXPECT_TRUE(picker->usedAsModalView);
