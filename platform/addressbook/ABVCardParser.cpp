@@ -536,8 +536,13 @@ void readIMPP(VCardContact& c, SeenAccounts& seen, const VCardProperty& p, VCard
         if (service.empty() && scheme != "x-im")
             service = startsWithIgnoringCase(scheme, "x-") ? scheme.substr(2) : scheme;
     }
-    if (auto v = p.parameterValues("X-SERVICE-TYPE"); !v.empty() && !v.front().empty())
-        service = v.front();
+    if (auto v = p.parameterValues("X-SERVICE-TYPE"); !v.empty() && !v.front().empty()) {
+        // Control characters other than line breaks name no service (the writer leaves them out).
+        std::string named;
+        for (char ch : v.front())
+            if (ch == '\n' || (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7f)) named.push_back(ch);
+        if (!named.empty()) service = std::move(named);
+    }
     addInstantMessage(c, seen, std::move(label), std::move(service), std::move(username));
 }
 

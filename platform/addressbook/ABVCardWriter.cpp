@@ -103,7 +103,12 @@ constexpr SchemeOfService kSchemes[] = {
     {"GaduGadu", "gadugadu"}, {"Facebook", "xmpp"},
 };
 
-std::string schemeFor(const std::string& service) {
+std::string schemeFor(const std::string& rawService) {
+    // Control characters are left out of the written X-SERVICE-TYPE, so the scheme is chosen
+    // for the service as it is written: a reader then finds the same service again.
+    std::string service;
+    for (char c : rawService)
+        if (c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)) service.push_back(c);
     for (const auto& s : kSchemes)
         if (service == s.service) return s.scheme;
     std::string scheme = "x-";
