@@ -86,7 +86,7 @@ public:
     // Rebuilds the All Contacts display list from the shared handle (main thread).
     void refreshAllContactView();
     // " A B": a blank and the name of each group of allGroupList that holds the entry's contact.
-    std::string groupsBelongTo(const DisplayListEntry& entry);
+    static std::string groupsBelongTo(const DisplayListEntry& entry);
 
     // Job operations, on the job's thread with its handle.
     void doActualFindWork_InAddressBook(const ABAddressBookRef& addressBook);  // linked cards like others

@@ -370,18 +370,9 @@ void MergeContactTableViewController::infoButtonAction() {
     if (UINavigationController* nav = navigationController()) nav->pushViewControllerAnimated(info, true);
 }
 
+// The same text as the Duplicates tab's rows.
 std::string MergeContactTableViewController::groupsBelongTo(const DisplayListEntry& entry) {
-    std::string out;
-    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-    if (!app) return out;
-    for (const ABRecordRef& group : app->allGroupList) {
-        for (const ABRecordRef& member : ABGroupCopyArrayOfAllMembers(group)) {
-            if (ABRecordGetRecordID(member) != entry.personRecordID) continue;
-            out += " " + ABRecordCopyCompositeName(group).value_or("");
-            break;
-        }
-    }
-    return out;
+    return DuplicatesCleanerTableViewController::groupsBelongTo(entry);
 }
 
 // ---------------------------------------------------------------------------------------------
