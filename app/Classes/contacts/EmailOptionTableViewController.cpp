@@ -3,6 +3,7 @@
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/contacts/SelectEmailAddressViewController.h"
 #include "Classes/contacts/ViewForCell.h"
+#include "foundation/Dispatch.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSString.h"
@@ -245,6 +246,13 @@ void EmailOptionTableViewController::viewDidDisappear(bool animated) {
 void EmailOptionTableViewController::composerStepIfReady() {
     if (!disappeared_ || !infoObject || composerStepDone_) return;
     composerStepDone_ = true;
+    // The sheet may still be leaving its presenter (the disappearance is told before the
+    // dismissal ends): the mail step runs from the main queue, once that has finished.
+    auto self = std::static_pointer_cast<EmailOptionTableViewController>(shared_from_this());
+    dispatch_async(dispatch_get_main_queue(), [self] { self->composerStep(); });
+}
+
+void EmailOptionTableViewController::composerStep() {
     if (!infoObject->groupFound) {
         if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared())
             app->showWarningMessage1AndMsg2(NSLocalizedString("The group no longer exists."), "");

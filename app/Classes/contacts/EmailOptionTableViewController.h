@@ -81,6 +81,8 @@ private:
     void writeVcardFiles();
     // Runs the mail step once both the disappearance and the result have come.
     void composerStepIfReady();
+    // The file step and the hand-over to the row view (or the warning for a gone group).
+    void composerStep();
 
     ABRecordID groupRecordID_ = kABRecordInvalidID;
     Ref<UISwitch> vCardSwitch_;
