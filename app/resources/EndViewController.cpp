@@ -1,6 +1,6 @@
 // Interfaces of the end-of-repetition screen ("EndViewController" and "EndViewController-iPad"):
-// a grouped table of its three choices that does not scroll, with the date wheel below them,
-// connected to the owner's thePickerView and sending dateAction when it turns. The tablet's
+// a grouped table of its three choices that does not scroll, with the date wheel below them in
+// the table's footer, connected to the owner's thePickerView and sending dateAction when it turns. The tablet's
 // wheel is narrower and centred in the wider screen.
 #include "Classes/events/EndViewController.h"
 #include "uikit/UINib.h"
@@ -14,11 +14,14 @@ UINibObjects buildEndScreen(UIResponder* owner, bool tablet) {
     table->autoresizingMask = UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
     table->scrollEnabled = false;
     const CGFloat width = tablet ? std::min<CGFloat>(frame.size.width, 540) : frame.size.width;
-    auto picker = std::make_shared<UIDatePicker>(CGRectMake((frame.size.width - width) / 2, 200, width, 216));
+    auto footer = std::make_shared<UIView>(CGRectMake(0, 0, frame.size.width, 236));
+    footer->autoresizingMask = UIViewAutoresizingFlexibleWidth;
+    auto picker = std::make_shared<UIDatePicker>(CGRectMake((frame.size.width - width) / 2, 20, width, 216));
     picker->datePickerMode = UIDatePickerModeDate;
     picker->autoresizingMask = tablet ? UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin
                                       : UIViewAutoresizingFlexibleWidth;
-    table->addSubview(picker);
+    footer->addSubview(picker);
+    table->setTableFooterView(footer);
     if (auto* controller = dynamic_cast<EndViewController*>(owner)) {
         table->setDataSource(controller);
         table->setDelegate(controller);
