@@ -184,6 +184,24 @@ TEST_F(RecurrenceApplyTest, AnEventChangedElsewhereKeepsTheOtherChangesAndGetsTh
     EXPECT_TRUE(back->hasRecurrenceRules());
 }
 
+TEST_F(RecurrenceApplyTest, SeveralRulesFromElsewhereAreReplacedByTheOne) {
+    QuillbookAppDelegate& app = start();
+    auto e = addEvent(app, "Imported", at(2026, 4, 15, 10), at(2026, 4, 15, 11),
+                      EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(EKRecurrenceFrequencyDaily, 3, std::nullopt));
+    e->addRecurrenceRule(EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(EKRecurrenceFrequencyYearly, 1, std::nullopt));
+    ASSERT_TRUE(app.eventStoreInDelegate->saveEventSpanCommitError(e, EKSpanFutureEvents, true));
+    auto editor = open(app, {e});
+    EXPECT_EQ(editor->theFrequency, 0) << "the first rule is read";
+    EXPECT_EQ(editor->theInterval, 3);
+    ASSERT_TRUE(UIAutomation::tapBarButton("Done"));
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("Change"));
+    waitIdle();
+    Ref<EKEvent> back = stored(e);
+    ASSERT_EQ(back->recurrenceRules().size(), 1u);
+    EXPECT_EQ(back->recurrenceRules()[0]->interval, 3);
+    EXPECT_EQ(back->recurrenceRules()[0]->recurrenceEnd->occurrenceCount(), -1) << "Never";
+}
+
 TEST_F(RecurrenceApplyTest, AnEndBeforeTheNewStartKeepsTheEvent) {
     QuillbookAppDelegate& app = start();
     auto e = addEvent(app, "Dentist", at(2026, 4, 15, 10), at(2026, 4, 15, 11));

@@ -188,7 +188,9 @@ TEST_F(RecurrenceEditorTest, WeeklyEveryTwoOnMondayAndThursdayAfterFiveTimes) {
     waitIdle();
     EXPECT_EQ(detail(editor, 2, 0), "After 5 times");
     ASSERT_TRUE(UIAutomation::tapBarButton("Done"));
-    EXPECT_TRUE(screenShows("Are you sure you want to change a repeating rule for this event?"));
+    EXPECT_TRUE(screenShows("Are you sure you want to change a repeating rule for this event?\n"
+                            "Your change will apply to all future occurrences of the event."));
+    EXPECT_TRUE(screenShows("Buttons: [Change] [Cancel]"));
     ASSERT_TRUE(UIAutomation::chooseAlertButton("Change"));
     waitIdle();
     EXPECT_FALSE(presented(editor));
