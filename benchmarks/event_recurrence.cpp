@@ -21,6 +21,7 @@ namespace {
 NSDate hoursInto2026(double hours) { return NSDate::dateWithTimeIntervalSinceReferenceDate(788914800.0 + hours * 3600.0); }
 
 struct Device_ {
+    std::string folder;
     std::unique_ptr<QuillbookAppDelegate> delegate;
     Ref<EKEventStore> store;
 };
@@ -29,7 +30,7 @@ Device_& calendarOf(int events) {
     static std::map<int, Device_> devices;
     Device_& d = devices[events];
     if (d.store) {
-        Device::useFolder(Device::current().folder());
+        Device::useFolder(d.folder);
         QuillbookAppDelegate::setShared(d.delegate.get());
         return d;
     }
@@ -55,6 +56,7 @@ Device_& calendarOf(int events) {
         d.store->saveEventSpanCommitError(e, EKSpanFutureEvents, false);
     }
     d.store->commit();
+    d.folder = Device::current().folder();
     return d;
 }
 
