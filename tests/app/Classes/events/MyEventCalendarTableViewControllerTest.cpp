@@ -1,15 +1,18 @@
 // The duplicate-events tab as a person uses it: Find, the sheets, the summary row, Remove with
 // its span, the prompt, store changes and the start-date picker.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include "Classes/duplicates/MergeOptionTableViewController.h"
 #include "Classes/events/AllMyEventViewController.h"
 #include "Classes/events/MyEventCalendarTableViewController.h"
+#include "Classes/contacts/CustomCell.h"
 #include "Classes/contacts/allContactsViewController.h"
 #include "eventkitui/EKEventViewController.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIDevice.h"
+#include "uikit/UINavigationBar.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UIProgressView.h"
 #include "uikit/UINavigationItem.h"
@@ -355,6 +358,38 @@ TEST_F(EventTabTest, OnlyATabletTurnsTheTab) {
         ASSERT_TRUE(UIAutomation::rotate("portrait"));
         UIAutomation::waitUntilIdle(10);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A marked row shows its title and location indented past the start and the calendar, over the
+// row view; the prompt gets a strip of its own above the bar's title and buttons.
+TEST_F(EventTabTest, RowsShowTheTitleBesideTheStartAndThePromptAboveTheBar) {
+    addEvent("Dentist", at(2026, 4, 1, 9));
+    addEvent("Dentist", at(2026, 4, 1, 9));
+    QuillbookAppDelegate& app = launch();
+    MyEventCalendarTableViewController& tab = openTab(app);
+    find();
+    ASSERT_EQ(tab.duplicatedEventArray.size(), 1u);
+    UINavigationController& nav = *tab.navigationController();
+    EXPECT_EQ(nav.navigationBar()->frame().size.height, UINavigationBarHeight + UINavigationBarPromptHeight);
+    EXPECT_EQ(tab.view()->frame().origin.y, UINavigationBarHeight + UINavigationBarPromptHeight);
+
+    Ref<UITableViewCell> cell = tab.tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(1, 0));
+    ASSERT_NE(cell, nullptr);
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->contentView()->frame().origin.x, 0) << "the row view keeps the whole row";
+    EXPECT_GE(cell->textLabel()->frame().origin.x, 150);
+    const auto& children = cell->contentView()->subviews();
+    const auto place = [&](const UIView* v) {
+        return std::find_if(children.begin(), children.end(), [&](const Ref<UIView>& c) { return c.get() == v; }) -
+               children.begin();
+    };
+    auto* custom = dynamic_cast<CustomCell*>(cell.get());
+    ASSERT_NE(custom, nullptr);
+    EXPECT_GT(place(cell->textLabel().get()), place(custom->theViewForCell.get()));
 }
 
 } // namespace
