@@ -111,7 +111,7 @@ private:
 } // namespace
 
 std::string MyUtilities::escapeString(const std::string& text) {
-    if (text.find_first_of("\\;,\r\n") == std::string::npos) return text;
+    if (text.find_first_of(std::string_view("\\;,\r\n\0", 6)) == std::string::npos) return text;
     std::string out;
     out.reserve(text.size() + 8);
     for (size_t i = 0; i < text.size(); ++i) {
@@ -125,6 +125,7 @@ std::string MyUtilities::escapeString(const std::string& text) {
             out += "\\n";
             break;
         case '\n': out += "\\n"; break;
+        case '\0': break; // no reader takes it: C strings end there
         default: out += c;
         }
     }

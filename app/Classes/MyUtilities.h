@@ -410,8 +410,8 @@ public:
     // Trimmed at both ends of white space and line ends, then control, illegal and non-base
     // characters; then escaped. None for none.
     static std::optional<std::string> trimString(const std::optional<std::string>& text);
-    // "\" for a backslash, "\n" for a line end (CR, LF or CRLF), "\;" and "\,"; a ":" is
-    // written as it stands.
+    // A backslash before each "\", ";" and ","; a line end (CR, LF or CRLF) becomes "\n"; a
+    // ":" is written as it stands; NUL, which no reader takes, is left out.
     static std::string escapeString(const std::string& text);
 
     // ---------------- Files of the Library directory ----------------
