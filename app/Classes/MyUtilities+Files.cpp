@@ -134,3 +134,27 @@ std::vector<MailAttachmentEntry> MyUtilities::readFilesAtPathWithExtension(const
     }
     return out;
 }
+
+void MyUtilities::writeVcardFilesForContacts(const std::vector<ABRecordID>& contacts) {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (!app || !app->sendVcard) return;
+    const bool separate = app->vCardToSeparateFiles;
+    if (separate) {
+        createDirectory({"vCard"});
+        deleteAllFilesAtPath("vCard");
+    } else {
+        deleteFileAtPath("vCard.vcf");
+    }
+    for (ABRecordID id : contacts) {
+        ABRecordRef person = app->addressBook ? ABAddressBookGetPersonWithRecordID(app->addressBook, id) : nullptr;
+        if (!person) continue;
+        const std::string card = getVcardString(person);
+        if (!separate) {
+            appendDataToFileAtPath(card, "vCard.vcf");
+            continue;
+        }
+        std::string name = ABRecordCopyCompositeName(person).value_or("");
+        if (name.empty()) name = getNonEmptyPropertyAndPersonRecord(id, person);
+        appendDataToFileAtPath(card, "vCard/" + safeFileName(name) + ".vcf");
+    }
+}

@@ -113,6 +113,13 @@ struct MailAttachmentEntry {
     std::optional<int64_t> peopleNumber;
 };
 
+// The recipients of a group mail, one list per field, each entry one member's address as
+// stored (never parsed out of a text).
+struct MailRecipients {
+    std::vector<std::string> to, cc, bcc;
+    bool operator==(const MailRecipients&) const = default;
+};
+
 // How two people relate as linked cards.
 struct PersonRelation {
     std::vector<ABRecordRef> linkedArrayForPerson1; // person 1's linked cards, itself included
@@ -437,6 +444,13 @@ public:
     // leading dots go, at most 200 bytes (never half a character); "Contact" when nothing is
     // left. Equal names give equal file names.
     static std::string safeFileName(const std::string& name);
+    // The vCard files of a group mail, when QuillbookAppDelegate's sendVcard is set: with
+    // vCardToSeparateFiles the folder "vCard" is made and emptied and each contact's card
+    // appended to "vCard/" + its safe name + ".vcf" (contacts of one name share a file);
+    // otherwise "vCard.vcf" is removed and every card appended to it, in order. The contacts
+    // are looked up in the shared handle; one that is gone is skipped, a card that cannot be
+    // stored is left out (logged).
+    void writeVcardFilesForContacts(const std::vector<ABRecordID>& contacts);
 
 private:
     // Groups of allGroupList (in its order) that have a member with the id.
