@@ -425,9 +425,9 @@ public:
     // Relative paths are below QuillbookAppDelegate::applicationLibraryDirectory(); an empty
     // path, an absolute one or one with a ".." part is refused (logged, nothing done).
 
-    // Appends the data to an existing file; writes a new file (atomically) only when none
-    // exists. NO, logged, when the data could not be stored; an existing file it cannot
-    // append to is left as it was.
+    // Appends the data to an existing file; writes a new file only when none exists (a
+    // failed write leaves none). NO, logged, when the data could not be stored; an existing
+    // file it cannot append to is left as it was.
     bool appendDataToFileAtPath(const std::string& data, const std::string& relativePath);
     // Each folder with its missing parents; an existing folder is left alone.
     void createDirectory(const std::vector<std::string>& relativePaths);
