@@ -334,17 +334,22 @@ ABMutableMultiValueRef MergeContactTableViewController::merged2ArraysArray2Prope
 BucketMergeOutcome MergeContactTableViewController::mergeBucketWithSourceAndLinkedPerson(
     const std::vector<ABRecordRef>& members, const ABRecordRef& source, const ABRecordRef& linkedPerson,
     ContactMergeRun& run) {
+    // 1. The target.
+    if (linkedPerson) return mergeBucketIntoTarget(members, source, linkedPerson, linkedPerson, false, run);
+    ABRecordRef target = source ? ABPersonCreateInSource(source) : ABPersonCreate();
+    if (!ABAddressBookAddRecord(run.addressBook, target)) return BucketMergeOutcome{};
+    return mergeBucketIntoTarget(members, source, target, nullptr, true, run);
+}
+
+BucketMergeOutcome MergeContactTableViewController::mergeBucketIntoTarget(const std::vector<ABRecordRef>& members,
+                                                                         const ABRecordRef& source,
+                                                                         const ABRecordRef& target,
+                                                                         const ABRecordRef& linkedPerson,
+                                                                         bool newTarget, ContactMergeRun& run) {
     BucketMergeOutcome outcome;
     const bool exchange = isExchangeSource(source);
     const bool limited = !source || exchange;
-
-    // 1. The target.
-    ABRecordRef target = linkedPerson;
-    if (!target) {
-        target = source ? ABPersonCreateInSource(source) : ABPersonCreate();
-        if (!ABAddressBookAddRecord(run.addressBook, target)) return outcome;
-        outcome.newTarget = true;
-    }
+    outcome.newTarget = newTarget;
     outcome.target = target;
 
     // 2. The accumulated values: the linked card's own, or nothing.
