@@ -233,6 +233,10 @@ public:
                                                        const ContactPropertyTable* exceptions,
                                                        const ABAddressBookRef& addressBook = nullptr,
                                                        const StopToken& stop = {});
+    // The keys of every value the containment test compares, each "property:key", where two
+    // values it finds equal have equal keys. Two contacts of which one holds the other and
+    // both hold values share a key.
+    std::vector<std::string> containmentValueKeys(const ABRecordRef& person);
     // YES when the two lists hold the same entries.
     static bool compareArrayAndArray(const std::vector<ABValue>& first, const std::vector<ABValue>& second);
 
@@ -255,6 +259,9 @@ public:
     void doActualFindWorkAdvanced_InAddressBook(const ABAddressBookRef& addressBook);
     void doActualExtensiveFindWork_InAddressBook(const ABAddressBookRef& addressBook);
     static constexpr long kAdvancedStopAbove = 800;
+    // The Advanced finder looks each contact's possible partners up in indexes built once per
+    // find; set, it tests every candidate of the name search instead (tests compare the two).
+    bool advancedPlainWalk = false;
     static constexpr size_t kExtensiveStopAt = 1000;
 
     // ---------------- Advanced finder ----------------
