@@ -3,10 +3,12 @@
 // the stop above 800 and the find after a merge.
 #include <gtest/gtest.h>
 #include <random>
+#include <sqlite3.h>
 #include "Classes/duplicates/MergeContactTableViewController.h"
 #include "app/Classes/duplicates/DuplicateTestBook.h"
 #include "support/GeneratedAddressBook.h"
 #include "foundation/NSRunLoop.h"
+#include "uikit/UIOverlayStack.h"
 
 namespace {
 
@@ -161,6 +163,25 @@ TEST_F(AdvancedFinderTest, NoNameGroupIsMadeWhenMissing) {
     EXPECT_EQ(ABRecordCopyStringValue(groups[0], kABGroupNameProperty), "No Name");
     EXPECT_EQ(ABGroupCopyArrayOfAllMembers(groups[0]).size(), 1u);
     EXPECT_EQ(delegate.allGroupList.size(), 1u) << "the group list follows";
+}
+
+TEST_F(AdvancedFinderTest, NothingIsFiledWhenTheDefaultSourceCannotHoldGroups) {
+    const ABRecordRef noteOnly = personWith({{kABPersonNoteProperty, "only a note"}});
+    // Every source of the store becomes an Exchange account, as another program would leave it.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(ABAddressBookStorePath().c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "UPDATE sources SET type = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    book = ABAddressBookCreate();
+    delegate.addressBook = book;
+    ASSERT_FALSE(MyUtilities().canCreateGroup());
+    find();
+    EXPECT_TRUE(ABAddressBookCopyArrayOfAllGroups(ABAddressBookCreate()).empty()) << "no group is made";
+    EXPECT_TRUE(delegate.allGroupList.empty());
+    EXPECT_TRUE(merge->noNamePeopleSet.count(idOf(noteOnly))) << "kept for a later filing";
+    EXPECT_TRUE(UIOverlayStack::all().empty()) << "nothing is shown";
 }
 
 TEST_F(AdvancedFinderTest, LinkedCardsByTheSetting) {
