@@ -206,10 +206,8 @@ void BM_PreviewGroupOfThree(benchmark::State& state) {
         engine.resetMapAtIndex(0);
         state.ResumeTiming();
     }
-    state.PauseTiming();
     for (const ABRecordRef& p : ABAddressBookCopyPeopleWithName(book, "Preview")) ABAddressBookRemoveRecord(book, p);
     ABAddressBookSave(book);
-    state.ResumeTiming();
 }
 BENCHMARK(BM_PreviewGroupOfThree)->Arg(1000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 

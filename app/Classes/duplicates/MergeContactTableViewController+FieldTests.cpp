@@ -124,7 +124,8 @@ int MergeContactTableViewController::isContainingDateArrayAndArray(const std::ve
     });
 }
 
-std::vector<std::string> MergeContactTableViewController::containmentValueKeys(const ABRecordRef& person) {
+std::vector<std::string> MergeContactTableViewController::containmentValueKeys(
+    const ABRecordRef& person, const std::unordered_set<ABPropertyID>* only) {
     // Each key is what the containment test compares a value by, so two values it finds equal
     // give the same key.
     std::vector<std::string> out;
@@ -135,8 +136,10 @@ std::vector<std::string> MergeContactTableViewController::containmentValueKeys(c
         std::optional<NSDate> d = v.dateValue();
         return d ? std::to_string(dayNumberOfDate(*d)) : std::string();
     };
+    auto wanted = [&](ABPropertyID property) { return !only || only->count(property) > 0; };
     for (const auto& [label, property] : multiValueStringPropertyDictionary) {
         (void)label;
+        if (!wanted(property)) continue;
         for (const ABValue& v : ABMultiValueCopyArrayOfAllValues(ABRecordCopyMultiValue(person, property))) {
             if (property == kABPersonPhoneProperty) add(property, digitsOf(v));
             else if (property == kABPersonURLProperty || property == kABPersonEmailProperty) add(property, trimmedUpper(v));
@@ -145,6 +148,7 @@ std::vector<std::string> MergeContactTableViewController::containmentValueKeys(c
     }
     for (const auto& [label, property] : personDictionary) {
         (void)label;
+        if (!wanted(property)) continue;
         ABValue v = ABRecordCopyValue(person, property);
         if (v.isNone()) continue;
         if (property == kABPersonBirthdayProperty) add(property, dayKey(v));
@@ -152,6 +156,7 @@ std::vector<std::string> MergeContactTableViewController::containmentValueKeys(c
     }
     for (const auto& [label, property] : multiValueDictionaryPropertyDictionary) {
         (void)label;
+        if (!wanted(property)) continue;
         for (const ABValue& v : ABMultiValueCopyArrayOfAllValues(ABRecordCopyMultiValue(person, property))) {
             std::string key;
             if (const ABDictionary* d = v.dictionaryValue())
@@ -161,8 +166,9 @@ std::vector<std::string> MergeContactTableViewController::containmentValueKeys(c
             add(property, key);
         }
     }
-    for (const ABValue& v : ABMultiValueCopyArrayOfAllValues(ABRecordCopyMultiValue(person, kABPersonDateProperty)))
-        add(kABPersonDateProperty, dayKey(v));
+    if (wanted(kABPersonDateProperty))
+        for (const ABValue& v : ABMultiValueCopyArrayOfAllValues(ABRecordCopyMultiValue(person, kABPersonDateProperty)))
+            add(kABPersonDateProperty, dayKey(v));
     return out;
 }
 

@@ -295,6 +295,7 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
     CandidateIndexes indexes;
     std::unordered_map<std::string, std::vector<size_t>> namelessByValue; // positions in `nameless`
     std::vector<size_t> namelessWithoutValues;
+    std::unordered_set<ABPropertyID> namelessProperties; // where some nameless person has a value
     if (!plain && !stopped) {
         std::vector<size_t> byID(fields.size());
         for (size_t i = 0; i < byID.size(); ++i) byID[i] = i;
@@ -306,6 +307,8 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
                 namelessWithoutValues.push_back(k);
                 continue;
             }
+            for (size_t b = 0; b < compared.size(); ++b)
+                if (c.present[b]) namelessProperties.insert(compared[b].first);
             std::vector<std::string> keys = containmentValueKeys(c.person);
             std::sort(keys.begin(), keys.end());
             keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
@@ -356,13 +359,14 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
         if (comparedPeopleSet.size() + 1 == N) comparedPeopleSet.clear();
         if (grouped.count(v.id)) continue;
 
-        // 4.5 Candidates: the name searches for each name word and each whole name.
+        // 4.5 Candidates: the name searches for each name word. The search for a whole name
+        // finds the people holding all of its words, who are among those found for any one of
+        // them, so it adds no candidate and is not asked.
         std::vector<std::string> queries;
         for (ABPropertyID property : {kABPersonFirstNameProperty, kABPersonLastNameProperty}) {
             std::optional<std::string> name = ABRecordCopyStringValue(v.person, property);
             if (!name) continue;
             for (const std::string& part : wordsOf(*name)) queries.push_back(part);
-            queries.push_back(*name);
         }
         std::vector<const std::vector<ABRecordID>*> found;
         for (const std::string& q : queries) {
@@ -484,7 +488,7 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
                 for (size_t k = 0; k < looked.size(); ++k) looked[k] = k;
             } else {
                 looked = namelessWithoutValues;
-                for (const std::string& key : containmentValueKeys(v.person))
+                for (const std::string& key : containmentValueKeys(v.person, &namelessProperties))
                     if (auto it = namelessByValue.find(key); it != namelessByValue.end())
                         looked.insert(looked.end(), it->second.begin(), it->second.end());
                 std::sort(looked.begin(), looked.end());

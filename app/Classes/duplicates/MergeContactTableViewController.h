@@ -235,8 +235,9 @@ public:
                                                        const StopToken& stop = {});
     // The keys of every value the containment test compares, each "property:key", where two
     // values it finds equal have equal keys. Two contacts of which one holds the other and
-    // both hold values share a key.
-    std::vector<std::string> containmentValueKeys(const ABRecordRef& person);
+    // both hold values share a key. With `only`, the keys of those properties alone.
+    std::vector<std::string> containmentValueKeys(const ABRecordRef& person,
+                                                  const std::unordered_set<ABPropertyID>* only = nullptr);
     // YES when the two lists hold the same entries.
     static bool compareArrayAndArray(const std::vector<ABValue>& first, const std::vector<ABValue>& second);
 
