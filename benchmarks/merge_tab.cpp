@@ -92,6 +92,7 @@ MergeContactTableViewController& controller() {
         QuillbookAppDelegate::setShared(&delegate);
         auto m = std::make_shared<MergeContactTableViewController>();
         m->init();
+        delegate.theMergeViewController = m; // the preview merges through it
         return m;
     }();
     return *merge;
@@ -201,7 +202,7 @@ void BM_PreviewGroupOfThree(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<ABRecordID> group = ids;
         engine.doActualCleanMergeWorkForContactInAddressBook(group, engine.addressBook);
-        benchmark::DoNotOptimize(engine.getPersonAtIndex(0));
+        if (!engine.getPersonAtIndex(0)) state.SkipWithError("no proposal was made");
         state.PauseTiming();
         engine.resetMapAtIndex(0);
         state.ResumeTiming();

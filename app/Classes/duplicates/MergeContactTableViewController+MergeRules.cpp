@@ -201,16 +201,23 @@ void appendToNote(const ABRecordRef& target, const std::string& line) {
 ContactMergeRun::ContactMergeRun(ABAddressBookRef book, int mergePolicy, StopToken stopToken)
     : addressBook(std::move(book)), policy(mergePolicy), stop(stopToken) {}
 
+ContactMergeRun::GroupIndex ContactMergeRun::indexGroups(const ABAddressBookRef& addressBook) {
+    GroupIndex index;
+    for (const ABRecordRef& group : ABAddressBookCopyArrayOfAllGroups(addressBook))
+        for (const ABRecordRef& member : ABGroupCopyArrayOfAllMembers(group))
+            index[ABRecordGetRecordID(member)].push_back(group);
+    return index;
+}
+
 const std::vector<ABRecordRef>& ContactMergeRun::groupsOf(ABRecordID person) {
-    if (!indexed_) {
+    if (!shared_ && !indexed_) {
         indexed_ = true;
-        for (const ABRecordRef& group : ABAddressBookCopyArrayOfAllGroups(addressBook))
-            for (const ABRecordRef& member : ABGroupCopyArrayOfAllMembers(group))
-                groups_[ABRecordGetRecordID(member)].push_back(group);
+        groups_ = indexGroups(addressBook);
     }
+    const GroupIndex& index = shared_ ? *shared_ : groups_;
     static const std::vector<ABRecordRef> kNone;
-    auto it = groups_.find(person);
-    return it == groups_.end() ? kNone : it->second;
+    auto it = index.find(person);
+    return it == index.end() ? kNone : it->second;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -102,12 +102,19 @@ public:
     ABAddressBookRef addressBook;
     int policy;      // 0 "Do not merge conflicts", 1 "Merge and save conflicts in Note"
     StopToken stop;
+    using GroupIndex = std::unordered_map<ABRecordID, std::vector<ABRecordRef>>;
     // The groups of the book that hold the person, in the book's order.
     const std::vector<ABRecordRef>& groupsOf(ABRecordID person);
+    // Every person's groups in the book, read once.
+    static GroupIndex indexGroups(const ABAddressBookRef& addressBook);
+    // Reads the groups from an index the caller keeps for the book instead (it must outlive
+    // the run).
+    void useGroupIndex(const GroupIndex* index) { shared_ = index; }
 
 private:
     bool indexed_ = false;
-    std::unordered_map<ABRecordID, std::vector<ABRecordRef>> groups_;
+    GroupIndex groups_;
+    const GroupIndex* shared_ = nullptr;
 };
 
 // The result of one bucket merge.

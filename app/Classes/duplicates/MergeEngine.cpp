@@ -167,7 +167,8 @@ std::vector<ABRecordRef> MergeEngine::getRefArrayFromIdArrayInAddressBook(const 
 bool MergeEngine::mergeContactsInSourceWithLinkedPersonInAddressBookIntoNewPerson(
     const std::vector<DupMember>& members, const ABRecordRef& source, const ABRecordRef& linkedPerson,
     const ABAddressBookRef& addressBook, std::vector<ABRecordRef>& receiving, std::vector<ABRecordID>* merged,
-    const std::function<bool(const ABAddressBookRef&, const ABRecordRef&)>* add) {
+    const std::function<bool(const ABAddressBookRef&, const ABRecordRef&)>* add,
+    const std::unordered_map<ABRecordID, std::vector<ABRecordRef>>* groupsByMember) {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     MergeContactTableViewController* rules = app ? app->theMergeViewController.get() : nullptr;
     if (!rules) return true;
@@ -196,6 +197,7 @@ bool MergeEngine::mergeContactsInSourceWithLinkedPersonInAddressBookIntoNewPerso
     // The preview always keeps conflicts, in the note; its stop token starts now, so a warning
     // heard before the preview does not cut it short.
     ContactMergeRun run(addressBook, 1, rules->memoryWarnings.token());
+    if (groupsByMember) run.useGroupIndex(groupsByMember);
     BucketMergeOutcome outcome = rules->mergeBucketIntoTarget(people, source, target, startFrom, !startFrom, run);
     if (merged)
         for (const ABRecordRef& m : outcome.merged)
@@ -225,6 +227,10 @@ bool MergeEngine::doActualCleanMergeWorkForContactInAddressBook(std::vector<ABRe
             for (const DupMember& m : b->arrayOfDupsInSource) ids.push_back(memberIDOf(m));
 
     // 2. Each merge of the group, as the merge job would make it, into a proposal.
+    if (!groupsIndexed_ && addressBook == this->addressBook) {
+        groupsByMember_ = ContactMergeRun::indexGroups(addressBook);
+        groupsIndexed_ = true;
+    }
     std::vector<MergeProposal> made;
     bool allAdded = true;
     if (!groups.empty()) {
@@ -240,7 +246,7 @@ bool MergeEngine::doActualCleanMergeWorkForContactInAddressBook(std::vector<ABRe
                 const size_t before = proposedMergingContactArray.size();
                 if (!mergeContactsInSourceWithLinkedPersonInAddressBookIntoNewPerson(
                         members, source, target, addressBook, proposedMergingContactArray, &lastMergedIDs_,
-                        &addProposal))
+                        &addProposal, addressBook == this->addressBook ? &groupsByMember_ : nullptr))
                     allAdded = false;
                 if (proposedMergingContactArray.size() > before)
                     made.push_back(MergeProposal{proposedMergingContactArray.back(), targetID});
@@ -317,6 +323,8 @@ void MergeEngine::resetEngine() {
     manualMergedContactsSet.clear();
     resetAllDupMap();
     ABAddressBookRevert(addressBook);
+    groupsByMember_.clear();
+    groupsIndexed_ = false;
 }
 
 bool MergeEngine::commitIntoAddressBook(const ABAddressBookRef& sharedAddressBook) {

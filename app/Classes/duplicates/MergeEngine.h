@@ -12,6 +12,7 @@
 // its map entry in the same step.
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 #include "Classes/duplicates/DupWrapper.h"
@@ -85,7 +86,8 @@ public:
         const std::vector<DupMember>& members, const ABRecordRef& source, const ABRecordRef& linkedPerson,
         const ABAddressBookRef& addressBook, std::vector<ABRecordRef>& receiving,
         std::vector<ABRecordID>* merged = nullptr,
-        const std::function<bool(const ABAddressBookRef&, const ABRecordRef&)>* add = nullptr);
+        const std::function<bool(const ABAddressBookRef&, const ABRecordRef&)>* add = nullptr,
+        const std::unordered_map<ABRecordID, std::vector<ABRecordRef>>* groupsByMember = nullptr);
     // Their records, in order; ids without a contact are left out.
     static std::vector<ABRecordRef> getRefArrayFromIdArrayInAddressBook(const std::vector<ABRecordID>& ids,
                                                                         const ABAddressBookRef& addressBook);
@@ -122,4 +124,8 @@ public:
 private:
     void dropProposals(MergeMapEntry& entry);
     std::vector<ABRecordID> lastMergedIDs_;
+    // The groups of each person of the engine's handle: read at the first preview, so that
+    // each preview costs time in its group's size; read again after a revert.
+    std::unordered_map<ABRecordID, std::vector<ABRecordRef>> groupsByMember_;
+    bool groupsIndexed_ = false;
 };
