@@ -59,7 +59,10 @@ std::string InfoTableViewController::recommendationText() {
 }
 
 std::string InfoTableViewController::recommendationMailLink() {
-    const std::string title = productTitle() + kVersionText;
+    return recommendationMailLinkWithTitle(productTitle() + kVersionText);
+}
+
+std::string InfoTableViewController::recommendationMailLinkWithTitle(const std::string& title) {
     const std::string body = NSLocalizedString("Check out this application.") + supportLine() + AppIdentity::kStorePageAddress;
     return "mailto:?cc=" + escaped(AppIdentity::kSupportAddress) + "&subject=" + escaped(title) + "&body=" + escaped(body);
 }

@@ -34,6 +34,8 @@ public:
     // The share sheet's text, and the mail link offered instead on systems without a share sheet.
     static std::string recommendationText();
     static std::string recommendationMailLink();
+    // The same link with another title.
+    static std::string recommendationMailLinkWithTitle(const std::string& title);
 
     void viewOtherApps();
     void sendEmail();
