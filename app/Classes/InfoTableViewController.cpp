@@ -71,9 +71,11 @@ std::string InfoTableViewController::recommendationMailLinkWithTitle(const std::
 // Actions
 
 void InfoTableViewController::viewOtherApps() {
+    UINavigationController* nav = navigationController();
+    if (!nav) return;
     auto others = std::make_shared<OtherAppsTableViewController>();
     others->initWithStyle(UITableViewStyleGrouped);
-    navigationController()->pushViewControllerAnimated(others, true);
+    nav->pushViewControllerAnimated(others, true);
 }
 
 void InfoTableViewController::sendEmail() {
@@ -97,7 +99,7 @@ void InfoTableViewController::sendEmailToFriend() {
         {recommendationText(), UIImage::imageNamed("Icon-72@2x.png")});
     sheet->excludedActivityTypes = {UIActivityTypePostToWeibo, UIActivityTypeCopyToPasteboard};
     sheet->completionHandler = [](const std::optional<std::string>&, bool) {};
-    if (isTablet()) {
+    if (isTablet() && navigationController()) {
         if (popOver && popOver->isPopoverVisible()) popOver->dismissPopoverAnimated(false);
         popOver = UIPopoverController::withContentViewController(sheet);
         const Ref<UINavigationBar>& bar = navigationController()->navigationBar();
@@ -145,7 +147,7 @@ void InfoTableViewController::displayComposerSheetAndCcReceipientsAndBccRecipien
             picker->addAttachmentDataMimeTypeFileName(entry.data, "application/vcf", entry.fileName);
     picker->setMessageBodyIsHTML(bodyText.value_or("") + "\n\n" + signature.value_or(""), false);
     if (subject) picker->setSubject(*subject);
-    navigationController()->presentViewControllerAnimatedCompletion(picker, true);
+    presentComposer(picker);
 }
 
 void InfoTableViewController::displayComposerSheetAndCcReceipientsAndBccRecipients(
@@ -154,7 +156,12 @@ void InfoTableViewController::displayComposerSheetAndCcReceipientsAndBccRecipien
     const std::optional<std::vector<std::string>>& bccRecipients) {
     Ref<MFMailComposeViewController> picker = composerWithRecipients(toRecipients, ccRecipients, bccRecipients);
     if (!picker) return;
-    navigationController()->presentViewControllerAnimatedCompletion(picker, true);
+    presentComposer(picker);
+}
+
+void InfoTableViewController::presentComposer(const Ref<MFMailComposeViewController>& picker) {
+    UIViewController* presenter = navigationController();
+    (presenter ? presenter : this)->presentViewControllerAnimatedCompletion(picker, true);
 }
 
 void InfoTableViewController::mailComposeControllerDidFinishWithResultError(MFMailComposeViewController& controller,

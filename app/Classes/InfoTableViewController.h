@@ -72,4 +72,6 @@ private:
     Ref<MFMailComposeViewController> composerWithRecipients(const std::optional<std::vector<std::string>>& toRecipients,
                                                             const std::optional<std::vector<std::string>>& ccRecipients,
                                                             const std::optional<std::vector<std::string>>& bccRecipients);
+    // Modally from the tab's navigation controller, animated.
+    void presentComposer(const Ref<MFMailComposeViewController>& picker);
 };
