@@ -108,7 +108,6 @@ void UITableViewCell::layoutSubviews() {
     CGRect b = bounds();
     CGFloat left = 0, right = b.size.width;
     if (editing_ && editingStyle_ != UITableViewCellEditingStyleNone && shouldIndentWhileEditing) left += 32;
-    left += CGFloat(indentationLevel) * indentationWidth;
     if (auto v = currentAccessoryView()) {
         CGSize s = v->frame().size;
         right -= s.width + 10;
@@ -119,8 +118,10 @@ void UITableViewCell::layoutSubviews() {
     if (showingDeleteConfirmation_) right -= 64;
     contentView_->setFrame(CGRectMake(left, 0, std::max<CGFloat>(0, right - left), b.size.height));
 
+    // Indentation moves the image and the texts, not the content view.
     CGRect c = contentView_->bounds();
-    CGFloat x = 10;
+    const CGFloat indent = CGFloat(indentationLevel) * indentationWidth;
+    CGFloat x = indent + 10;
     if (imageView_ && imageView_->image()) {
         // The image at its own size, shrunk to the row's height when it is taller, and centred
         // in the row's height.
@@ -128,8 +129,8 @@ void UITableViewCell::layoutSubviews() {
         const CGFloat scale = natural.height > c.size.height && natural.height > 0 ? c.size.height / natural.height : 1;
         CGFloat iw = natural.width * scale, ih = natural.height * scale;
         if (iw <= 0 || ih <= 0) iw = ih = c.size.height;
-        imageView_->setFrame(CGRectMake(0, std::round((c.size.height - ih) / 2), iw, ih));
-        x = iw + 10;
+        imageView_->setFrame(CGRectMake(indent, std::round((c.size.height - ih) / 2), iw, ih));
+        x = indent + iw + 10;
     }
     CGFloat w = std::max<CGFloat>(0, c.size.width - x - 10);
     CGFloat h = c.size.height;

@@ -12,17 +12,21 @@
 // image) is drawn. While `editing` nothing is drawn. The check buttons keep
 // QuillbookAppDelegate's selectedContacts (record ids) and selectedEvents (events).
 #include <string>
+#include <vector>
 #include "Classes/ContactWrapper.h"
+#include "Classes/MyUtilities.h"
 #include "foundation/NSDate.h"
 #include "foundation/Ref.h"
+#include "messageui/MFMailComposeViewController.h"
 #include "uikit/UIActionSheet.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIColor.h"
 #include "uikit/UIView.h"
 
 class EKEvent;
+struct EmailOptionResult;
 
-class ViewForCell : public UIView, public UIActionSheetDelegate {
+class ViewForCell : public UIView, public UIActionSheetDelegate, public MFMailComposeViewControllerDelegate {
 public:
     // Opaque, white, content mode left; makes the five buttons (none is added to the view).
     explicit ViewForCell(CGRect frame = CGRectZero);
@@ -60,13 +64,63 @@ public:
 
     // Button actions.
     void selectGroupAction();
-    // The group option screens are not part of the application yet: these do nothing visible.
+    // "Email": the group's "Email Options" sheet, in a navigation controller of its own,
+    // presented by the Groups tab's navigation controller.
     void sendEmailAction();
+    // The text-message sheet is not part of the application yet: this does nothing visible.
     void sendSMSAction();
+
     void selectContactAction();
     void selectEventAction();
     // Lays out the event check button for eventSelected and asks for a redraw.
     void setSelectEventButtonImage();
+
+    // ---- The group mail's last steps (ViewForCell+Mail.cpp; the e-mail options sheet hands
+    // its result here) ----
+
+    // A recipient string taken apart (MyUtilities::splitURLstring), then the composer step.
+    void prepareToLaunchMailComposerAndSignature(const std::optional<std::string>& URLstring,
+                                                 const std::optional<std::string>& signature);
+    // The composer step: on a platform without the composer the lists go, as a percent-encoded
+    // mail link, to the application's URL opener; a device that cannot send mail shows
+    // nothing; otherwise the vCard attachments (when sendVcard) are read back and the composer
+    // is shown.
+    void prepareToLaunchMailComposerWithRecipientsAndSignature(const MailRecipients& recipients,
+                                                               const std::optional<std::string>& signature);
+    // Makes the composer (this view its delegate), sets each non-empty list, attaches the
+    // entries as "application/vcf" when sendVcard (one file: under "vCard.vcf"), sets the body
+    // (body text, two line breaks, signature) only with a signature, presents it from the
+    // Groups tab's navigation controller and clears sendVcard.
+    void displayComposerSheetAndCcReceipientsAndBccRecipientsAndAttachementAndBodyTextAndSignature(
+        const std::vector<std::string>& to, const std::vector<std::string>& cc,
+        const std::vector<std::string>& bcc, const std::optional<std::vector<MailAttachmentEntry>>& attachments,
+        const std::optional<std::string>& bodyText, const std::optional<std::string>& signature);
+    // The composer alone with the three lists, presented the same way.
+    void displayComposerSheetAndCcReceipientsAndBccRecipients(const std::vector<std::string>& to,
+                                                              const std::vector<std::string>& cc,
+                                                              const std::vector<std::string>& bcc);
+    // Dismisses the composer, whatever the result.
+    void mailComposeControllerDidFinishWithResultError(MFMailComposeViewController& controller,
+                                                       MFMailComposeResult result, const NSError* error) override;
+    // No screen uses these. The group mail straight from the row: the recipients of the row's
+    // group for the e-mail property with the link and label, then the composer step without a
+    // signature; the common warning when the group is gone.
+    void getUrlStringAndLaunchMailComposerEmailLable(const std::string& link, const std::string& label);
+    // Button 0: To with the localized "All", 1: To with the home label, 2: To with the work
+    // label, 3: Bcc with "All"; any other button nothing. No action sheet names the row.
+    void actionSheetClickedButtonAtIndex(UIActionSheet& actionSheet, long buttonIndex) override;
+    // The options sheet's worker on the row view: the recipients are built on a thread of
+    // their own (the activity overlay shows meanwhile); action hides the overlay and goes
+    // straight to the composer step.
+    void completeEmailSendingAndLabelAndSignature(const std::optional<std::string>& link,
+                                                  const std::optional<std::string>& label,
+                                                  const std::optional<std::string>& signature);
+    static EmailOptionResult performAction(const std::optional<std::string>& link,
+                                           const std::optional<std::string>& labelString,
+                                           const std::optional<std::string>& theSignature, ABRecordID groupId);
+    void action(const EmailOptionResult& result);
+    // Writes "testMailComposer called" to the log.
+    void testMailComposer();
 
     // The texts the row draws (name and groups line, or the event's date and calendar), as
     // automation reads the row; empty while editing.
@@ -85,4 +139,6 @@ private:
 
     Ref<ContactWrapper> theContactWrapper_;
     bool highlighted_ = false;
+    // Holds the row while its composer is open (the composer's delegate is not owned).
+    Ref<ViewForCell> whileComposing_;
 };
