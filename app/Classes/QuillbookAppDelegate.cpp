@@ -1,5 +1,7 @@
 #include "Classes/QuillbookAppDelegate.h"
 
+#include <mutex>
+
 #include "Classes/InfoTableViewController.h"
 #include "Classes/MyUtilities.h"
 #include "Classes/SettingsFile.h"
@@ -12,6 +14,7 @@
 #include "Classes/events/AllMyEventViewController.h"
 #include "Classes/events/MyEventCalendarTableViewController.h"
 #include "eventkit/EKEventStore.h"
+#include "foundation/Device.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSFileManager.h"
@@ -280,9 +283,16 @@ bool QuillbookAppDelegate::peoplePickerNavigationControllerShouldContinueAfterSe
 // Event stores and folders
 
 Ref<EKEventStore> QuillbookAppDelegate::sharedEventStoreForEvent() {
-    static dispatch_once_t once;
+    // Once per device: a process that moves to another device folder (tests do) gets a store
+    // of that device, not one still reading the first device's calendars.
+    static std::mutex lock;
     static Ref<EKEventStore> store;
-    dispatch_once(&once, [] { store = EKEventStore::make(); });
+    static std::string storeFolder;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!store || storeFolder != Device::current().folder()) {
+        store = EKEventStore::make();
+        storeFolder = Device::current().folder();
+    }
     return store;
 }
 
