@@ -107,7 +107,9 @@ void UITableViewCell::layoutSubviews() {
     CGRect b = bounds();
     CGFloat left = 0, right = b.size.width;
     if (editing_ && editingStyle_ != UITableViewCellEditingStyleNone && shouldIndentWhileEditing) left += 32;
-    left += CGFloat(indentationLevel) * indentationWidth;
+    // Indentation moves the texts and the image, not the content view (and what the owner put
+    // into it).
+    const CGFloat indent = CGFloat(indentationLevel) * indentationWidth;
     if (auto v = currentAccessoryView()) {
         CGSize s = v->frame().size;
         right -= s.width + 10;
@@ -119,10 +121,10 @@ void UITableViewCell::layoutSubviews() {
     contentView_->setFrame(CGRectMake(left, 0, std::max<CGFloat>(0, right - left), b.size.height));
 
     CGRect c = contentView_->bounds();
-    CGFloat x = 10;
+    CGFloat x = indent + 10;
     if (imageView_ && imageView_->image()) {
-        imageView_->setFrame(CGRectMake(0, 0, c.size.height, c.size.height));
-        x = c.size.height + 10;
+        imageView_->setFrame(CGRectMake(indent, 0, c.size.height, c.size.height));
+        x = indent + c.size.height + 10;
     }
     CGFloat w = std::max<CGFloat>(0, c.size.width - x - 10);
     CGFloat h = c.size.height;

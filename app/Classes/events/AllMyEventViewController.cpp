@@ -251,10 +251,18 @@ Ref<UITableViewCell> AllMyEventViewController::tableViewCellForRowAtIndexPath(UI
         rowView->eventSelected = app && app->selectedEvents.contains(*event);
         rowView->setSelectEventButtonImage();
     }
-    cell->indentationLevel = isTablet() ? 30 : 14;
+    cell->indentationLevel = tableViewIndentationLevelForRowAtIndexPath(table, indexPath);
     cell->textLabel()->setText(event->title.empty() ? NSLocalizedString("New Event") : event->title);
     cell->detailTextLabel()->setText(detailTextForEvent(*event));
+    // The row view covers the content view: the indented texts go over it, to its right.
+    cell->contentView()->bringSubviewToFront(cell->textLabel().get());
+    cell->contentView()->bringSubviewToFront(cell->detailTextLabel().get());
     return cell;
+}
+
+long AllMyEventViewController::tableViewIndentationLevelForRowAtIndexPath(UITableView&, NSIndexPath) {
+    // The row view draws the date, the calendar and the check button at the left.
+    return isTablet() ? 30 : 14;
 }
 
 void AllMyEventViewController::tableViewDidSelectRowAtIndexPath(UITableView& table, NSIndexPath indexPath) {

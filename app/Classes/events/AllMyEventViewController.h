@@ -84,6 +84,8 @@ public:
     long tableViewNumberOfRowsInSection(UITableView& tableView, long section) override;
     Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
     void tableViewDidSelectRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
+    // 30 on tablets, 14 on phones: the texts start right of the row view's date.
+    long tableViewIndentationLevelForRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
     // The detail text of a row: the time until the start, then the location.
     std::string detailTextForEvent(const EKEvent& event) const;
 
