@@ -71,11 +71,12 @@ void AllMyEventViewController::viewDidLoad() {
     observeStore();
     // 2. Navigation bar.
     navigationItem()->setRightBarButtonItem(UIBarButtonItem::itemWithBarButtonSystemItem(
-        UIBarButtonSystemItemAction, [self](UIBarButtonItem*) { self->action(); }, this));
+        UIBarButtonSystemItemAction, [self](UIBarButtonItem* b) { self->action(b); }, this));
     navigationItem()->setLeftBarButtonItem(UIBarButtonItem::itemWithTitle(
         NSLocalizedString("Filter"), UIBarButtonItemStylePlain, [self](UIBarButtonItem*) { self->filterAction(); }, this));
     // 3. The jobs' progress.
     BV_ReminderTabs::addProgressDisplay(*tableView(), progressBar, progressLabel);
+    placeProgressDisplay();
     progressShowing = false;
     // 4. Tool bar.
     createToolbarItems(true);
@@ -174,7 +175,9 @@ void AllMyEventViewController::viewWillAppear(bool animated) {
 
 void AllMyEventViewController::viewDidAppear(bool animated) {
     UITableViewController::viewDidAppear(animated);
-    // A waiting copy or move would run here; the bulk tools do not exist yet.
+    // A copy or move confirmed on the set-up screen starts now.
+    if (shouldRemove && styleAlertForEventConfirmation)
+        actionSheetClickedButtonAtIndex(styleAlertForEventConfirmation.get(), 10);
     if (UINavigationController* nav = navigationController()) nav->setToolbarHiddenAnimated(false, false);
     if (shouldReloadData) {
         tableView()->reloadData();
@@ -379,13 +382,6 @@ void AllMyEventViewController::helpAction() {
     MyUtilities::loadHelpViewControllerForTypeOfHelp(*this, "almanacPackHelp");
 }
 
-void AllMyEventViewController::action() {
-    // The tools sheet belongs to the bulk tools, which are not part of the application yet;
-    // the access check runs as it will for them.
-    checkAccessForButtons();
-}
-
-void AllMyEventViewController::actionSheetClickedButtonAtIndex(UIActionSheet&, long) {}
 
 // ---------------------------------------------------------------------------------------------
 // Search

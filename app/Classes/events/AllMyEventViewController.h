@@ -96,8 +96,25 @@ public:
                                                   EKEventViewAction action) override;
     void filterAction();
     void helpAction();
-    // The navigation bar's Action button: the tools sheet of the bulk tools, not built yet.
+    // ---- The bulk tools (AllMyEventViewController+Tools.cpp) ----
+
+    // The navigation bar's Action button: the access check, a re-read in the chosen order, and
+    // the tools sheet.
+    void action(UIBarButtonItem* sender);
+    // The dispatcher of the tools sheet and the span sheet. Also entered with the span sheet and
+    // index 10 (start the job with the span as it stands) and, with no sheet, by the copy and
+    // move set-up screen: 0 copy, 2 move, 6 cancelled.
+    void actionSheetClickedButtonAtIndex(UIActionSheet* actionSheet, long buttonIndex);
+    // The job's thread: copy, move or delete, then the end on the main thread.
+    void performAction();
+    void moveEvents();
+    void deleteSelectedEvents();
+    // Main thread: the bar at floatProgressView and the label with its whole percent.
+    void updateProgressView();
+    // Main thread: the end of the job.
     void action();
+    // The tools sheet last shown.
+    Ref<UIActionSheet> toolsSheet;
 
     void searchBarTextDidBeginEditing(UISearchBar& searchBar) override;
     void searchBarTextDidChange(UISearchBar& searchBar, const std::string& searchText) override;
@@ -110,7 +127,9 @@ public:
                                                                  const std::string& searchString) override;
     bool searchDisplayControllerShouldReloadTableForSearchScope(UISearchDisplayController& controller,
                                                                 long searchOption) override;
-    void actionSheetClickedButtonAtIndex(UIActionSheet& actionSheet, long buttonIndex) override;
+    void actionSheetClickedButtonAtIndex(UIActionSheet& actionSheet, long buttonIndex) override {
+        actionSheetClickedButtonAtIndex(&actionSheet, buttonIndex);
+    }
 
     // Operations no control reaches.
     void editEvent() {}
@@ -168,6 +187,15 @@ private:
     void warnAndRequestAccess(bool rememberDefaultCalendar);
     void observeStore();
     bool isResultsTable(const UITableView& tableView);
+    // The bulk tools' job: what it works on, fixed on the main thread when it starts, and what
+    // it hands back to the main thread at its end.
+    struct ToolsJob;
+    std::shared_ptr<ToolsJob> job_;
+    void startJob();
+    void placeProgressDisplay();
+    void openSetUpScreen(bool copy);
+    void openSingleEventTool(bool recurrence);
+    void datesIntoCalendar();
     std::string selectedScopeTitle() const;
     const EKEventStore* observedStore_ = nullptr;
     bool observingAny_ = false;
