@@ -258,9 +258,15 @@ TEST_F(EventBulkToolsTest, DatesIntoCalendarWithoutContactsAccess) {
     // The contacts tab still opens on the new shared handle once access is given.
     Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
     EXPECT_TRUE(app_->addressBook);
-    ASSERT_TRUE(UIAutomation::tapTab("Contacts"));
+    ABAddressBookRef book = ABAddressBookCreateWithOptions(nullptr, nullptr);
+    ABRecordRef p = ABPersonCreate();
+    ABRecordSetValue(p, kABPersonFirstNameProperty, std::string("Anna"));
+    ABAddressBookAddRecord(book, p);
+    ASSERT_TRUE(ABAddressBookSave(book));
+    ASSERT_TRUE(UIAutomation::tapTab("All Contacts"));
     settle();
-    EXPECT_TRUE(app_->myAllContactsController->isViewLoaded());
+    EXPECT_TRUE(runMainLoopUntil([] { return UIAutomation::screenText().find("Anna") != std::string::npos; }, 10))
+        << UIAutomation::screenText();
 }
 
 // ---- Mended ----
@@ -273,11 +279,15 @@ TEST_F(EventBulkToolsTest, SelectAllOverASeriesCopiedWithTheFutureSpanMakesOneSe
     list.selectAllAction();
     list.eventSpanOption = EKSpanFutureEvents; // as a delete answered with "All Future Events" left it
     byOffset("Copy/Paste", false, 1);
-    auto choir = stored("Choir");
-    EXPECT_EQ(choir.size(), 10u); // the old series and one new series of five
-    size_t wednesdays = 0;
-    for (const auto& e : choir) wednesdays += e->startDate > at(2026, 3, 11) && NSCalendar::currentCalendar()->componentsFromDate(NSCalendarUnitWeekday, e->startDate).weekday == 4;
-    EXPECT_EQ(wednesdays, 5u);
+    // The old series and one new series from 11 March, ending where the old rule ends.
+    std::vector<Ref<EKEvent>> copies;
+    for (const auto& e : stored("Choir"))
+        if (NSCalendar::currentCalendar()->componentsFromDate(NSCalendarUnitWeekday, e->startDate).weekday == 4)
+            copies.push_back(e);
+    EXPECT_EQ(stored("Choir").size(), 9u);
+    ASSERT_EQ(starts(copies), (std::vector<NSDate>{at(2026, 3, 11, 19), at(2026, 3, 18, 19), at(2026, 3, 25, 19),
+                                                   at(2026, 4, 1, 19)}));
+    for (const auto& e : copies) EXPECT_EQ(e->eventIdentifier(), copies[0]->eventIdentifier());
 }
 
 TEST_F(EventBulkToolsTest, AMoveOfThreeOccurrencesWithTheFutureSpanMovesTheSeriesOnce) {

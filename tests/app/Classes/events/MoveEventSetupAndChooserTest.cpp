@@ -165,15 +165,14 @@ TEST_F(CalendarChooserTest, TheGrantListsOnlyWritableCalendars) {
     addReadOnlyCalendar("Holidays");
     openList();
     Device::current().setAccessStatus("calendars", AccessStatus::NotDetermined);
+    // The platform's prompt is answered with its "OK".
+    Device::current().setPromptPresenter([](const std::string&, const std::string&, const std::vector<std::string>&,
+                                            std::function<void(int)> done) { done(1); });
     auto c = chooser();
-    // The warning, then the platform's prompt, both answered with OK.
-    for (int i = 0; i < 2; ++i) {
-        runMainLoopUntil([] { return UIAutomation::screenText().find("OK") != std::string::npos; }, 5);
-        EXPECT_TRUE(UIAutomation::chooseAlertButton("OK"));
-        settle();
-    }
+    EXPECT_TRUE(UIAutomation::chooseAlertButton("OK")); // the warning
     runMainLoopUntil([&] { return !c->calendarArray.empty(); }, 5);
     EXPECT_EQ(rows(*c), (std::vector<std::string>{"Do not change calendar *", "Calendar"}));
+    Device::current().setPromptPresenter(nullptr);
 }
 
 TEST_F(CalendarChooserTest, TheReminderModeShowsRowsWithoutTexts) {
