@@ -223,6 +223,8 @@ void ViewForCell::selectEventAction() {
 }
 
 void ViewForCell::setSelectEventButtonImage() {
+    // The check button is in place before the first drawing, so a touch finds it at once.
+    if (typeOfCell == 6) placeButtonsForKind();
     layoutEventCheckButton();
     setNeedsDisplay();
 }
