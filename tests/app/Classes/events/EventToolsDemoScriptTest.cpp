@@ -76,4 +76,55 @@ TEST_F(EventToolsDemoScriptTest, CopyDeleteAndMoveHoldAfterARelaunch) {
     ASSERT_EQ(runScript("again.txt", again, false), 0);
 }
 
+// The repeat editor from the tools sheet: a weekly rule every two weeks on Monday and Thursday,
+// five times, given to a single demo event; after a relaunch the editor reads it back.
+TEST_F(EventToolsDemoScriptTest, CustomRecurrenceFromTheToolsSheetHoldsAfterARelaunch) {
+    const std::string give =
+        "alert \"OK\"\n"
+        "grant calendars\n"
+        "tab \"Events\"\n"
+        "expect \"0.4 2026-03-06 14:30 | Work | select event | 1:1 with Mia\"\n"
+        "tap \"select event\" 0 4\n"
+        "tap \"Action\"\n"
+        "alert \"Custom Recurrence\"\n"
+        "row 0 0\n"
+        "picker 0 1\n"
+        "back\n"
+        "row 1 0\n"
+        "type \"2\"\n"
+        "back\n"
+        "row 1 1\n"
+        "row 0 1\n"
+        "row 0 4\n"
+        "back\n"
+        "row 2 0\n"
+        "row 1 0\n"
+        "row 1 0\n"
+        "type \"5\"\n"
+        "back\n"
+        "back\n"
+        "tap \"Done\"\n"
+        "alert \"Change\"\n"
+        "wait\n"
+        // Every second week from the start's week: the first Monday is 16 March.
+        "expect \"0.4 2026-03-16 14:30 | Work | select event | 1:1 with Mia\"\n"
+        "expect \"0.5 2026-03-19 14:30 | Work | select event | 1:1 with Mia\"\n"
+        "quit\n";
+    ASSERT_EQ(runScript("give.txt", give, true), 0);
+
+    const std::string again =
+        "alert \"OK\"\n"
+        "tab \"Events\"\n"
+        "tap \"select event\" 0 4\n"
+        "tap \"Action\"\n"
+        "alert \"Custom Recurrence\"\n"
+        "expect \"Weekly\"\n"
+        "expect \"Monday,Thursday\"\n"
+        "expect \"After 5 times\"\n"
+        "tap \"Cancel\"\n"
+        "expect \"0.4 2026-03-16 14:30 | Work | select event | 1:1 with Mia\"\n"
+        "quit\n";
+    ASSERT_EQ(runScript("again.txt", again, false), 0);
+}
+
 } // namespace
