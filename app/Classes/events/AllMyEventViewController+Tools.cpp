@@ -300,7 +300,9 @@ void AllMyEventViewController::performAction() {
 
 namespace {
 
+// Posted when the whole percent the label shows changes (at most 101 times a job).
 void postProgress(const std::shared_ptr<AllMyEventViewController>& self, size_t done, size_t total) {
+    if (done > 1 && done < total && (done * 100 / total) == ((done - 1) * 100 / total)) return;
     const float progress = total == 0 ? 1.0f : float(done) / float(total);
     performSelectorOnMainThread([self, progress] {
         self->floatProgressView = progress;
