@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "Classes/MyUtilities.h"
 #include "Classes/QuillbookAppDelegate.h"
+#include "Classes/contacts/EmailOptionTableViewController.h"
 #include "Classes/contacts/GroupTableViewController.h"
 #include "Classes/contacts/allContactsViewController.h"
 #include "eventkit/EKEvent.h"
@@ -245,6 +246,15 @@ void ViewForCell::selectGroupAction() {
     nav->pushViewControllerAnimated(picker, true);
 }
 
-void ViewForCell::sendEmailAction() {}
+void ViewForCell::sendEmailAction() {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    UINavigationController* nav =
+        app && app->theGroupViewController ? app->theGroupViewController->navigationController() : nullptr;
+    if (!nav) return;
+    auto sheet = std::make_shared<EmailOptionTableViewController>();
+    sheet->initWithStyle(UITableViewStyleGrouped);
+    sheet->theViewForCell = std::static_pointer_cast<ViewForCell>(shared_from_this());
+    nav->presentViewControllerAnimatedCompletion(UINavigationController::withRootViewController(sheet), true);
+}
 
 void ViewForCell::sendSMSAction() {}

@@ -13,8 +13,10 @@
 // QuillbookAppDelegate's selectedContacts (record ids) and selectedEvents (events).
 #include <string>
 #include "Classes/ContactWrapper.h"
+#include "Classes/MyUtilities.h"
 #include "foundation/NSDate.h"
 #include "foundation/Ref.h"
+#include "messageui/MFMailComposeViewController.h"
 #include "uikit/UIActionSheet.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIColor.h"
@@ -22,7 +24,7 @@
 
 class EKEvent;
 
-class ViewForCell : public UIView, public UIActionSheetDelegate {
+class ViewForCell : public UIView, public UIActionSheetDelegate, public MFMailComposeViewControllerDelegate {
 public:
     // Opaque, white, content mode left; makes the five buttons (none is added to the view).
     explicit ViewForCell(CGRect frame = CGRectZero);
@@ -60,9 +62,27 @@ public:
 
     // Button actions.
     void selectGroupAction();
-    // The group option screens are not part of the application yet: these do nothing visible.
+    // "Email": the group's "Email Options" sheet, in a navigation controller of its own,
+    // presented by the Groups tab's navigation controller.
     void sendEmailAction();
+    // The text-message sheet is not part of the application yet: this does nothing visible.
     void sendSMSAction();
+
+    // ---- The group mail (ViewForCell+Mail.cpp) ----
+    // A recipient string taken apart (MyUtilities::splitURLstring), then the mail.
+    void prepareToLaunchMailComposerAndSignature(const std::optional<std::string>& URLstring,
+                                                 const std::optional<std::string>& signature);
+    // The mail with these recipients: on a platform without the composer the lists go, as a
+    // percent-encoded mail link, to the application's URL opener; a device that cannot send
+    // mail shows nothing; otherwise the composer opens from the Groups tab.
+    void prepareToLaunchMailComposerWithRecipientsAndSignature(const MailRecipients& recipients,
+                                                               const std::optional<std::string>& signature);
+    // Makes the composer with the lists (each set only when it has an entry) and the
+    // signature as a plain-text body after two line breaks, presents it and clears sendVcard.
+    void displayComposerSheetAndSignature(const MailRecipients& recipients, const std::optional<std::string>& signature);
+    // The composer ended: the Groups tab's navigation controller dismisses it, whatever the result.
+    void mailComposeControllerDidFinishWithResultError(MFMailComposeViewController& controller,
+                                                       MFMailComposeResult result, const NSError* error) override;
     void selectContactAction();
     void selectEventAction();
     // Lays out the event check button for eventSelected and asks for a redraw.
@@ -85,4 +105,6 @@ private:
 
     Ref<ContactWrapper> theContactWrapper_;
     bool highlighted_ = false;
+    // Holds the row while its composer is open (the composer's delegate is not owned).
+    Ref<ViewForCell> whileComposing_;
 };
