@@ -1,16 +1,22 @@
 #pragma once
-// The EventKit benchmark calendar: 10,000 events over 2026 of which every 20th repeats (daily,
-// weekly on two days or weekly), giving about 35,000 occurrences in the year.
+// The generated calendar the event-store benchmarks share: 10,000 events over 2026 in Berlin
+// time, of which every 20th (500) repeats, daily every other day, weekly on two days or weekly
+// without end, giving about 35,000 occurrences in the year. Made once per process in a device
+// folder of its own, which later calls select again.
+#include <map>
+#include <utility>
 #include <string>
 #include "eventkit/EventKit.h"
+#include "foundation/Device.h"
+#include "foundation/NSTimeZone.h"
+
+namespace EventKitBenchmarkStore {
 
 inline NSDate day(int dayOfYear, int hour) {
     // 2026-01-01 00:00 Berlin is 2025-12-31 23:00 UTC.
     return NSDate::dateWithTimeIntervalSinceReferenceDate(788914800.0 + dayOfYear * 86400.0 + hour * 3600.0);
 }
 
-// 10,000 events over 2026 in two calendars; every 20th repeats (daily, weekly on two days or
-// weekly), giving about 35,000 occurrences in the year.
 inline void fill(const Ref<EKEventStore>& store, int events, int repeatEvery) {
     auto cal = store->defaultCalendarForNewEvents();
     for (int i = 0; i < events; ++i) {
@@ -36,3 +42,23 @@ inline void fill(const Ref<EKEventStore>& store, int events, int repeatEvery) {
     }
     store->commit();
 }
+
+// Selects the device holding a calendar of this many events (every 20th repeating), making it
+// on the first call. A benchmark that changes the calendar names a copy of its own.
+inline void useCalendar(int events, const std::string& copy = "") {
+    static std::map<std::pair<int, std::string>, std::string> folders;
+    auto it = folders.find({events, copy});
+    if (it != folders.end()) {
+        Device::useFolder(it->second);
+        return;
+    }
+    Device::useTemporaryFolder();
+    Device::current().setTimeZoneName("Europe/Berlin");
+    NSTimeZone::setDefaultTimeZone(nullptr);
+    Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+    Device::current().setAccessStatus("reminders", AccessStatus::Authorized);
+    fill(EKEventStore::make(), events, 20);
+    folders[{events, copy}] = Device::current().folder();
+}
+
+} // namespace EventKitBenchmarkStore
