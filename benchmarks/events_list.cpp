@@ -22,7 +22,8 @@ struct List {
 };
 
 List& theList() {
-    static List list;
+    // Kept to the end of the process: the screens must not outlive the platform's singletons.
+    static List& list = *new List;
     if (list.controller) return list;
     Device::useTemporaryFolder();
     Device::current().setTimeZoneName("Europe/Berlin");
