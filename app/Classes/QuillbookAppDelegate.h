@@ -14,6 +14,7 @@
 #include <vector>
 #include "Classes/ExternalChangeGate.h"
 #include "Classes/MyUtilities.h"
+#include "Classes/events/EventSelection.h"
 #include "addressbook/AddressBook.h"
 #include "foundation/PlistValue.h"
 #include "foundation/Ref.h"
@@ -117,7 +118,7 @@ public:
     Ref<InfoTableViewController> theInfoViewController;
 
     // --- Selections of the event and reminder tools (changed in place, never replaced) ---
-    std::vector<Ref<EKEvent>> selectedEvents;
+    EventSelection selectedEvents; // told apart by occurrence key
     std::vector<Ref<EKReminder>> selectedReminders;
 
     // --- Event stores the event and reminder screens work on ---

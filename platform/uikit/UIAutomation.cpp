@@ -512,7 +512,7 @@ namespace {
 std::optional<UIAutomationResult> pressBarButtonTitled(const std::string& title) {
     if (auto blocked = blockedByOverlay()) return blocked;
     for (auto& b : visibleBarButtons())
-        if (b.item->displayTitle() == title) return pressBarButton(b, title);
+        if (b.item->displayTitle() == title || b.item->accessibilityLabel == title) return pressBarButton(b, title);
     return std::nullopt;
 }
 } // namespace
@@ -543,6 +543,10 @@ UIAutomationResult UIAutomation::tapButton(const std::string& title) {
         return UIAutomationResult::success();
     }
     if (disabled) return fail("The button \"" + title + "\" is disabled");
+    // The Cancel button of a search bar.
+    if (title == UIKitLocalizedString("Cancel"))
+        for (UISearchBar* bar : visibleOfKind<UISearchBar>())
+            if (bar->showsCancelButton() && touchReaches(bar) && bar->tapCancelButton()) return UIAutomationResult::success();
     if (hiddenButtonTitled(title)) return fail("The button \"" + title + "\" is hidden");
     return fail("There is no button \"" + title + "\"");
 }

@@ -64,6 +64,8 @@ public:
     Ref<UIColor> tintColor;
     UIBarButtonItemAction action;
     const void* target = nullptr;
+    // The name automation finds an image item by (it is not drawn).
+    std::optional<std::string> accessibilityLabel;
 
     std::optional<UIBarButtonSystemItem> systemItem() const { return systemItem_; }
     bool isFlexibleSpace() const { return systemItem_ == UIBarButtonSystemItemFlexibleSpace; }

@@ -201,15 +201,6 @@ std::string ViewForCell::accessibilityText() const {
     return text;
 }
 
-namespace {
-// Puts `item` into `list` once when selected, takes every equal one out when not.
-template <class T> void keepSelection(std::vector<T>& list, const T& item, bool selected) {
-    const bool listed = std::find(list.begin(), list.end(), item) != list.end();
-    if (selected && !listed) list.push_back(item);
-    else if (!selected && listed) list.erase(std::remove(list.begin(), list.end(), item), list.end());
-}
-} // namespace
-
 void ViewForCell::selectContactAction() {
     contactSelected = !contactSelected;
     setNeedsDisplay();
@@ -226,10 +217,15 @@ void ViewForCell::selectEventAction() {
     eventSelected = !eventSelected;
     setNeedsDisplay();
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-    if (app && theEvent) keepSelection(app->selectedEvents, theEvent, eventSelected);
+    if (!app || !theEvent) return;
+    // By occurrence: the row's object may be a newer fetch of an event checked earlier.
+    if (eventSelected) app->selectedEvents.add(theEvent);
+    else app->selectedEvents.remove(*theEvent);
 }
 
 void ViewForCell::setSelectEventButtonImage() {
+    // The check button is in place before the first drawing, so a touch finds it at once.
+    if (typeOfCell == 6) placeButtonsForKind();
     layoutEventCheckButton();
     setNeedsDisplay();
 }

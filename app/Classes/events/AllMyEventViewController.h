@@ -1,17 +1,202 @@
 #pragma once
-// The events list tab: lists, filters, searches and changes events in a date range. For now it
-// shows its title and an empty list.
+// The "Events" tab: the events of a date range from every calendar of the shared event store,
+// in title or start-date order, searched by text within a time scope, and checked for the bulk
+// tools. The range is QuillbookAppDelegate's fromDateForEvent/toDateForEvent (edited by the
+// filter screen), the selection is QuillbookAppDelegate's selectedEvents.
+//
+// The list's data (AllMyEventViewController+Model.cpp): the fetch, the two orders and their
+// reversal, the re-read on store changes, the search and Select All. Title order compares with
+// the options case-insensitive, numeric, width-insensitive and forced ordering in the current
+// locale, through collation keys made once per re-read; untitled events sort as the empty text,
+// so they come first in ascending order and last in reversed order.
+//
+// The screen (AllMyEventViewController.cpp): tool bar, search bar and its display controller,
+// rows, the viewer, the editor, Filter and FAQ. Everything runs on the main thread.
+#include <optional>
+#include <string>
+#include <vector>
 #include "Classes/MyUtilities.h"
+#include "eventkit/EKCalendar.h"
+#include "eventkit/EKEvent.h"
+#include "eventkitui/EKEventEditViewController.h"
+#include "eventkitui/EKEventViewController.h"
+#include "foundation/NSDate.h"
 #include "foundation/Ref.h"
+#include "uikit/UIActionSheet.h"
+#include "uikit/UIBarButtonItem.h"
+#include "uikit/UILabel.h"
+#include "uikit/UIProgressView.h"
+#include "uikit/UISearchBar.h"
+#include "uikit/UISearchDisplayController.h"
+#include "uikit/UISegmentedControl.h"
 #include "uikit/UITableViewController.h"
 
-class AllMyEventViewController : public UITableViewController {
+class AllMyEventViewController : public UITableViewController,
+                                 public UIActionSheetDelegate,
+                                 public UISearchDisplayDelegate,
+                                 public UISearchBarDelegate,
+                                 public EKEventEditViewDelegate,
+                                 public EKEventViewDelegate {
 public:
-    // Also fills an absent start or end of the application's events range, in memory only:
-    // from seven days before today, to one month after today.
-    void initWithStyle(UITableViewStyle style) override;
-    // The duplicate-events tab saw the event store change. The list has nothing to refetch yet.
-    void storeChanged(UIViewController* sender) { (void)sender; }
+    // Select All is offered up to this many events.
+    static constexpr size_t kSelectAllLimit = 8000;
 
+    ~AllMyEventViewController() override;
+    // Tab image, titles, the list's utilities and an empty list; fills an absent start or end
+    // of the range in memory: 00:00 seven days ago, 00:00 one month ahead (system time zone).
+    void initWithStyle(UITableViewStyle style) override;
+
+    // ---- The list (AllMyEventViewController+Model.cpp) ----
+
+    // Re-reads eventsArray over the range (a missing end: three months from today either way),
+    // one entry per occurrence, and leaves it in ascending title order. No reload.
+    void retrieveAllEvents();
+    // Set the order and sort; a sender that is the tool bar's button (not null) tapping the
+    // current order again reverses it. Internal callers pass null (the list itself).
+    void sortByDate(UIBarButtonItem* sender);
+    void sortByTitle(UIBarButtonItem* sender);
+    // The event store changed (also sent by the duplicate-events tab): re-reads in the chosen
+    // order and reloads, unless the delete job runs or an address-book job works. The search
+    // results are filtered again from the new list.
+    void storeChanged(UIViewController* sender = nullptr);
+    // Rebuilds filteredListContent: events of the scope whose title, location or notes begins
+    // with the text, ignoring case and diacritics.
+    void filterContentForSearchTextScope(const std::string& searchText, const std::string& scope);
+    bool isEventInSearchScope(const EKEvent& event, const std::string& scope) const;
+    // The Select All toggle: checks every unchecked row, then unchecks every checked one.
+    void selectAllAction(UIBarButtonItem* sender = nullptr);
+
+    // ---- The screen (AllMyEventViewController.cpp) ----
+
+    void viewDidLoad() override;
+    void viewDidUnload() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) override;
+    unsigned supportedInterfaceOrientations() override;
+    // Select All (only when asked), abc, time, Add and FAQ.
+    void createToolbarItems(bool withSelectAll);
+
+    long numberOfSectionsInTableView(UITableView& tableView) override;
+    // The list's own table rebuilds the tool bar first.
+    long tableViewNumberOfRowsInSection(UITableView& tableView, long section) override;
+    Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
+    void tableViewDidSelectRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
+    // 30 on tablets, 14 on phones: the texts start right of the row view's date.
+    long tableViewIndentationLevelForRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
+    // The detail text of a row: the time until the start, then the location.
+    std::string detailTextForEvent(const EKEvent& event) const;
+
+    void addEvent();
+    void eventEditViewControllerDidCompleteWithAction(EKEventEditViewController& controller,
+                                                      EKEventEditViewAction action) override;
+    void eventViewControllerDidCompleteWithAction(EKEventViewController& controller,
+                                                  EKEventViewAction action) override;
+    void filterAction();
+    void helpAction();
+    // ---- The bulk tools (AllMyEventViewController+Tools.cpp) ----
+
+    // The navigation bar's Action button: the access check, a re-read in the chosen order, and
+    // the tools sheet.
+    void action(UIBarButtonItem* sender);
+    // The dispatcher of the tools sheet and the span sheet. Also entered with the span sheet and
+    // index 10 (start the job with the span as it stands) and, with no sheet, by the copy and
+    // move set-up screen: 0 copy, 2 move, 6 cancelled.
+    void actionSheetClickedButtonAtIndex(UIActionSheet* actionSheet, long buttonIndex);
+    // The job's thread: copy, move or delete, then the end on the main thread.
+    void performAction();
+    void moveEvents();
+    void deleteSelectedEvents();
+    // Main thread: the bar at floatProgressView and the label with its whole percent.
+    void updateProgressView();
+    // Main thread: the end of the job.
+    void action();
+    // The tools sheet last shown.
+    Ref<UIActionSheet> toolsSheet;
+
+    void searchBarTextDidBeginEditing(UISearchBar& searchBar) override;
+    void searchBarTextDidChange(UISearchBar& searchBar, const std::string& searchText) override;
+    void searchBarTextDidEndEditing(UISearchBar& searchBar) override;
+    void searchBarSearchButtonClicked(UISearchBar& searchBar) override;
+    void searchBarCancelButtonClicked(UISearchBar& searchBar) override;
+    void searchBarResultsListButtonClicked(UISearchBar& searchBar) override;
+    void searchBarSelectedScopeButtonIndexDidChange(UISearchBar& searchBar, long selectedScope) override;
+    bool searchDisplayControllerShouldReloadTableForSearchString(UISearchDisplayController& controller,
+                                                                 const std::string& searchString) override;
+    bool searchDisplayControllerShouldReloadTableForSearchScope(UISearchDisplayController& controller,
+                                                                long searchOption) override;
+    void actionSheetClickedButtonAtIndex(UIActionSheet& actionSheet, long buttonIndex) override {
+        actionSheetClickedButtonAtIndex(&actionSheet, buttonIndex);
+    }
+
+    // Operations no control reaches.
+    void editEvent() {}
+    void doActualMove() {}
+    void segmentAction(UISegmentedControl& control);
+    void cutSelectEvents();
+    void pasteSelectEvents();
+    void duplicateSelectedEvents();
+
+    // The scope titles, localized, in the bar's order.
+    static std::vector<std::string> scopeTitles();
+
+    std::vector<Ref<EKEvent>> eventsArray;
     Ref<MyUtilities> theUtilities;
+    int typeOfWork = 0;
+    Ref<UIProgressView> progressBar;
+    float floatProgressView = 0;
+    Ref<UILabel> progressLabel;
+    bool progressShowing = false;
+    bool shouldRemove = false;
+    int movingTimeInterval = 0;
+    Ref<EKCalendar> destineCalendar;
+    int typeOfSort = 0; // 0 by start date, 1 by title
+    bool selectAll = false;
+    Ref<UIActionSheet> styleAlertForEventConfirmation;
+    EKSpan eventSpanOption = EKSpanThisEvent;
+    bool reverseSorting = false;
+    std::vector<Ref<EKEvent>> filteredListContent;
+    std::optional<std::string> savedSearchTerm;
+    long savedScopeButtonIndex = 0;
+    bool searchWasActive = false;
+    Ref<UISearchBar> theSearchBar;
+    Ref<UISearchDisplayController> searchController;
+    Ref<EKCalendar> defaultCalendar;
+    bool isRemovingNow = false;
+    bool shouldReloadData = false;
+    bool shouldMoveToDate = false;
+    std::optional<NSDate> moveToEventStartDate;
+
+    // The two-segment "Title"/"Time" control made at load and placed nowhere.
+    Ref<UISegmentedControl> segmentedControl;
+    // The last event viewer a row tap opened (for tests and the tablet's dismissal).
+    WeakRef<EKEventViewController> shownViewer;
+
+private:
+    // Sorts by the current order and direction (two or more events only).
+    void sortEventsByTitle(bool reversed);
+    void sortEventsByDate(bool reversed);
+    // Runs the last search again over the current list, when a search is shown.
+    void refilterSearch();
+    // The calendar access check of Filter and the tools button: YES when access is granted.
+    bool checkAccessForButtons();
+    // The warning and the access request; a grant re-reads (main queue), and with the flag
+    // first remembers the store's default calendar.
+    void warnAndRequestAccess(bool rememberDefaultCalendar);
+    void observeStore();
+    bool isResultsTable(const UITableView& tableView);
+    // The bulk tools' job: what it works on, fixed on the main thread when it starts, and what
+    // it hands back to the main thread at its end.
+    struct ToolsJob;
+    std::shared_ptr<ToolsJob> job_;
+    void startJob();
+    void placeProgressDisplay();
+    void openSetUpScreen(bool copy);
+    void openSingleEventTool(bool recurrence);
+    void datesIntoCalendar();
+    std::string selectedScopeTitle() const;
+    const EKEventStore* observedStore_ = nullptr;
+    bool observingAny_ = false;
 };

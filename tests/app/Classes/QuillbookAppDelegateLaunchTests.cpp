@@ -271,11 +271,14 @@ TEST_F(LaunchTest, TheEventsListFillsAnAbsentRangeInMemoryOnly) {
         days.day = c.fromDayOffset;
         NSDateComponents months;
         months.month = c.toMonthOffset;
+        // Defaults start at 00:00 of their day.
         const NSDate expectedFrom =
-            c.fromDayOffset ? *calendar->dateByAddingComponentsToDateOptions(days, NSDate::date()) : stored;
+            c.fromDayOffset ? calendar->startOfDayForDate(*calendar->dateByAddingComponentsToDateOptions(days, NSDate::date()))
+                            : stored;
         ASSERT_TRUE(app.fromDateForEvent && app.toDateForEvent);
         EXPECT_EQ(*app.fromDateForEvent, expectedFrom);
-        EXPECT_EQ(*app.toDateForEvent, *calendar->dateByAddingComponentsToDateOptions(months, NSDate::date()));
+        EXPECT_EQ(*app.toDateForEvent,
+                  calendar->startOfDayForDate(*calendar->dateByAddingComponentsToDateOptions(months, NSDate::date())));
         EXPECT_EQ(mySetupFile().has_value(), !c.file.empty());
         if (mySetupFile()) {
             EXPECT_EQ(mySetupFile()->objectForKey("toDateForEvent"), nullptr);
