@@ -251,3 +251,33 @@ UIResponder* UIView::nextResponder() const {
     if (controllerResponder_) return controllerResponder_;
     return superview_;
 }
+
+namespace {
+struct AnimationState {
+    std::vector<UIView::AnimationRecord> open; // begun, not committed (blocks nest)
+    std::vector<UIView::AnimationRecord> recorded;
+};
+AnimationState& animationState() {
+    static AnimationState s;
+    return s;
+}
+} // namespace
+
+void UIView::beginAnimationsContext(const std::optional<std::string>& animationID, void*) {
+    animationState().open.push_back(AnimationRecord{animationID, 0.2});
+}
+
+void UIView::setAnimationDuration(double duration) {
+    if (!animationState().open.empty()) animationState().open.back().duration = duration;
+}
+
+void UIView::commitAnimations() {
+    auto& s = animationState();
+    if (s.open.empty()) return;
+    s.recorded.push_back(s.open.back());
+    s.open.pop_back();
+}
+
+const std::vector<UIView::AnimationRecord>& UIView::recordedAnimations() { return animationState().recorded; }
+
+void UIView::clearRecordedAnimations() { animationState().recorded.clear(); }

@@ -2,6 +2,7 @@
 // UIView: a rectangle in a tree of views. Views hold state only; the renderer paints the
 // built-in kinds from that state and then calls drawRect with the current context set.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include "coregraphics/CGAffineTransform.h"
@@ -69,6 +70,19 @@ public:
     // The window this view is in, or nullptr.
     virtual UIWindow* window() const;
     Ref<UIView> self() { return shared_from_this(); }
+
+    // Animation blocks: changes made between begin and commit apply at once (nothing here
+    // draws frames in between); each committed block is recorded with its name and duration.
+    // Main thread only.
+    static void beginAnimationsContext(const std::optional<std::string>& animationID, void* context);
+    static void setAnimationDuration(double duration);
+    static void commitAnimations();
+    struct AnimationRecord {
+        std::optional<std::string> name;
+        double duration = 0.2;
+    };
+    static const std::vector<AnimationRecord>& recordedAnimations();
+    static void clearRecordedAnimations();
 
     // Makes the first responder give up the keyboard when it is this view or inside it; with
     // force it goes even if its delegate objects. False when it stayed.
