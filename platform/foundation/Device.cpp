@@ -1,8 +1,12 @@
 #include "foundation/Device.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "foundation/NSFileManager.h"
 #include "foundation/NSLog.h"
@@ -20,6 +24,12 @@ const char* const kIdiom = "Idiom"; // "phone" or "tablet"
 const char* const kSystemVersion = "SystemVersion";
 const char* const kMailAccount = "HasMailAccount";
 const char* const kCanSendText = "CanSendText";
+const char* const kMailAccountName = "MailAccountName";
+const char* const kMailAccountAddress = "MailAccountAddress";
+// The sender of a device that names none: under a domain reserved for examples, so a mail
+// that leaves the device by mistake can reach nobody.
+const char* const kDefaultMailName = "Device Owner";
+const char* const kDefaultMailAddress = "owner@device.example";
 const char* const kLanguages = "AppleLanguages";
 const char* const kLocale = "AppleLocale";
 const char* const kTimeZone = "TimeZone";
@@ -133,6 +143,8 @@ void Device::load() {
     systemVersion_ = stringOr(deviceInfo_, kSystemVersion, "6.0");
     mailAccount_ = boolOr(deviceInfo_, kMailAccount, true);
     canSendText_ = boolOr(deviceInfo_, kCanSendText, true);
+    mailName_ = stringOr(deviceInfo_, kMailAccountName, kDefaultMailName);
+    mailAddress_ = stringOr(deviceInfo_, kMailAccountAddress, kDefaultMailAddress);
     applyPreferences();
 
     // A new device (or one whose file was unreadable) gets its description written out, so
@@ -160,6 +172,8 @@ void Device::saveDescription() const {
     info.setObjectForKey(kSystemVersion, systemVersion_);
     info.setObjectForKey(kMailAccount, mailAccount_);
     info.setObjectForKey(kCanSendText, canSendText_);
+    info.setObjectForKey(kMailAccountName, mailName_);
+    info.setObjectForKey(kMailAccountAddress, mailAddress_);
     const_cast<Device*>(this)->deviceInfo_ = info;
     writeDescription(platformDirectory() + "/" + kDeviceFile, info, readOnly_);
 }
@@ -215,6 +229,95 @@ void Device::setCanSendText(bool b) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     canSendText_ = b;
     saveDescription();
+}
+
+std::string Device::mailAccountName() const {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    return mailName_;
+}
+
+std::string Device::mailAccountAddress() const {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    return mailAddress_;
+}
+
+void Device::setMailAccount(const std::string& name, const std::string& address) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    mailName_ = name.empty() ? kDefaultMailName : name;
+    mailAddress_ = address.empty() ? kDefaultMailAddress : address;
+    saveDescription();
+}
+
+namespace {
+std::string outboxFolder(const Device& device, const std::string& subfolder) {
+    std::string dir = device.outboxDirectory();
+    if (!subfolder.empty()) dir += "/" + subfolder;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return dir;
+}
+
+std::string numberedName(const std::string& dir, const std::string& prefix, int n, const std::string& extension) {
+    return dir + "/" + prefix + "-" + std::to_string(n) + extension;
+}
+
+void setWriteError(NSError* error, const std::string& path, int err) {
+    NSErrorSet(error, "NSCocoaErrorDomain", 512, "cannot write " + path + ": " + std::strerror(err));
+}
+} // namespace
+
+std::string Device::freeOutboxPath(const std::string& prefix, const std::string& extension,
+                                   const std::string& subfolder) const {
+    const std::string dir = outboxFolder(*this, subfolder);
+    std::error_code ec;
+    for (int n = 1;; ++n) {
+        std::string path = numberedName(dir, prefix, n, extension);
+        if (!std::filesystem::exists(path, ec)) return path;
+    }
+}
+
+std::optional<std::string> Device::writeNewOutboxFile(const std::string& prefix, const std::string& extension,
+                                                      const std::string& contents, const std::string& subfolder,
+                                                      NSError* error) const {
+    const std::string dir = outboxFolder(*this, subfolder);
+    std::string temp = dir + "/." + prefix + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        setWriteError(error, dir, errno);
+        return std::nullopt;
+    }
+    ::fchmod(fd, 0644);
+    bool ok = true;
+    int err = 0;
+    for (size_t done = 0; ok && done < contents.size();) {
+        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            err = n < 0 ? errno : EIO;
+        } else {
+            done += (size_t)n;
+        }
+    }
+    if (ok && ::fsync(fd) != 0) ok = false, err = errno;
+    if (::close(fd) != 0 && ok) ok = false, err = errno;
+    std::optional<std::string> written;
+    // A hard link never replaces an existing name: a number taken meanwhile is skipped.
+    for (int n = 1; ok && !written; ++n) {
+        const std::string path = numberedName(dir, prefix, n, extension);
+        if (::link(temp.c_str(), path.c_str()) == 0) written = path;
+        else if (errno != EEXIST) ok = false, err = errno;
+    }
+    ::unlink(temp.c_str());
+    if (!written) {
+        setWriteError(error, dir + "/" + prefix + "-N" + extension, err ? err : EIO);
+        return std::nullopt;
+    }
+    if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return written;
 }
 
 void Device::setPreferredLanguages(std::vector<std::string> langs) {

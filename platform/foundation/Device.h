@@ -12,8 +12,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
+#include "foundation/NSError.h"
 #include "foundation/PlistValue.h"
 
 enum class DeviceIdiom { Phone, Tablet };
@@ -59,6 +61,22 @@ public:
     void setHasMailAccount(bool b);
     bool canSendText() const { return canSendText_; }
     void setCanSendText(bool b);
+    // The mail account's sender (Device.plist "MailAccountName" and "MailAccountAddress");
+    // a device that names none sends as "Device Owner" <owner@device.example>.
+    std::string mailAccountName() const;
+    std::string mailAccountAddress() const;
+    void setMailAccount(const std::string& name, const std::string& address);
+
+    // Outbox/[subfolder/]<prefix>-N<extension> with the first N not taken (the folders are made).
+    std::string freeOutboxPath(const std::string& prefix, const std::string& extension = ".txt",
+                               const std::string& subfolder = "") const;
+    // Writes `contents` as a new file at the first free such path, atomically: the bytes go to
+    // a temporary file in the same folder, which is synced and then linked under the free name
+    // (a name another writer took meanwhile is skipped, never replaced). On failure there is
+    // no file and no temporary file, and `error` says why. The path written, or none.
+    std::optional<std::string> writeNewOutboxFile(const std::string& prefix, const std::string& extension,
+                                                  const std::string& contents, const std::string& subfolder = "",
+                                                  NSError* error = nullptr) const;
 
     // Preferences.plist as a whole: the keys above ("AppleLanguages", "AppleLocale",
     // "TimeZone") and whatever else was stored there (NSUserDefaults keeps its values here).
@@ -101,6 +119,8 @@ private:
     std::string timeZone_ = "Europe/Berlin";
     bool mailAccount_ = true;
     bool canSendText_ = true;
+    std::string mailName_;
+    std::string mailAddress_;
     std::atomic<bool> readOnly_{false};
     PlistValue privacy_;
     PromptPresenter presenter_;

@@ -1,6 +1,5 @@
 #include "uikit/UIActivityViewController.h"
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include "foundation/Device.h"
 #include "foundation/NSLog.h"
@@ -64,19 +63,6 @@ std::string UIActivityViewController::sharedText(const std::string& activityType
     return text;
 }
 
-namespace {
-// Outbox/<prefix>-N.txt with the first free N.
-std::string freeOutboxPath(const std::string& prefix) {
-    std::string dir = Device::current().outboxDirectory();
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    for (int n = 1;; ++n) {
-        std::string path = dir + "/" + prefix + "-" + std::to_string(n) + ".txt";
-        if (!std::filesystem::exists(path, ec)) return path;
-    }
-}
-} // namespace
-
 bool UIActivityViewController::chooseActivity(const std::string& title) {
     if (title == UIKitLocalizedString("Cancel")) {
         finish(std::nullopt, false);
@@ -88,7 +74,7 @@ bool UIActivityViewController::chooseActivity(const std::string& title) {
         if (type == UIActivityTypeCopyToPasteboard) {
             UIPasteboard::generalPasteboard().setString(text);
         } else {
-            std::string path = freeOutboxPath(type == UIActivityTypeMail ? "shared-mail" : "shared-message");
+            std::string path = Device::current().freeOutboxPath(type == UIActivityTypeMail ? "shared-mail" : "shared-message");
             std::ofstream out(path, std::ios::binary);
             out << text;
             if (!out) {
