@@ -1,6 +1,5 @@
 #include "messageui/MFMessageComposeViewController.h"
 
-#include <filesystem>
 #include "foundation/Device.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSLog.h"
@@ -12,18 +11,6 @@
 #include "uikit/UIScreen.h"
 #include "uikit/UITextView.h"
 
-namespace {
-// Outbox/<prefix>-N<extension> with the first free N.
-std::string freeOutboxFile(const std::string& prefix, const std::string& extension) {
-    std::string dir = Device::current().outboxDirectory();
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    for (int n = 1;; ++n) {
-        std::string path = dir + "/" + prefix + "-" + std::to_string(n) + extension;
-        if (!std::filesystem::exists(path, ec)) return path;
-    }
-}
-} // namespace
 
 bool MFMessageComposeViewController::canSendText() { return Device::current().canSendText(); }
 
@@ -80,12 +67,13 @@ void MFMessageComposeViewController::send() {
     record.setObjectForKey("body", *body_);
     record.setObjectForKey("attachments", PlistValue::Array{});
     record.setObjectForKey("date", NSDate::date());
-    std::string path = freeOutboxFile("message", ".plist");
     sentPath_.reset();
-    if (Device::current().isReadOnly() || !record.writeToFile(path, true)) {
-        NSLog("The message could not be written to " + path);
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
+    NSError error;
+    std::optional<std::string> path;
+    if (!Device::current().isReadOnly())
+        path = Device::current().writeNewOutboxFile("message", ".plist", record.toData(), "", &error);
+    if (!path) {
+        NSLog("The message could not be written to the outbox: " + error.localizedDescription);
         finish(MessageComposeResultFailed);
         return;
     }
