@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include "foundation/Device.h"
+#include "foundation/NSClassFromString.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSThread.h"
 #include "messageui/MessageUILocalizedString.h"
@@ -13,6 +14,9 @@
 #include "uikit/UITextView.h"
 
 namespace {
+
+// The composer is a class this platform offers (applications ask for it by name).
+[[maybe_unused]] const bool registered = NSRegisterClass("MFMailComposeViewController");
 
 enum Section : long { kFieldsSection, kBodySection, kAttachmentsSection };
 

@@ -12,9 +12,12 @@
 // image) is drawn. While `editing` nothing is drawn. The check buttons keep
 // QuillbookAppDelegate's selectedContacts (record ids) and selectedEvents (events).
 #include <string>
+#include <vector>
 #include "Classes/ContactWrapper.h"
+#include "Classes/MyUtilities.h"
 #include "foundation/NSDate.h"
 #include "foundation/Ref.h"
+#include "messageui/MFMailComposeViewController.h"
 #include "uikit/UIActionSheet.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIColor.h"
@@ -22,7 +25,7 @@
 
 class EKEvent;
 
-class ViewForCell : public UIView, public UIActionSheetDelegate {
+class ViewForCell : public UIView, public UIActionSheetDelegate, public MFMailComposeViewControllerDelegate {
 public:
     // Opaque, white, content mode left; makes the five buttons (none is added to the view).
     explicit ViewForCell(CGRect frame = CGRectZero);
@@ -68,6 +71,41 @@ public:
     // Lays out the event check button for eventSelected and asks for a redraw.
     void setSelectEventButtonImage();
 
+    // ---- The group mail's last steps (the e-mail options sheet hands its result here) ----
+
+    // The To, Cc and Bcc lists of a recipient string: "mailto:" To-part, then "?cc=" Cc-part
+    // and "&bcc=" Bcc-part, or "?bcc=" Bcc-part; each part cut at the plain ",", empty entries
+    // dropped. "&bcc=" with no "?cc=" before it: To before the marker, Bcc after. No lists
+    // for none or a text without "mailto:".
+    static MailRecipients recipientsFromString(const std::optional<std::string>& recipientString);
+    // A mailto: link of the lists, each address percent-encoded.
+    static std::string mailtoLinkOfRecipients(const MailRecipients& recipients);
+    // The composer step of a recipient string (split as above).
+    void prepareToLaunchMailComposerAndSignature(const std::optional<std::string>& recipientString,
+                                                 const std::optional<std::string>& signature);
+    // The composer step: without a composer class on the platform the lists go to the URL
+    // opener as a mailto: link; a device that cannot send mail shows nothing; otherwise the
+    // vCard attachments (when sendVcard) are read back and the composer is shown.
+    void prepareToLaunchMailComposerWithRecipientsAndSignature(const MailRecipients& recipients,
+                                                               const std::optional<std::string>& signature);
+    // Makes the composer (this view its delegate), sets each non-empty list, attaches the
+    // entries as "application/vcf" when sendVcard (one file: under "vCard.vcf"), sets the body
+    // (body text, two line breaks, signature) only with a signature, presents it from the
+    // Groups tab's navigation controller and clears sendVcard.
+    void displayComposerSheetAndCcReceipientsAndBccRecipientsAndAttachementAndBodyTextAndSignature(
+        const std::vector<std::string>& to, const std::vector<std::string>& cc,
+        const std::vector<std::string>& bcc, const std::optional<std::vector<MailAttachmentEntry>>& attachments,
+        const std::optional<std::string>& bodyText, const std::optional<std::string>& signature);
+    // The composer alone with the three lists, presented the same way.
+    void displayComposerSheetAndCcReceipientsAndBccRecipients(const std::vector<std::string>& to,
+                                                              const std::vector<std::string>& cc,
+                                                              const std::vector<std::string>& bcc);
+    // Dismisses the composer, whatever the result.
+    void mailComposeControllerDidFinishWithResultError(MFMailComposeViewController& controller,
+                                                       MFMailComposeResult result, const NSError* error) override;
+    // No screen uses it: writes a log line.
+    void testMailComposer();
+
     // The texts the row draws (name and groups line, or the event's date and calendar), as
     // automation reads the row; empty while editing.
     std::string accessibilityText() const override;
@@ -85,4 +123,6 @@ private:
 
     Ref<ContactWrapper> theContactWrapper_;
     bool highlighted_ = false;
+    // The composer's delegate is this view: it stays alive until the composer has closed.
+    Ref<ViewForCell> keepAliveWhileComposing_;
 };
