@@ -259,7 +259,6 @@ void ViewForCell::selectGroupAction() {
 
 void ViewForCell::sendEmailAction() {}
 
-void ViewForCell::sendSMSAction() {}
 
 // ---------------------------------------------------------------------------------------------
 // The group mail's last steps
