@@ -4,6 +4,7 @@
 #include "Classes/contacts/GroupTableViewController.h"
 #include "Classes/contacts/SMSOptionTableViewController.h"
 #include "Classes/contacts/ViewForCell.h"
+#include "foundation/Dispatch.h"
 #include "uikit/UINavigationController.h"
 
 namespace {
@@ -40,8 +41,13 @@ void ViewForCell::selectSMSOptionsDidFinishRecipientMessgeSignature(SMSOptionTab
     if (message || signature) composer->setBody(message.value_or("") + signature.value_or(""));
     composer->messageComposeDelegate = this;
     keepAliveWhileComposing_ = std::static_pointer_cast<ViewForCell>(weak_from_this().lock());
-    nav->presentViewControllerAnimatedCompletion(composer, true);
-    if (app) app->hideActivityViewer();
+    // The sheet hands over while it is being dismissed: the composer follows once it has gone.
+    auto present = [composer] {
+        if (UINavigationController* groups = groupsNavigation()) groups->presentViewControllerAnimatedCompletion(composer, true);
+        if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared()) app->hideActivityViewer();
+    };
+    if (nav->presentedViewController()) dispatch_async(dispatch_get_main_queue(), present);
+    else present();
 }
 
 void ViewForCell::messageComposeViewControllerDidFinishWithResult(MFMessageComposeViewController&, MessageComposeResult) {
