@@ -1,6 +1,8 @@
 #include "coredata/NSPersistentStoreCoordinator.h"
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include "coredata/CoreDataErrors.h"
 #include "coredata/CoreDataSQL.h"
 #include "coredata/NSManagedObjectModel.h"
@@ -242,6 +244,18 @@ Ref<NSPersistentStore> NSPersistentStoreCoordinator::addPersistentStoreWithTypeC
     if (!inMemory && (storeType != NSSQLiteStoreType || !path || path->empty())) {
         fail(error, NSPersistentStoreInvalidTypeError, "Unknown store type or no store file.");
         return nullptr;
+    }
+    if (!inMemory) {
+        // A file that is not a SQLite database is refused before SQLite opens it, so that
+        // neither it nor a journal beside it is touched.
+        std::ifstream in(*path, std::ios::binary);
+        char header[16] = {};
+        in.read(header, sizeof header);
+        if (in.gcount() > 0 && (in.gcount() < (std::streamsize)sizeof header ||
+                                std::memcmp(header, "SQLite format 3", 16) != 0)) {
+            fail(error, NSFileReadCorruptFileError, "The file is not a store: it is not a database.");
+            return nullptr;
+        }
     }
     auto store = std::make_shared<NSPersistentStore>(storeType, inMemory ? std::nullopt : path);
     int rc = sqlite3_open_v2(inMemory ? ":memory:" : path->c_str(), &store->db_,
