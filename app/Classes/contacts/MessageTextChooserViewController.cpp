@@ -119,19 +119,24 @@ void MessageTextChooserViewController::segmentAction() {
         return;
     }
     Ref<UITableView> table = tableView();
-    if (!isEditing()) {
+    if (!inEditMode()) {
         table->allowsSelectionDuringEditing = true;
-        setEditingAnimated(true, true);
+        setEditMode(true, true);
         theSegmentedControl->setTitleForSegmentAtIndex(NSLocalizedString("Done"), 0);
         theSegmentedControl->setEnabledForSegmentAtIndex(false, 1);
         navigationItem()->setHidesBackButtonAnimated(true, true);
     } else {
-        setEditingAnimated(false, true);
+        setEditMode(false, true);
         theSegmentedControl->setTitleForSegmentAtIndex(NSLocalizedString("Edit"), 0);
         theSegmentedControl->setEnabledForSegmentAtIndex(true, 1);
         navigationItem()->setHidesBackButtonAnimated(false, true);
     }
     table->reloadData();
+}
+
+void MessageTextChooserViewController::setEditMode(bool on, bool animated) {
+    editMode_ = on;
+    setEditingAnimated(on, animated);
 }
 
 void MessageTextChooserViewController::doneButtonClicked() { doneAction(theSearchBar ? theSearchBar->text() : ""); }
@@ -173,7 +178,7 @@ bool MessageTextChooserViewController::isResultsTable(const UITableView& table) 
 
 Ref<NSManagedObject> MessageTextChooserViewController::recordAtRow(long row) const {
     if (!fetchedResults_) return nullptr;
-    long index = isEditing() ? row - 1 : row;
+    long index = editMode_ ? row - 1 : row;
     return fetchedResults_->objectAtIndexPath(NSIndexPath::indexPathForRowInSection(index, 0));
 }
 
@@ -187,7 +192,7 @@ long MessageTextChooserViewController::tableViewNumberOfRowsInSection(UITableVie
     if (isResultsTable(table)) return filteredListContent.empty() ? 1 : (long)filteredListContent.size();
     auto sections = fetchedResults()->sections();
     if (sections.empty()) return rowsWithoutSection();
-    return (long)sections.front().numberOfObjects + (isEditing() ? 1 : 0);
+    return (long)sections.front().numberOfObjects + (editMode_ ? 1 : 0);
 }
 
 Ref<UITableViewCell> MessageTextChooserViewController::tableViewCellForRowAtIndexPath(UITableView& table,
@@ -198,7 +203,7 @@ Ref<UITableViewCell> MessageTextChooserViewController::tableViewCellForRowAtInde
     if (isResultsTable(table)) {
         if (filteredListContent.empty()) text = NSLocalizedString("Tap to continue");
         else if ((size_t)path.row < filteredListContent.size()) text = textOf(*filteredListContent[path.row]).value_or("");
-    } else if (isEditing() && path.row == 0) {
+    } else if (editMode_ && path.row == 0) {
         text = NSLocalizedString("Add");
     } else if (auto record = recordAtRow(path.row)) {
         text = textOf(*record).value_or("");
@@ -254,7 +259,7 @@ void MessageTextChooserViewController::tableViewDidSelectRowAtIndexPath(UITableV
         doneAction(typed.value_or(""));
         return;
     }
-    if (isEditing()) {
+    if (editMode_) {
         openEditor(path.row == 0 ? nullptr : recordAtRow(path.row));
         return;
     }
@@ -301,11 +306,11 @@ void MessageTextChooserViewController::setBarItemsEnabled(bool enabled) {
 }
 
 void MessageTextChooserViewController::turnEditModeOnAgainIfItWasOn() {
-    if (theSegmentedControl && !theSegmentedControl->isEnabledForSegmentAtIndex(1)) setEditingAnimated(true, false);
+    if (theSegmentedControl && !theSegmentedControl->isEnabledForSegmentAtIndex(1)) setEditMode(true, false);
 }
 
 void MessageTextChooserViewController::searchBarTextDidBeginEditing(UISearchBar& searchBar) {
-    if (isEditing()) setEditingAnimated(false, true);
+    if (editMode_) setEditMode(false, true);
     setBarItemsEnabled(false);
     searchBar.setShowsCancelButtonAnimated(true, true);
 }

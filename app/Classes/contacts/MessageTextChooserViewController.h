@@ -50,6 +50,11 @@ public:
     void filterContentForSearchTextScope(const std::string& searchText, const std::string& scope);
     // Fetches again and keeps the folded texts of the filter; logs a failure as the kind says.
     void performFetch();
+    // The chooser's edit mode (the Edit/Done control's), apart from the table's editing that a
+    // swipe-to-delete switches on for one row.
+    bool inEditMode() const { return editMode_; }
+    void setEditMode(bool on, bool animated);
+
     // The text of a record, absent when it has none.
     std::optional<std::string> textOf(const NSManagedObject& record) const;
 
@@ -106,4 +111,5 @@ private:
     Ref<NSFetchedResultsController> fetchedResults_;
     // The folded text of each fetched record, in fetch order, for the filter.
     std::vector<std::string> foldedTexts_;
+    bool editMode_ = false;
 };

@@ -45,7 +45,6 @@ void TextViewController::setupTextView() {
 
 void TextViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
-    fullHeight_ = view()->frame().size.height;
     if (observing_) return;
     observing_ = true;
     auto& center = NSNotificationCenter::defaultCenter();
@@ -80,7 +79,8 @@ void TextViewController::keyboardWillShow(const NSNotification& notification) {
     UIView::beginAnimationsContext("ResizeForKeyboard", nullptr);
     UIView::setAnimationDuration(UIKeyboardAnimationDurationFromUserInfo(notification.userInfo));
     CGRect frame = view()->frame();
-    frame.size.height = fullHeight_.value_or(frame.size.height) - keyboard.size.height;
+    if (!fullHeight_) fullHeight_ = frame.size.height;
+    frame.size.height = *fullHeight_ - keyboard.size.height;
     view()->setFrame(frame);
     UIView::commitAnimations();
 }
@@ -91,6 +91,7 @@ void TextViewController::keyboardWillHide(const NSNotification& notification) {
     UIView::setAnimationDuration(UIKeyboardAnimationDurationFromUserInfo(notification.userInfo));
     CGRect frame = view()->frame();
     frame.size.height = fullHeight_.value_or(frame.size.height);
+    fullHeight_.reset();
     view()->setFrame(frame);
     UIView::commitAnimations();
 }

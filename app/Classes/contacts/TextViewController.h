@@ -46,6 +46,6 @@ public:
 
 private:
     bool observing_ = false;
-    // The view's height without the keyboard, taken when the editor appears.
+    // The view's height without the keyboard, while the keyboard shows.
     std::optional<CGFloat> fullHeight_;
 };
