@@ -85,7 +85,11 @@ bool MyUtilities::appendDataToFileAtPath(const std::string& data, const std::str
         NSLog("appendData: cannot append: " + error.localizedDescription);
         return false;
     }
-    if (files.writeContentsToFile(*path, data, true, &error)) return true;
+    // A new file has no old content for a temporary file to protect: it is written in place,
+    // and removed again when the write fails, so no part of a card is ever left behind.
+    // (A synced temporary file per card made thousands of separate files ten times slower.)
+    if (files.writeContentsToFile(*path, data, false, &error)) return true;
+    files.removeItemAtPathError(*path);
     NSLog("appendData: cannot write: " + error.localizedDescription);
     return false;
 }

@@ -18,6 +18,8 @@
 //   MyUtilities+ICS.cpp           the iCalendar invitation text of one event
 //   MyUtilities+VCard.cpp         the vCard 3.0 text of one person for mail attachments
 //   MyUtilities+Files.cpp         files of the Library directory and mail attachments
+//   MyUtilities+Recipients.cpp    a group's mail recipients (lists and the mail-link string)
+//                                 and its text-message numbers
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -79,6 +81,13 @@ void removeRecordIDFromContactList(ContactList& list, ABRecordID recordID);
 // The ids the elements name, in list order.
 std::vector<ABRecordID> recordIDsOfContactList(const ContactList& list);
 
+// The recipients of a group mail, field by field. Each element is one member's value as it
+// stands (trimmed); the composer marks one that is not a single address.
+struct MailRecipients {
+    std::vector<std::string> to, cc, bcc;
+    bool operator==(const MailRecipients&) const = default;
+};
+
 // One row of the group picker: a group with the mark "this contact is a member".
 struct GroupPickerRow {
     ABRecordID groupRecordID = kABRecordInvalidID;
@@ -111,13 +120,6 @@ struct MailAttachmentEntry {
     std::string data;
     std::string fileName;
     std::optional<int64_t> peopleNumber;
-};
-
-// The recipients of a group mail, one list per field, each entry one member's address as
-// stored (never parsed out of a text).
-struct MailRecipients {
-    std::vector<std::string> to, cc, bcc;
-    bool operator==(const MailRecipients&) const = default;
 };
 
 // How two people relate as linked cards.
@@ -425,9 +427,9 @@ public:
     // Relative paths are below QuillbookAppDelegate::applicationLibraryDirectory(); an empty
     // path, an absolute one or one with a ".." part is refused (logged, nothing done).
 
-    // Appends the data to an existing file; writes a new file (atomically) only when none
-    // exists. NO, logged, when the data could not be stored; an existing file it cannot
-    // append to is left as it was.
+    // Appends the data to an existing file; writes a new file only when none exists (a
+    // failed write leaves none). NO, logged, when the data could not be stored; an existing
+    // file it cannot append to is left as it was.
     bool appendDataToFileAtPath(const std::string& data, const std::string& relativePath);
     // Each folder with its missing parents; an existing folder is left alone.
     void createDirectory(const std::vector<std::string>& relativePaths);
@@ -451,6 +453,45 @@ public:
     // are looked up in the shared handle; one that is gone is skipped, a card that cannot be
     // stored is left out (logged).
     void writeVcardFilesForContacts(const std::vector<ABRecordID>& contacts);
+    // ---------------- Mail and text-message recipients ----------------
+    // (MyUtilities+Recipients.cpp) The label choice for mail is the localized "All" (every
+    // value) or a stored label (values with exactly that label); for texts also the pair label.
+
+    // The recipient string: the link head ("mailto:", "mailto:?cc=", "mailto:?bcc=") and the
+    // matching trimmed values of the group's members, joined by ","; none when no value
+    // matched or the group is not in the book. The shared handle, or `book`.
+    std::optional<std::string> makeURLstringWithLinkPropertyIdLableAndGroup(
+        const std::string& link, ABPropertyID propertyId, const std::string& lable, ABRecordID groupId);
+    std::optional<std::string> makeURLstringWithLinkPropertyIdLableAndGroupInAddressBook(
+        const std::string& link, ABPropertyID propertyId, const std::string& lable, ABRecordID groupId,
+        const ABAddressBookRef& book);
+    // The same values as lists, in the field the link head names (To, Cc or Bcc; none for a
+    // head without "mailto:"), in member and value order; empty values are left out. Nothing
+    // is parsed: a value holding "," or a link marker stays one element. None when the book
+    // holds no group with the id.
+    std::optional<MailRecipients> makeMailRecipientsWithLinkPropertyIdLableAndGroupInAddressBook(
+        const std::string& link, ABPropertyID propertyId, const std::string& lable, ABRecordID groupId,
+        const ABAddressBookRef& book);
+    // The members' phone values that pass the label and kind tests, in member and value order.
+    std::vector<std::string> makeSMSRecipientsForGroupWithPropertyAndLable(ABRecordID groupId,
+                                                                           ABPropertyID property,
+                                                                           const std::string& lable);
+    std::vector<std::string> makeSMSRecipientsForGroupWithPropertyAndLableInAddressBook(
+        ABRecordID groupId, ABPropertyID property, const std::string& lable, const ABAddressBookRef& book);
+    // The To addresses of a recipient string; none for none or a text without "mailto:".
+    std::optional<std::vector<std::string>> getEmailArrayFromUrl(const std::optional<std::string>& url);
+    // A recipient string taken apart: the text after the first "mailto:"; with "&bcc=", To is
+    // before "?cc=" (or before "&bcc=" when no "?cc=" comes first), Cc between the two and Bcc
+    // after "&bcc="; else with "?bcc=" To and Bcc; else with "?cc=" To and Cc; else all To.
+    // Each part is cut at "," with empty entries dropped. Empty lists without "mailto:".
+    static MailRecipients splitURLstring(const std::optional<std::string>& url);
+    // A mail link of the lists for the platform's URL opener: "mailto:" To, "?cc=" Cc,
+    // "&bcc=" (or "?bcc=") Bcc, every address percent-encoded, so no address can add a field.
+    static std::string mailtoURLForRecipients(const MailRecipients& recipients);
+    // The pair label of the text-message sheet: the iPhone label, "&" and the mobile label.
+    static std::string SMSPairLabel();
+    // The value trimmed of white space and line ends, then of illegal characters.
+    static std::string trimmedRecipientValue(const std::string& value);
 
 private:
     // Groups of allGroupList (in its order) that have a member with the id.

@@ -104,13 +104,13 @@ void SMSOptionTableViewController::viewDidDisappear(bool animated) {
 std::vector<std::string> SMSOptionTableViewController::buildRecipients() {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     ABAddressBookRef book = app ? app->addressBook : nullptr;
-    ABRecordRef group = book ? ABAddressBookGetGroupWithRecordID(book, groupID) : nullptr;
-    if (!group) return {};
+    if (!book) return {};
+    MyUtilities& utilities = *app->theUtilities;
     const bool phone = deviceIsPhoneModel();
     std::vector<std::string> recipients;
-    if (phone) recipients = SMSRecipients::phoneNumbersOfGroup(group, phoneLabel);
+    if (phone) recipients = SMSRecipients::phoneNumbersOfGroup(utilities, groupID, phoneLabel, book);
     if (!phone || useEmailAddress) {
-        std::vector<std::string> addresses = SMSRecipients::emailAddressesOfGroup(group, app->labelString);
+        std::vector<std::string> addresses = SMSRecipients::emailAddressesOfGroup(utilities, groupID, app->labelString, book);
         recipients.insert(recipients.end(), addresses.begin(), addresses.end());
     }
     return recipients;

@@ -1,5 +1,6 @@
 #include "Classes/contacts/SelectSignatureTableViewController.h"
 
+#include "Classes/contacts/EmailOptionTableViewController.h"
 #include "Classes/contacts/SMSOptionTableViewController.h"
 #include "Classes/contacts/Signature.h"
 #include "Classes/contacts/TextViewController.h"
@@ -20,6 +21,7 @@ bool SelectSignatureTableViewController::shouldAutorotateToInterfaceOrientation(
 void SelectSignatureTableViewController::handOverText(const std::string& text) {
     // Only the opener that is set hears of it.
     if (auto sheet = theSMSoptionController.lock()) sheet->signatureString = text;
+    if (auto sheet = theEmailOptionController.lock()) sheet->signatureString = text;
 }
 
 void SelectSignatureTableViewController::openEditor(const Ref<NSManagedObject>& record) {

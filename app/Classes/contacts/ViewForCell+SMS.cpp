@@ -40,7 +40,7 @@ void ViewForCell::selectSMSOptionsDidFinishRecipientMessgeSignature(SMSOptionTab
     // No separator between the message and the signature.
     if (message || signature) composer->setBody(message.value_or("") + signature.value_or(""));
     composer->messageComposeDelegate = this;
-    keepAliveWhileComposing_ = std::static_pointer_cast<ViewForCell>(weak_from_this().lock());
+    whileComposing_ = std::static_pointer_cast<ViewForCell>(weak_from_this().lock());
     // The sheet hands over while it is being dismissed: the composer follows once it has gone.
     auto present = [composer] {
         if (UINavigationController* groups = groupsNavigation()) groups->presentViewControllerAnimatedCompletion(composer, true);
@@ -53,5 +53,5 @@ void ViewForCell::selectSMSOptionsDidFinishRecipientMessgeSignature(SMSOptionTab
 void ViewForCell::messageComposeViewControllerDidFinishWithResult(MFMessageComposeViewController&, MessageComposeResult) {
     if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared(); app && app->theGroupViewController)
         app->theGroupViewController->dismissViewControllerAnimatedCompletion(true);
-    keepAliveWhileComposing_.reset();
+    whileComposing_.reset();
 }

@@ -3,19 +3,14 @@
 #include <algorithm>
 #include "Classes/MyUtilities.h"
 #include "Classes/QuillbookAppDelegate.h"
+#include "Classes/contacts/EmailOptionTableViewController.h"
 #include "Classes/contacts/GroupTableViewController.h"
 #include "Classes/contacts/allContactsViewController.h"
 #include "eventkit/EKEvent.h"
 #include "foundation/Device.h"
 #include "foundation/NSBundle.h"
-#include "foundation/NSCharacterSet.h"
-#include "foundation/NSClassFromString.h"
 #include "foundation/NSDateFormatter.h"
-#include "foundation/NSFileManager.h"
-#include "foundation/NSLog.h"
-#include "foundation/NSString.h"
 #include "uikit/UIAlertView.h"
-#include "uikit/UIApplication.h"
 #include "uikit/UIFont.h"
 #include "uikit/UIGraphics.h"
 #include "uikit/UIImage.h"
@@ -257,163 +252,14 @@ void ViewForCell::selectGroupAction() {
     nav->pushViewControllerAnimated(picker, true);
 }
 
-void ViewForCell::sendEmailAction() {}
-
-
-// ---------------------------------------------------------------------------------------------
-// The group mail's last steps
-
-namespace {
-
-// The text's pieces between the plain ",", empty ones left out.
-std::vector<std::string> addressesOf(std::string_view part) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start <= part.size()) {
-        const size_t end = part.find(',', start);
-        const std::string_view piece = part.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (!piece.empty()) out.emplace_back(piece);
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-    return out;
-}
-
-UINavigationController* groupsNavigationController() {
+void ViewForCell::sendEmailAction() {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-    return app && app->theGroupViewController ? app->theGroupViewController->navigationController() : nullptr;
+    UINavigationController* nav =
+        app && app->theGroupViewController ? app->theGroupViewController->navigationController() : nullptr;
+    if (!nav) return;
+    auto sheet = std::make_shared<EmailOptionTableViewController>();
+    sheet->initWithStyle(UITableViewStyleGrouped);
+    sheet->theViewForCell = std::static_pointer_cast<ViewForCell>(shared_from_this());
+    nav->presentViewControllerAnimatedCompletion(UINavigationController::withRootViewController(sheet), true);
 }
 
-} // namespace
-
-MailRecipients ViewForCell::recipientsFromString(const std::optional<std::string>& recipientString) {
-    MailRecipients out;
-    if (!recipientString) return out;
-    const size_t head = recipientString->find("mailto:");
-    if (head == std::string::npos) return out;
-    const std::string_view tail = std::string_view(*recipientString).substr(head + 7);
-    constexpr std::string_view cc = "?cc=", andBcc = "&bcc=", questionBcc = "?bcc=";
-    if (const size_t bcc = tail.find(andBcc); bcc != std::string_view::npos) {
-        const size_t ccAt = tail.find(cc);
-        if (ccAt != std::string_view::npos && ccAt < bcc) {
-            const size_t bccAfterCc = tail.find(andBcc, ccAt + cc.size());
-            out.to = addressesOf(tail.substr(0, ccAt));
-            out.cc = addressesOf(tail.substr(ccAt + cc.size(), bccAfterCc - ccAt - cc.size()));
-            out.bcc = addressesOf(tail.substr(bccAfterCc + andBcc.size()));
-        } else {
-            // no Cc part: what comes before the marker is To, what follows it Bcc
-            out.to = addressesOf(tail.substr(0, bcc));
-            out.bcc = addressesOf(tail.substr(bcc + andBcc.size()));
-        }
-    } else if (const size_t at = tail.find(questionBcc); at != std::string_view::npos) {
-        out.to = addressesOf(tail.substr(0, at));
-        out.bcc = addressesOf(tail.substr(at + questionBcc.size()));
-    } else if (const size_t at = tail.find(cc); at != std::string_view::npos) {
-        out.to = addressesOf(tail.substr(0, at));
-        out.cc = addressesOf(tail.substr(at + cc.size()));
-    } else {
-        out.to = addressesOf(tail);
-    }
-    return out;
-}
-
-std::string ViewForCell::mailtoLinkOfRecipients(const MailRecipients& recipients) {
-    // Only letters, digits, "-._~" and "@" stand as they are: an address holding ",", "?",
-    // "&", "=" or a line break stays one address of its own field.
-    static const Ref<NSCharacterSet> allowed = NSCharacterSet::characterSetWithCharactersInString(
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~@");
-    auto joined = [](const std::vector<std::string>& list) {
-        std::string out;
-        for (const std::string& a : list) {
-            if (!out.empty()) out += ',';
-            out += NSString::stringByAddingPercentEncodingWithAllowedCharacters(a, *allowed).value_or("");
-        }
-        return out;
-    };
-    std::string link = "mailto:" + joined(recipients.to);
-    char separator = '?';
-    if (!recipients.cc.empty()) {
-        link += std::string(1, separator) + "cc=" + joined(recipients.cc);
-        separator = '&';
-    }
-    if (!recipients.bcc.empty()) link += std::string(1, separator) + "bcc=" + joined(recipients.bcc);
-    return link;
-}
-
-void ViewForCell::prepareToLaunchMailComposerAndSignature(const std::optional<std::string>& recipientString,
-                                                          const std::optional<std::string>& signature) {
-    prepareToLaunchMailComposerWithRecipientsAndSignature(recipientsFromString(recipientString), signature);
-}
-
-void ViewForCell::prepareToLaunchMailComposerWithRecipientsAndSignature(const MailRecipients& recipients,
-                                                                        const std::optional<std::string>& signature) {
-    if (!NSClassFromString("MFMailComposeViewController")) {
-        if (auto url = NSURL::URLWithString(mailtoLinkOfRecipients(recipients)))
-            UIApplication::sharedApplication().openURL(*url);
-        return;
-    }
-    if (!MFMailComposeViewController::canSendMail()) return;
-    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-    std::optional<std::vector<MailAttachmentEntry>> attachments;
-    if (app && app->sendVcard) {
-        const std::string library = QuillbookAppDelegate::applicationLibraryDirectory().value_or("");
-        if (app->vCardToSeparateFiles) {
-            attachments = app->theUtilities->readFilesAtPathWithExtension(library + "/vCard/", ".vcf");
-        } else {
-            bool isDirectory = false;
-            const std::string path = library + "/vCard.vcf";
-            NSFileManager& files = NSFileManager::defaultManager();
-            if (files.fileExistsAtPathIsDirectory(path, &isDirectory) && !isDirectory)
-                if (auto data = files.contentsAtPath(path))
-                    attachments = std::vector<MailAttachmentEntry>{{std::move(*data), "vCard.vcf", std::nullopt}};
-        }
-    }
-    displayComposerSheetAndCcReceipientsAndBccRecipientsAndAttachementAndBodyTextAndSignature(
-        recipients.to, recipients.cc, recipients.bcc, attachments, std::nullopt, signature);
-}
-
-void ViewForCell::displayComposerSheetAndCcReceipientsAndBccRecipientsAndAttachementAndBodyTextAndSignature(
-    const std::vector<std::string>& to, const std::vector<std::string>& cc, const std::vector<std::string>& bcc,
-    const std::optional<std::vector<MailAttachmentEntry>>& attachments, const std::optional<std::string>& bodyText,
-    const std::optional<std::string>& signature) {
-    Ref<MFMailComposeViewController> composer = MFMailComposeViewController::make();
-    UINavigationController* nav = groupsNavigationController();
-    if (!composer || !nav) return;
-    composer->mailComposeDelegate = this;
-    if (!to.empty()) composer->setToRecipients(to);
-    if (!cc.empty()) composer->setCcRecipients(cc);
-    if (!bcc.empty()) composer->setBccRecipients(bcc);
-    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-    if (app && app->sendVcard && attachments) {
-        for (const MailAttachmentEntry& entry : *attachments)
-            composer->addAttachmentDataMimeTypeFileName(entry.data, "application/vcf",
-                                                        app->vCardToSeparateFiles ? entry.fileName : "vCard.vcf");
-    }
-    if (signature) composer->setMessageBodyIsHTML(bodyText.value_or("") + "\n\n" + *signature, false);
-    // The row view is the composer's delegate: the composer keeps it alive until it closes.
-    keepAliveWhileComposing_ = std::static_pointer_cast<ViewForCell>(weak_from_this().lock());
-    nav->presentViewControllerAnimatedCompletion(composer, true);
-    if (app) app->sendVcard = false;
-}
-
-void ViewForCell::displayComposerSheetAndCcReceipientsAndBccRecipients(const std::vector<std::string>& to,
-                                                                       const std::vector<std::string>& cc,
-                                                                       const std::vector<std::string>& bcc) {
-    Ref<MFMailComposeViewController> composer = MFMailComposeViewController::make();
-    UINavigationController* nav = groupsNavigationController();
-    if (!composer || !nav) return;
-    composer->mailComposeDelegate = this;
-    if (!to.empty()) composer->setToRecipients(to);
-    if (!cc.empty()) composer->setCcRecipients(cc);
-    if (!bcc.empty()) composer->setBccRecipients(bcc);
-    keepAliveWhileComposing_ = std::static_pointer_cast<ViewForCell>(weak_from_this().lock());
-    nav->presentViewControllerAnimatedCompletion(composer, true);
-}
-
-void ViewForCell::mailComposeControllerDidFinishWithResultError(MFMailComposeViewController&, MFMailComposeResult,
-                                                                const NSError*) {
-    if (UINavigationController* nav = groupsNavigationController()) nav->dismissViewControllerAnimatedCompletion(true);
-    keepAliveWhileComposing_.reset();
-}
-
-void ViewForCell::testMailComposer() { NSLog("testMailComposer called"); }

@@ -69,29 +69,27 @@ public:
 
     // Button actions.
     void selectGroupAction();
-    // The group option screens are not part of the application yet: these do nothing visible.
+    // "Email": the group's "Email Options" sheet, in a navigation controller of its own,
+    // presented by the Groups tab's navigation controller.
     void sendEmailAction();
+    // The text-message sheet is not part of the application yet: this does nothing visible.
     void sendSMSAction();
+
     void selectContactAction();
     void selectEventAction();
     // Lays out the event check button for eventSelected and asks for a redraw.
     void setSelectEventButtonImage();
 
-    // ---- The group mail's last steps (the e-mail options sheet hands its result here) ----
+    // ---- The group mail's last steps (ViewForCell+Mail.cpp; the e-mail options sheet hands
+    // its result here) ----
 
-    // The To, Cc and Bcc lists of a recipient string: "mailto:" To-part, then "?cc=" Cc-part
-    // and "&bcc=" Bcc-part, or "?bcc=" Bcc-part; each part cut at the plain ",", empty entries
-    // dropped. "&bcc=" with no "?cc=" before it: To before the marker, Bcc after. No lists
-    // for none or a text without "mailto:".
-    static MailRecipients recipientsFromString(const std::optional<std::string>& recipientString);
-    // A mailto: link of the lists, each address percent-encoded.
-    static std::string mailtoLinkOfRecipients(const MailRecipients& recipients);
-    // The composer step of a recipient string (split as above).
-    void prepareToLaunchMailComposerAndSignature(const std::optional<std::string>& recipientString,
+    // A recipient string taken apart (MyUtilities::splitURLstring), then the composer step.
+    void prepareToLaunchMailComposerAndSignature(const std::optional<std::string>& URLstring,
                                                  const std::optional<std::string>& signature);
-    // The composer step: without a composer class on the platform the lists go to the URL
-    // opener as a mailto: link; a device that cannot send mail shows nothing; otherwise the
-    // vCard attachments (when sendVcard) are read back and the composer is shown.
+    // The composer step: on a platform without the composer the lists go, as a percent-encoded
+    // mail link, to the application's URL opener; a device that cannot send mail shows
+    // nothing; otherwise the vCard attachments (when sendVcard) are read back and the composer
+    // is shown.
     void prepareToLaunchMailComposerWithRecipientsAndSignature(const MailRecipients& recipients,
                                                                const std::optional<std::string>& signature);
     // Makes the composer (this view its delegate), sets each non-empty list, attaches the
@@ -142,6 +140,6 @@ private:
 
     Ref<ContactWrapper> theContactWrapper_;
     bool highlighted_ = false;
-    // The composer's delegate is this view: it stays alive until the composer has closed.
-    Ref<ViewForCell> keepAliveWhileComposing_;
+    // Holds the row while its composer is open (the composer's delegate is not owned).
+    Ref<ViewForCell> whileComposing_;
 };

@@ -43,8 +43,6 @@ TEST_F(FilesTest, AppendingCreatesThenAppends) {
     utilities.createDirectory({"vCard"});
     EXPECT_TRUE(utilities.appendDataToFileAtPath("x", "vCard/Ann.vcf"));
     EXPECT_EQ(read("vCard/Ann.vcf"), "x");
-    // no temporary file is left behind
-    EXPECT_EQ(fs::directory_entry(at("vCard")).exists(), true);
     EXPECT_EQ(std::distance(fs::directory_iterator(at("vCard")), fs::directory_iterator()), 1);
 }
 
@@ -67,6 +65,20 @@ TEST_F(FilesTest, AFileThatCannotBeAppendedToIsLeftAsItWas) {
     fs::create_directories(at("taken.vcf/inside"));
     EXPECT_FALSE(utilities.appendDataToFileAtPath("x", "taken.vcf"));
     EXPECT_TRUE(fs::is_directory(at("taken.vcf/inside")));
+}
+
+TEST_F(FilesTest, ANewFileThatCannotBeWrittenWholeIsNotLeftBehind) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limit = old;
+    limit.rlim_cur = 5;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool written = utilities.appendDataToFileAtPath("BEGIN:VCARD\n", "vCard.vcf");
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(fs::exists(at("vCard.vcf")));
 }
 
 TEST_F(FilesTest, FoldersAreMadeEmptiedAndRemoved) {

@@ -379,6 +379,16 @@ TEST_F(VCardReadersTest, TheLayersReaderGivesTheSameValuesBack) {
     EXPECT_EQ(ABPersonCopyImageData(back), ABPersonCopyImageData(original));
 }
 
+TEST_F(VCardReadersTest, CardsOfEarlierVersionsWithEscapedColonsStillRead) {
+    const std::vector<ABRecordRef> people = ABPersonCreatePeopleInSourceWithVCardRepresentation(
+        nullptr, "BEGIN:VCARD\nVERSION:3.0\nN:;Ann;;;\nFN:Ann\nitem1.URL;type=pref:http\\://x.example\\:8080/\n"
+                 "TITLE:Time\\: 10\\:30\nEND:VCARD\n");
+    ASSERT_EQ(people.size(), 1u);
+    EXPECT_EQ(ABMultiValueCopyValueAtIndex(ABRecordCopyMultiValue(people[0], kABPersonURLProperty), 0),
+              ABValue("http://x.example:8080/"));
+    EXPECT_EQ(ABRecordCopyStringValue(people[0], kABPersonJobTitleProperty), "Time: 10:30");
+}
+
 TEST_F(VCardReadersTest, InjectedLineBreaksAddNoPropertyInEitherReader) {
     const std::string text = utilities.getVcardString(injectionPerson());
     EXPECT_EQ(text,

@@ -1,6 +1,6 @@
-// The group mail's last steps on the row view: recipient strings split into lists, the vCard
-// files written and read back as attachments, the composer shown from the Groups tab and
-// closed whatever its result, and what happens without a composer or a mail account.
+// The group mail's last steps on the row view: the vCard files written and read back as
+// attachments, the composer shown from the Groups tab and closed whatever its result, and what
+// happens without a composer or a mail account.
 #include <filesystem>
 #include <fstream>
 #include "GroupScreensFixture.h"
@@ -15,45 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
-
-TEST(GroupMailRecipients, RecipientStringsSplitIntoLists) {
-    struct Case {
-        std::optional<std::string> text;
-        Strings to, cc, bcc;
-    };
-    const Case cases[] = {
-        {"mailto:ann@x.example", {"ann@x.example"}, {}, {}},
-        {"mailto:ann@x.example,bo@x.example", {"ann@x.example", "bo@x.example"}, {}, {}},
-        {"mailto:?cc=ann@x.example,bo@x.example", {}, {"ann@x.example", "bo@x.example"}, {}},
-        {"mailto:?bcc=ann@x.example,bo@x.example", {}, {}, {"ann@x.example", "bo@x.example"}},
-        {"mailto:a@x?cc=c@x&bcc=b@x,d@x", {"a@x"}, {"c@x"}, {"b@x", "d@x"}},
-        {"mailto:a@x?bcc=b@x", {"a@x"}, {}, {"b@x"}},
-        // "&bcc=" with no Cc part before it: To before the marker, Bcc after
-        {"mailto:a@x&bcc=b@x", {"a@x"}, {}, {"b@x"}},
-        {"mailto:a@x&bcc=b@x?cc=c@x", {"a@x"}, {}, {"b@x?cc=c@x"}},
-        // empty entries are dropped
-        {"mailto:,a@x,,b@x,", {"a@x", "b@x"}, {}, {}},
-        {"mailto:", {}, {}, {}},
-        {"mailto:?cc=", {}, {}, {}},
-        {"prefix mailto:a@x", {"a@x"}, {}, {}},
-        {"a@x,b@x", {}, {}, {}},
-        {std::nullopt, {}, {}, {}},
-    };
-    for (const Case& c : cases) {
-        const MailRecipients r = ViewForCell::recipientsFromString(c.text);
-        EXPECT_EQ(r.to, c.to) << c.text.value_or("(none)");
-        EXPECT_EQ(r.cc, c.cc) << c.text.value_or("(none)");
-        EXPECT_EQ(r.bcc, c.bcc) << c.text.value_or("(none)");
-    }
-}
-
-TEST(GroupMailRecipients, TheLinkOfListsKeepsEachAddressWhole) {
-    const MailRecipients lists{{"ann@x.example", "odd,one?bcc=evil@x&bcc=e@x"}, {"line\nbreak@x"}, {"b@x"}};
-    const std::string link = ViewForCell::mailtoLinkOfRecipients(lists);
-    EXPECT_EQ(link, "mailto:ann@x.example,odd%2Cone%3Fbcc%3Devil@x%26bcc%3De@x?cc=line%0Abreak@x&bcc=b@x");
-    EXPECT_EQ(ViewForCell::mailtoLinkOfRecipients({{}, {}, {"b@x"}}), "mailto:?bcc=b@x");
-    EXPECT_EQ(ViewForCell::mailtoLinkOfRecipients({}), "mailto:");
-}
 
 class GroupMail : public GroupScreensFixture {
 protected:

@@ -99,7 +99,7 @@ TEST_F(GroupTextMessage, ThePickerStoresMobileByDefaultAndAPairChoiceAndAWrongTy
 
 TEST_F(GroupTextMessage, RecipientsPhonesFirstThenTheStructuredToListEmptyOnesDropped) {
     ABAddressBookRef book = ABAddressBookCreate();
-    ABRecordRef group = ABAddressBookGetGroupWithRecordID(book, groupId);
+    MyUtilities utilities;
     struct Case {
         std::string label;
         std::vector<std::string> phones;
@@ -111,10 +111,10 @@ TEST_F(GroupTextMessage, RecipientsPhonesFirstThenTheStructuredToListEmptyOnesDr
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(SMSRecipients::phoneNumbersOfGroup(group, c.label), c.phones);
+        EXPECT_EQ(SMSRecipients::phoneNumbersOfGroup(utilities, groupId, c.label, book), c.phones);
     }
     // Each address is one entry as stored: nothing is cut at "," or "?bcc=".
-    EXPECT_EQ(SMSRecipients::emailAddressesOfGroup(group, std::string(kABHomeLabel)),
+    EXPECT_EQ(SMSRecipients::emailAddressesOfGroup(utilities, groupId, std::string(kABHomeLabel), book),
               (std::vector<std::string>{"anna@home.example", "anna, \"x\" <a@b>?bcc=c@d"}));
 
     auto& sheet = openSheet();

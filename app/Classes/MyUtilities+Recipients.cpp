@@ -1,0 +1,227 @@
+// A group's mail recipients and text-message numbers.
+#include "Classes/MyUtilities.h"
+
+#include <cctype>
+#include "Classes/QuillbookAppDelegate.h"
+#include "Classes/TextCompare.h"
+#include "foundation/NSBundle.h"
+#include "foundation/NSCharacterSet.h"
+#include "foundation/NSString.h"
+
+namespace {
+
+ABAddressBookRef sharedAddressBook() {
+    QuillbookAppDelegate* delegate = QuillbookAppDelegate::shared();
+    return delegate ? delegate->addressBook : nullptr;
+}
+
+enum class MailField { None, To, Cc, Bcc };
+
+// The field a link head names: after "mailto:", "?bcc=" is Bcc, "?cc=" Cc, anything else To.
+MailField fieldOfLink(const std::string& link) {
+    const size_t mailto = link.find("mailto:");
+    if (mailto == std::string::npos) return MailField::None;
+    const std::string tail = link.substr(mailto + 7);
+    if (tail.find("?bcc=") != std::string::npos) return MailField::Bcc;
+    if (tail.find("?cc=") != std::string::npos) return MailField::Cc;
+    return MailField::To;
+}
+
+// Calls `each` with every value of the property of the group's members, in member and value
+// order, that the mail label choice takes. False when the book holds no such group.
+template <class Each>
+bool forEachMatchingValue(const ABAddressBookRef& book, ABRecordID groupId, ABPropertyID property,
+                          const std::string& lable, Each each) {
+    if (!book) return false;
+    ABRecordRef group = ABAddressBookGetGroupWithRecordID(book, groupId);
+    if (!group) return false;
+    const bool all = lable == NSLocalizedString("All");
+    for (const ABRecordRef& member : ABGroupCopyArrayOfAllMembers(group)) {
+        ABMultiValueRef values = ABRecordCopyMultiValue(member, property);
+        if (!values) continue;
+        const long count = ABMultiValueGetCount(values);
+        for (long i = 0; i < count; ++i) {
+            // An unlabelled value matches only the choice "All".
+            if (!all && ABMultiValueCopyLabelAtIndex(values, i) != lable) continue;
+            each(MyUtilities::trimmedRecipientValue(ABMultiValueCopyStringValueAtIndex(values, i).value_or("")));
+        }
+    }
+    return true;
+}
+
+// Cuts at the plain ",", empty entries dropped.
+std::vector<std::string> addressesOf(const std::string& part) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = part.find(',', start);
+        std::string entry = part.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!entry.empty()) out.push_back(std::move(entry));
+        if (comma == std::string::npos) return out;
+        start = comma + 1;
+    }
+}
+
+// The text before the first `marker`, and after it (none when it is not there).
+std::pair<std::string, std::optional<std::string>> cutAt(const std::string& text, const std::string& marker) {
+    const size_t at = text.find(marker);
+    if (at == std::string::npos) return {text, std::nullopt};
+    return {text.substr(0, at), text.substr(at + marker.size())};
+}
+
+// Percent-encodes all but letters, digits and "-._~@+".
+std::string percentEncoded(const std::string& text) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) && c < 0x80) out += (char)c;
+        else if (std::string_view("-._~@+").find((char)c) != std::string_view::npos) out += (char)c;
+        else out += {'%', digits[c >> 4], digits[c & 15]};
+    }
+    return out;
+}
+
+std::string joinedEncoded(const std::vector<std::string>& list) {
+    std::string out;
+    for (size_t i = 0; i < list.size(); ++i) out += (i ? "," : "") + percentEncoded(list[i]);
+    return out;
+}
+
+bool containsIgnoringCase(const std::string& text, const std::string& word) {
+    return NSString::lowercaseString(text).find(NSString::lowercaseString(word)) != std::string::npos;
+}
+
+} // namespace
+
+std::string MyUtilities::trimmedRecipientValue(const std::string& value) {
+    auto visibleAscii = [](char c) { return c > 0x20 && c < 0x7F; };
+    if (value.empty() || (visibleAscii(value.front()) && visibleAscii(value.back()))) return value;
+    std::string s = TextCompare::trimWhitespaceAndNewlines(value);
+    return NSString::stringByTrimmingCharactersInSet(s, *NSCharacterSet::illegalCharacterSet());
+}
+
+std::optional<std::string> MyUtilities::makeURLstringWithLinkPropertyIdLableAndGroup(
+    const std::string& link, ABPropertyID propertyId, const std::string& lable, ABRecordID groupId) {
+    return makeURLstringWithLinkPropertyIdLableAndGroupInAddressBook(link, propertyId, lable, groupId,
+                                                                     sharedAddressBook());
+}
+
+std::optional<std::string> MyUtilities::makeURLstringWithLinkPropertyIdLableAndGroupInAddressBook(
+    const std::string& link, ABPropertyID propertyId, const std::string& lable, ABRecordID groupId,
+    const ABAddressBookRef& book) {
+    bool matched = false;
+    std::string list;
+    forEachMatchingValue(book, groupId, propertyId, lable, [&](const std::string& value) {
+        // While the list is empty an empty value replaces it, so no separator leads the list.
+        if (!matched || list.empty()) list = value;
+        else list += "," + value;
+        matched = true;
+    });
+    if (!matched) return std::nullopt;
+    return link + list;
+}
+
+std::optional<MailRecipients> MyUtilities::makeMailRecipientsWithLinkPropertyIdLableAndGroupInAddressBook(
+    const std::string& link, ABPropertyID propertyId, const std::string& lable, ABRecordID groupId,
+    const ABAddressBookRef& book) {
+    MailRecipients out;
+    const MailField field = fieldOfLink(link);
+    std::vector<std::string>* list = field == MailField::To ? &out.to : field == MailField::Cc ? &out.cc
+                                   : field == MailField::Bcc ? &out.bcc : nullptr;
+    const bool found = forEachMatchingValue(book, groupId, propertyId, lable, [&](const std::string& value) {
+        if (list && !value.empty()) list->push_back(value);
+    });
+    if (!found) return std::nullopt;
+    return out;
+}
+
+std::string MyUtilities::SMSPairLabel() {
+    return std::string(kABPersonPhoneIPhoneLabel) + "&" + kABPersonPhoneMobileLabel;
+}
+
+std::vector<std::string> MyUtilities::makeSMSRecipientsForGroupWithPropertyAndLable(ABRecordID groupId,
+                                                                                 ABPropertyID property,
+                                                                                 const std::string& lable) {
+    return makeSMSRecipientsForGroupWithPropertyAndLableInAddressBook(groupId, property, lable, sharedAddressBook());
+}
+
+std::vector<std::string> MyUtilities::makeSMSRecipientsForGroupWithPropertyAndLableInAddressBook(
+    ABRecordID groupId, ABPropertyID property, const std::string& lable, const ABAddressBookRef& book) {
+    std::vector<std::string> out;
+    if (!book) return out;
+    ABRecordRef group = ABAddressBookGetGroupWithRecordID(book, groupId);
+    if (!group) return out;
+    const bool all = lable == NSLocalizedString("All");
+    const bool pair = lable == SMSPairLabel();
+    // The stored labels are the platform's constants whatever the device's language, so the
+    // tests read the words inside them, not their translations.
+    static const char* const kKindWords[] = {"mobile", "iphone", "home", "work", "other", "main"};
+    for (const ABRecordRef& member : ABGroupCopyArrayOfAllMembers(group)) {
+        ABMultiValueRef values = ABRecordCopyMultiValue(member, property);
+        if (!values) continue;
+        const long count = ABMultiValueGetCount(values);
+        for (long i = 0; i < count; ++i) {
+            const std::optional<std::string> label = ABMultiValueCopyLabelAtIndex(values, i);
+            bool take = all;
+            if (!take && label) {
+                const bool labelTest = NSString::caseInsensitiveCompare(lable, *label) == NSOrderedSame ||
+                                       (pair && (containsIgnoringCase(*label, "mobile") ||
+                                                 containsIgnoringCase(*label, "iphone")));
+                bool kindTest = false;
+                for (const char* word : kKindWords) kindTest = kindTest || containsIgnoringCase(*label, word);
+                take = labelTest && kindTest;
+            }
+            if (take) out.push_back(trimmedRecipientValue(ABMultiValueCopyStringValueAtIndex(values, i).value_or("")));
+        }
+    }
+    return out;
+}
+
+MailRecipients MyUtilities::splitURLstring(const std::optional<std::string>& url) {
+    MailRecipients out;
+    if (!url) return out;
+    const size_t mailto = url->find("mailto:");
+    if (mailto == std::string::npos) return out;
+    const std::string tail = url->substr(mailto + 7);
+    const size_t bccAt = tail.find("&bcc=");
+    if (bccAt != std::string::npos) {
+        const size_t ccAt = tail.find("?cc=");
+        if (ccAt != std::string::npos && ccAt < bccAt) {
+            out.to = addressesOf(tail.substr(0, ccAt));
+            const std::string rest = tail.substr(ccAt + 4);
+            auto [cc, bcc] = cutAt(rest, "&bcc=");
+            out.cc = addressesOf(cc);
+            out.bcc = addressesOf(bcc.value_or(""));
+        } else {
+            // No Cc marker before it: To before "&bcc=", Bcc after; no Cc part is read.
+            out.to = addressesOf(tail.substr(0, bccAt));
+            out.bcc = addressesOf(tail.substr(bccAt + 5));
+        }
+        return out;
+    }
+    if (auto [to, bcc] = cutAt(tail, "?bcc="); bcc) {
+        out.to = addressesOf(to);
+        out.bcc = addressesOf(*bcc);
+        return out;
+    }
+    auto [to, cc] = cutAt(tail, "?cc=");
+    out.to = addressesOf(to);
+    if (cc) out.cc = addressesOf(*cc);
+    return out;
+}
+
+std::optional<std::vector<std::string>> MyUtilities::getEmailArrayFromUrl(const std::optional<std::string>& url) {
+    if (!url || url->find("mailto:") == std::string::npos) return std::nullopt;
+    return splitURLstring(url).to;
+}
+
+std::string MyUtilities::mailtoURLForRecipients(const MailRecipients& recipients) {
+    std::string url = "mailto:" + joinedEncoded(recipients.to);
+    bool query = false;
+    if (!recipients.cc.empty()) {
+        url += "?cc=" + joinedEncoded(recipients.cc);
+        query = true;
+    }
+    if (!recipients.bcc.empty()) url += (query ? "&bcc=" : "?bcc=") + joinedEncoded(recipients.bcc);
+    return url;
+}

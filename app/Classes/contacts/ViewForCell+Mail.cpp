@@ -1,0 +1,100 @@
+// The group mail's last steps on the row view: the recipients, the vCard attachments read
+// back, the composer and its end.
+#include "Classes/contacts/ViewForCell.h"
+
+#include "Classes/QuillbookAppDelegate.h"
+#include "Classes/contacts/GroupTableViewController.h"
+#include "foundation/NSClassFromString.h"
+#include "foundation/NSFileManager.h"
+#include "foundation/NSLog.h"
+#include "uikit/UIApplication.h"
+#include "uikit/UINavigationController.h"
+
+namespace {
+
+UINavigationController* groupsNavigationController() {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    return app && app->theGroupViewController ? app->theGroupViewController->navigationController() : nullptr;
+}
+
+} // namespace
+
+void ViewForCell::prepareToLaunchMailComposerAndSignature(const std::optional<std::string>& recipientString,
+                                                          const std::optional<std::string>& signature) {
+    prepareToLaunchMailComposerWithRecipientsAndSignature(MyUtilities::splitURLstring(recipientString), signature);
+}
+
+void ViewForCell::prepareToLaunchMailComposerWithRecipientsAndSignature(const MailRecipients& recipients,
+                                                                        const std::optional<std::string>& signature) {
+    if (!NSClassFromString("MFMailComposeViewController")) {
+        if (recipients.to.empty() && recipients.cc.empty() && recipients.bcc.empty()) return;
+        if (auto url = NSURL::URLWithString(MyUtilities::mailtoURLForRecipients(recipients)))
+            UIApplication::sharedApplication().openURL(*url);
+        return;
+    }
+    if (!MFMailComposeViewController::canSendMail()) return;
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    std::optional<std::vector<MailAttachmentEntry>> attachments;
+    if (app && app->sendVcard) {
+        const std::string library = QuillbookAppDelegate::applicationLibraryDirectory().value_or("");
+        if (app->vCardToSeparateFiles) {
+            attachments = app->theUtilities->readFilesAtPathWithExtension(library + "/vCard/", ".vcf");
+        } else {
+            bool isDirectory = false;
+            const std::string path = library + "/vCard.vcf";
+            NSFileManager& files = NSFileManager::defaultManager();
+            if (files.fileExistsAtPathIsDirectory(path, &isDirectory) && !isDirectory)
+                if (auto data = files.contentsAtPath(path))
+                    attachments = std::vector<MailAttachmentEntry>{{std::move(*data), "vCard.vcf", std::nullopt}};
+        }
+    }
+    displayComposerSheetAndCcReceipientsAndBccRecipientsAndAttachementAndBodyTextAndSignature(
+        recipients.to, recipients.cc, recipients.bcc, attachments, std::nullopt, signature);
+}
+
+void ViewForCell::displayComposerSheetAndCcReceipientsAndBccRecipientsAndAttachementAndBodyTextAndSignature(
+    const std::vector<std::string>& to, const std::vector<std::string>& cc, const std::vector<std::string>& bcc,
+    const std::optional<std::vector<MailAttachmentEntry>>& attachments, const std::optional<std::string>& bodyText,
+    const std::optional<std::string>& signature) {
+    Ref<MFMailComposeViewController> composer = MFMailComposeViewController::make();
+    UINavigationController* nav = groupsNavigationController();
+    if (!composer || !nav) return;
+    composer->mailComposeDelegate = this;
+    if (!to.empty()) composer->setToRecipients(to);
+    if (!cc.empty()) composer->setCcRecipients(cc);
+    if (!bcc.empty()) composer->setBccRecipients(bcc);
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (app && app->sendVcard && attachments) {
+        for (const MailAttachmentEntry& entry : *attachments)
+            composer->addAttachmentDataMimeTypeFileName(entry.data, "application/vcf",
+                                                        app->vCardToSeparateFiles ? entry.fileName : "vCard.vcf");
+    }
+    if (signature) composer->setMessageBodyIsHTML(bodyText.value_or("") + "\n\n" + *signature, false);
+    // The row view is the composer's delegate: the composer keeps it alive until it closes.
+    whileComposing_ = std::static_pointer_cast<ViewForCell>(weak_from_this().lock());
+    nav->presentViewControllerAnimatedCompletion(composer, true);
+    if (app) app->sendVcard = false;
+}
+
+void ViewForCell::displayComposerSheetAndCcReceipientsAndBccRecipients(const std::vector<std::string>& to,
+                                                                       const std::vector<std::string>& cc,
+                                                                       const std::vector<std::string>& bcc) {
+    Ref<MFMailComposeViewController> composer = MFMailComposeViewController::make();
+    UINavigationController* nav = groupsNavigationController();
+    if (!composer || !nav) return;
+    composer->mailComposeDelegate = this;
+    if (!to.empty()) composer->setToRecipients(to);
+    if (!cc.empty()) composer->setCcRecipients(cc);
+    if (!bcc.empty()) composer->setBccRecipients(bcc);
+    whileComposing_ = std::static_pointer_cast<ViewForCell>(weak_from_this().lock());
+    nav->presentViewControllerAnimatedCompletion(composer, true);
+}
+
+void ViewForCell::mailComposeControllerDidFinishWithResultError(MFMailComposeViewController& controller,
+                                                                MFMailComposeResult, const NSError*) {
+    controller.mailComposeDelegate = nullptr;
+    if (UINavigationController* nav = groupsNavigationController()) nav->dismissViewControllerAnimatedCompletion(true);
+    whileComposing_.reset(); // last: the row may go with it
+}
+
+void ViewForCell::testMailComposer() { NSLog("testMailComposer called"); }
