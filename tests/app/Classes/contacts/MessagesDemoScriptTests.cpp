@@ -62,6 +62,7 @@ wait
 tab "Backup"
 tap "Backup Contacts"
 wait
+row 0 0
 type "backup@example.org"
 tap "Send"
 wait
