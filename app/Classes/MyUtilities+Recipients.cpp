@@ -29,21 +29,25 @@ MailField fieldOfLink(const std::string& link) {
 
 // Calls `each` with every value of the property of the group's members, in member and value
 // order, that the mail label choice takes. False when the book holds no such group.
-template <class Each>
+// `reserve` hears the number of members first.
+template <class Reserve, class Each>
 bool forEachMatchingValue(const ABAddressBookRef& book, ABRecordID groupId, ABPropertyID property,
-                          const std::string& lable, Each each) {
+                          const std::string& lable, Reserve reserve, Each each) {
     if (!book) return false;
     ABRecordRef group = ABAddressBookGetGroupWithRecordID(book, groupId);
     if (!group) return false;
     const bool all = lable == NSLocalizedString("All");
-    for (const ABRecordRef& member : ABGroupCopyArrayOfAllMembers(group)) {
+    const std::vector<ABRecordRef> members = ABGroupCopyArrayOfAllMembers(group);
+    reserve(members.size());
+    for (const ABRecordRef& member : members) {
         ABMultiValueRef values = ABRecordCopyMultiValue(member, property);
         if (!values) continue;
         const long count = ABMultiValueGetCount(values);
         for (long i = 0; i < count; ++i) {
             // An unlabelled value matches only the choice "All".
             if (!all && ABMultiValueCopyLabelAtIndex(values, i) != lable) continue;
-            each(MyUtilities::trimmedRecipientValue(ABMultiValueCopyStringValueAtIndex(values, i).value_or("")));
+            std::optional<std::string> value = ABMultiValueCopyStringValueAtIndex(values, i);
+            each(MyUtilities::trimmedRecipientValue(value ? std::move(*value) : std::string()));
         }
     }
     return true;
@@ -93,7 +97,7 @@ bool containsIgnoringCase(const std::string& text, const std::string& word) {
 
 } // namespace
 
-std::string MyUtilities::trimmedRecipientValue(const std::string& value) {
+std::string MyUtilities::trimmedRecipientValue(std::string value) {
     auto visibleAscii = [](char c) { return c > 0x20 && c < 0x7F; };
     if (value.empty() || (visibleAscii(value.front()) && visibleAscii(value.back()))) return value;
     std::string s = TextCompare::trimWhitespaceAndNewlines(value);
@@ -111,10 +115,14 @@ std::optional<std::string> MyUtilities::makeURLstringWithLinkPropertyIdLableAndG
     const ABAddressBookRef& book) {
     bool matched = false;
     std::string list;
-    forEachMatchingValue(book, groupId, propertyId, lable, [&](const std::string& value) {
+    forEachMatchingValue(book, groupId, propertyId, lable, [&](size_t members) { list.reserve(members * 24); },
+                         [&](const std::string& value) {
         // While the list is empty an empty value replaces it, so no separator leads the list.
         if (!matched || list.empty()) list = value;
-        else list += "," + value;
+        else {
+            list += ',';
+            list += value;
+        }
         matched = true;
     });
     if (!matched) return std::nullopt;
@@ -128,8 +136,10 @@ std::optional<MailRecipients> MyUtilities::makeMailRecipientsWithLinkPropertyIdL
     const MailField field = fieldOfLink(link);
     std::vector<std::string>* list = field == MailField::To ? &out.to : field == MailField::Cc ? &out.cc
                                    : field == MailField::Bcc ? &out.bcc : nullptr;
-    const bool found = forEachMatchingValue(book, groupId, propertyId, lable, [&](const std::string& value) {
-        if (list && !value.empty()) list->push_back(value);
+    const bool found = forEachMatchingValue(
+        book, groupId, propertyId, lable, [&](size_t members) { if (list) list->reserve(members); },
+        [&](std::string&& value) {
+        if (list && !value.empty()) list->push_back(std::move(value));
     });
     if (!found) return std::nullopt;
     return out;

@@ -491,7 +491,7 @@ public:
     // The pair label of the text-message sheet: the iPhone label, "&" and the mobile label.
     static std::string SMSPairLabel();
     // The value trimmed of white space and line ends, then of illegal characters.
-    static std::string trimmedRecipientValue(const std::string& value);
+    static std::string trimmedRecipientValue(std::string value);
 
 private:
     // Groups of allGroupList (in its order) that have a member with the id.

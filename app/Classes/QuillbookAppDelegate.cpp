@@ -1,5 +1,7 @@
 #include "Classes/QuillbookAppDelegate.h"
 
+#include <mutex>
+
 #include "Classes/InfoTableViewController.h"
 #include "Classes/MyUtilities.h"
 #include "Classes/SettingsFile.h"
@@ -12,7 +14,7 @@
 #include "Classes/events/AllMyEventViewController.h"
 #include "Classes/events/MyEventCalendarTableViewController.h"
 #include "eventkit/EKEventStore.h"
-#include "foundation/Dispatch.h"
+#include "foundation/Device.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSPathUtilities.h"
@@ -279,18 +281,35 @@ bool QuillbookAppDelegate::peoplePickerNavigationControllerShouldContinueAfterSe
 // ---------------------------------------------------------------------------------------------
 // Event stores and folders
 
+namespace {
+// A shared store is made once for the device folder in use. The application runs on one device
+// for its whole life, so that is once per process; a test that moves to a new device folder
+// gets a store of that folder instead of one still reading the folder of an earlier test.
+struct DeviceStore {
+    std::mutex lock;
+    std::string folder;
+    Ref<EKEventStore> store;
+
+    Ref<EKEventStore> get() {
+        std::lock_guard<std::mutex> guard(lock);
+        const std::string& current = Device::current().folder();
+        if (!store || folder != current) {
+            store = EKEventStore::make();
+            folder = current;
+        }
+        return store;
+    }
+};
+} // namespace
+
 Ref<EKEventStore> QuillbookAppDelegate::sharedEventStoreForEvent() {
-    static dispatch_once_t once;
-    static Ref<EKEventStore> store;
-    dispatch_once(&once, [] { store = EKEventStore::make(); });
-    return store;
+    static DeviceStore shared;
+    return shared.get();
 }
 
 Ref<EKEventStore> QuillbookAppDelegate::sharedEventStoreForReminder() {
-    static dispatch_once_t once;
-    static Ref<EKEventStore> store;
-    dispatch_once(&once, [] { store = EKEventStore::make(); });
-    return store;
+    static DeviceStore shared;
+    return shared.get();
 }
 
 namespace {

@@ -875,9 +875,14 @@ std::string rruleText(const EKRecurrenceRule& rule, const Ref<NSTimeZone>& zone,
                 std::snprintf(buf, sizeof buf, "%04d%02d%02d", w.year, w.month, w.day);
                 out += std::string(";UNTIL=") + buf;
             } else if (zone) {
-                out += ";UNTIL=" + stamp(*end);
+                // An end date covers its whole day, as the store counts it.
+                EKWall w = EKWallFromStored(EKWallOfMoment(t, *zone));
+                w.hour = 23, w.minute = 59, w.second = 59;
+                out += ";UNTIL=" + stamp(NSDate::dateWithTimeIntervalSinceReferenceDate(
+                                       EKMomentOfWall(EKStoredFromWall(w), *zone)));
             } else {
                 EKWall w = EKWallFromStored(EKWallOfMoment(t, *NSTimeZone::defaultTimeZone()));
+                w.hour = 23, w.minute = 59, w.second = 59;
                 char buf[24];
                 std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02d", w.year, w.month, w.day, w.hour, w.minute, w.second);
                 out += std::string(";UNTIL=") + buf;

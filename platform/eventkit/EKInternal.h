@@ -66,7 +66,7 @@ double EKStoredFromWall(const EKWall& w);
 // The stored RRULE of a rule for a series starting at `start` (stored time): an end date is
 // the last second of its day.
 std::string EKStoredRuleText(const EKRecurrenceRule& rule, const std::string& tz);
-// The rule of a stored RRULE; its end date is the UNTIL time itself.
+// The rule of a stored RRULE; its end date is the one it was saved with, else the UNTIL time.
 Ref<EKRecurrenceRule> EKRuleFromStoredText(const std::string& text, const std::string& tz,
                                            std::string* why = nullptr);
 std::vector<std::string> EKSplitLines(const std::string& text);

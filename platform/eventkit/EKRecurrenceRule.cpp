@@ -59,6 +59,34 @@ std::vector<NSInteger> readList(const short* values, int size) {
     return out;
 }
 
+// The BYDAY entries of an RRULE text in their written order ("2TU", "-1FR", "MO"); empty when
+// the text has none or one cannot be read.
+std::vector<EKRecurrenceDayOfWeek> daysAsListed(const std::string& rrule) {
+    std::vector<EKRecurrenceDayOfWeek> out;
+    size_t at = 0;
+    while ((at = rrule.find("BYDAY=", at)) != std::string::npos && at > 0 && rrule[at - 1] != ';') at += 6;
+    if (at == std::string::npos) return out;
+    const size_t end = std::min(rrule.find(';', at), rrule.size());
+    std::string list = rrule.substr(at + 6, end - at - 6);
+    size_t i = 0;
+    while (i <= list.size()) {
+        size_t j = std::min(list.find(',', i), list.size());
+        std::string item = list.substr(i, j - i);
+        if (item.size() < 2) return {};
+        const std::string name = item.substr(item.size() - 2);
+        const std::string number = item.substr(0, item.size() - 2);
+        int day = 0;
+        for (int d = 0; d < 7; ++d)
+            if (name == kDayNames[d]) day = d + 1;
+        char* rest = nullptr;
+        long week = number.empty() ? 0 : std::strtol(number.c_str(), &rest, 10);
+        if (!day || (rest && *rest)) return {};
+        out.push_back(EKRecurrenceDayOfWeek::dayOfWeekWeekNumber(EKWeekday(day), week));
+        i = j + 1;
+    }
+    return out;
+}
+
 } // namespace
 
 std::recursive_mutex& EKLibicalLock() {
@@ -112,6 +140,10 @@ std::string EKStoredRuleText(const EKRecurrenceRule& rule, const std::string& tz
             EKWall w = EKWallFromStored(wall);
             w.hour = 23, w.minute = 59, w.second = 59;
             out += ";UNTIL=" + wallText(EKStoredFromWall(w));
+            // The end date as it was given, for reading the rule back.
+            char given[48];
+            std::snprintf(given, sizeof given, " END=%.17g", end->timeIntervalSinceReferenceDate());
+            out += given;
         } else if (rule.recurrenceEnd->occurrenceCount() >= 1) {
             out += ";COUNT=" + std::to_string(rule.recurrenceEnd->occurrenceCount());
         } else {
@@ -148,6 +180,9 @@ Ref<EKRecurrenceRule> EKRuleFromStoredText(const std::string& text, const std::s
         if (dow < 1 || dow > 7) continue;
         rule->daysOfTheWeek.push_back(EKRecurrenceDayOfWeek::dayOfWeekWeekNumber(EKWeekday(dow), pos));
     }
+    // libical sorts the week days by the week's start; the rule keeps them as they were listed.
+    if (auto listed = daysAsListed(ical); listed.size() == rule->daysOfTheWeek.size())
+        rule->daysOfTheWeek = std::move(listed);
     rule->daysOfTheMonth = readList(r.by_month_day, ICAL_BY_MONTHDAY_SIZE);
     rule->daysOfTheYear = readList(r.by_year_day, ICAL_BY_YEARDAY_SIZE);
     rule->weeksOfTheYear = readList(r.by_week_no, ICAL_BY_WEEKNO_SIZE);
@@ -158,6 +193,9 @@ Ref<EKRecurrenceRule> EKRuleFromStoredText(const std::string& text, const std::s
         rule->recurrenceEnd = EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(std::atol(text.c_str() + kept + 7));
     } else if (r.count > 0) {
         rule->recurrenceEnd = EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(r.count);
+    } else if (auto given = text.find(" END="); given != std::string::npos && !icaltime_is_null_time(r.until)) {
+        rule->recurrenceEnd = EKRecurrenceEnd::recurrenceEndWithEndDate(
+            NSDate::dateWithTimeIntervalSinceReferenceDate(std::strtod(text.c_str() + given + 5, nullptr)));
     } else if (!icaltime_is_null_time(r.until)) {
         EKWall w{r.until.year, r.until.month, r.until.day, r.until.is_date ? 23 : r.until.hour,
                  r.until.is_date ? 59 : r.until.minute, r.until.is_date ? 59 : r.until.second};
@@ -205,26 +243,50 @@ void EKExpandSeries(const EKRow& row, double from, double to,
         if (r.freq == ICAL_NO_RECURRENCE) return true;
         icalrecur_iterator* it = icalrecur_iterator_new(r, icalWall(startWall));
         icalerror_clear_errno();
+        // libical cannot combine days of the year with months or days of the month: the rest
+        // of the rule is walked, and the days of the year filter what it gives. (The rules the
+        // repeat editors write list days of the year that the months and days already name.)
+        std::vector<short> yearDays;
+        if (!it && r.by_year_day[0] != ICAL_RECURRENCE_ARRAY_MAX) {
+            for (int i = 0; i < ICAL_BY_YEARDAY_SIZE && r.by_year_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+                yearDays.push_back(r.by_year_day[i]);
+            r.by_year_day[0] = ICAL_RECURRENCE_ARRAY_MAX;
+            it = icalrecur_iterator_new(r, icalWall(startWall));
+            icalerror_clear_errno();
+        }
         if (!it) return true;
+        auto onListedYearDay = [&](const struct icaltimetype& t) {
+            if (yearDays.empty()) return true;
+            const int day = icaltime_day_of_year(t);
+            const int fromEnd = day - icaltime_days_in_year(t.year) - 1;
+            return std::find(yearDays.begin(), yearDays.end(), day) != yearDays.end() ||
+                   std::find(yearDays.begin(), yearDays.end(), fromEnd) != yearDays.end();
+        };
         // Far into a series without a count, start the walk near the range (a count needs
         // the walk from the series' start).
         double skipTo = from - duration - 2 * 86400.0 - kEKFloatingSlack;
-        if (r.count <= 0 && skipTo - row.start > 400 * 86400.0)
-            icalrecur_iterator_set_start(it, icalWall(toWall(skipTo)));
+        const bool skipped = r.count <= 0 && skipTo - row.start > 400 * 86400.0;
+        if (skipped) icalrecur_iterator_set_start(it, icalWall(toWall(skipTo)));
         bool go = true;
         // Clock times this far before the range cannot reach it in any zone: skipped unconverted.
         double earliestWall = from - duration - 2 * kEKFloatingSlack;
-        for (struct icaltimetype t = icalrecur_iterator_next(it); go && !icaltime_is_null_time(t);
-             t = icalrecur_iterator_next(it)) {
-            double wall = wallOfIcal(t);
-            if (wall < earliestWall) continue;
+        // False once the walk is past the range.
+        auto consider = [&](double wall) {
+            if (wall < earliestWall) return true;
             double s = toStored(wall);
-            if (s >= to) break;
+            if (s >= to) return false;
             bool overlaps = s + duration > from || (duration <= 0 && s >= from);
-            if (!overlaps) continue;
-            if (std::binary_search(row.exdates.begin(), row.exdates.end(), s)) continue;
+            if (!overlaps) return true;
+            if (std::binary_search(row.exdates.begin(), row.exdates.end(), s)) return true;
             go = visit(s);
-        }
+            return go;
+        };
+        struct icaltimetype t = icalrecur_iterator_next(it);
+        // A rule that ends before it begins (an end date before the start) still has the
+        // series' start: an event never vanishes for its rule.
+        if (icaltime_is_null_time(t) && !skipped) consider(startWall);
+        for (; go && !icaltime_is_null_time(t); t = icalrecur_iterator_next(it))
+            if (onListedYearDay(t) && !consider(wallOfIcal(t))) break;
         icalrecur_iterator_free(it);
         return go;
     };

@@ -107,7 +107,6 @@ void UITableViewCell::layoutSubviews() {
     CGRect b = bounds();
     CGFloat left = 0, right = b.size.width;
     if (editing_ && editingStyle_ != UITableViewCellEditingStyleNone && shouldIndentWhileEditing) left += 32;
-    left += CGFloat(indentationLevel) * indentationWidth;
     if (auto v = currentAccessoryView()) {
         CGSize s = v->frame().size;
         right -= s.width + 10;
@@ -118,11 +117,13 @@ void UITableViewCell::layoutSubviews() {
     if (showingDeleteConfirmation_) right -= 64;
     contentView_->setFrame(CGRectMake(left, 0, std::max<CGFloat>(0, right - left), b.size.height));
 
+    // Indentation moves the image and the texts, not the content view.
     CGRect c = contentView_->bounds();
-    CGFloat x = 10;
+    const CGFloat indent = CGFloat(indentationLevel) * indentationWidth;
+    CGFloat x = indent + 10;
     if (imageView_ && imageView_->image()) {
-        imageView_->setFrame(CGRectMake(0, 0, c.size.height, c.size.height));
-        x = c.size.height + 10;
+        imageView_->setFrame(CGRectMake(indent, 0, c.size.height, c.size.height));
+        x = indent + c.size.height + 10;
     }
     CGFloat w = std::max<CGFloat>(0, c.size.width - x - 10);
     CGFloat h = c.size.height;

@@ -193,6 +193,8 @@ void EmailOptionTableViewController::cancel() {
 }
 
 void EmailOptionTableViewController::continueAction() {
+    // The dismissal may release the last other holder of the sheet: it lives on to the end.
+    auto self = std::static_pointer_cast<EmailOptionTableViewController>(shared_from_this());
     shouldContinue = true;
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     dismissViewControllerAnimatedCompletion(true);

@@ -3,10 +3,14 @@
 #include "Classes/contacts/ViewForCell.h"
 
 #include "Classes/QuillbookAppDelegate.h"
+#include "Classes/contacts/EmailOptionTableViewController.h"
 #include "Classes/contacts/GroupTableViewController.h"
+#include "foundation/NSBundle.h"
 #include "foundation/NSClassFromString.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSLog.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/NSThread.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UINavigationController.h"
 
@@ -98,3 +102,61 @@ void ViewForCell::mailComposeControllerDidFinishWithResultError(MFMailComposeVie
 }
 
 void ViewForCell::testMailComposer() { NSLog("testMailComposer called"); }
+
+void ViewForCell::getUrlStringAndLaunchMailComposerEmailLable(const std::string& link, const std::string& label) {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (!app || !theContactWrapper_) return;
+    MyUtilities utilities;
+    auto recipients = app->addressBook ? utilities.makeMailRecipientsWithLinkPropertyIdLableAndGroupInAddressBook(
+                                             link, kABPersonEmailProperty, label, theContactWrapper_->personId,
+                                             app->addressBook)
+                                       : std::nullopt;
+    if (!recipients) {
+        app->showWarningMessage1AndMsg2(NSLocalizedString("The group no longer exists."), "");
+        return;
+    }
+    prepareToLaunchMailComposerWithRecipientsAndSignature(*recipients, std::nullopt);
+}
+
+void ViewForCell::actionSheetClickedButtonAtIndex(UIActionSheet&, long buttonIndex) {
+    const std::string all = NSLocalizedString("All");
+    switch (buttonIndex) {
+    case 0: getUrlStringAndLaunchMailComposerEmailLable("mailto:", all); break;
+    case 1: getUrlStringAndLaunchMailComposerEmailLable("mailto:", kABHomeLabel); break;
+    case 2: getUrlStringAndLaunchMailComposerEmailLable("mailto:", kABWorkLabel); break;
+    case 3: getUrlStringAndLaunchMailComposerEmailLable("mailto:?bcc=", all); break;
+    default: break;
+    }
+}
+
+void ViewForCell::completeEmailSendingAndLabelAndSignature(const std::optional<std::string>& link,
+                                                           const std::optional<std::string>& label,
+                                                           const std::optional<std::string>& signature) {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (!app || !theContactWrapper_) return;
+    const ABRecordID groupId = theContactWrapper_->personId;
+    // The worker holds the row until its end has reached the main thread.
+    auto self = std::static_pointer_cast<ViewForCell>(weak_from_this().lock());
+    ViewForCell* row = this;
+    NSThread::detachNewThread([self, row, link, label, signature, groupId] {
+        EmailOptionResult result = performAction(link, label, signature, groupId);
+        performSelectorOnMainThread([self, row, result] { row->action(result); }, false);
+    });
+    app->showActivityViewer();
+}
+
+EmailOptionResult ViewForCell::performAction(const std::optional<std::string>& link,
+                                             const std::optional<std::string>& labelString,
+                                             const std::optional<std::string>& theSignature, ABRecordID groupId) {
+    return EmailOptionTableViewController::performAction({link, labelString, theSignature, groupId});
+}
+
+void ViewForCell::action(const EmailOptionResult& result) {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (app) app->hideActivityViewer();
+    if (!result.groupFound) {
+        if (app) app->showWarningMessage1AndMsg2(NSLocalizedString("The group no longer exists."), "");
+        return;
+    }
+    prepareToLaunchMailComposerWithRecipientsAndSignature(result.recipients, result.theSignature);
+}

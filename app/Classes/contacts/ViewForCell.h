@@ -26,6 +26,7 @@
 #include "uikit/UIView.h"
 
 class EKEvent;
+struct EmailOptionResult;
 
 class ViewForCell : public UIView,
                     public UIActionSheetDelegate,
@@ -107,7 +108,24 @@ public:
     // Dismisses the composer, whatever the result.
     void mailComposeControllerDidFinishWithResultError(MFMailComposeViewController& controller,
                                                        MFMailComposeResult result, const NSError* error) override;
-    // No screen uses it: writes a log line.
+    // No screen uses these. The group mail straight from the row: the recipients of the row's
+    // group for the e-mail property with the link and label, then the composer step without a
+    // signature; the common warning when the group is gone.
+    void getUrlStringAndLaunchMailComposerEmailLable(const std::string& link, const std::string& label);
+    // Button 0: To with the localized "All", 1: To with the home label, 2: To with the work
+    // label, 3: Bcc with "All"; any other button nothing. No action sheet names the row.
+    void actionSheetClickedButtonAtIndex(UIActionSheet& actionSheet, long buttonIndex) override;
+    // The options sheet's worker on the row view: the recipients are built on a thread of
+    // their own (the activity overlay shows meanwhile); action hides the overlay and goes
+    // straight to the composer step.
+    void completeEmailSendingAndLabelAndSignature(const std::optional<std::string>& link,
+                                                  const std::optional<std::string>& label,
+                                                  const std::optional<std::string>& signature);
+    static EmailOptionResult performAction(const std::optional<std::string>& link,
+                                           const std::optional<std::string>& labelString,
+                                           const std::optional<std::string>& theSignature, ABRecordID groupId);
+    void action(const EmailOptionResult& result);
+    // Writes "testMailComposer called" to the log.
     void testMailComposer();
 
     // ---- The group text message (ViewForCell+SMS.cpp) ----

@@ -9,6 +9,7 @@
 #include "foundation/NSFileManager.h"
 #include "foundation/NSLog.h"
 #include "messageui/MFMailComposeViewController.h"
+#include "uikit/UIActionSheet.h"
 #include "uikit/UIApplication.h"
 
 namespace {
@@ -27,6 +28,14 @@ protected:
         ABMutableMultiValueRef mail = ABMultiValueCreateMutable(kABMultiStringPropertyType);
         ABMultiValueAddValueAndLabel(mail, "x/y@mail.example", kABHomeLabel);
         ABRecordSetValue(nameless, kABPersonEmailProperty, ABValue(mail));
+        ASSERT_TRUE(ABAddressBookSave(book));
+        for (auto [index, values] : {std::pair<int, std::vector<std::pair<std::string, std::string>>>{
+                                         0, {{"anna@home.example", kABHomeLabel}, {"anna@work.example", kABWorkLabel}}},
+                                     {2, {{"carl@work.example", kABWorkLabel}}}}) {
+            ABMutableMultiValueRef m = ABMultiValueCreateMutable(kABMultiStringPropertyType);
+            for (const auto& [value, label] : values) ABMultiValueAddValueAndLabel(m, value, label);
+            ABRecordSetValue(ABAddressBookGetPersonWithRecordID(book, ids[index]), kABPersonEmailProperty, ABValue(m));
+        }
         ASSERT_TRUE(ABAddressBookSave(book));
         seedGroup("Family", {ids[0], ids[2]});
         app = &openGroups();
@@ -192,6 +201,40 @@ TEST_F(GroupMail, TheUnreachedOperationsOfTheRow) {
     view->mailComposeControllerDidFinishWithResultError(*composer(), MFMailComposeResultFailed, nullptr);
     runMainLoopUntil([&] { return !composer(); }, 5);
     EXPECT_FALSE(composer()) << "closed whatever the result";
+
+    // the row's own group mail, by the buttons of a sheet that no screen shows
+    struct Case {
+        long button;
+        Strings to, bcc;
+    };
+    const Case cases[] = {
+        {0, {"anna@home.example", "anna@work.example", "carl@work.example"}, {}},
+        {1, {"anna@home.example"}, {}},
+        {2, {"anna@work.example", "carl@work.example"}, {}},
+        {3, {}, {"anna@home.example", "anna@work.example", "carl@work.example"}},
+    };
+    UIActionSheet sheet;
+    for (const Case& c : cases) {
+        view->actionSheetClickedButtonAtIndex(sheet, c.button);
+        ASSERT_TRUE(composer()) << c.button;
+        EXPECT_EQ(entries(MFMailComposeViewController::ToField), c.to) << c.button;
+        EXPECT_EQ(entries(MFMailComposeViewController::BccField), c.bcc) << c.button;
+        view->mailComposeControllerDidFinishWithResultError(*composer(), MFMailComposeResultCancelled, nullptr);
+        runMainLoopUntil([&] { return !composer(); }, 5);
+    }
+    view->actionSheetClickedButtonAtIndex(sheet, 4);
+    EXPECT_FALSE(composer());
+
+    // the worker on the row: the overlay while it runs, the composer with the signature after
+    app->labelString = kABWorkLabel;
+    view->completeEmailSendingAndLabelAndSignature("?cc=", app->labelString, "Best, Zoë");
+    runMainLoopUntil([&] { return composer() != nullptr; }, 10);
+    ASSERT_TRUE(composer());
+    EXPECT_EQ(entries(MFMailComposeViewController::CcField), (Strings{"anna@work.example", "carl@work.example"}));
+    EXPECT_EQ(composer()->messageBody(), "\n\nBest, Zoë");
+    EXPECT_EQ(UIAutomation::screenText().find("Please wait"), std::string::npos) << "the overlay is gone";
+    view->mailComposeControllerDidFinishWithResultError(*composer(), MFMailComposeResultCancelled, nullptr);
+    runMainLoopUntil([&] { return !composer(); }, 5);
 
     Strings lines;
     NSLogSetCapture([&](const std::string& line) { lines.push_back(line); });

@@ -1,0 +1,156 @@
+// The repeat editor's "Change" on generated calendars of 1,000 and 10,000 events over 2026
+// (every 20th repeating weekly): giving one event a weekly rule (the rule built, the next start
+// found, one save with commit) should not grow with the calendar and should stay under a fifth
+// of a fetch of that year, measured alongside. Changing an occurrence one and ten years into a
+// daily series ends the old series there, which walks its occurrences up to that day: at most
+// linear in the years.
+#include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
+#include "Classes/QuillbookAppDelegate.h"
+#include "Classes/events/RecurrenceViewController.h"
+#include "eventkit/EventKit.h"
+#include "foundation/Device.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/NSTimeZone.h"
+#include "uikit/UIActionSheet.h"
+
+namespace {
+
+// 2026-01-01 00:00 in Berlin, then hours.
+NSDate hoursInto2026(double hours) { return NSDate::dateWithTimeIntervalSinceReferenceDate(788914800.0 + hours * 3600.0); }
+
+struct Device_ {
+    std::string folder;
+    std::unique_ptr<QuillbookAppDelegate> delegate;
+    Ref<EKEventStore> store;
+};
+
+Device_& calendarOf(int events) {
+    static std::map<int, Device_> devices;
+    Device_& d = devices[events];
+    if (d.store) {
+        Device::useFolder(d.folder);
+        QuillbookAppDelegate::setShared(d.delegate.get());
+        return d;
+    }
+    Device::useTemporaryFolder();
+    Device::current().setTimeZoneName("Europe/Berlin");
+    NSTimeZone::setDefaultTimeZone(nullptr);
+    Device::current().setSystemVersion("6.0");
+    Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+    d.delegate = std::make_unique<QuillbookAppDelegate>();
+    QuillbookAppDelegate::setShared(d.delegate.get());
+    d.store = EKEventStore::make();
+    d.delegate->eventStoreInDelegate = d.store;
+    auto calendar = d.store->defaultCalendarForNewEvents();
+    for (int i = 0; i < events; ++i) {
+        auto e = EKEvent::eventWithEventStore(d.store);
+        e->title = "Meeting " + std::to_string(i);
+        e->calendar = calendar;
+        e->startDate = hoursInto2026((i % 365) * 24 + 8 + i % 9);
+        e->endDate = e->startDate.dateByAddingTimeInterval(3600);
+        if (i % 20 == 0)
+            e->setRecurrenceRules({EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
+                EKRecurrenceFrequencyWeekly, 1, EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(30))});
+        d.store->saveEventSpanCommitError(e, EKSpanFutureEvents, false);
+    }
+    d.store->commit();
+    d.folder = Device::current().folder();
+    return d;
+}
+
+Ref<EKEvent> saved(Device_& d, NSDate start, Ref<EKRecurrenceRule> rule = nullptr) {
+    auto e = EKEvent::eventWithEventStore(d.store);
+    e->title = "Course";
+    e->calendar = d.store->defaultCalendarForNewEvents();
+    e->startDate = start;
+    e->endDate = start.dateByAddingTimeInterval(5400);
+    if (rule) e->setRecurrenceRules({rule});
+    d.store->saveEventSpanCommitError(e, EKSpanFutureEvents, true);
+    return e;
+}
+
+// "Change" on the editor with a weekly Monday and Thursday rule, as the sheet's button does it.
+void change(Device_& d, const Ref<EKEvent>& event) {
+    auto editor = std::make_shared<RecurrenceViewController>();
+    editor->initWithStyle(UITableViewStyleGrouped);
+    editor->theFrequency = 1;
+    editor->theInterval = 1;
+    editor->dayOfWeekArray[1].checked = true;
+    editor->dayOfWeekArray[4].checked = true;
+    d.delegate->selectedEvents = {event};
+    UIActionSheet sheet;
+    editor->actionSheetClickedButtonAtIndex(sheet, 0);
+}
+
+void settle() { runMainLoopUntil([] { return false; }, 0); }
+
+// One event of the calendar given the rule; the event is made, unmeasured, for each round.
+void BM_ChangeOneEvent(benchmark::State& state) {
+    Device_& d = calendarOf(int(state.range(0)));
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Ref<EKEvent> e = saved(d, hoursInto2026((round++ % 300) * 24 + 14.5));
+        settle();
+        state.ResumeTiming();
+        change(d, e);
+        state.PauseTiming();
+        // The calendar stays as generated for the next round and for the fetch.
+        if (auto back = d.store->eventWithIdentifier(*e->eventIdentifier()))
+            d.store->removeEventSpanCommitError(back, EKSpanFutureEvents, true);
+        settle();
+        state.ResumeTiming();
+    }
+    state.counters["calendar"] = double(state.range(0));
+}
+BENCHMARK(BM_ChangeOneEvent)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The year's fetch of the same calendars, for comparison.
+void BM_YearFetch(benchmark::State& state) {
+    Device_& d = calendarOf(int(state.range(0)));
+    auto p = d.store->predicateForEventsWithStartDateEndDateCalendars(hoursInto2026(0), hoursInto2026(365 * 24),
+                                                                       std::nullopt);
+    for (auto _ : state) {
+        auto events = d.store->eventsMatchingPredicate(p);
+        benchmark::DoNotOptimize(events);
+    }
+    state.counters["calendar"] = double(state.range(0));
+}
+BENCHMARK(BM_YearFetch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// An occurrence `years` into a daily series given the rule (span: future events).
+void BM_ChangeIntoDailySeries(benchmark::State& state) {
+    Device_& d = calendarOf(1000);
+    const int years = int(state.range(0));
+    const NSDate seriesStart = hoursInto2026(-24.0 * 365 * years + 18);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Ref<EKEvent> series = saved(d, seriesStart,
+                                    EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
+                                        EKRecurrenceFrequencyDaily, 1, EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(-1)));
+        Ref<EKEvent> occurrence;
+        auto p = d.store->predicateForEventsWithStartDateEndDateCalendars(hoursInto2026(14), hoursInto2026(20), std::nullopt);
+        for (const Ref<EKEvent>& e : d.store->eventsMatchingPredicate(p))
+            if (e->eventIdentifier() == series->eventIdentifier()) occurrence = e;
+        settle();
+        state.ResumeTiming();
+        if (occurrence) change(d, occurrence);
+        state.PauseTiming();
+        // The two halves of the series go again, unmeasured.
+        for (const Ref<EKEvent>& e : {d.store->eventWithIdentifier(*series->eventIdentifier())})
+            if (e) d.store->removeEventSpanCommitError(e, EKSpanFutureEvents, true);
+        for (const Ref<EKEvent>& e : d.store->eventsMatchingPredicate(
+                 d.store->predicateForEventsWithStartDateEndDateCalendars(hoursInto2026(0), hoursInto2026(24 * 7), std::nullopt)))
+            if (e->title == "Course" && e->hasRecurrenceRules())
+                d.store->removeEventSpanCommitError(e, EKSpanFutureEvents, true);
+        state.ResumeTiming();
+    }
+    state.counters["years"] = double(years);
+}
+BENCHMARK(BM_ChangeIntoDailySeries)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
