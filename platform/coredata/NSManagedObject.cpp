@@ -20,6 +20,15 @@ NSManagedObjectClassRegistration::NSManagedObjectClassRegistration(const std::st
     factories()[className] = std::move(factory);
 }
 
+NSManagedObjectFactory NSManagedObjectClassRegistration::factoryFor(const std::string& className) {
+    {
+        std::lock_guard lock(factoryMutex());
+        auto it = factories().find(className);
+        if (it != factories().end() && it->second) return it->second;
+    }
+    return [] { return std::make_shared<NSManagedObject>(); };
+}
+
 Ref<NSManagedObject> NSManagedObjectClassRegistration::make(const std::string& className) {
     NSManagedObjectFactory factory;
     {

@@ -57,6 +57,8 @@ private:
 using NSManagedObjectFactory = std::function<Ref<NSManagedObject>()>;
 struct NSManagedObjectClassRegistration {
     NSManagedObjectClassRegistration(const std::string& className, NSManagedObjectFactory factory);
-    // The registered class's factory, or one that makes plain NSManagedObjects.
+    // An object of the registered class, or a plain NSManagedObject.
     static Ref<NSManagedObject> make(const std::string& className);
+    // The registered factory (one that makes plain objects when none is), for making many.
+    static NSManagedObjectFactory factoryFor(const std::string& className);
 };

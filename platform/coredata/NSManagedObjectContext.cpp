@@ -106,9 +106,18 @@ std::optional<std::vector<Ref<NSManagedObject>>> NSManagedObjectContext::execute
         std::string sql = "SELECT Z_PK";
         for (auto& a : entity->properties) sql += ", " + columnName(a.name);
         sql += " FROM " + tableName(entity->name);
+        // The store sorts what it holds (BINARY collation: code-point order, NULL first when
+        // ascending, as compareValues); the context sorts again only when it holds changes.
+        std::string order;
+        for (auto& d : request.sortDescriptors) {
+            if (!entity->attributeNamed(d.key)) continue;
+            order += (order.empty() ? " ORDER BY " : ", ") + columnName(d.key) + (d.ascending ? " ASC" : " DESC");
+        }
+        sql += order.empty() ? " ORDER BY Z_PK" : order + ", Z_PK";
         Statement s;
         int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s.st, nullptr);
         auto& rows = registered_[entity->name];
+        const NSManagedObjectFactory factory = NSManagedObjectClassRegistration::factoryFor(entity->managedObjectClassName);
         while (rc == SQLITE_OK || rc == SQLITE_ROW) {
             if ((rc = sqlite3_step(s.st)) != SQLITE_ROW) break;
             int64_t pk = sqlite3_column_int64(s.st, 0);
@@ -120,7 +129,7 @@ std::optional<std::vector<Ref<NSManagedObject>>> NSManagedObjectContext::execute
                 objects.push_back(std::move(object));
                 continue;
             }
-            object = NSManagedObjectClassRegistration::make(entity->managedObjectClassName);
+            object = factory();
             object->model_ = model;
             object->entity_ = entity;
             object->context_ = this;
@@ -137,20 +146,36 @@ std::optional<std::vector<Ref<NSManagedObject>>> NSManagedObjectContext::execute
             return std::nullopt;
         }
     }
+    bool changed = false;
     for (auto& o : inserted_)
-        if (o->entity_ == entity) objects.push_back(o);
-    if (!request.sortDescriptors.empty()) {
-        std::stable_sort(objects.begin(), objects.end(), [&](const Ref<NSManagedObject>& a, const Ref<NSManagedObject>& b) {
-            for (auto& d : request.sortDescriptors) {
-                auto ia = a->values_.find(d.key), ib = b->values_.find(d.key);
-                static const PlistValue none;
-                int c = compareValues(ia == a->values_.end() ? none : ia->second, ib == b->values_.end() ? none : ib->second);
-                if (c) return d.ascending ? c < 0 : c > 0;
-            }
-            return false;
-        });
-    }
-    return objects;
+        if (o->entity_ == entity) {
+            objects.push_back(o);
+            changed = true;
+        }
+    for (auto& [p, o] : updated_) changed = changed || o->entity_ == entity;
+    if (request.sortDescriptors.empty() || !changed) return objects;
+    // Unsaved values take part: sort by keys taken out once.
+    static const PlistValue none;
+    const size_t keys = request.sortDescriptors.size();
+    std::vector<const PlistValue*> values(objects.size() * keys);
+    for (size_t i = 0; i < objects.size(); ++i)
+        for (size_t k = 0; k < keys; ++k) {
+            auto it = objects[i]->values_.find(request.sortDescriptors[k].key);
+            values[i * keys + k] = it == objects[i]->values_.end() ? &none : &it->second;
+        }
+    std::vector<size_t> order(objects.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (size_t k = 0; k < keys; ++k) {
+            int c = compareValues(*values[a * keys + k], *values[b * keys + k]);
+            if (c) return request.sortDescriptors[k].ascending ? c < 0 : c > 0;
+        }
+        return false;
+    });
+    std::vector<Ref<NSManagedObject>> sorted;
+    sorted.reserve(objects.size());
+    for (size_t i : order) sorted.push_back(std::move(objects[i]));
+    return sorted;
 }
 
 bool NSManagedObjectContext::validate(NSError* error) const {

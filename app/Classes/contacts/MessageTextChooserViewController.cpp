@@ -1,5 +1,8 @@
 #include "Classes/contacts/MessageTextChooserViewController.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "Classes/QuillbookAppDelegate.h"
 #include "coredata/CoreData.h"
 #include "foundation/NSBundle.h"
@@ -280,9 +283,12 @@ void MessageTextChooserViewController::filterContentForSearchTextScope(const std
     if (!fetchedResults_) return;
     const std::string key = folded(searchText);
     const auto& records = fetchedResults_->fetchedObjects();
-    for (size_t i = 0; i < records.size() && i < foldedTexts_.size(); ++i)
-        if (foldedTexts_[i].compare(0, key.size(), key) == 0 && foldedTexts_[i].size() >= key.size())
+    const size_t n = std::min(records.size(), foldedTexts_.size());
+    for (size_t i = 0; i < n; ++i) {
+        const std::string& text = foldedTexts_[i];
+        if (text.size() >= key.size() && std::memcmp(text.data(), key.data(), key.size()) == 0)
             filteredListContent.push_back(records[i]);
+    }
 }
 
 bool MessageTextChooserViewController::searchDisplayControllerShouldReloadTableForSearchString(
