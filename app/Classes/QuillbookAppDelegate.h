@@ -41,6 +41,9 @@ class MergeOptionTableViewController;
 class BV_CleanReminderTableViewController;
 class BV_ReminderListViewController;
 class InfoTableViewController;
+class NSManagedObjectContext;
+class NSManagedObjectModel;
+class NSPersistentStoreCoordinator;
 
 // The address book's outside-change callback (registered on the shared handle with the
 // context kQuillbookChangeCallbackContext). None of its arguments is read.
@@ -163,6 +166,20 @@ public:
     std::vector<Ref<UIViewController>> prepareViewControllersForTabBar(
         const std::vector<Ref<UIViewController>>& controllers);
 
+    // --- Message database: templates and signatures in Library/Quillbook.sqlite ---
+    // Each is made on its first use and kept for the run; nothing is opened at launch. A store
+    // file that cannot be opened is set aside as Quillbook.sqlite.unreadable (never over an
+    // earlier one) and a new one started; where no file can be made the run keeps its changes in
+    // memory. Either way the common warning says so once. Main thread only.
+    Ref<NSManagedObjectContext> managedObjectContext();
+    Ref<NSManagedObjectModel> managedObjectModel();
+    Ref<NSPersistentStoreCoordinator> persistentStoreCoordinator();
+    // The log lines of a failed save: "Failed to save to data store: ...", one "  DetailedError:
+    // ..." per detailed error (else "  " and the user information), "Unresolved error ..., ...".
+    static void logFailedMessageDatabaseSave(const NSError& error);
+    // Whether the context has been made during this run.
+    bool hasMessageDatabaseContext() const { return managedObjectContext_ != nullptr; }
+
     // --- Folders: the first Library and Documents folder, absent when none is listed ---
     static std::optional<std::string> applicationLibraryDirectory();
     static std::optional<std::string> applicationDocumentsDirectory();
@@ -196,8 +213,11 @@ private:
     void readSettingsFiles();
     void buildTabs();
     void showWelcomeUnlessDeclined();
-    // The message database is saved at termination once a screen has made its context; nothing
-    // makes one yet.
-    void saveMessageDatabaseIfMade() {}
+    // Termination: saves the context when it was made and has changes; a failed save is logged
+    // with its detailed errors and ends the process with -1.
+    void saveMessageDatabaseIfMade();
+    Ref<NSManagedObjectContext> managedObjectContext_;
+    Ref<NSManagedObjectModel> managedObjectModel_;
+    Ref<NSPersistentStoreCoordinator> persistentStoreCoordinator_;
     Ref<UIAlertView> welcomeAlert_; // the welcome alert of this launch
 };

@@ -47,6 +47,8 @@ protected:
 
 private:
     static inline UIResponder* current_ = nullptr;
+    // Set while a text input resigns for another to take the keyboard: no will-hide then.
+    static inline bool handingKeyboardOver_ = false;
     bool askingDelegate_ = false;
     bool forcing_ = false;
 };

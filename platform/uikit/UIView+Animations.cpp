@@ -10,19 +10,31 @@ std::vector<UIViewAnimationCall>& calls() {
     return recorded;
 }
 
-void record(UIViewAnimationCall call) {
-    auto& recorded = calls();
+template <typename T> void keep(std::vector<T>& recorded, T item) {
     if (recorded.size() >= kKeptCalls) recorded.erase(recorded.begin(), recorded.begin() + kKeptCalls / 2);
-    recorded.push_back(std::move(call));
+    recorded.push_back(std::move(item));
+}
+
+void record(UIViewAnimationCall call) { keep(calls(), std::move(call)); }
+
+struct Blocks {
+    std::vector<UIView::AnimationRecord> open; // begun, not committed
+    std::vector<UIView::AnimationRecord> committed;
+};
+
+Blocks& blocks() {
+    static Blocks b;
+    return b;
 }
 
 } // namespace
 
-void UIView::beginAnimationsContext(const std::string& animationID, void*) {
+void UIView::beginAnimationsContext(const std::optional<std::string>& animationID, void*) {
     UIViewAnimationCall call;
     call.name = "beginAnimationsContext";
-    call.animationID = animationID;
+    call.animationID = animationID.value_or("");
     record(call);
+    blocks().open.push_back(AnimationRecord{animationID, 0.2});
 }
 
 void UIView::setAnimationDuration(double seconds) {
@@ -30,6 +42,7 @@ void UIView::setAnimationDuration(double seconds) {
     call.name = "setAnimationDuration";
     call.duration = seconds;
     record(call);
+    if (!blocks().open.empty()) blocks().open.back().duration = seconds;
 }
 
 void UIView::setAnimationTransitionForViewCache(UIViewAnimationTransition transition, UIView* view, bool cache) {
@@ -47,8 +60,17 @@ void UIView::commitAnimations() {
     UIViewAnimationCall call;
     call.name = "commitAnimations";
     record(call);
+    auto& b = blocks();
+    if (b.open.empty()) return;
+    keep(b.committed, b.open.back());
+    b.open.pop_back();
 }
 
 const std::vector<UIViewAnimationCall>& UIView::recordedAnimations() { return calls(); }
 
-void UIView::clearRecordedAnimations() { calls().clear(); }
+const std::vector<UIView::AnimationRecord>& UIView::recordedAnimationBlocks() { return blocks().committed; }
+
+void UIView::clearRecordedAnimations() {
+    calls().clear();
+    blocks().committed.clear();
+}

@@ -2,6 +2,7 @@
 // UIView: a rectangle in a tree of views. Views hold state only; the renderer paints the
 // built-in kinds from that state and then calls drawRect with the current context set.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include "coregraphics/CGAffineTransform.h"
@@ -65,11 +66,18 @@ public:
     // Animation blocks (main thread). The screens here are models, so what a block changes
     // takes effect at once, as if the animation had already run; each call is recorded so that
     // tests and the text fronts can tell what a screen animated and how.
-    static void beginAnimationsContext(const std::string& animationID, void* context);
+    // Besides every call, each committed block is kept with its name and duration (blocks
+    // nest; a block is kept when its own commit comes).
+    static void beginAnimationsContext(const std::optional<std::string>& animationID, void* context);
     static void setAnimationDuration(double seconds);
     static void setAnimationTransitionForViewCache(UIViewAnimationTransition transition, UIView* view, bool cache);
     static void commitAnimations();
     static const std::vector<UIViewAnimationCall>& recordedAnimations();
+    struct AnimationRecord {
+        std::optional<std::string> name;
+        double duration = 0.2;
+    };
+    static const std::vector<AnimationRecord>& recordedAnimationBlocks();
     static void clearRecordedAnimations();
 
     explicit UIView(CGRect frame = CGRectZero);
@@ -99,6 +107,7 @@ public:
     // The window this view is in, or nullptr.
     virtual UIWindow* window() const;
     Ref<UIView> self() { return shared_from_this(); }
+
 
     // Makes the first responder give up the keyboard when it is this view or inside it; with
     // force it goes even if its delegate objects. False when it stayed.

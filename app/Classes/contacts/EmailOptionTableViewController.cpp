@@ -2,6 +2,7 @@
 
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/contacts/SelectEmailAddressViewController.h"
+#include "Classes/contacts/SelectSignatureTableViewController.h"
 #include "Classes/contacts/ViewForCell.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSBundle.h"
@@ -138,8 +139,13 @@ void EmailOptionTableViewController::tableViewDidSelectRowAtIndexPath(UITableVie
         return;
     }
     if (path.section == kSignatureSection) {
-        // The signature chooser comes with the message database.
         table.deselectRowAtIndexPathAnimated(path, false);
+        if (!nav) return;
+        auto chooser = std::make_shared<SelectSignatureTableViewController>();
+        chooser->initWithStyle(UITableViewStylePlain);
+        chooser->theEmailOptionController =
+            std::static_pointer_cast<EmailOptionTableViewController>(shared_from_this());
+        nav->pushViewControllerAnimated(chooser, true);
         return;
     }
     if (path.row == 0) {

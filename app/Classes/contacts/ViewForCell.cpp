@@ -259,4 +259,3 @@ void ViewForCell::sendEmailAction() {
     nav->presentViewControllerAnimatedCompletion(UINavigationController::withRootViewController(sheet), true);
 }
 
-void ViewForCell::sendSMSAction() {}

@@ -18,6 +18,8 @@
 #include "foundation/NSDate.h"
 #include "foundation/Ref.h"
 #include "messageui/MFMailComposeViewController.h"
+#include "messageui/MFMessageComposeViewController.h"
+#include "Classes/contacts/SMSOptionTableViewController.h"
 #include "uikit/UIActionSheet.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIColor.h"
@@ -26,7 +28,11 @@
 class EKEvent;
 struct EmailOptionResult;
 
-class ViewForCell : public UIView, public UIActionSheetDelegate, public MFMailComposeViewControllerDelegate {
+class ViewForCell : public UIView,
+                    public UIActionSheetDelegate,
+                    public MFMailComposeViewControllerDelegate,
+                    public MFMessageComposeViewControllerDelegate,
+                    public SMSOptionTableViewControllerDelegate {
 public:
     // Opaque, white, content mode left; makes the five buttons (none is added to the view).
     explicit ViewForCell(CGRect frame = CGRectZero);
@@ -121,6 +127,19 @@ public:
     void action(const EmailOptionResult& result);
     // Writes "testMailComposer called" to the log.
     void testMailComposer();
+
+    // ---- The group text message (ViewForCell+SMS.cpp) ----
+
+    // The composer step: a message composer with the recipients and the body (message and
+    // signature joined with nothing between them), presented from the Groups tab; the overlay
+    // goes.
+    void selectSMSOptionsDidFinishRecipientMessgeSignature(SMSOptionTableViewController& controller,
+                                                           const std::vector<std::string>& recipients,
+                                                           const std::optional<std::string>& message,
+                                                           const std::optional<std::string>& signature) override;
+    // Dismisses the composer, whatever the result.
+    void messageComposeViewControllerDidFinishWithResult(MFMessageComposeViewController& controller,
+                                                         MessageComposeResult result) override;
 
     // The texts the row draws (name and groups line, or the event's date and calendar), as
     // automation reads the row; empty while editing.

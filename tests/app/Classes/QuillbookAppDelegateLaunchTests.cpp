@@ -68,16 +68,17 @@ TEST_F(LaunchTest, TabScreensHaveTheirTitlesAndTableStyles) {
     EXPECT_EQ(app.theReminderListViewController->tableViewStyle(), UITableViewStyleGrouped);
     EXPECT_EQ(app.theAllEventViewController->tableViewStyle(), UITableViewStylePlain);
     EXPECT_TRUE(app.myAllContactsController->usedInAllContactsTabBar);
-    // Each tab shows its title and an empty table; the Merge tab its summary row.
+    // Each tab shows its title and an empty table; the Merge tab its summary row, the Backup tab
+    // its button.
     closeWelcome();
     ASSERT_TRUE(UIAutomation::tapTab("Merge"));
     EXPECT_TRUE(screenShows("Duplicate Contacts:")) << UIAutomation::screenText();
-    for (const char* title : {"Groups", "Backup"}) {
-        ASSERT_TRUE(UIAutomation::tapTab(title)) << title;
-        EXPECT_TRUE(screenShows("(no rows)")) << UIAutomation::screenText();
-    }
+    ASSERT_TRUE(UIAutomation::tapTab("Groups"));
+    EXPECT_TRUE(screenShows("(no rows)")) << UIAutomation::screenText();
     ASSERT_TRUE(UIAutomation::tapTab("Help"));
     EXPECT_TRUE(screenShows("0.0 Quillbook v6.0.3")) << UIAutomation::screenText();
+    ASSERT_TRUE(UIAutomation::tapTab("Backup"));
+    EXPECT_TRUE(screenShows("Backup Contacts")) << UIAutomation::screenText();
 }
 
 TEST_F(LaunchTest, ACustomizedOrderIsStoredAndComesBackAtTheNextLaunch) {
