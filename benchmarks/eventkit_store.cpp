@@ -8,28 +8,15 @@
 #include <fstream>
 #include <map>
 #include "eventkit/EKInternal.h"
-#include "EventKitBenchmarkCalendar.h"
 #include "eventkit/EventKit.h"
+#include "eventkit_benchmark_store.h"
 #include "foundation/Device.h"
 #include "foundation/NSTimeZone.h"
 
 namespace {
 
-void useCalendar(int events) {
-    static std::map<int, std::string> folders;
-    auto it = folders.find(events);
-    if (it != folders.end()) {
-        Device::useFolder(it->second);
-        return;
-    }
-    Device::useTemporaryFolder();
-    Device::current().setTimeZoneName("Europe/Berlin");
-    NSTimeZone::setDefaultTimeZone(nullptr);
-    Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
-    Device::current().setAccessStatus("reminders", AccessStatus::Authorized);
-    fill(EKEventStore::make(), events, 20);
-    folders[events] = Device::current().folder();
-}
+using EventKitBenchmarkStore::day;
+using EventKitBenchmarkStore::useCalendar;
 
 // Per returned event: the year's fetch with expansion.
 void BM_YearFetch(benchmark::State& state) {

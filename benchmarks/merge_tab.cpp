@@ -12,11 +12,14 @@
 //                OnAnOpenHandle form leaves that out and shows what each group adds.
 //   MergeBucket  one bucket of N members with ten phones each into a new contact: linear in
 //                the values, since the already-present test is a set look-up.
+//   AdvancedFind, ExtensiveFind, PreviewGroupOfThree: below, where they are defined.
 #include <benchmark/benchmark.h>
 #include <map>
+#include <tuple>
 #include <random>
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/duplicates/MergeContactTableViewController.h"
+#include "Classes/duplicates/MergeEngine.h"
 #include "addressbook/AddressBook.h"
 #include "foundation/Device.h"
 #include "foundation/NSRunLoop.h"
@@ -29,10 +32,11 @@ struct Book {
     Ref<DisplayList> list;
 };
 
-// One device per size and share of alike people, generated once, with its display list.
-const Book& useBook(int people, int alikeTenthsOfPercent) {
-    static std::map<std::pair<int, int>, Book> books;
-    auto key = std::make_pair(people, alikeTenthsOfPercent);
+// One device per size, share of alike people and share of nameless people, generated once,
+// with its display list.
+const Book& useBook(int people, int alikeTenthsOfPercent, int namelessPercent = 0) {
+    static std::map<std::tuple<int, int, int>, Book> books;
+    auto key = std::make_tuple(people, alikeTenthsOfPercent, namelessPercent);
     auto it = books.find(key);
     if (it != books.end()) {
         Device::useFolder(it->second.folder);
@@ -45,6 +49,7 @@ const Book& useBook(int people, int alikeTenthsOfPercent) {
     options.groups = 20;
     options.alikeFraction = alikeTenthsOfPercent / 1000.0;
     options.imageFraction = 0.02;
+    options.namelessFraction = namelessPercent / 100.0;
     ABAddressBookRef book = ABAddressBookCreate();
     if (alikeTenthsOfPercent >= 10) {
         GeneratedAddressBook::fill(book, options);
@@ -56,7 +61,8 @@ const Book& useBook(int people, int alikeTenthsOfPercent) {
         GeneratedAddressBook::fill(book, options);
         std::vector<ABRecordRef> all = ABAddressBookCopyArrayOfAllPeople(book);
         for (size_t i = 0; i < all.size(); ++i)
-            ABRecordSetValue(all[i], kABPersonLastNameProperty,
+            if (ABRecordCopyStringValue(all[i], kABPersonFirstNameProperty))
+                ABRecordSetValue(all[i], kABPersonLastNameProperty,
                              ABRecordCopyStringValue(all[i], kABPersonLastNameProperty).value_or("") + " " +
                                  std::to_string(i));
         std::mt19937 rng(7);
@@ -86,6 +92,7 @@ MergeContactTableViewController& controller() {
         QuillbookAppDelegate::setShared(&delegate);
         auto m = std::make_shared<MergeContactTableViewController>();
         m->init();
+        delegate.theMergeViewController = m; // the preview merges through it
         return m;
     }();
     return *merge;
@@ -118,6 +125,92 @@ void BM_FastFind(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_FastFind)->Args({50000, 5})->Args({50000, 50})->Unit(benchmark::kMillisecond);
+
+// The Advanced find over the 50,000-contact book of 0.5% alike and 2% nameless people, from a
+// new handle as the job takes one, with the yardstick read over the same book. Every first
+// name belongs to over a thousand people; partners are looked up in indexes built once per
+// find, so the find grows with the book, not with the candidates of each name. Should cost at
+// most five times FullReadOfTheAdvancedBook.
+void BM_FullReadOfTheAdvancedBook(benchmark::State& state) {
+    useBook(50000, 5, 2);
+    for (auto _ : state) {
+        ABAddressBookRef book = ABAddressBookCreate();
+        size_t values = 0;
+        for (const auto& p : ABAddressBookCopyArrayOfAllPeople(book)) values += GeneratedAddressBook::readEveryProperty(p);
+        benchmark::DoNotOptimize(values);
+    }
+    state.SetItemsProcessed(state.iterations() * 50000);
+}
+BENCHMARK(BM_FullReadOfTheAdvancedBook)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_AdvancedFind(benchmark::State& state) {
+    useBook(50000, 5, 2);
+    MergeContactTableViewController& merge = controller();
+    for (auto _ : state) {
+        merge.lookForDupOptionChanged = true;
+        merge.hasTakenMergedAction = false;
+        ABAddressBookRef book = ABAddressBookCreate();
+        merge.doActualFindWorkAdvanced_InAddressBook(book);
+        state.PauseTiming();
+        runMainLoopUntilIdle(30);
+        state.ResumeTiming();
+    }
+    state.counters["listed"] = (double)merge.totalDuplicates;
+    state.SetItemsProcessed(state.iterations() * 50000);
+}
+BENCHMARK(BM_AdvancedFind)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The Extensive find over the same book: one pass. Should cost at most two FullReads.
+void BM_ExtensiveFind(benchmark::State& state) {
+    useBook(50000, 5, 2);
+    MergeContactTableViewController& merge = controller();
+    for (auto _ : state) {
+        ABAddressBookRef book = ABAddressBookCreate();
+        merge.doActualExtensiveFindWork_InAddressBook(book);
+        state.PauseTiming();
+        runMainLoopUntilIdle(30);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 50000);
+}
+BENCHMARK(BM_ExtensiveFind)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The preview of one group of three in the 50,000 book, on the engine's open handle: each
+// member asked whether it is a linked card, three merged into a proposal; no scan of the book
+// and no revert. Grows with the group, not the book (compare the 1,000-contact book).
+void BM_PreviewGroupOfThree(benchmark::State& state) {
+    useBook((int)state.range(0), 5, 2);
+    MergeContactTableViewController& merge = controller();
+    ABAddressBookRef book = ABAddressBookCreate();
+    std::vector<ABRecordID> ids;
+    for (int i = 0; i < 3; ++i) {
+        ABRecordRef p = ABPersonCreate();
+        ABRecordSetValue(p, kABPersonFirstNameProperty, "Preview");
+        ABMutableMultiValueRef phones = ABMultiValueCreateMutable(kABMultiStringPropertyType);
+        ABMultiValueAddValueAndLabel(phones, "+1 555 010" + std::to_string(i), kABHomeLabel);
+        ABRecordSetValue(p, kABPersonPhoneProperty, phones);
+        ABAddressBookAddRecord(book, p);
+    }
+    ABAddressBookSave(book);
+    for (const ABRecordRef& p : ABAddressBookCopyPeopleWithName(book, "Preview")) ids.push_back(ABRecordGetRecordID(p));
+    merge.duplicatedContactArray.reset(MergeResultList::Form::Groups);
+    merge.duplicatedContactArray.appendGroup(ids);
+    MergeEngine engine;
+    engine.prepareDupContactsMapWithSize(1);
+    engine.currentIndex = 0;
+    benchmark::DoNotOptimize(ABAddressBookGetPersonCount(engine.addressBook));
+    for (auto _ : state) {
+        std::vector<ABRecordID> group = ids;
+        engine.doActualCleanMergeWorkForContactInAddressBook(group, engine.addressBook);
+        if (!engine.getPersonAtIndex(0)) state.SkipWithError("no proposal was made");
+        state.PauseTiming();
+        engine.resetMapAtIndex(0);
+        state.ResumeTiming();
+    }
+    for (const ABRecordRef& p : ABAddressBookCopyPeopleWithName(book, "Preview")) ABAddressBookRemoveRecord(book, p);
+    ABAddressBookSave(book);
+}
+BENCHMARK(BM_PreviewGroupOfThree)->Arg(1000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 // N pairs of fresh contacts, saved, listed as the Merge tab's groups.
 void listFreshPairs(MergeContactTableViewController& merge, int pairs) {

@@ -16,6 +16,8 @@
 //   MyUtilities+Recurrence.cpp    the next start of a new recurrence rule, repeating events,
 //                                 weekday positions in a month
 //   MyUtilities+ICS.cpp           the iCalendar invitation text of one event
+//   MyUtilities+VCard.cpp         the vCard 3.0 text of one person for mail attachments
+//   MyUtilities+Files.cpp         files of the Library directory and mail attachments
 //   MyUtilities+Recipients.cpp    a group's mail recipients (lists and the mail-link string)
 //                                 and its text-message numbers
 #include <cstdint>
@@ -109,6 +111,15 @@ struct TimeLeft {
 struct OffsetParts {
     std::optional<int32_t> year, month, day, hour, minute, second;
     std::string theString;
+};
+
+// One mail attachment: the file's bytes under its name (no folder). Every composer of the
+// application attaches it with the type "application/vcf". The backup adds the number of
+// people the file holds.
+struct MailAttachmentEntry {
+    std::string data;
+    std::string fileName;
+    std::optional<int64_t> peopleNumber;
 };
 
 // How two people relate as linked cards.
@@ -399,6 +410,49 @@ public:
     // stand. Nothing calls it.
     std::string getICSfile(const EKEvent& event);
 
+    // ---------------- vCard 3.0 ----------------
+
+    // The person as one vCard 3.0 text: LF line ends, no folding, values with a label of their
+    // own grouped as "itemN." with an X-ABLabel line (N counting up through the card); the
+    // note and the photo only with exportNoteInVcard and exportPhotoInVcard.
+    std::string getVcardString(const ABRecordRef& person);
+    // Trimmed at both ends of white space and line ends, then control, illegal and non-base
+    // characters; then escaped. None for none.
+    static std::optional<std::string> trimString(const std::optional<std::string>& text);
+    // A backslash before each "\", ";" and ","; a line end (CR, LF or CRLF) becomes "\n"; a
+    // ":" is written as it stands; NUL, which no reader takes, is left out.
+    static std::string escapeString(const std::string& text);
+
+    // ---------------- Files of the Library directory ----------------
+    // Relative paths are below QuillbookAppDelegate::applicationLibraryDirectory(); an empty
+    // path, an absolute one or one with a ".." part is refused (logged, nothing done).
+
+    // Appends the data to an existing file; writes a new file only when none exists (a
+    // failed write leaves none). NO, logged, when the data could not be stored; an existing
+    // file it cannot append to is left as it was.
+    bool appendDataToFileAtPath(const std::string& data, const std::string& relativePath);
+    // Each folder with its missing parents; an existing folder is left alone.
+    void createDirectory(const std::vector<std::string>& relativePaths);
+    // Removes the file or folder.
+    void deleteFileAtPath(const std::string& relativePath);
+    // Removes every entry of the folder; the folder stays.
+    void deleteAllFilesAtPath(const std::string& relativePath);
+    // One attachment per file of the folder (a full path) whose name ends with `extension`
+    // (case-sensitive), in the folder listing's order; unreadable files are left out, a
+    // folder that cannot be listed gives none.
+    std::vector<MailAttachmentEntry> readFilesAtPathWithExtension(const std::string& folder,
+                                                                  const std::string& extension);
+    // A contact's name as a file name: "/", ":", NUL and control characters become "_",
+    // leading dots go, at most 200 bytes (never half a character); "Contact" when nothing is
+    // left. Equal names give equal file names.
+    static std::string safeFileName(const std::string& name);
+    // The vCard files of a group mail, when QuillbookAppDelegate's sendVcard is set: with
+    // vCardToSeparateFiles the folder "vCard" is made and emptied and each contact's card
+    // appended to "vCard/" + its safe name + ".vcf" (contacts of one name share a file);
+    // otherwise "vCard.vcf" is removed and every card appended to it, in order. The contacts
+    // are looked up in the shared handle; one that is gone is skipped, a card that cannot be
+    // stored is left out (logged).
+    void writeVcardFilesForContacts(const std::vector<ABRecordID>& contacts);
     // ---------------- Mail and text-message recipients ----------------
     // (MyUtilities+Recipients.cpp) The label choice for mail is the localized "All" (every
     // value) or a stored label (values with exactly that label); for texts also the pair label.

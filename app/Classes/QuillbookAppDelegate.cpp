@@ -15,7 +15,6 @@
 #include "Classes/events/MyEventCalendarTableViewController.h"
 #include "eventkit/EKEventStore.h"
 #include "foundation/Device.h"
-#include "foundation/Dispatch.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSPathUtilities.h"
@@ -282,25 +281,35 @@ bool QuillbookAppDelegate::peoplePickerNavigationControllerShouldContinueAfterSe
 // ---------------------------------------------------------------------------------------------
 // Event stores and folders
 
-Ref<EKEventStore> QuillbookAppDelegate::sharedEventStoreForEvent() {
-    // Once per device: a process that moves to another device folder (tests do) gets a store
-    // of that device, not one still reading the first device's calendars.
-    static std::mutex lock;
-    static Ref<EKEventStore> store;
-    static std::string storeFolder;
-    std::lock_guard<std::mutex> guard(lock);
-    if (!store || storeFolder != Device::current().folder()) {
-        store = EKEventStore::make();
-        storeFolder = Device::current().folder();
+namespace {
+// A shared store is made once for the device folder in use. The application runs on one device
+// for its whole life, so that is once per process; a test that moves to a new device folder
+// gets a store of that folder instead of one still reading the folder of an earlier test.
+struct DeviceStore {
+    std::mutex lock;
+    std::string folder;
+    Ref<EKEventStore> store;
+
+    Ref<EKEventStore> get() {
+        std::lock_guard<std::mutex> guard(lock);
+        const std::string& current = Device::current().folder();
+        if (!store || folder != current) {
+            store = EKEventStore::make();
+            folder = current;
+        }
+        return store;
     }
-    return store;
+};
+} // namespace
+
+Ref<EKEventStore> QuillbookAppDelegate::sharedEventStoreForEvent() {
+    static DeviceStore shared;
+    return shared.get();
 }
 
 Ref<EKEventStore> QuillbookAppDelegate::sharedEventStoreForReminder() {
-    static dispatch_once_t once;
-    static Ref<EKEventStore> store;
-    dispatch_once(&once, [] { store = EKEventStore::make(); });
-    return store;
+    static DeviceStore shared;
+    return shared.get();
 }
 
 namespace {

@@ -124,7 +124,8 @@ public:
     // --- Event stores the event and reminder screens work on ---
     Ref<EKEventStore> eventStoreInDelegate;
     Ref<EKEventStore> eventStoreInDelegate_forReminder;
-    // One store for events and one for reminders, each made once per process.
+    // One store for events and one for reminders, each made once per process (once per device
+    // folder, for tests that move to a new one).
     static Ref<EKEventStore> sharedEventStoreForEvent();
     static Ref<EKEventStore> sharedEventStoreForReminder();
 

@@ -477,6 +477,7 @@ constexpr ServiceName kIMProperties[] = {
     {"X-YAHOO", "Yahoo"},       {"X-ICQ", "ICQ"},            {"X-SKYPE", "Skype"},
     {"X-SKYPE-USERNAME", "Skype"}, {"X-GOOGLE-TALK", "GoogleTalk"}, {"X-GTALK", "GoogleTalk"},
     {"X-QQ", "QQ"},             {"X-GADUGADU", "GaduGadu"},  {"X-GADU-GADU", "GaduGadu"},
+    {"X-GOOGLETALK", "GoogleTalk"}, {"X-FACEBOOK", "Facebook"},
 };
 
 struct RelatedProperty {

@@ -135,8 +135,11 @@ void UINavigationController::layoutContainer() {
     CGRect b = viewIfLoaded()->bounds();
     CGFloat top = 0, bottom = b.size.height;
     if (!navigationBar_->isHidden()) {
-        navigationBar_->setFrame(CGRectMake(0, 0, b.size.width, UINavigationBarHeight));
-        top = UINavigationBarHeight;
+        // A prompt takes a strip of its own above the bar's title and buttons.
+        const Ref<UINavigationItem> item = navigationBar_->topItem();
+        const CGFloat height = UINavigationBarHeight + (item && item->prompt ? UINavigationBarPromptHeight : 0);
+        navigationBar_->setFrame(CGRectMake(0, 0, b.size.width, height));
+        top = height;
     }
     if (!toolbar_->isHidden()) {
         toolbar_->setFrame(CGRectMake(0, b.size.height - UIToolbarHeight, b.size.width, UIToolbarHeight));

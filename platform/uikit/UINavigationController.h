@@ -95,5 +95,6 @@ private:
 
 // Heights of the bars the containers place.
 inline constexpr CGFloat UINavigationBarHeight = 44;
+inline constexpr CGFloat UINavigationBarPromptHeight = 30;
 inline constexpr CGFloat UIToolbarHeight = 44;
 inline constexpr CGFloat UITabBarHeight = 49;

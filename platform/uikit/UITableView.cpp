@@ -321,7 +321,9 @@ void UITableView::configureCell(UITableViewCell& cell, NSIndexPath p) {
     }
     cell.setEditingStyle(style);
     cell.setEditingAnimated(rowEditing, false);
-    if (delegate_) cell.indentationLevel = delegate_->tableViewIndentationLevelForRowAtIndexPath(*this, p);
+    if (delegate_)
+        if (const long level = delegate_->tableViewIndentationLevelForRowAtIndexPath(*this, p); level >= 0)
+            cell.indentationLevel = level;
     cell.setSelectedAnimated(selected_.count(p) > 0, false);
     cell.setShowingDeleteConfirmation(swipedRow_ == p,
         swipedRow_ == p && delegate_ ? delegate_->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(*this, p)

@@ -141,9 +141,10 @@ public:
         (void)tableView; (void)from;
         return proposed;
     }
+    // A delegate without an answer (below 0) leaves the level that the data source gave the cell.
     virtual long tableViewIndentationLevelForRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) {
         (void)tableView; (void)indexPath;
-        return 0;
+        return -1;
     }
 };
 

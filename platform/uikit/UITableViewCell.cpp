@@ -107,9 +107,6 @@ void UITableViewCell::layoutSubviews() {
     CGRect b = bounds();
     CGFloat left = 0, right = b.size.width;
     if (editing_ && editingStyle_ != UITableViewCellEditingStyleNone && shouldIndentWhileEditing) left += 32;
-    // Indentation moves the texts and the image, not the content view (and what the owner put
-    // into it).
-    const CGFloat indent = CGFloat(indentationLevel) * indentationWidth;
     if (auto v = currentAccessoryView()) {
         CGSize s = v->frame().size;
         right -= s.width + 10;
@@ -120,7 +117,9 @@ void UITableViewCell::layoutSubviews() {
     if (showingDeleteConfirmation_) right -= 64;
     contentView_->setFrame(CGRectMake(left, 0, std::max<CGFloat>(0, right - left), b.size.height));
 
+    // Indentation moves the image and the texts, not the content view.
     CGRect c = contentView_->bounds();
+    const CGFloat indent = CGFloat(indentationLevel) * indentationWidth;
     CGFloat x = indent + 10;
     if (imageView_ && imageView_->image()) {
         imageView_->setFrame(CGRectMake(indent, 0, c.size.height, c.size.height));

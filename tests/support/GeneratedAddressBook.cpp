@@ -122,7 +122,25 @@ bool GeneratedAddressBook::fill(const ABAddressBookRef& book, const GeneratedAdd
     people.reserve(options.people);
     for (int i = 0; i < options.people; ++i) {
         ABRecordRef p;
-        if (!people.empty() && unit(rng) < options.alikeFraction) {
+        if (options.namelessFraction > 0 && unit(rng) < options.namelessFraction) {
+            p = ABPersonCreate();
+            if (!people.empty() && rng() % 2) {
+                const ABRecordRef& model = people[rng() % people.size()];
+                auto phones = ABMultiValueCreateMutable(kABMultiStringPropertyType);
+                ABMultiValueAddValueAndLabel(
+                    phones, ABMultiValueCopyValueAtIndex(ABRecordCopyMultiValue(model, kABPersonPhoneProperty), 0),
+                    kABHomeLabel);
+                ABRecordSetValue(p, kABPersonPhoneProperty, phones);
+            } else {
+                auto addresses = ABMultiValueCreateMutable(kABMultiDictionaryPropertyType);
+                ABMultiValueAddValueAndLabel(addresses,
+                                             ABDictionary{{kABPersonAddressStreetKey, "Gasse " + std::to_string(i)},
+                                                          {kABPersonAddressCityKey, pick(rng, kCities)}},
+                                             kABHomeLabel);
+                ABRecordSetValue(p, kABPersonAddressProperty, addresses);
+                ABRecordSetValue(p, kABPersonNoteProperty, "left at the door");
+            }
+        } else if (!people.empty() && unit(rng) < options.alikeFraction) {
             // Alike: an earlier person's name and first phone, with a different e-mail.
             const ABRecordRef& model = people[rng() % people.size()];
             p = ABPersonCreate();

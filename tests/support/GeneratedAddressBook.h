@@ -14,6 +14,9 @@ struct GeneratedAddressBookOptions {
     int groups = 10;              // each holds a slice of the people, in the default source
     double alikeFraction = 0.05;  // people that repeat an earlier person's name and a phone
     double imageFraction = 0.0;   // people with (small, fake) image data
+    // People without any name or company: half hold an earlier person's first phone, half only
+    // an address and a note.
+    double namelessFraction = 0.0;
 };
 
 class GeneratedAddressBook {

@@ -187,6 +187,8 @@ void EmailOptionTableViewController::cancel() {
 }
 
 void EmailOptionTableViewController::continueAction() {
+    // The dismissal may release the last other holder of the sheet: it lives on to the end.
+    auto self = std::static_pointer_cast<EmailOptionTableViewController>(shared_from_this());
     shouldContinue = true;
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     dismissViewControllerAnimatedCompletion(true);
@@ -264,4 +266,8 @@ void EmailOptionTableViewController::composerStep() {
                                                                               infoObject->theSignature);
 }
 
-void EmailOptionTableViewController::writeVcardFiles() {}
+void EmailOptionTableViewController::writeVcardFiles() {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (!app || !app->sendVcard) return;
+    app->theUtilities->writeVcardFilesForContacts(selectedContactsArray.value_or(std::vector<ABRecordID>{}));
+}

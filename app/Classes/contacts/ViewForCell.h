@@ -12,6 +12,7 @@
 // image) is drawn. While `editing` nothing is drawn. The check buttons keep
 // QuillbookAppDelegate's selectedContacts (record ids) and selectedEvents (events).
 #include <string>
+#include <vector>
 #include "Classes/ContactWrapper.h"
 #include "Classes/MyUtilities.h"
 #include "foundation/NSDate.h"
@@ -23,6 +24,7 @@
 #include "uikit/UIView.h"
 
 class EKEvent;
+struct EmailOptionResult;
 
 class ViewForCell : public UIView, public UIActionSheetDelegate, public MFMailComposeViewControllerDelegate {
 public:
@@ -68,25 +70,57 @@ public:
     // The text-message sheet is not part of the application yet: this does nothing visible.
     void sendSMSAction();
 
-    // ---- The group mail (ViewForCell+Mail.cpp) ----
-    // A recipient string taken apart (MyUtilities::splitURLstring), then the mail.
-    void prepareToLaunchMailComposerAndSignature(const std::optional<std::string>& URLstring,
-                                                 const std::optional<std::string>& signature);
-    // The mail with these recipients: on a platform without the composer the lists go, as a
-    // percent-encoded mail link, to the application's URL opener; a device that cannot send
-    // mail shows nothing; otherwise the composer opens from the Groups tab.
-    void prepareToLaunchMailComposerWithRecipientsAndSignature(const MailRecipients& recipients,
-                                                               const std::optional<std::string>& signature);
-    // Makes the composer with the lists (each set only when it has an entry) and the
-    // signature as a plain-text body after two line breaks, presents it and clears sendVcard.
-    void displayComposerSheetAndSignature(const MailRecipients& recipients, const std::optional<std::string>& signature);
-    // The composer ended: the Groups tab's navigation controller dismisses it, whatever the result.
-    void mailComposeControllerDidFinishWithResultError(MFMailComposeViewController& controller,
-                                                       MFMailComposeResult result, const NSError* error) override;
     void selectContactAction();
     void selectEventAction();
     // Lays out the event check button for eventSelected and asks for a redraw.
     void setSelectEventButtonImage();
+
+    // ---- The group mail's last steps (ViewForCell+Mail.cpp; the e-mail options sheet hands
+    // its result here) ----
+
+    // A recipient string taken apart (MyUtilities::splitURLstring), then the composer step.
+    void prepareToLaunchMailComposerAndSignature(const std::optional<std::string>& URLstring,
+                                                 const std::optional<std::string>& signature);
+    // The composer step: on a platform without the composer the lists go, as a percent-encoded
+    // mail link, to the application's URL opener; a device that cannot send mail shows
+    // nothing; otherwise the vCard attachments (when sendVcard) are read back and the composer
+    // is shown.
+    void prepareToLaunchMailComposerWithRecipientsAndSignature(const MailRecipients& recipients,
+                                                               const std::optional<std::string>& signature);
+    // Makes the composer (this view its delegate), sets each non-empty list, attaches the
+    // entries as "application/vcf" when sendVcard (one file: under "vCard.vcf"), sets the body
+    // (body text, two line breaks, signature) only with a signature, presents it from the
+    // Groups tab's navigation controller and clears sendVcard.
+    void displayComposerSheetAndCcReceipientsAndBccRecipientsAndAttachementAndBodyTextAndSignature(
+        const std::vector<std::string>& to, const std::vector<std::string>& cc,
+        const std::vector<std::string>& bcc, const std::optional<std::vector<MailAttachmentEntry>>& attachments,
+        const std::optional<std::string>& bodyText, const std::optional<std::string>& signature);
+    // The composer alone with the three lists, presented the same way.
+    void displayComposerSheetAndCcReceipientsAndBccRecipients(const std::vector<std::string>& to,
+                                                              const std::vector<std::string>& cc,
+                                                              const std::vector<std::string>& bcc);
+    // Dismisses the composer, whatever the result.
+    void mailComposeControllerDidFinishWithResultError(MFMailComposeViewController& controller,
+                                                       MFMailComposeResult result, const NSError* error) override;
+    // No screen uses these. The group mail straight from the row: the recipients of the row's
+    // group for the e-mail property with the link and label, then the composer step without a
+    // signature; the common warning when the group is gone.
+    void getUrlStringAndLaunchMailComposerEmailLable(const std::string& link, const std::string& label);
+    // Button 0: To with the localized "All", 1: To with the home label, 2: To with the work
+    // label, 3: Bcc with "All"; any other button nothing. No action sheet names the row.
+    void actionSheetClickedButtonAtIndex(UIActionSheet& actionSheet, long buttonIndex) override;
+    // The options sheet's worker on the row view: the recipients are built on a thread of
+    // their own (the activity overlay shows meanwhile); action hides the overlay and goes
+    // straight to the composer step.
+    void completeEmailSendingAndLabelAndSignature(const std::optional<std::string>& link,
+                                                  const std::optional<std::string>& label,
+                                                  const std::optional<std::string>& signature);
+    static EmailOptionResult performAction(const std::optional<std::string>& link,
+                                           const std::optional<std::string>& labelString,
+                                           const std::optional<std::string>& theSignature, ABRecordID groupId);
+    void action(const EmailOptionResult& result);
+    // Writes "testMailComposer called" to the log.
+    void testMailComposer();
 
     // The texts the row draws (name and groups line, or the event's date and calendar), as
     // automation reads the row; empty while editing.

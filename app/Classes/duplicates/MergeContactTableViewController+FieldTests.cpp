@@ -124,6 +124,54 @@ int MergeContactTableViewController::isContainingDateArrayAndArray(const std::ve
     });
 }
 
+std::vector<std::string> MergeContactTableViewController::containmentValueKeys(
+    const ABRecordRef& person, const std::unordered_set<ABPropertyID>* only) {
+    // Each key is what the containment test compares a value by, so two values it finds equal
+    // give the same key.
+    std::vector<std::string> out;
+    auto add = [&](ABPropertyID property, const std::string& key) {
+        out.push_back(std::to_string(property) + ":" + key);
+    };
+    auto dayKey = [](const ABValue& v) {
+        std::optional<NSDate> d = v.dateValue();
+        return d ? std::to_string(dayNumberOfDate(*d)) : std::string();
+    };
+    auto wanted = [&](ABPropertyID property) { return !only || only->count(property) > 0; };
+    for (const auto& [label, property] : multiValueStringPropertyDictionary) {
+        (void)label;
+        if (!wanted(property)) continue;
+        for (const ABValue& v : ABMultiValueCopyArrayOfAllValues(ABRecordCopyMultiValue(person, property))) {
+            if (property == kABPersonPhoneProperty) add(property, digitsOf(v));
+            else if (property == kABPersonURLProperty || property == kABPersonEmailProperty) add(property, trimmedUpper(v));
+            else add(property, v.stringValue().value_or(""));
+        }
+    }
+    for (const auto& [label, property] : personDictionary) {
+        (void)label;
+        if (!wanted(property)) continue;
+        ABValue v = ABRecordCopyValue(person, property);
+        if (v.isNone()) continue;
+        if (property == kABPersonBirthdayProperty) add(property, dayKey(v));
+        else add(property, TextCompare::sortKey(TextCompare::trimWhitespaceAndNewlines(v.stringValue().value_or(""))));
+    }
+    for (const auto& [label, property] : multiValueDictionaryPropertyDictionary) {
+        (void)label;
+        if (!wanted(property)) continue;
+        for (const ABValue& v : ABMultiValueCopyArrayOfAllValues(ABRecordCopyMultiValue(person, property))) {
+            std::string key;
+            if (const ABDictionary* d = v.dictionaryValue())
+                for (const auto& [k, text] : *d) key += k + '\x1f' + text + '\x1e';
+            else
+                key = v.stringValue().value_or("");
+            add(property, key);
+        }
+    }
+    if (wanted(kABPersonDateProperty))
+        for (const ABValue& v : ABMultiValueCopyArrayOfAllValues(ABRecordCopyMultiValue(person, kABPersonDateProperty)))
+            add(kABPersonDateProperty, dayKey(v));
+    return out;
+}
+
 int MergeContactTableViewController::getContainingRelationshipSecondPersonAndPropertyAndPropertyID(
     const ABValue& first, const ABValue& second, ABPropertyType type, ABPropertyID property) {
     const bool a = !first.isNone(), b = !second.isNone();

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 #include "Classes/QuillbookAppDelegate.h"
+#include "Classes/duplicates/MergeEngine.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSRunLoop.h"
@@ -57,13 +58,22 @@ std::vector<ABRecordID> memberIDs(const DupWrapper& bucket) {
 // Regrouping
 
 void MergeContactTableViewController::handleLinkedContactInAddressBookForSender(std::vector<MergeListEntry>& groups,
-                                                                                const ABAddressBookRef& addressBook) {
-    const std::unordered_set<ABRecordID> linked = linkedCardIDs(ABAddressBookCopyArrayOfAllPeople(addressBook));
+                                                                                const ABAddressBookRef& addressBook,
+                                                                                bool testEachMember) {
+    // The whole book's linked cards are read once for a list of groups; a single group (the
+    // preview's) asks each of its members instead.
+    std::unordered_set<ABRecordID> linked;
+    if (!testEachMember) linked = linkedCardIDs(ABAddressBookCopyArrayOfAllPeople(addressBook));
+    auto isLinked = [&](ABRecordID id, const ABRecordRef& person) {
+        return testEachMember ? ABPersonCopyArrayOfAllLinkedPeople(person).size() > 1 : linked.count(id) > 0;
+    };
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     const bool deleteLinked = !app || app->deleteLinkedCard;
+    MergeEngine* engine = theMergeEngine.get();
     std::vector<MergeListEntry> copy;
     copy.swap(groups);
-    for (MergeListEntry& group : copy) {
+    for (size_t i = 0; i < copy.size(); ++i) {
+        MergeListEntry& group = copy[i];
         if (!group.ids) continue;
         std::vector<Ref<DupWrapper>> buckets;
         auto bucketOf = [&](const ABRecordRef& source) -> Ref<DupWrapper>& {
@@ -79,10 +89,12 @@ void MergeContactTableViewController::handleLinkedContactInAddressBookForSender(
         for (ABRecordID id : *group.ids) {
             ABRecordRef person = ABAddressBookGetPersonWithRecordID(addressBook, id);
             if (!person) continue;
+            // Merged in a preview: the commit at the job's end takes care of it.
+            if (engine && engine->alreadyProcessedContact(id)) continue;
             ABRecordRef source = ABPersonCopySource(person);
             if (!source) continue;
             Ref<DupWrapper>& bucket = bucketOf(source);
-            if (linked.count(id)) {
+            if (isLinked(id, person)) {
                 bucket->linkedPerson = person;
                 bucket->linkedPersonID = id;
                 if (deleteLinked) bucket->arrayOfDupsInSource.push_back(id);
@@ -90,7 +102,15 @@ void MergeContactTableViewController::handleLinkedContactInAddressBookForSender(
                 bucket->arrayOfDupsInSource.push_back(id);
             }
         }
-        if (buckets.empty()) continue;
+        if (buckets.empty()) {
+            // A group that vanished takes its proposal with it.
+            if (engine && !testEachMember && i < engine->mapSize() && engine->alreadyProcessedDupAtIndex((long)i) &&
+                shouldDestroyDupMapForContactIdArray(*group.ids)) {
+                engine->deleteMapItemAtIndex((long)i);
+                engine->deleteMergedSetForIdArray(*group.ids);
+            }
+            continue;
+        }
         group.buckets = std::move(buckets);
         groups.push_back(std::move(group));
     }
@@ -188,42 +208,50 @@ bool MergeContactTableViewController::mergeContactsInSourceWithLinkedPersonInAdd
 
 bool MergeContactTableViewController::mergeGroup(const MergeListEntry& group, MergeJob& job) {
     BucketMerger merger{*this, job.run, job.mergedIDs, job.claimLock, job.claimed, mergeSave, job.saveFailed, job.saveError};
-    const ABAddressBookRef& book = job.addressBook;
+    return mergeGroupBuckets(group, job.addressBook, job.deleteLinkedCard, job.run.stop, job.mergedIDs,
+                             [&](const std::vector<ABRecordID>& ids, const ABRecordRef& source,
+                                 const ABRecordRef& target) { return merger.merge(ids, source, target); });
+}
+
+bool MergeContactTableViewController::mergeGroupBuckets(const MergeListEntry& group, const ABAddressBookRef& book,
+                                                        bool deleteLinkedCard, const StopToken& stop,
+                                                        const std::unordered_set<ABRecordID>& alreadyMerged,
+                                                        const GroupMergeStep& merge) {
     ABRecordRef linkedCard;                 // the group's linked card
     std::vector<ABRecordID> collected;      // members of a group over several sources
     std::vector<ABRecordRef> collectedSources;
     const bool single = group.buckets.size() == 1;
     for (const Ref<DupWrapper>& bucket : group.buckets) {
-        if (job.run.stop.stopRequested()) return true;
+        if (stop.stopRequested()) return true;
         ABRecordRef source = ABAddressBookGetSourceWithRecordID(book, bucket->sourceID);
         const std::vector<ABRecordID> ids = memberIDs(*bucket);
         ABRecordRef bucketLinked = bucket->linkedPersonID >= 0
                                        ? ABAddressBookGetPersonWithRecordID(book, bucket->linkedPersonID)
                                        : nullptr;
-        if (job.deleteLinkedCard || bucket->linkedPersonID < 0) {
+        if (deleteLinkedCard || bucket->linkedPersonID < 0) {
             if (bucketLinked) linkedCard = bucketLinked;
             if (single) {
-                if (!merger.merge(ids, source, nullptr)) return false;
+                if (!merge(ids, source, nullptr)) return false;
             } else {
                 collected.insert(collected.end(), ids.begin(), ids.end());
                 if (source) collectedSources.push_back(source);
             }
         } else {
             if (bucketLinked) linkedCard = bucketLinked;
-            if (!ids.empty() && bucketLinked && !merger.merge(ids, source, bucketLinked)) return false;
+            if (!ids.empty() && bucketLinked && !merge(ids, source, bucketLinked)) return false;
         }
     }
     if (collected.empty()) return true;
-    if (job.run.stop.stopRequested()) return true;
+    if (stop.stopRequested()) return true;
 
     ABRecordRef defaultSource = ABAddressBookCopyDefaultSource(book);
-    if (linkedCard && job.deleteLinkedCard) {
+    if (linkedCard && deleteLinkedCard) {
         // A member of the default source receives the others.
         ABRecordRef target;
         const ABRecordID defaultID = ABRecordGetRecordID(defaultSource);
         for (auto it = collected.begin(); it != collected.end(); ++it) {
             ABRecordRef person = ABAddressBookGetPersonWithRecordID(book, *it);
-            if (!person || job.mergedIDs.count(*it)) continue;
+            if (!person || alreadyMerged.count(*it)) continue;
             ABRecordRef own = ABPersonCopySource(person);
             if (own && ABRecordGetRecordID(own) == defaultID) {
                 target = person;
@@ -232,16 +260,15 @@ bool MergeContactTableViewController::mergeGroup(const MergeListEntry& group, Me
             }
         }
         const ABRecordID linkedID = ABRecordGetRecordID(linkedCard);
-        if (target) return merger.merge(collected, defaultSource, target);
+        if (target) return merge(collected, defaultSource, target);
         // No member lives in the default source: every member still goes somewhere.
         if (isMember(collected, linkedID))
-            return merger.merge(collected,
-                                theUtilities->getSourceFromSetDefaultSource(collectedSources, defaultSource), nullptr);
-        return merger.merge(collected, ABPersonCopySource(linkedCard), linkedCard);
+            return merge(collected, theUtilities->getSourceFromSetDefaultSource(collectedSources, defaultSource),
+                         nullptr);
+        return merge(collected, ABPersonCopySource(linkedCard), linkedCard);
     }
-    if (linkedCard) return merger.merge(collected, ABPersonCopySource(linkedCard), linkedCard);
-    return merger.merge(collected, theUtilities->getSourceFromSetDefaultSource(collectedSources, defaultSource),
-                        nullptr);
+    if (linkedCard) return merge(collected, ABPersonCopySource(linkedCard), linkedCard);
+    return merge(collected, theUtilities->getSourceFromSetDefaultSource(collectedSources, defaultSource), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

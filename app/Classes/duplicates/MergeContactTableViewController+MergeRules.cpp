@@ -201,16 +201,23 @@ void appendToNote(const ABRecordRef& target, const std::string& line) {
 ContactMergeRun::ContactMergeRun(ABAddressBookRef book, int mergePolicy, StopToken stopToken)
     : addressBook(std::move(book)), policy(mergePolicy), stop(stopToken) {}
 
+ContactMergeRun::GroupIndex ContactMergeRun::indexGroups(const ABAddressBookRef& addressBook) {
+    GroupIndex index;
+    for (const ABRecordRef& group : ABAddressBookCopyArrayOfAllGroups(addressBook))
+        for (const ABRecordRef& member : ABGroupCopyArrayOfAllMembers(group))
+            index[ABRecordGetRecordID(member)].push_back(group);
+    return index;
+}
+
 const std::vector<ABRecordRef>& ContactMergeRun::groupsOf(ABRecordID person) {
-    if (!indexed_) {
+    if (!shared_ && !indexed_) {
         indexed_ = true;
-        for (const ABRecordRef& group : ABAddressBookCopyArrayOfAllGroups(addressBook))
-            for (const ABRecordRef& member : ABGroupCopyArrayOfAllMembers(group))
-                groups_[ABRecordGetRecordID(member)].push_back(group);
+        groups_ = indexGroups(addressBook);
     }
+    const GroupIndex& index = shared_ ? *shared_ : groups_;
     static const std::vector<ABRecordRef> kNone;
-    auto it = groups_.find(person);
-    return it == groups_.end() ? kNone : it->second;
+    auto it = index.find(person);
+    return it == index.end() ? kNone : it->second;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -334,17 +341,22 @@ ABMutableMultiValueRef MergeContactTableViewController::merged2ArraysArray2Prope
 BucketMergeOutcome MergeContactTableViewController::mergeBucketWithSourceAndLinkedPerson(
     const std::vector<ABRecordRef>& members, const ABRecordRef& source, const ABRecordRef& linkedPerson,
     ContactMergeRun& run) {
+    // 1. The target.
+    if (linkedPerson) return mergeBucketIntoTarget(members, source, linkedPerson, linkedPerson, false, run);
+    ABRecordRef target = source ? ABPersonCreateInSource(source) : ABPersonCreate();
+    if (!ABAddressBookAddRecord(run.addressBook, target)) return BucketMergeOutcome{};
+    return mergeBucketIntoTarget(members, source, target, nullptr, true, run);
+}
+
+BucketMergeOutcome MergeContactTableViewController::mergeBucketIntoTarget(const std::vector<ABRecordRef>& members,
+                                                                         const ABRecordRef& source,
+                                                                         const ABRecordRef& target,
+                                                                         const ABRecordRef& linkedPerson,
+                                                                         bool newTarget, ContactMergeRun& run) {
     BucketMergeOutcome outcome;
     const bool exchange = isExchangeSource(source);
     const bool limited = !source || exchange;
-
-    // 1. The target.
-    ABRecordRef target = linkedPerson;
-    if (!target) {
-        target = source ? ABPersonCreateInSource(source) : ABPersonCreate();
-        if (!ABAddressBookAddRecord(run.addressBook, target)) return outcome;
-        outcome.newTarget = true;
-    }
+    outcome.newTarget = newTarget;
     outcome.target = target;
 
     // 2. The accumulated values: the linked card's own, or nothing.

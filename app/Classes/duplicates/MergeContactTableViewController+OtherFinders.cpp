@@ -69,7 +69,78 @@ struct AdvancedFields {
     NamePart first, last;
     std::optional<std::string> company; // normalized
     std::bitset<128> present;           // which compared properties hold a value
+    bool searchable = false;            // has a name the address book's name search can find
 };
+
+// A set of texts as one key.
+std::string keyOf(const std::set<std::string>& texts) {
+    std::string out;
+    for (const std::string& t : texts) {
+        out += t;
+        out += '\x1f';
+    }
+    return out;
+}
+
+const std::string kAbsent = "\x01";
+
+// A name's key for the containment test's name condition: equal keys or an absent name.
+const std::string& nameKey(const NamePart& part) { return part.present ? part.key : kAbsent; }
+
+// Where each person of one find may be found as a partner, by the exact keys each match
+// needs. A person no name search can find is never a candidate and is not indexed.
+struct CandidateIndexes {
+    using Index = std::unordered_map<std::string, std::vector<size_t>>;
+    Index byParts;                    // the name-part set: equal sets
+    Index byNames, byFirst, byLast;   // first and last name keys: containment
+    Index byWordSet;                  // all name words: a subset of another's parts
+    Index bySharedWord;               // words in both first and last name: a superset
+    Index byFirstOnlyWord, byLastOnlyWord;
+    Index byCompany;                  // no first or last name
+
+    void add(const AdvancedFields& f, size_t i) {
+        if (!f.searchable) return;
+        byParts[keyOf(f.parts)].push_back(i);
+        byNames[nameKey(f.first) + '\x1f' + nameKey(f.last)].push_back(i);
+        byFirst[nameKey(f.first)].push_back(i);
+        byLast[nameKey(f.last)].push_back(i);
+        const bool hasF = f.first.normalized.has_value(), hasL = f.last.normalized.has_value();
+        if (hasF && hasL) {
+            std::set<std::string> all = f.first.words;
+            all.insert(f.last.words.begin(), f.last.words.end());
+            byWordSet[keyOf(all)].push_back(i);
+            for (const std::string& w : f.first.words)
+                if (f.last.words.count(w)) bySharedWord[w].push_back(i);
+        } else if (hasF) {
+            byWordSet[keyOf(f.first.words)].push_back(i);
+            for (const std::string& w : f.first.words) byFirstOnlyWord[w].push_back(i);
+        } else if (hasL) {
+            byWordSet[keyOf(f.last.words)].push_back(i);
+            for (const std::string& w : f.last.words) byLastOnlyWord[w].push_back(i);
+        } else if (f.company) {
+            byCompany[*f.company].push_back(i);
+        }
+    }
+    static const std::vector<size_t>* find(const Index& index, const std::string& key) {
+        auto it = index.find(key);
+        return it == index.end() ? nullptr : &it->second;
+    }
+};
+
+// The name search's properties and those of the composite name: a person without any of them
+// is found by no name search.
+bool isSearchable(const ABRecordRef& person) {
+    for (ABPropertyID p : {kABPersonFirstNameProperty, kABPersonLastNameProperty, kABPersonMiddleNameProperty,
+                           kABPersonNicknameProperty, kABPersonFirstNamePhoneticProperty,
+                           kABPersonLastNamePhoneticProperty, kABPersonMiddleNamePhoneticProperty,
+                           kABPersonOrganizationProperty, kABPersonPrefixProperty, kABPersonSuffixProperty})
+        if (std::optional<std::string> text = ABRecordCopyStringValue(person, p); text && !text->empty()) return true;
+    return false;
+}
+
+// More subsets than this of one contact's name parts are not looked up: its candidates are
+// walked one by one instead.
+constexpr size_t kMostSubsetWords = 10;
 
 bool nameHalf(const AdvancedFields& c, const std::set<std::string>& P, const std::set<std::string>& W) {
     const bool hasF = c.first.normalized.has_value(), hasL = c.last.normalized.has_value();
@@ -196,6 +267,7 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
         f.last = NamePart::of(p, kABPersonLastNameProperty, *theUtilities);
         if (auto company = ABRecordCopyStringValue(p, kABPersonOrganizationProperty))
             f.company = theUtilities->normalizedString(*company);
+        f.searchable = isSearchable(p);
         for (size_t k = 0; k < compared.size(); ++k)
             f.present[k] = compared[k].second ? hasValues(p, compared[k].first)
                                               : !ABRecordCopyValue(p, compared[k].first).isNone();
@@ -215,6 +287,34 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
                            !hasValues(p, kABPersonPhoneProperty));
     }
     bool namelessFiled = false; // every fileable one is in noNamePeopleSet
+
+    // The indexes of this find, each list in ascending record id. The nameless people are
+    // indexed by their values: only a contact sharing a value with one can hold it or be held
+    // by it (one without values is looked at by every contact).
+    const bool plain = advancedPlainWalk;
+    CandidateIndexes indexes;
+    std::unordered_map<std::string, std::vector<size_t>> namelessByValue; // positions in `nameless`
+    std::vector<size_t> namelessWithoutValues;
+    std::unordered_set<ABPropertyID> namelessProperties; // where some nameless person has a value
+    if (!plain && !stopped) {
+        std::vector<size_t> byID(fields.size());
+        for (size_t i = 0; i < byID.size(); ++i) byID[i] = i;
+        std::sort(byID.begin(), byID.end(), [&](size_t a, size_t b) { return fields[a].id < fields[b].id; });
+        for (size_t i : byID) indexes.add(fields[i], i);
+        for (size_t k = 0; k < nameless.size(); ++k) {
+            const AdvancedFields& c = fields[nameless[k]];
+            if (c.present.none()) {
+                namelessWithoutValues.push_back(k);
+                continue;
+            }
+            for (size_t b = 0; b < compared.size(); ++b)
+                if (c.present[b]) namelessProperties.insert(compared[b].first);
+            std::vector<std::string> keys = containmentValueKeys(c.person);
+            std::sort(keys.begin(), keys.end());
+            keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+            for (const std::string& key : keys) namelessByValue[key].push_back(k);
+        }
+    }
 
     // The name searches of one find, each asked once; results in ascending record id.
     std::unordered_map<std::string, std::vector<ABRecordID>> searches;
@@ -239,6 +339,8 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
     std::unordered_set<ABRecordID> grouped;
     long total = 0;
     const size_t N = people.size();
+    std::vector<const std::vector<ABRecordID>*> lastCandidates;
+    size_t lastCandidatesOf = SIZE_MAX, lastClearedAt = 0;
     for (size_t n = 0; n < N && !stopped; ++n) {
         // 4.1
         postProgress(n + 1, N);
@@ -248,78 +350,162 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
         }
         const AdvancedFields& v = fields[n];
         // 4.2, 4.3
-        if (!hasTakenMergedAction) comparedPeopleSet.clear();
+        if (!hasTakenMergedAction) {
+            comparedPeopleSet.clear();
+            lastClearedAt = n;
+        }
         if (comparedPeopleSet.count(v.id)) continue;
         comparedPeopleSet.insert(v.id);
         if (comparedPeopleSet.size() + 1 == N) comparedPeopleSet.clear();
         if (grouped.count(v.id)) continue;
 
-        // 4.5 Candidates: the name searches for each name word and each whole name.
+        // 4.5 Candidates: the name searches for each name word. The search for a whole name
+        // finds the people holding all of its words, who are among those found for any one of
+        // them, so it adds no candidate and is not asked.
         std::vector<std::string> queries;
         for (ABPropertyID property : {kABPersonFirstNameProperty, kABPersonLastNameProperty}) {
             std::optional<std::string> name = ABRecordCopyStringValue(v.person, property);
             if (!name) continue;
             for (const std::string& part : wordsOf(*name)) queries.push_back(part);
-            queries.push_back(*name);
         }
-        std::vector<ABRecordID> candidates;
+        std::vector<const std::vector<ABRecordID>*> found;
         for (const std::string& q : queries) {
             if (stop.stopRequested()) break;
-            const std::vector<ABRecordID>& found = search(q);
-            std::vector<ABRecordID> merged;
-            merged.reserve(candidates.size() + found.size());
-            std::set_union(candidates.begin(), candidates.end(), found.begin(), found.end(), std::back_inserter(merged));
-            candidates.swap(merged);
+            found.push_back(&search(q));
         }
         if (stop.stopRequested()) {
             stopped = true;
             break;
         }
-        std::erase_if(candidates, [&](ABRecordID id) { return id == v.id || comparedPeopleSet.count(id) > 0; });
-
-        std::vector<ABRecordID> group;
         std::set<std::string> whole;
         if (v.first.present) whole.insert(theUtilities->normalizedString(*ABRecordCopyStringValue(v.person, kABPersonFirstNameProperty)));
         if (v.last.present) whole.insert(theUtilities->normalizedString(*ABRecordCopyStringValue(v.person, kABPersonLastNameProperty)));
-        // 4.6 The first candidate that matches becomes the partner.
-        for (ABRecordID cid : candidates) {
+        auto matches = [&](const AdvancedFields& c) {
+            return c.parts == v.parts || contains(v, c) ||
+                   (nameHalf(c, v.parts, whole) && checkBirthdayForDisorderedNameSecondPerson(v.person, c.person) &&
+                    !stop.stopRequested() &&
+                    isOneContainsAnotherSecondPersonWithException(v.id, c.id, &exceptionDict, addressBook, stop));
+        };
+        auto isCandidate = [&](ABRecordID id) {
+            if (id == v.id || comparedPeopleSet.count(id)) return false;
+            for (const std::vector<ABRecordID>* ids : found)
+                if (std::binary_search(ids->begin(), ids->end(), id)) return true;
+            return false;
+        };
+        std::vector<ABRecordID> group;
+        auto pair = [&](const AdvancedFields& c) {
+            group = {v.id, c.id};
+            grouped.insert(v.id);
+            grouped.insert(c.id);
+        };
+
+        // 4.6 The first candidate, in ascending record id, that matches becomes the partner.
+        const bool walkAll = plain || v.parts.empty() || v.parts.size() > kMostSubsetWords;
+        std::vector<size_t> hits;
+        if (walkAll) {
+            std::vector<ABRecordID> candidates;
+            for (const std::vector<ABRecordID>* ids : found) {
+                std::vector<ABRecordID> merged;
+                merged.reserve(candidates.size() + ids->size());
+                std::set_union(candidates.begin(), candidates.end(), ids->begin(), ids->end(), std::back_inserter(merged));
+                candidates.swap(merged);
+            }
+            for (ABRecordID cid : candidates)
+                if (auto at = indexOf.find(cid); at != indexOf.end()) hits.push_back(at->second);
+        } else {
+            auto take = [&](const std::vector<size_t>* list) {
+                if (list) hits.insert(hits.end(), list->begin(), list->end());
+            };
+            using CI = CandidateIndexes;
+            take(CI::find(indexes.byParts, keyOf(v.parts)));
+            const std::string& kf = nameKey(v.first);
+            const std::string& kl = nameKey(v.last);
+            if (v.first.present && v.last.present) {
+                for (const std::string& a : {kf, kAbsent})
+                    for (const std::string& b : {kl, kAbsent}) take(CI::find(indexes.byNames, a + '\x1f' + b));
+            } else if (v.first.present) {
+                take(CI::find(indexes.byFirst, kf));
+                take(CI::find(indexes.byFirst, kAbsent));
+            } else if (v.last.present) {
+                take(CI::find(indexes.byLast, kl));
+                take(CI::find(indexes.byLast, kAbsent));
+            }
+            // Names whose words all are among v's parts: every subset of the parts.
+            const std::vector<std::string> words(v.parts.begin(), v.parts.end());
+            for (size_t mask = 1; mask < ((size_t)1 << words.size()); ++mask) {
+                std::set<std::string> subset;
+                for (size_t b = 0; b < words.size(); ++b)
+                    if (mask & ((size_t)1 << b)) subset.insert(words[b]);
+                take(CI::find(indexes.byWordSet, keyOf(subset)));
+            }
+            // Names holding every one of v's parts: looked up by the part fewest names hold.
+            for (const CI::Index* index : {&indexes.bySharedWord, &indexes.byFirstOnlyWord, &indexes.byLastOnlyWord}) {
+                const std::vector<size_t>* fewest = nullptr;
+                bool all = true;
+                for (const std::string& w : words) {
+                    const std::vector<size_t>* list = CI::find(*index, w);
+                    if (!list) {
+                        all = false;
+                        break;
+                    }
+                    if (!fewest || list->size() < fewest->size()) fewest = list;
+                }
+                if (all) take(fewest);
+            }
+            for (const std::string& w : whole) take(CI::find(indexes.byCompany, w));
+            std::sort(hits.begin(), hits.end(), [&](size_t a, size_t b) { return fields[a].id < fields[b].id; });
+            hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+        }
+        for (size_t i : hits) {
             if (stop.stopRequested()) {
                 stopped = true;
                 break;
             }
-            auto at = indexOf.find(cid);
-            if (at == indexOf.end()) continue;
-            const AdvancedFields& c = fields[at->second];
-            if (grouped.count(c.id)) continue;
-            const bool match =
-                c.parts == v.parts || contains(v, c) ||
-                (nameHalf(c, v.parts, whole) && checkBirthdayForDisorderedNameSecondPerson(v.person, c.person) &&
-                 !stop.stopRequested() &&
-                 isOneContainsAnotherSecondPersonWithException(v.id, c.id, &exceptionDict, addressBook, stop));
-            if (!match) continue;
-            group = {v.id, c.id};
-            grouped.insert(v.id);
-            grouped.insert(c.id);
+            const AdvancedFields& c = fields[i];
+            if (!isCandidate(c.id) || grouped.count(c.id)) continue;
+            if (!matches(c)) continue;
+            pair(c);
             comparedPeopleSet.insert(v.id);
             comparedPeopleSet.insert(c.id);
             break;
         }
         if (stopped) break;
         // 4.7 Contacts without a name, by containment.
-        for (size_t k = 0; k < nameless.size(); ++k) {
-            if (stop.stopRequested()) {
-                stopped = true;
-                break;
+        if (!namelessFiled) {
+            for (size_t k = 0; k < nameless.size(); ++k) {
+                if (stop.stopRequested()) {
+                    stopped = true;
+                    break;
+                }
+                if (fileable[k]) noNamePeopleSet.insert(fields[nameless[k]].id);
             }
-            const AdvancedFields& c = fields[nameless[k]];
-            if (group.empty() && c.id != v.id && !grouped.count(c.id) && contains(v, c)) {
-                group = {v.id, c.id};
-                grouped.insert(v.id);
-                grouped.insert(c.id);
-            }
-            if (!namelessFiled && fileable[k]) noNamePeopleSet.insert(c.id);
+            if (!stopped) namelessFiled = true;
         }
-        if (!stopped) namelessFiled = true;
+        if (!stopped && group.empty() && !nameless.empty()) {
+            std::vector<size_t> looked; // positions in `nameless`, ascending
+            if (plain || v.present.none()) {
+                looked.resize(nameless.size());
+                for (size_t k = 0; k < looked.size(); ++k) looked[k] = k;
+            } else {
+                looked = namelessWithoutValues;
+                for (const std::string& key : containmentValueKeys(v.person, &namelessProperties))
+                    if (auto it = namelessByValue.find(key); it != namelessByValue.end())
+                        looked.insert(looked.end(), it->second.begin(), it->second.end());
+                std::sort(looked.begin(), looked.end());
+                looked.erase(std::unique(looked.begin(), looked.end()), looked.end());
+            }
+            for (size_t k : looked) {
+                if (stop.stopRequested()) {
+                    stopped = true;
+                    break;
+                }
+                const AdvancedFields& c = fields[nameless[k]];
+                if (c.id != v.id && !grouped.count(c.id) && contains(v, c)) {
+                    pair(c);
+                    break;
+                }
+            }
+        }
         // 4.8 Listed unless it is made of linked cards only and those are kept.
         if (!group.empty() && !listedGroups.count(group)) {
             const bool onlyLinked = std::all_of(group.begin(), group.end(), [&](ABRecordID id) {
@@ -332,10 +518,18 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
             }
         }
         if (!group.empty()) addIdArrayToPersonRefSetInAddressBook(group, comparedPeopleSet, addressBook);
-        // 4.9
-        comparedPeopleSet.insert(candidates.begin(), candidates.end());
+        // 4.9 v's candidates are compared. Unless a merge came first the set is emptied for
+        // the next contact, so only the last contact's candidates need go in.
+        if (hasTakenMergedAction) {
+            for (const std::vector<ABRecordID>* ids : found) comparedPeopleSet.insert(ids->begin(), ids->end());
+        } else {
+            lastCandidates = found;
+            lastCandidatesOf = n;
+        }
         if (stopped || total > kAdvancedStopAbove) break;
     }
+    if (!hasTakenMergedAction && lastCandidatesOf != SIZE_MAX && lastClearedAt <= lastCandidatesOf)
+        for (const std::vector<ABRecordID>* ids : lastCandidates) comparedPeopleSet.insert(ids->begin(), ids->end());
     if (stop.stopRequested()) stopped = true;
 
     // 5. By the first member's composite name as plain text; a member without one sorts as the

@@ -12,6 +12,7 @@
 #include "Classes/contacts/myPersonViewController.h"
 #include "Classes/duplicates/DuplicateInfoViewController.h"
 #include "Classes/duplicates/DuplicatesCleanerTableViewController.h"
+#include "Classes/duplicates/MergeEngine.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSNotificationCenter.h"
@@ -255,8 +256,30 @@ void MergeContactTableViewController::tableViewDidSelectRowAtIndexPath(UITableVi
     if (indexPath.row == 0 || progressShowing) return;
     if (indexPath.row > (long)duplicatedContactArray.size()) return;
     const MergeListEntry& entry = duplicatedContactArray[(size_t)(indexPath.row - 1)];
-    if (!entry.extensive) return; // a group opens with the group detail screen
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (!entry.extensive) {
+        auto detail = std::make_shared<MergeDetailContactTableViewController>();
+        detail->initWithStyle(UITableViewStyleGrouped);
+        if (entry.isBucketForm())
+            detail->duplicateContactArrayMutable = std::make_shared<std::vector<ABRecordID>>(entry.shownIDs());
+        else
+            detail->duplicateContactArrayMutable = entry.ids ? entry.ids : std::make_shared<std::vector<ABRecordID>>();
+        detail->allowSwipeToDelete = true;
+        detail->hidesBottomBarWhenPushed = true;
+        if (!theMergeEngine) {
+            theMergeEngine = std::make_shared<MergeEngine>();
+            theMergeEngine->prepareDupContactsMapWithSize((long)duplicatedContactArray.size());
+        }
+        syncMergeEngineMap();
+        currentSelectedDupGroupIndex = indexPath.row - 1;
+        detail->theDelegate = std::static_pointer_cast<MergeContactTableViewController>(shared_from_this());
+        detail->engine = theMergeEngine;
+        detail->currentSelectedDupGroupIndex = currentSelectedDupGroupIndex;
+        detail->groupID = entry.groupID;
+        theMergeEngine->currentIndex = currentSelectedDupGroupIndex;
+        if (UINavigationController* nav = navigationController()) nav->pushViewControllerAnimated(detail, true);
+        return;
+    }
     ABRecordRef person = app ? entry.extensivePersonIn(app->addressBook) : nullptr;
     if (!person) return;
     auto viewer = std::make_shared<myPersonViewController>();
@@ -294,8 +317,77 @@ void MergeContactTableViewController::tableViewCommitEditingStyleForRowAtIndexPa
     if (style != UITableViewCellEditingStyleDelete || indexPath.row == 0 || progressShowing) return;
     if (indexPath.row > (long)duplicatedContactArray.size()) return;
     // Only the list loses the group; its contacts stay in the address book.
-    duplicatedContactArray.removeGroupWithID(duplicatedContactArray[(size_t)(indexPath.row - 1)].groupID);
+    removeListedGroupWithID(duplicatedContactArray[(size_t)(indexPath.row - 1)].groupID);
     tableView.reloadData();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The group detail screen's reports
+
+void MergeContactTableViewController::syncMergeEngineMap() {
+    if (!theMergeEngine) return;
+    std::vector<uint64_t> ids;
+    ids.reserve(duplicatedContactArray.size());
+    for (const MergeListEntry& e : duplicatedContactArray.entries()) ids.push_back(e.groupID);
+    theMergeEngine->syncMapWithGroups(ids);
+}
+
+bool MergeContactTableViewController::removeListedGroupWithID(uint64_t groupID) {
+    const std::optional<size_t> at = duplicatedContactArray.indexOfGroupID(groupID);
+    if (!at) return false;
+    if (theMergeEngine) {
+        syncMergeEngineMap();
+        const long i = (long)*at;
+        if (theMergeEngine->alreadyProcessedDupAtIndex(i)) {
+            const MergeListEntry& entry = duplicatedContactArray[*at];
+            theMergeEngine->deleteMergedSetForIdArray(entry.shownIDs());
+            if (const MergeMapEntry* m = theMergeEngine->mapEntryAtIndex(i))
+                theMergeEngine->deleteMergedSetForIdArray(m->mergedIDs);
+            theMergeEngine->resetMapAtIndex(i);
+        }
+        theMergeEngine->removeMapItemAtIndex(i);
+    }
+    duplicatedContactArray.removeGroupWithID(groupID);
+    return true;
+}
+
+bool MergeContactTableViewController::indexOfDupGroupWithID(uint64_t groupID, long& index) {
+    const std::optional<size_t> at = duplicatedContactArray.indexOfGroupID(groupID);
+    if (!at) return false;
+    syncMergeEngineMap();
+    index = (long)*at;
+    return true;
+}
+
+long MergeContactTableViewController::numberOfDupInGroup(long index) {
+    if (index < 0 || (size_t)index >= duplicatedContactArray.size()) return 0;
+    return (long)duplicatedContactArray[(size_t)index].shownIDs().size();
+}
+
+void MergeContactTableViewController::mergedDetailControllerDidDeleteIDsForIndex(
+    MergeDetailContactTableViewController&, const std::unordered_set<ABRecordID>& ids, long index) {
+    hasDetailedChanged = true;
+    if (index < 0 || (size_t)index >= duplicatedContactArray.size()) return;
+    const MergeListEntry& entry = duplicatedContactArray[(size_t)index];
+    if (entry.ids && entry.ids->size() > 1) {
+        std::erase_if(*entry.ids, [&](ABRecordID id) { return ids.count(id) > 0; });
+        if (entry.ids->size() >= 2) return;
+    } else if (!entry.ids && numberOfDupInGroup(index) > 1) {
+        return;
+    }
+    removeListedGroupWithID(entry.groupID);
+}
+
+void MergeContactTableViewController::mergedDetailControllerDidFinishForIndexAndSubIndex(
+    MergeDetailContactTableViewController&, long index, long subIndex) {
+    hasDetailedChanged = true;
+    if (index < 0 || (size_t)index >= duplicatedContactArray.size()) return;
+    const MergeListEntry& entry = duplicatedContactArray[(size_t)index];
+    if (entry.ids && entry.ids->size() > 1) {
+        if (subIndex >= 0 && (size_t)subIndex < entry.ids->size()) entry.ids->erase(entry.ids->begin() + subIndex);
+        return;
+    }
+    removeListedGroupWithID(entry.groupID);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -320,6 +412,8 @@ void MergeContactTableViewController::findDuplicatedContacts() {
     }
     UIApplication::sharedApplication().idleTimerDisabled = true;
     app->disableButtons(this);
+    // A new find drops every preview.
+    if (theMergeEngine) theMergeEngine->resetEngine();
     typeOfWork = kFind;
     progressShowing = true;
     NSThread::detachNewThread([this] { performAction(); });
@@ -449,6 +543,7 @@ void MergeContactTableViewController::installFoundList(MergeResultList list, lon
                                                        std::optional<ABRecordID> resumePoint) {
     performSelectorOnMainThread([this, list = std::move(list), total, resumePoint]() mutable {
         duplicatedContactArray = std::move(list);
+        if (theMergeEngine && !duplicatedContactArray.empty()) syncMergeEngineMap();
         totalDuplicates = total;
         if (resumePoint) lastFoundDupID = *resumePoint;
     }, false);
@@ -468,6 +563,11 @@ void MergeContactTableViewController::action() {
     }
     if (isViewLoaded()) tableView()->scrollEnabled = true;
     if (typeOfWork == kMerge) {
+        // The previews become contacts and their members leave the address book.
+        if (theMergeEngine) {
+            theMergeEngine->commitIntoAddressBook(app ? app->addressBook : nullptr);
+            syncMergeEngineMap();
+        }
         if (app) {
             app->hideProgressViewer(this);
             // The people list and the All Contacts list follow the saved book, read through the

@@ -27,6 +27,7 @@
 #include "Classes/StopToken.h"
 #include "Classes/duplicates/DupWrapper.h"
 #include "Classes/duplicates/ExtensiveDupWrapper.h"
+#include "Classes/duplicates/MergeDetailContactTableViewController.h"
 #include "addressbook/AddressBook.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSError.h"
@@ -101,12 +102,19 @@ public:
     ABAddressBookRef addressBook;
     int policy;      // 0 "Do not merge conflicts", 1 "Merge and save conflicts in Note"
     StopToken stop;
+    using GroupIndex = std::unordered_map<ABRecordID, std::vector<ABRecordRef>>;
     // The groups of the book that hold the person, in the book's order.
     const std::vector<ABRecordRef>& groupsOf(ABRecordID person);
+    // Every person's groups in the book, read once.
+    static GroupIndex indexGroups(const ABAddressBookRef& addressBook);
+    // Reads the groups from an index the caller keeps for the book instead (it must outlive
+    // the run).
+    void useGroupIndex(const GroupIndex* index) { shared_ = index; }
 
 private:
     bool indexed_ = false;
-    std::unordered_map<ABRecordID, std::vector<ABRecordRef>> groups_;
+    GroupIndex groups_;
+    const GroupIndex* shared_ = nullptr;
 };
 
 // The result of one bucket merge.
@@ -128,7 +136,11 @@ struct MergeJobOutcome {
     std::vector<MergeListEntry> remaining;
 };
 
-class MergeContactTableViewController : public UITableViewController, public UIActionSheetDelegate {
+class MergeEngine;
+
+class MergeContactTableViewController : public UITableViewController,
+                                        public UIActionSheetDelegate,
+                                        public MergeDetailContactTableViewControllerDelegate {
 public:
     // Job codes (typeOfWork).
     enum : int { kNoJob = 0, kFind = 1, kMerge = 2 };
@@ -162,6 +174,19 @@ public:
                                                                           NSIndexPath indexPath) override;
     void tableViewCommitEditingStyleForRowAtIndexPath(UITableView& tableView, UITableViewCellEditingStyle style,
                                                       NSIndexPath indexPath) override;
+
+    // --- The group detail screen's reports ---
+    void mergedDetailControllerDidFinishForIndexAndSubIndex(MergeDetailContactTableViewController& controller,
+                                                            long index, long subIndex) override;
+    void mergedDetailControllerDidDeleteIDsForIndex(MergeDetailContactTableViewController& controller,
+                                                    const std::unordered_set<ABRecordID>& ids, long index) override;
+    long numberOfDupInGroup(long index) override;
+    bool indexOfDupGroupWithID(uint64_t groupID, long& index) override;
+    // Removes the listed group with the stable id together with its map entry: its proposals
+    // go and its members are unmarked. NO when no listed group has the id.
+    bool removeListedGroupWithID(uint64_t groupID);
+    // The engine's map follows the list (see MergeEngine::syncMapWithGroups).
+    void syncMergeEngineMap();
 
     // --- Buttons and sheets ---
     void findDuplicatedContacts();   // "Find"
@@ -215,6 +240,11 @@ public:
                                                        const ContactPropertyTable* exceptions,
                                                        const ABAddressBookRef& addressBook = nullptr,
                                                        const StopToken& stop = {});
+    // The keys of every value the containment test compares, each "property:key", where two
+    // values it finds equal have equal keys. Two contacts of which one holds the other and
+    // both hold values share a key. With `only`, the keys of those properties alone.
+    std::vector<std::string> containmentValueKeys(const ABRecordRef& person,
+                                                  const std::unordered_set<ABPropertyID>* only = nullptr);
     // YES when the two lists hold the same entries.
     static bool compareArrayAndArray(const std::vector<ABValue>& first, const std::vector<ABValue>& second);
 
@@ -237,6 +267,9 @@ public:
     void doActualFindWorkAdvanced_InAddressBook(const ABAddressBookRef& addressBook);
     void doActualExtensiveFindWork_InAddressBook(const ABAddressBookRef& addressBook);
     static constexpr long kAdvancedStopAbove = 800;
+    // The Advanced finder looks each contact's possible partners up in indexes built once per
+    // find; set, it tests every candidate of the name search instead (tests compare the two).
+    bool advancedPlainWalk = false;
     static constexpr size_t kExtensiveStopAt = 1000;
 
     // ---------------- Advanced finder ----------------
@@ -318,6 +351,12 @@ public:
     BucketMergeOutcome mergeBucketWithSourceAndLinkedPerson(const std::vector<ABRecordRef>& members,
                                                             const ABRecordRef& source,
                                                             const ABRecordRef& linkedPerson, ContactMergeRun& run);
+    // The same merge into a target made by the caller: `linkedPerson` (none for a new contact)
+    // gives the values and groups the merge starts from; `newTarget` lets the target take the
+    // fields the tables do not name from the first member that has them.
+    BucketMergeOutcome mergeBucketIntoTarget(const std::vector<ABRecordRef>& members, const ABRecordRef& source,
+                                             const ABRecordRef& target, const ABRecordRef& linkedPerson,
+                                             bool newTarget, ContactMergeRun& run);
     // Limit of a multi-valued field for a limited target; -1 for a field the rules do not name.
     static long limitOfProperty(ABPropertyID property);
 
@@ -330,9 +369,11 @@ public:
     // The concurrent form, which no screen starts.
     void doActualCleanMergeWork_Concurrently_InAddressBook(const ABAddressBookRef& addressBook);
     // Regroups the groups into source buckets of the given handle; a group without a bucket
-    // is dropped.
+    // is dropped. Members the preview engine merged are passed over. `testEachMember` asks each
+    // member whether it is a linked card instead of reading the whole book's links once.
     void handleLinkedContactInAddressBookForSender(std::vector<MergeListEntry>& groups,
-                                                   const ABAddressBookRef& addressBook);
+                                                   const ABAddressBookRef& addressBook,
+                                                   bool testEachMember = false);
     // YES when fewer than two of the ids name a contact in a fresh handle.
     bool shouldDestroyDupMapForContactIdArray(const std::vector<ABRecordID>& ids);
     // The live bucket merge of the job: members by record id, merged and then removed, the
@@ -340,6 +381,17 @@ public:
     bool mergeContactsInSourceWithLinkedPersonInAddressBook(const std::vector<ABRecordID>& members,
                                                             const ABRecordRef& source, const ABRecordRef& linkedPerson,
                                                             const ABAddressBookRef& addressBook);
+
+    // One merge of a group: the record ids to merge, the target's source, and the target (an
+    // existing contact, or none for a new contact). NO ends the group (a failed save).
+    using GroupMergeStep = std::function<bool(const std::vector<ABRecordID>& ids, const ABRecordRef& source,
+                                              const ABRecordRef& target)>;
+    // Walks a group in bucket form and hands each of its merges to `merge`: each bucket into
+    // its linked card or a new contact, a group over several sources together, by the "Delete
+    // linked cards" setting. `alreadyMerged` members are not chosen as a target.
+    bool mergeGroupBuckets(const MergeListEntry& group, const ABAddressBookRef& addressBook, bool deleteLinkedCard,
+                           const StopToken& stop, const std::unordered_set<ABRecordID>& alreadyMerged,
+                           const GroupMergeStep& merge);
 
     // How the merge jobs save the handle (ABAddressBookSave unless replaced; tests replace it).
     std::function<bool(const ABAddressBookRef&, NSError*)> mergeSave;
@@ -363,6 +415,8 @@ public:
     std::atomic<bool> hasTakenMergedAction{false};
     std::atomic<bool> lookForDupOptionChanged{false};
     long currentSelectedDupGroupIndex = -1;
+    // The preview engine: made at the first opening of a group, kept for the controller's life.
+    Ref<MergeEngine> theMergeEngine;
     bool hasDetailedChanged = false;
     std::atomic<int> theMergeAction{1};
 

@@ -143,6 +143,62 @@ void MyEventCalendarTableViewController::postProgress(size_t done, size_t total,
     }, waitUntilDone);
 }
 
+namespace {
+
+// The events at one start, as the scan visits them: the titled ones grouped by title key, each
+// group in scan order, and the untitled ones in scan order. Two titled events of different
+// groups are never duplicates, so a titled event needs only its own group and the untitled
+// ones; an untitled event needs every event at its start.
+class StartRun {
+public:
+    void build(const std::vector<EventTraits>& traits, size_t begin, size_t end) {
+        begin_ = begin;
+        end_ = end;
+        byTitle_.clear();
+        untitled_.clear();
+        for (size_t k = begin; k < end; ++k) (traits[k].hasTitle ? byTitle_ : untitled_).push_back(k);
+        std::sort(byTitle_.begin(), byTitle_.end(), [&](size_t a, size_t b) {
+            const int order = traits[a].titleKey.compare(traits[b].titleKey);
+            return order != 0 ? order < 0 : a < b;
+        });
+        slot_.assign(end - begin, 0);
+        groupEnd_.assign(end - begin, 0);
+        for (size_t p = 0; p < byTitle_.size();) {
+            size_t q = p + 1;
+            while (q < byTitle_.size() && traits[byTitle_[q]].titleKey == traits[byTitle_[p]].titleKey) ++q;
+            for (size_t k = p; k < q; ++k) slot_[byTitle_[k] - begin] = k, groupEnd_[byTitle_[k] - begin] = q;
+            p = q;
+        }
+    }
+    // Calls visit(j) for each event j >= i at i's start that may be a duplicate of i, in scan
+    // order, until visit answers false.
+    template <class Visit>
+    void forEachCandidate(const std::vector<EventTraits>& traits, size_t i, Visit visit) const {
+        if (!traits[i].hasTitle) {
+            for (size_t j = i; j < end_; ++j)
+                if (!visit(j)) return;
+            return;
+        }
+        size_t p = slot_[i - begin_];
+        const size_t pEnd = groupEnd_[i - begin_];
+        auto u = std::lower_bound(untitled_.begin(), untitled_.end(), i);
+        while (p < pEnd || u != untitled_.end()) {
+            const bool titledNext = p < pEnd && (u == untitled_.end() || byTitle_[p] < *u);
+            const size_t j = titledNext ? byTitle_[p++] : *u++;
+            if (!visit(j)) return;
+        }
+    }
+
+private:
+    size_t begin_ = 0, end_ = 0;
+    std::vector<size_t> byTitle_;  // titled events by title key, then scan order
+    std::vector<size_t> untitled_; // in scan order
+    std::vector<size_t> slot_;     // an event's place in byTitle_
+    std::vector<size_t> groupEnd_; // the end of its group there
+};
+
+} // namespace
+
 void MyEventCalendarTableViewController::doActualFindWork1() {
     jobMarked.clear();
     isMemoryWarning = false;
@@ -163,34 +219,41 @@ void MyEventCalendarTableViewController::doActualFindWork1() {
     const auto repeatAllows = [&](size_t victim, size_t other) {
         return !jobEvents[victim]->hasRecurrenceRules() || jobEvents[other]->hasRecurrenceRules();
     };
-    for (size_t i = 0; i < count; ++i) {
-        postProgress(i + 1, count, false);
-        if (!marked[i]) {
-            const EKEvent& r = *jobEvents[i];
-            for (size_t j = i; j < count; ++j) {
-                const EKEvent& s = *jobEvents[j];
-                if (r.eventIdentifier() == s.eventIdentifier()) continue;
-                const NSComparisonResult order = r.compareStartDateWithEvent(s);
-                if (order == NSOrderedAscending) break;
-                if (order == NSOrderedDescending) continue;
-                const Verdict verdict = judge(traits[i], traits[j]);
-                if (verdict == Verdict::MarkSecond && repeatAllows(j, i)) {
-                    if (!marked[j]) {
-                        if (!marked[i] && !keeper[j]) mark(j, i);
-                    } else if (!r.hasRecurrenceRules() && !marked[i] && !keeper[i]) {
-                        // s goes already: r may go too only as a duplicate of what s leaves.
-                        const size_t kept = keeperOf[j];
-                        if (kept < i && !marked[kept] && judge(traits[kept], traits[i]) == Verdict::MarkSecond &&
-                            repeatAllows(i, kept))
-                            mark(i, kept);
-                    }
-                } else if (verdict == Verdict::MarkFirst && repeatAllows(i, j)) {
-                    if (!marked[i] && !keeper[i] && !marked[j]) mark(i, j);
-                }
-                if (jobMarked.size() > kMarkLimit) break;
+    // One event i against a later j at its start. Answers false once nothing more can happen
+    // for i: i is marked (every rule below needs it unmarked) or the cap is passed.
+    const auto compare = [&](size_t i, size_t j) {
+        const EKEvent& r = *jobEvents[i];
+        const EKEvent& s = *jobEvents[j];
+        if (r.eventIdentifier() == s.eventIdentifier()) return true;
+        const Verdict verdict = judge(traits[i], traits[j]);
+        if (verdict == Verdict::MarkSecond && repeatAllows(j, i)) {
+            if (!marked[j]) {
+                if (!keeper[j]) mark(j, i);
+            } else if (!r.hasRecurrenceRules() && !keeper[i]) {
+                // s goes already: r may go too only as a duplicate of what s leaves.
+                const size_t kept = keeperOf[j];
+                if (kept < i && !marked[kept] && judge(traits[kept], traits[i]) == Verdict::MarkSecond &&
+                    repeatAllows(i, kept))
+                    mark(i, kept);
             }
+        } else if (verdict == Verdict::MarkFirst && repeatAllows(i, j)) {
+            if (!keeper[i] && !marked[j]) mark(i, j);
         }
-        if (jobMarked.size() > kMarkLimit) break;
+        return !marked[i] && jobMarked.size() <= kMarkLimit;
+    };
+    // The events come sorted by start: each inner pass covers the events from i to the end of
+    // i's start.
+    StartRun run;
+    for (size_t begin = 0; begin < count && jobMarked.size() <= kMarkLimit;) {
+        size_t end = begin + 1;
+        while (end < count && jobEvents[begin]->compareStartDateWithEvent(*jobEvents[end]) == NSOrderedSame) ++end;
+        if (end - begin > 1) run.build(traits, begin, end);
+        for (size_t i = begin; i < end; ++i) {
+            postProgress(i + 1, count, false);
+            if (end - begin > 1 && !marked[i]) run.forEachCandidate(traits, i, [&](size_t j) { return compare(i, j); });
+            if (jobMarked.size() > kMarkLimit) break;
+        }
+        begin = end;
     }
 }
 

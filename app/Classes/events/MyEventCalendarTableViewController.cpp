@@ -91,8 +91,8 @@ void MyEventCalendarTableViewController::viewDidLoad() {
     theAlertFindAndDate->actionSheetStyle = style;
 
     if (startDateOfRange && endDateOfRange)
-        navigationItem()->prompt = formatted(*startDateOfRange, "MM/dd") + "-" + formatted(*endDateOfRange, "MM/dd") +
-                                   " " + NSLocalizedString("Time Zone") + ": " + zoneShortName();
+        setPrompt(formatted(*startDateOfRange, "MM/dd") + "-" + formatted(*endDateOfRange, "MM/dd") + " " +
+                  NSLocalizedString("Time Zone") + ": " + zoneShortName());
 
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     if (!app) return;
@@ -190,8 +190,17 @@ void MyEventCalendarTableViewController::storeChanged() {
 
 void MyEventCalendarTableViewController::updatePrompt() {
     if (!startDateOfRange || !endDateOfRange) return;
-    navigationItem()->prompt = formatted(*startDateOfRange, "yyyy/MMM/dd") + "-" +
-                               formatted(*endDateOfRange, "yyyy/MMM/dd") + " " + zoneShortName();
+    setPrompt(formatted(*startDateOfRange, "yyyy/MMM/dd") + "-" + formatted(*endDateOfRange, "yyyy/MMM/dd") + " " +
+              zoneShortName());
+}
+
+void MyEventCalendarTableViewController::setPrompt(const std::string& prompt) {
+    const bool hadPrompt = navigationItem()->prompt.has_value();
+    navigationItem()->prompt = prompt;
+    // The bar grows a strip for the prompt: the navigation controller places it and the table
+    // below it again.
+    if (UINavigationController* nav = navigationController(); nav && !hadPrompt)
+        nav->setNavigationBarHidden(nav->isNavigationBarHidden());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -233,6 +242,9 @@ Ref<UITableViewCell> MyEventCalendarTableViewController::tableViewCellForRowAtIn
         cell->indentationLevel = 15;
         cell->textLabel()->setText(event->title);
         cell->detailTextLabel()->setText(event->location.value_or(""));
+        // Indented past the row view's start and calendar, the title and location show over it.
+        cell->contentView()->bringSubviewToFront(cell->textLabel().get());
+        cell->contentView()->bringSubviewToFront(cell->detailTextLabel().get());
     } else {
         cell->textLabel()->setText("");
         cell->detailTextLabel()->setText("");

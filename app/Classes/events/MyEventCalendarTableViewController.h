@@ -134,6 +134,7 @@ private:
     void postProgress(size_t done, size_t total, bool waitUntilDone);
     void startJob();
     void setJobControlsEnabled(bool enabled, bool allContactsToo);
+    void setPrompt(const std::string& prompt);
     void observeStore();
     void accessGranted(const Ref<EKEventStore>& alsoRefresh);
     void requestAccess(const Ref<EKEventStore>& alsoRefresh);

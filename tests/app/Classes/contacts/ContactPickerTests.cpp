@@ -202,7 +202,8 @@ TEST_F(PickerDone, TheDatesPickerKeepsTheOpenersElementsAndDropsUntickedContacts
     auto opener = std::make_shared<DatesOpener>();
     auto bertRow = std::make_shared<DisplayListEntry>();
     bertRow->personRecordID = ids[1];
-    auto original = std::make_shared<ContactList>(ContactList{ids[0], bertRow, ids[0]});
+    // Anna twice as a number, Bert as a row and as a number.
+    auto original = std::make_shared<ContactList>(ContactList{ids[0], bertRow, ids[0], ids[1]});
     opener->setContactMutableArray(original);
     auto setUp = [&](allContactsViewController& p) { p.addDatesViewController = opener; };
 
@@ -214,7 +215,7 @@ TEST_F(PickerDone, TheDatesPickerKeepsTheOpenersElementsAndDropsUntickedContacts
 
     picker = pushPicker(setUp);
     ASSERT_TRUE(UIAutomation::tapRow(0, 0)); // Anna, held as numbers: off
-    ASSERT_TRUE(UIAutomation::tapRow(1, 0)); // Bert, held as a row: off
+    ASSERT_TRUE(UIAutomation::tapRow(1, 0)); // Bert, held in both forms: off
     ASSERT_TRUE(UIAutomation::tapRow(2, 0)); // Carl: on
     ASSERT_TRUE(UIAutomation::tapBarButton("Done"));
     const ContactList& chosen = *opener->contactMutableArray();

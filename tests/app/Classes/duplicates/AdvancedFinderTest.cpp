@@ -2,9 +2,13 @@
 // nameless step and the "No Name" group, the linked-card filter, the kept result, the sort,
 // the stop above 800 and the find after a merge.
 #include <gtest/gtest.h>
+#include <random>
+#include <sqlite3.h>
 #include "Classes/duplicates/MergeContactTableViewController.h"
 #include "app/Classes/duplicates/DuplicateTestBook.h"
+#include "support/GeneratedAddressBook.h"
 #include "foundation/NSRunLoop.h"
+#include "uikit/UIOverlayStack.h"
 
 namespace {
 
@@ -161,6 +165,25 @@ TEST_F(AdvancedFinderTest, NoNameGroupIsMadeWhenMissing) {
     EXPECT_EQ(delegate.allGroupList.size(), 1u) << "the group list follows";
 }
 
+TEST_F(AdvancedFinderTest, NothingIsFiledWhenTheDefaultSourceCannotHoldGroups) {
+    const ABRecordRef noteOnly = personWith({{kABPersonNoteProperty, "only a note"}});
+    // Every source of the store becomes an Exchange account, as another program would leave it.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(ABAddressBookStorePath().c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "UPDATE sources SET type = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    book = ABAddressBookCreate();
+    delegate.addressBook = book;
+    ASSERT_FALSE(MyUtilities().canCreateGroup());
+    find();
+    EXPECT_TRUE(ABAddressBookCopyArrayOfAllGroups(ABAddressBookCreate()).empty()) << "no group is made";
+    EXPECT_TRUE(delegate.allGroupList.empty());
+    EXPECT_TRUE(merge->noNamePeopleSet.count(idOf(noteOnly))) << "kept for a later filing";
+    EXPECT_TRUE(UIOverlayStack::all().empty()) << "nothing is shown";
+}
+
 TEST_F(AdvancedFinderTest, LinkedCardsByTheSetting) {
     const ABRecordRef a = personWith({{kABPersonFirstNameProperty, "Kim"}});
     const ABRecordRef b = personWith({{kABPersonFirstNameProperty, "Kim"}});
@@ -203,6 +226,80 @@ TEST_F(AdvancedFinderTest, StopsAbove800AndGoesOnAfterAMerge) {
     groups = find();
     EXPECT_EQ(groups.size(), 19u) << "the pairs not yet compared";
     EXPECT_FALSE(merge->hasTakenMergedAction);
+}
+
+// The indexed look-up of partners against the plain walk over every name-search candidate, on
+// generated books of 2,000 contacts with many alike and nameless ones, and with the kinds of
+// name the three matches treat apart: swapped names, a first or last name only, two-word first
+// names, a company only, nameless contacts holding another's phone.
+class AdvancedFinderIndexTest : public AdvancedFinderTest {
+protected:
+    void fillBook(uint32_t seed) {
+        GeneratedAddressBookOptions options;
+        options.people = 2000;
+        options.seed = seed;
+        options.alikeFraction = 0.15;
+        options.namelessFraction = 0.06;
+        ASSERT_TRUE(GeneratedAddressBook::fill(book, options));
+        std::mt19937 rng(seed);
+        std::vector<ABRecordRef> all = ABAddressBookCopyArrayOfAllPeople(book);
+        for (int i = 0; i < 300; ++i) {
+            const ABRecordRef& model = all[rng() % all.size()];
+            const std::string first = ABRecordCopyStringValue(model, kABPersonFirstNameProperty).value_or("");
+            const std::string last = ABRecordCopyStringValue(model, kABPersonLastNameProperty).value_or("");
+            ABRecordRef p = ABPersonCreate();
+            switch (rng() % 5) {
+            case 0: // swapped
+                ABRecordSetValue(p, kABPersonFirstNameProperty, last);
+                ABRecordSetValue(p, kABPersonLastNameProperty, first);
+                break;
+            case 1: ABRecordSetValue(p, kABPersonFirstNameProperty, first); break;
+            case 2: ABRecordSetValue(p, kABPersonLastNameProperty, last); break;
+            case 3: // the last name and one word of the first, other way round
+                ABRecordSetValue(p, kABPersonFirstNameProperty, last);
+                ABRecordSetValue(p, kABPersonLastNameProperty, first.substr(0, first.find(' ')));
+                break;
+            default:
+                ABRecordSetValue(p, kABPersonOrganizationProperty,
+                                 ABRecordCopyStringValue(model, kABPersonOrganizationProperty).value_or(first));
+            }
+            if (rng() % 2) ABRecordSetValue(p, kABPersonPhoneProperty, ABRecordCopyValue(model, kABPersonPhoneProperty));
+            if (rng() % 3 == 0) ABRecordSetValue(p, kABPersonBirthdayProperty, ABRecordCopyValue(model, kABPersonBirthdayProperty));
+            ABAddressBookAddRecord(book, p);
+        }
+        saveBook();
+    }
+    struct Run {
+        std::vector<std::vector<ABRecordID>> groups;
+        std::unordered_set<ABRecordID> compared;
+    };
+    Run findWith(bool plain, bool afterMerge) {
+        merge = std::make_shared<M>();
+        merge->init();
+        merge->advancedPlainWalk = plain;
+        merge->hasTakenMergedAction = afterMerge;
+        Run run;
+        run.groups = find();
+        run.compared = merge->comparedPeopleSet;
+        return run;
+    }
+};
+
+TEST_F(AdvancedFinderIndexTest, SameGroupsInTheSameOrderAsThePlainWalk) {
+    for (uint32_t seed : {3u, 11u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TearDown();
+        SetUp();
+        fillBook(seed);
+        for (bool afterMerge : {false, true}) {
+            SCOPED_TRACE(afterMerge ? "first find after a merge" : "plain find");
+            const Run plain = findWith(true, afterMerge);
+            const Run indexed = findWith(false, afterMerge);
+            EXPECT_GT(plain.groups.size(), 50u) << "the book gives many groups";
+            EXPECT_EQ(indexed.groups, plain.groups);
+            EXPECT_EQ(indexed.compared, plain.compared);
+        }
+    }
 }
 
 } // namespace

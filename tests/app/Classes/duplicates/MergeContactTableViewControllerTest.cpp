@@ -8,6 +8,7 @@
 #include "Classes/duplicates/DuplicateInfoViewController.h"
 #include "Classes/duplicates/DuplicatesCleanerTableViewController.h"
 #include "Classes/duplicates/MergeContactTableViewController.h"
+#include "Classes/duplicates/MergeEngine.h"
 #include "app/Classes/LaunchFixture.h"
 #include "foundation/NSNotificationCenter.h"
 #include "uikit/UIActionSheet.h"
@@ -93,9 +94,23 @@ TEST_F(MergeContactTableViewControllerTest, FindListsGroupsAndTheSummaryCountsTh
     EXPECT_EQ(cell(1)->accessoryType, UITableViewCellAccessoryDisclosureIndicator);
     EXPECT_EQ(cell(3)->textLabel()->text(), "") << "a row past the list's end is left unfilled";
 
-    // A tap on a group row only deselects it.
+    // A tap on a group row opens the group, with the engine made once for the list.
     ASSERT_TRUE(UIAutomation::tapRow(0, 1));
-    EXPECT_EQ(m.navigationController()->viewControllers().size(), 1u);
+    UIAutomation::waitUntilIdle(5);
+    auto* detail = dynamic_cast<MergeDetailContactTableViewController*>(m.navigationController()->topViewController());
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->duplicateContactArrayMutable, m.duplicatedContactArray[0].ids) << "the very list of the group";
+    EXPECT_TRUE(detail->allowSwipeToDelete && detail->hidesBottomBarWhenPushed);
+    ASSERT_TRUE(m.theMergeEngine);
+    EXPECT_EQ(detail->engine, m.theMergeEngine);
+    EXPECT_EQ(m.theMergeEngine->mapSize(), 2u);
+    const MergeEngine* engine = m.theMergeEngine.get();
+    ASSERT_TRUE(UIAutomation::goBack());
+    ASSERT_TRUE(UIAutomation::tapRow(0, 2));
+    UIAutomation::waitUntilIdle(5);
+    EXPECT_EQ(m.theMergeEngine.get(), engine);
+    EXPECT_EQ(m.theMergeEngine->currentIndex, 1);
+    ASSERT_TRUE(UIAutomation::goBack());
 
     // "Not merge" takes the group off the list; its contacts stay.
     EXPECT_EQ(m.tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(*m.tableView(),

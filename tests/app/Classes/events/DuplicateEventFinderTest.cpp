@@ -274,6 +274,42 @@ TEST_F(FinderTest, FallBackNightTwiceAtOneThirtyIsNeverCompared) {
     EXPECT_EQ(marks({memoryEvent("Night", summer), memoryEvent("Night", winter)}), std::vector<size_t>{});
 }
 
+// Many events at one start, in several titles, untitled ones among them: the scan compares each
+// event only with those that can match it, and marks the same events in the same order as a
+// comparison of every pair would.
+TEST_F(FinderTest, ManyTitlesAtOneStartMarkInScanOrder) {
+    const NSDate nine = at(2026, 5, 4, 9, 0);
+    const auto ev = [&](const std::string& title, std::optional<std::string> location = std::nullopt) {
+        auto e = memoryEvent(title, nine);
+        e->location = location;
+        return e;
+    };
+    auto gamma = repeating(ev("Gamma"));
+    auto linked = ev("Beta");
+    linked->URL = "https://example.invalid/b";
+    const std::vector<Ref<EKEvent>> mixed = {
+        ev("Alpha"), ev("Beta"), ev(""), ev("alpha "), ev("Beta", "Room 1"), gamma, ev("Beta"),
+        ev("ALPHA", "Hall"), ev("", "Hall"), ev("Gamma"), linked, ev("Alpha"), ev("", "Room 1"), ev("Delta", "Hall"),
+    };
+    // Alpha takes the untitled, "alpha " and the last Alpha (not ALPHA in the Hall, nor the
+    // untitled one there); Beta goes for Beta in Room 1, which takes Beta and the untitled in
+    // Room 1; the single Gamma goes, the repeating one stays; the untitled in the Hall goes.
+    EXPECT_EQ(marks(mixed), (std::vector<size_t>{2, 3, 11, 1, 6, 12, 9, 8}));
+
+    // Left and Right alternate, one untitled among them: Left takes the untitled and the other
+    // Lefts, then Right its own until the cap, which falls inside Right.
+    std::vector<Ref<EKEvent>> many;
+    for (int i = 0; i < 160; ++i) many.push_back(ev(i == 7 ? "" : (i % 2 ? "Right" : "Left")));
+    std::vector<size_t> expected;
+    for (size_t i = 2; i < 160; i += 2) {
+        expected.push_back(i);
+        if (i == 6) expected.push_back(7);
+    }
+    for (size_t i = 3; expected.size() < 101; i += 2)
+        if (i != 7) expected.push_back(i);
+    EXPECT_EQ(marks(many), expected);
+}
+
 TEST_F(FinderTest, AtMost101AreMarked) {
     std::vector<Ref<EKEvent>> many;
     for (int i = 0; i < 150; ++i) many.push_back(memoryEvent("Same", at(2026, 5, 4, 9, 0)));

@@ -1,11 +1,20 @@
 // The duplicate-events tab as a person uses it: Find, the sheets, the summary row, Remove with
 // its span, the prompt, store changes and the start-date picker.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include "Classes/duplicates/MergeOptionTableViewController.h"
 #include "Classes/events/AllMyEventViewController.h"
 #include "Classes/events/MyEventCalendarTableViewController.h"
+#include "Classes/contacts/CustomCell.h"
+#include "Classes/contacts/allContactsViewController.h"
 #include "eventkitui/EKEventViewController.h"
+#include "uikit/UIAlertView.h"
+#include "uikit/UIDevice.h"
+#include "uikit/UINavigationBar.h"
 #include "uikit/UINavigationController.h"
+#include "uikit/UIProgressView.h"
 #include "uikit/UINavigationItem.h"
 #include "uikit/UITabBarItem.h"
 #include "app/Classes/LaunchFixture.h"
@@ -26,6 +35,7 @@ protected:
         PlatformClock::pin(at(2026, 3, 15, 10, 0));
     }
     void TearDown() override {
+        Device::current().setPromptPresenter(nullptr);
         LaunchFixture::TearDown();
         PlatformClock::unpin();
     }
@@ -52,6 +62,34 @@ protected:
         // the change notices of the saves made before the launch come in first
         runMainLoopUntil([] { return false; }, 0.5);
         return *app.theEventTableViewController;
+    }
+    // Find, then "Find Duplicate Events", to the job's end.
+    static void find() {
+        ASSERT_TRUE(UIAutomation::tapBarButton("Find"));
+        ASSERT_TRUE(UIAutomation::chooseAlertButton("Find Duplicate Events"));
+        UIAutomation::waitUntilIdle(10);
+    }
+    // Remove, "OK" and a span: the removal job starts; the main loop has not run since.
+    static void startRemoval(const std::string& span = "This Event Only") {
+        ASSERT_TRUE(UIAutomation::tapBarButton("Remove"));
+        ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+        ASSERT_TRUE(UIAutomation::chooseAlertButton(span));
+    }
+    static size_t storedEventCount() {
+        auto store = EKEventStore::make();
+        return store->eventsMatchingPredicate(store->predicateForEventsWithStartDateEndDateCalendars(
+            at(2025, 1, 1), at(2028, 1, 1), std::nullopt)).size();
+    }
+    // Waits for the worker without running the main loop, so what it posts stays queued.
+    static bool waitWithoutTheMainLoop(const std::function<bool()>& reached) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!reached() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        return reached();
+    }
+    static bool jobControlsEnabled(QuillbookAppDelegate& app) {
+        MyEventCalendarTableViewController& tab = *app.theEventTableViewController;
+        return tab.findButton->enabled && tab.cleanButton->enabled && tab.tabBarItem()->enabled &&
+               app.theAllEventViewController->tabBarItem()->enabled;
     }
 };
 
@@ -165,6 +203,193 @@ TEST_F(EventTabTest, SettingsPickBeforeTheTabWasOpenedFillsTheStoreSlot) {
     app.theMergeOptionTableViewController->selectDateDidFinishSelectedDate(*picker, at(2026, 6, 1));
     EXPECT_NE(app.eventStoreInDelegate, nullptr);
     EXPECT_EQ(app.theEventTableViewController->startDateOfRange, at(2026, 6, 1));
+}
+
+// A memory warning before the scan: the scan clears it and the removal runs to the end. One
+// during the removal stops it after the event at hand; what went is committed and counted.
+TEST_F(EventTabTest, MemoryWarningsThroughTheScreen) {
+    for (int i = 0; i < 4; ++i) addEvent("Dentist", at(2026, 4, 1, 9));
+    for (int i = 0; i < 4; ++i) addEvent("Lunch", at(2026, 4, 2, 12));
+    QuillbookAppDelegate& app = launch();
+    MyEventCalendarTableViewController& tab = openTab(app);
+    ASSERT_TRUE(UIAutomation::memoryWarning());
+    EXPECT_TRUE(tab.isMemoryWarning);
+    find();
+    EXPECT_FALSE(tab.isMemoryWarning);
+    ASSERT_EQ(tab.duplicatedEventArray.size(), 6u);
+
+    // Remove the Dentist copies only: the Lunch ones come back marked for the second round.
+    tab.duplicatedEventArray.resize(3);
+    startRemoval();
+    UIAutomation::waitUntilIdle(10);
+    EXPECT_EQ(storedEventCount(), 5u);
+    EXPECT_TRUE(screenShows("Total Events: 5"));
+
+    find();
+    ASSERT_EQ(tab.duplicatedEventArray.size(), 3u);
+    startRemoval();
+    // The first event's progress waits for the main loop, which has not run: the warning comes
+    // after the worker passed its check for that event and before the check for the next.
+    ASSERT_TRUE(waitWithoutTheMainLoop([&] { return tab.progressDone_ == 1 && tab.progressTotal_ == 3; }));
+    ASSERT_TRUE(UIAutomation::memoryWarning());
+    UIAutomation::waitUntilIdle(10);
+    EXPECT_EQ(storedEventCount(), 4u) << "one Lunch copy went before the stop";
+    EXPECT_TRUE(screenShows("Duplicate Events: 0"));
+    EXPECT_TRUE(screenShows("Total Events: 4"));
+    EXPECT_TRUE(jobControlsEnabled(app));
+}
+
+// A change saved by another application while the scan runs waits for the scan's end, then
+// empties the marks and refetches; one during a removal is ignored (the list is refetched at
+// the next change or Find).
+TEST_F(EventTabTest, StoreChangesDuringTheJobsThroughTheScreen) {
+    addEvent("Dentist", at(2026, 4, 1, 9));
+    addEvent("Dentist", at(2026, 4, 1, 9));
+    QuillbookAppDelegate& app = launch();
+    MyEventCalendarTableViewController& tab = openTab(app);
+
+    ASSERT_TRUE(UIAutomation::tapBarButton("Find"));
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("Find Duplicate Events"));
+    EXPECT_TRUE(tab.progressShowing);
+    EXPECT_FALSE(jobControlsEnabled(app));
+    addEvent("Lunch", at(2026, 4, 2, 12)); // its notice reaches the tab before the scan's end
+    ASSERT_TRUE(runMainLoopUntil([&] { return !tab.progressShowing; }, 10));
+    UIAutomation::waitUntilIdle(10);
+    EXPECT_TRUE(screenShows("Duplicate Events: 0")) << "the marks of the scan were emptied after it";
+    EXPECT_TRUE(screenShows("Total Events: 3"));
+
+    find();
+    ASSERT_EQ(tab.duplicatedEventArray.size(), 1u);
+    startRemoval();
+    EXPECT_TRUE(tab.isRemovingNow);
+    addEvent("Supper", at(2026, 4, 3, 19));
+    UIAutomation::waitUntilIdle(10);
+    EXPECT_FALSE(tab.isRemovingNow);
+    EXPECT_EQ(storedEventCount(), 3u);
+    EXPECT_TRUE(screenShows("Total Events: 2")) << "the change during the removal was not fetched";
+    EXPECT_TRUE(jobControlsEnabled(app));
+    addEvent("Breakfast", at(2026, 4, 4, 8)); // while idle: fetched at once
+    ASSERT_TRUE(runMainLoopUntil([&] { return tab.eventsArray.size() == 4; }, 10));
+}
+
+// Without calendar access the tab warns and asks when it loads; a grant fills the list. Find
+// without access warns and asks again and opens no sheet.
+TEST_F(EventTabTest, AccessWarningsOfTheTabAndOfFind) {
+    addEvent("Dentist", at(2026, 4, 1, 9));
+    Device::current().setAccessStatus("calendars", AccessStatus::NotDetermined);
+    UIAlertView::installAsPromptPresenter();
+    QuillbookAppDelegate& app = launch();
+    closeWelcome();
+    ASSERT_TRUE(UIAutomation::tapTab("Delete Events"));
+    UIAutomation::waitUntilIdle(10);
+    MyEventCalendarTableViewController& tab = *app.theEventTableViewController;
+    const std::string warning =
+        "App needs permission to access your Calendars.\n Please go to iPhone Settings, then Privacy > Calendars, "
+        "turn on  this app.";
+    // The platform's question is on top of the warning.
+    EXPECT_TRUE(screenShows("Would Like to Access Your Calendar")) << UIAutomation::screenText();
+    EXPECT_TRUE(screenShows("Total Events: 0"));
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+    UIAutomation::waitUntilIdle(10);
+    EXPECT_EQ(EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent), EKAuthorizationStatusAuthorized);
+    EXPECT_EQ(tab.eventsArray.size(), 1u);
+    EXPECT_TRUE(screenShows(warning)) << UIAutomation::screenText();
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+    EXPECT_TRUE(screenShows("Total Events: 1"));
+
+    // Access taken back in the privacy settings: Find warns, asks (no question: the answer
+    // stands) and shows no sheet.
+    Device::current().setAccessStatus("calendars", AccessStatus::Denied);
+    ASSERT_TRUE(UIAutomation::tapBarButton("Find"));
+    UIAutomation::waitUntilIdle(10);
+    EXPECT_TRUE(screenShows(warning));
+    EXPECT_FALSE(screenShows("Find Duplicate Events"));
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+    EXPECT_FALSE(UIAutomation::chooseAlertButton("OK")) << "nothing more is shown";
+    Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+    ASSERT_TRUE(UIAutomation::tapBarButton("Find"));
+    EXPECT_TRUE(screenShows("Find Duplicate Events"));
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("Cancel"));
+}
+
+// The end of a job reached with no job running (the mirror case) switches the job's controls
+// off and shows the bar's progress, but leaves the All Contacts tab alone; the next end
+// switches everything on, the All Contacts tab too.
+TEST_F(EventTabTest, ActionWithoutARunningJobSwitchesTheControlsOff) {
+    QuillbookAppDelegate& app = launch();
+    MyEventCalendarTableViewController& tab = openTab(app);
+    app.myAllContactsController->tabBarItem()->enabled = false;
+    tab.floatProgressView = 0.25f;
+    tab.action();
+    EXPECT_TRUE(tab.progressShowing);
+    EXPECT_FALSE(tab.findButton->enabled);
+    EXPECT_FALSE(tab.cleanButton->enabled);
+    EXPECT_FALSE(tab.tabBarItem()->enabled);
+    EXPECT_FALSE(app.theAllEventViewController->tabBarItem()->enabled);
+    EXPECT_FALSE(app.myAllContactsController->tabBarItem()->enabled);
+    EXPECT_FLOAT_EQ(tab.progressBar->progress(), 0.25f);
+
+    tab.action();
+    EXPECT_FALSE(tab.progressShowing);
+    EXPECT_TRUE(jobControlsEnabled(app));
+    EXPECT_TRUE(app.myAllContactsController->tabBarItem()->enabled);
+    EXPECT_TRUE(tab.progressBar->isHidden());
+}
+
+// A tablet turns the tab to every orientation; a phone keeps it upright.
+TEST_F(EventTabTest, OnlyATabletTurnsTheTab) {
+    for (const DeviceIdiom idiom : {DeviceIdiom::Phone, DeviceIdiom::Tablet}) {
+        const bool tablet = idiom == DeviceIdiom::Tablet;
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        Device::current().setIdiom(idiom);
+        QuillbookAppDelegate& app = launch();
+        MyEventCalendarTableViewController& tab = openTab(app);
+        for (const UIInterfaceOrientation o : {UIInterfaceOrientationPortraitUpsideDown, UIInterfaceOrientationLandscapeLeft,
+                                               UIInterfaceOrientationLandscapeRight})
+            EXPECT_EQ(tab.shouldAutorotateToInterfaceOrientation(o), tablet);
+        EXPECT_TRUE(tab.shouldAutorotateToInterfaceOrientation(UIInterfaceOrientationPortrait));
+        ASSERT_TRUE(UIAutomation::rotate("landscape-left"));
+        UIAutomation::waitUntilIdle(10);
+        EXPECT_EQ(UIInterfaceOrientationIsLandscape(tab.interfaceOrientation()), tablet);
+        if (tablet) {
+            EXPECT_GT(tab.tableView()->frame().size.width, tab.tableView()->frame().size.height);
+        }
+        EXPECT_TRUE(screenShows("Duplicate Events: 0")) << "the tab still shows its rows";
+        ASSERT_TRUE(UIAutomation::rotate("portrait"));
+        UIAutomation::waitUntilIdle(10);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A marked row shows its title and location indented past the start and the calendar, over the
+// row view; the prompt gets a strip of its own above the bar's title and buttons.
+TEST_F(EventTabTest, RowsShowTheTitleBesideTheStartAndThePromptAboveTheBar) {
+    addEvent("Dentist", at(2026, 4, 1, 9));
+    addEvent("Dentist", at(2026, 4, 1, 9));
+    QuillbookAppDelegate& app = launch();
+    MyEventCalendarTableViewController& tab = openTab(app);
+    find();
+    ASSERT_EQ(tab.duplicatedEventArray.size(), 1u);
+    UINavigationController& nav = *tab.navigationController();
+    EXPECT_EQ(nav.navigationBar()->frame().size.height, UINavigationBarHeight + UINavigationBarPromptHeight);
+    EXPECT_EQ(tab.view()->frame().origin.y, UINavigationBarHeight + UINavigationBarPromptHeight);
+
+    Ref<UITableViewCell> cell = tab.tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(1, 0));
+    ASSERT_NE(cell, nullptr);
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->contentView()->frame().origin.x, 0) << "the row view keeps the whole row";
+    EXPECT_GE(cell->textLabel()->frame().origin.x, 150);
+    const auto& children = cell->contentView()->subviews();
+    const auto place = [&](const UIView* v) {
+        return std::find_if(children.begin(), children.end(), [&](const Ref<UIView>& c) { return c.get() == v; }) -
+               children.begin();
+    };
+    auto* custom = dynamic_cast<CustomCell*>(cell.get());
+    ASSERT_NE(custom, nullptr);
+    EXPECT_GT(place(cell->textLabel().get()), place(custom->theViewForCell.get()));
 }
 
 } // namespace

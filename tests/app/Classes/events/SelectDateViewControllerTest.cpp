@@ -159,3 +159,52 @@ TEST_F(SelectDateViewControllerTest, PushedWheelWritesWhileTurningAndReportsWhen
 }
 
 } // namespace
+
+namespace {
+
+// Both pickers load their "-iPad" interface on a tablet: the wheel at its own width, centred,
+// still connected; on a phone it spans the screen.
+TEST_F(SelectDateViewControllerTest, OnATabletBothPickersLoadTheirTabletInterface) {
+    struct Case { DeviceIdiom idiom; bool keyed; };
+    for (const Case c : {Case{DeviceIdiom::Phone, false}, Case{DeviceIdiom::Tablet, true}}) {
+        SCOPED_TRACE(c.keyed ? "tablet" : "phone");
+        Device::useTemporaryFolder();
+        Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
+        Device::current().setIdiom(c.idiom);
+        QuillbookAppDelegate& app = launch();
+        closeWelcome();
+        for (const std::string name : {"SelectDateViewController", "KW_SelectDateViewController"})
+            EXPECT_EQ(UIInterfaceBuilderRegistry::resolvedName(name), c.keyed ? name + "-iPad" : name);
+
+        Ref<SelectDateViewController> modal = present(std::nullopt, true, nullptr);
+        auto kw = std::make_shared<KW_SelectDateViewController>();
+        kw->initWithNibNameBundle("KW_SelectDateViewController", nullptr);
+        kw->currentField = "To";
+        for (UIViewController* picker : {(UIViewController*)modal.get(), (UIViewController*)kw.get()}) {
+            UIView& view = *picker->view();
+            const Ref<UIDatePicker>& wheel =
+                picker == modal.get() ? modal->datePicker : kw->datePicker;
+            ASSERT_NE(wheel, nullptr);
+            EXPECT_EQ(wheel->superview(), &view);
+            const CGRect frame = wheel->frame();
+            if (c.keyed) {
+                EXPECT_EQ(frame.size.width, 320);
+                EXPECT_EQ(frame.origin.x, (view.bounds().size.width - 320) / 2);
+            } else {
+                EXPECT_EQ(frame.size.width, view.bounds().size.width);
+            }
+        }
+        // the wheels are connected: turning them writes the fields they name
+        modal->setCurrentField("From");
+        const NSDate date = NSDate::dateWithTimeIntervalSince1970(1772712000);
+        ASSERT_TRUE(UIAutomation::setDate(date));
+        EXPECT_EQ(app.fromDateForEvent, date);
+        kw->datePicker->setDate(date.dateByAddingTimeInterval(86400));
+        kw->datePicker->sendActionsForControlEvents(UIControlEventValueChanged);
+        EXPECT_EQ(app.toDateForEvent, date.dateByAddingTimeInterval(86400));
+        modal->dismissModalViewControllerAnimated(false);
+        UIAutomation::waitUntilIdle(5);
+    }
+}
+
+} // namespace
