@@ -4,6 +4,7 @@
 #include "Classes/events/AlarmViewController.h"
 #include "Classes/events/AllMyEventViewController.h"
 #include "Classes/events/SelectAlarmDateViewController.h"
+#include "Classes/events/SelectCalendarTableViewController.h"
 #include "uikit/UIAutomation.h"
 
 namespace {
@@ -413,6 +414,31 @@ TEST_F(AlarmEditorTest, TheUnitLabelsSitOverTheWheels) {
     const CGFloat xs[] = {15, 93, 169, 243};
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(picker->labelArray[i]->frame().origin.x, xs[i]) << i;
     EXPECT_EQ(picker->labelArray[0]->text(), "week");
+}
+
+TEST_F(AlarmEditorTest, CalendarRowPresetsTheDestinationAndShowsItsTitle) {
+    QuillbookAppDelegate& app = start();
+    auto e = addEvent(app, "Dentist", at(2026, 4, 15, 10), at(2026, 4, 15, 11));
+    app.theAllEventViewController->destineCalendar = nullptr;
+    auto editor = openAlerts(app, {e});
+    ASSERT_TRUE(UIAutomation::setSwitch("Remove Alert", true));
+    ASSERT_TRUE(UIAutomation::tapRow(2, 2));
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+    auto row3 = [&] {
+        // Below the fold: asked of the data source.
+        auto cell = editor->tableViewCellForRowAtIndexPath(*editor->tableView(), NSIndexPath::indexPathForRowInSection(3, 2));
+        return cell ? cell->detailTextLabel()->text() : std::string("?");
+    };
+    EXPECT_EQ(row3(), "");
+    ASSERT_TRUE(UIAutomation::tapRow(2, 3));
+    waitIdle();
+    EXPECT_EQ(app.theAllEventViewController->destineCalendar, e->calendar);
+    auto* chooser = dynamic_cast<SelectCalendarTableViewController*>(editor->navigationController()->topViewController());
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->typeOfViewController, 1);
+    ASSERT_TRUE(UIAutomation::goBack());
+    waitIdle();
+    EXPECT_EQ(row3(), e->calendar->title);
 }
 
 } // namespace
