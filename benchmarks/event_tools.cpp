@@ -6,12 +6,14 @@
 #include <memory>
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/events/AllMyEventViewController.h"
-#include "EventKitBenchmarkCalendar.h"
+#include "eventkit_benchmark_store.h"
 #include "foundation/Device.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSTimeZone.h"
 
 namespace {
+
+using EventKitBenchmarkStore::day;
 
 struct Tools {
     std::unique_ptr<QuillbookAppDelegate> delegate;

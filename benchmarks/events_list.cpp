@@ -7,11 +7,14 @@
 #include <memory>
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/events/AllMyEventViewController.h"
-#include "EventKitBenchmarkCalendar.h"
+#include "eventkit_benchmark_store.h"
 #include "foundation/Device.h"
 #include "foundation/NSTimeZone.h"
 
 namespace {
+
+using EventKitBenchmarkStore::day;
+using EventKitBenchmarkStore::fill;
 
 struct List {
     std::unique_ptr<QuillbookAppDelegate> delegate;

@@ -5,6 +5,7 @@
 // shared MyUtilities; the priority names follow the reminder store's scale (1 the highest).
 // An instance keeps nothing that its callers read.
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 #include "Classes/MyUtilities.h"
@@ -13,7 +14,9 @@
 #include "foundation/NSObjCRuntime.h"
 #include "foundation/Ref.h"
 
+class EKEventStore;
 class EKReminder;
+struct RecurrenceChoiceEntry;
 
 class BV_MyUtilities {
 public:
@@ -33,4 +36,17 @@ public:
                                      const std::optional<NSDate>& date2);
     // The localized name of 0 "None", 1 "High", 5 "Medium" and 9 "Low"; none for any other.
     static std::optional<std::string> getPriorityNameForPriority(NSInteger priority);
+
+    // Share text. The full description of the first reminder of the list, one line per value
+    // that it has, each ending in a newline; "" for an empty list. `store` is not consulted.
+    static std::string generateTxtForRemindersAndRepeatStringInStore(const std::vector<Ref<EKReminder>>& reminders,
+                                                                     const std::string& repeatString,
+                                                                     const Ref<EKEventStore>& store);
+    // The one-line form: "Task: " and the first reminder's title; "" for an empty list.
+    static std::string tweeterGenerateTxtForReminders(const std::vector<Ref<EKReminder>>& reminders);
+    // A repeat rule in words, from a repeat editor's state (frequency 0 Daily ... 3 Yearly).
+    static std::string generateRepeatRuleStringForIntervalDayOfWeekArrayDayOfMonthArrayWeekNumberArraySetWeekNumberOn(
+        int frequency, int interval, std::span<const RecurrenceChoiceEntry> dayOfWeekArray,
+        std::span<const RecurrenceChoiceEntry> dayOfMonthArray, std::span<const RecurrenceChoiceEntry> weekNumberArray,
+        bool setWeekNumberOn);
 };

@@ -353,9 +353,7 @@ void BV_ReminderListViewController::shareAction() {
         nothingToShareAlert->show();
         return;
     }
-    auto sheet = UIActivityViewController::withActivityItems({Ref<UIActivityItemSource>(std::make_shared<BV_ActivityProvider>())});
-    sheet->excludedActivityTypes = {UIActivityTypePostToWeibo};
-    sheet->completionHandler = [](const std::optional<std::string>&, bool) {};
+    auto sheet = BV_ActivityProvider::makeShareSheet();
     if (isTablet()) {
         if (popOver) popOver->dismissPopoverAnimated(true);
         popOver = UIPopoverController::withContentViewController(sheet);
@@ -484,7 +482,15 @@ void BV_ReminderListViewController::didTouchCompleteButtonCompleteStatus(BV_Remi
 
 void BV_ReminderListViewController::editReminderDidFinishReminder(BV_MyReminderEditViewController&,
                                                                   const Ref<EKReminder>& reminder) {
-    if (const Ref<EKEventStore> store = BV_ReminderTabs::store(); store && reminder) store->saveReminderCommitError(reminder, true);
+    const Ref<EKEventStore> store = BV_ReminderTabs::store();
+    if (!store || !reminder) return;
+    // A reminder removed elsewhere, or whose list became read-only, is not saved again: the
+    // failure is shown and the list fetched afresh.
+    NSError error;
+    if (store->saveReminderCommitError(reminder, true, &error)) return;
+    if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared())
+        app->showWarningMessage1AndMsg2(NSLocalizedString("The reminder could not be saved."), error.localizedDescription);
+    retrieveAllReminders();
 }
 
 // ---------------------------------------------------------------------------------------------

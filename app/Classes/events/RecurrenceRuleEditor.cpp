@@ -45,12 +45,16 @@ bool RecurrenceRuleEditor::hasMultiTrueValues(std::span<const RecurrenceChoiceEn
 }
 
 void RecurrenceRuleEditor::readRecurrenceRules(const std::vector<Ref<EKRecurrenceRule>>& rules,
-                                               NSDate startDate) {
-    const Ref<NSCalendar> gregorian = NSCalendar::calendarWithIdentifier(NSGregorianCalendar);
-    const NSDateComponents start = gregorian->componentsFromDate(
-        NSCalendarUnitYear | NSCalendarUnitMonth | NSCalendarUnitDay, startDate);
-    startDay = int(start.day);
-    startMonth = int(start.month);
+                                               std::optional<NSDate> startDate) {
+    startDay = 0;
+    startMonth = 0;
+    if (startDate) {
+        const Ref<NSCalendar> gregorian = NSCalendar::calendarWithIdentifier(NSGregorianCalendar);
+        const NSDateComponents start = gregorian->componentsFromDate(
+            NSCalendarUnitYear | NSCalendarUnitMonth | NSCalendarUnitDay, *startDate);
+        startDay = int(start.day);
+        startMonth = int(start.month);
+    }
     if (rules.empty() || !rules.front()) return;
     const EKRecurrenceRule& rule = *rules.front();
 
@@ -86,7 +90,7 @@ void RecurrenceRuleEditor::readRecurrenceRules(const std::vector<Ref<EKRecurrenc
                 setWeekNumberOn = true;
             }
     } else if (rule.daysOfTheMonth.empty() || !rule.daysOfTheWeek.empty()) {
-        checkPosition(MyUtilities().getWeekOrdinalNumber(startDate));
+        if (startDate) checkPosition(MyUtilities().getWeekOrdinalNumber(*startDate));
     } else if (rule.daysOfTheMonth.size() == 1) {
         // "On the" n-th day, as building writes it: one day of the month and every week day.
         // A rule of several days of the month stays an "Each" rule.

@@ -38,8 +38,9 @@ public:
 
     // Reads the first of an item's rules into the state; `startDate` is the item's start (its
     // day, month and week-day ordinal supply what the rule leaves out). Without rules the state
-    // keeps its creation values.
-    void readRecurrenceRules(const std::vector<Ref<EKRecurrenceRule>>& rules, NSDate startDate);
+    // keeps its creation values. An item without a start (a reminder may have none) leaves the
+    // start's day, month and ordinal unchecked.
+    void readRecurrenceRules(const std::vector<Ref<EKRecurrenceRule>>& rules, std::optional<NSDate> startDate);
     // A new rule from the state; sets eventSpanOption to future events.
     Ref<EKRecurrenceRule> buildRecurrenceRule();
 

@@ -18,11 +18,6 @@ protected:
     static Ref<EKRecurrenceRule> weekly(std::optional<EKRecurrenceEnd> end = std::nullopt) {
         return EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(EKRecurrenceFrequencyWeekly, 1, end);
     }
-    static std::vector<NSDate> starts(const std::vector<Ref<EKEvent>>& events) {
-        std::vector<NSDate> out;
-        for (const auto& e : events) out.push_back(e->startDate);
-        return out;
-    }
     // Copy or move through the set-up screen by an offset: backward when asked, days/hours/mins.
     void byOffset(const std::string& toolTitle, bool backward, long days, long hours = 0, long minutes = 0) {
         tool(toolTitle);
@@ -349,6 +344,161 @@ TEST_F(EventBulkToolsTest, AMoveWhoseCommitIsRefusedLandsNothing) {
     EXPECT_FALSE(app_->eventStoreInDelegate->hasPendingChanges());
     EXPECT_TRUE(app_->eventStoreInDelegate->commit());
     EXPECT_EQ(stored("Dentist").size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+class EventToolsSheetTest : public EventToolsFixture {};
+
+TEST_F(EventToolsSheetTest, TheSheetsAndTheProgressDisplay) {
+    addEvent("Dentist", at(2026, 3, 16, 9));
+    AllMyEventViewController& list = openList();
+    ASSERT_TRUE(UIAutomation::tapBarButton("Action"));
+    ASSERT_TRUE(list.toolsSheet);
+    const UIActionSheet& sheet = *list.toolsSheet;
+    EXPECT_EQ(sheet.title, "Please backup Calendars before deleting or moving.");
+    std::vector<std::string> buttons;
+    for (long i = 0; i < sheet.numberOfButtons(); ++i) buttons.push_back(sheet.buttonTitleAtIndex(i));
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Copy/Paste", "Delete", "Move", "Dates Into Calendar",
+                                                 "Custom Recurrence", "Custom Alert", "Cancel"}));
+    EXPECT_EQ(sheet.cancelButtonIndex, 6);
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("Cancel"));
+    const UIActionSheet& span = *list.styleAlertForEventConfirmation;
+    EXPECT_EQ(span.title, "For repeating event");
+    EXPECT_EQ(span.buttonTitleAtIndex(0), "This Event Only");
+    EXPECT_EQ(span.buttonTitleAtIndex(1), "All Future Events");
+    EXPECT_EQ(span.cancelButtonIndex, 2);
+    EXPECT_EQ(list.progressBar->frame(), CGRectMake(60, 150, 210, 24));
+    EXPECT_EQ(list.progressBar->tag, 1000);
+    EXPECT_EQ(list.progressLabel->frame(), CGRectMake(60, 120, 210, 24));
+    EXPECT_TRUE(list.progressBar->isHidden());
+    list.floatProgressView = 0.257f;
+    list.updateProgressView();
+    EXPECT_EQ(list.progressLabel->text(), "Please wait ... 25%");
+}
+
+TEST_F(EventToolsSheetTest, TheToolsOfIssueToComeOpenTheirTitledScreens) {
+    addEvent("Dentist", at(2026, 3, 16, 9));
+    Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
+    AllMyEventViewController& list = openList();
+    check(listed(list, "Dentist"));
+    tool("Custom Alert");
+    settle();
+    EXPECT_NE(UIAutomation::screenText().find("Custom Alert"), std::string::npos);
+    ASSERT_TRUE(UIAutomation::tapBarButton("Cancel"));
+    settle();
+    tool("Dates Into Calendar");
+    settle();
+    EXPECT_NE(UIAutomation::screenText().find("Navigation: Cancel | Dates Into Calendar"), std::string::npos)
+        << UIAutomation::screenText();
+}
+
+TEST_F(EventToolsSheetTest, DeleteSkipsEventsOfReadOnlyCalendars) {
+    addReadOnlyEvent("Match", at(2026, 3, 20, 15), "Sports");
+    addEvent("Review", at(2026, 3, 20, 14));
+    AllMyEventViewController& list = openList();
+    check(listed(list, "Match"));
+    check(listed(list, "Review"));
+    tool("Delete");
+    waitForJob();
+    EXPECT_EQ(stored("Match").size(), 1u);
+    EXPECT_TRUE(stored("Review").empty());
+    EXPECT_EQ(titles(list.eventsArray), (std::vector<std::string>{"Match"}));
+}
+
+// The reminder mode reports the offset to its delegate and closes; it leaves the destination.
+class MoveReminderSetupTest : public EventToolsFixture {
+protected:
+    struct Recorder : MoveEventTableViewControllerDelegate {
+        std::vector<std::string> calls;
+        void didFinishSetupMovingEventsWithMovingTimeInterval(MoveEventTableViewController&, int i) override {
+            calls.push_back("move " + std::to_string(i));
+        }
+        void didFinishSetupPastingEventsWithMovingTimeInterval(MoveEventTableViewController&, int i) override {
+            calls.push_back("paste " + std::to_string(i));
+        }
+    };
+};
+
+TEST_F(MoveReminderSetupTest, DoneReportsTheSignedOffset) {
+    AllMyEventViewController& list = openList();
+    auto calendar = app_->eventStoreInDelegate->defaultCalendarForNewEvents();
+    for (const char* title : {"Move Reminder", "Paste Reminder", "Paste Event"}) {
+        SCOPED_TRACE(title);
+        list.destineCalendar = calendar;
+        auto recorder = std::make_shared<Recorder>();
+        auto screen = std::make_shared<MoveEventTableViewController>();
+        screen->initWithNibNameBundle("MoveEventTableViewController", nullptr);
+        screen->isForReminder = true;
+        screen->theDelegate = recorder;
+        screen->setTitle(title);
+        list.presentModalViewControllerAnimated(UINavigationController::withRootViewController(screen), false);
+        settle();
+        EXPECT_EQ(list.destineCalendar, calendar);
+        ASSERT_TRUE(UIAutomation::tapRow(0, 1));
+        ASSERT_TRUE(UIAutomation::selectPickerRow(1, 3));
+        ASSERT_TRUE(UIAutomation::tapBarButton("Done"));
+        settle();
+        EXPECT_EQ(recorder->calls,
+                  std::vector<std::string>{std::string(title) == "Paste Event" ? "paste -10800" : "move -10800"});
+        EXPECT_EQ(list.presentedViewController(), nullptr);
+        EXPECT_FALSE(list.shouldRemove);
+    }
+}
+
+} // namespace
+
+namespace {
+
+class DetachedOccurrenceToolsTest : public EventToolsFixture {};
+
+// A weekly series whose 17 March occurrence was moved to 10:00 on its own: copied one day on,
+// then moved one day back; the rest of the series stays where it was.
+TEST_F(DetachedOccurrenceToolsTest, ADetachedOccurrenceCopiedAndMoved) {
+    auto rule = EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(EKRecurrenceFrequencyWeekly, 1, std::nullopt);
+    addEvent(EventSpec{"Choir", at(2026, 3, 10, 19), 3600, std::nullopt, std::nullopt, rule});
+    {
+        auto store = EKEventStore::make();
+        for (const auto& e : store->eventsMatchingPredicate(
+                 store->predicateForEventsWithStartDateEndDateCalendars(at(2026, 3, 17), at(2026, 3, 18), std::nullopt))) {
+            e->startDate = at(2026, 3, 17, 10);
+            e->endDate = at(2026, 3, 17, 11);
+            ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanThisEvent, true));
+        }
+    }
+    AllMyEventViewController& list = openList();
+    Ref<EKEvent> detached;
+    for (const auto& e : listed(list, "Choir"))
+        if (e->startDate == at(2026, 3, 17, 10)) detached = e;
+    ASSERT_TRUE(detached);
+    check({detached});
+    tool("Copy/Paste");
+    settle();
+    ASSERT_TRUE(UIAutomation::selectPickerRow(0, 1));
+    ASSERT_TRUE(UIAutomation::tapBarButton("Done"));
+    waitForJob();
+    auto all = starts(stored("Choir"));
+    EXPECT_EQ(std::count(all.begin(), all.end(), at(2026, 3, 18, 10)), 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), at(2026, 3, 17, 10)), 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), at(2026, 3, 24, 19)), 1);
+
+    for (const auto& e : listed(list, "Choir"))
+        if (e->startDate == at(2026, 3, 17, 10)) detached = e;
+    check({detached});
+    tool("Move");
+    settle();
+    ASSERT_TRUE(UIAutomation::tapRow(0, 1));
+    ASSERT_TRUE(UIAutomation::selectPickerRow(0, 1));
+    ASSERT_TRUE(UIAutomation::tapBarButton("Done"));
+    waitForJob();
+    all = starts(stored("Choir"));
+    EXPECT_EQ(std::count(all.begin(), all.end(), at(2026, 3, 17, 10)), 0);
+    EXPECT_EQ(std::count(all.begin(), all.end(), at(2026, 3, 16, 10)), 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), at(2026, 3, 18, 10)), 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), at(2026, 3, 10, 19)), 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), at(2026, 3, 24, 19)), 1);
 }
 
 } // namespace

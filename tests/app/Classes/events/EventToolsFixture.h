@@ -39,6 +39,11 @@ protected:
         std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->startDate < b->startDate; });
         return out;
     }
+    static std::vector<NSDate> starts(const std::vector<Ref<EKEvent>>& events) {
+        std::vector<NSDate> out;
+        for (const auto& e : events) out.push_back(e->startDate);
+        return out;
+    }
     static Ref<EKCalendar> calendarNamed(const std::string& title) {
         auto store = EKEventStore::make();
         for (const auto& c : store->calendarsForEntityType(EKEntityTypeEvent))

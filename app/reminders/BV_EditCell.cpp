@@ -1,0 +1,6 @@
+#include "reminders/BV_EditCell.h"
+
+bool BV_EditCell::textViewShouldEndEditing(UITextView& view) {
+    view.resignFirstResponder();
+    return true;
+}

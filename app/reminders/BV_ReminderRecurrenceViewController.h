@@ -1,0 +1,42 @@
+#pragma once
+// BV_ReminderRecurrenceViewController: the repeat rule of one reminder, the first of the
+// application's selectedReminders, pushed by the reminder editor. Its state is the shared
+// repeat-rule model; the reminder's start date components give the start's day, month and
+// week-day ordinal, each only when the reminder has them. Yearly rules can be saved here.
+// "Change" gives every selected reminder the rule, with its due date (in the system zone) as
+// its start too, saved once each; a reminder without a due date is refused before anything
+// changes, and a failed save puts that reminder's rule and dates back.
+//
+// The share text uses a fresh one to read a reminder's rule into that state, without loading
+// its view.
+#include "Classes/events/RecurrenceRuleEditor.h"
+#include "foundation/Ref.h"
+#include "uikit/UIActionSheet.h"
+#include "uikit/UITableViewController.h"
+
+class EKReminder;
+
+class BV_ReminderRecurrenceViewController : public UITableViewController,
+                                            public UIActionSheetDelegate,
+                                            public RecurrenceRuleEditor {
+public:
+    // Title "Repeat".
+    void initWithStyle(UITableViewStyle style) override;
+    // Reads the first selected reminder's rule; Done on the right, Cancel on the left.
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    // Reads `reminder`'s first rule into the state (a reminder without rules reads as Daily,
+    // interval 0, nothing checked).
+    void readRuleOfReminder(const EKReminder& reminder);
+
+    void cancelAction();
+    // Asks for confirmation; nothing while the interval is 0.
+    void doneAndSave();
+    void actionSheetClickedButtonAtIndex(UIActionSheet& actionSheet, long buttonIndex) override;
+    void selectFrequencyDidFinishSelectedFrequency(UIViewController& sender, int frequency);
+
+private:
+    // Gives each selected reminder the rule; false (with the warning shown) when one was
+    // refused or could not be saved.
+    bool applyRule(const Ref<EKRecurrenceRule>& rule);
+};
