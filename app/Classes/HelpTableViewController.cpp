@@ -2,6 +2,7 @@
 
 #include "foundation/Device.h"
 #include "foundation/NSBundle.h"
+#include "foundation/NSLog.h"
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UIColor.h"
 #include "uikit/UINavigationItem.h"
@@ -45,9 +46,27 @@ void HelpTableViewController::viewDidLoad() {
     webView->multipleTouchEnabled = true;
     webView->backgroundColor = UIColor::colorWithRedGreenBlueAlpha(0.578125, 0.578125, 0.578125, 0);
     webView->opaque = true;
+    webView->delegate = this;
     page->addSubview(webView);
-    if (auto path = documentPathForTypeOfHelp(typeOfHelp))
-        webView->loadRequest(NSURLRequest::requestWithURL(NSURL::fileURLWithPath(*path)));
+    if (!resourceForTypeOfHelp(typeOfHelp)) {
+        NSLog("Help: no document for the help key \"" + typeOfHelp + "\"");
+        return;
+    }
+    auto path = documentPathForTypeOfHelp(typeOfHelp);
+    if (!path) {
+        const auto resource = *resourceForTypeOfHelp(typeOfHelp);
+        NSLog("Help: the document \"" + resource.first + "." + resource.second + "\" is missing from the bundle");
+        return;
+    }
+    webView->loadRequest(NSURLRequest::requestWithURL(NSURL::fileURLWithPath(*path)));
+}
+
+HelpTableViewController::~HelpTableViewController() {
+    if (webView && webView->delegate == this) webView->delegate = nullptr;
+}
+
+void HelpTableViewController::webViewDidFailLoadWithError(UIWebView& view, const NSError& error) {
+    NSLog("Help: cannot show " + view.request().URL().path() + ": " + error.localizedDescription);
 }
 
 bool HelpTableViewController::shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) {

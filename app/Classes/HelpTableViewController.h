@@ -1,13 +1,14 @@
 #pragma once
 // The help-document screen: one document of the application bundle in a web view, chosen by
-// a help key; Cancel closes it. A key without a document, or a document missing from the
-// bundle, shows an empty page.
+// a help key; Cancel closes it. A key without a document, a document missing from the bundle
+// or one the web view cannot read (a web archive that is no property list or holds no main
+// resource) shows an empty page and is logged.
 #include <optional>
 #include <string>
 #include "uikit/UITableViewController.h"
 #include "uikit/UIWebView.h"
 
-class HelpTableViewController : public UITableViewController {
+class HelpTableViewController : public UITableViewController, public UIWebViewDelegate {
 public:
     // Sets the title "Help".
     void initWithStyle(UITableViewStyle style) override;
@@ -25,4 +26,8 @@ public:
     void viewDidLoad() override;
     bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) override;
     long tableViewNumberOfRowsInSection(UITableView& tableView, long section) override;
+
+    void webViewDidFailLoadWithError(UIWebView& webView, const NSError& error) override;
+
+    ~HelpTableViewController() override;
 };

@@ -7,6 +7,7 @@
 #include "foundation/NSNotificationCenter.h"
 #include "uikit/NSURL.h"
 #include "uikit/UIImage.h"
+#include "uikit/UIView.h"
 #include "uikit/UIViewController.h"
 #include "uikit/UIWindow.h"
 
@@ -157,4 +158,5 @@ void UIApplication::resetForTesting() {
     orientation_ = UIInterfaceOrientationPortrait;
     networkActivityIndicatorVisible = false;
     applicationIconBadgeNumber = 0;
+    UIView::clearRecordedAnimations();
 }

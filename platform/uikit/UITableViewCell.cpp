@@ -5,6 +5,7 @@
 
 #include "uikit/UIColor.h"
 #include "uikit/UIFont.h"
+#include "uikit/UIImage.h"
 
 UITableViewCell::UITableViewCell(UITableViewCellStyle style, const std::optional<std::string>& reuseIdentifier)
     : UIView(CGRectMake(0, 0, 320, 44)), style_(style), reuseIdentifier_(reuseIdentifier) {
@@ -122,8 +123,14 @@ void UITableViewCell::layoutSubviews() {
     const CGFloat indent = CGFloat(indentationLevel) * indentationWidth;
     CGFloat x = indent + 10;
     if (imageView_ && imageView_->image()) {
-        imageView_->setFrame(CGRectMake(indent, 0, c.size.height, c.size.height));
-        x = indent + c.size.height + 10;
+        // The image at its own size, shrunk to the row's height when it is taller, and centred
+        // in the row's height.
+        const CGSize natural = imageView_->image()->size();
+        const CGFloat scale = natural.height > c.size.height && natural.height > 0 ? c.size.height / natural.height : 1;
+        CGFloat iw = natural.width * scale, ih = natural.height * scale;
+        if (iw <= 0 || ih <= 0) iw = ih = c.size.height;
+        imageView_->setFrame(CGRectMake(indent, std::round((c.size.height - ih) / 2), iw, ih));
+        x = indent + iw + 10;
     }
     CGFloat w = std::max<CGFloat>(0, c.size.width - x - 10);
     CGFloat h = c.size.height;
@@ -139,9 +146,14 @@ void UITableViewCell::layoutSubviews() {
             detailTextLabel_->setFrame(CGRectMake(x, h, w, 0));
             break;
         }
-        // The two lines stacked, the pair centred in the row.
-        CGFloat th = std::ceil(textLabel_->effectiveFont()->lineHeight());
-        CGFloat dh = std::ceil(detailTextLabel_->effectiveFont()->lineHeight());
+        // The two texts stacked, each on as many lines as it may use, the pair centred in the row.
+        auto height = [&](const Ref<UILabel>& label) {
+            const CGFloat line = std::ceil(label->effectiveFont()->lineHeight());
+            if (label->numberOfLines == 1) return line;
+            return std::max(line, std::ceil(label->sizeThatFits(CGSizeMake(w, h)).height));
+        };
+        CGFloat th = height(textLabel_);
+        CGFloat dh = std::min(height(detailTextLabel_), std::max<CGFloat>(0, h - th));
         CGFloat top = std::max<CGFloat>(0, std::round((h - th - dh) / 2));
         textLabel_->setFrame(CGRectMake(x, top, w, th));
         detailTextLabel_->setFrame(CGRectMake(x, top + th, w, dh));

@@ -10,6 +10,7 @@
 #include "uikit/UIResponder.h"
 
 class UIColor;
+class UIView;
 class UIViewController;
 class UIWindow;
 class UIEvent;
@@ -40,8 +41,37 @@ enum UIViewContentMode {
     UIViewContentModeBottomRight,
 };
 
+enum UIViewAnimationTransition {
+    UIViewAnimationTransitionNone,
+    UIViewAnimationTransitionFlipFromLeft,
+    UIViewAnimationTransitionFlipFromRight,
+    UIViewAnimationTransitionCurlUp,
+    UIViewAnimationTransitionCurlDown,
+};
+
+// One call of the animation block methods, as UIView::recordedAnimations() keeps it: the
+// method's name and what it was given (the other fields keep their defaults).
+struct UIViewAnimationCall {
+    std::string name; // "beginAnimationsContext", "setAnimationTransitionForViewCache", ...
+    std::string animationID;
+    double duration = 0;
+    UIViewAnimationTransition transition = UIViewAnimationTransitionNone;
+    const UIView* view = nullptr;
+    bool cache = false;
+};
+
 class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
 public:
+    // Animation blocks (main thread). The screens here are models, so what a block changes
+    // takes effect at once, as if the animation had already run; each call is recorded so that
+    // tests and the text fronts can tell what a screen animated and how.
+    static void beginAnimationsContext(const std::string& animationID, void* context);
+    static void setAnimationDuration(double seconds);
+    static void setAnimationTransitionForViewCache(UIViewAnimationTransition transition, UIView* view, bool cache);
+    static void commitAnimations();
+    static const std::vector<UIViewAnimationCall>& recordedAnimations();
+    static void clearRecordedAnimations();
+
     explicit UIView(CGRect frame = CGRectZero);
     ~UIView() override;
 

@@ -72,10 +72,12 @@ TEST_F(LaunchTest, TabScreensHaveTheirTitlesAndTableStyles) {
     closeWelcome();
     ASSERT_TRUE(UIAutomation::tapTab("Merge"));
     EXPECT_TRUE(screenShows("Duplicate Contacts:")) << UIAutomation::screenText();
-    for (const char* title : {"Groups", "Backup", "Help"}) {
+    for (const char* title : {"Groups", "Backup"}) {
         ASSERT_TRUE(UIAutomation::tapTab(title)) << title;
         EXPECT_TRUE(screenShows("(no rows)")) << UIAutomation::screenText();
     }
+    ASSERT_TRUE(UIAutomation::tapTab("Help"));
+    EXPECT_TRUE(screenShows("0.0 Quillbook v6.0.3")) << UIAutomation::screenText();
 }
 
 TEST_F(LaunchTest, ACustomizedOrderIsStoredAndComesBackAtTheNextLaunch) {

@@ -13,6 +13,7 @@
 #include "foundation/NSDate.h"
 #include "foundation/NSRunLoop.h"
 #include "messageui/MFMailComposeViewController.h"
+#include "support/MailReading.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIAutomation.h"
 #include "uikit/UINavigationController.h"
@@ -56,23 +57,7 @@ std::string hex(const std::string& bytes) {
     return out;
 }
 
-// What Python's email package reads in the file: key -> values (attachments repeat).
-std::multimap<std::string, std::string> readWithPython(const std::string& path) {
-    std::multimap<std::string, std::string> out;
-    const std::string command = "/usr/bin/python3 " QB_SOURCE_DIR "/tests/platform/messageui/read_eml.py '" + path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    std::string text;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-    if (pclose(pipe) != 0) return out;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos) out.emplace(line.substr(0, eq), line.substr(eq + 1));
-    }
-    return out;
-}
+std::multimap<std::string, std::string> readWithPython(const std::string& path) { return readMailWithPython(path); }
 
 std::string one(const std::multimap<std::string, std::string>& m, const std::string& key) {
     auto it = m.find(key);

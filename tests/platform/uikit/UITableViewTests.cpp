@@ -1,12 +1,18 @@
 // UITableView against a recording data source: which rows it asks for, the reuse pool, checked
 // batch updates, selection, editing and swipe delete, the section index and row geometry.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 #include "foundation/Device.h"
 #include "foundation/NSLog.h"
 #include "uikit/UIButton.h"
+#include "uikit/UIFont.h"
+#include "uikit/UIGraphics.h"
+#include "uikit/UIImage.h"
+#include "uikit/UIImageView.h"
+#include "uikit/UILabel.h"
 #include "uikit/UISwitch.h"
 #include "uikit/UITableView.h"
 
@@ -697,3 +703,35 @@ TEST(UITableView, GroupedRowsAreInsetFromTheSides) {
 }
 
 } // namespace
+
+namespace {
+Ref<UIImage> squareImage(CGFloat side) {
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(side, side), false, 1);
+    Ref<UIImage> image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image;
+}
+} // namespace
+
+// A tall row shows a small image at its own size, centred, and its texts on the lines they
+// may use; an image taller than the row shrinks to the row's height.
+TEST(UITableViewCell, ImagesKeepTheirSizeAndSubtitlesUseTheirLines) {
+    UITableViewCell cell(UITableViewCellStyleSubtitle, "Cell");
+    cell.setFrame(CGRectMake(0, 0, 300, 190));
+    cell.imageView()->setImage(squareImage(57));
+    cell.textLabel()->numberOfLines = 3;
+    cell.textLabel()->setText("A title");
+    cell.detailTextLabel()->numberOfLines = 8;
+    cell.detailTextLabel()->setText("A description long enough to wrap onto a few lines of the row's width, and on.");
+    cell.layoutSubviews();
+    EXPECT_TRUE(CGRectEqualToRect(cell.imageView()->frame(), CGRectMake(0, 67, 57, 57)));
+    EXPECT_EQ(cell.textLabel()->frame().origin.x, 67);
+    const CGFloat line = std::ceil(cell.detailTextLabel()->effectiveFont()->lineHeight());
+    EXPECT_GE(cell.detailTextLabel()->frame().size.height, 2 * line);
+    EXPECT_LE(CGRectGetMaxY(cell.detailTextLabel()->frame()), 190);
+
+    cell.setFrame(CGRectMake(0, 0, 300, 44));
+    cell.imageView()->setImage(squareImage(88));
+    cell.layoutSubviews();
+    EXPECT_TRUE(CGRectEqualToRect(cell.imageView()->frame(), CGRectMake(0, 0, 44, 44)));
+}

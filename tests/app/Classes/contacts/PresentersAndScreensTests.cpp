@@ -89,7 +89,7 @@ TEST_F(Screens, HelpIsPresentedInItsOwnNavigationAndAMissingDocumentShowsAnEmpty
         std::string key;
         bool hasDocument;
     };
-    for (const auto& c : std::vector<Case>{{"allContactsView", true}, {"almanacPackHelp", false}, {"nonsense", false}}) {
+    for (const auto& c : std::vector<Case>{{"allContactsView", true}, {"almanacPackHelp", true}, {"nonsense", false}}) {
         MyUtilities::loadHelpViewControllerForTypeOfHelp(tab(), c.key);
         UIAutomation::waitUntilIdle(5);
         auto* nav = dynamic_cast<UINavigationController*>(tab().navigationController()->presentedViewController());
@@ -99,7 +99,7 @@ TEST_F(Screens, HelpIsPresentedInItsOwnNavigationAndAMissingDocumentShowsAnEmpty
         EXPECT_EQ(help->typeOfHelp, c.key);
         EXPECT_EQ(help->title(), "Help");
         EXPECT_EQ(help->tableViewStyle(), UITableViewStyleGrouped);
-        if (c.hasDocument) EXPECT_NE(help->webView->documentText().find("All Contacts"), std::string::npos);
+        if (c.hasDocument) EXPECT_NE(help->webView->documentText(), "") << c.key;
         else EXPECT_EQ(help->webView->documentText(), "") << c.key;
         ASSERT_TRUE(UIAutomation::tapBarButton("Cancel"));
         UIAutomation::waitUntilIdle(5);

@@ -1,0 +1,3 @@
+#include "Classes/FirstViewController.h"
+
+void FirstViewController::didReceiveMemoryWarning() { UIViewController::didReceiveMemoryWarning(); }

@@ -1,0 +1,5 @@
+#include "Classes/FlippedInfoView.h"
+
+FlippedInfoView::FlippedInfoView(CGRect frame) : UIView(frame) {}
+
+void FlippedInfoView::drawRect(CGRect) {}
