@@ -55,6 +55,9 @@ void collectVisible(UIView* v, std::vector<UIView*>& out) {
         if (table->tableHeaderView()) collectVisible(table->tableHeaderView().get(), out);
         for (auto& cell : table->visibleCells()) collectVisible(cell.get(), out);
         if (table->tableFooterView()) collectVisible(table->tableFooterView().get(), out);
+        // Wheels a screen placed over its table.
+        for (auto& s : table->subviews())
+            if (dynamic_cast<UIPickerView*>(s.get()) || dynamic_cast<UIDatePicker*>(s.get())) collectVisible(s.get(), out);
         return;
     }
     for (auto& s : v->subviews()) collectVisible(s.get(), out);

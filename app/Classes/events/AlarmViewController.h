@@ -1,14 +1,91 @@
 #pragma once
-// The alerts of the checked event. Until its editor exists the screen shows its title and closes with Cancel.
+// The custom alerts of one calendar event (or of the selected reminders): up to two alerts,
+// each a duration before or after the start or a fixed moment, edited in the alert picker; or
+// the removal of every alert of the selected items ("by event") or of the listed events in a
+// chosen calendar ("by calendar"). Done writes to the store; Cancel discards.
+//
+// Its opener puts the item into selectedEvents (selectedReminders in reminder mode), makes the
+// editor with initWithStyle(grouped) and presents it as the root of a new navigation controller.
+#include <optional>
+#include <vector>
+#include "eventkit/EKAlarm.h"
+#include "eventkit/EKCalendarItem.h"
+#include "eventkit/EKEvent.h"
+#include "foundation/NSDate.h"
+#include "foundation/Ref.h"
+#include "uikit/UIActionSheet.h"
+#include "uikit/UISwitch.h"
 #include "uikit/UITableViewController.h"
 
-class AlarmViewController : public UITableViewController {
+class EKEventStore;
+struct NSError;
+class MyUtilities;
+
+// One alert as the editor holds it: an offset in seconds from the start (negative: before;
+// never 0) or an absolute moment. `alarm` is the stored alarm the entry was read from, kept
+// while the entry is not changed, so Done writes that very alarm back.
+struct AlertEntry {
+    std::optional<double> offset;
+    std::optional<NSDate> date;
+    Ref<EKAlarm> alarm;
+    // The entry of a stored alarm: its relative offset as it stands, or its date; an alarm at
+    // the start itself shows as that date.
+    static AlertEntry fromAlarm(const EKAlarm& alarm, NSDate referenceDate);
+    // The alarm to write: the one read while unchanged, else one built from the entry; none
+    // for an empty entry.
+    Ref<EKAlarm> toAlarm() const;
+};
+
+class AlarmViewController : public UITableViewController, public UIActionSheetDelegate {
 public:
-    // Title: the localized "Custom Alert".
+    // Title "Alert".
     void initWithStyle(UITableViewStyle style) override;
-    // Cancel at the left.
+    // Must be set before the view loads.
+    void setIsForReminder(bool forReminder) { isForReminder = forReminder; }
+    // Row height, Done and Cancel, the first selected item's alarms read into entries.
     void viewDidLoad() override;
-    void cancel();
-    long numberOfSectionsInTableView(UITableView&) override { return 0; }
-    long tableViewNumberOfRowsInSection(UITableView&, long) override { return 0; }
+    void viewWillAppear(bool animated) override;
+    bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) override;
+
+    // How the picker writes one alert back: a date replaces the entry's offset; an offset (not 0)
+    // replaces its date; an index past the list appends an entry (nothing for neither).
+    void setTimeIntervalAndDate(long index, double theTimeInterval, std::optional<NSDate> date);
+    void cancelAction();
+    void doneAndSave();
+    void doneAndSaveForReminder();
+    void actionSheetClickedButtonAtIndex(UIActionSheet& actionSheet, long buttonIndex) override;
+    void mySelector(UISwitch& sender);
+    // Hour, minute and second of the date in the Gregorian calendar of the system zone, in seconds.
+    static double secondsSinceMidnight(NSDate date);
+
+    long numberOfSectionsInTableView(UITableView& tableView) override;
+    long tableViewNumberOfRowsInSection(UITableView& tableView, long section) override;
+    std::optional<std::string> tableViewTitleForHeaderInSection(UITableView& tableView, long section) override;
+    Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
+    void tableViewDidSelectRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
+
+    std::vector<AlertEntry> theNewAlarmsDictArray;
+    std::vector<Ref<EKAlarm>> alarmArray;
+    int theTypeOfRemovingAlert = 0; // 0 edit, 1 remove by event, 2 remove by calendar
+    bool continueWithRemovingAlerts = false;
+    int eventSpanOption = 0;
+    bool isForReminder = false;
+    Ref<MyUtilities> theUtilities;
+
+private:
+    // The first selected event or reminder; none when nothing is selected.
+    Ref<EKCalendarItem> firstItem() const;
+    std::optional<NSDate> referenceDate() const;
+    bool hasSelection() const { return firstItem() != nullptr; }
+    long alertSectionCount() const;
+    std::vector<Ref<EKAlarm>> builtAlarms() const;
+    // Mode 0 for the selected events with the span; false (alert shown) when one failed.
+    bool writeAlarms(int span);
+    bool removeByEvent();
+    bool removeByCalendar();
+    void finish();
+    void selectItemFirst();
+    Ref<EKEventStore> eventStore();
+    void showSaveError(const NSError& error);
+    Ref<UISwitch> removeSwitch_;
 };

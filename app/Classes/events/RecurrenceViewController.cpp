@@ -2,6 +2,7 @@
 
 #include "Classes/MyUtilities.h"
 #include "Classes/QuillbookAppDelegate.h"
+#include "Classes/events/CurrentEvent.h"
 #include "Classes/events/EndViewController.h"
 #include "Classes/events/SelectDaysMonthsTableViewController.h"
 #include "Classes/events/SelectFrequencyViewController.h"
@@ -38,24 +39,6 @@ std::string joined(const std::vector<std::string>& parts) {
         out += p;
     }
     return out;
-}
-
-// The event as the store now holds it: the object itself when nobody changed it, a fresh copy
-// (the same occurrence) when another store did; none when it is gone.
-Ref<EKEvent> currentEvent(const Ref<EKEventStore>& store, const Ref<EKEvent>& event) {
-    if (!event) return nullptr;
-    if (event->refresh()) return event;
-    if (!store || !event->eventIdentifier()) return nullptr;
-    Ref<EKEvent> first = store->eventWithIdentifier(*event->eventIdentifier());
-    if (!first || !first->hasRecurrenceRules()) return first;
-    // An occurrence of a series: looked up around its place in the series.
-    const NSDate occurrence = event->occurrenceDate();
-    const double reach = 2 * 86400.0 + std::max(0.0, event->endDate.timeIntervalSinceDate(event->startDate));
-    const auto events = store->eventsMatchingPredicate(store->predicateForEventsWithStartDateEndDateCalendars(
-        occurrence.dateByAddingTimeInterval(-reach), occurrence.dateByAddingTimeInterval(reach), std::nullopt));
-    for (const Ref<EKEvent>& e : events)
-        if (e->occurrenceKey() == event->occurrenceKey()) return e;
-    return nullptr;
 }
 
 } // namespace
@@ -142,7 +125,7 @@ bool RecurrenceViewController::applyRule(const Ref<EKRecurrenceRule>& rule) {
     const Ref<NSCalendar> calendar = NSCalendar::currentCalendar();
     const std::vector<Ref<EKEvent>> events = app->selectedEvents;
     for (const Ref<EKEvent>& selected : events) {
-        const Ref<EKEvent> event = currentEvent(store, selected);
+        const Ref<EKEvent> event = currentStoredEvent(store, selected);
         if (!event) {
             app->showWarningMessage1AndMsg2(NSLocalizedString("This event no longer exists."), "");
             return false;

@@ -386,7 +386,9 @@ TEST_F(EventToolsSheetTest, TheToolsOfIssueToComeOpenTheirTitledScreens) {
     check(listed(list, "Dentist"));
     tool("Custom Alert");
     settle();
-    EXPECT_NE(UIAutomation::screenText().find("Custom Alert"), std::string::npos);
+    // The alert editor.
+    EXPECT_NE(UIAutomation::screenText().find("Navigation: Cancel | Alert | Done"), std::string::npos)
+        << UIAutomation::screenText();
     ASSERT_TRUE(UIAutomation::tapBarButton("Cancel"));
     settle();
     tool("Dates Into Calendar");
