@@ -3,6 +3,7 @@
 #include "uikit/UIDevice.h"
 #include "uikit/UIOverlayStack.h"
 #include "uikit/UIScreen.h"
+#include "uikit/UIViewController.h"
 
 UIActionSheet::UIActionSheet() : UIView(CGRectMake(0, 280, 320, 200)) {}
 
@@ -62,6 +63,10 @@ void UIActionSheet::dismissWithClickedButtonIndexAnimated(long buttonIndex, bool
 void UIActionSheet::dismiss(long buttonIndex, bool clicked) {
     if (!visible_) return;
     Ref<UIView> keep = weak_from_this().lock();
+    // A delegate that is a screen may be released by its own answer (it dismisses itself); it
+    // stays alive until the last of the three calls has reached it.
+    std::shared_ptr<UIViewController> keepDelegate;
+    if (auto* screen = dynamic_cast<UIViewController*>(delegate)) keepDelegate = screen->weak_from_this().lock();
     if (clicked && delegate) delegate->actionSheetClickedButtonAtIndex(*this, buttonIndex);
     if (delegate) delegate->actionSheetWillDismissWithButtonIndex(*this, buttonIndex);
     visible_ = false;

@@ -6,6 +6,7 @@
 #include "uikit/UIKitLocalizedString.h"
 #include "uikit/UIOverlayStack.h"
 #include "uikit/UIScreen.h"
+#include "uikit/UIViewController.h"
 #include "uikit/UITextField.h"
 
 UIAlertView::UIAlertView() : UIView(CGRectMake(20, 140, 280, 180)) {}
@@ -84,6 +85,10 @@ void UIAlertView::dismissWithClickedButtonIndexAnimated(long buttonIndex, bool) 
 void UIAlertView::dismiss(long buttonIndex, bool clicked) {
     if (!visible_) return;
     Ref<UIView> keep = weak_from_this().lock();
+    // A delegate that is a screen may be released by its own answer (it dismisses itself); it
+    // stays alive until the last of the three calls has reached it.
+    std::shared_ptr<UIViewController> keepDelegate;
+    if (auto* screen = dynamic_cast<UIViewController*>(delegate)) keepDelegate = screen->weak_from_this().lock();
     if (clicked && delegate) delegate->alertViewClickedButtonAtIndex(*this, buttonIndex);
     if (delegate) delegate->alertViewWillDismissWithButtonIndex(*this, buttonIndex);
     for (auto& f : fields_)

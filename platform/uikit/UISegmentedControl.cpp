@@ -120,6 +120,8 @@ void UISegmentedControl::setSelectedSegmentIndex(long index) {
 
 bool UISegmentedControl::tapSegment(size_t index) {
     if (!isEnabled() || !isEnabledForSegmentAtIndex(index)) return false;
+    // The action may release the control (its screen goes away): keep it to the end.
+    auto keep = weak_from_this().lock();
     tappedSegment_ = long(index);
     tap();
     tappedSegment_ = UISegmentedControlNoSegment;

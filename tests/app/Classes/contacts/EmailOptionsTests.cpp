@@ -61,7 +61,8 @@ protected:
         return SettingsFile::readDictionary(SettingsFile::mySetupPath()).value_or(PlistValue());
     }
     static std::string storedString(const std::string& key) {
-        const PlistValue* v = storedSetup().objectForKey(key);
+        const PlistValue setup = storedSetup();
+        const PlistValue* v = setup.objectForKey(key);
         return v && v->stringValue() ? *v->stringValue() : "(absent)";
     }
     ABRecordID anna = 0, bert = 0, teamId = 0;
