@@ -242,6 +242,15 @@ void AllMyEventViewController::actionSheetClickedButtonAtIndex(UIActionSheet* sh
     }
 }
 
+void AllMyEventViewController::deleteSelectedEventsToolBarAction() { actionSheetClickedButtonAtIndex(nullptr, 1); }
+
+void AllMyEventViewController::duplicateSelectedEventsToolBarAction() { actionSheetClickedButtonAtIndex(nullptr, 0); }
+
+void AllMyEventViewController::moveEventsToolBarAction() {
+    shouldRemove = false;
+    actionSheetClickedButtonAtIndex(nullptr, 2);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The job
 

@@ -138,6 +138,10 @@ public:
     void cutSelectEvents();
     void pasteSelectEvents();
     void duplicateSelectedEvents();
+    // Tool-bar entries into the tools dispatcher (no sheet): delete 1, copy 0, move 2.
+    void deleteSelectedEventsToolBarAction();
+    void duplicateSelectedEventsToolBarAction();
+    void moveEventsToolBarAction();
 
     // The scope titles, localized, in the bar's order.
     static std::vector<std::string> scopeTitles();

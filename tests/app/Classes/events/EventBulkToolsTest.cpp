@@ -397,6 +397,30 @@ TEST_F(EventToolsSheetTest, TheToolsOfIssueToComeOpenTheirTitledScreens) {
         << UIAutomation::screenText();
 }
 
+TEST_F(EventToolsSheetTest, TheToolBarEntriesReachTheDispatcherWithoutTheSheet) {
+    addEvent("Dentist", at(2026, 3, 16, 9));
+    addEvent("Lunch", at(2026, 3, 17, 12));
+    AllMyEventViewController& list = openList();
+    // Copy and move open the set-up screen; the move entry first forgets a pending removal.
+    check(listed(list, "Dentist"));
+    list.duplicateSelectedEventsToolBarAction();
+    settle();
+    EXPECT_EQ(list.typeOfWork, 5);
+    EXPECT_TRUE(UIAutomation::tapBarButton("Cancel")) << UIAutomation::screenText();
+    settle();
+    list.shouldRemove = true;
+    list.moveEventsToolBarAction();
+    settle();
+    EXPECT_FALSE(list.shouldRemove);
+    EXPECT_TRUE(UIAutomation::tapBarButton("Cancel")) << UIAutomation::screenText();
+    settle();
+    // Delete runs at once for plain events.
+    list.deleteSelectedEventsToolBarAction();
+    waitForJob();
+    EXPECT_TRUE(stored("Dentist").empty());
+    EXPECT_EQ(stored("Lunch").size(), 1u);
+}
+
 TEST_F(EventToolsSheetTest, DeleteSkipsEventsOfReadOnlyCalendars) {
     addReadOnlyEvent("Match", at(2026, 3, 20, 15), "Sports");
     addEvent("Review", at(2026, 3, 20, 14));
