@@ -92,6 +92,14 @@ void NSManagedObjectContext::objectDidChange(NSManagedObject& object) {
     updated_[&object] = object.shared_from_this();
 }
 
+void NSManagedObjectContext::objectWillGoAway(NSManagedObject& object) {
+    auto rows = registered_.find(object.entity_->name);
+    if (rows == registered_.end()) return;
+    // The row may already hold a newer object made for it; only an expired entry is this one.
+    auto it = rows->second.find(object.pk_);
+    if (it != rows->second.end() && it->second.expired()) rows->second.erase(it);
+}
+
 std::optional<std::vector<Ref<NSManagedObject>>> NSManagedObjectContext::executeFetchRequestError(
     const NSFetchRequest& request, NSError* error) {
     const auto& model = coordinator_ ? coordinator_->managedObjectModel() : nullptr;
