@@ -171,8 +171,9 @@ std::vector<std::string> MyUtilities::makeSMSRecipientsForGroupWithPropertyAndLa
         if (!values) continue;
         const long count = ABMultiValueGetCount(values);
         for (long i = 0; i < count; ++i) {
-            const std::optional<std::string> label = ABMultiValueCopyLabelAtIndex(values, i);
             bool take = all;
+            // "All" takes every value whatever its label, so the label is read only otherwise.
+            const std::optional<std::string> label = take ? std::nullopt : ABMultiValueCopyLabelAtIndex(values, i);
             if (!take && label) {
                 const bool labelTest = NSString::caseInsensitiveCompare(lable, *label) == NSOrderedSame ||
                                        (pair && (containsIgnoringCase(*label, "mobile") ||

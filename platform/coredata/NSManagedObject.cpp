@@ -40,6 +40,10 @@ Ref<NSManagedObject> NSManagedObjectClassRegistration::make(const std::string& c
     return object ? object : std::make_shared<NSManagedObject>();
 }
 
+NSManagedObject::~NSManagedObject() {
+    if (context_ && pk_) context_->objectWillGoAway(*this);
+}
+
 PlistValue NSManagedObject::valueForKey(const std::string& key) const {
     auto it = values_.find(key);
     return it == values_.end() ? PlistValue() : it->second;

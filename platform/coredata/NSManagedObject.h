@@ -19,7 +19,7 @@ class NSManagedObjectModel;
 class NSManagedObject : public std::enable_shared_from_this<NSManagedObject> {
 public:
     NSManagedObject() = default;
-    virtual ~NSManagedObject() = default;
+    virtual ~NSManagedObject();
     NSManagedObject(const NSManagedObject&) = delete;
     NSManagedObject& operator=(const NSManagedObject&) = delete;
 

@@ -92,6 +92,14 @@ void NSManagedObjectContext::objectDidChange(NSManagedObject& object) {
     updated_[&object] = object.shared_from_this();
 }
 
+void NSManagedObjectContext::objectWillGoAway(NSManagedObject& object) {
+    auto rows = registered_.find(object.entity_->name);
+    if (rows == registered_.end()) return;
+    // The row may already hold a newer object made for it; only an expired entry is this one.
+    auto it = rows->second.find(object.pk_);
+    if (it != rows->second.end() && it->second.expired()) rows->second.erase(it);
+}
+
 std::optional<std::vector<Ref<NSManagedObject>>> NSManagedObjectContext::executeFetchRequestError(
     const NSFetchRequest& request, NSError* error) {
     const auto& model = coordinator_ ? coordinator_->managedObjectModel() : nullptr;
@@ -117,13 +125,16 @@ std::optional<std::vector<Ref<NSManagedObject>>> NSManagedObjectContext::execute
         Statement s;
         int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s.st, nullptr);
         auto& rows = registered_[entity->name];
+        // Only live objects are registered and a query gives each row once, so when none is
+        // held at the start no row needs looking up.
+        const bool anyHeld = !rows.empty();
         const NSManagedObjectFactory factory = NSManagedObjectClassRegistration::factoryFor(entity->managedObjectClassName);
         while (rc == SQLITE_OK || rc == SQLITE_ROW) {
             if ((rc = sqlite3_step(s.st)) != SQLITE_ROW) break;
             int64_t pk = sqlite3_column_int64(s.st, 0);
             Ref<NSManagedObject> object;
-            auto it = rows.find(pk);
-            if (it != rows.end()) object = it->second.lock();
+            if (anyHeld)
+                if (auto it = rows.find(pk); it != rows.end()) object = it->second.lock();
             if (object) {
                 if (object->deleted_) continue;
                 objects.push_back(std::move(object));
@@ -138,7 +149,7 @@ std::optional<std::vector<Ref<NSManagedObject>>> NSManagedObjectContext::execute
                 PlistValue v = readValue(s.st, (int)i + 1, entity->properties[i].attributeType);
                 if (!v.isNone()) object->values_.emplace(entity->properties[i].name, std::move(v));
             }
-            rows[pk] = object;
+            rows.insert_or_assign(pk, object);
             objects.push_back(std::move(object));
         }
         if (rc != SQLITE_DONE) {

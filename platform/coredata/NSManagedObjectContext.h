@@ -54,6 +54,10 @@ public:
 
     // Called by an object the first time it changes after a fetch or save.
     void objectDidChange(NSManagedObject& object);
+    // Called by a stored object as its last holder lets it go: its row is forgotten, so the
+    // registry holds only live objects and a later fetch makes a fresh one without stepping over
+    // the remains of the old.
+    void objectWillGoAway(NSManagedObject& object);
 
 private:
     bool validate(NSError* error) const;

@@ -20,7 +20,7 @@ std::vector<std::string> emailAddressesOfGroup(MyUtilities& utilities, ABRecordI
     if (!labelString) return {};
     auto lists = utilities.makeMailRecipientsWithLinkPropertyIdLableAndGroupInAddressBook(
         "mailto:", kABPersonEmailProperty, *labelString, groupId, book);
-    return lists ? lists->to : std::vector<std::string>{};
+    return lists ? std::move(lists->to) : std::vector<std::string>{};
 }
 
 Ref<UIViewController> makeEmailLabelPicker(bool tabletInterface) {
