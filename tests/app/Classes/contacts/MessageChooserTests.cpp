@@ -340,7 +340,7 @@ TEST_F(MessageChooser, TheSMSSignatureEditorStoresATrimmedSignatureOnlyWithASeco
     editor->viewWillAppear(false);
     EXPECT_EQ(editor->signatureTextField->placeholder, "From my iPhone");
     editor->signatureTextField->setText("  Anna\n");
-    app.setupDictionary = PlistValue(PlistValue::Dictionary{});
+    app.setupDictionary.emplace(PlistValue::Dictionary{});
     editor->save();
     EXPECT_EQ(app.setupDictionary->objectForKey("smsSignature")->stringValue(), "Anna");
     app.setupDictionary.reset();
