@@ -7,38 +7,18 @@
 #include <sstream>
 #include "Classes/AppIdentity.h"
 #include "Classes/QuillbookAppDelegate.h"
-#include "support/SimulatorRun.h"
-#include "support/TemporaryFolder.h"
-#include "uikit/UIApplication.h"
-#include "uikit/UIOverlayStack.h"
-#include "uikit/UIWindow.h"
+#include "support/DemoScriptRun.h"
 
 namespace {
 
-class HelpDemoScript : public testing::Test {
+class HelpDemoScript : public DemoScriptRun {
 protected:
-    void TearDown() override { reset(); }
-    static void reset() {
-        UIOverlayStack::clear();
-        if (auto w = UIWindow::keyWindow()) w->setRootViewController(nullptr);
-        UIApplication::sharedApplication().resetForTesting();
-        QuillbookAppDelegate::setShared(nullptr);
-    }
-    int run(const std::string& name, const std::string& text) {
-        reset();
-        SimulatorRun r = runSimulator({"script", folder.write(name, text), "--device", folder.file("device"), "--demo"});
-        out = r.out;
-        err = r.err;
-        return r.status;
-    }
     std::string outbox(const std::string& name) const {
         std::ifstream in(folder.file("device/Outbox/" + name), std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
-    TemporaryFolder folder;
-    std::string out, err;
 };
 
 const char* kHelpRows = R"S(expect "0.0 Quillbook v6.0.3"

@@ -7,31 +7,13 @@
 #include <set>
 #include <string>
 #include "Classes/QuillbookAppDelegate.h"
+#include "support/DemoScriptRun.h"
 #include "addressbook/AddressBook.h"
-#include "support/SimulatorRun.h"
-#include "support/TemporaryFolder.h"
-#include "uikit/UIApplication.h"
-#include "uikit/UIOverlayStack.h"
-#include "uikit/UIWindow.h"
 
 namespace {
 
-class GroupMailDemoScript : public testing::Test {
+class GroupMailDemoScript : public DemoScriptRun {
 protected:
-    void TearDown() override { reset(); }
-    static void reset() {
-        UIOverlayStack::clear();
-        if (auto w = UIWindow::keyWindow()) w->setRootViewController(nullptr);
-        UIApplication::sharedApplication().resetForTesting();
-        QuillbookAppDelegate::setShared(nullptr);
-    }
-    int run(const std::string& name, const std::string& text) {
-        reset();
-        SimulatorRun r = runSimulator({"script", folder.write(name, text), "--device", folder.file("device"), "--demo"});
-        out = r.out;
-        err = r.err;
-        return r.status;
-    }
     // Every e-mail value of the group's members, as the device's book holds them.
     static std::set<std::string> memberAddresses(const std::string& groupName) {
         std::set<std::string> out;
@@ -47,8 +29,6 @@ protected:
         ABAddressBookEndOwnerAccess();
         return out;
     }
-    TemporaryFolder folder;
-    std::string out, err;
 };
 
 TEST_F(GroupMailDemoScript, BccToAGroupWithTwoMembersAsSeparateVCards) {

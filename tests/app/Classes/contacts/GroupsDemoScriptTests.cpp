@@ -4,37 +4,17 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "Classes/QuillbookAppDelegate.h"
-#include "support/SimulatorRun.h"
-#include "support/TemporaryFolder.h"
-#include "uikit/UIApplication.h"
-#include "uikit/UIOverlayStack.h"
-#include "uikit/UIWindow.h"
+#include "support/DemoScriptRun.h"
 
 namespace {
 
-class GroupsDemoScript : public testing::Test {
+class GroupsDemoScript : public DemoScriptRun {
 protected:
-    void TearDown() override { reset(); }
-    static void reset() {
-        UIOverlayStack::clear();
-        if (auto w = UIWindow::keyWindow()) w->setRootViewController(nullptr);
-        UIApplication::sharedApplication().resetForTesting();
-        QuillbookAppDelegate::setShared(nullptr);
-    }
-    int run(const std::string& name, const std::string& text) {
-        reset();
-        SimulatorRun r = runSimulator({"script", folder.write(name, text), "--device", folder.file("device"), "--demo"});
-        out = r.out;
-        err = r.err;
-        return r.status;
-    }
     static size_t count(const std::string& text, const std::string& what) {
         size_t n = 0;
         for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
         return n;
     }
-    TemporaryFolder folder;
-    std::string out, err;
 };
 
 TEST_F(GroupsDemoScript, MakeRenameFillAGroupAndMergeTwoAlikeContacts) {

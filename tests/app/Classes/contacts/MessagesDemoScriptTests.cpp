@@ -7,33 +7,13 @@
 #include <fstream>
 #include <string>
 #include "Classes/QuillbookAppDelegate.h"
+#include "support/DemoScriptRun.h"
 #include "foundation/PlistValue.h"
-#include "support/SimulatorRun.h"
-#include "support/TemporaryFolder.h"
-#include "uikit/UIApplication.h"
-#include "uikit/UIOverlayStack.h"
-#include "uikit/UIWindow.h"
 
 namespace {
 
-class MessagesDemoScript : public testing::Test {
+class MessagesDemoScript : public DemoScriptRun {
 protected:
-    void TearDown() override { reset(); }
-    static void reset() {
-        UIOverlayStack::clear();
-        if (auto w = UIWindow::keyWindow()) w->setRootViewController(nullptr);
-        UIApplication::sharedApplication().resetForTesting();
-        QuillbookAppDelegate::setShared(nullptr);
-    }
-    int run(const std::string& name, const std::string& text) {
-        reset();
-        SimulatorRun r = runSimulator({"script", folder.write(name, text), "--device", folder.file("device"), "--demo"});
-        out = r.out;
-        err = r.err;
-        return r.status;
-    }
-    TemporaryFolder folder;
-    std::string out, err;
 };
 
 TEST_F(MessagesDemoScript, AGroupTextWithTemplateAndSignatureAndTheBackupMail) {

@@ -379,7 +379,7 @@ TEST_F(EventToolsSheetTest, TheSheetsAndTheProgressDisplay) {
     EXPECT_EQ(list.progressLabel->text(), "Please wait ... 25%");
 }
 
-TEST_F(EventToolsSheetTest, TheToolsOfIssueToComeOpenTheirTitledScreens) {
+TEST_F(EventToolsSheetTest, TheAlertAndDatesToolsOpenTheirScreens) {
     addEvent("Dentist", at(2026, 3, 16, 9));
     Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
     AllMyEventViewController& list = openList();
