@@ -57,6 +57,13 @@ class MFMailComposeViewController::Form : public UITableViewController,
                                          public UITextViewDelegate {
 public:
     explicit Form(MFMailComposeViewController* composer) : composer_(composer) {}
+    // The table lets its cells go after this part of the form is gone; a field that leaves the
+    // keyboard then must not call back into it.
+    ~Form() override {
+        for (auto& field : fields_)
+            if (field) field->delegate = nullptr;
+        if (body_) body_->setDelegate(nullptr);
+    }
 
     void viewDidLoad() override {
         UITableViewController::viewDidLoad();

@@ -59,6 +59,9 @@ public:
     void init() override;
 
     MFMailComposeViewControllerDelegate* mailComposeDelegate = nullptr;
+    // The delegate is not owned; a caller that must outlive nothing but the composer puts itself
+    // here, and it goes with the composer (no cycle with a delegate that never hears back).
+    std::shared_ptr<void> keepsDelegate;
 
     void setSubject(const std::string& subject);
     void setToRecipients(const std::vector<std::string>& recipients) { setRecipients(ToField, recipients); }

@@ -40,6 +40,9 @@ public:
     const std::optional<std::string>& body() const { return body_; }
     void setBody(const std::optional<std::string>& body);
     MFMessageComposeViewControllerDelegate* messageComposeDelegate = nullptr;
+    // The delegate is not owned; a caller that must outlive nothing but the composer puts itself
+    // here, and it goes with the composer.
+    std::shared_ptr<void> keepsDelegate;
 
     // What the buttons do (automation taps them).
     void cancel();

@@ -74,8 +74,8 @@ void ViewForCell::displayComposerSheetAndCcReceipientsAndBccRecipientsAndAttache
                                                         app->vCardToSeparateFiles ? entry.fileName : "vCard.vcf");
     }
     if (signature) composer->setMessageBodyIsHTML(bodyText.value_or("") + "\n\n" + *signature, false);
-    // The row view is the composer's delegate: the composer keeps it alive until it closes.
-    whileComposing_ = std::static_pointer_cast<ViewForCell>(weak_from_this().lock());
+    // The row view is the composer's delegate: the composer keeps it alive while it lives.
+    composer->keepsDelegate = weak_from_this().lock();
     nav->presentViewControllerAnimatedCompletion(composer, true);
     if (app) app->sendVcard = false;
 }
@@ -90,15 +90,16 @@ void ViewForCell::displayComposerSheetAndCcReceipientsAndBccRecipients(const std
     if (!to.empty()) composer->setToRecipients(to);
     if (!cc.empty()) composer->setCcRecipients(cc);
     if (!bcc.empty()) composer->setBccRecipients(bcc);
-    whileComposing_ = std::static_pointer_cast<ViewForCell>(weak_from_this().lock());
+    composer->keepsDelegate = weak_from_this().lock();
     nav->presentViewControllerAnimatedCompletion(composer, true);
 }
 
 void ViewForCell::mailComposeControllerDidFinishWithResultError(MFMailComposeViewController& controller,
                                                                 MFMailComposeResult, const NSError*) {
+    auto keep = weak_from_this().lock(); // the row may go with the composer
     controller.mailComposeDelegate = nullptr;
+    controller.keepsDelegate.reset();
     if (UINavigationController* nav = groupsNavigationController()) nav->dismissViewControllerAnimatedCompletion(true);
-    whileComposing_.reset(); // last: the row may go with it
 }
 
 void ViewForCell::testMailComposer() { NSLog("testMailComposer called"); }

@@ -40,7 +40,7 @@ void ViewForCell::selectSMSOptionsDidFinishRecipientMessgeSignature(SMSOptionTab
     // No separator between the message and the signature.
     if (message || signature) composer->setBody(message.value_or("") + signature.value_or(""));
     composer->messageComposeDelegate = this;
-    whileComposing_ = std::static_pointer_cast<ViewForCell>(weak_from_this().lock());
+    composer->keepsDelegate = weak_from_this().lock();
     // The sheet hands over while it is being dismissed: the composer follows once it has gone.
     auto present = [composer] {
         if (UINavigationController* groups = groupsNavigation()) groups->presentViewControllerAnimatedCompletion(composer, true);
@@ -50,8 +50,10 @@ void ViewForCell::selectSMSOptionsDidFinishRecipientMessgeSignature(SMSOptionTab
     else present();
 }
 
-void ViewForCell::messageComposeViewControllerDidFinishWithResult(MFMessageComposeViewController&, MessageComposeResult) {
+void ViewForCell::messageComposeViewControllerDidFinishWithResult(MFMessageComposeViewController& controller,
+                                                                   MessageComposeResult) {
+    auto keep = weak_from_this().lock(); // the row may go with the composer
+    controller.keepsDelegate.reset();
     if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared(); app && app->theGroupViewController)
         app->theGroupViewController->dismissViewControllerAnimatedCompletion(true);
-    whileComposing_.reset();
 }

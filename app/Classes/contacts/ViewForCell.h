@@ -158,6 +158,4 @@ private:
 
     Ref<ContactWrapper> theContactWrapper_;
     bool highlighted_ = false;
-    // Holds the row while its composer is open (the composer's delegate is not owned).
-    Ref<ViewForCell> whileComposing_;
 };
