@@ -62,17 +62,19 @@ void MyEventViewController::takeNavigationDelegate() {
 
 CGFloat MyEventViewController::barHeights(bool withTabBar) const {
     CGFloat h = 0;
+    // At load the viewer is not pushed yet: the bar it will sit under has the usual height.
     if (UINavigationController* nav = navigationController()) h += nav->navigationBar()->frame().size.height;
+    else h += UINavigationBarHeight;
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     if (withTabBar && app && app->MyTabBarController) h += app->MyTabBarController->tabBar()->frame().size.height;
     return h;
 }
 
 CGRect MyEventViewController::toolbarFrame() const {
-    // At load the view still has the whole application frame: the bars above and below it
-    // come off. The orientation of the interface at load decides which side is the bottom.
+    // In the view's own space (the bar is its subview). At load the view still has the whole
+    // application frame: the bars above and below it come off. The orientation of the interface at load decides which side is the bottom.
     const Ref<UIView> v = viewIfLoaded();
-    const CGRect f = v ? v->frame() : CGRectZero;
+    const CGRect f = v ? v->bounds() : CGRectZero;
     const bool portrait = UIInterfaceOrientationIsPortrait(interfaceOrientation());
     const CGFloat width = portrait ? f.size.width : f.size.height;
     const CGFloat length = portrait ? f.size.height : f.size.width;
@@ -81,7 +83,7 @@ CGRect MyEventViewController::toolbarFrame() const {
 
 CGRect MyEventViewController::rotatedToolbarFrame() const {
     const Ref<UIView> v = viewIfLoaded();
-    const CGRect f = v ? v->frame() : CGRectZero;
+    const CGRect f = v ? v->bounds() : CGRectZero;
     CGFloat y = f.origin.y + f.size.height - kToolbarHeight;
     if (isTablet()) {
         QuillbookAppDelegate* app = QuillbookAppDelegate::shared();

@@ -1,11 +1,12 @@
 // The events list's viewer with its tool bar: the list's selection lent to the two editors and
 // given back when the viewer leaves, the navigation delegate taken and returned, a read-only
-// calendar and a tablet's dismissal.
+// calendar, a tablet's dismissal and the tool bar's place after a rotation.
 #include "Classes/events/AlarmViewController.h"
 #include "Classes/events/MyEventViewController.h"
 #include "Classes/events/RecurrenceViewController.h"
 #include "app/Classes/events/EventToolsFixture.h"
 #include "uikit/UIAutomation.h"
+#include "uikit/UIScreen.h"
 
 namespace {
 
@@ -143,6 +144,23 @@ TEST_F(EventViewerTest, AReadOnlyCalendarShowsNoToolBarAndTouchesNothing) {
     ASSERT_TRUE(UIAutomation::goBack());
     settle();
     EXPECT_TRUE(selectionRestored());
+}
+
+TEST_F(EventViewerTest, TheToolBarSitsAboveTheTabBarAndFollowsARotation) {
+    Ref<MyEventViewController> viewer = openViewer();
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->myToolBar->frame().size.height, MyEventViewController::kToolbarHeight);
+    const CGFloat tabTop = app_->MyTabBarController->tabBar()->convertRectToView(
+                               app_->MyTabBarController->tabBar()->bounds(), nullptr).origin.y;
+    const CGRect onScreen = viewer->myToolBar->convertRectToView(viewer->myToolBar->bounds(), nullptr);
+    EXPECT_NEAR(onScreen.origin.y + onScreen.size.height, tabTop, 1) << "just above the tab bar";
+    EXPECT_EQ(onScreen.size.width, UIScreen::mainScreen().bounds().size.width);
+    // The list keeps a phone in portrait; the viewer's view as a turn to landscape leaves it.
+    viewer->view()->setFrame(CGRectMake(0, 0, 480, 219));
+    viewer->didRotateFromInterfaceOrientation(UIInterfaceOrientationPortrait);
+    const CGRect rotated = viewer->myToolBar->frame();
+    EXPECT_EQ(rotated.size.width, 480);
+    EXPECT_EQ(rotated.origin.y + rotated.size.height, 219) << "along the new bottom";
 }
 
 } // namespace
