@@ -2,7 +2,10 @@
 // given back when the viewer leaves, the navigation delegate taken and returned, a read-only
 // calendar, a tablet's dismissal and the tool bar's place after a rotation.
 #include "Classes/events/AlarmViewController.h"
+#include "Classes/events/MyEKCalendarChooser.h"
+#include "Classes/events/MyEditEventViewController.h"
 #include "Classes/events/MyEventViewController.h"
+#include "foundation/NSLog.h"
 #include "Classes/events/RecurrenceViewController.h"
 #include "app/Classes/events/EventToolsFixture.h"
 #include "uikit/UIAutomation.h"
@@ -161,6 +164,64 @@ TEST_F(EventViewerTest, TheToolBarSitsAboveTheTabBarAndFollowsARotation) {
     const CGRect rotated = viewer->myToolBar->frame();
     EXPECT_EQ(rotated.size.width, 480);
     EXPECT_EQ(rotated.origin.y + rotated.size.height, 219) << "along the new bottom";
+}
+
+// The editor extension no screen makes: each tool lends the edited event alone to its editor.
+TEST_F(EventViewerTest, TheEditorsToolsLendTheEditedEventToTheirEditors) {
+    AllMyEventViewController& list = openList();
+    const Ref<EKEvent> dentist = listed(list, "Dentist").front();
+    check({listed(list, "Lunch").front()});
+    auto editor = std::make_shared<MyEditEventViewController>();
+    editor->init();
+    editor->eventStore = app_->eventStoreInDelegate;
+    editor->setEvent(dentist);
+    list.presentModalViewControllerAnimated(editor, false);
+    settle();
+    ASSERT_TRUE(editor->myToolBar);
+    EXPECT_FALSE(editor->myToolBar->isHidden());
+    for (bool alert : {true, false}) {
+        SCOPED_TRACE(alert ? "Custom Alert" : "Custom Repeat");
+        if (alert) editor->alertAction();
+        else editor->repeatAction();
+        settle();
+        EXPECT_EQ(app_->selectedEvents, std::vector<Ref<EKEvent>>{dentist});
+        auto* nav = dynamic_cast<UINavigationController*>(editor->presentedViewController());
+        ASSERT_NE(nav, nullptr);
+        if (alert) EXPECT_TRUE(dynamic_cast<AlarmViewController*>(nav->topViewController()));
+        else EXPECT_TRUE(dynamic_cast<RecurrenceViewController*>(nav->topViewController()));
+        editor->dismissViewControllerAnimatedCompletion(false);
+        settle();
+    }
+}
+
+// The calendar chooser extension: each Add makes one reminder list in the default source for
+// new reminders, saved at once.
+TEST_F(EventViewerTest, TheChoosersAddMakesAReminderListEachTime) {
+    Device::current().setAccessStatus("reminders", AccessStatus::Authorized);
+    QuillbookAppDelegate& app = launch();
+    app.eventStoreInDelegate = EKEventStore::make();
+    std::vector<std::string> log;
+    NSLogSetCapture([&](const std::string& line) { log.push_back(line); });
+    auto chooser = std::make_shared<MyEKCalendarChooser>();
+    chooser->initWithSelectionStyleDisplayStyleEntityTypeEventStore(EKCalendarChooserSelectionStyleSingle,
+                                                                    EKCalendarChooserDisplayAllCalendars,
+                                                                    EKEntityTypeReminder, app.eventStoreInDelegate);
+    chooser->view();
+    EXPECT_EQ(chooser->myToolBar->superview(), chooser->view().get());
+    const Ref<EKCalendar> first = chooser->addAction();
+    const Ref<EKCalendar> second = chooser->addAction();
+    NSLogSetCapture(nullptr);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(std::find(log.begin(), log.end(), "save calendar error") == log.end());
+    auto other = EKEventStore::make();
+    int lists = 0;
+    for (const auto& c : other->calendarsForEntityType(EKEntityTypeReminder))
+        if (c->title == "myNewReminderCalendar") {
+            ++lists;
+            EXPECT_EQ(c->source->title, other->defaultCalendarForNewReminders()->source->title);
+        }
+    EXPECT_EQ(lists, 2);
 }
 
 } // namespace
