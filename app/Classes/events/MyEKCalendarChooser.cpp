@@ -41,14 +41,18 @@ void MyEKCalendarChooser::didRotateFromInterfaceOrientation(UIInterfaceOrientati
 
 Ref<EKCalendar> MyEKCalendarChooser::addAction() {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-    const Ref<EKEventStore> store = app ? app->eventStoreInDelegate : nullptr;
+    return addReminderList(app ? app->eventStoreInDelegate : nullptr, true);
+}
+
+Ref<EKCalendar> MyEKCalendarChooser::addReminderList(const Ref<EKEventStore>& store, bool log) {
     if (!store) return nullptr;
     auto calendar = EKCalendar::calendarForEntityTypeEventStore(EKEntityTypeReminder, store);
     calendar->title = "myNewReminderCalendar";
-    for (const Ref<EKSource>& source : store->sources()) NSLog("Title: " + source->title);
+    if (log)
+        for (const Ref<EKSource>& source : store->sources()) NSLog("Title: " + source->title);
     if (const Ref<EKCalendar> defaultList = store->defaultCalendarForNewReminders()) calendar->source = defaultList->source;
     if (!store->saveCalendarCommitError(calendar, true)) {
-        NSLog("save calendar error");
+        if (log) NSLog("save calendar error");
         return nullptr;
     }
     return calendar;

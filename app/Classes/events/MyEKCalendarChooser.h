@@ -14,12 +14,17 @@ public:
     void viewDidAppear(bool animated) override;
     void didRotateFromInterfaceOrientation(UIInterfaceOrientation from) override;
 
-    // Makes and saves (commits) the reminder list in the default source for new reminders.
-    // Returns the list, or null when the save failed.
-    Ref<EKCalendar> addAction();
+    // Makes and saves (commits) the reminder list in the shared event store, in the default
+    // source for new reminders. Returns the list, or null when the save failed.
+    virtual Ref<EKCalendar> addAction();
 
     Ref<UIToolbar> myToolBar;
     UINavigationControllerDelegate* aDelegate = nullptr;
+
+protected:
+    // The list "myNewReminderCalendar" in the store, saved at once; with `log`, the titles of
+    // the store's sources and a failed save go to the log.
+    static Ref<EKCalendar> addReminderList(const Ref<EKEventStore>& store, bool log);
 
 private:
     CGRect toolbarFrame() const;

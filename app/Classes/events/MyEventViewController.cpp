@@ -148,9 +148,13 @@ void MyEventViewController::navigationControllerWillShowViewControllerAnimated(U
                                                                             UIViewController& viewController, bool animated) {
     // The list about to show again: its selection is back before its rows are drawn. Another
     // screen pushed over the viewer (the platform's editor) changes nothing.
-    if (dynamic_cast<AllMyEventViewController*>(&viewController)) giveBack();
+    if (isOpenersList(viewController)) giveBack();
     else if (aDelegate && &viewController != this)
         aDelegate->navigationControllerWillShowViewControllerAnimated(navigationController, viewController, animated);
 }
 
 void MyEventViewController::viewerDidLeave() { giveBack(); }
+
+bool MyEventViewController::isOpenersList(UIViewController& controller) const {
+    return dynamic_cast<AllMyEventViewController*>(&controller) != nullptr;
+}

@@ -21,10 +21,10 @@ public:
     void didRotateFromInterfaceOrientation(UIInterfaceOrientation from) override;
 
     // Presents the group message composer (no control sends it).
-    void moveAction();
+    virtual void moveAction();
     // "Custom Recurrence" and "Custom Alert": lend the event to the editor, presented modally.
-    void repeatAction();
-    void alertAction();
+    virtual void repeatAction();
+    virtual void alertAction();
     void navigationControllerWillShowViewControllerAnimated(UINavigationController& navigationController,
                                                             UIViewController& viewController, bool animated) override;
     void viewerDidLeave() override;
@@ -39,6 +39,10 @@ public:
     // share of the view) and after a rotation (the view's new bottom edge).
     CGRect toolbarFrame() const;
     CGRect rotatedToolbarFrame() const;
+
+protected:
+    // Whether the controller about to show is the list the viewer was opened from.
+    virtual bool isOpenersList(UIViewController& controller) const;
 
 private:
     CGFloat barHeights(bool withTabBar) const;
