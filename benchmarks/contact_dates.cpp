@@ -63,7 +63,8 @@ Setup& theSetup() {
     return s;
 }
 
-// A new calendar for each run, made the tools' destination.
+// A new calendar for each run, made the tools' destination; `dropCalendar` takes it and its
+// events away again, so every run starts on the same store.
 Ref<EKCalendar> freshCalendar(Setup& s) {
     const Ref<EKEventStore>& store = s.delegate->eventStoreInDelegate;
     auto c = EKCalendar::calendarForEntityTypeEventStore(EKEntityTypeEvent, store);
@@ -73,12 +74,17 @@ Ref<EKCalendar> freshCalendar(Setup& s) {
     return c;
 }
 
+void dropCalendar(Setup& s, const Ref<EKCalendar>& calendar) {
+    s.delegate->eventStoreInDelegate->removeCalendarCommitError(calendar, true);
+    s.delegate->theAllEventViewController->destineCalendar = nullptr;
+}
+
 void BM_ContinueForContacts(benchmark::State& state) {
     Setup& s = theSetup();
     const size_t n = size_t(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        freshCalendar(s);
+        const Ref<EKCalendar> calendar = freshCalendar(s);
         auto screen = std::make_shared<ContactDatesToCalendarViewController>();
         screen->initWithStyle(UITableViewStyleGrouped);
         auto list = std::make_shared<ContactList>(s.ids.begin(), s.ids.begin() + long(n));
@@ -86,6 +92,9 @@ void BM_ContinueForContacts(benchmark::State& state) {
         *screen->selectedLabelMutableArray = {"Birthday", "Anniversary"};
         state.ResumeTiming();
         screen->continueAction();
+        state.PauseTiming();
+        dropCalendar(s, calendar);
+        state.ResumeTiming();
     }
     state.SetComplexityN(state.range(0));
 }
@@ -113,6 +122,9 @@ void BM_SaveYearlyAllDayStraight(benchmark::State& state) {
             store->saveEventSpanCommitError(e, EKSpanFutureEvents, false);
         }
         store->commit();
+        state.PauseTiming();
+        dropCalendar(s, calendar);
+        state.ResumeTiming();
     }
     state.SetComplexityN(state.range(0));
 }
