@@ -7,8 +7,9 @@ void CalendarViewController::viewDidLoad() {
     UITableViewController::viewDidLoad();
     uniformRowHeight = long(kDefaultRowHeight);
     pinchRecognizer = std::make_shared<UIPinchGestureRecognizer>();
-    pinchRecognizer->initWithTargetAction(this, [this](UIGestureRecognizer* r) {
-        handlePinch(static_cast<UIPinchGestureRecognizer&>(*r));
+    // The table may outlive the screen (someone else may hold it): the pinch then does nothing.
+    pinchRecognizer->initWithTargetAction(this, [weakSelf = weak_from_this(), this](UIGestureRecognizer* r) {
+        if (auto alive = weakSelf.lock()) handlePinch(static_cast<UIPinchGestureRecognizer&>(*r));
     });
     tableView()->addGestureRecognizer(pinchRecognizer);
 }
