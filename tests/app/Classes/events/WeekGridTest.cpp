@@ -127,6 +127,10 @@ TEST_F(WeekGridTest, EveryRowHoldsOneDrawnRowAndOnlyTheFirstShowsTheTitles) {
     EXPECT_TRUE(UIAutomation::tapRow(0, 2));
     EXPECT_EQ(grid.navigationController()->topViewController(), &grid);
     EXPECT_TRUE(grid.shouldAutorotateToInterfaceOrientation(UIInterfaceOrientationPortraitUpsideDown));
+    grid.sectionInfoArray[0]->replaceObjectInRowHeightsAtIndexWithObject(3, 100);
+    ASSERT_EQ(table->rectForRowAtIndexPath({0, 3}).size.height, 78); // not read again yet
+    grid.didRotateFromInterfaceOrientation(UIInterfaceOrientationPortrait);
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 3}).size.height, 100);
     EXPECT_TRUE(grid.canBecomeFirstResponder());
 }
 
