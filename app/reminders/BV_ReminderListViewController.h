@@ -133,15 +133,40 @@ public:
     Ref<UISearchDisplayController> searchDisplayController;
     Ref<UIBarButtonItem> shareItem;
 
-private:
+protected:
+    // What a copy of this list does differently.
+    struct Behaviour {
+        const char* dueDateFormat = "yyyy-MM-dd HH:mm";
+        bool checkBoxWhileEditing = false; // the rows keep their check boxes in edit mode
+        bool graySelection = true;
+        bool reloadOnEditing = true;
+        bool everyList = false; // fetches every reminder list of the store, not the chosen ones
+        bool refreshSourcesOnChange = true;
+        bool refetchAfterJob = true;
+        bool selectAllHandsOver = true;
+        bool deselectRefills = false; // a deselection hands over the rows still selected
+        std::string removalLogName = "BV_ReminderListViewController"; // empty: the delete job logs nothing
+    };
+    Behaviour behaviour;
+    // The store the list shows and saves in.
+    virtual Ref<EKEventStore> listStore() const;
+    // The tool bar items that need a selection.
+    virtual std::vector<std::string> jobButtonTitles() const;
+    // The other tab that a delete job switches off while it runs.
+    virtual void setOtherTabEnabled(bool enabled);
+    // A check box's save failed (the reminder is fetched again either way).
+    virtual void completionSaveFailed() {}
+    // The editor's save failed.
+    virtual void editorSaveFailed(const NSError& error);
     void checkAccess(const char* warning);
+    void installFetch(long number, std::vector<Ref<EKReminder>> reminders, BV_ReminderSectionTable table);
+    void presentEditor(const Ref<EKReminder>& reminder);
+    bool loaded_ = false;
+
+private:
     UITableView& shownTable();
     void reloadShownTable();
-    void presentEditor(const Ref<EKReminder>& reminder);
-    void installFetch(long number, std::vector<Ref<EKReminder>> reminders, BV_ReminderSectionTable table);
-    void setCleanTabEnabled(bool enabled);
 
-    bool loaded_ = false;
     long fetchesStarted_ = 0;
     long fetchInstalled_ = 0;
     // The reminders a delete job removes, taken when it starts.

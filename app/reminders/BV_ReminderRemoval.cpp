@@ -22,7 +22,7 @@ std::vector<Ref<EKReminder>> BV_ReminderRemoval::removeReminders(EKEventStore& s
         NSError error;
         if (store.removeReminderCommitError(reminder, false, &error))
             removed.push_back(reminder);
-        else
+        else if (!logName.empty())
             NSLogf("%s: Error saving context: %s", logName.c_str(), error.localizedDescription.c_str());
     }
     if (!store.commit() && lines.commitFailed) NSLog(lines.commitFailed);

@@ -26,7 +26,7 @@ public:
     using FailureLines = BV_ReminderRemovalLines;
     // The reminders removed. When `stop` is given and found set before a reminder, it is
     // cleared and the removal ends there (what was removed is still committed). A failed removal
-    // is logged under `logName` and skipped.
+    // is logged under `logName` (with none, not logged) and skipped.
     static std::vector<Ref<EKReminder>> removeReminders(EKEventStore& store, const std::vector<Ref<EKReminder>>& reminders,
                                                         const Progress& progress, std::atomic<bool>* stop,
                                                         const std::string& logName, const FailureLines& lines = {});
