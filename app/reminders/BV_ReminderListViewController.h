@@ -160,7 +160,8 @@ protected:
     virtual void editorSaveFailed(const NSError& error);
     void checkAccess(const char* warning);
     void installFetch(long number, std::vector<Ref<EKReminder>> reminders, BV_ReminderSectionTable table);
-    void presentEditor(const Ref<EKReminder>& reminder);
+    // Opens the editor on a reminder, modally in a navigation controller of its own.
+    virtual void presentEditor(const Ref<EKReminder>& reminder);
     bool loaded_ = false;
 
 private:

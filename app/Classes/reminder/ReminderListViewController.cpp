@@ -2,6 +2,7 @@
 
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/events/MyEventCalendarTableViewController.h"
+#include "Classes/reminder/MyReminderEditViewController.h"
 #include "eventkit/EKEventStore.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSLog.h"
@@ -104,6 +105,14 @@ void ReminderListViewController::setOtherTabEnabled(bool enabled) {
     if (events.findButton) events.findButton->enabled = enabled;
     if (events.cleanButton) events.cleanButton->enabled = enabled;
     events.tabBarItem()->enabled = enabled;
+}
+
+void ReminderListViewController::presentEditor(const Ref<EKReminder>& reminder) {
+    auto editor = std::make_shared<MyReminderEditViewController>();
+    editor->initWithStyle(UITableViewStyleGrouped);
+    editor->theDelegate = this;
+    editor->theReminder = reminder;
+    presentViewControllerAnimatedCompletion(UINavigationController::withRootViewController(editor), true);
 }
 
 void ReminderListViewController::completionSaveFailed() { NSLog("save error"); }

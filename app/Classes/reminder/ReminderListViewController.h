@@ -44,4 +44,6 @@ protected:
     void setOtherTabEnabled(bool enabled) override;
     void completionSaveFailed() override;
     void editorSaveFailed(const NSError& error) override;
+    // The older reminder editor.
+    void presentEditor(const Ref<EKReminder>& reminder) override;
 };
