@@ -13,6 +13,7 @@
 #include "foundation/NSThread.h"
 #include "reminders/BV_ActivityProvider.h"
 #include "reminders/BV_CleanReminderTableViewController.h"
+#include "reminders/BV_ReminderCopy.h"
 #include "reminders/BV_ReminderRemoval.h"
 #include "reminders/BV_ReminderTabs.h"
 #include "reminders/BV_SetupFile.h"
@@ -315,9 +316,38 @@ void BV_ReminderListViewController::addReminderAction() {
     presentEditor(reminder);
 }
 
-// Copy and move open their set-up screen, which is not part of the application yet.
-void BV_ReminderListViewController::copyPasteAction() {}
-void BV_ReminderListViewController::moveAction() {}
+Ref<MoveEventTableViewController> BV_ReminderListViewController::makeSetUpScreen() const {
+    return std::make_shared<BV_MoveEventTableViewController>();
+}
+
+const char* BV_ReminderListViewController::setUpNibName(bool copy) const {
+    return copy && isTablet() ? "BV_MoveEventTableViewController-iPad" : "BV_MoveEventTableViewController";
+}
+
+void BV_ReminderListViewController::presentSetUpScreen(bool copy, const char* title) {
+    const Ref<MoveEventTableViewController> setUp = makeSetUpScreen();
+    setUp->initWithNibNameBundle(std::string(setUpNibName(copy)), nullptr);
+    setUp->isForReminder = true;
+    setUp->theDelegate = std::static_pointer_cast<BV_ReminderListViewController>(shared_from_this());
+    setUp->setTitle(NSLocalizedString(title));
+    UIViewController* from = navigationController();
+    (from ? *from : static_cast<UIViewController&>(*this))
+        .presentModalViewControllerAnimated(UINavigationController::withRootViewController(setUp), true);
+}
+
+// Copy and move take their reminders when the button is tapped: the table's selection does not
+// outlive the set-up screen.
+void BV_ReminderListViewController::copyPasteAction() {
+    handOverSelectedRows();
+    typeOfWork = kCopy;
+    presentSetUpScreen(true, "Paste Reminder");
+}
+
+void BV_ReminderListViewController::moveAction() {
+    handOverSelectedRows();
+    typeOfWork = kMove;
+    presentSetUpScreen(false, "Move Reminder");
+}
 
 void BV_ReminderListViewController::deleteAction() {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
@@ -524,10 +554,26 @@ void BV_ReminderListViewController::setOtherTabEnabled(bool enabled) {
     clean.tabBarItem()->enabled = enabled;
 }
 
+void BV_ReminderListViewController::didFinishSetupMovingEventsWithMovingTimeInterval(MoveEventTableViewController&,
+                                                                                     int interval) {
+    movingTimeInterval = interval;
+    startJob(typeOfWork);
+}
+
+void BV_ReminderListViewController::didFinishSetupPastingEventsWithMovingTimeInterval(MoveEventTableViewController&,
+                                                                                      int interval) {
+    movingTimeInterval = interval;
+    startJob(kCopy);
+}
+
 void BV_ReminderListViewController::startJob(int code) {
     typeOfWork = code;
-    handOverSelectedRows();
+    if (code == kDelete) handOverSelectedRows();
     jobReminders_ = handOver();
+    jobShift_ = movingTimeInterval;
+    jobDestination_ = destineCalendar;
+    jobSkipped_ = 0;
+    jobError_.reset();
     NSThread::detachNewThread([this] { performAction(); });
     if (code == kDelete) setOtherTabEnabled(false);
     progressBar->setHidden(false);
@@ -538,7 +584,23 @@ void BV_ReminderListViewController::startJob(int code) {
 
 void BV_ReminderListViewController::performAction() {
     if (typeOfWork == kDelete) deleteSelectedReminders();
+    else if (typeOfWork == kCopy || typeOfWork == kMove) moveReminders();
     performSelectorOnMainThread([this] { action(); }, false);
+}
+
+void BV_ReminderListViewController::moveReminders() {
+    const Ref<EKEventStore> store = listStore();
+    if (!store) return;
+    const BV_ReminderCopy::Result result = BV_ReminderCopy::copyReminders(
+        store, jobReminders_, jobDestination_, jobShift_, typeOfWork == kMove, [this](size_t done, size_t total) {
+            progressDone_ = done;
+            progressTotal_ = total;
+            floatProgressView = float(done) / float(total);
+            performSelectorOnMainThread([this] { updateProgressView(); }, false);
+        }, behaviour.copiesPriority);
+    // Read on the main thread once action() runs there, after this job has ended.
+    jobSkipped_ = result.skipped;
+    if (!result.committed) jobError_ = result.error;
 }
 
 void BV_ReminderListViewController::deleteSelectedReminders() {
@@ -571,4 +633,15 @@ void BV_ReminderListViewController::action() {
     if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared()) app->hideActivityViewer();
     setOtherTabEnabled(true);
     progressShowing = false;
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (!app) return;
+    if (jobError_)
+        app->showWarningMessage1AndMsg2(NSLocalizedString("The reminders could not be saved."), *jobError_);
+    else if (jobSkipped_ > 0)
+        app->showWarningMessage1AndMsg2(
+            stringWithFormat(NSLocalizedString("%i reminders were skipped: they or their list were removed, or cannot be changed."),
+                             int(jobSkipped_)),
+            "");
+    jobSkipped_ = 0;
+    jobError_.reset();
 }

@@ -9,19 +9,23 @@
 //
 // The share text uses a fresh one to read a reminder's rule into that state, without loading
 // its view.
+//
+// The table is the event editor's; its rows push the reminder twins of the picker screens.
 #include <optional>
 #include <string>
-#include "Classes/events/RecurrenceRuleEditor.h"
+#include "Classes/events/RecurrenceRuleTableViewController.h"
+#include "Classes/events/SetRecurrenceTimeViewController.h"
 #include "foundation/Ref.h"
+#include "reminders/BV_SelectFrequencyViewController.h"
 #include "uikit/UIActionSheet.h"
-#include "uikit/UITableViewController.h"
 
 class EKEventStore;
 class EKReminder;
 
-class BV_ReminderRecurrenceViewController : public UITableViewController,
+class BV_ReminderRecurrenceViewController : public RecurrenceRuleTableViewController,
                                             public UIActionSheetDelegate,
-                                            public RecurrenceRuleEditor {
+                                            public SelectFrequencyViewControllerDelegate,
+                                            public SetRecurrenceTimeViewControllerrDelegate {
 public:
     // Title "Repeat".
     void initWithStyle(UITableViewStyle style) override;
@@ -36,9 +40,11 @@ public:
     // Asks for confirmation; nothing while the interval is 0.
     void doneAndSave();
     void actionSheetClickedButtonAtIndex(UIActionSheet& actionSheet, long buttonIndex) override;
-    void selectFrequencyDidFinishSelectedFrequency(UIViewController& sender, int frequency);
+    void selectFrequencyDidFinishSelectedFrequency(UIViewController& sender, int frequency) override;
 
 protected:
+    // The reminder twins of the picker screens, with their interface files.
+    Ref<UIViewController> makePicker(Picker kind, const Ref<RecurrenceRuleEditor>& editor) override;
     // The confirmation sheet's title.
     virtual std::string confirmationText() const;
     // The store the reminders are saved in.

@@ -33,6 +33,7 @@ ReminderListViewController::ReminderListViewController() {
     behaviour.selectAllHandsOver = false;
     behaviour.deselectRefills = true;
     behaviour.removalLogName.clear();
+    behaviour.copiesPriority = false;
 }
 
 void ReminderListViewController::initWithStyle(UITableViewStyle style) { UITableViewController::initWithStyle(style); }
@@ -97,6 +98,14 @@ void ReminderListViewController::createToolbarItems() {
 }
 
 void ReminderListViewController::deleteAction() { startJob(kDelete); }
+
+Ref<MoveEventTableViewController> ReminderListViewController::makeSetUpScreen() const {
+    return std::make_shared<MoveEventTableViewController>();
+}
+
+const char* ReminderListViewController::setUpNibName(bool copy) const {
+    return copy && isTablet() ? "MoveEventTableViewController-iPad" : "MoveEventTableViewController";
+}
 
 void ReminderListViewController::setOtherTabEnabled(bool enabled) {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();

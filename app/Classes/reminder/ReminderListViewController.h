@@ -7,7 +7,8 @@
 // no search, no lists button and no share. The tool bar holds "Copy/Paste", "Delete" (at once,
 // without asking), "Move", "All" and "Test"; the bar holds Edit and a calendar button. The
 // delete job switches the duplicate-events tab off while it runs and does not fetch at its end
-// (the store change does). Failed saves write "save error" to the log.
+// (the store change does). Copy and move go through the events' set-up screen; a copy starts
+// without priority. Failed saves write "save error" to the log.
 //
 // Nothing in the application opens it.
 #include <optional>
@@ -46,4 +47,7 @@ protected:
     void editorSaveFailed(const NSError& error) override;
     // The older reminder editor.
     void presentEditor(const Ref<EKReminder>& reminder) override;
+    // The events' own set-up screen in its reminder mode.
+    Ref<MoveEventTableViewController> makeSetUpScreen() const override;
+    const char* setUpNibName(bool copy) const override;
 };

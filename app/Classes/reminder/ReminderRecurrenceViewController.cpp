@@ -7,6 +7,10 @@
 #include "foundation/NSBundle.h"
 #include "foundation/NSCalendar.h"
 
+Ref<UIViewController> ReminderRecurrenceViewController::makePicker(Picker kind, const Ref<RecurrenceRuleEditor>& editor) {
+    return RecurrenceRuleTableViewController::makePicker(kind, editor);
+}
+
 std::string ReminderRecurrenceViewController::confirmationText() const {
     return NSLocalizedString("Are you sure you want to change a repeating rule for this event?") + "\n" +
            NSLocalizedString("Your change will apply to all future occurrences of the event.");

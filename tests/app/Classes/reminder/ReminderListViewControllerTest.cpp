@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include "Classes/events/MyEventCalendarTableViewController.h"
+#include "reminders/BV_MoveEventTableViewController.h"
 #include "Classes/reminder/ReminderListViewController.h"
 #include "app/Classes/reminder/OlderReminderFixture.h"
 #include "uikit/UITabBarItem.h"
@@ -173,6 +174,63 @@ TEST_F(OlderListTest, DeleteRemovesAtOnceAndSwitchesTheDuplicateEventsTab) {
     // The store's change brings the list up to date.
     EXPECT_EQ(sections(), (Sections{{"upcoming", {"B"}}}));
     EXPECT_TRUE(log.empty());
+}
+
+TEST_F(OlderListTest, CopyAndMoveGoThroughTheEventsSetUpScreen) {
+    auto errands = list("Errands");
+    auto r = reminder(errands, "Passport", due(2026, 12, 18, 16, 0));
+    r->priority = 5;
+    r->addAlarm(EKAlarm::alarmWithAbsoluteDate(local(2026, 12, 18, 12)));
+    r->addRecurrenceRule(EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(EKRecurrenceFrequencyDaily, 1, std::nullopt));
+    ASSERT_TRUE(store_->saveReminderCommitError(r, true));
+    auto& l = open();
+    struct Case {
+        const char* button;
+        const char* title;
+        int job;
+        NSInteger priority;
+    } cases[] = {{"Copy/Paste", "Paste Reminder", 10, 0}, {"Move", "Move Reminder", 11, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        if (!l.isEditing()) {
+            ASSERT_TRUE(UIAutomation::toggleEditing());
+        }
+        ASSERT_TRUE(UIAutomation::tapRow(0, 0));
+        const Ref<EKReminder> source = l.eventsArray.at(0);
+        ASSERT_TRUE(UIAutomation::tapBarButton(c.button));
+        waitForList();
+        auto* setUpNav = dynamic_cast<UINavigationController*>(nav->presentedViewController());
+        ASSERT_NE(setUpNav, nullptr);
+        auto* setUp = dynamic_cast<MoveEventTableViewController*>(setUpNav->topViewController());
+        ASSERT_NE(setUp, nullptr);
+        EXPECT_EQ(dynamic_cast<BV_MoveEventTableViewController*>(setUp), nullptr);
+        EXPECT_TRUE(setUp->isForReminder);
+        EXPECT_EQ(setUp->title(), c.title);
+        EXPECT_EQ(setUp->nibName().value_or(""), "MoveEventTableViewController");
+        ASSERT_TRUE(UIAutomation::tapBarButton("Done"));
+        waitForList();
+        EXPECT_EQ(l.typeOfWork, c.job);
+        waitForList();
+        Ref<EKReminder> made;
+        for (const auto& s : l.eventsArray)
+            if (s->calendarItemIdentifier() != source->calendarItemIdentifier()) made = s;
+        if (c.job == 11) made = l.eventsArray.size() == 1 ? l.eventsArray[0] : nullptr;
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->priority, c.priority);
+        ASSERT_EQ(made->alarms().size(), 1u);
+        EXPECT_NE(made->alarms()[0], source->alarms()[0]);
+        EXPECT_EQ(made->alarms()[0]->absoluteDate, local(2026, 12, 18, 12));
+        ASSERT_EQ(made->recurrenceRules().size(), 1u);
+        EXPECT_NE(made->recurrenceRules()[0], source->recurrenceRules()[0]);
+        if (c.job == 10) {
+            // Keep one of the two for the move.
+            auto other = EKEventStore::make();
+            ASSERT_TRUE(other->removeReminderCommitError(
+                std::dynamic_pointer_cast<EKReminder>(other->calendarItemWithIdentifier(made->calendarItemIdentifier())), true));
+            waitForList();
+            ASSERT_EQ(l.eventsArray.size(), 1u);
+        }
+    }
 }
 
 TEST_F(OlderListTest, TestPresentsTheComposerOnceAndItsAnswerIsLogged) {
