@@ -2,6 +2,7 @@
 
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/events/MyEventCalendarTableViewController.h"
+#include "Classes/reminder/CalendarLayout.h"
 #include "Classes/reminder/MyReminderEditViewController.h"
 #include "eventkit/EKEventStore.h"
 #include "foundation/NSBundle.h"
@@ -132,8 +133,14 @@ void ReminderListViewController::selectDateDidFinishSelectedDate(UIViewControlle
     NSLog("selected date: " + (date ? date->description() : std::string("(null)")));
 }
 
-// The older month calendar is not part of the application yet: nothing to push.
-void ReminderListViewController::dateAction() {}
+void ReminderListViewController::dateAction() {
+    auto calendar = std::make_shared<MyDateCalendarViewController>();
+    calendar->initWithCollectionViewLayout(std::make_shared<CalendarLayout>());
+    calendar->usage = MonthCalendarViewController::kUsagePickDay;
+    calendar->theDelegate = std::dynamic_pointer_cast<MyDateCalendarViewControllerDelegate>(selfRef());
+    calendar->setTitle("Date");
+    if (UINavigationController* nav = navigationController()) nav->pushViewControllerAnimated(calendar, true);
+}
 
 void ReminderListViewController::testAction() {
     auto composer = std::make_shared<MySMSComposeViewController>();
