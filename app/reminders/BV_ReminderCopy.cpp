@@ -115,8 +115,9 @@ BV_ReminderCopy::Result BV_ReminderCopy::copyReminders(const Ref<EKEventStore>& 
     for (size_t i = 0; i < n; ++i) {
         if (progress) progress(i + 1, n);
         const Ref<EKReminder>& source = reminders[i];
-        // Gone or changed elsewhere: read again, or skipped.
-        if (!source || !source->refresh()) {
+        // Removed or changed elsewhere since it was read: skipped. A current source holds what
+        // is stored, so it is not read again.
+        if (!source || !source->isCurrent()) {
             ++result.skipped;
             continue;
         }

@@ -521,6 +521,21 @@ struct EKEventStore::Impl {
         return true;
     }
 
+    // itemIsCurrent by the stored stamp alone, without reading the row.
+    bool itemStampIsCurrent(const EKCalendarItem& item) {
+        std::lock_guard<std::recursive_mutex> g(lock);
+        const long long id = item.rowID;
+        if (id == 0) return true;
+        if (!open(nullptr)) return false;
+        if (auto it = pending.find(id); it != pending.end()) return it->second.row.has_value();
+        if (id < 0) return true;
+        const long long stamp = storedStamp(id);
+        if (stamp < 0) return false;
+        if (stamp == item.stamp) return true;
+        auto own = ownStamps.find(id);
+        return own != ownStamps.end() && own->second == stamp;
+    }
+
     // `stored` is the row's stored stamp when the caller has just read it (a row of the file, or
     // any row already pending), saving a read of it here.
     void stage(long long id, std::optional<EKRow> row, const Ref<EKCalendarItem>& object = nullptr,
@@ -1949,4 +1964,10 @@ bool EKCalendarItem::refresh() {
     auto s = store.lock();
     if (!s) return rowID == 0;
     return s->impl().refreshItem(*this);
+}
+
+bool EKCalendarItem::isCurrent() const {
+    auto s = store.lock();
+    if (!s) return rowID == 0;
+    return s->impl().itemStampIsCurrent(*this);
 }
