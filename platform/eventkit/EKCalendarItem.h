@@ -74,4 +74,5 @@ protected:
     EKCalendarItem() = default;
     EKCalendarItem(const EKCalendarItem& other); // deep: rules and alarms copied
     EKCalendarItem& operator=(const EKCalendarItem& other);
+    EKCalendarItem& operator=(EKCalendarItem&& other) noexcept = default; // takes the other's rules and alarms
 };

@@ -168,7 +168,9 @@ void checkpointLater(const std::string& path) {
             scheduled.erase(path);
         }
         sqlite3* db = nullptr;
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK)
+        // A connection learns that the file is in WAL mode from its first read.
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+            exec(db, "PRAGMA schema_version", nullptr))
             sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         sqlite3_close_v2(db);
     });
@@ -1462,7 +1464,7 @@ struct EKEventStore::Impl {
             auto occurrence = ev->occurrenceDate_;
             bool detached = ev->detached_;
             long long seriesRow = ev->seriesRowID;
-            *ev = *fresh;
+            *ev = std::move(*fresh); // fresh objects of their own: nothing to copy
             if (r->repeating()) {
                 ev->startDate = start;
                 ev->endDate = end;
@@ -1471,7 +1473,7 @@ struct EKEventStore::Impl {
             ev->detached_ = detached;
             ev->seriesRowID = seriesRow;
         } else if (auto* rem = dynamic_cast<EKReminder*>(&item)) {
-            *rem = *reminderFromRow(*r);
+            *rem = std::move(*reminderFromRow(*r));
         }
         return true;
     }
