@@ -4,6 +4,10 @@
 //   Group     the four due-state sections of the fetched list; n log n, at most the fetch
 //   Scan      the duplicate scan over the fetched list, values taken included; at most twice
 //             the fetch
+//   OlderGroup  the older list's sections (plain keys, split at now, fetched order); linear,
+//             at most the fetch
+//   OlderScan the older duplicate screen's find, which runs the same scan; at most twice the
+//             fetch
 //   Delete1000  the removal of 1,000 reminders with one commit (the store is made again
 //             outside the timing)
 #include <benchmark/benchmark.h>
@@ -108,6 +112,17 @@ void Scan(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+void OlderGroup(benchmark::State& state) {
+    useStore(int(state.range(0)));
+    auto store = EKEventStore::make();
+    const auto reminders = fetchAll(*store);
+    const auto keys = BV_ReminderSectionKeys::plain();
+    for (auto _ : state) benchmark::DoNotOptimize(BV_ReminderGrouping::group(reminders, keys.inDisplayOrder(), keys).size());
+    state.SetComplexityN(state.range(0));
+}
+
+void OlderScan(benchmark::State& state) { Scan(state); }
+
 void Delete1000(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -134,6 +149,8 @@ void Delete1000(benchmark::State& state) {
 BENCHMARK(Fetch)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(Group)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(Scan)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(OlderGroup)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(OlderScan)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(Delete1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -55,13 +55,13 @@ void BV_CleanReminderTableViewController::viewDidLoad() {
     duplicatedRemindersArray.clear();
     eventsArray.clear();
 
-    BV_ReminderTabs::fillStoreSlot();
+    fillStoreSlot();
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     const Ref<EKEventStore> store = BV_ReminderTabs::store();
     if (EKEventStore::authorizationStatusForEntityType(EKEntityTypeReminder) == EKAuthorizationStatusAuthorized) {
         retrieveAllReminders();
     } else {
-        if (app) app->showWarningMessage1AndMsg2(NSLocalizedString(kAccessWarning), "");
+        if (app) app->showWarningMessage1AndMsg2(accessWarning(), "");
         if (store) {
             std::weak_ptr<UIViewController> weakSelf = weak_from_this();
             store->requestAccessToEntityTypeCompletion(EKEntityTypeReminder, [weakSelf, this](bool granted, const NSError*) {
@@ -81,6 +81,14 @@ void BV_CleanReminderTableViewController::viewDidLoad() {
 
     BV_ReminderTabs::addProgressDisplay(*tableView(), progressBar, progressLabel);
 }
+
+std::string BV_CleanReminderTableViewController::accessWarning() const { return NSLocalizedString(kAccessWarning); }
+
+std::string BV_CleanReminderTableViewController::confirmationTitle() const {
+    return NSLocalizedString("Please backup Reminders before removing.\nChoose OK to start removing");
+}
+
+void BV_CleanReminderTableViewController::fillStoreSlot() { BV_ReminderTabs::fillStoreSlot(); }
 
 void BV_CleanReminderTableViewController::accessGranted() {
     // A grant during a job waits for its end, like a store change.
@@ -136,7 +144,7 @@ void BV_CleanReminderTableViewController::installFetch(long number, std::vector<
 }
 
 void BV_CleanReminderTableViewController::storeChanged() {
-    if (isRemovingNow) return;
+    if (holdsStoreChanges()) return;
     if (progressShowing) {
         changeWaitingForJob_ = true;
         return;
@@ -144,6 +152,10 @@ void BV_CleanReminderTableViewController::storeChanged() {
     duplicatedRemindersArray.clear();
     retrieveAllReminders();
     if (isViewLoaded()) tableView()->reloadData();
+    tellListTabOfStoreChange();
+}
+
+void BV_CleanReminderTableViewController::tellListTabOfStoreChange() {
     if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared())
         if (app->theReminderListViewController) app->theReminderListViewController->storeChanged();
 }
@@ -151,7 +163,7 @@ void BV_CleanReminderTableViewController::storeChanged() {
 // ---------------------------------------------------------------------------------------------
 // Jobs
 
-void BV_CleanReminderTableViewController::setTabsEnabled(bool enabled) {
+void BV_CleanReminderTableViewController::setTabsEnabled(bool enabled, int) {
     if (findButton) findButton->enabled = enabled;
     if (cleanButton) cleanButton->enabled = enabled;
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
@@ -161,7 +173,7 @@ void BV_CleanReminderTableViewController::setTabsEnabled(bool enabled) {
 void BV_CleanReminderTableViewController::startJob(int code) {
     typeOfWork = code;
     NSThread::detachNewThread([this] { performAction(); });
-    setTabsEnabled(false);
+    setTabsEnabled(false, code);
     if (progressBar) progressBar->setHidden(false);
     if (progressLabel) progressLabel->setHidden(false);
     progressShowing = true;
@@ -171,11 +183,11 @@ void BV_CleanReminderTableViewController::findDuplicatedReminders() {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     const Ref<EKEventStore> store = BV_ReminderTabs::store();
     if (store && EKEventStore::authorizationStatusForEntityType(EKEntityTypeReminder) != EKAuthorizationStatusAuthorized) {
-        store->requestAccessToEntityTypeCompletion(EKEntityTypeReminder, [](bool granted, const NSError*) {
+        store->requestAccessToEntityTypeCompletion(EKEntityTypeReminder, [warning = accessWarning()](bool granted, const NSError*) {
             if (granted) return;
-            dispatch_async(dispatch_get_main_queue(), [] {
+            dispatch_async(dispatch_get_main_queue(), [warning] {
                 if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared())
-                    app->showWarningMessage1AndMsg2(NSLocalizedString(kAccessWarning), "");
+                    app->showWarningMessage1AndMsg2(warning, "");
             });
         });
     }
@@ -183,7 +195,7 @@ void BV_CleanReminderTableViewController::findDuplicatedReminders() {
     // A fetch on its way: the scan starts once its reminders are in.
     if (isFetching()) {
         findAfterFetch_ = true;
-        setTabsEnabled(false);
+        setTabsEnabled(false, kFind);
         if (progressBar) progressBar->setHidden(false);
         if (progressLabel) progressLabel->setHidden(false);
         return;
@@ -204,9 +216,7 @@ void BV_CleanReminderTableViewController::beginFind() {
 void BV_CleanReminderTableViewController::cleanDuplicatedReminders() {
     if (duplicatedRemindersArray.empty()) return;
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-    confirmationSheet = UIActionSheet::make(
-        NSLocalizedString("Please backup Reminders before removing.\nChoose OK to start removing"), this,
-        NSLocalizedString("Cancel"), NSLocalizedString("OK"));
+    confirmationSheet = UIActionSheet::make(confirmationTitle(), this, NSLocalizedString("Cancel"), NSLocalizedString("OK"));
     confirmationSheet->actionSheetStyle = UIActionSheetStyleDefault;
     confirmationSheet->showInView(app && app->MyTabBarController ? app->MyTabBarController->view().get()
                                                                  : view().get());
@@ -249,10 +259,7 @@ void BV_CleanReminderTableViewController::doActualFindWork1() {
 void BV_CleanReminderTableViewController::doActualCleanWork() {
     const Ref<EKEventStore> store = BV_ReminderTabs::store();
     std::vector<Ref<EKReminder>> removed;
-    if (store)
-        removed = BV_ReminderRemoval::removeReminders(*store, removalSnapshot_,
-                                                      [this](size_t done, size_t total) { postProgress(done, total, true); }, &isMemoryWarning,
-                                                      "BV_CleanReminderTableViewController");
+    if (store) removed = removeMarked(*store);
     performSelectorOnMainThread([this, removed = std::move(removed)] {
         std::unordered_set<const EKReminder*> gone;
         for (const Ref<EKReminder>& r : removed) gone.insert(r.get());
@@ -260,6 +267,12 @@ void BV_CleanReminderTableViewController::doActualCleanWork() {
         duplicatedRemindersArray.clear();
         removalSnapshot_.clear();
     }, false);
+}
+
+std::vector<Ref<EKReminder>> BV_CleanReminderTableViewController::removeMarked(EKEventStore& store) {
+    return BV_ReminderRemoval::removeReminders(store, removalSnapshot_,
+                                               [this](size_t done, size_t total) { postProgress(done, total, true); },
+                                               &isMemoryWarning, "BV_CleanReminderTableViewController");
 }
 
 void BV_CleanReminderTableViewController::updateProgressView() {
@@ -271,7 +284,7 @@ void BV_CleanReminderTableViewController::updateProgressView() {
 
 void BV_CleanReminderTableViewController::action() {
     if (progressShowing) {
-        setTabsEnabled(true);
+        setTabsEnabled(true, 0);
         if (progressBar) progressBar->setHidden(true);
         if (progressLabel) progressLabel->setHidden(true);
         isRemovingNow = false;
@@ -284,7 +297,7 @@ void BV_CleanReminderTableViewController::action() {
         }
         return;
     }
-    setTabsEnabled(false);
+    setTabsEnabled(false, 0);
     if (progressBar) progressBar->setProgress(floatProgressView);
     progressShowing = true;
 }
@@ -341,6 +354,16 @@ Ref<UITableViewCell> BV_CleanReminderTableViewController::tableViewCellForRowAtI
     if (row > (long)duplicatedRemindersArray.size() || !duplicatedRemindersArray[size_t(row - 1)]) return cell;
     const EKReminder& reminder = *duplicatedRemindersArray[size_t(row - 1)];
     cell->textLabel()->setText(reminder.title);
+    cell->detailTextLabel()->setText(detailOfReminder(reminder));
+    cell->detailTextLabel()->numberOfLines = 0;
+    cell->imageView()->setImage(UIImage::imageNamed(reminder.isCompleted() ? "Alpha-CheckboxDone-N"
+                                                                           : "Alpha-CheckboxInactive-N"));
+    const char* priorityImage = priorityImageName(reminder.priority);
+    if (priorityImage) cell->setAccessoryView(std::make_shared<UIImageView>(UIImage::imageNamed(priorityImage)));
+    return cell;
+}
+
+std::string BV_CleanReminderTableViewController::detailOfReminder(const EKReminder& reminder) const {
     std::string detail;
     if (reminder.dueDateComponents)
         if (std::optional<NSDate> due = reminder.dueDateComponents->date()) {
@@ -349,16 +372,14 @@ Ref<UITableViewCell> BV_CleanReminderTableViewController::tableViewCellForRowAtI
             detail = formatter.stringFromDate(*due) + "\n";
         }
     if (reminder.notes) detail += *reminder.notes;
-    cell->detailTextLabel()->setText(detail);
-    cell->detailTextLabel()->numberOfLines = 0;
-    cell->imageView()->setImage(UIImage::imageNamed(reminder.isCompleted() ? "Alpha-CheckboxDone-N"
-                                                                           : "Alpha-CheckboxInactive-N"));
-    const char* priorityImage = reminder.priority >= 1 && reminder.priority <= 4 ? "priority3"
-                                : reminder.priority == 5                         ? "priority2"
-                                : reminder.priority >= 6                         ? "priority1"
-                                                                                 : nullptr;
-    if (priorityImage) cell->setAccessoryView(std::make_shared<UIImageView>(UIImage::imageNamed(priorityImage)));
-    return cell;
+    return detail;
+}
+
+const char* BV_CleanReminderTableViewController::priorityImageName(NSInteger priority) const {
+    return priority >= 1 && priority <= 4 ? "priority3"
+           : priority == 5                ? "priority2"
+           : priority >= 6                ? "priority1"
+                                          : nullptr;
 }
 
 CGFloat BV_CleanReminderTableViewController::tableViewHeightForRowAtIndexPath(UITableView&, NSIndexPath indexPath) {

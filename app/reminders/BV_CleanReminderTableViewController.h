@@ -10,6 +10,7 @@
 // while a fetch is on its way starts once that fetch is in.
 #include <atomic>
 #include <optional>
+#include <string>
 #include <vector>
 #include "foundation/NSDate.h"
 #include "foundation/NSPredicate.h"
@@ -80,19 +81,37 @@ public:
     std::optional<NSDate> startDateOfRange, endDateOfRange;
     Ref<UIActionSheet> confirmationSheet;
 
+protected:
+    // What a copy of this screen with other texts, tabs and store slot changes.
+    virtual std::string accessWarning() const;
+    virtual std::string confirmationTitle() const;
+    // Fills the application's reminder store slot when the view loads.
+    virtual void fillStoreSlot();
+    // A store change is let pass while this holds.
+    virtual bool holdsStoreChanges() const { return isRemovingNow; }
+    // Tells the other tab that shows these reminders of a store change.
+    virtual void tellListTabOfStoreChange();
+    // Switches the Find and Remove buttons and the other tabs; `job` is kFind or kRemove at a
+    // job's start, 0 at its end and in the reverse case.
+    virtual void setTabsEnabled(bool enabled, int job);
+    // The removal job's work on the marked reminders; answers those removed.
+    virtual std::vector<Ref<EKReminder>> removeMarked(EKEventStore& store);
+    // The detail line and the images of a marked reminder's row.
+    virtual std::string detailOfReminder(const EKReminder& reminder) const;
+    virtual const char* priorityImageName(NSInteger priority) const;
+    void postProgress(size_t done, size_t total, bool wait);
+    // The marked reminders the removal works on, taken when it starts.
+    std::vector<Ref<EKReminder>> removalSnapshot_;
+
 private:
     void accessGranted();
     void startJob(int code);
     void beginFind();
-    void setTabsEnabled(bool enabled);
     void installFetch(long number, std::vector<Ref<EKReminder>> reminders);
-    void postProgress(size_t done, size_t total, bool wait);
 
     // The reminders a find compares and their values, taken when it starts.
     std::vector<Ref<EKReminder>> findSnapshot_;
     std::vector<BV_ReminderValues> findValues_;
-    // The marked reminders the removal works on, taken when it starts.
-    std::vector<Ref<EKReminder>> removalSnapshot_;
     bool changeWaitingForJob_ = false;
     bool findAfterFetch_ = false; // Find was tapped while a fetch was on its way
     long fetchesStarted_ = 0;

@@ -32,9 +32,9 @@ constexpr const char* kActionCell = "DeleteCell";
 
 bool isTablet() { return UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiomPad; }
 
-Ref<EKEventStore> reminderStore() { return BV_ReminderTabs::store(); }
-
 } // namespace
+
+Ref<EKEventStore> BV_MyReminderEditViewController::reminderStore() const { return BV_ReminderTabs::store(); }
 
 void BV_MyReminderEditViewController::viewDidLoad() {
     UITableViewController::viewDidLoad();
@@ -95,8 +95,8 @@ void BV_MyReminderEditViewController::doneAction() {
             if (!cell || !cell->textView) return std::nullopt;
             return cell->textView->text();
         };
-        if (std::optional<std::string> title = textOf(kTitle)) theReminder->title = *title;
-        if (std::optional<std::string> notes = textOf(kNotes)) theReminder->notes = *notes;
+        if (std::optional<std::string> title = textOf(titleSection())) theReminder->title = *title;
+        if (std::optional<std::string> notes = textOf(notesSection())) theReminder->notes = *notes;
     }
     if (theDelegate && theReminder) theDelegate->editReminderDidFinishReminder(*this, theReminder);
     dismissViewControllerAnimatedCompletion(true);
@@ -248,7 +248,7 @@ void BV_MyReminderEditViewController::tableViewDidSelectRowAtIndexPath(UITableVi
 
 bool BV_MyReminderEditViewController::textViewShouldEndEditing(UITextView& textView) {
     if (!theReminder) return true;
-    if (textView.tag == kTitle) theReminder->title = textView.text();
+    if (textView.tag == titleSection()) theReminder->title = textView.text();
     else theReminder->notes = textView.text();
     return true;
 }
@@ -280,7 +280,12 @@ void BV_MyReminderEditViewController::deleteAction() {
 }
 
 void BV_MyReminderEditViewController::actionSheetClickedButtonAtIndex(UIActionSheet& actionSheet, long buttonIndex) {
-    if (&actionSheet != deleteSheet.get() || buttonIndex != 0 || !theReminder) return;
+    if (&actionSheet != deleteSheet.get() || buttonIndex != 0) return;
+    removeReminder();
+}
+
+void BV_MyReminderEditViewController::removeReminder() {
+    if (!theReminder) return;
     const Ref<EKEventStore> store = reminderStore();
     if (!store) return;
     store->saveReminderCommitError(theReminder, true);

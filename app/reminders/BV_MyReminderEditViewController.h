@@ -27,6 +27,7 @@
 
 class EKAlarm;
 class EKCalendar;
+class EKEventStore;
 class EKReminder;
 class EKStructuredLocation;
 class BV_MyReminderEditViewController;
@@ -99,6 +100,16 @@ public:
     Ref<UIActionSheet> deleteSheet;
     Ref<UIAlertView> saveFailedAlert;
 
+protected:
+    // The store the reminder is saved in, removed from and whose lists the chooser shows.
+    virtual Ref<EKEventStore> reminderStore() const;
+    // The sections of the text cells Done reads.
+    virtual long titleSection() const { return kTitle; }
+    virtual long notesSection() const { return kNotes; }
+    // Saves the reminder, removes it, and closes the screen when the removal succeeds.
+    void removeReminder();
+    void handOverThisReminder();
+
 private:
     // What this screen writes, kept to be put back by Cancel.
     struct Snapshot {
@@ -110,7 +121,6 @@ private:
         long long rowID = 0, stamp = 0; // the stored version it was taken of
     };
     void takeSnapshot();
-    void handOverThisReminder();
     void shareAction();
     void deleteAction();
     Snapshot snapshot_;

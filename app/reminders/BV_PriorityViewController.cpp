@@ -16,7 +16,7 @@ void BV_PriorityViewController::viewDidLoad() {
     tableView()->registerClassForCellReuseIdentifier(
         [](const std::string& identifier) { return std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, identifier); },
         kCellIdentifier);
-    const std::pair<const char*, NSInteger> rows[] = {{"None", 0}, {"Low", 9}, {"Medium", 5}, {"High", 1}};
+    const std::vector<std::pair<const char*, NSInteger>> rows = priorityRows();
     priorityDict.clear();
     sortedKeys.clear();
     sortedValues.clear();
@@ -29,6 +29,10 @@ void BV_PriorityViewController::viewDidLoad() {
         UIBarButtonSystemItemDone, [this](UIBarButtonItem*) { doneAndSave(); }, this));
     navigationItem()->setLeftBarButtonItem(UIBarButtonItem::itemWithBarButtonSystemItem(
         UIBarButtonSystemItemCancel, [this](UIBarButtonItem*) { cancelAction(); }, this));
+}
+
+std::vector<std::pair<const char*, NSInteger>> BV_PriorityViewController::priorityRows() const {
+    return {{"None", 0}, {"Low", 9}, {"Medium", 5}, {"High", 1}};
 }
 
 long BV_PriorityViewController::numberOfSectionsInTableView(UITableView&) { return 1; }

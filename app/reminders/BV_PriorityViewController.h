@@ -36,4 +36,8 @@ public:
     std::vector<std::string> sortedKeys;
     std::vector<NSInteger> sortedValues;
     NSInteger selectedPriority = 0;
+
+protected:
+    // The rows: a name to localize and the store's number.
+    virtual std::vector<std::pair<const char*, NSInteger>> priorityRows() const;
 };

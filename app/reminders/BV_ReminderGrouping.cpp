@@ -18,12 +18,14 @@ bool sameDay(const NSDateComponents& a, const NSDateComponents& b) {
 }
 
 BV_ReminderSection sectionAt(bool completed, const std::optional<NSDateComponents>& due, NSDate now,
-                             const NSDateComponents& today, const NSCalendar& calendar, std::optional<NSDate>* dueDate) {
+                             const NSDateComponents& today, const NSCalendar& calendar, std::optional<NSDate>* dueDate,
+                             bool byMoment = false) {
     if (completed) return BV_ReminderSection::Completed;
     if (!due) return BV_ReminderSection::Today;
     const std::optional<NSDate> date = dateOf(*due, calendar);
     if (dueDate) *dueDate = date;
     if (!date) return BV_ReminderSection::None;
+    if (byMoment) return *date < now ? BV_ReminderSection::PastDue : *date > now ? BV_ReminderSection::Upcoming : BV_ReminderSection::Today;
     if (sameDay(calendar.componentsFromDate(kDayUnits, *date), today)) return BV_ReminderSection::Today;
     if (*date < now) return BV_ReminderSection::PastDue;
     if (*date > now) return BV_ReminderSection::Upcoming;
@@ -36,6 +38,8 @@ BV_ReminderSectionKeys BV_ReminderSectionKeys::localized() {
     return {NSLocalizedString("Past due"), NSLocalizedString("Today"), NSLocalizedString("Upcoming"),
             NSLocalizedString("Completed")};
 }
+
+BV_ReminderSectionKeys BV_ReminderSectionKeys::plain() { return {"pastDue", "today", "upcoming", "completed", true}; }
 
 BV_ReminderSection BV_ReminderSectionKeys::sectionForKey(const std::string& key) const {
     if (key == keyPastDue) return BV_ReminderSection::PastDue;
@@ -70,7 +74,7 @@ BV_ReminderSectionTable BV_ReminderGrouping::group(const std::vector<Ref<EKRemin
         if (!reminders[i]) continue;
         const EKReminder& r = *reminders[i];
         std::optional<NSDate> due;
-        Entry e{i, sectionAt(r.isCompleted(), r.dueDateComponents, now, today, *calendar, &due), false, 0};
+        Entry e{i, sectionAt(r.isCompleted(), r.dueDateComponents, now, today, *calendar, &due, names.byMoment), false, 0};
         if (e.section == BV_ReminderSection::Completed) {
             e.dated = bool(r.completionDate());
             e.first = e.dated ? r.completionDate()->timeIntervalSinceReferenceDate() : 0;
@@ -91,7 +95,9 @@ BV_ReminderSectionTable BV_ReminderGrouping::group(const std::vector<Ref<EKRemin
         for (const Entry& e : entries)
             if (e.section == section) in.push_back(e);
         if (in.empty()) continue;
-        if (section == BV_ReminderSection::Completed) {
+        if (names.byMoment) {
+            // Fetched order.
+        } else if (section == BV_ReminderSection::Completed) {
             // Without a completion date first, then by completion date.
             std::stable_sort(in.begin(), in.end(), [](const Entry& a, const Entry& b) {
                 if (a.dated != b.dated) return !a.dated;

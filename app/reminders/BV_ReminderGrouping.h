@@ -25,12 +25,23 @@ class NSCalendar;
 
 enum class BV_ReminderSection { PastDue, Today, Upcoming, Completed, None };
 
-// The localized section keys: at once keys of the table, section headers and scope titles.
+// The section keys: at once keys of the table, section headers and scope titles.
+//
+// The plain keys of the older list go with other rules: a reminder not completed is past due
+// when due earlier than now and upcoming when due later (on the current day too), today only
+// when due exactly now or undated; sections keep the order the reminders came in, and list in
+// the order Today, Completed, Past due, Upcoming.
 struct BV_ReminderSectionKeys {
     std::string keyPastDue, keyToday, keyUpComing, keyCompleted;
+    bool byMoment = false; // the older list's rules
     static BV_ReminderSectionKeys localized();
+    // "pastDue", "today", "upcoming", "completed", as they stand.
+    static BV_ReminderSectionKeys plain();
     // The four keys in display order.
-    std::vector<std::string> inDisplayOrder() const { return {keyPastDue, keyToday, keyUpComing, keyCompleted}; }
+    std::vector<std::string> inDisplayOrder() const {
+        if (byMoment) return {keyToday, keyCompleted, keyPastDue, keyUpComing};
+        return {keyPastDue, keyToday, keyUpComing, keyCompleted};
+    }
     // The section a key names; None for any other text.
     BV_ReminderSection sectionForKey(const std::string& key) const;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include "uikit/UIButton.h"
 #include "uikit/UILabel.h"
+#include "uikit/UINib.h"
 #include "uikit/UITableViewCell.h"
 
 class BV_ReminderListCell;
@@ -51,6 +52,17 @@ public:
 
     // The row's views for a cell `width` points wide, connected to `cell` (the builders' work).
     static Ref<UIView> buildContent(BV_ReminderListCell& cell, CGFloat width, bool tablet);
+    // What a row interface file builds: for a row cell that loads it, the row's views; else a
+    // whole `Cell` for a table's registration.
+    template <class Cell>
+    static UINibObjects buildRowFile(UIResponder* owner, bool tablet) {
+        const CGFloat width = tablet ? 768 : 320;
+        if (auto* cell = dynamic_cast<BV_ReminderListCell*>(owner)) return {buildContent(*cell, width, tablet)};
+        auto cell = std::make_shared<Cell>(UITableViewCellStyleDefault, "ReminderListCell");
+        cell->setFrame(CGRectMake(0, 0, width, 44));
+        cell->contentView()->addSubview(buildContent(*cell, width, tablet));
+        return {cell};
+    }
 
 private:
     void showCompleteImage();

@@ -12,7 +12,9 @@
 #include "foundation/NSString.h"
 #include "foundation/NSThread.h"
 #include "reminders/BV_ActivityProvider.h"
+#include "reminders/BV_CalendarLayout.h"
 #include "reminders/BV_CleanReminderTableViewController.h"
+#include "reminders/BV_ReminderCopy.h"
 #include "reminders/BV_ReminderRemoval.h"
 #include "reminders/BV_ReminderTabs.h"
 #include "reminders/BV_SetupFile.h"
@@ -44,9 +46,13 @@ std::vector<Ref<EKReminder>>& handOver() {
     return app ? app->selectedReminders : none;
 }
 
-const std::vector<std::string> kJobButtons() { return {NSLocalizedString("Copy"), NSLocalizedString("Delete"), NSLocalizedString("Move")}; }
-
 } // namespace
+
+Ref<EKEventStore> BV_ReminderListViewController::listStore() const { return BV_ReminderTabs::store(); }
+
+std::vector<std::string> BV_ReminderListViewController::jobButtonTitles() const {
+    return {NSLocalizedString("Copy"), NSLocalizedString("Delete"), NSLocalizedString("Move")};
+}
 
 BV_ReminderListViewController::~BV_ReminderListViewController() {
     NSNotificationCenter::defaultCenter().removeObserver(this);
@@ -79,7 +85,7 @@ void BV_ReminderListViewController::viewDidLoad() {
     navigationItem()->setRightBarButtonItem(editButtonItem());
     navigationItem()->setLeftBarButtonItem(UIBarButtonItem::itemWithTitle(
         NSLocalizedString("List"), UIBarButtonItemStyleBordered, [this](UIBarButtonItem*) { listViewAction(); }, this));
-    if (const Ref<EKEventStore> store = BV_ReminderTabs::store())
+    if (const Ref<EKEventStore> store = listStore())
         NSNotificationCenter::defaultCenter().addObserver(this, EKEventStoreChangedNotification, store.get(),
                                                           [this](const NSNotification&) { storeChanged(); });
     createToolbarItems();
@@ -109,14 +115,14 @@ void BV_ReminderListViewController::checkAccess(const char* warning) {
     if (EKEventStore::authorizationStatusForEntityType(EKEntityTypeReminder) == EKAuthorizationStatusAuthorized) return;
     if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared())
         app->showWarningMessage1AndMsg2(NSLocalizedString(warning), "");
-    const Ref<EKEventStore> store = BV_ReminderTabs::store();
+    const Ref<EKEventStore> store = listStore();
     if (!store) return;
     std::weak_ptr<UIViewController> weakSelf = weak_from_this();
     store->requestAccessToEntityTypeCompletion(EKEntityTypeReminder, [weakSelf, this](bool granted, const NSError*) {
         if (!granted) return;
         dispatch_async(dispatch_get_main_queue(), [weakSelf, this] {
             if (!weakSelf.lock()) return;
-            if (const Ref<EKEventStore> store = BV_ReminderTabs::store()) store->refreshSourcesIfNecessary();
+            if (const Ref<EKEventStore> store = listStore()) store->refreshSourcesIfNecessary();
             retrieveAllReminders();
             tableView()->reloadData();
         });
@@ -145,14 +151,14 @@ void BV_ReminderListViewController::setEditingAnimated(bool editing, bool animat
     if (UINavigationController* nav = navigationController()) {
         if (editing) {
             nav->setToolbarHiddenAnimated(false, false);
-            setEnableMyToolBarItems(false, kJobButtons());
+            setEnableMyToolBarItems(false, jobButtonTitles());
         } else {
             nav->setToolbarHiddenAnimated(true, true);
         }
     } else if (editing) {
-        setEnableMyToolBarItems(false, kJobButtons());
+        setEnableMyToolBarItems(false, jobButtonTitles());
     }
-    tableView()->reloadData();
+    if (behaviour.reloadOnEditing) tableView()->reloadData();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -173,16 +179,20 @@ std::vector<std::string> BV_ReminderListViewController::getSortedKeysFromDict(co
 }
 
 void BV_ReminderListViewController::retrieveAllReminders() {
-    const Ref<EKEventStore> store = BV_ReminderTabs::store();
+    const Ref<EKEventStore> store = listStore();
     if (!store) return;
-    if (!selectedCalendarArray) {
+    if (behaviour.everyList) {
+        predicate = store->predicateForRemindersInCalendars(store->calendarsForEntityType(EKEntityTypeReminder));
+        if (!loaded_) return;
+        eventsArray.clear();
+    } else if (!selectedCalendarArray) {
         selectedCalendarArray.emplace();
         for (const std::string& identifier : BV_SetupFile::readListIdentifiers(
                  BV_SetupFile::pathInLibrary(QuillbookAppDelegate::applicationLibraryDirectory())))
             if (Ref<EKCalendar> calendar = store->calendarWithIdentifier(identifier))
                 selectedCalendarArray->push_back(calendar);
     }
-    predicate = store->predicateForRemindersInCalendars(*selectedCalendarArray);
+    if (!behaviour.everyList) predicate = store->predicateForRemindersInCalendars(*selectedCalendarArray);
     if (!loaded_) return;
     const long number = ++fetchesStarted_;
     const BV_ReminderSectionKeys keys = sectionKeys;
@@ -210,7 +220,7 @@ void BV_ReminderListViewController::listControllerDidFinishSelectCalendars(
     BV_ListViewController&, const std::vector<std::string>& calendarIdentifiers) {
     if (!selectedCalendarArray) selectedCalendarArray.emplace();
     selectedCalendarArray->clear();
-    if (const Ref<EKEventStore> store = BV_ReminderTabs::store())
+    if (const Ref<EKEventStore> store = listStore())
         for (const std::string& identifier : calendarIdentifiers)
             if (Ref<EKCalendar> calendar = store->calendarWithIdentifier(identifier))
                 selectedCalendarArray->push_back(calendar);
@@ -219,7 +229,8 @@ void BV_ReminderListViewController::listControllerDidFinishSelectCalendars(
 }
 
 void BV_ReminderListViewController::storeChanged() {
-    if (const Ref<EKEventStore> store = BV_ReminderTabs::store()) store->refreshSourcesIfNecessary();
+    if (behaviour.refreshSourcesOnChange)
+        if (const Ref<EKEventStore> store = listStore()) store->refreshSourcesIfNecessary();
     retrieveAllReminders();
     if (isViewLoaded()) reloadShownTable();
 }
@@ -272,7 +283,7 @@ void BV_ReminderListViewController::createToolbarItems() {
                      flexible(), bordered("All", [this] { selectAllAction(); }),
                      flexible(), shareItem});
     if (UINavigationController* nav = navigationController()) nav->toolbar()->translucent = true;
-    setEnableMyToolBarItems(false, kJobButtons());
+    setEnableMyToolBarItems(false, jobButtonTitles());
 }
 
 void BV_ReminderListViewController::setEnableMyToolBarItems(bool enable,
@@ -298,7 +309,7 @@ void BV_ReminderListViewController::presentEditor(const Ref<EKReminder>& reminde
 }
 
 void BV_ReminderListViewController::addReminderAction() {
-    const Ref<EKEventStore> store = BV_ReminderTabs::store();
+    const Ref<EKEventStore> store = listStore();
     if (!store) return;
     Ref<EKReminder> reminder = EKReminder::reminderWithEventStore(store);
     reminder->calendar = destineCalendar ? destineCalendar : store->defaultCalendarForNewReminders();
@@ -306,9 +317,38 @@ void BV_ReminderListViewController::addReminderAction() {
     presentEditor(reminder);
 }
 
-// Copy and move open their set-up screen, which is not part of the application yet.
-void BV_ReminderListViewController::copyPasteAction() {}
-void BV_ReminderListViewController::moveAction() {}
+Ref<MoveEventTableViewController> BV_ReminderListViewController::makeSetUpScreen() const {
+    return std::make_shared<BV_MoveEventTableViewController>();
+}
+
+const char* BV_ReminderListViewController::setUpNibName(bool copy) const {
+    return copy && isTablet() ? "BV_MoveEventTableViewController-iPad" : "BV_MoveEventTableViewController";
+}
+
+void BV_ReminderListViewController::presentSetUpScreen(bool copy, const char* title) {
+    const Ref<MoveEventTableViewController> setUp = makeSetUpScreen();
+    setUp->initWithNibNameBundle(std::string(setUpNibName(copy)), nullptr);
+    setUp->isForReminder = true;
+    setUp->theDelegate = std::static_pointer_cast<BV_ReminderListViewController>(shared_from_this());
+    setUp->setTitle(NSLocalizedString(title));
+    UIViewController* from = navigationController();
+    (from ? *from : static_cast<UIViewController&>(*this))
+        .presentModalViewControllerAnimated(UINavigationController::withRootViewController(setUp), true);
+}
+
+// Copy and move take their reminders when the button is tapped: the table's selection does not
+// outlive the set-up screen.
+void BV_ReminderListViewController::copyPasteAction() {
+    handOverSelectedRows();
+    typeOfWork = kCopy;
+    presentSetUpScreen(true, "Paste Reminder");
+}
+
+void BV_ReminderListViewController::moveAction() {
+    handOverSelectedRows();
+    typeOfWork = kMove;
+    presentSetUpScreen(false, "Move Reminder");
+}
 
 void BV_ReminderListViewController::deleteAction() {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
@@ -327,15 +367,15 @@ void BV_ReminderListViewController::selectAllAction() {
             const NSIndexPath path = NSIndexPath::indexPathForRowInSection(r, s);
             if (selectAll) {
                 table.selectRowAtIndexPathAnimatedScrollPosition(path, true, UITableViewScrollPositionNone);
-                setEnableMyToolBarItems(true, kJobButtons());
+                setEnableMyToolBarItems(true, jobButtonTitles());
                 if (Ref<EKReminder> reminder = reminderAt(table, path)) shown.push_back(reminder);
             } else {
                 table.deselectRowAtIndexPathAnimated(path, true);
-                setEnableMyToolBarItems(false, kJobButtons());
+                setEnableMyToolBarItems(false, jobButtonTitles());
             }
         }
     }
-    if (sections > 0 || !selectAll) handOver() = selectAll ? shown : std::vector<Ref<EKReminder>>{};
+    if (behaviour.selectAllHandsOver && (sections > 0 || !selectAll)) handOver() = selectAll ? shown : std::vector<Ref<EKReminder>>{};
 }
 
 void BV_ReminderListViewController::handOverSelectedRows() {
@@ -366,8 +406,15 @@ void BV_ReminderListViewController::shareAction() {
     (tabs ? tabs : this)->presentViewControllerAnimatedCompletion(sheet, true);
 }
 
-// The month calendar is not part of the application yet: nothing to push.
-void BV_ReminderListViewController::dateAction() {}
+void BV_ReminderListViewController::dateAction() {
+    auto layout = std::make_shared<BV_CalendarLayout>();
+    auto calendar = std::make_shared<BV_MyDateCalendarViewController>();
+    calendar->initWithCollectionViewLayout(layout);
+    calendar->usage = MonthCalendarViewController::kUsagePickDay;
+    calendar->theDelegate = std::dynamic_pointer_cast<BV_MyDateCalendarViewControllerDelegate>(selfRef());
+    calendar->setTitle(NSLocalizedString("Date"));
+    if (UINavigationController* nav = navigationController()) nav->pushViewControllerAnimated(calendar, true);
+}
 void BV_ReminderListViewController::testAction() {}
 
 // ---------------------------------------------------------------------------------------------
@@ -413,7 +460,7 @@ Ref<UITableViewCell> BV_ReminderListViewController::tableViewCellForRowAtIndexPa
     auto cell = std::dynamic_pointer_cast<BV_ReminderListCell>(made);
     if (!cell) cell = BV_ReminderListCell::initWithStyleReuseIdentifier(UITableViewCellStyleDefault, kCellIdentifier);
     cell->theDelegate = this;
-    cell->selectionStyle = UITableViewCellSelectionStyleGray;
+    cell->selectionStyle = behaviour.graySelection ? UITableViewCellSelectionStyleGray : UITableViewCellSelectionStyleBlue;
     const Ref<EKReminder> reminder = reminderAt(table, indexPath);
     if (!reminder) return cell;
     cell->titleLabel->setText(reminder->title);
@@ -421,7 +468,7 @@ Ref<UITableViewCell> BV_ReminderListViewController::tableViewCellForRowAtIndexPa
     if (reminder->dueDateComponents)
         if (std::optional<NSDate> date = reminder->dueDateComponents->date()) {
             NSDateFormatter formatter;
-            formatter.setDateFormat("yyyy-MM-dd HH:mm");
+            formatter.setDateFormat(behaviour.dueDateFormat);
             due = formatter.stringFromDate(*date);
         }
     cell->dueDateLabel->setText(due);
@@ -430,7 +477,7 @@ Ref<UITableViewCell> BV_ReminderListViewController::tableViewCellForRowAtIndexPa
                                              ? UIColor::colorWithCGColor(reminder->calendar->CGColor)
                                              : UIColor::blackColor();
     cell->setCompleteStatus(reminder->isCompleted());
-    cell->completeButton->setHidden(isEditing());
+    cell->completeButton->setHidden(isEditing() && !behaviour.checkBoxWhileEditing);
     return cell;
 }
 
@@ -444,14 +491,15 @@ void BV_ReminderListViewController::tableViewDidSelectRowAtIndexPath(UITableView
         return;
     }
     if (table.indexPathsForSelectedRows().empty()) return;
-    setEnableMyToolBarItems(true, kJobButtons());
+    setEnableMyToolBarItems(true, jobButtonTitles());
     handOverSelectedRows();
 }
 
 void BV_ReminderListViewController::tableViewDidDeselectRowAtIndexPath(UITableView& table, NSIndexPath indexPath) {
     if (!isEditing()) return;
-    if (const Ref<EKReminder> reminder = reminderAt(table, indexPath)) std::erase(handOver(), reminder);
-    if (table.indexPathsForSelectedRows().empty()) setEnableMyToolBarItems(false, kJobButtons());
+    if (behaviour.deselectRefills) handOverSelectedRows();
+    else if (const Ref<EKReminder> reminder = reminderAt(table, indexPath)) std::erase(handOver(), reminder);
+    if (table.indexPathsForSelectedRows().empty()) setEnableMyToolBarItems(false, jobButtonTitles());
 }
 
 void BV_ReminderListViewController::didTouchCompleteButtonCompleteStatus(BV_ReminderListCell& cell, bool completeStatus) {
@@ -460,10 +508,11 @@ void BV_ReminderListViewController::didTouchCompleteButtonCompleteStatus(BV_Remi
     const std::optional<NSIndexPath> path = table.indexPathForCell(&cell);
     if (!path) return;
     const Ref<EKReminder> reminder = reminderAt(table, *path);
-    const Ref<EKEventStore> store = BV_ReminderTabs::store();
+    const Ref<EKEventStore> store = listStore();
     if (!reminder || !store) return;
     // Removed or changed elsewhere since the fetch: saving would bring it back, so fetch again.
     if (!reminder->refresh()) {
+        completionSaveFailed();
         retrieveAllReminders();
         return;
     }
@@ -474,7 +523,7 @@ void BV_ReminderListViewController::didTouchCompleteButtonCompleteStatus(BV_Remi
         reminderDict = getRemindersFromArrayOption(eventsArray, sectionKeys.inDisplayOrder());
         tableView()->reloadData();
     }
-    store->saveReminderCommitError(reminder, true);
+    if (!store->saveReminderCommitError(reminder, true)) completionSaveFailed();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -482,12 +531,15 @@ void BV_ReminderListViewController::didTouchCompleteButtonCompleteStatus(BV_Remi
 
 void BV_ReminderListViewController::editReminderDidFinishReminder(BV_MyReminderEditViewController&,
                                                                   const Ref<EKReminder>& reminder) {
-    const Ref<EKEventStore> store = BV_ReminderTabs::store();
+    const Ref<EKEventStore> store = listStore();
     if (!store || !reminder) return;
     // A reminder removed elsewhere, or whose list became read-only, is not saved again: the
     // failure is shown and the list fetched afresh.
     NSError error;
-    if (store->saveReminderCommitError(reminder, true, &error)) return;
+    if (!store->saveReminderCommitError(reminder, true, &error)) editorSaveFailed(error);
+}
+
+void BV_ReminderListViewController::editorSaveFailed(const NSError& error) {
     if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared())
         app->showWarningMessage1AndMsg2(NSLocalizedString("The reminder could not be saved."), error.localizedDescription);
     retrieveAllReminders();
@@ -501,7 +553,7 @@ void BV_ReminderListViewController::actionSheetClickedButtonAtIndex(UIActionShee
     startJob(kDelete);
 }
 
-void BV_ReminderListViewController::setCleanTabEnabled(bool enabled) {
+void BV_ReminderListViewController::setOtherTabEnabled(bool enabled) {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     if (!app || !app->theCleanViewController) return;
     BV_CleanReminderTableViewController& clean = *app->theCleanViewController;
@@ -510,12 +562,28 @@ void BV_ReminderListViewController::setCleanTabEnabled(bool enabled) {
     clean.tabBarItem()->enabled = enabled;
 }
 
+void BV_ReminderListViewController::didFinishSetupMovingEventsWithMovingTimeInterval(MoveEventTableViewController&,
+                                                                                     int interval) {
+    movingTimeInterval = interval;
+    startJob(typeOfWork);
+}
+
+void BV_ReminderListViewController::didFinishSetupPastingEventsWithMovingTimeInterval(MoveEventTableViewController&,
+                                                                                      int interval) {
+    movingTimeInterval = interval;
+    startJob(kCopy);
+}
+
 void BV_ReminderListViewController::startJob(int code) {
     typeOfWork = code;
-    handOverSelectedRows();
+    if (code == kDelete) handOverSelectedRows();
     jobReminders_ = handOver();
+    jobShift_ = movingTimeInterval;
+    jobDestination_ = destineCalendar;
+    jobSkipped_ = 0;
+    jobError_.reset();
     NSThread::detachNewThread([this] { performAction(); });
-    if (code == kDelete) setCleanTabEnabled(false);
+    if (code == kDelete) setOtherTabEnabled(false);
     progressBar->setHidden(false);
     progressLabel->setHidden(false);
     progressShowing = true;
@@ -524,11 +592,27 @@ void BV_ReminderListViewController::startJob(int code) {
 
 void BV_ReminderListViewController::performAction() {
     if (typeOfWork == kDelete) deleteSelectedReminders();
+    else if (typeOfWork == kCopy || typeOfWork == kMove) moveReminders();
     performSelectorOnMainThread([this] { action(); }, false);
 }
 
+void BV_ReminderListViewController::moveReminders() {
+    const Ref<EKEventStore> store = listStore();
+    if (!store) return;
+    const BV_ReminderCopy::Result result = BV_ReminderCopy::copyReminders(
+        store, jobReminders_, jobDestination_, jobShift_, typeOfWork == kMove, [this](size_t done, size_t total) {
+            progressDone_ = done;
+            progressTotal_ = total;
+            floatProgressView = float(done) / float(total);
+            performSelectorOnMainThread([this] { updateProgressView(); }, false);
+        }, behaviour.copiesPriority);
+    // Read on the main thread once action() runs there, after this job has ended.
+    jobSkipped_ = result.skipped;
+    if (!result.committed) jobError_ = result.error;
+}
+
 void BV_ReminderListViewController::deleteSelectedReminders() {
-    const Ref<EKEventStore> store = BV_ReminderTabs::store();
+    const Ref<EKEventStore> store = listStore();
     if (!store) return;
     BV_ReminderRemoval::removeReminders(*store, jobReminders_,
                                         [this](size_t done, size_t total) {
@@ -537,7 +621,7 @@ void BV_ReminderListViewController::deleteSelectedReminders() {
                                             floatProgressView = float(done) / float(total);
                                             performSelectorOnMainThread([this] { updateProgressView(); }, false);
                                         },
-                                        nullptr, "BV_ReminderListViewController");
+                                        nullptr, behaviour.removalLogName);
 }
 
 void BV_ReminderListViewController::updateProgressView() {
@@ -552,9 +636,20 @@ void BV_ReminderListViewController::action() {
     progressLabel->setHidden(true);
     handOver().clear();
     jobReminders_.clear();
-    retrieveAllReminders();
+    if (behaviour.refetchAfterJob) retrieveAllReminders();
     tableView()->reloadData();
     if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared()) app->hideActivityViewer();
-    setCleanTabEnabled(true);
+    setOtherTabEnabled(true);
     progressShowing = false;
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (!app) return;
+    if (jobError_)
+        app->showWarningMessage1AndMsg2(NSLocalizedString("The reminders could not be saved."), *jobError_);
+    else if (jobSkipped_ > 0)
+        app->showWarningMessage1AndMsg2(
+            stringWithFormat(NSLocalizedString("%i reminders were skipped: they or their list were removed, or cannot be changed."),
+                             int(jobSkipped_)),
+            "");
+    jobSkipped_ = 0;
+    jobError_.reset();
 }

@@ -16,6 +16,8 @@
 #include "foundation/NSPredicate.h"
 #include "foundation/Ref.h"
 #include "reminders/BV_ListViewController.h"
+#include "reminders/BV_MoveEventTableViewController.h"
+#include "reminders/BV_MyDateCalendarViewController.h"
 #include "reminders/BV_MyReminderEditViewController.h"
 #include "reminders/BV_ReminderGrouping.h"
 #include "reminders/BV_ReminderListCell.h"
@@ -36,7 +38,9 @@ class EKReminder;
 class BV_ReminderListViewController : public UITableViewController,
                                       public BV_ReminderListCellDelegate,
                                       public BV_MyReminderEditViewControllerDelegate,
+                                      public BV_MyDateCalendarViewControllerDelegate,
                                       public BV_ListViewControllerDelegate,
+                                      public BV_MoveEventTableViewControllerDelegate,
                                       public UISearchDisplayDelegate,
                                       public UIActionSheetDelegate,
                                       public UIAlertViewDelegate {
@@ -79,7 +83,7 @@ public:
     void moveAction();
     void selectAllAction();
     void shareAction();
-    // Not reached from any control.
+    // Not reached from any control. dateAction pushes the month calendar to pick a day.
     void dateAction();
     void testAction();
 
@@ -96,7 +100,11 @@ public:
 
     // --- Editor ---
     void editReminderDidFinishReminder(BV_MyReminderEditViewController& editor, const Ref<EKReminder>& reminder) override;
-    void selectDateDidFinishSelectedDate(const std::optional<NSDate>& date) { (void)date; }
+    // The month calendar's picked day: nothing is done with it.
+    void selectDateDidFinishSelectedDate(BV_MyDateCalendarViewController& calendar, NSDate date) override {
+        (void)calendar;
+        (void)date;
+    }
 
     // --- Jobs ---
     void actionSheetClickedButtonAtIndex(UIActionSheet& actionSheet, long buttonIndex) override;
@@ -105,6 +113,12 @@ public:
     void startJob(int code);
     void performAction();
     void deleteSelectedReminders();
+    // The answers of the copy and move set-up screen: the shift, then the job.
+    void didFinishSetupMovingEventsWithMovingTimeInterval(MoveEventTableViewController& sender, int interval) override;
+    void didFinishSetupPastingEventsWithMovingTimeInterval(MoveEventTableViewController& sender, int interval) override;
+    // Copies (10) or moves (11) the reminders taken at the job's start by movingTimeInterval
+    // into destineCalendar (or their own lists), with one commit.
+    void moveReminders();
     void updateProgressView();
     void action();
 
@@ -133,17 +147,55 @@ public:
     Ref<UISearchDisplayController> searchDisplayController;
     Ref<UIBarButtonItem> shareItem;
 
-private:
+protected:
+    // What a copy of this list does differently.
+    struct Behaviour {
+        const char* dueDateFormat = "yyyy-MM-dd HH:mm";
+        bool checkBoxWhileEditing = false; // the rows keep their check boxes in edit mode
+        bool graySelection = true;
+        bool reloadOnEditing = true;
+        bool everyList = false; // fetches every reminder list of the store, not the chosen ones
+        bool refreshSourcesOnChange = true;
+        bool refetchAfterJob = true;
+        bool selectAllHandsOver = true;
+        bool deselectRefills = false; // a deselection hands over the rows still selected
+        std::string removalLogName = "BV_ReminderListViewController"; // empty: the delete job logs nothing
+        bool copiesPriority = true;
+    };
+    Behaviour behaviour;
+    // The store the list shows and saves in.
+    virtual Ref<EKEventStore> listStore() const;
+    // The tool bar items that need a selection.
+    virtual std::vector<std::string> jobButtonTitles() const;
+    // The other tab that a delete job switches off while it runs.
+    virtual void setOtherTabEnabled(bool enabled);
+    // A check box's save failed (the reminder is fetched again either way).
+    virtual void completionSaveFailed() {}
+    // The editor's save failed.
+    virtual void editorSaveFailed(const NSError& error);
     void checkAccess(const char* warning);
+    void installFetch(long number, std::vector<Ref<EKReminder>> reminders, BV_ReminderSectionTable table);
+    // The copy and move set-up screen in reminder mode, and its interface file.
+    virtual Ref<MoveEventTableViewController> makeSetUpScreen() const;
+    virtual const char* setUpNibName(bool copy) const;
+    void presentSetUpScreen(bool copy, const char* title);
+    // Opens the editor on a reminder, modally in a navigation controller of its own.
+    virtual void presentEditor(const Ref<EKReminder>& reminder);
+    bool loaded_ = false;
+
+private:
     UITableView& shownTable();
     void reloadShownTable();
-    void presentEditor(const Ref<EKReminder>& reminder);
-    void installFetch(long number, std::vector<Ref<EKReminder>> reminders, BV_ReminderSectionTable table);
-    void setCleanTabEnabled(bool enabled);
 
-    bool loaded_ = false;
     long fetchesStarted_ = 0;
     long fetchInstalled_ = 0;
-    // The reminders a delete job removes, taken when it starts.
+
+    // The reminders a job works on, and a copy's or move's shift and destination, taken when
+    // it starts.
     std::vector<Ref<EKReminder>> jobReminders_;
+    long jobShift_ = 0;
+    Ref<EKCalendar> jobDestination_;
+    // Handed back to the main thread at a copy's or move's end.
+    size_t jobSkipped_ = 0;
+    std::optional<std::string> jobError_;
 };

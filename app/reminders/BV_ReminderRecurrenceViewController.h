@@ -9,16 +9,23 @@
 //
 // The share text uses a fresh one to read a reminder's rule into that state, without loading
 // its view.
-#include "Classes/events/RecurrenceRuleEditor.h"
+//
+// The table is the event editor's; its rows push the reminder twins of the picker screens.
+#include <optional>
+#include <string>
+#include "Classes/events/RecurrenceRuleTableViewController.h"
+#include "Classes/events/SetRecurrenceTimeViewController.h"
 #include "foundation/Ref.h"
+#include "reminders/BV_SelectFrequencyViewController.h"
 #include "uikit/UIActionSheet.h"
-#include "uikit/UITableViewController.h"
 
+class EKEventStore;
 class EKReminder;
 
-class BV_ReminderRecurrenceViewController : public UITableViewController,
+class BV_ReminderRecurrenceViewController : public RecurrenceRuleTableViewController,
                                             public UIActionSheetDelegate,
-                                            public RecurrenceRuleEditor {
+                                            public SelectFrequencyViewControllerDelegate,
+                                            public SetRecurrenceTimeViewControllerrDelegate {
 public:
     // Title "Repeat".
     void initWithStyle(UITableViewStyle style) override;
@@ -33,10 +40,23 @@ public:
     // Asks for confirmation; nothing while the interval is 0.
     void doneAndSave();
     void actionSheetClickedButtonAtIndex(UIActionSheet& actionSheet, long buttonIndex) override;
-    void selectFrequencyDidFinishSelectedFrequency(UIViewController& sender, int frequency);
+    void selectFrequencyDidFinishSelectedFrequency(UIViewController& sender, int frequency) override;
+
+protected:
+    // The reminder twins of the picker screens, with their interface files.
+    Ref<UIViewController> makePicker(Picker kind, const Ref<RecurrenceRuleEditor>& editor) override;
+    // The confirmation sheet's title.
+    virtual std::string confirmationText() const;
+    // The store the reminders are saved in.
+    virtual Ref<EKEventStore> reminderStore() const;
+    // A warning when this reminder cannot take a rule; checked for every selected reminder
+    // before any is changed.
+    virtual std::optional<std::string> refusal(const EKReminder& reminder) const;
+    // Sets the rule and the dates that go with it on one reminder, unsaved.
+    virtual void giveRule(EKReminder& reminder, const Ref<EKRecurrenceRule>& rule);
 
 private:
-    // Gives each selected reminder the rule; false (with the warning shown) when one was
-    // refused or could not be saved.
+    // Gives each selected reminder the rule, saving it once; false (with the warning shown)
+    // when one was refused or could not be saved, which then keeps its rule and dates.
     bool applyRule(const Ref<EKRecurrenceRule>& rule);
 };

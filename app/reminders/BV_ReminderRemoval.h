@@ -11,14 +11,23 @@
 class EKEventStore;
 class EKReminder;
 
+// Lines a caller wants in the log: with `refreshFailed`, a reminder whose refresh fails is
+// logged with it and its removal still tried (the store refuses it, so nothing changed
+// elsewhere is lost); `commitFailed` is logged when the final commit fails.
+struct BV_ReminderRemovalLines {
+    const char* refreshFailed = nullptr;
+    const char* commitFailed = nullptr;
+};
+
 class BV_ReminderRemoval {
 public:
     // Called with (k + 1) / n before the k-th reminder is looked at.
     using Progress = std::function<void(size_t done, size_t total)>;
+    using FailureLines = BV_ReminderRemovalLines;
     // The reminders removed. When `stop` is given and found set before a reminder, it is
     // cleared and the removal ends there (what was removed is still committed). A failed removal
-    // is logged under `logName` and skipped.
+    // is logged under `logName` (with none, not logged) and skipped.
     static std::vector<Ref<EKReminder>> removeReminders(EKEventStore& store, const std::vector<Ref<EKReminder>>& reminders,
                                                         const Progress& progress, std::atomic<bool>* stop,
-                                                        const std::string& logName);
+                                                        const std::string& logName, const FailureLines& lines = {});
 };

@@ -1,6 +1,7 @@
 // Interfaces of the reminder due-date picker ("BV_MyDateTimePickerViewController" and its
-// "-iPad" variant): a view holding one wheel of date, hour and minute across its top,
+// "-iPad" variant, and the older picker's "MyDateTimePickerViewController" and its "-iPad"): a view holding one wheel of date, hour and minute across its top,
 // connected to the owner's datePicker; on a tablet the wheel is centred and narrower.
+#include "Classes/reminder/MyDateTimePickerViewController.h"
 #include "reminders/BV_MyDateTimePickerViewController.h"
 #include "uikit/UINib.h"
 #include "uikit/UIScreen.h"
@@ -28,5 +29,9 @@ const UIInterfaceBuilderRegistration phone(BV_MyDateTimePickerViewController::kN
                                            [](UIResponder* owner, const PlistValue&) { return buildDateTimeWheel(owner, false); });
 const UIInterfaceBuilderRegistration tablet(BV_MyDateTimePickerViewController::kTabletNibName,
                                             [](UIResponder* owner, const PlistValue&) { return buildDateTimeWheel(owner, true); });
+const UIInterfaceBuilderRegistration olderPhone(MyDateTimePickerViewController::kNibName,
+                                                [](UIResponder* owner, const PlistValue&) { return buildDateTimeWheel(owner, false); });
+const UIInterfaceBuilderRegistration olderTablet(MyDateTimePickerViewController::kTabletNibName,
+                                                 [](UIResponder* owner, const PlistValue&) { return buildDateTimeWheel(owner, true); });
 
 } // namespace

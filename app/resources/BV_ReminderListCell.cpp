@@ -8,13 +8,7 @@
 namespace {
 
 UINibObjects buildRow(UIResponder* owner, bool tablet) {
-    const CGFloat width = tablet ? 768 : 320;
-    if (auto* cell = dynamic_cast<BV_ReminderListCell*>(owner))
-        return {BV_ReminderListCell::buildContent(*cell, width, tablet)};
-    auto cell = std::make_shared<BV_ReminderListCell>(UITableViewCellStyleDefault, "ReminderListCell");
-    cell->setFrame(CGRectMake(0, 0, width, 44));
-    cell->contentView()->addSubview(BV_ReminderListCell::buildContent(*cell, width, tablet));
-    return {cell};
+    return BV_ReminderListCell::buildRowFile<BV_ReminderListCell>(owner, tablet);
 }
 
 UIInterfaceBuilderRegistration rowFile(BV_ReminderListCell::kNibName,
