@@ -54,6 +54,8 @@ public:
     // removed from the store, or changed or removed by another store, since it was read (a
     // save or removal of it then fails); YES for a new item.
     bool refresh();
+    // What `refresh` would answer, without reading the item's values again.
+    bool isCurrent() const;
 
     // --- For the store. ---
     WeakRef<EKEventStore> store;

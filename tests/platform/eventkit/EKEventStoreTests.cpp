@@ -162,6 +162,7 @@ TEST_F(EventStoreTest, AnItemChangedElsewhereIsNeitherOverwrittenNorRecreated) {
     theirs->title = "Changed elsewhere";
     ASSERT_TRUE(b->saveEventSpanError(theirs, EKSpanThisEvent));
 
+    EXPECT_FALSE(mine->isCurrent());
     EXPECT_FALSE(mine->refresh());
     mine->title = "Mine";
     NSError error;
@@ -172,7 +173,9 @@ TEST_F(EventStoreTest, AnItemChangedElsewhereIsNeitherOverwrittenNorRecreated) {
     // Removed elsewhere: removal and save fail, nothing comes back.
     auto again = fetch(a, at(2026, 5, 1), at(2026, 6, 1)).at(0);
     ASSERT_TRUE(again->refresh());
+    EXPECT_TRUE(again->isCurrent());
     ASSERT_TRUE(b->removeEventSpanError(fetch(b, at(2026, 5, 1), at(2026, 6, 1)).at(0), EKSpanThisEvent));
+    EXPECT_FALSE(again->isCurrent());
     EXPECT_FALSE(again->refresh());
     EXPECT_FALSE(a->removeEventSpanError(again, EKSpanThisEvent));
     EXPECT_FALSE(a->saveEventSpanError(again, EKSpanThisEvent));
@@ -187,8 +190,13 @@ TEST_F(EventStoreTest, OwnCommitsDoNotMakeAStoresItemsStale) {
     ASSERT_TRUE(s->saveEventSpanError(e, EKSpanThisEvent));
     e->title = "Three";
     ASSERT_TRUE(s->saveEventSpanError(e, EKSpanThisEvent));
+    EXPECT_TRUE(e->isCurrent());
     EXPECT_TRUE(e->refresh());
     EXPECT_EQ(fetch(EKEventStore::make(), at(2026, 5, 1), at(2026, 6, 1)).at(0)->title, "Three");
+    // Removed by its own store, not yet committed: no longer current.
+    ASSERT_TRUE(s->removeEventSpanCommitError(e, EKSpanThisEvent, false));
+    EXPECT_FALSE(e->isCurrent());
+    s->reset();
 }
 
 TEST_F(EventStoreTest, RecordsCopyTheirRulesAlarmsAndLocations) {
