@@ -12,6 +12,7 @@
 #include "foundation/NSString.h"
 #include "foundation/NSThread.h"
 #include "reminders/BV_ActivityProvider.h"
+#include "reminders/BV_CalendarLayout.h"
 #include "reminders/BV_CleanReminderTableViewController.h"
 #include "reminders/BV_ReminderCopy.h"
 #include "reminders/BV_ReminderRemoval.h"
@@ -405,8 +406,15 @@ void BV_ReminderListViewController::shareAction() {
     (tabs ? tabs : this)->presentViewControllerAnimatedCompletion(sheet, true);
 }
 
-// The month calendar is not part of the application yet: nothing to push.
-void BV_ReminderListViewController::dateAction() {}
+void BV_ReminderListViewController::dateAction() {
+    auto layout = std::make_shared<BV_CalendarLayout>();
+    auto calendar = std::make_shared<BV_MyDateCalendarViewController>();
+    calendar->initWithCollectionViewLayout(layout);
+    calendar->usage = MonthCalendarViewController::kUsagePickDay;
+    calendar->theDelegate = std::dynamic_pointer_cast<BV_MyDateCalendarViewControllerDelegate>(selfRef());
+    calendar->setTitle(NSLocalizedString("Date"));
+    if (UINavigationController* nav = navigationController()) nav->pushViewControllerAnimated(calendar, true);
+}
 void BV_ReminderListViewController::testAction() {}
 
 // ---------------------------------------------------------------------------------------------

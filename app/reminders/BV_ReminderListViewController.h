@@ -17,6 +17,7 @@
 #include "foundation/Ref.h"
 #include "reminders/BV_ListViewController.h"
 #include "reminders/BV_MoveEventTableViewController.h"
+#include "reminders/BV_MyDateCalendarViewController.h"
 #include "reminders/BV_MyReminderEditViewController.h"
 #include "reminders/BV_ReminderGrouping.h"
 #include "reminders/BV_ReminderListCell.h"
@@ -37,6 +38,7 @@ class EKReminder;
 class BV_ReminderListViewController : public UITableViewController,
                                       public BV_ReminderListCellDelegate,
                                       public BV_MyReminderEditViewControllerDelegate,
+                                      public BV_MyDateCalendarViewControllerDelegate,
                                       public BV_ListViewControllerDelegate,
                                       public BV_MoveEventTableViewControllerDelegate,
                                       public UISearchDisplayDelegate,
@@ -81,7 +83,7 @@ public:
     void moveAction();
     void selectAllAction();
     void shareAction();
-    // Not reached from any control.
+    // Not reached from any control. dateAction pushes the month calendar to pick a day.
     void dateAction();
     void testAction();
 
@@ -98,7 +100,11 @@ public:
 
     // --- Editor ---
     void editReminderDidFinishReminder(BV_MyReminderEditViewController& editor, const Ref<EKReminder>& reminder) override;
-    void selectDateDidFinishSelectedDate(const std::optional<NSDate>& date) { (void)date; }
+    // The month calendar's picked day: nothing is done with it.
+    void selectDateDidFinishSelectedDate(BV_MyDateCalendarViewController& calendar, NSDate date) override {
+        (void)calendar;
+        (void)date;
+    }
 
     // --- Jobs ---
     void actionSheetClickedButtonAtIndex(UIActionSheet& actionSheet, long buttonIndex) override;

@@ -47,5 +47,10 @@ const UIInterfaceBuilderRegistration kwRegistration("KW_SelectDateViewController
                                                     build<KW_SelectDateViewController, false>);
 const UIInterfaceBuilderRegistration kwTabletRegistration("KW_SelectDateViewController-iPad",
                                                           build<KW_SelectDateViewController, true>);
+// The reminders module's copy of the start-date picker has the same view.
+const UIInterfaceBuilderRegistration bvRegistration("BV_SelectDateViewController",
+                                                    build<SelectDateViewController, false>);
+const UIInterfaceBuilderRegistration bvTabletRegistration("BV_SelectDateViewController-iPad",
+                                                          build<SelectDateViewController, true>);
 
 } // namespace

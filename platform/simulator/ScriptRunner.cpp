@@ -105,6 +105,8 @@ std::string ScriptRunner::helpText() {
            "  date \"YYYY-MM-DD HH:MM\"  turn the date picker to the date\n"
            "  scroll DY                scroll the table or document on top by DY points\n"
            "                           (positive moves the content up, negative down)\n"
+           "  pinch X Y S1 [S2 ...]    pinch at screen point X Y through the scales\n"
+           "                           (above 1 spreads the fingers, below 1 closes them)\n"
            "  edit                     tap Edit or Done\n"
            "  move \"Tab\" \"Slot tab\"    on the Edit screen of More: drop a tab on the bar\n"
            "  grant|deny contacts|calendars|reminders   answer the device's access question\n"
@@ -167,6 +169,16 @@ ScriptCommandResult ScriptRunner::execute(const std::string& line) {
         double dy = 0;
         if (!need(1) || !parseNumber(w[1], dy)) return usage("scroll DY");
         r = fromAutomation(UIAutomation::scrollBy(dy));
+    } else if (cmd == "pinch") {
+        double x = 0, y = 0, scale = 0;
+        std::vector<CGFloat> scales;
+        bool fine = w.size() >= 4 && parseNumber(w[1], x) && parseNumber(w[2], y);
+        for (size_t i = 3; fine && i < w.size(); ++i) {
+            fine = parseNumber(w[i], scale) && scale > 0;
+            scales.push_back(scale);
+        }
+        if (!fine) return usage("pinch X Y SCALE [SCALE ...]");
+        r = fromAutomation(UIAutomation::pinchAt(CGPointMake(x, y), scales));
     } else if (cmd == "edit") r = need(0) ? fromAutomation(UIAutomation::toggleEditing()) : usage("edit");
     else if (cmd == "move") r = need(2) ? fromAutomation(UIAutomation::moveTab(w[1], w[2])) : usage("move \"Tab\" \"Slot tab\"");
     else if (cmd == "grant" || cmd == "deny") {

@@ -29,8 +29,11 @@ void SelectDateViewController::viewDidLoad() {
 
 void SelectDateViewController::viewWillDisappear(bool animated) {
     UIViewController::viewWillDisappear(animated);
-    if (auto delegate = theDelegate.lock(); delegate && datePicker)
-        delegate->selectDateDidFinishSelectedDate(*this, datePicker->date());
+    if (datePicker) reportWheelDate(datePicker->date());
+}
+
+void SelectDateViewController::reportWheelDate(NSDate date) {
+    if (auto delegate = theDelegate.lock()) delegate->selectDateDidFinishSelectedDate(*this, date);
 }
 
 void writeEventsListDateForField(const std::optional<std::string>& field, NSDate date) {

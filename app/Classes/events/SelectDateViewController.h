@@ -52,4 +52,9 @@ public:
     std::optional<NSDate> currentDate;
     WeakRef<SelectDateViewControllerDelegate> theDelegate;
     bool usedAsModalView = false;
+
+protected:
+    // Tells the delegate the wheel's date as the view disappears; a copy of this picker with a
+    // delegate of its own reports there instead.
+    virtual void reportWheelDate(NSDate date);
 };

@@ -2,6 +2,7 @@
 
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/events/MyEventCalendarTableViewController.h"
+#include "Classes/reminder/CalendarLayout.h"
 #include "Classes/reminder/MyReminderEditViewController.h"
 #include "eventkit/EKEventStore.h"
 #include "foundation/NSBundle.h"
@@ -128,12 +129,18 @@ void ReminderListViewController::completionSaveFailed() { NSLog("save error"); }
 
 void ReminderListViewController::editorSaveFailed(const NSError&) { NSLog("save error"); }
 
-void ReminderListViewController::selectDateDidFinishSelectedDate(UIViewController&, const std::optional<NSDate>& date) {
-    NSLog("selected date: " + (date ? date->description() : std::string("(null)")));
+void ReminderListViewController::selectDateDidFinishSelectedDate(MyDateCalendarViewController&, NSDate date) {
+    NSLog("selected date: " + date.description());
 }
 
-// The older month calendar is not part of the application yet: nothing to push.
-void ReminderListViewController::dateAction() {}
+void ReminderListViewController::dateAction() {
+    auto calendar = std::make_shared<MyDateCalendarViewController>();
+    calendar->initWithCollectionViewLayout(std::make_shared<CalendarLayout>());
+    calendar->usage = MonthCalendarViewController::kUsagePickDay;
+    calendar->theDelegate = std::shared_ptr<MyDateCalendarViewControllerDelegate>(weak_from_this().lock(), this);
+    calendar->setTitle(NSLocalizedString("Date"));
+    if (UINavigationController* nav = navigationController()) nav->pushViewControllerAnimated(calendar, true);
+}
 
 void ReminderListViewController::testAction() {
     auto composer = std::make_shared<MySMSComposeViewController>();

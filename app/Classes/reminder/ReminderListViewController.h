@@ -14,11 +14,14 @@
 #include <optional>
 #include <vector>
 #include "Classes/contacts/MySMSComposeViewController.h"
+#include "Classes/reminder/MyDateCalendarViewController.h"
 #include "Classes/reminder/ReminderListCell.h"
 #include "foundation/NSDate.h"
 #include "reminders/BV_ReminderListViewController.h"
 
-class ReminderListViewController : public BV_ReminderListViewController, public MySMSComposeViewControllerDelegate {
+class ReminderListViewController : public BV_ReminderListViewController,
+                                   public MySMSComposeViewControllerDelegate,
+                                   public MyDateCalendarViewControllerDelegate {
 public:
     ReminderListViewController();
     // Only the table's own set-up: no title, no tab image.
@@ -29,13 +32,14 @@ public:
 
     void createToolbarItems();
     void deleteAction();
+    // Pushes the older month calendar to pick a day.
     void dateAction();
     // Presents a new group composer, not animated, with this list as its delegate.
     void testAction();
     void addGroupContactsDidFinishAddedGroups(MySMSComposeViewController& controller,
                                               const std::vector<ABRecordRef>& groups) override;
     // The month calendar's answer: logged.
-    void selectDateDidFinishSelectedDate(UIViewController& sender, const std::optional<NSDate>& date);
+    void selectDateDidFinishSelectedDate(MyDateCalendarViewController& calendar, NSDate date) override;
 
     Ref<EKCalendar> defaultCalendar; // not read
 
