@@ -20,9 +20,11 @@ public:
     }
 };
 
+// It is also the delegate of the reminder editor it opens (BV_MyReminderEditViewControllerDelegate,
+// through its base): the edited reminder goes into the reminder store's default list, saved; the
+// outcome is not looked at.
 class BV_MyDateCalendarViewController : public MonthCalendarViewController,
-                                        public BV_SupplementViewForCalendarDelegate,
-                                        public BV_MyReminderEditViewControllerDelegate {
+                                        public BV_SupplementViewForCalendarDelegate {
 public:
     static constexpr const char* kCellNibName = "BV_CalendarCell";
     static constexpr const char* kTabletCellNibName = "BV_CalendarCell_iPad";
@@ -33,8 +35,6 @@ public:
     // One calendar month back or on, from the first of the shown month.
     void nextButtonClick(BV_SupplementViewForCalendar& header) override;
     void previousButtonClick(BV_SupplementViewForCalendar& header) override;
-    // Into the reminder store's default list, saved; the outcome is not looked at.
-    void editReminderDidFinishReminder(BV_MyReminderEditViewController& editor, const Ref<EKReminder>& reminder) override;
 
 protected:
     std::string cellNibName(bool tablet) const override { return tablet ? kTabletCellNibName : kCellNibName; }
@@ -42,5 +42,5 @@ protected:
     void connectHeader(MonthCalendarHeaderBase& header) override;
     void reportPickedDate(NSDate date) override;
     Ref<EKEventStore> reminderStore() const override;
-    void presentReminderEditor(const Ref<EKReminder>& reminder) override;
+    Ref<BV_MyReminderEditViewController> makeReminderEditor() const override;
 };

@@ -209,14 +209,23 @@ void MonthCalendarViewController::addTestReminder() {
     reminder->title = "test Reminder";
     reminder->calendar = store->defaultCalendarForNewReminders();
     if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared()) app->selectedReminders.push_back(reminder);
-    presentReminderEditor(reminder);
+    const Ref<BV_MyReminderEditViewController> editor = makeReminderEditor();
+    editor->initWithStyle(UITableViewStyleGrouped);
+    editor->theDelegate = this;
+    editor->theReminder = reminder;
+    auto nav = std::make_shared<UINavigationController>();
+    nav->initWithRootViewController(editor);
+    presentViewControllerAnimatedCompletion(nav, true);
 }
 
-bool MonthCalendarViewController::saveToDefaultList(const Ref<EKReminder>& reminder) const {
+void MonthCalendarViewController::editReminderDidFinishReminder(BV_MyReminderEditViewController&,
+                                                                const Ref<EKReminder>& reminder) {
     const Ref<EKEventStore> store = reminderStore();
-    if (!store || !reminder) return false;
-    reminder->calendar = store->defaultCalendarForNewReminders();
-    return store->saveReminderCommitError(reminder, true);
+    if (store && reminder) {
+        reminder->calendar = store->defaultCalendarForNewReminders();
+        if (store->saveReminderCommitError(reminder, true)) return;
+    }
+    reminderSaveFailed();
 }
 
 void MonthCalendarViewController::handlePinchGesture(UIGestureRecognizer* sender) {

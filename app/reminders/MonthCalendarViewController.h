@@ -15,6 +15,7 @@
 #include "eventkit/EKReminder.h"
 #include "foundation/NSCalendar.h"
 #include "foundation/NSDate.h"
+#include "reminders/BV_MyReminderEditViewController.h"
 #include "reminders/MonthCalendarHeader.h"
 #include "reminders/MonthCalendarLayout.h"
 #include "uikit/UICollectionViewController.h"
@@ -25,7 +26,7 @@ class UIGestureRecognizer;
 using MonthCalendarWeek = std::vector<std::optional<NSDate>>;
 using MonthCalendarGrid = std::vector<MonthCalendarWeek>;
 
-class MonthCalendarViewController : public UICollectionViewController {
+class MonthCalendarViewController : public UICollectionViewController, public BV_MyReminderEditViewControllerDelegate {
 public:
     static constexpr const char* kCellIdentifier = "CALENDAR_CELL";
     static constexpr const char* kHeaderIdentifier = "SUPPLEMENT_VIEW";
@@ -72,6 +73,9 @@ public:
     void handlePinchGesture(UIGestureRecognizer* sender);
     // Scales the whole collection view by 2.
     void editAction();
+    // The editor's end: the reminder into the store's default list for new reminders, saved
+    // with commit.
+    void editReminderDidFinishReminder(BV_MyReminderEditViewController& editor, const Ref<EKReminder>& reminder) override;
 
 protected:
     // The interface files of the day cells (phone and tablet) and of the header.
@@ -81,12 +85,12 @@ protected:
     virtual void connectHeader(MonthCalendarHeaderBase& header) = 0;
     // Usage 0: the picked day goes to the screen's delegate.
     virtual void reportPickedDate(NSDate date) = 0;
-    // Usage 2: the store the test reminder is made in, and the editor presented on it.
+    // Usage 2: the store the test reminder is made in, and the kind of editor presented on it
+    // (grouped, in a navigation controller of its own, with the screen as its delegate).
     virtual Ref<EKEventStore> reminderStore() const = 0;
-    virtual void presentReminderEditor(const Ref<EKReminder>& reminder) = 0;
-    // The editor's end: the reminder into the store's default list for new reminders, saved
-    // with commit; false when the save failed or there is no store.
-    bool saveToDefaultList(const Ref<EKReminder>& reminder) const;
+    virtual Ref<BV_MyReminderEditViewController> makeReminderEditor() const = 0;
+    // The editor's reminder could not be saved (or there was no store); nothing by default.
+    virtual void reminderSaveFailed() {}
 
 private:
     MonthCalendarLayout* calendarLayout();

@@ -20,8 +20,13 @@ constexpr CGSize kPhoneCellSize{44, 76};
 constexpr CGSize kTabletCellSize{105, 160};
 constexpr CGFloat kHeaderWidth = 300, kHeaderHeight = 80, kButtonWidth = 60;
 
+// Two bold digits are wider than a phone's day cell: the number shrinks to fit its width.
+constexpr CGFloat kSmallestNumberSize = 12;
+
 template <class Cell> UINibObjects buildCell(CGSize size) {
     auto cell = std::make_shared<Cell>(CGRectMake(0, 0, size.width, size.height));
+    cell->nameLabel->adjustsFontSizeToFitWidth = true;
+    cell->nameLabel->minimumFontSize = kSmallestNumberSize;
     return {cell};
 }
 

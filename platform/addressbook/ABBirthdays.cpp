@@ -30,7 +30,7 @@ std::vector<ABPersonBirthday> ABAddressBookCopyBirthdaysForCalendarStore() {
             std::string name = first.empty() ? last : last.empty() ? first : first + " " + last;
             if (name.empty()) name = text(3);
             out.push_back({(ABRecordID)sqlite3_column_int(s, 0), name,
-                           NSDate::dateWithTimeIntervalSinceReferenceDate(sqlite3_column_double(s, 4))});
+                           NSDate::dateWithTimeIntervalSinceReferenceDate(ABMomentOfStoredDate(sqlite3_column_double(s, 4)))});
         }
     }
     sqlite3_finalize(s);

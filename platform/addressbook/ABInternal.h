@@ -174,3 +174,10 @@ private:
 };
 
 void ABSetError(NSError* error, long code, const std::string& description);
+
+// Birthdays and the other dates of a person are kept as the wall clock of the zone they were
+// saved in (ABStore.cpp): the stored number of a moment, and the moment of a stored number, in
+// the device's zone now.
+bool ABIsCalendarDateProperty(ABPropertyID p);
+double ABStoredDateOfMoment(double moment);
+double ABMomentOfStoredDate(double stored);

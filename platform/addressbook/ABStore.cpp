@@ -17,6 +17,30 @@
 #include "addressbook/ABInternal.h"
 #include "foundation/Device.h"
 #include "foundation/NSLog.h"
+#include "foundation/NSTimeZone.h"
+
+// Birthdays and the other dates of a person are days of the calendar, not moments: the store
+// keeps them as the wall clock of the device's zone when they were saved (seconds since
+// 2001-01-01 00:00 read as if in UTC), and reading turns that wall clock back into a moment of
+// the device's zone at the time. A birthday saved at midnight in Berlin reads as midnight of
+// the same day in Los Angeles or Auckland, so every reader that takes its day in the device's
+// zone sees the same day.
+bool ABIsCalendarDateProperty(ABPropertyID p) { return p == kABPersonBirthdayProperty || p == kABPersonDateProperty; }
+
+double ABStoredDateOfMoment(double moment) {
+    const Ref<NSTimeZone> zone = NSTimeZone::defaultTimeZone();
+    return moment + double(zone->secondsFromGMTForDate(NSDate::dateWithTimeIntervalSinceReferenceDate(moment)));
+}
+
+double ABMomentOfStoredDate(double wall) {
+    const Ref<NSTimeZone> zone = NSTimeZone::defaultTimeZone();
+    auto offsetAt = [&](double m) {
+        return double(zone->secondsFromGMTForDate(NSDate::dateWithTimeIntervalSinceReferenceDate(m)));
+    };
+    const double first = wall - offsetAt(wall);
+    // Near a change of the zone's offset the moment's own offset is the one that counts.
+    return wall - offsetAt(first);
+}
 
 namespace {
 
@@ -52,6 +76,7 @@ CREATE TABLE change_log(seq INTEGER PRIMARY KEY AUTOINCREMENT, process TEXT NOT 
 INSERT INTO sources(id, name, type) VALUES(0, NULL, 0);
 INSERT INTO meta(key, value) VALUES('default_source', 0);
 INSERT INTO meta(key, value) VALUES('name_words_version', 2);
+INSERT INTO meta(key, value) VALUES('calendar_dates', 1);
 )SQL";
 
 // Version 2 of the name words: format characters (zero-width spaces, soft hyphens) no longer
@@ -151,16 +176,18 @@ ABDictionary decodeDictionary(const unsigned char* p, size_t n) {
 
 // Binds a single value (text, date, integer, real, dictionary) as the store keeps it. The
 // string that a dictionary encodes to is parked in `keep` until the statement has run.
-void bindValue(sqlite3_stmt* s, int idx, const ABValue* v, std::string* keep) {
+void bindValue(sqlite3_stmt* s, int idx, const ABValue* v, std::string* keep, bool calendarDate = false) {
     if (!v) {
         sqlite3_bind_null(s, idx);
         return;
     }
     switch (v->kind()) {
     case ABValue::Kind::String: bindText(s, idx, *v->stringPointer()); break;
-    case ABValue::Kind::Date:
-        sqlite3_bind_double(s, idx, v->dateValue()->timeIntervalSinceReferenceDate());
+    case ABValue::Kind::Date: {
+        const double moment = v->dateValue()->timeIntervalSinceReferenceDate();
+        sqlite3_bind_double(s, idx, calendarDate ? ABStoredDateOfMoment(moment) : moment);
         break;
+    }
     case ABValue::Kind::Integer: sqlite3_bind_int64(s, idx, *v->integerValue()); break;
     case ABValue::Kind::Real: sqlite3_bind_double(s, idx, *v->realValue()); break;
     case ABValue::Kind::Dictionary:
@@ -172,13 +199,15 @@ void bindValue(sqlite3_stmt* s, int idx, const ABValue* v, std::string* keep) {
 }
 
 // Reads a stored value as the given single type wants it; none for NULL.
-ABValue readValue(sqlite3_stmt* s, int col, ABPropertyType type) {
+ABValue readValue(sqlite3_stmt* s, int col, ABPropertyType type, bool calendarDate = false) {
     int t = sqlite3_column_type(s, col);
     if (t == SQLITE_NULL) return {};
     switch (type) {
     case kABStringPropertyType: return ABValue(columnText(s, col));
-    case kABDateTimePropertyType:
-        return ABValue(NSDate::dateWithTimeIntervalSinceReferenceDate(sqlite3_column_double(s, col)));
+    case kABDateTimePropertyType: {
+        const double stored = sqlite3_column_double(s, col);
+        return ABValue(NSDate::dateWithTimeIntervalSinceReferenceDate(calendarDate ? ABMomentOfStoredDate(stored) : stored));
+    }
     case kABIntegerPropertyType: return ABValue((long long)sqlite3_column_int64(s, col));
     case kABRealPropertyType: return ABValue(sqlite3_column_double(s, col));
     case kABDictionaryPropertyType:
@@ -289,6 +318,59 @@ int64_t metaInteger(sqlite3* db, const char* key) {
     }
     sqlite3_finalize(s);
     return v;
+}
+
+// A store written before dates were kept as days holds their moments: they become the wall
+// clock of the device's zone now (the best guess of the zone they were saved in), once.
+bool refreshCalendarDates(sqlite3* db, std::string* failure) {
+    if (metaInteger(db, "calendar_dates") >= 1) return true;
+    if (!exec(db, "BEGIN IMMEDIATE", failure)) return false;
+    bool ok = true;
+    if (metaInteger(db, "calendar_dates") < 1) {
+        sqlite3_stmt *people = nullptr, *setBirthday = nullptr, *values = nullptr, *setValue = nullptr;
+        ok = sqlite3_prepare_v2(db, "SELECT id, birthday FROM people WHERE birthday IS NOT NULL", -1, &people,
+                                nullptr) == SQLITE_OK &&
+             sqlite3_prepare_v2(db, "UPDATE people SET birthday = ?1 WHERE id = ?2", -1, &setBirthday, nullptr) ==
+                 SQLITE_OK &&
+             sqlite3_prepare_v2(db, "SELECT person_id, position, value FROM multi_values WHERE property = ?1", -1,
+                                &values, nullptr) == SQLITE_OK &&
+             sqlite3_prepare_v2(db, "UPDATE multi_values SET value = ?1 WHERE person_id = ?2 AND property = ?3 "
+                                    "AND position = ?4", -1, &setValue, nullptr) == SQLITE_OK;
+        std::vector<std::pair<int, double>> birthdays;
+        while (ok && sqlite3_step(people) == SQLITE_ROW)
+            birthdays.emplace_back(sqlite3_column_int(people, 0), sqlite3_column_double(people, 1));
+        for (const auto& [id, moment] : birthdays) {
+            if (!ok) break;
+            sqlite3_bind_double(setBirthday, 1, ABStoredDateOfMoment(moment));
+            sqlite3_bind_int(setBirthday, 2, id);
+            ok = sqlite3_step(setBirthday) == SQLITE_DONE;
+            sqlite3_reset(setBirthday);
+        }
+        struct Stored { int person, position; double moment; };
+        std::vector<Stored> dates;
+        if (ok) sqlite3_bind_int(values, 1, kABPersonDateProperty);
+        while (ok && sqlite3_step(values) == SQLITE_ROW)
+            if (sqlite3_column_type(values, 2) != SQLITE_NULL)
+                dates.push_back({sqlite3_column_int(values, 0), sqlite3_column_int(values, 1),
+                                 sqlite3_column_double(values, 2)});
+        for (const Stored& d : dates) {
+            if (!ok) break;
+            sqlite3_bind_double(setValue, 1, ABStoredDateOfMoment(d.moment));
+            sqlite3_bind_int(setValue, 2, d.person);
+            sqlite3_bind_int(setValue, 3, kABPersonDateProperty);
+            sqlite3_bind_int(setValue, 4, d.position);
+            ok = sqlite3_step(setValue) == SQLITE_DONE;
+            sqlite3_reset(setValue);
+        }
+        sqlite3_finalize(people);
+        sqlite3_finalize(setBirthday);
+        sqlite3_finalize(values);
+        sqlite3_finalize(setValue);
+        ok = ok && exec(db, "INSERT OR REPLACE INTO meta(key, value) VALUES('calendar_dates', 1)", failure);
+    }
+    if (ok) ok = exec(db, "COMMIT", failure);
+    if (!ok) exec(db, "ROLLBACK", nullptr);
+    return ok;
 }
 
 // Makes the name words of a store written with an earlier normalization again, once: only
@@ -454,6 +536,7 @@ bool ABAddressBook::open(NSError* error) {
             failure = "unknown store version " + std::to_string(version);
         if (!existed && !exec(db, "PRAGMA synchronous=NORMAL", &failure)) version = -1;
         if (failure.empty() && !readOnly) refreshNameWords(db, &failure);
+        if (failure.empty() && !readOnly) refreshCalendarDates(db, &failure);
     }
     if (failure.empty()) return true;
     if (damaged || (db && isDamage(sqlite3_extended_errcode(db)))) {
@@ -643,7 +726,7 @@ void ABAddressBook::load() {
             for (int p = 0; p < kSingleCount; ++p) {
                 int col = kFirstSingleColumn + p;
                 if (sqlite3_column_type(s, col) == SQLITE_NULL) continue;
-                r->values.emplace_back(p, readValue(s, col, table[p].type));
+                r->values.emplace_back(p, readValue(s, col, table[p].type, ABIsCalendarDateProperty(p)));
             }
             if (r->linkKey != 0) links[r->linkKey].push_back(r.get());
             people.emplace(r->id, r);
@@ -682,7 +765,7 @@ void ABAddressBook::load() {
             if (!mv) continue;
             std::optional<std::string> label;
             if (sqlite3_column_type(s, 3) != SQLITE_NULL) label = columnText(s, 3);
-            mv->appendWithIdentifier(readValue(s, 4, mv->valueType()), label,
+            mv->appendWithIdentifier(readValue(s, 4, mv->valueType(), ABIsCalendarDateProperty(prop)), label,
                                      sqlite3_column_int(s, 2));
         }
         finish();
@@ -914,7 +997,7 @@ public:
             const ABValue* v = r.find(p);
             if (p == kABPersonCreationDateProperty && !v) v = &created;
             if (p == kABPersonModificationDateProperty) v = &modified;
-            bindValue(s, 4 + p, v, &keep[p]);
+            bindValue(s, 4 + p, v, &keep[p], ABIsCalendarDateProperty(p));
         }
         if (!run(s)) return fail("insert person");
         ABRecordID id = (ABRecordID)sqlite3_last_insert_rowid(book_.db);
@@ -943,7 +1026,7 @@ public:
                 sqlite3_stmt* u = stmt(updateColumnSQL(p).c_str());
                 if (!u) return false;
                 std::string keep;
-                bindValue(u, 1, v, &keep);
+                bindValue(u, 1, v, &keep, ABIsCalendarDateProperty(p));
                 sqlite3_bind_int(u, 2, r.id);
                 if (!run(u)) return fail("update person value");
             } else {
@@ -991,7 +1074,7 @@ public:
             sqlite3_bind_int(s, 4, e.identifier);
             bindOptionalText(s, 5, e.label);
             std::string keep;
-            bindValue(s, 6, &e.value, &keep);
+            bindValue(s, 6, &e.value, &keep, ABIsCalendarDateProperty(p));
             if (!run(s)) return fail("insert value");
         }
         return true;

@@ -211,6 +211,15 @@ Ref<EKRecurrenceRule> EKRuleFromStoredText(const std::string& text, const std::s
 
 namespace {
 
+bool isPlainYearlyWithoutEnd(const struct icalrecurrencetype& r) {
+    if (r.freq != ICAL_YEARLY_RECURRENCE || r.count > 0 || !icaltime_is_null_time(r.until)) return false;
+    if (r.rscale && *r.rscale) return false;
+    for (const short* list : {r.by_second, r.by_minute, r.by_hour, r.by_day, r.by_month_day, r.by_year_day,
+                              r.by_week_no, r.by_month, r.by_set_pos})
+        if (list[0] != ICAL_RECURRENCE_ARRAY_MAX) return false;
+    return true;
+}
+
 struct icaltimetype icalWall(double wall) {
     EKWall w = EKWallFromStored(wall);
     struct icaltimetype t = icaltime_null_time();
@@ -234,6 +243,26 @@ void EKExpandSeries(const EKRow& row, double from, double to,
     double startWall = toWall(row.start);
     double duration = row.end - row.start;
     auto rules = EKSplitLines(row.rules);
+    // The plain yearly walk: the start's month, day and clock time in each n-th year from the
+    // first that can reach the range; 29 February only in leap years, as RFC 5545 has it.
+    auto walkPlainYearly = [&](int interval, const std::function<bool(double)>& visit) {
+        if (interval < 1) interval = 1;
+        const EKWall first = EKWallFromStored(startWall);
+        const int earliestYear = EKWallFromStored(from - duration - 2 * 86400.0 - kEKFloatingSlack).year;
+        int year = first.year;
+        if (earliestYear > year) year += (earliestYear - year) / interval * interval;
+        for (; year <= 9999; year += interval) {
+            const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+            if (first.month == 2 && first.day == 29 && !leap) continue;
+            const double wall = EKStoredFromWall({year, first.month, first.day, first.hour, first.minute, first.second});
+            const double s = toStored(wall);
+            if (s >= to) return true;
+            const bool overlaps = s + duration > from || (duration <= 0 && s >= from);
+            if (!overlaps || std::binary_search(row.exdates.begin(), row.exdates.end(), s)) continue;
+            if (!visit(s)) return false;
+        }
+        return true;
+    };
     // Walks one rule; false when `visit` stopped it.
     auto walk = [&](const std::string& text, const std::function<bool(double)>& visit) {
         std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
@@ -241,6 +270,10 @@ void EKExpandSeries(const EKRow& row, double from, double to,
         struct icalrecurrencetype r = icalrecurrencetype_from_string(ical.c_str());
         icalerror_clear_errno();
         if (r.freq == ICAL_NO_RECURRENCE) return true;
+        // Every n years on the start's day, without end (a contact's birthday): walked here
+        // from near the range. A libical iterator costs far more to make than the few years
+        // a range asks for, and a calendar may hold tens of thousands of these series.
+        if (isPlainYearlyWithoutEnd(r)) return walkPlainYearly(r.interval, visit);
         icalrecur_iterator* it = icalrecur_iterator_new(r, icalWall(startWall));
         icalerror_clear_errno();
         // libical cannot combine days of the year with months or days of the month: the rest

@@ -61,6 +61,12 @@ void EKEventViewController::viewDidLoad() {
     reloadEvent();
 }
 
+void EKEventViewController::viewDidDisappear(bool animated) {
+    UITableViewController::viewDidDisappear(animated);
+    const UINavigationController* nav = navigationController();
+    if (isMovingFromParentViewController() || isBeingDismissed() || (nav && nav->isBeingDismissed())) viewerDidLeave();
+}
+
 void EKEventViewController::viewWillAppear(bool animated) {
     UITableViewController::viewWillAppear(animated);
     reloadEvent();

@@ -4,7 +4,9 @@
 // several days), the repeat, the alert, the calendar, the URL and the notes. With allowsEditing,
 // and when the event's calendar allows changes and the event is still the stored one, Edit opens
 // the event editor and a "Delete Event" row removes the event (asking first, and for a series
-// asking how far). The screen may be subclassed (viewDidLoad and the table calls are virtual).
+// asking how far). The screen may be subclassed (viewDidLoad and the table calls are virtual):
+// a subclass may add views of its own to the screen's view, and hears viewerDidLeave once the
+// viewer has gone, popped from its navigation controller or dismissed with it.
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +59,10 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    // The viewer has left the screen for good: popped, or dismissed (itself or its navigation
+    // controller). Not called when another screen is only pushed over it or presented from it.
+    virtual void viewerDidLeave() {}
 
     long numberOfSectionsInTableView(UITableView& tableView) override;
     long tableViewNumberOfRowsInSection(UITableView& tableView, long section) override;

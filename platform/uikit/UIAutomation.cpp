@@ -58,9 +58,11 @@ void collectVisible(UIView* v, std::vector<UIView*>& out) {
         if (table->tableHeaderView()) collectVisible(table->tableHeaderView().get(), out);
         for (auto& cell : table->visibleCells()) collectVisible(cell.get(), out);
         if (table->tableFooterView()) collectVisible(table->tableFooterView().get(), out);
-        // Wheels a screen placed over its table.
+        // Wheels and tool bars a screen placed over its table.
         for (auto& s : table->subviews())
-            if (dynamic_cast<UIPickerView*>(s.get()) || dynamic_cast<UIDatePicker*>(s.get())) collectVisible(s.get(), out);
+            if (dynamic_cast<UIPickerView*>(s.get()) || dynamic_cast<UIDatePicker*>(s.get()) ||
+                dynamic_cast<UIToolbar*>(s.get()))
+                collectVisible(s.get(), out);
         return;
     }
     for (auto& s : v->subviews()) collectVisible(s.get(), out);
@@ -300,7 +302,9 @@ void describeTree(UIView* v, std::ostringstream& out) {
     if (v->isHidden() || v->alpha < 0.01 || isOverlay(v)) return;
     describeView(v, out);
     if (auto* table = dynamic_cast<UITableView*>(v)) {
-        (void)table;
+        // A tool bar a screen placed over its table reads after the rows.
+        for (auto& s : table->subviews())
+            if (dynamic_cast<UIToolbar*>(s.get())) describeTree(s.get(), out);
         return;
     }
     if (coversSubviews(v)) return;

@@ -266,6 +266,8 @@ void UICollectionView::updateVisible() {
                 addSubview(cell);
             }
             cell->applyLayoutAttributes(*a);
+            // A raised item (a zoomed cell) is drawn over its neighbours.
+            if (a->zIndex > 0) bringSubviewToFront(cell.get());
             cell->setSelected(selected_.count(a->indexPath) > 0);
         } else if (a->representedElementCategory == UICollectionElementCategorySupplementaryView) {
             std::pair<std::string, NSIndexPath> key{a->representedElementKind, a->indexPath};

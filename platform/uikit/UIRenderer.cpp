@@ -962,6 +962,13 @@ void UIRenderer::renderView(CGContextRef c, UIView& v) {
     bool group = v.alpha < 0.999;
     if (group) cairo_push_group(cr);
     CGContextTranslateCTM(c, frame.origin.x - b.origin.x, frame.origin.y - b.origin.y);
+    // A transform (a zoomed collection cell) acts about the view's centre, as on the platform.
+    if (!CGAffineTransformIsIdentity(v.transform)) {
+        const CGFloat cx = b.origin.x + b.size.width / 2, cy = b.origin.y + b.size.height / 2;
+        CGContextTranslateCTM(c, cx, cy);
+        CGContextConcatCTM(c, v.transform);
+        CGContextTranslateCTM(c, -cx, -cy);
+    }
     // The layer rounds the background (and, when it masks, everything inside) and strokes its
     // border over the view's content at the end.
     const auto& layer = v.layerIfLoaded();

@@ -3,8 +3,8 @@
 // its list of chosen contacts. The tab hands it the shared selection itself (one list object),
 // and a dates picker reads the list, marks the contacts it names and hands back a new list.
 //
-// The dates screen derives from this class; until it is part of the application no screen is
-// made for the tab's "Dates Into Calendar", and tests stand in for it with openers of their own.
+// The dates screen (ContactDatesToCalendarViewController) derives from this class; tests stand
+// in for it with openers of their own.
 #include <functional>
 #include <vector>
 #include "Classes/MyUtilities.h"
@@ -26,8 +26,8 @@ public:
     // without a person in the handle is skipped.
     std::vector<ABRecordRef> personRefArrayOfConatctInAddressBook(const ABAddressBookRef& addressBook) const;
 
-    // Makes the dates screen for a list (the tab's selection itself). Set by the dates screen's
-    // side of the application (and by tests); unset, "Dates Into Calendar" opens nothing.
+    // Makes the dates screen for a list (the tab's selection itself) in place of the
+    // application's own. Set by tests; unset, "Dates Into Calendar" opens the real screen.
     using ScreenMaker = std::function<Ref<UIViewController>(const Ref<ContactList>& contacts)>;
     static ScreenMaker& screenMaker();
 

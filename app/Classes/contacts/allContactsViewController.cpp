@@ -9,6 +9,7 @@
 #include "Classes/contacts/CustomCell.h"
 #include "Classes/contacts/GroupTableViewController.h"
 #include "Classes/contacts/myPersonViewController.h"
+#include "Classes/events/ContactDatesToCalendarViewController.h"
 #include "Classes/duplicates/DupWrapper.h"
 #include "foundation/Device.h"
 #include "foundation/Dispatch.h"
@@ -342,9 +343,18 @@ void allContactsViewController::actionSheetClickedButtonAtIndex(UIActionSheet& s
 void allContactsViewController::presentContactDatesScreen() {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     const ContactDatesOpener::ScreenMaker& make = ContactDatesOpener::screenMaker();
-    if (!app || !make) return;
+    if (!app) return;
     // The tab's own selection list, not a copy: what the dates screen does with it shows here.
-    Ref<UIViewController> screen = make(usedForAddingDatesToCalendar ? nullptr : app->selectedContacts);
+    const Ref<ContactList> contacts = usedForAddingDatesToCalendar ? nullptr : app->selectedContacts;
+    Ref<UIViewController> screen;
+    if (make) {
+        screen = make(contacts);
+    } else {
+        auto dates = std::make_shared<ContactDatesToCalendarViewController>();
+        dates->initWithStyle(UITableViewStyleGrouped);
+        dates->setContactMutableArray(contacts);
+        screen = dates;
+    }
     if (!screen) return;
     presentViewControllerAnimatedCompletion(UINavigationController::withRootViewController(screen), true);
 }

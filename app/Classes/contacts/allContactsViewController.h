@@ -133,7 +133,7 @@ public:
     // replaces it).
     std::function<bool(const ABAddressBookRef&, NSError*)> contactJobSave;
     // "Dates Into Calendar": hands the shared selection itself to the contact dates screen,
-    // presented in a navigation controller of its own; nothing when that screen is not made.
+    // presented in a navigation controller of its own.
     void presentContactDatesScreen();
 
     // --- Pickers ---

@@ -2,15 +2,12 @@
 
 #include "Classes/QuillbookAppDelegate.h"
 #include "foundation/NSLog.h"
-#include "uikit/UINavigationController.h"
 
 void MyDateCalendarViewController::nextButtonClick(SupplementViewForCalendar&) { showMonthsFromCurrent(1); }
 
 void MyDateCalendarViewController::previousButtonClick(SupplementViewForCalendar&) { showMonthsFromCurrent(-1); }
 
-void MyDateCalendarViewController::editReminderDidFinishReminder(const Ref<EKReminder>& reminder) {
-    if (!saveToDefaultList(reminder)) NSLog("save error");
-}
+void MyDateCalendarViewController::reminderSaveFailed() { NSLog("save error"); }
 
 void MyDateCalendarViewController::connectHeader(MonthCalendarHeaderBase& header) {
     if (auto* own = dynamic_cast<SupplementViewForCalendar*>(&header)) own->theDelegate = this;
@@ -25,15 +22,6 @@ Ref<EKEventStore> MyDateCalendarViewController::reminderStore() const {
     return app ? app->eventStoreInDelegate : nullptr;
 }
 
-void MyDateCalendarViewController::editReminderDidFinishReminder(BV_MyReminderEditViewController&,
-                                                                 const Ref<EKReminder>& reminder) {
-    editReminderDidFinishReminder(reminder);
-}
-
-void MyDateCalendarViewController::presentReminderEditor(const Ref<EKReminder>& reminder) {
-    auto editor = std::make_shared<MyReminderEditViewController>();
-    editor->initWithStyle(UITableViewStyleGrouped);
-    editor->theDelegate = this;
-    editor->theReminder = reminder;
-    presentViewControllerAnimatedCompletion(UINavigationController::withRootViewController(editor), true);
+Ref<BV_MyReminderEditViewController> MyDateCalendarViewController::makeReminderEditor() const {
+    return std::make_shared<MyReminderEditViewController>();
 }

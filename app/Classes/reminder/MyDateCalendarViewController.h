@@ -20,9 +20,10 @@ public:
     }
 };
 
+// It is also the delegate of the older reminder editor it opens (MyReminderEditViewControllerDelegate,
+// through its base).
 class MyDateCalendarViewController : public MonthCalendarViewController,
-                                     public SupplementViewForCalendarDelegate,
-                                     public MyReminderEditViewControllerDelegate {
+                                     public SupplementViewForCalendarDelegate {
 public:
     static constexpr const char* kCellNibName = "CalendarCell";
     static constexpr const char* kTabletCellNibName = "CalendarCell_iPad";
@@ -33,11 +34,6 @@ public:
     // One calendar month back or on, from the first of the shown month.
     void nextButtonClick(SupplementViewForCalendar& header) override;
     void previousButtonClick(SupplementViewForCalendar& header) override;
-    // Into the shared store's default list for new reminders, saved; a failure is logged as
-    // "save error".
-    void editReminderDidFinishReminder(const Ref<EKReminder>& reminder);
-    // The older editor's Done.
-    void editReminderDidFinishReminder(BV_MyReminderEditViewController& editor, const Ref<EKReminder>& reminder) override;
 
 protected:
     std::string cellNibName(bool tablet) const override { return tablet ? kTabletCellNibName : kCellNibName; }
@@ -45,5 +41,8 @@ protected:
     void connectHeader(MonthCalendarHeaderBase& header) override;
     void reportPickedDate(NSDate date) override;
     Ref<EKEventStore> reminderStore() const override;
-    void presentReminderEditor(const Ref<EKReminder>& reminder) override;
+    Ref<BV_MyReminderEditViewController> makeReminderEditor() const override;
+    // The editor's reminder went into the shared store's default list; a failed save is
+    // logged as "save error".
+    void reminderSaveFailed() override;
 };

@@ -129,16 +129,16 @@ void ReminderListViewController::completionSaveFailed() { NSLog("save error"); }
 
 void ReminderListViewController::editorSaveFailed(const NSError&) { NSLog("save error"); }
 
-void ReminderListViewController::selectDateDidFinishSelectedDate(MyDateCalendarViewController&, NSDate date) {
-    NSLog("selected date: " + date.description());
+void ReminderListViewController::selectDateDidFinishSelectedDate(UIViewController&, const std::optional<NSDate>& date) {
+    NSLog("selected date: " + (date ? date->description() : std::string("(null)")));
 }
 
 void ReminderListViewController::dateAction() {
     auto calendar = std::make_shared<MyDateCalendarViewController>();
     calendar->initWithCollectionViewLayout(std::make_shared<CalendarLayout>());
     calendar->usage = MonthCalendarViewController::kUsagePickDay;
-    calendar->theDelegate = std::shared_ptr<MyDateCalendarViewControllerDelegate>(weak_from_this().lock(), this);
-    calendar->setTitle(NSLocalizedString("Date"));
+    calendar->theDelegate = std::dynamic_pointer_cast<MyDateCalendarViewControllerDelegate>(selfRef());
+    calendar->setTitle("Date");
     if (UINavigationController* nav = navigationController()) nav->pushViewControllerAnimated(calendar, true);
 }
 

@@ -39,7 +39,10 @@ public:
     void addGroupContactsDidFinishAddedGroups(MySMSComposeViewController& controller,
                                               const std::vector<ABRecordRef>& groups) override;
     // The month calendar's answer: logged.
-    void selectDateDidFinishSelectedDate(MyDateCalendarViewController& calendar, NSDate date) override;
+    void selectDateDidFinishSelectedDate(UIViewController& sender, const std::optional<NSDate>& date);
+    void selectDateDidFinishSelectedDate(MyDateCalendarViewController& calendar, NSDate date) override {
+        selectDateDidFinishSelectedDate(static_cast<UIViewController&>(calendar), std::optional<NSDate>(date));
+    }
 
     Ref<EKCalendar> defaultCalendar; // not read
 

@@ -271,7 +271,12 @@ TEST_F(MonthCalendarScreenTest, APinchZoomsOneCellAndTheZoomStaysAfterIt) {
     EXPECT_EQ(neighbour->zIndex, 0);
     EXPECT_EQ(neighbour->transform, CGAffineTransformIdentity);
     view.layoutIfNeeded();
-    EXPECT_EQ(view.cellForItemAtIndexPath(path)->transform, CGAffineTransformMakeScale(2.5, 2.5));
+    const Ref<UICollectionViewCell> zoomed = view.cellForItemAtIndexPath(path);
+    EXPECT_EQ(zoomed->transform, CGAffineTransformMakeScale(2.5, 2.5));
+    // Drawn over the cells around it.
+    const auto& order = view.subviews();
+    const auto at = [&](const Ref<UICollectionViewCell>& cell) { return std::find(order.begin(), order.end(), cell); };
+    EXPECT_GT(at(zoomed), at(view.cellForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(3, 3))));
 }
 
 TEST_F(MonthCalendarScreenTest, UsageTwoMakesATestReminderInTheDefaultList) {

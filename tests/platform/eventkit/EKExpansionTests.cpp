@@ -129,3 +129,44 @@ TEST_F(ExpansionTest, OccurrencesAreNewObjectsThatShareTheSeriesIdentity) {
     EXPECT_NE(events[0]->occurrenceKey(), events[1]->occurrenceKey());
     EXPECT_EQ(events[1]->occurrenceKey(), fetch(store, at(2026, 5, 5), at(2026, 5, 6)).at(0)->occurrenceKey());
 }
+
+// Yearly series without an end are walked without libical: the same occurrences as the
+// rule that names its month (which libical walks), near the range and from the series' start,
+// leap days and intervals included.
+TEST_F(ExpansionTest, PlainYearlySeriesGiveWhatLibicalGives) {
+    struct Case {
+        const char* title;
+        NSDate start;
+        NSInteger interval;
+        bool allDay;
+        NSInteger month;
+    };
+    const Case cases[] = {
+        {"Birthday", at(1990, 5, 21), 1, true, 5},
+        {"Leap day", at(1992, 2, 29), 1, true, 2},
+        {"Every other year", at(2001, 10, 30, 18, 30), 2, false, 10},
+        {"Late in the day", at(1975, 12, 31, 23, 0), 1, false, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        for (bool plain : {true, false}) {
+            auto r = plain ? rule(EKRecurrenceFrequencyYearly, std::nullopt, c.interval)
+                           : EKRecurrenceRule::initRecurrenceWithFrequencyIntervalDaysOfTheWeekDaysOfTheMonthMonthsOfTheYearWeeksOfTheYearDaysOfTheYearSetPositionsEnd(
+                                 EKRecurrenceFrequencyYearly, c.interval, {}, {}, {c.month}, {}, {}, {}, std::nullopt);
+            auto e = series(std::string(c.title) + (plain ? " plain" : " named"), c.start, r, c.allDay ? 86400 : 3600);
+            if (c.allDay) {
+                e->allDay = true;
+                ASSERT_TRUE(store->saveEventSpanError(e, EKSpanFutureEvents));
+            }
+        }
+        for (auto [from, to] : {std::pair{at(2026, 1, 1), at(2030, 1, 1)}, std::pair{at(1970, 1, 1), at(2006, 1, 1)}}) {
+            std::vector<std::string> plain, named;
+            for (const auto& e : fetch(store, from, to)) {
+                if (e->title == std::string(c.title) + " plain") plain.push_back(clock(e->startDate));
+                if (e->title == std::string(c.title) + " named") named.push_back(clock(e->startDate));
+            }
+            EXPECT_FALSE(plain.empty());
+            EXPECT_EQ(plain, named);
+        }
+    }
+}

@@ -103,6 +103,19 @@ TEST(UIRendererTests, NestedFramesLandWhereTheySay) {
     }
 }
 
+// A scaled view grows about its centre; its frame stays where the layout put it.
+TEST(UIRendererTests, AScaleTransformGrowsTheViewAboutItsCentre) {
+    auto root = box(CGRectMake(0, 0, 200, 200), UIColor::whiteColor());
+    auto child = box(CGRectMake(80, 80, 40, 40), UIColor::redColor()); // centre (100, 100)
+    child->transform = CGAffineTransformMakeScale(2, 2);
+    root->addSubview(child);
+    auto img = render(*root, CGSizeMake(200, 200), 1);
+    EXPECT_EQ(px(img, 60.5, 60.5), kRed);    // the scaled top-left corner
+    EXPECT_EQ(px(img, 139.5, 139.5), kRed);  // the scaled bottom-right corner
+    EXPECT_EQ(px(img, 59.5, 100.5), kWhite); // just outside
+    EXPECT_EQ(px(img, 140.5, 100.5), kWhite);
+}
+
 TEST(UIRendererTests, HiddenTransparentAndClippedViews) {
     struct Case { const char* what; std::function<void(UIView& parent, UIView& child)> set; uint32_t inside, overflow; };
     const Case cases[] = {

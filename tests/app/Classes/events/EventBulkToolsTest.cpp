@@ -393,7 +393,7 @@ TEST_F(EventToolsSheetTest, TheAlertAndDatesToolsOpenTheirScreens) {
     settle();
     tool("Dates Into Calendar");
     settle();
-    EXPECT_NE(UIAutomation::screenText().find("Navigation: Cancel | Dates Into Calendar"), std::string::npos)
+    EXPECT_NE(UIAutomation::screenText().find("Navigation: Cancel | Add Dates | Continue"), std::string::npos)
         << UIAutomation::screenText();
 }
 

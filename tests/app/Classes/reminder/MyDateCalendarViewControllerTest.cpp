@@ -1,47 +1,40 @@
-// The older month calendar: its own interface files, header delegate and store; a failed save
-// of the editor's reminder is logged.
+// The older month calendar, pushed by the older list's calendar button: its own interface
+// files, header delegate, store and editor; a failed save of the editor's reminder is logged.
 #include <gtest/gtest.h>
 #include "Classes/reminder/CalendarCell.h"
 #include "Classes/reminder/CalendarLayout.h"
 #include "Classes/reminder/MyDateCalendarViewController.h"
-#include "app/reminders/ReminderTabsFixture.h"
-#include "foundation/NSLog.h"
-#include "uikit/UINavigationController.h"
+#include "Classes/reminder/MyReminderEditViewController.h"
+#include "Classes/reminder/ReminderListViewController.h"
+#include "app/Classes/reminder/OlderReminderFixture.h"
 
 namespace {
 
-struct PickRecorder : MyDateCalendarViewControllerDelegate {
-    std::vector<NSDate> picked;
-    void selectDateDidFinishSelectedDate(MyDateCalendarViewController&, NSDate date) override { picked.push_back(date); }
-};
-
-class OlderMonthCalendarTest : public ReminderTabsTest {
+class OlderMonthCalendarTest : public OlderReminderTest {
 protected:
-    // As the older list's calendar button pushes it, in a navigation controller of the window.
     MyDateCalendarViewController& push() {
-        QuillbookAppDelegate& app = start();
-        app.eventStoreInDelegate = EKEventStore::make();
-        auto host = std::make_shared<UIViewController>();
-        host->init();
-        nav_ = UINavigationController::withRootViewController(host);
-        UIWindow::keyWindow()->rootViewController()->presentModalViewControllerAnimated(nav_, false);
-        calendar_ = std::make_shared<MyDateCalendarViewController>();
-        calendar_->initWithCollectionViewLayout(std::make_shared<CalendarLayout>());
-        calendar_->usage = 0;
-        calendar_->theDelegate = recorder_;
-        calendar_->setTitle("Date");
-        nav_->pushViewControllerAnimated(calendar_, false);
+        startOlder();
+        list_ = std::make_shared<ReminderListViewController>();
+        list_->initWithStyle(UITableViewStylePlain);
+        nav_ = show(list_);
         settle();
-        calendar_->collectionView()->layoutIfNeeded();
-        return *calendar_;
+        list_->dateAction();
+        settle();
+        auto* calendar = dynamic_cast<MyDateCalendarViewController*>(nav_->topViewController());
+        EXPECT_NE(calendar, nullptr);
+        calendar->collectionView()->layoutIfNeeded();
+        return *calendar;
     }
-    std::shared_ptr<PickRecorder> recorder_ = std::make_shared<PickRecorder>();
+    Ref<ReminderListViewController> list_;
     Ref<UINavigationController> nav_;
-    Ref<MyDateCalendarViewController> calendar_;
 };
 
 TEST_F(OlderMonthCalendarTest, ItShowsTheMonthFromItsOwnInterfaceFilesAndHandsOverTheDay) {
     MyDateCalendarViewController& calendar = push();
+    EXPECT_EQ(calendar.title(), "Date");
+    EXPECT_EQ(calendar.usage.load(), 0u);
+    EXPECT_TRUE(dynamic_cast<CalendarLayout*>(calendar.collectionViewLayout().get()));
+    EXPECT_EQ(calendar.theDelegate.get(), static_cast<MyDateCalendarViewControllerDelegate*>(list_.get()));
     UICollectionView& view = *calendar.collectionView();
     auto cell = std::dynamic_pointer_cast<CalendarCell>(view.cellForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(2, 0)));
     ASSERT_TRUE(cell);
@@ -57,13 +50,14 @@ TEST_F(OlderMonthCalendarTest, ItShowsTheMonthFromItsOwnInterfaceFilesAndHandsOv
     view.layoutIfNeeded();
     EXPECT_EQ(header->label->text(), "2027-01");
 
+    // The list logs the day it is handed, and is shown again.
     ASSERT_TRUE(view.tapItemAtIndexPath(NSIndexPath::indexPathForItemInSection(5, 0))); // Friday 1 January
     settle();
-    EXPECT_EQ(recorder_->picked, std::vector<NSDate>{local(2027, 1, 1)});
-    EXPECT_EQ(nav_->topViewController(), nav_->viewControllers().front().get());
+    EXPECT_TRUE(logged("selected date: " + local(2027, 1, 1).description()));
+    EXPECT_EQ(nav_->topViewController(), list_.get());
 }
 
-TEST_F(OlderMonthCalendarTest, UsageTwoUsesTheSharedStoreAndAFailedSaveIsLogged) {
+TEST_F(OlderMonthCalendarTest, UsageTwoUsesTheSharedStoreAndTheOlderEditor) {
     MyDateCalendarViewController& calendar = push();
     QuillbookAppDelegate& app = *app_;
     calendar.usage = 2;
@@ -74,15 +68,18 @@ TEST_F(OlderMonthCalendarTest, UsageTwoUsesTheSharedStoreAndAFailedSaveIsLogged)
     EXPECT_EQ(made->title, "test Reminder");
     EXPECT_EQ(made->calendar->calendarIdentifier(),
               app.eventStoreInDelegate->defaultCalendarForNewReminders()->calendarIdentifier());
+    auto* presented = dynamic_cast<UINavigationController*>(calendar.presentedViewController());
+    ASSERT_NE(presented, nullptr);
+    auto* editor = dynamic_cast<MyReminderEditViewController*>(presented->topViewController());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->theReminder, made);
 
-    std::vector<std::string> log;
-    NSLogSetCapture([&](const std::string& line) { log.push_back(line); });
-    calendar.editReminderDidFinishReminder(made);
-    EXPECT_TRUE(log.empty());
+    log.clear();
+    calendar.editReminderDidFinishReminder(*editor, made);
+    EXPECT_FALSE(logged("save error"));
     made->priority = 10; // out of range: the store refuses it
-    calendar.editReminderDidFinishReminder(made);
-    NSLogSetCapture(nullptr);
-    EXPECT_EQ(log, std::vector<std::string>{"save error"});
+    calendar.editReminderDidFinishReminder(*editor, made);
+    EXPECT_TRUE(logged("save error"));
 }
 
 } // namespace
