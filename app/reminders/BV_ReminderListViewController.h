@@ -38,6 +38,7 @@ class BV_ReminderListViewController : public UITableViewController,
                                       public BV_MyReminderEditViewControllerDelegate,
                                       public BV_ListViewControllerDelegate,
                                       public UISearchDisplayDelegate,
+                                      public UISearchBarDelegate,
                                       public UIActionSheetDelegate,
                                       public UIAlertViewDelegate {
 public:
@@ -94,6 +95,27 @@ public:
     // The reminder of a row of either table; null past the rows.
     Ref<EKReminder> reminderAt(UITableView& tableView, NSIndexPath indexPath);
 
+    // --- Search ---
+    // The reminders of reminderDict in the scope whose title, location or notes begin with the
+    // text (case and diacritics ignored), in their sections.
+    void filterContentForSearchTextScope(const std::string& searchText, const std::string& scope);
+    // By calendar days: "All" and unknown titles pass everything; "Past due", "Today",
+    // "Upcoming" and "Completed" (localized) as the sections read them.
+    bool isReminderInSearchScope(const Ref<EKReminder>& reminder, const std::string& scope) const;
+    bool searchDisplayControllerShouldReloadTableForSearchString(UISearchDisplayController& controller,
+                                                                 const std::string& searchString) override;
+    bool searchDisplayControllerShouldReloadTableForSearchScope(UISearchDisplayController& controller,
+                                                                long searchOption) override;
+    void searchBarSelectedScopeButtonIndexDidChange(UISearchBar& searchBar, long selectedScope) override;
+    void searchBarTextDidBeginEditing(UISearchBar& searchBar) override;
+    void searchBarTextDidChange(UISearchBar& searchBar, const std::string& searchText) override;
+    void searchBarTextDidEndEditing(UISearchBar& searchBar) override;
+    void searchBarSearchButtonClicked(UISearchBar& searchBar) override;
+    void searchBarCancelButtonClicked(UISearchBar& searchBar) override;
+    void searchBarResultsListButtonClicked(UISearchBar& searchBar) override;
+    // The scope titles of the bar: "All" and the sections (no "Past due" on phones).
+    std::vector<std::string> searchScopeTitles() const;
+
     // --- Editor ---
     void editReminderDidFinishReminder(BV_MyReminderEditViewController& editor, const Ref<EKReminder>& reminder) override;
     void selectDateDidFinishSelectedDate(const std::optional<NSDate>& date) { (void)date; }
@@ -115,8 +137,12 @@ public:
     std::optional<std::vector<Ref<EKCalendar>>> selectedCalendarArray;
     Ref<NSPredicate> predicate;
     std::vector<std::vector<Ref<EKReminder>>> dataSourceArray;
-    // The sections of the search results table (the search fills them).
+    // The search results by section key, and their sections as the results table last counted them.
+    BV_ReminderSectionTable filteredListContent;
     std::vector<std::vector<Ref<EKReminder>>> searchSections;
+    std::optional<std::string> savedSearchTerm;
+    long savedScopeButtonIndex = 0;
+    bool searchWasActive = false;
     std::atomic<int> typeOfWork{0};
     Ref<UIProgressView> progressBar;
     Ref<UILabel> progressLabel;
@@ -129,8 +155,8 @@ public:
     Ref<UIActionSheet> alertForConfirmation;
     Ref<UIAlertView> nothingToShareAlert;
     Ref<UIPopoverController> popOver;
-    Ref<UISearchBar> searchBar;
-    Ref<UISearchDisplayController> searchDisplayController;
+    Ref<UISearchBar> theSearchBar;
+    Ref<UISearchDisplayController> searchController;
     Ref<UIBarButtonItem> shareItem;
 
 private:
@@ -140,6 +166,9 @@ private:
     void presentEditor(const Ref<EKReminder>& reminder);
     void installFetch(long number, std::vector<Ref<EKReminder>> reminders, BV_ReminderSectionTable table);
     void setCleanTabEnabled(bool enabled);
+    bool isResultsTable(const UITableView& table) const;
+    void filterWithBar();
+    void setListAndEditEnabled(bool enabled);
 
     bool loaded_ = false;
     long fetchesStarted_ = 0;
