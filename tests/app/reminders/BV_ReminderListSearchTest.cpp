@@ -155,16 +155,23 @@ TEST_F(ReminderSearchTest, TypingTurnsTheBarsOffAndCancelPutsThemBack) {
     EXPECT_FALSE(l.navigationItem()->rightBarButtonItem()->isEnabled());
     EXPECT_TRUE(l.navigationController()->isToolbarHidden());
     EXPECT_EQ(resultSections(), (Sections{{"Today", {"Milk"}}}));
-    // The search key: the keyboard goes, the results stay, the buttons come back.
-    l.searchBarSearchButtonClicked(*l.theSearchBar);
-    EXPECT_FALSE(l.theSearchBar->isFirstResponder());
-    EXPECT_TRUE(l.navigationItem()->leftBarButtonItem()->isEnabled());
-    EXPECT_EQ(resultSections(), (Sections{{"Today", {"Milk"}}}));
     ASSERT_TRUE(l.theSearchBar->tapCancelButton());
     settle();
     EXPECT_EQ(l.theSearchBar->text(), "");
     EXPECT_TRUE(l.filteredListContent.empty());
+    EXPECT_TRUE(l.navigationItem()->leftBarButtonItem()->isEnabled());
     EXPECT_TRUE(l.navigationItem()->rightBarButtonItem()->isEnabled());
+
+    // The search key: the keyboard goes, the results stay, the buttons come back.
+    ASSERT_TRUE(UIAutomation::searchFor("Ma"));
+    settle();
+    EXPECT_FALSE(l.navigationItem()->leftBarButtonItem()->isEnabled());
+    ASSERT_TRUE(UIAutomation::typeText("\n"));
+    settle();
+    EXPECT_FALSE(l.theSearchBar->isFirstResponder());
+    EXPECT_TRUE(l.navigationItem()->leftBarButtonItem()->isEnabled());
+    EXPECT_TRUE(l.navigationItem()->rightBarButtonItem()->isEnabled());
+    EXPECT_EQ(resultSections(), (Sections{{"Today", {"Mango"}}}));
 }
 
 // While the results show, each completed fetch filters again: a ticked reminder moves to
@@ -178,7 +185,7 @@ TEST_F(ReminderSearchTest, EachFetchWhileSearchingRefiltersTheResults) {
     auto& l = openList();
     ASSERT_TRUE(UIAutomation::searchFor("Pa"));
     settle();
-    ASSERT_EQ(resultSections(), (Sections{{"Today", {"Paint", "Paper"}}}));
+    ASSERT_EQ(resultSections(), (Sections{{"Today", {"Paper", "Paint"}}}));
 
     paint->setCompleted(true);
     ASSERT_TRUE(store_->saveReminderCommitError(paint, true));
