@@ -562,6 +562,14 @@ void CGContextDrawLinearGradient(CGContextRef c, const CGGradientRef& g, CGPoint
     // Beyond the ends the platform draws nothing unless asked; Cairo's PAD extends the ends.
     bool pad = (options & (kCGGradientDrawsBeforeStartLocation | kCGGradientDrawsAfterEndLocation)) != 0;
     cairo_pattern_set_extend(pat, pad ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+    if (c->isRecording()) {
+        CGDrawingRecord r;
+        r.kind = CGDrawingRecord::Kind::Gradient;
+        r.rect = CGRectStandardize(CGRectMake(start.x, start.y, end.x - start.x, end.y - start.y));
+        if (!g->colors.empty()) r.color = g->colors.front();
+        r.color[3] *= c->alpha();
+        c->record(r);
+    }
     cairo_save(cr);
     cairo_new_path(cr);
     cairo_set_source(cr, pat);

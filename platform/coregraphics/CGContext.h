@@ -38,10 +38,12 @@ enum CGBlendMode {
 
 // One recorded drawing call.
 struct CGDrawingRecord {
-    enum class Kind { FillRect, StrokeRect, ClearRect, FillPath, StrokePath, Text, Image };
+    enum class Kind { FillRect, StrokeRect, ClearRect, FillPath, StrokePath, Text, Image, Gradient };
     Kind kind = Kind::FillRect;
-    CGRect rect;                        // base coordinates; for a path, its bounding box
-    std::array<CGFloat, 4> color{};     // fill (text: fill) or stroke colour, RGBA, alpha applied
+    CGRect rect;                        // base coordinates; for a path, its bounding box; for a
+                                        // gradient, the box of its start and end points
+    std::array<CGFloat, 4> color{};     // fill (text: fill) or stroke colour, RGBA, alpha applied;
+                                        // a gradient's first colour
     std::string text;                   // Text: what was drawn (after truncation)
     std::string fontName;               // Text
     CGFloat fontSize = 0;               // Text

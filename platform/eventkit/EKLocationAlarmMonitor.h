@@ -6,6 +6,7 @@
 //
 // It keeps the location alarms of the store in a list, fetched again after the store changes,
 // so that a move looks only at location alarms, never at every reminder.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,7 @@ public:
     const std::vector<EKLocationAlarmWatch>& watches() const { return watches_; }
     size_t watchesExaminedByLastMove() const { return examined_; }
     size_t alertsShown() const { return alertsShown_; }
+    size_t movesChecked() const { return movesChecked_; }
 
 private:
     EKLocationAlarmMonitor() = default;
@@ -58,8 +60,11 @@ private:
     Ref<EKEventStore> store_;
     std::vector<EKLocationAlarmWatch> watches_;
     bool stale_ = true;
+    bool refreshing_ = false;
+    std::vector<std::function<void()>> pending_;
     size_t examined_ = 0;
     size_t alertsShown_ = 0;
+    size_t movesChecked_ = 0;
     int moveObserver_ = 0;
     bool observing_ = false;
 };

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <ostream>
 #include <sstream>
+#include "corelocation/CLLocationManager.h"
 #include "foundation/Device.h"
 #include "foundation/NSDateFormatter.h"
 #include "foundation/NSRunLoop.h"
@@ -105,10 +106,13 @@ std::string ScriptRunner::helpText() {
            "  date \"YYYY-MM-DD HH:MM\"  turn the date picker to the date\n"
            "  scroll DY                scroll the table or document on top by DY points\n"
            "                           (positive moves the content up, negative down)\n"
+           "  pinch X Y S1 [S2 ...]    pinch at screen point X Y through the scales\n"
+           "                           (above 1 spreads the fingers, below 1 closes them)\n"
            "  edit                     tap Edit or Done\n"
            "  move \"Tab\" \"Slot tab\"    on the Edit screen of More: drop a tab on the bar\n"
            "  grant|deny contacts|calendars|reminders   answer the device's access question\n"
            "  memory-warning           send a low-memory warning\n"
+           "  location LAT LON         move the device to the latitude and longitude\n"
            "  rotate ORIENTATION       portrait, upside-down, landscape-left, landscape-right\n"
            "  back                     the back button\n"
            "  outside                  tap outside the popover\n"
@@ -167,6 +171,16 @@ ScriptCommandResult ScriptRunner::execute(const std::string& line) {
         double dy = 0;
         if (!need(1) || !parseNumber(w[1], dy)) return usage("scroll DY");
         r = fromAutomation(UIAutomation::scrollBy(dy));
+    } else if (cmd == "pinch") {
+        double x = 0, y = 0, scale = 0;
+        std::vector<CGFloat> scales;
+        bool fine = w.size() >= 4 && parseNumber(w[1], x) && parseNumber(w[2], y);
+        for (size_t i = 3; fine && i < w.size(); ++i) {
+            fine = parseNumber(w[i], scale) && scale > 0;
+            scales.push_back(scale);
+        }
+        if (!fine) return usage("pinch X Y SCALE [SCALE ...]");
+        r = fromAutomation(UIAutomation::pinchAt(CGPointMake(x, y), scales));
     } else if (cmd == "edit") r = need(0) ? fromAutomation(UIAutomation::toggleEditing()) : usage("edit");
     else if (cmd == "move") r = need(2) ? fromAutomation(UIAutomation::moveTab(w[1], w[2])) : usage("move \"Tab\" \"Slot tab\"");
     else if (cmd == "grant" || cmd == "deny") {
@@ -174,6 +188,13 @@ ScriptCommandResult ScriptRunner::execute(const std::string& line) {
             return usage(cmd + " contacts|calendars|reminders");
         Device::current().setAccessStatus(w[1], cmd == "grant" ? AccessStatus::Authorized : AccessStatus::Denied);
     } else if (cmd == "memory-warning") r = need(0) ? fromAutomation(UIAutomation::memoryWarning()) : usage("memory-warning");
+    else if (cmd == "location") {
+        double lat = 0, lon = 0;
+        if (!need(2) || !parseNumber(w[1], lat) || !parseNumber(w[2], lon) || !CLLocationManager::moveDeviceTo({lat, lon}))
+            return usage("location LAT LON (latitude -90 to 90, longitude -180 to 180)");
+        // The move reaches the location alarms through a fetch of the reminders: wait for it.
+        if (!UIAutomation::waitUntilIdle()) return failure("The jobs did not end in time");
+    }
     else if (cmd == "rotate") r = need(1) ? fromAutomation(UIAutomation::rotate(w[1])) : usage("rotate ORIENTATION");
     else if (cmd == "back") r = need(0) ? fromAutomation(UIAutomation::goBack()) : usage("back");
     else if (cmd == "outside") r = need(0) ? fromAutomation(UIAutomation::tapOutsidePopover()) : usage("outside");

@@ -23,6 +23,7 @@
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UIControl.h"
 #include "uikit/UIDevice.h"
+#include "uikit/UIGestureRecognizer.h"
 #include "uikit/UIKeyInput.h"
 #include "uikit/UINavigationBar.h"
 #include "uikit/UIOverlayStack.h"
@@ -30,6 +31,7 @@
 #include "uikit/UIResponder.h"
 #include "uikit/UISearchBar.h"
 #include "uikit/UITabBar.h"
+#include "uikit/UITapGestureRecognizer.h"
 #include "uikit/UITabBarItem.h"
 #include "uikit/UITableView.h"
 #include "uikit/UITableViewCell.h"
@@ -254,6 +256,9 @@ void WindowFront::tapAt(CGPoint p) {
         return;
     }
     UIView* hit = hitView(p);
+    // A tap recognizer on the view or around it takes the tap before the view's own handling.
+    if (auto* tap = UIGestureRecognizer::reachedBy<UITapGestureRecognizer>(hit))
+        if (tap->recognizeTapAtPoint(p, nullptr) && tap->cancelsTouchesInView) return;
     // Anything inside a row goes through its table (an open Delete button, the editing control).
     if (auto cell = enclosing<UITableViewCell>(hit))
         if (auto table = enclosing<UITableView>(cell)) {

@@ -12,6 +12,7 @@
 #include "uikit/UIButton.h"
 #include "uikit/UIDatePicker.h"
 #include "uikit/UIDevice.h"
+#include "uikit/UIGestureRecognizer.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UIKeyInput.h"
 #include "uikit/UIKitLocalizedString.h"
@@ -19,6 +20,7 @@
 #include "uikit/UINavigationBar.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UIOverlayStack.h"
+#include "uikit/UIPinchGestureRecognizer.h"
 #include "uikit/UIPickerView.h"
 #include "uikit/UIPopoverController.h"
 #include "uikit/UIProgressView.h"
@@ -26,6 +28,7 @@
 #include "uikit/UISegmentedControl.h"
 #include "uikit/UISwitch.h"
 #include "uikit/UITabBarController.h"
+#include "uikit/UITapGestureRecognizer.h"
 #include "uikit/UITableView.h"
 #include "uikit/UITableViewController.h"
 #include "uikit/UITextField.h"
@@ -123,6 +126,12 @@ UIView* viewUnderCentre(UIView* v) {
     CGRect b = v->bounds();
     CGPoint p = v->convertPointToView(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), nullptr);
     return window->hitTestWithEvent(p);
+}
+
+// A touch that lands on `v`, inside it, or (when `v` takes no touches itself, a label say)
+// on a view that holds it.
+bool reachesOrPassesThrough(UIView* hit, UIView* v) {
+    return hit && (hit == v || hit->isDescendantOfView(v) || v->isDescendantOfView(hit));
 }
 
 bool touchReaches(UIView* v) {
@@ -551,6 +560,18 @@ UIAutomationResult UIAutomation::tapButton(const std::string& title) {
         for (UISearchBar* bar : visibleOfKind<UISearchBar>())
             if (bar->showsCancelButton() && touchReaches(bar) && bar->tapCancelButton()) return UIAutomationResult::success();
     if (hiddenButtonTitled(title)) return fail("The button \"" + title + "\" is hidden");
+    // A text that a tap recognizer listens on (a header that opens when tapped).
+    auto views = visibleViews();
+    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+        UIView* v = *it;
+        if (v->accessibilityText() != title) continue;
+        UIView* hit = viewUnderCentre(v);
+        if (!reachesOrPassesThrough(hit, v)) continue;
+        if (auto* tap = UIGestureRecognizer::reachedBy<UITapGestureRecognizer>(hit)) {
+            CGRect b = v->bounds();
+            if (tap->recognizeTapAtPoint(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), v)) return UIAutomationResult::success();
+        }
+    }
     return fail("There is no button \"" + title + "\"");
 }
 
@@ -831,5 +852,54 @@ bool UIAutomation::waitUntilIdle(double timeoutSeconds) { return runMainLoopUnti
 UIAutomationResult UIAutomation::screenshot(const std::string& path) {
     std::string why;
     if (!renderScreenshot(path, &why)) return UIAutomationResult::failure("No screenshot " + path + ": " + why);
+    return UIAutomationResult::success();
+}
+
+UIAutomationResult UIAutomation::tapView(UIView& view) {
+    beginAction();
+    if (auto blocked = blockedByOverlay()) return *blocked;
+    if (!showsOnScreen(&view) || !view.window()) return fail("The view does not show");
+    UIView* hit = viewUnderCentre(&view);
+    if (!reachesOrPassesThrough(hit, &view)) return fail("The view is covered");
+    CGRect b = view.bounds();
+    CGPoint centre = CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b));
+    if (auto* tap = UIGestureRecognizer::reachedBy<UITapGestureRecognizer>(hit)) {
+        if (tap->recognizeTapAtPoint(centre, &view)) return UIAutomationResult::success();
+        return fail("The tap was not recognized");
+    }
+    for (UIView* v = hit; v; v = v->superview())
+        if (auto* control = dynamic_cast<UIControl*>(v)) {
+            if (!control->isEnabled()) return fail("The control is disabled");
+            control->tapAtPoint(control->convertPointFromView(centre, &view));
+            return UIAutomationResult::success();
+        }
+    return fail("Nothing takes a tap there");
+}
+
+UIAutomationResult UIAutomation::pinch(UIView& view, CGPoint point, const std::vector<CGFloat>& scales) {
+    beginAction();
+    if (auto blocked = blockedByOverlay()) return *blocked;
+    if (scales.empty()) return fail("A pinch needs at least one scale");
+    if (!showsOnScreen(&view) || !view.window()) return fail("The view does not show");
+    if (!view.pointInsideWithEvent(point)) return fail("The point is off the view");
+    auto window = UIWindow::keyWindow();
+    UIView* hit = window ? window->hitTestWithEvent(view.convertPointToView(point, nullptr)) : nullptr;
+    if (!reachesOrPassesThrough(hit, &view)) return fail("The view is covered there");
+    auto* recognizer = UIGestureRecognizer::reachedBy<UIPinchGestureRecognizer>(hit);
+    if (!recognizer) return fail("Nothing there follows a pinch");
+    recognizer->performPinch(point, &view, scales);
+    return UIAutomationResult::success();
+}
+
+UIAutomationResult UIAutomation::pinchAt(CGPoint point, const std::vector<CGFloat>& scales) {
+    beginAction();
+    if (auto blocked = blockedByOverlay()) return *blocked;
+    if (scales.empty()) return fail("A pinch needs at least one scale");
+    auto window = UIWindow::keyWindow();
+    UIView* hit = window ? window->hitTestWithEvent(point) : nullptr;
+    if (!hit) return fail("Nothing shows there");
+    auto* recognizer = UIGestureRecognizer::reachedBy<UIPinchGestureRecognizer>(hit);
+    if (!recognizer) return fail("Nothing there follows a pinch");
+    recognizer->performPinch(point, nullptr, scales);
     return UIAutomationResult::success();
 }

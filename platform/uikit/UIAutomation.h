@@ -5,6 +5,7 @@
 // the platform sends. An action that cannot be done returns a failure whose message says
 // what was on screen.
 #include <string>
+#include <vector>
 #include "coregraphics/CGGeometry.h"
 #include "foundation/NSDate.h"
 
@@ -15,6 +16,8 @@ struct UIAutomationResult {
     static UIAutomationResult failure(std::string message) { return {false, std::move(message)}; }
     explicit operator bool() const { return ok; }
 };
+
+class UIView;
 
 class UIAutomation {
 public:
@@ -63,6 +66,16 @@ public:
     // Drags the scroll view (a table, a web view's document) on top of the screen by `dy`
     // points: positive moves the content up. Stops at either end of the content.
     static UIAutomationResult scrollBy(CGFloat dy);
+    // A tap at the centre of `view` as a finger gives it: the tap recognizer it reaches first
+    // (its own or an enclosing view's) takes it, else the control under the finger.
+    static UIAutomationResult tapView(UIView& view);
+    // Two fingers on `view` at `point` (the view's coordinates) spreading or closing through
+    // `scales`: the pinch recognizer the touch reaches goes Began with the first scale,
+    // Changed with each following one, then Ended. Fails when the point is off the view,
+    // covered, or no enabled pinch recognizer is reached.
+    static UIAutomationResult pinch(UIView& view, CGPoint point, const std::vector<CGFloat>& scales);
+    // The same at a point of the screen (window coordinates), on whatever view is there.
+    static UIAutomationResult pinchAt(CGPoint point, const std::vector<CGFloat>& scales);
     // Turns the device (portrait, landscape-left, landscape-right, upside-down).
     static UIAutomationResult rotate(const std::string& orientation);
     // The whole screen as the window shows it, at scale 2, written as a PNG file.

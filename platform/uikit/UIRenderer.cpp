@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 
+#include "uikit/CALayer.h"
 #include "uikit/UIActionSheet.h"
 #include "uikit/UIActivityIndicatorView.h"
 #include "uikit/UIAlertView.h"
@@ -84,18 +85,7 @@ void fillRect(CGContextRef c, CGRect r, RGBA col) {
     CGContextFillRect(c, r);
 }
 
-void roundedPath(CGContextRef c, CGRect r, CGFloat radius) {
-    r = CGRectStandardize(r);
-    radius = std::min({radius, r.size.width / 2, r.size.height / 2});
-    CGFloat x0 = CGRectGetMinX(r), y0 = CGRectGetMinY(r), x1 = CGRectGetMaxX(r), y1 = CGRectGetMaxY(r);
-    CGContextBeginPath(c);
-    CGContextMoveToPoint(c, x0 + radius, y0);
-    CGContextAddArcToPoint(c, x1, y0, x1, y1, radius);
-    CGContextAddArcToPoint(c, x1, y1, x0, y1, radius);
-    CGContextAddArcToPoint(c, x0, y1, x0, y0, radius);
-    CGContextAddArcToPoint(c, x0, y0, x1, y0, radius);
-    CGContextClosePath(c);
-}
+void roundedPath(CGContextRef c, CGRect r, CGFloat radius) { CALayer::addRoundedRectToContext(c, r, radius); }
 
 void fillRounded(CGContextRef c, CGRect r, CGFloat radius, RGBA col) {
     if (CGRectIsEmpty(r)) return;
@@ -972,11 +962,34 @@ void UIRenderer::renderView(CGContextRef c, UIView& v) {
     bool group = v.alpha < 0.999;
     if (group) cairo_push_group(cr);
     CGContextTranslateCTM(c, frame.origin.x - b.origin.x, frame.origin.y - b.origin.y);
-    if (v.clipsToBounds || alwaysClips(v)) CGContextClipToRect(c, b);
+    // The layer rounds the background (and, when it masks, everything inside) and strokes its
+    // border over the view's content at the end.
+    const auto& layer = v.layerIfLoaded();
+    bool rounded = layer && layer->cornerRadius > 0;
+    if (layer && layer->masksToBounds && rounded) {
+        layer->addOutlineToContext(c, b);
+        CGContextClip(c);
+    } else if (v.clipsToBounds || alwaysClips(v) || (layer && layer->masksToBounds)) {
+        CGContextClipToRect(c, b);
+    }
     if (v.backgroundColor && v.backgroundColor->alpha() > 0) {
         CGContextSaveGState(c);
         CGContextSetFillColorWithColor(c, v.backgroundColor->CGColor());
-        CGContextFillRect(c, b);
+        if (rounded) {
+            layer->addOutlineToContext(c, b);
+            CGContextFillPath(c);
+        } else {
+            CGContextFillRect(c, b);
+        }
+        CGContextRestoreGState(c);
+    }
+    if (layer) {
+        CGContextSaveGState(c);
+        if (rounded) {
+            layer->addOutlineToContext(c, b);
+            CGContextClip(c);
+        }
+        layer->drawInContext(c, b);
         CGContextRestoreGState(c);
     }
     CGContextSaveGState(c);
@@ -994,6 +1007,7 @@ void UIRenderer::renderView(CGContextRef c, UIView& v) {
         if (s && !placedByOwner(v, *s)) renderView(c, *s);
     if (auto cell = dynamic_cast<UITableViewCell*>(&v)) drawCellSeparator(c, *cell);
     if (auto table = dynamic_cast<UITableView*>(&v)) drawSectionIndex(c, *table);
+    if (layer) layer->drawBorderInContext(c, b);
     if (group) {
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, v.alpha * c->alpha());

@@ -27,6 +27,8 @@ Blocks& blocks() {
     return b;
 }
 
+bool animationsEnabled = true;
+
 } // namespace
 
 void UIView::beginAnimationsContext(const std::optional<std::string>& animationID, void*) {
@@ -74,3 +76,7 @@ void UIView::clearRecordedAnimations() {
     calls().clear();
     blocks().committed.clear();
 }
+
+void UIView::setAnimationsEnabled(bool enabled) { animationsEnabled = enabled; }
+
+bool UIView::areAnimationsEnabled() { return animationsEnabled; }

@@ -1,5 +1,7 @@
 #include "uikit/UIView.h"
 #include <algorithm>
+#include "uikit/CALayer.h"
+#include "uikit/UIGestureRecognizer.h"
 #include "uikit/UIWindow.h"
 
 UIView::UIView(CGRect frame) : frame_(frame) {}
@@ -7,6 +9,33 @@ UIView::UIView(CGRect frame) : frame_(frame) {}
 UIView::~UIView() {
     if (isFirstResponder()) resignFirstResponder();
     for (auto& v : subviews_) v->superview_ = nullptr;
+    for (auto& r : gestureRecognizers_) r->view_ = nullptr;
+}
+
+const std::shared_ptr<CALayer>& UIView::layer() const {
+    if (!layer_) layer_ = layerClass();
+    if (!layer_) layer_ = std::make_shared<CALayer>();
+    return layer_;
+}
+
+std::shared_ptr<CALayer> UIView::layerClass() const { return std::make_shared<CALayer>(); }
+
+void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
+    if (!recognizer || recognizer->view_ == this) return;
+    auto keep = recognizer;
+    if (recognizer->view_) recognizer->view_->removeGestureRecognizer(recognizer.get());
+    gestureRecognizers_.push_back(keep);
+    keep->view_ = this;
+}
+
+void UIView::removeGestureRecognizer(const UIGestureRecognizer* recognizer) {
+    auto it = std::find_if(gestureRecognizers_.begin(), gestureRecognizers_.end(),
+                           [&](const auto& r) { return r.get() == recognizer; });
+    if (it == gestureRecognizers_.end()) return;
+    auto keep = *it; // the caller may be the recognizer's own action
+    gestureRecognizers_.erase(it);
+    keep->view_ = nullptr;
+    keep->reset();
 }
 
 void UIView::setFrame(CGRect frame) {

@@ -10,7 +10,9 @@
 #include "foundation/Ref.h"
 #include "uikit/UIResponder.h"
 
+class CALayer;
 class UIColor;
+class UIGestureRecognizer;
 class UIView;
 class UIViewController;
 class UIWindow;
@@ -79,6 +81,10 @@ public:
     };
     static const std::vector<AnimationRecord>& recordedAnimationBlocks();
     static void clearRecordedAnimations();
+    // Whether changes animate (on at start). Screens switch animations off around changes that
+    // must not animate and put the earlier setting back; the text fronts read it.
+    static void setAnimationsEnabled(bool enabled);
+    static bool areAnimationsEnabled();
 
     explicit UIView(CGRect frame = CGRectZero);
     ~UIView() override;
@@ -149,6 +155,20 @@ public:
     // A name automation may use to find the view when it shows no text of its own.
     std::string accessibilityLabel;
 
+    // The layer behind the view, made on first use by layerClass (a plain CALayer unless a
+    // view class backs itself with another kind, a gradient layer say). The renderer applies
+    // its corner radius, mask, border and content.
+    const std::shared_ptr<CALayer>& layer() const;
+    const std::shared_ptr<CALayer>& layerIfLoaded() const { return layer_; }
+    // layerClass: a new layer of the kind this view is backed by.
+    virtual std::shared_ptr<CALayer> layerClass() const;
+
+    // Gesture recognizers; the view owns them. A recognizer added to a second view leaves the
+    // first.
+    void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const UIGestureRecognizer* recognizer);
+    const std::vector<std::shared_ptr<UIGestureRecognizer>>& gestureRecognizers() const { return gestureRecognizers_; }
+
     // Drawing: setNeedsDisplay marks the view; the renderer paints it and clears the mark.
     void setNeedsDisplay() { needsDisplay_ = true; }
     void setNeedsDisplayInRect(CGRect) { needsDisplay_ = true; }
@@ -206,4 +226,6 @@ private:
     bool needsLayout_ = true;
     UIViewController* viewController_ = nullptr;
     UIResponder* controllerResponder_ = nullptr;
+    mutable std::shared_ptr<CALayer> layer_;
+    std::vector<std::shared_ptr<UIGestureRecognizer>> gestureRecognizers_;
 };

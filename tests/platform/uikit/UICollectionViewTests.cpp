@@ -2,6 +2,7 @@
 // supplementary headers, selection, and layouts that change their attributes.
 #include <gtest/gtest.h>
 #include "foundation/NSLog.h"
+#include "uikit/UICollectionViewController.h"
 #include "uikit/UICollectionViewFlowLayout.h"
 #include "uikit/UILabel.h"
 
@@ -185,6 +186,43 @@ TEST(UICollectionView, ALayoutThatZoomsOneCellReachesThatCell) {
     EXPECT_EQ(cell->transform.a, 2);
     EXPECT_EQ(v->cellForItemAtIndexPath({1, 2})->transform.a, 1);
     EXPECT_TRUE(month.asked.empty()) << "an empty batch lays out again without asking for cells";
+}
+
+} // namespace
+
+namespace {
+
+// A screen of one section of day items, made on the collection view controller.
+class DaysScreen : public UICollectionViewController {
+public:
+    long numberOfSectionsInCollectionView(UICollectionView&) override { return 1; }
+    long collectionViewNumberOfItemsInSection(UICollectionView&, long) override { return 7; }
+    Ref<UICollectionViewCell> collectionViewCellForItemAtIndexPath(UICollectionView&, NSIndexPath) override {
+        return std::make_shared<UICollectionViewCell>();
+    }
+    CGSize collectionViewLayoutSizeForItemAtIndexPath(UICollectionView&, UICollectionViewLayout&, NSIndexPath) override {
+        return CGSizeMake(40, 40);
+    }
+};
+
+TEST(UICollectionViewController, TheControllerServesItsViewAndClearsTheSelectionOnAppearing) {
+    for (bool clears : {true, false}) {
+        auto screen = std::make_shared<DaysScreen>();
+        screen->initWithCollectionViewLayout(std::make_shared<UICollectionViewFlowLayout>());
+        screen->clearsSelectionOnViewWillAppear = clears;
+        auto view = screen->collectionView();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->dataSource(), screen.get());
+        EXPECT_EQ(view->collectionViewLayout(), screen->collectionViewLayout());
+        screen->viewWillAppear(false);
+        EXPECT_EQ(view->numberOfItemsInSection(0), 7);
+        view->layoutIfNeeded();
+        // The flow layout asks the controller for sizes: seven 40-point items in a row.
+        EXPECT_EQ(view->layoutAttributesForItemAtIndexPath({0, 6})->frame.size, CGSizeMake(40, 40));
+        view->selectItemAtIndexPathAnimated(NSIndexPath{0, 2}, false);
+        screen->viewWillAppear(false);
+        EXPECT_EQ(view->indexPathsForSelectedItems().size(), clears ? 0u : 1u);
+    }
 }
 
 } // namespace
