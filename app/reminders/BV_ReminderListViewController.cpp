@@ -14,6 +14,7 @@
 #include "foundation/NSThread.h"
 #include "reminders/BV_ActivityProvider.h"
 #include "reminders/BV_CleanReminderTableViewController.h"
+#include "reminders/BV_ReminderCopy.h"
 #include "reminders/BV_ReminderRemoval.h"
 #include "reminders/BV_ReminderTabs.h"
 #include "reminders/BV_SetupFile.h"
@@ -329,9 +330,31 @@ void BV_ReminderListViewController::addReminderAction() {
     presentEditor(reminder);
 }
 
-// Copy and move open their set-up screen, which is not part of the application yet.
-void BV_ReminderListViewController::copyPasteAction() {}
-void BV_ReminderListViewController::moveAction() {}
+void BV_ReminderListViewController::presentSetUpScreen(const char* nibName, const char* title) {
+    auto setUp = std::make_shared<BV_MoveEventTableViewController>();
+    setUp->initWithNibNameBundle(std::string(nibName), nullptr);
+    setUp->isForReminder = true;
+    setUp->theDelegate = std::static_pointer_cast<BV_ReminderListViewController>(shared_from_this());
+    setUp->setTitle(NSLocalizedString(title));
+    UIViewController* from = navigationController();
+    (from ? *from : static_cast<UIViewController&>(*this))
+        .presentModalViewControllerAnimated(UINavigationController::withRootViewController(setUp), true);
+}
+
+// Copy and move take their reminders when the button is tapped: the table's selection does not
+// outlive the set-up screen.
+void BV_ReminderListViewController::copyPasteAction() {
+    handOverSelectedRows();
+    typeOfWork = kCopy;
+    presentSetUpScreen(isTablet() ? "BV_MoveEventTableViewController-iPad" : "BV_MoveEventTableViewController",
+                       "Paste Reminder");
+}
+
+void BV_ReminderListViewController::moveAction() {
+    handOverSelectedRows();
+    typeOfWork = kMove;
+    presentSetUpScreen("BV_MoveEventTableViewController", "Move Reminder");
+}
 
 void BV_ReminderListViewController::deleteAction() {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
@@ -538,10 +561,26 @@ void BV_ReminderListViewController::setCleanTabEnabled(bool enabled) {
     clean.tabBarItem()->enabled = enabled;
 }
 
+void BV_ReminderListViewController::didFinishSetupMovingEventsWithMovingTimeInterval(MoveEventTableViewController&,
+                                                                                     int interval) {
+    movingTimeInterval = interval;
+    startJob(typeOfWork);
+}
+
+void BV_ReminderListViewController::didFinishSetupPastingEventsWithMovingTimeInterval(MoveEventTableViewController&,
+                                                                                      int interval) {
+    movingTimeInterval = interval;
+    startJob(kCopy);
+}
+
 void BV_ReminderListViewController::startJob(int code) {
     typeOfWork = code;
-    handOverSelectedRows();
+    if (code == kDelete) handOverSelectedRows();
     jobReminders_ = handOver();
+    jobShift_ = movingTimeInterval;
+    jobDestination_ = destineCalendar;
+    jobSkipped_ = 0;
+    jobError_.reset();
     NSThread::detachNewThread([this] { performAction(); });
     if (code == kDelete) setCleanTabEnabled(false);
     progressBar->setHidden(false);
@@ -552,7 +591,23 @@ void BV_ReminderListViewController::startJob(int code) {
 
 void BV_ReminderListViewController::performAction() {
     if (typeOfWork == kDelete) deleteSelectedReminders();
+    else if (typeOfWork == kCopy || typeOfWork == kMove) moveReminders();
     performSelectorOnMainThread([this] { action(); }, false);
+}
+
+void BV_ReminderListViewController::moveReminders() {
+    const Ref<EKEventStore> store = BV_ReminderTabs::store();
+    if (!store) return;
+    const BV_ReminderCopy::Result result = BV_ReminderCopy::copyReminders(
+        store, jobReminders_, jobDestination_, jobShift_, typeOfWork == kMove, [this](size_t done, size_t total) {
+            progressDone_ = done;
+            progressTotal_ = total;
+            floatProgressView = float(done) / float(total);
+            performSelectorOnMainThread([this] { updateProgressView(); }, false);
+        });
+    // Read on the main thread once action() runs there, after this job has ended.
+    jobSkipped_ = result.skipped;
+    if (!result.committed) jobError_ = result.error;
 }
 
 void BV_ReminderListViewController::deleteSelectedReminders() {
@@ -585,6 +640,17 @@ void BV_ReminderListViewController::action() {
     if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared()) app->hideActivityViewer();
     setCleanTabEnabled(true);
     progressShowing = false;
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (!app) return;
+    if (jobError_)
+        app->showWarningMessage1AndMsg2(NSLocalizedString("The reminders could not be saved."), *jobError_);
+    else if (jobSkipped_ > 0)
+        app->showWarningMessage1AndMsg2(
+            stringWithFormat(NSLocalizedString("%i reminders were skipped: they or their list were removed, or cannot be changed."),
+                             int(jobSkipped_)),
+            "");
+    jobSkipped_ = 0;
+    jobError_.reset();
 }
 
 // ---------------------------------------------------------------------------------------------

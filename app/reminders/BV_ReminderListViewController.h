@@ -16,6 +16,7 @@
 #include "foundation/NSPredicate.h"
 #include "foundation/Ref.h"
 #include "reminders/BV_ListViewController.h"
+#include "reminders/BV_MoveEventTableViewController.h"
 #include "reminders/BV_MyReminderEditViewController.h"
 #include "reminders/BV_ReminderGrouping.h"
 #include "reminders/BV_ReminderListCell.h"
@@ -37,6 +38,7 @@ class BV_ReminderListViewController : public UITableViewController,
                                       public BV_ReminderListCellDelegate,
                                       public BV_MyReminderEditViewControllerDelegate,
                                       public BV_ListViewControllerDelegate,
+                                      public BV_MoveEventTableViewControllerDelegate,
                                       public UISearchDisplayDelegate,
                                       public UISearchBarDelegate,
                                       public UIActionSheetDelegate,
@@ -127,6 +129,12 @@ public:
     void startJob(int code);
     void performAction();
     void deleteSelectedReminders();
+    // The answers of the copy and move set-up screen: the shift, then the job.
+    void didFinishSetupMovingEventsWithMovingTimeInterval(MoveEventTableViewController& sender, int interval) override;
+    void didFinishSetupPastingEventsWithMovingTimeInterval(MoveEventTableViewController& sender, int interval) override;
+    // Copies (10) or moves (11) the reminders taken at the job's start by movingTimeInterval
+    // into destineCalendar (or their own lists), with one commit.
+    void moveReminders();
     void updateProgressView();
     void action();
 
@@ -173,6 +181,14 @@ private:
     bool loaded_ = false;
     long fetchesStarted_ = 0;
     long fetchInstalled_ = 0;
-    // The reminders a delete job removes, taken when it starts.
+    void presentSetUpScreen(const char* nibName, const char* title);
+
+    // The reminders a job works on, and a copy's or move's shift and destination, taken when
+    // it starts.
     std::vector<Ref<EKReminder>> jobReminders_;
+    long jobShift_ = 0;
+    Ref<EKCalendar> jobDestination_;
+    // Handed back to the main thread at a copy's or move's end.
+    size_t jobSkipped_ = 0;
+    std::optional<std::string> jobError_;
 };

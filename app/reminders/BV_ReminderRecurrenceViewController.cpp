@@ -5,7 +5,11 @@
 #include "eventkit/EKReminder.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSTimeZone.h"
+#include "reminders/BV_EndViewController.h"
 #include "reminders/BV_ReminderTabs.h"
+#include "reminders/BV_SelectDaysMonthsTableViewController.h"
+#include "reminders/BV_SetRecurrenceTimeViewController.h"
+#include "reminders/BV_SetWeekViewController.h"
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
@@ -55,6 +59,15 @@ void BV_ReminderRecurrenceViewController::actionSheetClickedButtonAtIndex(UIActi
     if (!applyRule(buildRecurrenceRule())) return;
     if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared()) app->selectedReminders.clear();
     if (UINavigationController* nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+Ref<UIViewController> BV_ReminderRecurrenceViewController::makePicker(Picker kind,
+                                                                     const Ref<RecurrenceRuleEditor>& editor) {
+    return makePickerOf<BV_SelectFrequencyViewController, BV_SetRecurrenceTimeViewController,
+                        BV_SelectDaysMonthsTableViewController, BV_SetWeekViewController, BV_EndViewController>(
+        kind, editor,
+        {"BV_SelectFrequencyViewController", "BV_SetRecurrenceTimeViewController", "PositionViewController",
+         "BV_EndViewController", "BV_EndViewController-iPad"});
 }
 
 void BV_ReminderRecurrenceViewController::selectFrequencyDidFinishSelectedFrequency(UIViewController&, int frequency) {

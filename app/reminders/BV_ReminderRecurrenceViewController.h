@@ -9,16 +9,20 @@
 //
 // The share text uses a fresh one to read a reminder's rule into that state, without loading
 // its view.
-#include "Classes/events/RecurrenceRuleEditor.h"
+//
+// The table is the event editor's; its rows push the reminder twins of the picker screens.
+#include "Classes/events/RecurrenceRuleTableViewController.h"
+#include "Classes/events/SetRecurrenceTimeViewController.h"
 #include "foundation/Ref.h"
+#include "reminders/BV_SelectFrequencyViewController.h"
 #include "uikit/UIActionSheet.h"
-#include "uikit/UITableViewController.h"
 
 class EKReminder;
 
-class BV_ReminderRecurrenceViewController : public UITableViewController,
+class BV_ReminderRecurrenceViewController : public RecurrenceRuleTableViewController,
                                             public UIActionSheetDelegate,
-                                            public RecurrenceRuleEditor {
+                                            public SelectFrequencyViewControllerDelegate,
+                                            public SetRecurrenceTimeViewControllerrDelegate {
 public:
     // Title "Repeat".
     void initWithStyle(UITableViewStyle style) override;
@@ -33,7 +37,11 @@ public:
     // Asks for confirmation; nothing while the interval is 0.
     void doneAndSave();
     void actionSheetClickedButtonAtIndex(UIActionSheet& actionSheet, long buttonIndex) override;
-    void selectFrequencyDidFinishSelectedFrequency(UIViewController& sender, int frequency);
+    void selectFrequencyDidFinishSelectedFrequency(UIViewController& sender, int frequency) override;
+
+protected:
+    // The reminder twins of the picker screens, with their interface files.
+    Ref<UIViewController> makePicker(Picker kind, const Ref<RecurrenceRuleEditor>& editor) override;
 
 private:
     // Gives each selected reminder the rule; false (with the warning shown) when one was

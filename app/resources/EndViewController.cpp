@@ -37,5 +37,10 @@ const UIInterfaceBuilderRegistration phone("EndViewController",
                                            [](UIResponder* owner, const PlistValue&) { return buildEndScreen(owner, false); });
 const UIInterfaceBuilderRegistration tablet("EndViewController-iPad",
                                             [](UIResponder* owner, const PlistValue&) { return buildEndScreen(owner, true); });
+// The reminders' end screen has the same layout.
+const UIInterfaceBuilderRegistration reminderPhone("BV_EndViewController",
+                                                   [](UIResponder* owner, const PlistValue&) { return buildEndScreen(owner, false); });
+const UIInterfaceBuilderRegistration reminderTablet("BV_EndViewController-iPad",
+                                                    [](UIResponder* owner, const PlistValue&) { return buildEndScreen(owner, true); });
 
 } // namespace

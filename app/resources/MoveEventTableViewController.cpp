@@ -36,5 +36,10 @@ const UIInterfaceBuilderRegistration phone("MoveEventTableViewController",
                                            [](UIResponder* owner, const PlistValue&) { return buildMoveScreen(owner, false); });
 const UIInterfaceBuilderRegistration tablet("MoveEventTableViewController-iPad",
                                             [](UIResponder* owner, const PlistValue&) { return buildMoveScreen(owner, true); });
+// The reminders' set-up screen has the same layout (its table shows two sections).
+const UIInterfaceBuilderRegistration reminderPhone("BV_MoveEventTableViewController",
+                                                   [](UIResponder* owner, const PlistValue&) { return buildMoveScreen(owner, false); });
+const UIInterfaceBuilderRegistration reminderTablet("BV_MoveEventTableViewController-iPad",
+                                                    [](UIResponder* owner, const PlistValue&) { return buildMoveScreen(owner, true); });
 
 } // namespace

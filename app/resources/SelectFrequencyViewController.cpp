@@ -31,5 +31,9 @@ const UIInterfaceBuilderRegistration frequency(
     buildWheelScreen<SelectFrequencyViewController, &SelectFrequencyViewController::frequencyPickerView>);
 const UIInterfaceBuilderRegistration position(
     "PositionViewController", buildWheelScreen<SetWeekViewController, &SetWeekViewController::thePickerView>);
+// The reminders' frequency screen has the same layout.
+const UIInterfaceBuilderRegistration reminderFrequency(
+    "BV_SelectFrequencyViewController",
+    buildWheelScreen<SelectFrequencyViewController, &SelectFrequencyViewController::frequencyPickerView>);
 
 } // namespace

@@ -33,5 +33,10 @@ const UIInterfaceBuilderRegistration interval("SetRecurrenceTimeViewController",
                                               buildNumberScreen<SetRecurrenceTimeViewController>);
 const UIInterfaceBuilderRegistration count("InputNumberViewController",
                                            buildNumberScreen<InputNumberViewController>);
+// The reminders' number screens have the same layout.
+const UIInterfaceBuilderRegistration reminderInterval("BV_SetRecurrenceTimeViewController",
+                                                      buildNumberScreen<SetRecurrenceTimeViewController>);
+const UIInterfaceBuilderRegistration reminderCount("BV_InputNumberViewController",
+                                                   buildNumberScreen<InputNumberViewController>);
 
 } // namespace

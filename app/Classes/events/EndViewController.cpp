@@ -1,7 +1,6 @@
 #include "Classes/events/EndViewController.h"
 
 #include "Classes/events/InputNumberViewController.h"
-#include "Classes/events/RecurrenceViewController.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSCalendar.h"
 #include "foundation/NSString.h"
@@ -95,13 +94,24 @@ Ref<UITableViewCell> EndViewController::tableViewCellForRowAtIndexPath(UITableVi
         cell->textLabel()->textColor = UIColor::blackColor();
         cell->detailTextLabel()->textColor = UIColor::colorWithRedGreenBlueAlpha(0.22, 0.33, 0.53, 1.0);
         cell->accessoryType =
-            section == kAfter ? UITableViewCellAccessoryDetailDisclosureButton : UITableViewCellAccessoryCheckmark;
+            section == kAfter ? chosenAfterAccessory() : UITableViewCellAccessoryCheckmark;
     } else {
         cell->textLabel()->textColor = UIColor::lightGrayColor();
         cell->detailTextLabel()->textColor = UIColor::lightGrayColor();
         cell->accessoryType = UITableViewCellAccessoryNone;
     }
     return cell;
+}
+
+UITableViewCellAccessoryType EndViewController::chosenAfterAccessory() const {
+    return UITableViewCellAccessoryDetailDisclosureButton;
+}
+
+Ref<UIViewController> EndViewController::makeNumberScreen() {
+    auto input = std::make_shared<InputNumberViewController>();
+    input->initWithNibNameBundle("InputNumberViewController", nullptr);
+    input->theRecurrencyViewController = theRecurrencyViewController;
+    return input;
 }
 
 void EndViewController::tableViewDidSelectRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) {
@@ -112,12 +122,8 @@ void EndViewController::tableViewDidSelectRowAtIndexPath(UITableView& tableView,
         break;
     case kAfter:
         if (theCurrentSelectedField == kAfter) {
-            auto input = std::make_shared<InputNumberViewController>();
-            input->initWithNibNameBundle("InputNumberViewController", nullptr);
-            input->theRecurrencyViewController =
-                std::dynamic_pointer_cast<RecurrenceViewController>(theRecurrencyViewController);
             if (UINavigationController* navigation = navigationController())
-                navigation->pushViewControllerAnimated(input, true);
+                navigation->pushViewControllerAnimated(makeNumberScreen(), true);
         }
         theCurrentSelectedField = kAfter;
         if (thePickerView) thePickerView->setHidden(true);

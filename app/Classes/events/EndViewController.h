@@ -8,6 +8,7 @@
 #include "foundation/NSDateFormatter.h"
 #include "foundation/Ref.h"
 #include "uikit/UIDatePicker.h"
+#include "uikit/UITableViewCell.h"
 #include "uikit/UITableViewController.h"
 
 class EndViewController : public UITableViewController {
@@ -31,6 +32,11 @@ public:
     int theCurrentSelectedField = 0; // 0 Never, 1 After, 2 On Date
     int localEndOccurrenceCount = 0;
     std::optional<NSDate> localEndDate;
+
+protected:
+    // The accessory of the chosen "After" row, and the number screen its second tap opens.
+    virtual UITableViewCellAccessoryType chosenAfterAccessory() const;
+    virtual Ref<UIViewController> makeNumberScreen();
 
 private:
     std::string formattedPickerDate() const;

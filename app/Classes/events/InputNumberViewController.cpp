@@ -1,7 +1,6 @@
 #include "Classes/events/InputNumberViewController.h"
 
 #include "Classes/events/RecurrencePickerCommon.h"
-#include "Classes/events/RecurrenceViewController.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSString.h"
 #include "uikit/UIColor.h"

@@ -1,12 +1,11 @@
 #pragma once
 // The number of occurrences of an end "After" N times, typed on the number pad and written into
 // the editor when the screen is left.
+#include "Classes/events/RecurrenceRuleEditor.h"
 #include "foundation/Ref.h"
 #include "uikit/UILabel.h"
 #include "uikit/UITextField.h"
 #include "uikit/UIViewController.h"
-
-class RecurrenceViewController;
 
 class InputNumberViewController : public UIViewController, public UITextFieldDelegate {
 public:
@@ -23,5 +22,5 @@ public:
 
     Ref<UILabel> label1, label2;  // outlets
     Ref<UITextField> theTextField; // outlet
-    Ref<RecurrenceViewController> theRecurrencyViewController;
+    Ref<RecurrenceRuleEditor> theRecurrencyViewController;
 };

@@ -8,19 +8,16 @@
 // Its opener puts the event into selectedEvents, makes the editor with initWithStyle(grouped),
 // and presents it as the root of a new navigation controller, modally and animated.
 #include <string>
-#include "Classes/events/RecurrenceRuleEditor.h"
+#include "Classes/events/RecurrenceRuleTableViewController.h"
 #include "eventkit/EKEvent.h"
 #include "foundation/Ref.h"
 #include "uikit/UIActionSheet.h"
 #include "uikit/UIBarButtonItem.h"
-#include "uikit/UITableViewController.h"
 
 class EKEventStore;
 class MyUtilities;
 
-class RecurrenceViewController : public UITableViewController,
-                                 public UIActionSheetDelegate,
-                                 public RecurrenceRuleEditor {
+class RecurrenceViewController : public RecurrenceRuleTableViewController, public UIActionSheetDelegate {
 public:
     // Title "Repeat".
     void initWithStyle(UITableViewStyle style) override;
@@ -35,17 +32,6 @@ public:
     void doneAndSave();
     void actionSheetClickedButtonAtIndex(UIActionSheet& actionSheet, long buttonIndex) override;
 
-    long numberOfSectionsInTableView(UITableView& tableView) override;
-    long tableViewNumberOfRowsInSection(UITableView& tableView, long section) override;
-    std::optional<std::string> tableViewTitleForHeaderInSection(UITableView& tableView, long section) override;
-    Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
-    void tableViewDidSelectRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
-
-    // The texts of the rows that summarise the rule.
-    std::string intervalText() const;
-    std::string positionText() const;
-    std::string endText() const;
-
     Ref<UIBarButtonItem> doneButton;
 
 private:
@@ -54,7 +40,6 @@ private:
     // Gives each selected event the rule; false (with the alert shown) when one could not be
     // changed, which is then left as it was.
     bool applyRule(const Ref<EKRecurrenceRule>& rule);
-    void pushPicker(const Ref<UIViewController>& picker);
     Ref<EKEventStore> eventStore();
     bool hasEvent_ = false;
 };

@@ -29,12 +29,31 @@ void SelectCalendarTableViewController::initWithStyle(UITableViewStyle style) {
     setTitle(NSLocalizedString("Calendars"));
 }
 
-void SelectCalendarTableViewController::fillCalendars() {
+Ref<EKEventStore>* SelectCalendarTableViewController::calendarStore() {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-    if (!app || !app->eventStoreInDelegate) return;
+    return app ? &app->eventStoreInDelegate : nullptr;
+}
+
+Ref<EKCalendar> SelectCalendarTableViewController::destination() const {
+    const AllMyEventViewController* list = eventsList();
+    return list ? list->destineCalendar : nullptr;
+}
+
+void SelectCalendarTableViewController::setDestination(const Ref<EKCalendar>& calendar) {
+    if (isForReminder) return;
+    if (AllMyEventViewController* list = eventsList()) list->destineCalendar = calendar;
+}
+
+bool SelectCalendarTableViewController::isDestination(const EKCalendar& calendar, const EKCalendar& target) const {
+    return target.title == calendar.title && target.calendarIdentifier() == calendar.calendarIdentifier();
+}
+
+void SelectCalendarTableViewController::fillCalendars() {
+    Ref<EKEventStore>* store = calendarStore();
+    if (!store || !*store) return;
     calendarArray.clear();
     for (const Ref<EKCalendar>& calendar :
-         app->eventStoreInDelegate->calendarsForEntityType(isForReminder ? EKEntityTypeReminder : EKEntityTypeEvent))
+         (*store)->calendarsForEntityType(isForReminder ? EKEntityTypeReminder : EKEntityTypeEvent))
         if (calendar && calendar->allowsContentModifications()) calendarArray.push_back(calendar);
 }
 
@@ -45,22 +64,23 @@ void SelectCalendarTableViewController::viewDidLoad() {
         navigationItem()->setRightBarButtonItem(UIBarButtonItem::itemWithBarButtonSystemItem(
             UIBarButtonSystemItemSave, [self](UIBarButtonItem*) { self->doneAction(); }, this));
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-    if (!app) return;
-    if (!app->eventStoreInDelegate)
-        app->eventStoreInDelegate = isForReminder ? QuillbookAppDelegate::sharedEventStoreForReminder()
-                                                  : QuillbookAppDelegate::sharedEventStoreForEvent();
+    Ref<EKEventStore>* store = calendarStore();
+    if (!app || !store || !readsCalendars()) return;
+    if (!*store)
+        *store = isForReminder ? QuillbookAppDelegate::sharedEventStoreForReminder()
+                               : QuillbookAppDelegate::sharedEventStoreForEvent();
     const EKEntityType type = isForReminder ? EKEntityTypeReminder : EKEntityTypeEvent;
     if (ABAddressBookCreateWithOptionsAvailable() &&
         EKEventStore::authorizationStatusForEntityType(type) != EKAuthorizationStatusAuthorized) {
         app->showWarningMessage1AndMsg2(NSLocalizedString(isForReminder ? kRemindersWarning : kCalendarsWarning), "");
         std::weak_ptr<UIViewController> weakSelf = weak_from_this();
-        app->eventStoreInDelegate->requestAccessToEntityTypeCompletion(type, [weakSelf, this](bool granted, const NSError*) {
+        (*store)->requestAccessToEntityTypeCompletion(type, [weakSelf, this](bool granted, const NSError*) {
             if (!granted) return;
             dispatch_async(dispatch_get_main_queue(), [weakSelf, this] {
                 if (!weakSelf.lock()) return;
-                QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-                if (!app || !app->eventStoreInDelegate) return;
-                app->eventStoreInDelegate->refreshSourcesIfNecessary();
+                Ref<EKEventStore>* store = calendarStore();
+                if (!store || !*store) return;
+                (*store)->refreshSourcesIfNecessary();
                 // Only calendars that take the copies are listed after a grant too.
                 fillCalendars();
                 tableView()->reloadData();
@@ -92,9 +112,8 @@ Ref<UITableViewCell> SelectCalendarTableViewController::tableViewCellForRowAtInd
     cell->accessoryType = UITableViewCellAccessoryNone;
     cell->textLabel()->textColor = UIColor::blackColor();
     cell->textLabel()->setText("");
-    if (isForReminder) return cell;
-    const AllMyEventViewController* list = eventsList();
-    const Ref<EKCalendar> target = list ? list->destineCalendar : nullptr;
+    if (!drawsRows()) return cell;
+    const Ref<EKCalendar> target = destination();
     if (indexPath.section == 0) {
         cell->textLabel()->setText(NSLocalizedString(typeOfViewController == 1 ? "None" : "Do not change calendar"));
         if (!target) cell->accessoryType = UITableViewCellAccessoryCheckmark;
@@ -104,18 +123,14 @@ Ref<UITableViewCell> SelectCalendarTableViewController::tableViewCellForRowAtInd
     const Ref<EKCalendar>& calendar = calendarArray[size_t(indexPath.row)];
     cell->textLabel()->setText(calendar->title);
     if (calendar->CGColor) cell->textLabel()->textColor = UIColor::colorWithCGColor(calendar->CGColor);
-    if (target && target->title == calendar->title && target->calendarIdentifier() == calendar->calendarIdentifier())
+    if (target && isDestination(*calendar, *target))
         cell->accessoryType = UITableViewCellAccessoryCheckmark;
     return cell;
 }
 
 void SelectCalendarTableViewController::tableViewDidSelectRowAtIndexPath(UITableView& table, NSIndexPath indexPath) {
-    if (!isForReminder) {
-        if (AllMyEventViewController* list = eventsList()) {
-            if (indexPath.section == 0) list->destineCalendar = nullptr;
-            else if (indexPath.row >= 0 && indexPath.row < (long)calendarArray.size())
-                list->destineCalendar = calendarArray[size_t(indexPath.row)];
-        }
-    }
+    if (indexPath.section == 0) setDestination(nullptr);
+    else if (indexPath.row >= 0 && indexPath.row < (long)calendarArray.size())
+        setDestination(calendarArray[size_t(indexPath.row)]);
     table.reloadData();
 }

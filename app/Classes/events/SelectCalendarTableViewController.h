@@ -6,6 +6,7 @@
 // mode lists the reminder lists without texts and changes nothing.
 #include <vector>
 #include "eventkit/EKCalendar.h"
+#include "eventkit/EKEventStore.h"
 #include "foundation/Ref.h"
 #include "uikit/UITableViewController.h"
 
@@ -28,6 +29,16 @@ public:
     Ref<EKCalendar> selectedCalendar; // not read
     bool isForReminder = false;
     bool showDoneButton = false;
+
+protected:
+    // What a twin of this chooser for another list changes: the store read, whether the
+    // calendars are read and their rows drawn, and the destination the rows show and set.
+    virtual Ref<EKEventStore>* calendarStore();
+    virtual bool readsCalendars() const { return true; }
+    virtual bool drawsRows() const { return !isForReminder; }
+    virtual Ref<EKCalendar> destination() const;
+    virtual void setDestination(const Ref<EKCalendar>& calendar);
+    virtual bool isDestination(const EKCalendar& calendar, const EKCalendar& target) const;
 
 private:
     // The calendars of the entity type that allow changes, in the store's order.
