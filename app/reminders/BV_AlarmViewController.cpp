@@ -9,6 +9,7 @@
 #include "reminders/BV_MyUtilities.h"
 #include "reminders/BV_ReminderListViewController.h"
 #include "reminders/BV_SelectAlarmDateViewController.h"
+#include "reminders/BV_SelectCalendarTableViewController.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UINavigationBar.h"
 #include "uikit/UINavigationController.h"
@@ -163,6 +164,14 @@ Ref<UIViewController> BV_AlarmViewController::makeAlertPicker(long section) {
     picker->alarmIndex = section;
     if (size_t(section) < theNewAlarmsDictArray.size()) picker->alarmObj = theNewAlarmsDictArray[size_t(section)];
     return picker;
+}
+
+void BV_AlarmViewController::openCalendarChooser() {
+    auto chooser = std::make_shared<BV_SelectCalendarTableViewController>();
+    chooser->initWithStyle(UITableViewStyleGrouped);
+    chooser->isForReminder = isForReminder;
+    chooser->typeOfViewController = 1;
+    if (UINavigationController* navigation = navigationController()) navigation->pushViewControllerAnimated(chooser, true);
 }
 
 // ---- saving ----

@@ -53,6 +53,8 @@ protected:
     void alertRowTexts(const AlertEntry* entry, bool anyEntries, std::string& text, std::string& detail) const override;
     void finishAlertCell(UITableViewCell& cell, const AlertEntry* entry) const override;
     Ref<UIViewController> makeAlertPicker(long section) override;
+    // The reminder list chooser, which sets the list tab's destineCalendar; nothing preset.
+    void openCalendarChooser() override;
     std::string durationText(double interval, const std::optional<NSDate>& reference) const override;
 
 private:

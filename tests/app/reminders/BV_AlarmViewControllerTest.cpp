@@ -6,6 +6,7 @@
 #include "reminders/BV_AlarmViewController.h"
 #include "reminders/BV_MyReminderEditViewController.h"
 #include "reminders/BV_SelectAlarmDateViewController.h"
+#include "reminders/BV_SelectCalendarTableViewController.h"
 #include "reminders/BV_StructuredLocationViewController.h"
 #include "foundation/NSDateFormatter.h"
 #include "uikit/UINavigationController.h"
@@ -243,14 +244,29 @@ TEST_F(ReminderAlertsTest, RemovalByReminderAndByList) {
     EXPECT_TRUE(alarmsOf(milk).empty());
     EXPECT_EQ(alarmsOf(tea).size(), 1u);
 
-    // By list: every listed reminder of the destination list, the selected one not among them.
-    l.destineCalendar = app_->eventStoreInDelegate_forReminder->calendarWithIdentifier(work->calendarIdentifier());
-    ASSERT_TRUE(l.destineCalendar);
+    // By list: every listed reminder of the list chosen under "Calendar:", the selected one not
+    // among them.
     editor = openAlerts(tea);
     ASSERT_TRUE(UIAutomation::setSwitch("Remove Alert", true));
-    ASSERT_TRUE(UIAutomation::tapRow(editor->numberOfSectionsInTableView(*editor->tableView()) - 1, 2));
+    const long removal = editor->numberOfSectionsInTableView(*editor->tableView()) - 1;
+    ASSERT_TRUE(UIAutomation::tapRow(removal, 2));
     ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
     EXPECT_EQ(editor->theTypeOfRemovingAlert, 2);
+    EXPECT_EQ(row(editor, removal), "Remove Alert|");
+    ASSERT_TRUE(UIAutomation::tapRow(removal, 3)); // "Calendar:"
+    settle();
+    auto* chooser = dynamic_cast<SelectCalendarTableViewController*>(editor->navigationController()->topViewController());
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_FALSE(l.destineCalendar); // nothing preset
+    long workRow = -1;
+    for (long i = 0; i < (long)chooser->calendarArray.size(); ++i)
+        if (chooser->calendarArray[size_t(i)]->title == "Work") workRow = i;
+    ASSERT_GE(workRow, 0);
+    ASSERT_TRUE(UIAutomation::tapRow(1, workRow));
+    ASSERT_TRUE(l.destineCalendar);
+    EXPECT_EQ(l.destineCalendar->title, "Work");
+    ASSERT_TRUE(UIAutomation::goBack());
+    settle();
     done();
     EXPECT_TRUE(alarmsOf(report).empty());
     EXPECT_EQ(alarmsOf(tea).size(), 1u);
@@ -272,6 +288,18 @@ TEST_F(ReminderAlertsTest, NoSelectionAndReadOnlyListsAreRefused) {
     ASSERT_TRUE(UIAutomation::tapRow(0, 0));
     EXPECT_NE(UIAutomation::screenText().find("Select Reminder First"), std::string::npos);
     ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+    ASSERT_TRUE(UIAutomation::tapBarButton("Cancel"));
+    settle();
+
+    // "by calendar" for a reminder of a read-only list.
+    auto editorOfReadOnly = openAlerts(r);
+    app_->selectedReminders.front()->calendar->immutable_ = true;
+    ASSERT_TRUE(UIAutomation::setSwitch("Remove Alert", true));
+    ASSERT_TRUE(UIAutomation::tapRow(editorOfReadOnly->numberOfSectionsInTableView(*editorOfReadOnly->tableView()) - 1, 2));
+    EXPECT_NE(UIAutomation::screenText().find("Not Allowed!"), std::string::npos);
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+    EXPECT_EQ(editorOfReadOnly->theTypeOfRemovingAlert, 1);
+    app_->selectedReminders.front()->calendar->immutable_ = false;
     ASSERT_TRUE(UIAutomation::tapBarButton("Cancel"));
     settle();
 
