@@ -86,6 +86,8 @@ void BV_StructuredLocationViewController::tableViewCommitEditingStyleForRowAtInd
 void BV_StructuredLocationViewController::tableViewDidSelectRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) {
     tableView.deselectRowAtIndexPathAnimated(indexPath, true);
     if (indexPath.section == kAddSection) addAction();
+    // A tap on the address cell lands in its field.
+    else if (indexPath.row == 0 && searchStringTextField) searchStringTextField->becomeFirstResponder();
 }
 
 // ---- sources of an address ----
