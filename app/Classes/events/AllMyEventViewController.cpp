@@ -4,6 +4,7 @@
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/contacts/CustomCell.h"
 #include "Classes/contacts/ViewForCell.h"
+#include "Classes/events/CalendarViewController.h"
 #include "Classes/events/FilterEventTableViewController.h"
 #include "Classes/events/MyEventViewController.h"
 #include "addressbook/AddressBook.h"
@@ -460,6 +461,12 @@ void AllMyEventViewController::segmentAction(UISegmentedControl& control) {
     retrieveAllEvents();
     if (control.selectedSegmentIndex() == 0) sortByTitle(nullptr);
     else if (control.selectedSegmentIndex() == 1) sortByDate(nullptr);
+}
+
+void AllMyEventViewController::weekAction() {
+    auto grid = std::make_shared<CalendarViewController>();
+    grid->init();
+    if (auto* navigation = navigationController()) navigation->pushViewControllerAnimated(grid, true);
 }
 
 void AllMyEventViewController::cutSelectEvents() { NSLog("cut"); }

@@ -134,6 +134,8 @@ public:
     // Operations no control reaches.
     void editEvent() {}
     void doActualMove() {}
+    // Pushes the week grid.
+    void weekAction();
     void segmentAction(UISegmentedControl& control);
     void cutSelectEvents();
     void pasteSelectEvents();

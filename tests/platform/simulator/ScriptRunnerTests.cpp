@@ -7,6 +7,7 @@
 #include "uikit/UIAutomation.h"
 #include "uikit/UIDatePicker.h"
 #include "uikit/UIPickerView.h"
+#include "uikit/UIPinchGestureRecognizer.h"
 #include "uikit/UISearchBar.h"
 #include "uikit/UISearchDisplayController.h"
 #include "uikit/UISegmentedControl.h"
@@ -164,6 +165,35 @@ TEST(ScriptScroll, ScrollMovesTheTopScrollViewWithinItsContent) {
     UIAlertView::make(std::string("Wait"), std::nullopt, nullptr, std::string("OK"), {})->show();
     EXPECT_FALSE(ScriptRunner::execute("scroll -10").ok);
     EXPECT_EQ(web->scrollView()->contentOffset().y, web->scrollView()->maximumContentOffset().y);
+    window->removeFromSuperview();
+    resetUIKit();
+}
+
+// pinch X Y S...: the pinch recognizer under the screen point follows the scales; malformed
+// lines say how the command is written.
+TEST(ScriptRunnerPinch, APinchAtAScreenPointReachesTheRecognizerThere) {
+    resetUIKit();
+    auto list = makeList("People", {"Anna", "Ben"});
+    auto window = showInWindow(UINavigationController::withRootViewController(list));
+    auto pinch = std::make_shared<UIPinchGestureRecognizer>();
+    std::vector<std::string> seen;
+    pinch->initWithTargetAction(nullptr, [&](UIGestureRecognizer* r) {
+        CGPoint p = r->locationInView(nullptr);
+        seen.push_back(std::to_string((int)r->state()) + "@" + std::to_string((int)p.x) + "," + std::to_string((int)p.y) +
+                       " x" + std::to_string(static_cast<UIPinchGestureRecognizer*>(r)->scale()).substr(0, 3));
+    });
+    list->tableView()->addGestureRecognizer(pinch);
+    ASSERT_TRUE(ScriptRunner::execute("pinch 100 150 1.5 2").ok);
+    EXPECT_EQ(seen, (std::vector<std::string>{"1@100,150 x1.5", "2@100,150 x2.0", "3@100,150 x2.0"}));
+    EXPECT_NE(ScriptRunner::helpText().find("pinch X Y"), std::string::npos);
+    for (const char* bad : {"pinch", "pinch 100 150", "pinch 100 150 0", "pinch 100 150 -2", "pinch a 150 2"}) {
+        auto r = ScriptRunner::execute(bad);
+        EXPECT_FALSE(r.ok) << bad;
+        EXPECT_NE(r.message.find("Usage: pinch X Y SCALE"), std::string::npos) << bad << ": " << r.message;
+    }
+    // Over the navigation bar there is nothing that follows a pinch.
+    EXPECT_FALSE(ScriptRunner::execute("pinch 100 30 2").ok);
+    EXPECT_EQ(seen.size(), 3u);
     window->removeFromSuperview();
     resetUIKit();
 }

@@ -16,6 +16,7 @@
 #include "uikit/UIRenderer.h"
 #include "uikit/UITableView.h"
 #include "uikit/UITableViewCell.h"
+#include "uikit/UITapGestureRecognizer.h"
 #include "uikit/UITextField.h"
 #include "uikit/UIWebView.h"
 
@@ -84,6 +85,31 @@ protected:
     WindowFront front;
 };
 } // namespace
+
+// A click reaches the tap recognizer of the view under it or around it before the view's own
+// handling; a control inside keeps its touches.
+TEST_F(WindowFrontInput, ClicksGoToTapRecognizersButControlsKeepTheirOwn) {
+    auto panel = std::make_shared<UIView>(CGRectMake(0, 380, 320, 100));
+    window->addSubview(panel);
+    panel->addSubview(sw); // the switch, at (200, 20) in the panel
+    sw->setFrame(CGRectMake(200, 20, sw->frame().size.width, sw->frame().size.height));
+    std::vector<CGPoint> taps;
+    auto tap = std::make_shared<UITapGestureRecognizer>();
+    tap->initWithTargetAction(nullptr, [&](UIGestureRecognizer* r) { taps.push_back(r->locationInView(panel.get())); });
+    panel->addGestureRecognizer(tap);
+    front.tapAt(CGPointMake(40, 400));
+    front.tapAt(CGPointMake(210, 410)); // on the switch
+    EXPECT_EQ(taps, (std::vector<CGPoint>{CGPointMake(40, 20)}));
+    EXPECT_TRUE(sw->isOn());
+    // On a table the recognizer takes the tap instead of the row.
+    table->addGestureRecognizer(tap);
+    front.tapAt(rowPoint(2));
+    EXPECT_EQ(taps.size(), 2u);
+    EXPECT_TRUE(rows.selected.empty());
+    tap->setEnabled(false);
+    front.tapAt(rowPoint(2));
+    EXPECT_EQ(rows.selected, std::vector<long>{2});
+}
 
 TEST_F(WindowFrontInput, ClicksTapRowsAccessoriesAndControls) {
     front.tapAt(rowPoint(2));
