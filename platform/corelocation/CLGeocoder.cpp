@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
-#include <sstream>
 #include "corelocation/GeoNamesCityIndex.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSThread.h"
@@ -41,8 +40,13 @@ std::string trim(const std::string& s) {
 
 std::vector<std::string> words(const std::string& s) {
     std::vector<std::string> out;
-    std::istringstream in(s);
-    for (std::string w; in >> w;) out.push_back(w);
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && std::isspace((unsigned char)s[i])) ++i;
+        size_t start = i;
+        while (i < s.size() && !std::isspace((unsigned char)s[i])) ++i;
+        if (i > start) out.emplace_back(s, start, i - start);
+    }
     return out;
 }
 
@@ -175,9 +179,7 @@ Ref<CLPlacemark> placemarkFor(const GeoNamesCity& c, const Query& q) {
     p->location = CLLocation::initWithLatitudeLongitude(c.latitude, c.longitude);
     // A circle that roughly covers the city: wider for larger cities.
     double radius = std::clamp(std::sqrt(double(c.population)) * 15.0, 1000.0, 30000.0);
-    char id[96];
-    std::snprintf(id, sizeof id, "<%+.8f,%+.8f> radius %.2f", c.latitude, c.longitude, radius);
-    p->region = CLRegion::initCircularRegionWithCenterRadiusIdentifier({c.latitude, c.longitude}, radius, id);
+    p->region = CLRegion::initCircularRegionWithCenterRadiusIdentifier({c.latitude, c.longitude}, radius, c.name);
     p->thoroughfare = q.thoroughfare;
     p->subThoroughfare = q.subThoroughfare;
     p->postalCode = q.postalCode;
@@ -196,7 +198,12 @@ Ref<CLPlacemark> placemarkFor(const GeoNamesCity& c, const Query& q) {
 std::vector<Ref<CLPlacemark>> search(const GeoNamesCityIndex& index, const Query& q) {
     std::vector<Ref<CLPlacemark>> out;
     if (q.city.empty()) return out;
-    std::vector<size_t> found = index.citiesNamed(q.city); // most populous first
+    const std::vector<uint32_t>& found = index.citiesNamed(q.city); // most populous first
+    if (q.country.empty() && q.state.empty()) {
+        for (size_t k = 0; k < found.size() && out.size() < CLGeocoder::kMaximumResults; ++k)
+            out.push_back(placemarkFor(index.city(found[k]), q));
+        return out;
+    }
     auto score = [&](size_t i) {
         const GeoNamesCity& c = index.city(i);
         int s = 0;
@@ -208,7 +215,7 @@ std::vector<Ref<CLPlacemark>> search(const GeoNamesCityIndex& index, const Query
     };
     std::vector<std::pair<int, size_t>> ranked;
     ranked.reserve(found.size());
-    for (size_t i : found) ranked.push_back({score(i), i});
+    for (uint32_t i : found) ranked.push_back({score(i), i});
     std::stable_sort(ranked.begin(), ranked.end(), [](auto& a, auto& b) { return a.first > b.first; });
     for (size_t k = 0; k < ranked.size() && out.size() < CLGeocoder::kMaximumResults; ++k)
         out.push_back(placemarkFor(index.city(ranked[k].second), q));

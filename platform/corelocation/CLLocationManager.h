@@ -2,7 +2,8 @@
 // CLLocationManager: where the device is. The device's location is Device.plist "Location", a
 // dictionary {Latitude, Longitude} of reals (or integers); absent, of a wrong type or out of
 // range it reads as none. Moving the device (the simulator's `location` command) writes it and
-// tells, on the main run loop, the delegate of every manager alive and every move observer.
+// tells, on the main run loop, the delegate of every manager alive (held by a Ref) and every
+// move observer.
 #include <functional>
 #include <memory>
 #include <optional>

@@ -2,20 +2,17 @@
 
 void CLPlacemark::updateAddressDictionary() {
     addressDictionary.clear();
-    auto put = [&](const char* key, const std::optional<std::string>& v) {
-        if (v && !v->empty()) addressDictionary[key] = *v;
-    };
     std::optional<std::string> street;
     if (thoroughfare) street = subThoroughfare ? *thoroughfare + " " + *subThoroughfare : *thoroughfare;
-    put("Name", name);
-    put("Street", street);
-    put("Thoroughfare", thoroughfare);
-    put("SubThoroughfare", subThoroughfare);
-    put("City", locality);
-    put("SubLocality", subLocality);
-    put("State", administrativeArea);
-    put("SubAdministrativeArea", subAdministrativeArea);
-    put("ZIP", postalCode);
-    put("Country", country);
-    put("CountryCode", ISOcountryCode);
+    // In the keys' sorted order, so that each part goes in at the end without a search.
+    const std::pair<const char*, const std::optional<std::string>*> parts[] = {
+        {"City", &locality},
+        {"Country", &country},
+        {"CountryCode", &ISOcountryCode},
+        {"State", &administrativeArea},
+        {"Street", &street},
+        {"ZIP", &postalCode},
+    };
+    for (const auto& [key, value] : parts)
+        if (*value && !(*value)->empty()) addressDictionary.emplace_hint(addressDictionary.end(), key, **value);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // CLPlacemark: a place the geocoder found: its location and region, its address as a dictionary
-// with the address book's keys (Street, City, State, ZIP, Country, CountryCode, and Name,
-// Thoroughfare, SubThoroughfare), and the same parts one by one.
+// with the address book's keys (Street, City, State, ZIP, Country, CountryCode), and the parts
+// one by one.
 #include <map>
 #include <optional>
 #include <string>

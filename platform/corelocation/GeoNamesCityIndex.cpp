@@ -100,10 +100,10 @@ size_t GeoNamesCityIndex::size() const { return data_->cities.size(); }
 
 const GeoNamesCity& GeoNamesCityIndex::city(size_t index) const { return data_->cities.at(index); }
 
-std::vector<size_t> GeoNamesCityIndex::citiesNamed(std::string_view foldedName) const {
+const std::vector<uint32_t>& GeoNamesCityIndex::citiesNamed(std::string_view foldedName) const {
+    static const std::vector<uint32_t> none;
     auto it = data_->byName.find(std::string(foldedName));
-    if (it == data_->byName.end()) return {};
-    return std::vector<size_t>(it->second.begin(), it->second.end());
+    return it == data_->byName.end() ? none : it->second;
 }
 
 bool GeoNamesCityIndex::isCountryName(std::string_view folded) const {

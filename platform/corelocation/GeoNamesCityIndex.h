@@ -34,7 +34,7 @@ public:
     size_t size() const;
     const GeoNamesCity& city(size_t index) const;
     // Indices of the cities whose folded name is exactly `foldedName`, most populous first.
-    std::vector<size_t> citiesNamed(std::string_view foldedName) const;
+    const std::vector<uint32_t>& citiesNamed(std::string_view foldedName) const;
     // Folded country names, country codes and state names the data knows (ranking).
     bool isCountryName(std::string_view folded) const;
     bool isStateName(std::string_view folded) const;
