@@ -11,6 +11,7 @@
 #include "foundation/NSCalendar.h"
 #include "foundation/NSDateFormatter.h"
 #include "reminders/BV_ActivityProvider.h"
+#include "reminders/BV_AlarmViewController.h"
 #include "reminders/BV_EditCell.h"
 #include "reminders/BV_MyUtilities.h"
 #include "reminders/BV_ReminderRecurrenceViewController.h"
@@ -199,11 +200,14 @@ void BV_MyReminderEditViewController::tableViewDidSelectRowAtIndexPath(UITableVi
     case kRepeat:
         pushRepeatEditor(std::make_shared<BV_ReminderRecurrenceViewController>());
         break;
-    case kAlert:
-        // The reminder alert editor is not part of the application yet; the hand-over is made
-        // as it expects.
+    case kAlert: {
         handOverThisReminder();
+        auto editor = std::make_shared<BV_AlarmViewController>();
+        editor->initWithStyle(UITableViewStyleGrouped);
+        editor->setIsForReminder(true);
+        presentViewControllerAnimatedCompletion(UINavigationController::withRootViewController(editor), true);
         break;
+    }
     case kPriority:
         pushPriorityPicker(std::make_shared<BV_PriorityViewController>());
         break;

@@ -117,7 +117,7 @@ TEST_F(OlderListTest, BarsAndEditMode) {
     ASSERT_NE(l.navigationItem()->rightBarButtonItems[1]->image, nullptr);
     EXPECT_EQ(l.navigationItem()->rightBarButtonItems[1]->image->name(), "movecal.png");
     EXPECT_FALSE(l.navigationItem()->leftBarButtonItem());
-    EXPECT_FALSE(l.searchBar);
+    EXPECT_FALSE(l.theSearchBar);
     EXPECT_EQ(toolbar(), (std::vector<std::pair<std::string, bool>>{
                              {"Copy/Paste", false}, {"Delete", false}, {"Move", false}, {"All", true}, {"Test", true}}));
     ASSERT_TRUE(UIAutomation::toggleEditing());
