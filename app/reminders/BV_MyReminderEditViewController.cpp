@@ -321,7 +321,9 @@ void BV_MyReminderEditViewController::structuredLocationViewControllerDidFinishS
     UIViewController&, const Ref<EKStructuredLocation>& location, const Ref<EKAlarm>& alarm) {
     if (!theReminder || !alarm) return;
     alarm->structuredLocation = location;
-    theReminder->addAlarm(alarm);
+    // An alarm the reminder already holds is changed in place, not added a second time.
+    const std::vector<Ref<EKAlarm>>& alarms = theReminder->alarms();
+    if (std::find(alarms.begin(), alarms.end(), alarm) == alarms.end()) theReminder->addAlarm(alarm);
     const Ref<EKEventStore> store = reminderStore();
     NSError error;
     if (store && !store->saveReminderCommitError(theReminder, true, &error)) {

@@ -22,11 +22,19 @@ void BV_PlacemarksListViewController::init() { initWithPlacemarks({}); }
 
 void BV_PlacemarksListViewController::viewDidLoad() {
     UITableViewController::viewDidLoad();
-    setTitle(NSLocalizedString("Placemarks"));
+    setTitle(listTitle());
     BV_PlacemarksListViewController* self = this;
     doneButton = UIBarButtonItem::itemWithBarButtonSystemItem(
         UIBarButtonSystemItemDone, [self](UIBarButtonItem*) { self->doneAction(); }, this);
     clearsSelectionOnViewWillAppear = false;
+}
+
+std::string BV_PlacemarksListViewController::listTitle() const { return NSLocalizedString("Placemarks"); }
+
+std::string BV_PlacemarksListViewController::emptyListText() const { return NSLocalizedString("No Placemarks.."); }
+
+Ref<BV_PlacemarkViewController> BV_PlacemarksListViewController::makeDetailsScreen() const {
+    return std::make_shared<BV_PlacemarkViewController>();
 }
 
 std::string BV_PlacemarksListViewController::coordinateText(const CLLocationCoordinate2D& coordinate) {
@@ -48,7 +56,7 @@ Ref<UITableViewCell> BV_PlacemarksListViewController::tableViewCellForRowAtIndex
     Ref<UITableViewCell> cell = tableView.dequeueReusableCellWithIdentifier("Cell");
     if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleSubtitle, "Cell");
     if (placemarks.empty()) {
-        cell->textLabel()->setText(NSLocalizedString("No Placemarks.."));
+        cell->textLabel()->setText(emptyListText());
         cell->detailTextLabel()->setText("");
         cell->accessoryType = UITableViewCellAccessoryNone;
         return cell;
@@ -84,7 +92,7 @@ void BV_PlacemarksListViewController::tableViewDidSelectRowAtIndexPath(UITableVi
 void BV_PlacemarksListViewController::tableViewAccessoryButtonTappedForRowWithIndexPath(UITableView&,
                                                                                       NSIndexPath indexPath) {
     if (indexPath.row < 0 || size_t(indexPath.row) >= placemarks.size()) return;
-    auto details = std::make_shared<BV_PlacemarkViewController>();
+    const Ref<BV_PlacemarkViewController> details = makeDetailsScreen();
     details->initWithPlacemarkPreferCoord(placemarks[size_t(indexPath.row)], preferCoord);
     if (UINavigationController* navigation = navigationController()) navigation->pushViewControllerAnimated(details, true);
 }

@@ -3,6 +3,7 @@
 // detail button that opens the place's details. A tap selects a row and shows Done; a tap on the
 // selected row clears the selection and hides Done, so Done never shows without a selected row.
 // Done hands the selected place to the delegate and goes back.
+#include <string>
 #include <vector>
 #include "corelocation/CLPlacemark.h"
 #include "foundation/Ref.h"
@@ -10,6 +11,7 @@
 #include "uikit/UITableViewController.h"
 
 class BV_PlacemarksListViewController;
+class BV_PlacemarkViewController;
 
 class BV_PlacemarksListViewControllerDelegate {
 public:
@@ -47,4 +49,11 @@ public:
     std::vector<Ref<CLPlacemark>> placemarks;
     bool preferCoord = false;
     Ref<UIBarButtonItem> doneButton;
+
+protected:
+    // The screen's title, the text of the single row without places, and the details screen a
+    // row's detail button opens.
+    virtual std::string listTitle() const;
+    virtual std::string emptyListText() const;
+    virtual Ref<BV_PlacemarkViewController> makeDetailsScreen() const;
 };

@@ -61,7 +61,7 @@ Ref<UITableViewCell> BV_StructuredLocationViewController::tableViewCellForRowAtI
     Ref<UITableViewCell> cell = tableView.dequeueReusableCellWithIdentifier("Cell");
     if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleSubtitle, "Cell");
     if (indexPath.section == kSearchSection) {
-        cell->textLabel()->setText(location ? location->title : "");
+        cell->textLabel()->setText(locationRowTitle());
         cell->detailTextLabel()->setText(location && location->geoLocation
                                              ? BV_PlacemarksListViewController::coordinateText(location->geoLocation->coordinate)
                                              : "");
@@ -90,6 +90,8 @@ void BV_StructuredLocationViewController::tableViewDidSelectRowAtIndexPath(UITab
     else if (indexPath.row == 0 && searchStringTextField) searchStringTextField->becomeFirstResponder();
 }
 
+std::string BV_StructuredLocationViewController::locationRowTitle() const { return location ? location->title : ""; }
+
 // ---- sources of an address ----
 
 bool BV_StructuredLocationViewController::textFieldShouldReturn(UITextField& textField) {
@@ -103,6 +105,7 @@ void BV_StructuredLocationViewController::addAction() {
     picker->init();
     picker->peoplePickerDelegate = this;
     picker->displayedProperties = {kABPersonAddressProperty};
+    configurePeoplePicker(*picker);
     presentViewControllerAnimatedCompletion(picker, true);
 }
 
@@ -164,6 +167,7 @@ void BV_StructuredLocationViewController::performDictionaryGeocodeForDictionary(
 
 void BV_StructuredLocationViewController::geocodeFinished(const std::vector<Ref<CLPlacemark>>& found,
                                                           const NSError* error) {
+    geocodeCompleted(found, error);
     const std::optional<Ref<EKStructuredLocation>> before = std::exchange(locationBeforeContact_, std::nullopt);
     if (error || found.empty()) {
         // A contact's address that finds no place leaves the place as it was before.
@@ -182,7 +186,7 @@ void BV_StructuredLocationViewController::displayPlacemarks(const std::vector<Re
     dispatch_async(dispatch_get_main_queue(), [weakSelf, this, found] {
         if (!weakSelf.lock()) return;
         unlockUI();
-        auto list = std::make_shared<BV_PlacemarksListViewController>();
+        const Ref<BV_PlacemarksListViewController> list = makePlacemarksList();
         list->initWithPlacemarksPreferCoord(found, true);
         list->theDelegate = this;
         if (UINavigationController* navigation = navigationController()) navigation->pushViewControllerAnimated(list, true);
@@ -214,7 +218,7 @@ void BV_StructuredLocationViewController::placemarksListViewControllerDidFinishS
     BV_PlacemarksListViewController&, const Ref<CLPlacemark>& picked) {
     if (!picked) return;
     placemark = picked;
-    const std::string title = BV_PlacemarksListViewController::addressText(*picked);
+    const std::string title = pickedPlacemarkTitle(*picked);
     if (location) location->title = title;
     else location = EKStructuredLocation::locationWithTitle(title);
     // Title and coordinate come together, from the place picked.
@@ -223,6 +227,14 @@ void BV_StructuredLocationViewController::placemarksListViewControllerDidFinishS
                                                                        picked->location->coordinate.longitude)
                                 : nullptr;
     tableView()->reloadData();
+}
+
+std::string BV_StructuredLocationViewController::pickedPlacemarkTitle(const CLPlacemark& picked) const {
+    return BV_PlacemarksListViewController::addressText(picked);
+}
+
+Ref<BV_PlacemarksListViewController> BV_StructuredLocationViewController::makePlacemarksList() const {
+    return std::make_shared<BV_PlacemarksListViewController>();
 }
 
 void BV_StructuredLocationViewController::doneAction() {

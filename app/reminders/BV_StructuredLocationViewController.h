@@ -87,6 +87,19 @@ public:
     Ref<UITextField> searchStringTextField;
     Ref<UIActivityIndicatorView> spinner;
 
+protected:
+    // Sets up the people picker before it is shown.
+    virtual void configurePeoplePicker(ABPeoplePickerNavigationController& picker) { (void)picker; }
+    // The title a picked place gives the location.
+    virtual std::string pickedPlacemarkTitle(const CLPlacemark& picked) const;
+    // The text of the location row.
+    virtual std::string locationRowTitle() const;
+    // Called first when a geocode ends, with its places or its error.
+    virtual void geocodeCompleted(const std::vector<Ref<CLPlacemark>>& placemarks, const NSError* error) {
+        (void)placemarks; (void)error;
+    }
+    virtual Ref<BV_PlacemarksListViewController> makePlacemarksList() const;
+
 private:
     void startGeocode(const std::function<void(const Ref<CLGeocoder>&)>& begin);
     void geocodeFinished(const std::vector<Ref<CLPlacemark>>& placemarks, const NSError* error);

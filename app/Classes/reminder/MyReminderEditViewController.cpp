@@ -170,6 +170,13 @@ Ref<UITableViewCell> MyReminderEditViewController::tableViewCellForRowAtIndexPat
     return cell;
 }
 
+void MyReminderEditViewController::structuredLocationViewControllerDidFinishSelectLocationForAlarm(
+    BV_StructuredLocationViewController& sender, const Ref<EKStructuredLocation>& location, const Ref<EKAlarm>& alarm) {
+    BV_MyReminderEditViewController::structuredLocationViewControllerDidFinishSelectLocationForAlarm(sender, location,
+                                                                                                  alarm);
+    tableView()->reloadData();
+}
+
 void MyReminderEditViewController::setProximity(EKAlarmProximity proximity) {
     const Ref<EKAlarm> alarm = firstAlarm();
     if (!alarm) return;
@@ -188,6 +195,12 @@ void MyReminderEditViewController::tableViewDidSelectRowAtIndexPath(UITableView&
                       isTablet() ? MyDateTimePickerViewController::kTabletNibName : MyDateTimePickerViewController::kNibName);
     } else if (section == kDateSection && row == kRepeatRow) {
         pushRepeatEditor(std::make_shared<ReminderRecurrenceViewController>());
+    } else if (section == kLocationSection && row == kPlaceRow) {
+        auto picker = std::make_shared<StructuredLocationViewController>();
+        picker->initWithStyle(UITableViewStyleGrouped);
+        picker->theDelegate = this;
+        picker->theAlarm = firstAlarm();
+        presentViewControllerAnimatedCompletion(UINavigationController::withRootViewController(picker), true);
     } else if (section == kLocationSection && row == kLeaveRow) {
         setProximity(EKAlarmProximityLeave);
     } else if (section == kLocationSection && row == kArriveRow) {
