@@ -4,7 +4,7 @@
 //   SaveInserts/n          n new templates saved (one transaction)
 //   SMSRecipients/n        the text-message recipients of an n-member group (phones with any
 //                          label, then the e-mail To list), against
-//   MemberPhoneReads/n     a read of the same members' phone and e-mail values
+//   MemberPhoneReads/n     a read of the same members' phone values
 //   Backup/n               the Backup tab's attachments of a book of n people in two sources,
 //                          against
 //   PlatformExport/n       the layer's vCard export of the same people, source by source
@@ -121,8 +121,7 @@ void SMSRecipientsOfGroup(benchmark::State& state) {
     MyUtilities utilities;
     size_t n = 0;
     for (auto _ : state) {
-        n = SMSRecipients::phoneNumbersOfGroup(utilities, b.group, std::string("All"), b.book).size();
-        n += SMSRecipients::emailAddressesOfGroup(utilities, b.group, std::string("All"), b.book).size();
+        n = SMSRecipients::recipientsOfGroup(utilities, b.group, std::string("All"), std::string("All"), b.book).size();
         benchmark::DoNotOptimize(n);
     }
     state.counters["recipients"] = (double)n;
@@ -134,14 +133,11 @@ void MemberPhoneReads(benchmark::State& state) {
     for (auto _ : state) {
         n = 0;
         ABRecordRef g = ABAddressBookGetGroupWithRecordID(b.book, b.group);
-        for (const ABRecordRef& m : ABGroupCopyArrayOfAllMembers(g))
-            for (ABPropertyID property : {kABPersonPhoneProperty, kABPersonEmailProperty}) {
-                ABMultiValueRef mv = ABRecordCopyMultiValue(m, property);
-                for (long i = 0, c = mv ? ABMultiValueGetCount(mv) : 0; i < c; ++i) {
-                    n += ABMultiValueCopyStringValueAtIndex(mv, i).value_or("").size();
-                    n += ABMultiValueCopyLabelAtIndex(mv, i).value_or("").size();
-                }
-            }
+        for (const ABRecordRef& m : ABGroupCopyArrayOfAllMembers(g)) {
+            ABMultiValueRef mv = ABRecordCopyMultiValue(m, kABPersonPhoneProperty);
+            for (long i = 0, c = ABMultiValueGetCount(mv); i < c; ++i)
+                n += ABMultiValueCopyStringValueAtIndex(mv, i).value_or("").size();
+        }
         benchmark::DoNotOptimize(n);
     }
 }

@@ -155,36 +155,90 @@ std::vector<std::string> MyUtilities::makeSMSRecipientsForGroupWithPropertyAndLa
     return makeSMSRecipientsForGroupWithPropertyAndLableInAddressBook(groupId, property, lable, sharedAddressBook());
 }
 
+namespace {
+
+// Which values of a text-message label choice are taken: every one for "All" (whose labels are
+// then never read); otherwise those whose label is the choice (any case), or for the pair label
+// names a mobile or iPhone, and names a kind of phone.
+class PhoneLabelChoice {
+public:
+    explicit PhoneLabelChoice(const std::string& lable)
+        : lable_(lable), all_(lable == NSLocalizedString("All")), pair_(lable == MyUtilities::SMSPairLabel()) {}
+    bool takes(const ABMultiValueRef& values, long i) const {
+        if (all_) return true;
+        const std::optional<std::string> label = ABMultiValueCopyLabelAtIndex(values, i);
+        if (!label) return false;
+        // The stored labels are the platform's constants whatever the device's language, so the
+        // tests read the words inside them, not their translations.
+        static const char* const kKindWords[] = {"mobile", "iphone", "home", "work", "other", "main"};
+        const bool labelTest = NSString::caseInsensitiveCompare(lable_, *label) == NSOrderedSame ||
+                               (pair_ && (containsIgnoringCase(*label, "mobile") || containsIgnoringCase(*label, "iphone")));
+        bool kindTest = false;
+        for (const char* word : kKindWords) kindTest = kindTest || containsIgnoringCase(*label, word);
+        return labelTest && kindTest;
+    }
+
+private:
+    const std::string& lable_;
+    bool all_, pair_;
+};
+
+// The phone values of one member that the choice takes, trimmed, appended to `out`.
+void appendPhones(const ABRecordRef& member, ABPropertyID property, const PhoneLabelChoice& choice,
+                  std::vector<std::string>& out) {
+    ABMultiValueRef values = ABRecordCopyMultiValue(member, property);
+    if (!values) return;
+    const long count = ABMultiValueGetCount(values);
+    for (long i = 0; i < count; ++i)
+        if (choice.takes(values, i))
+            out.push_back(MyUtilities::trimmedRecipientValue(ABMultiValueCopyStringValueAtIndex(values, i).value_or("")));
+}
+
+} // namespace
+
 std::vector<std::string> MyUtilities::makeSMSRecipientsForGroupWithPropertyAndLableInAddressBook(
     ABRecordID groupId, ABPropertyID property, const std::string& lable, const ABAddressBookRef& book) {
     std::vector<std::string> out;
     if (!book) return out;
     ABRecordRef group = ABAddressBookGetGroupWithRecordID(book, groupId);
     if (!group) return out;
-    const bool all = lable == NSLocalizedString("All");
-    const bool pair = lable == SMSPairLabel();
-    // The stored labels are the platform's constants whatever the device's language, so the
-    // tests read the words inside them, not their translations.
-    static const char* const kKindWords[] = {"mobile", "iphone", "home", "work", "other", "main"};
-    for (const ABRecordRef& member : ABGroupCopyArrayOfAllMembers(group)) {
-        ABMultiValueRef values = ABRecordCopyMultiValue(member, property);
+    const PhoneLabelChoice choice(lable);
+    for (const ABRecordRef& member : ABGroupCopyArrayOfAllMembers(group)) appendPhones(member, property, choice, out);
+    return out;
+}
+
+std::vector<std::string> MyUtilities::makeTextRecipientsOfGroupInAddressBook(ABRecordID groupId,
+                                                                           const std::optional<std::string>& phoneLable,
+                                                                           const std::optional<std::string>& mailLable,
+                                                                           const ABAddressBookRef& book) {
+    std::vector<std::string> out;
+    if (!book || (!phoneLable && !mailLable)) return out;
+    ABRecordRef group = ABAddressBookGetGroupWithRecordID(book, groupId);
+    if (!group) return out;
+    const std::vector<ABRecordRef> members = ABGroupCopyArrayOfAllMembers(group);
+    std::optional<PhoneLabelChoice> phones;
+    if (phoneLable) phones.emplace(*phoneLable);
+    const bool allMail = mailLable && *mailLable == NSLocalizedString("All");
+    std::vector<std::string> addresses;
+    // Room for a few values a member, so that neither list moves its strings while it grows.
+    addresses.reserve(mailLable ? members.size() : 0);
+    out.reserve((phoneLable ? members.size() * 2 : 0) + addresses.capacity());
+    // Each member is visited once for both properties.
+    for (const ABRecordRef& member : members) {
+        if (phones) appendPhones(member, kABPersonPhoneProperty, *phones, out);
+        if (!mailLable) continue;
+        ABMultiValueRef values = ABRecordCopyMultiValue(member, kABPersonEmailProperty);
         if (!values) continue;
         const long count = ABMultiValueGetCount(values);
         for (long i = 0; i < count; ++i) {
-            bool take = all;
-            // "All" takes every value whatever its label, so the label is read only otherwise.
-            const std::optional<std::string> label = take ? std::nullopt : ABMultiValueCopyLabelAtIndex(values, i);
-            if (!take && label) {
-                const bool labelTest = NSString::caseInsensitiveCompare(lable, *label) == NSOrderedSame ||
-                                       (pair && (containsIgnoringCase(*label, "mobile") ||
-                                                 containsIgnoringCase(*label, "iphone")));
-                bool kindTest = false;
-                for (const char* word : kKindWords) kindTest = kindTest || containsIgnoringCase(*label, word);
-                take = labelTest && kindTest;
-            }
-            if (take) out.push_back(trimmedRecipientValue(ABMultiValueCopyStringValueAtIndex(values, i).value_or("")));
+            // An unlabelled value matches only the choice "All"; empty values are left out.
+            if (!allMail && ABMultiValueCopyLabelAtIndex(values, i) != *mailLable) continue;
+            std::string value = trimmedRecipientValue(ABMultiValueCopyStringValueAtIndex(values, i).value_or(""));
+            if (!value.empty()) addresses.push_back(std::move(value));
         }
     }
+    out.reserve(out.size() + addresses.size());
+    out.insert(out.end(), std::make_move_iterator(addresses.begin()), std::make_move_iterator(addresses.end()));
     return out;
 }
 

@@ -478,6 +478,14 @@ public:
                                                                            const std::string& lable);
     std::vector<std::string> makeSMSRecipientsForGroupWithPropertyAndLableInAddressBook(
         ABRecordID groupId, ABPropertyID property, const std::string& lable, const ABAddressBookRef& book);
+    // A group text message's recipients in one pass over the members: the phone values the
+    // text-message choice `phoneLable` takes (as above), then the e-mail addresses the mail
+    // choice `mailLable` takes (the To list of the "mailto:" lists); either part left out
+    // when its choice is absent.
+    std::vector<std::string> makeTextRecipientsOfGroupInAddressBook(ABRecordID groupId,
+                                                                    const std::optional<std::string>& phoneLable,
+                                                                    const std::optional<std::string>& mailLable,
+                                                                    const ABAddressBookRef& book);
     // The To addresses of a recipient string; none for none or a text without "mailto:".
     std::optional<std::vector<std::string>> getEmailArrayFromUrl(const std::optional<std::string>& url);
     // A recipient string taken apart: the text after the first "mailto:"; with "&bcc=", To is

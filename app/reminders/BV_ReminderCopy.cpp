@@ -37,15 +37,18 @@ bool listTakesChanges(EKEventStore& store, const Ref<EKCalendar>& list) {
 
 } // namespace
 
-std::optional<NSDateComponents> BV_ReminderCopy::shiftedComponents(const std::optional<NSDateComponents>& components,
-                                                                   long shift, bool move) {
+namespace {
+
+// Date components moved by `shift` seconds, reckoned in `calendar` (the device's current one).
+std::optional<NSDateComponents> shifted(const std::optional<NSDateComponents>& components, long shift, bool move,
+                                        const NSCalendar& calendar) {
     if (!components) return std::nullopt;
-    const std::optional<NSDate> date = components->date();
+    const std::optional<NSDate> date =
+        components->calendar ? components->calendar->dateFromComponents(*components) : calendar.dateFromComponents(*components);
     if (!date) return std::nullopt;
     const NSDate moved = date->dateByAddingTimeInterval(double(shift));
-    const Ref<NSCalendar> calendar = NSCalendar::currentCalendar();
-    const Ref<NSTimeZone> zone = move && components->timeZone ? components->timeZone : calendar->timeZone();
-    const NSDateComponents all = calendar->componentsInTimeZoneFromDate(zone, moved);
+    const Ref<NSTimeZone> zone = move && components->timeZone ? components->timeZone : calendar.timeZone();
+    const NSDateComponents all = calendar.componentsInTimeZoneFromDate(zone, moved);
     NSDateComponents out;
     out.year = all.year;
     out.month = all.month;
@@ -59,25 +62,23 @@ std::optional<NSDateComponents> BV_ReminderCopy::shiftedComponents(const std::op
     return out;
 }
 
-Ref<EKReminder> BV_ReminderCopy::copyOfReminder(const EKReminder& source, const Ref<EKEventStore>& store,
-                                                const Ref<EKCalendar>& destination, long shift, bool move,
-                                                bool copiesPriority) {
+Ref<EKReminder> buildCopy(const EKReminder& source, const Ref<EKEventStore>& store, const Ref<EKCalendar>& destination,
+                          long shift, bool move, const NSCalendar& calendar, bool copiesPriority) {
     Ref<EKReminder> copy = EKReminder::reminderWithEventStore(store);
     copy->title = source.title;
     if (copiesPriority || move) copy->priority = source.priority;
     copy->location = source.location;
     copy->calendar = destination ? destination : source.calendar;
     copy->notes = source.notes;
-    std::vector<Ref<EKAlarm>> alarms;
+    // Made here for the copy alone, so they are its own without a second copy.
+    copy->alarms_.clear();
     for (const Ref<EKAlarm>& alarm : source.alarms())
-        if (alarm) alarms.push_back(copyOfAlarm(*alarm, move));
-    copy->setAlarms(alarms);
-    std::vector<Ref<EKRecurrenceRule>> rules;
+        if (alarm) copy->alarms_.push_back(copyOfAlarm(*alarm, move));
+    copy->rules_.clear();
     for (const Ref<EKRecurrenceRule>& rule : source.recurrenceRules())
-        if (rule) rules.push_back(copyOfRule(*rule));
-    copy->setRecurrenceRules(rules);
-    copy->startDateComponents = shiftedComponents(source.startDateComponents, shift, move);
-    copy->dueDateComponents = shiftedComponents(source.dueDateComponents, shift, move);
+        if (rule) copy->rules_.push_back(copyOfRule(*rule));
+    copy->startDateComponents = shifted(source.startDateComponents, shift, move, calendar);
+    copy->dueDateComponents = shifted(source.dueDateComponents, shift, move, calendar);
     copy->timeZone = move ? source.timeZone : nullptr;
     if (move) {
         copy->URL = source.URL;
@@ -89,6 +90,19 @@ Ref<EKReminder> BV_ReminderCopy::copyOfReminder(const EKReminder& source, const 
     return copy;
 }
 
+} // namespace
+
+std::optional<NSDateComponents> BV_ReminderCopy::shiftedComponents(const std::optional<NSDateComponents>& components,
+                                                                   long shift, bool move) {
+    return shifted(components, shift, move, *NSCalendar::currentCalendar());
+}
+
+Ref<EKReminder> BV_ReminderCopy::copyOfReminder(const EKReminder& source, const Ref<EKEventStore>& store,
+                                                const Ref<EKCalendar>& destination, long shift, bool move,
+                                                bool copiesPriority) {
+    return buildCopy(source, store, destination, shift, move, *NSCalendar::currentCalendar(), copiesPriority);
+}
+
 BV_ReminderCopy::Result BV_ReminderCopy::copyReminders(const Ref<EKEventStore>& store,
                                                        const std::vector<Ref<EKReminder>>& reminders,
                                                        const Ref<EKCalendar>& destination, long shift, bool move,
@@ -97,12 +111,14 @@ BV_ReminderCopy::Result BV_ReminderCopy::copyReminders(const Ref<EKEventStore>& 
     // Lists deleted or changed since they were read drop out here; the lists still there keep
     // their objects, so the reminders' and the destination's stay valid.
     store->refreshSourcesIfNecessary();
+    const Ref<NSCalendar> calendar = NSCalendar::currentCalendar();
     const size_t n = reminders.size();
     for (size_t i = 0; i < n; ++i) {
         if (progress) progress(i + 1, n);
         const Ref<EKReminder>& source = reminders[i];
-        // Gone or changed elsewhere: read again, or skipped.
-        if (!source || !source->refresh()) {
+        // Removed or changed elsewhere since it was read: skipped. A current source holds what
+        // is stored, so it is not read again.
+        if (!source || !source->isCurrent()) {
             ++result.skipped;
             continue;
         }
@@ -112,7 +128,7 @@ BV_ReminderCopy::Result BV_ReminderCopy::copyReminders(const Ref<EKEventStore>& 
             ++result.skipped;
             continue;
         }
-        Ref<EKReminder> copy = copyOfReminder(*source, store, destination, shift, move, copiesPriority);
+        Ref<EKReminder> copy = buildCopy(*source, store, destination, shift, move, *calendar, copiesPriority);
         if (!store->saveReminderCommitError(copy, false)) {
             ++result.skipped;
             continue;

@@ -54,6 +54,8 @@ public:
     // removed from the store, or changed or removed by another store, since it was read (a
     // save or removal of it then fails); YES for a new item.
     bool refresh();
+    // What `refresh` would answer, without reading the item's values again.
+    bool isCurrent() const;
 
     // --- For the store. ---
     WeakRef<EKEventStore> store;
@@ -72,4 +74,5 @@ protected:
     EKCalendarItem() = default;
     EKCalendarItem(const EKCalendarItem& other); // deep: rules and alarms copied
     EKCalendarItem& operator=(const EKCalendarItem& other);
+    EKCalendarItem& operator=(EKCalendarItem&& other) noexcept = default; // takes the other's rules and alarms
 };

@@ -148,6 +148,40 @@ struct ReminderPredicate : NSPredicate {
     std::optional<std::vector<Ref<EKCalendar>>> calendars;
 };
 
+// Checkpoints run on a queue of their own: SQLite's automatic checkpoint copies the WAL into the
+// file inside whichever commit crosses its threshold, so a job's one commit would wait for the
+// pages of commits before it. A passive checkpoint neither blocks nor waits for readers and
+// writers; the store's last connection to close checkpoints what is left.
+constexpr int kCheckpointPages = 1000;
+
+void checkpointLater(const std::string& path) {
+    static std::mutex& lock = *new std::mutex;
+    static std::set<std::string>& scheduled = *new std::set<std::string>;
+    static dispatch_queue_t& queue = *new dispatch_queue_t(dispatch_queue_create("calendar-checkpoint", DISPATCH_QUEUE_SERIAL));
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (!scheduled.insert(path).second) return;
+    }
+    dispatch_async(queue, [path] {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            scheduled.erase(path);
+        }
+        sqlite3* db = nullptr;
+        // A connection learns that the file is in WAL mode from its first read.
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+            exec(db, "PRAGMA schema_version", nullptr))
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        sqlite3_close_v2(db);
+    });
+}
+
+// Called after each commit with the pages the WAL holds; takes the place of the automatic checkpoint.
+int walCommitted(void* path, sqlite3*, const char*, int pages) {
+    if (pages >= kCheckpointPages) checkpointLater(*static_cast<const std::string*>(path));
+    return SQLITE_OK;
+}
+
 } // namespace
 
 bool EKOwnerAccess() { return gOwnerAccessScopes.load() > 0; }
@@ -165,6 +199,7 @@ struct EKEventStore::Impl {
     sqlite3* db = nullptr;
     bool openFailed = false;
     std::unordered_map<std::string, sqlite3_stmt*> statements;
+    std::unordered_map<std::string, sqlite3_stmt*> rowQueries; // item queries by condition (in statements)
 
     // Calendars and sources, one object each, in their fixed order.
     bool calendarsLoaded = false;
@@ -180,6 +215,9 @@ struct EKEventStore::Impl {
         std::vector<WeakRef<EKCalendarItem>> objects; // items to update after the commit
     };
     std::map<long long, Pending> pending;
+    // The pending rows that are detached occurrences, by their series' row id: removing or
+    // changing a series finds its pending occurrences without a pass over every change.
+    std::unordered_map<long long, std::set<long long>> pendingBySeries;
     long long nextTempID = -1;
     // Rows this store wrote, with the stamp it wrote: its own writes are not changes elsewhere.
     std::unordered_map<long long, long long> ownStamps;
@@ -241,7 +279,10 @@ struct EKEventStore::Impl {
             if (failure.empty() && version != kSchemaVersion)
                 failure = "unknown store version " + std::to_string(version);
         }
-        if (failure.empty()) return true;
+        if (failure.empty()) {
+            sqlite3_wal_hook(db, walCommitted, &path);
+            return true;
+        }
         NSLog("EventKit: cannot open " + path + ": " + failure);
         setError(error, EKErrorInternalFailure, "The calendar store cannot be opened: " + failure);
         if (db) sqlite3_close_v2(db);
@@ -408,8 +449,18 @@ struct EKEventStore::Impl {
 
     std::vector<EKRow> queryRows(const std::string& where, const std::function<void(sqlite3_stmt*)>& bind) {
         std::vector<EKRow> out;
-        sqlite3_stmt* s = statement(std::string("SELECT ") + kItemColumns + " FROM items WHERE " + where);
-        if (!s) return out;
+        // By the condition alone: a row read per refreshed item must not build and hash the whole
+        // query text each time.
+        sqlite3_stmt* s = nullptr;
+        if (auto known = rowQueries.find(where); known != rowQueries.end()) {
+            s = known->second;
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        } else {
+            s = statement(std::string("SELECT ") + kItemColumns + " FROM items WHERE " + where);
+            if (!s) return out;
+            rowQueries.emplace(where, s);
+        }
         bind(s);
         while (sqlite3_step(s) == SQLITE_ROW) out.push_back(readRow(s));
         sqlite3_reset(s);
@@ -439,8 +490,11 @@ struct EKEventStore::Impl {
         return v;
     }
 
-    // Whether `item` still shows the row as stored (or as this store last wrote it).
-    bool itemIsCurrent(const EKCalendarItem& item, NSError* error) {
+    // Whether `item` still shows the row as stored (or as this store last wrote it); `current`
+    // gets the row as this store sees it (its pending change, else the file's, read once), and
+    // stays empty for a new row of no pending change.
+    bool itemIsCurrent(const EKCalendarItem& item, NSError* error, std::optional<EKRow>& current) {
+        current.reset();
         long long id = item.rowID;
         auto it = pending.find(id);
         if (it != pending.end()) {
@@ -448,14 +502,16 @@ struct EKEventStore::Impl {
                 setError(error, EKErrorObjectNotFound, "The item was removed.");
                 return false;
             }
+            current = it->second.row;
             return true;
         }
         if (id <= 0) return true;
-        long long stamp = storedStamp(id);
-        if (stamp < 0) {
+        current = storedRow(id);
+        if (!current) {
             setError(error, EKErrorObjectNotFound, "The item is no longer in the calendar store.");
             return false;
         }
+        const long long stamp = current->stamp;
         if (stamp != item.stamp) {
             auto own = ownStamps.find(id);
             if (own == ownStamps.end() || own->second != stamp) {
@@ -467,16 +523,52 @@ struct EKEventStore::Impl {
         return true;
     }
 
-    void stage(long long id, std::optional<EKRow> row, const Ref<EKCalendarItem>& object = nullptr) {
+    // itemIsCurrent by the stored stamp alone, without reading the row.
+    bool itemStampIsCurrent(const EKCalendarItem& item) {
+        std::lock_guard<std::recursive_mutex> g(lock);
+        const long long id = item.rowID;
+        if (id == 0) return true;
+        if (!open(nullptr)) return false;
+        if (auto it = pending.find(id); it != pending.end()) return it->second.row.has_value();
+        if (id < 0) return true;
+        const long long stamp = storedStamp(id);
+        if (stamp < 0) return false;
+        if (stamp == item.stamp) return true;
+        auto own = ownStamps.find(id);
+        return own != ownStamps.end() && own->second == stamp;
+    }
+
+    // `stored` is the row's stored stamp when the caller has just read it (a row of the file, or
+    // any row already pending), saving a read of it here.
+    void stage(long long id, std::optional<EKRow> row, const Ref<EKCalendarItem>& object = nullptr,
+               std::optional<long long> stored = std::nullopt) {
         auto it = pending.find(id);
         if (it == pending.end()) {
             Pending p;
-            p.baseStamp = id > 0 ? storedStamp(id) : 0;
+            p.baseStamp = id > 0 ? stored.value_or(storedStamp(id)) : 0;
             it = pending.emplace(id, std::move(p)).first;
+        } else {
+            unindexPending(id, it->second);
         }
         it->second.row = std::move(row);
-        if (it->second.row) it->second.row->id = id;
+        if (it->second.row) {
+            it->second.row->id = id;
+            if (it->second.row->seriesID != 0) pendingBySeries[it->second.row->seriesID].insert(id);
+        }
         if (object) it->second.objects.push_back(object);
+    }
+
+    void unindexPending(long long id, const Pending& p) {
+        if (!p.row || p.row->seriesID == 0) return;
+        auto found = pendingBySeries.find(p.row->seriesID);
+        if (found == pendingBySeries.end()) return;
+        found->second.erase(id);
+        if (found->second.empty()) pendingBySeries.erase(found);
+    }
+
+    void clearPending() {
+        pending.clear();
+        pendingBySeries.clear();
     }
 
     long long newRowID() { return nextTempID--; }
@@ -487,8 +579,8 @@ struct EKEventStore::Impl {
         if (seriesID > 0)
             for (auto& r : queryRows("series_id = ?1", [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, seriesID); }))
                 if (!pending.count(r.id)) out.push_back(std::move(r));
-        for (auto& [id, p] : pending)
-            if (p.row && p.row->seriesID == seriesID) out.push_back(*p.row);
+        if (auto found = pendingBySeries.find(seriesID); found != pendingBySeries.end())
+            for (long long id : found->second) out.push_back(*pending.at(id).row);
         return out;
     }
 
@@ -655,8 +747,8 @@ struct EKEventStore::Impl {
             adopt(*e, id, r, std::nullopt);
             return finish(commitNow, error);
         }
-        if (!itemIsCurrent(*e, error)) return false;
-        std::optional<EKRow> current = currentRow(e->rowID);
+        std::optional<EKRow> current;
+        if (!itemIsCurrent(*e, error, current)) return false;
         if (!current) {
             setError(error, EKErrorObjectNotFound, "The event is no longer in the calendar store.");
             return false;
@@ -679,7 +771,7 @@ struct EKEventStore::Impl {
         }
         if (!current->repeating()) {
             EKRow r = rowFromEvent(*e, *current);
-            stage(e->rowID, r, e);
+            stage(e->rowID, r, e, current->stamp);
             adopt(*e, e->rowID, r, std::nullopt);
             return finish(commitNow, error);
         }
@@ -858,8 +950,8 @@ struct EKEventStore::Impl {
             setError(error, EKErrorObjectNotFound, "The event was never saved.");
             return false;
         }
-        if (!itemIsCurrent(*e, error)) return false;
-        std::optional<EKRow> current = currentRow(e->rowID);
+        std::optional<EKRow> current;
+        if (!itemIsCurrent(*e, error, current)) return false;
         if (!current) {
             setError(error, EKErrorObjectNotFound, "The event was already removed.");
             return false;
@@ -878,14 +970,14 @@ struct EKEventStore::Impl {
             return finish(commitNow, error);
         }
         if (!current->repeating()) {
-            stage(current->id, std::nullopt);
+            stage(current->id, std::nullopt, nullptr, current->stamp);
             removeDetached(current->id, -kEKNoEnd);
             return finish(commitNow, error);
         }
         double occurrence = EKStoredFromMoment(e->occurrenceDate(), current->tz);
         if (span == EKSpanThisEvent) {
             addExdate(*current, occurrence);
-            stage(current->id, *current);
+            stage(current->id, *current, nullptr, current->stamp);
         } else {
             removeFuture(*current, occurrence);
         }
@@ -894,7 +986,7 @@ struct EKEventStore::Impl {
 
     void removeDetached(long long seriesID, double from) {
         for (auto& d : detachedOf(seriesID))
-            if (d.occurrence >= from) stage(d.id, std::nullopt);
+            if (d.occurrence >= from) stage(d.id, std::nullopt, nullptr, d.stamp);
     }
 
     void removeFuture(EKRow series, double occurrence) {
@@ -928,8 +1020,7 @@ struct EKEventStore::Impl {
         }
         std::optional<EKRow> current;
         if (m->rowID != 0) {
-            if (!itemIsCurrent(*m, error)) return false;
-            current = currentRow(m->rowID);
+            if (!itemIsCurrent(*m, error, current)) return false;
             if (!current) {
                 setError(error, EKErrorObjectNotFound, "The reminder is no longer in the calendar store.");
                 return false;
@@ -975,12 +1066,13 @@ struct EKEventStore::Impl {
             setError(error, EKErrorObjectNotFound, "The reminder was never saved.");
             return false;
         }
-        if (!itemIsCurrent(*m, error)) return false;
-        if (!currentRow(m->rowID)) {
+        std::optional<EKRow> current;
+        if (!itemIsCurrent(*m, error, current)) return false;
+        if (!current) {
             setError(error, EKErrorObjectNotFound, "The reminder was already removed.");
             return false;
         }
-        stage(m->rowID, std::nullopt);
+        stage(m->rowID, std::nullopt, nullptr, current->stamp);
         return finish(commitNow, error);
     }
 
@@ -1121,7 +1213,7 @@ struct EKEventStore::Impl {
                         ev->seriesRowID = realIDs.count(ev->seriesRowID) ? realIDs[ev->seriesRowID] : 0;
                 }
         }
-        pending.clear();
+        clearPending();
         EKChangeWatcher::committed(path);
         if (!dropped.empty()) {
             setError(error, EKErrorObjectChangedElsewhere,
@@ -1360,8 +1452,8 @@ struct EKEventStore::Impl {
         std::lock_guard<std::recursive_mutex> g(lock);
         if (item.rowID == 0) return true;
         if (!open(nullptr)) return false;
-        if (!itemIsCurrent(item, nullptr)) return false;
-        std::optional<EKRow> r = currentRow(item.rowID);
+        std::optional<EKRow> r;
+        if (!itemIsCurrent(item, nullptr, r)) return false;
         if (!r) return false;
         loadCalendars();
         // Values as stored; an occurrence keeps its own dates.
@@ -1372,7 +1464,7 @@ struct EKEventStore::Impl {
             auto occurrence = ev->occurrenceDate_;
             bool detached = ev->detached_;
             long long seriesRow = ev->seriesRowID;
-            *ev = *fresh;
+            *ev = std::move(*fresh); // fresh objects of their own: nothing to copy
             if (r->repeating()) {
                 ev->startDate = start;
                 ev->endDate = end;
@@ -1381,7 +1473,7 @@ struct EKEventStore::Impl {
             ev->detached_ = detached;
             ev->seriesRowID = seriesRow;
         } else if (auto* rem = dynamic_cast<EKReminder*>(&item)) {
-            *rem = *reminderFromRow(*r);
+            *rem = std::move(*reminderFromRow(*r));
         }
         return true;
     }
@@ -1612,8 +1704,14 @@ bool EKEventStore::removeCalendarCommitError(const Ref<EKCalendar>& calendar, bo
         setError(error, EKErrorInternalFailure, "The calendar could not be removed.");
         return false;
     }
-    for (auto it = m.pending.begin(); it != m.pending.end();)
-        it = it->second.row && it->second.row->calendarID == calendar->rowID ? m.pending.erase(it) : std::next(it);
+    for (auto it = m.pending.begin(); it != m.pending.end();) {
+        if (it->second.row && it->second.row->calendarID == calendar->rowID) {
+            m.unindexPending(it->first, it->second);
+            it = m.pending.erase(it);
+        } else {
+            ++it;
+        }
+    }
     m.calendarsLoaded = false;
     m.loadCalendars();
     EKChangeWatcher::committed(m.path);
@@ -1804,7 +1902,7 @@ bool EKEventStore::commit(NSError* error) {
 
 void EKEventStore::reset() {
     STORE_LOCK;
-    impl_->pending.clear();
+    impl_->clearPending();
     impl_->calendarsLoaded = false;
     impl_->loadCalendars();
 }
@@ -1868,4 +1966,10 @@ bool EKCalendarItem::refresh() {
     auto s = store.lock();
     if (!s) return rowID == 0;
     return s->impl().refreshItem(*this);
+}
+
+bool EKCalendarItem::isCurrent() const {
+    auto s = store.lock();
+    if (!s) return rowID == 0;
+    return s->impl().itemStampIsCurrent(*this);
 }

@@ -1,5 +1,7 @@
 // How alarms, date components and lists of times are kept in a row's columns.
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include "eventkit/EKInternal.h"
@@ -113,24 +115,37 @@ std::string EKEncodeDoubles(const std::vector<double>& v) {
 
 std::vector<double> EKDecodeDoubles(const std::string& text) {
     std::vector<double> out;
+    if (text.empty()) return out;
     std::istringstream in(text);
     double d;
     while (in >> d) out.push_back(d);
     return out;
 }
 
+// Time-ordered (the UUID layout whose first 48 bits are the creation time in milliseconds, then
+// a counter, then 62 random bits): the store's identifier indexes then grow at their end, so a
+// commit of many new items writes a few index pages instead of one page per item. Increasing
+// within the process even when the clock steps back; unique across processes by the random part.
 std::string EKNewIdentifier() {
     static std::mutex lock;
     static std::mt19937_64 rng{std::random_device{}()};
-    uint64_t a, b;
+    static uint64_t lastMs = 0, sequence = 0;
+    uint64_t ms, seq, b;
     {
         std::lock_guard<std::mutex> g(lock);
-        a = rng(), b = rng();
+        ms = (uint64_t)std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::system_clock::now().time_since_epoch()).count() & 0xffffffffffffULL;
+        if (ms > lastMs) {
+            lastMs = ms;
+            sequence = rng() & 0x3ff; // room to count up within one millisecond
+        } else if (++sequence > 0xfff) {
+            ++lastMs;
+            sequence = 0;
+        }
+        ms = lastMs, seq = sequence, b = rng();
     }
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%08X-%04X-4%03X-%04X-%012llX", (unsigned)(a >> 32),
-                  (unsigned)((a >> 16) & 0xffff), (unsigned)(a & 0xfff),
-                  (unsigned)(0x8000 | ((b >> 48) & 0x3fff)),
-                  (unsigned long long)(b & 0xffffffffffffULL));
+    std::snprintf(buf, sizeof buf, "%08X-%04X-7%03X-%04X-%012llX", (unsigned)(ms >> 16), (unsigned)(ms & 0xffff),
+                  (unsigned)seq, (unsigned)(0x8000 | ((b >> 48) & 0x3fff)), (unsigned long long)(b & 0xffffffffffffULL));
     return buf;
 }

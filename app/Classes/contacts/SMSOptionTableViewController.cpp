@@ -107,13 +107,8 @@ std::vector<std::string> SMSOptionTableViewController::buildRecipients() {
     if (!book) return {};
     MyUtilities& utilities = *app->theUtilities;
     const bool phone = deviceIsPhoneModel();
-    std::vector<std::string> recipients;
-    if (phone) recipients = SMSRecipients::phoneNumbersOfGroup(utilities, groupID, phoneLabel, book);
-    if (!phone || useEmailAddress) {
-        std::vector<std::string> addresses = SMSRecipients::emailAddressesOfGroup(utilities, groupID, app->labelString, book);
-        recipients.insert(recipients.end(), addresses.begin(), addresses.end());
-    }
-    return recipients;
+    return SMSRecipients::recipientsOfGroup(utilities, groupID, phone ? phoneLabel : std::nullopt,
+                                            !phone || useEmailAddress ? app->labelString : std::nullopt, book);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -23,6 +23,12 @@ std::vector<std::string> emailAddressesOfGroup(MyUtilities& utilities, ABRecordI
     return lists ? std::move(lists->to) : std::vector<std::string>{};
 }
 
+std::vector<std::string> recipientsOfGroup(MyUtilities& utilities, ABRecordID groupId,
+                                           const std::optional<std::string>& phoneLabel,
+                                           const std::optional<std::string>& labelString, const ABAddressBookRef& book) {
+    return utilities.makeTextRecipientsOfGroupInAddressBook(groupId, phoneLabel, labelString, book);
+}
+
 Ref<UIViewController> makeEmailLabelPicker(bool tabletInterface) {
     auto picker = std::make_shared<SelectEmailAddressViewController>();
     picker->initWithNibNameBundle(tabletInterface ? "SelectEmailAddressViewController-iPad"

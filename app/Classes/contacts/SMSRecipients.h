@@ -24,6 +24,12 @@ std::vector<std::string> phoneNumbersOfGroup(MyUtilities& utilities, ABRecordID 
 std::vector<std::string> emailAddressesOfGroup(MyUtilities& utilities, ABRecordID groupId,
                                                const std::optional<std::string>& labelString,
                                                const ABAddressBookRef& book);
+// The recipients of the message: the phone numbers for `phoneLabel`, then the e-mail addresses
+// for `labelString`, as the two above give them, read in one pass over the members; a part is
+// left out when its label is absent.
+std::vector<std::string> recipientsOfGroup(MyUtilities& utilities, ABRecordID groupId,
+                                           const std::optional<std::string>& phoneLabel,
+                                           const std::optional<std::string>& labelString, const ABAddressBookRef& book);
 // The e-mail label picker in its one-wheel mode, from the tablet interface file when asked.
 Ref<UIViewController> makeEmailLabelPicker(bool tabletInterface);
 

@@ -4,8 +4,8 @@
 //
 // The job works on a snapshot of the checked events taken on the main thread when it starts
 // (each occurrence once; with "All Future Events" each series once, from its earliest checked
-// occurrence), so the selection the screens show is never read or changed by the job's
-// thread. Emptying the selection and taking deleted events out of eventsArray happen on the
+// occurrence), copies of the event objects, so the selection and the rows the screens show are
+// never read or changed by the job's thread. Emptying the selection and taking deleted events out of eventsArray happen on the
 // main thread at the job's end. A job's saves and removals wait for its one commit: a refused
 // commit drops them all, so nothing is half copied or half moved.
 #include "Classes/events/AllMyEventViewController.h"
@@ -282,6 +282,9 @@ void AllMyEventViewController::startJob() {
         }
         job->events.push_back(event);
     }
+    // The job refreshes, changes and removes objects of its own: the rows go on drawing the
+    // events eventsArray holds while it runs.
+    for (Ref<EKEvent>& event : job->events) event = std::make_shared<EKEvent>(*event);
     job_ = job;
     if (job->typeOfWork == 2) isRemovingNow = true;
     auto self = std::static_pointer_cast<AllMyEventViewController>(shared_from_this());

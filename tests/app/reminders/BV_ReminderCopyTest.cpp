@@ -198,8 +198,8 @@ TEST_F(ReminderCopyTest, MoveKeepsCompletionUrlZoneTriggerAndDateOnlyDates) {
     EXPECT_EQ(moved->alarms()[0]->proximity, EKAlarmProximityLeave);
 }
 
-// Sources removed elsewhere and a destination deleted meanwhile are skipped: no copy, no
-// removal, and the rest is saved with one commit.
+// Sources removed or changed elsewhere and a destination deleted meanwhile are skipped: no
+// copy, no removal, and the rest is saved with one commit.
 TEST_F(ReminderCopyTest, GoneSourcesAndADeletedDestinationAreSkippedAndCounted) {
     auto errands = list("Errands");
     list("Work");
@@ -209,8 +209,10 @@ TEST_F(ReminderCopyTest, GoneSourcesAndADeletedDestinationAreSkippedAndCounted) 
     start();
     const Ref<EKEventStore> store = app_->eventStoreInDelegate_forReminder;
     std::vector<Ref<EKReminder>> sources = {fetchedReminder("A"), fetchedReminder("B"), fetchedReminder("C")};
-    // Another store removes B.
+    // Another store removes B and renames C.
     ASSERT_TRUE(store_->removeReminderCommitError(own[1], true));
+    own[2]->title = "C renamed";
+    ASSERT_TRUE(store_->saveReminderCommitError(own[2], true));
     runMainLoopUntilIdle(10);
     int notifications = 0;
     NSNotificationCenter::defaultCenter().addObserver(this, EKEventStoreChangedNotification, store.get(),
@@ -218,20 +220,21 @@ TEST_F(ReminderCopyTest, GoneSourcesAndADeletedDestinationAreSkippedAndCounted) 
     auto moved = BV_ReminderCopy::copyReminders(store, sources, nullptr, 0, true, nullptr);
     runMainLoopUntilIdle(10);
     EXPECT_EQ(notifications, 1);
-    EXPECT_EQ(moved.skipped, 1u);
-    EXPECT_EQ(moved.copies.size(), 2u);
-    EXPECT_EQ(storedTitles(), (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(moved.skipped, 2u);
+    EXPECT_EQ(moved.copies.size(), 1u);
+    EXPECT_EQ(storedTitles(), (std::vector<std::string>{"A", "C renamed"}));
 
     // The destination list is deleted before the copy: nothing is copied.
     Ref<EKCalendar> gone = fetchedList("Work");
     auto other = EKEventStore::make();
     ASSERT_TRUE(other->removeCalendarCommitError(listIn(*other, "Work"), true));
     runMainLoopUntilIdle(10);
-    auto copied = BV_ReminderCopy::copyReminders(store, {fetchedReminder("A"), fetchedReminder("C")}, gone, 0, false, nullptr);
+    auto copied =
+        BV_ReminderCopy::copyReminders(store, {fetchedReminder("A"), fetchedReminder("C renamed")}, gone, 0, false, nullptr);
     NSNotificationCenter::defaultCenter().removeObserver(this);
     EXPECT_EQ(copied.skipped, 2u);
     EXPECT_TRUE(copied.copies.empty());
-    EXPECT_EQ(storedTitles(), (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(storedTitles(), (std::vector<std::string>{"A", "C renamed"}));
 }
 
 // From the list tab: Copy opens the set-up screen, whose list row opens the chooser; Done

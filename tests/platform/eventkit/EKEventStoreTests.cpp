@@ -2,6 +2,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <sqlite3.h>
 #include <thread>
 #include "EventKitTestFixture.h"
 #include "foundation/Dispatch.h"
@@ -162,6 +163,7 @@ TEST_F(EventStoreTest, AnItemChangedElsewhereIsNeitherOverwrittenNorRecreated) {
     theirs->title = "Changed elsewhere";
     ASSERT_TRUE(b->saveEventSpanError(theirs, EKSpanThisEvent));
 
+    EXPECT_FALSE(mine->isCurrent());
     EXPECT_FALSE(mine->refresh());
     mine->title = "Mine";
     NSError error;
@@ -172,7 +174,9 @@ TEST_F(EventStoreTest, AnItemChangedElsewhereIsNeitherOverwrittenNorRecreated) {
     // Removed elsewhere: removal and save fail, nothing comes back.
     auto again = fetch(a, at(2026, 5, 1), at(2026, 6, 1)).at(0);
     ASSERT_TRUE(again->refresh());
+    EXPECT_TRUE(again->isCurrent());
     ASSERT_TRUE(b->removeEventSpanError(fetch(b, at(2026, 5, 1), at(2026, 6, 1)).at(0), EKSpanThisEvent));
+    EXPECT_FALSE(again->isCurrent());
     EXPECT_FALSE(again->refresh());
     EXPECT_FALSE(a->removeEventSpanError(again, EKSpanThisEvent));
     EXPECT_FALSE(a->saveEventSpanError(again, EKSpanThisEvent));
@@ -187,8 +191,13 @@ TEST_F(EventStoreTest, OwnCommitsDoNotMakeAStoresItemsStale) {
     ASSERT_TRUE(s->saveEventSpanError(e, EKSpanThisEvent));
     e->title = "Three";
     ASSERT_TRUE(s->saveEventSpanError(e, EKSpanThisEvent));
+    EXPECT_TRUE(e->isCurrent());
     EXPECT_TRUE(e->refresh());
     EXPECT_EQ(fetch(EKEventStore::make(), at(2026, 5, 1), at(2026, 6, 1)).at(0)->title, "Three");
+    // Removed by its own store, not yet committed: no longer current.
+    ASSERT_TRUE(s->removeEventSpanCommitError(e, EKSpanThisEvent, false));
+    EXPECT_FALSE(e->isCurrent());
+    s->reset();
 }
 
 TEST_F(EventStoreTest, RecordsCopyTheirRulesAlarmsAndLocations) {
@@ -340,4 +349,39 @@ TEST_F(EventStoreTest, ACopyIsANewEventOfTheStore) {
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0]->title, "Original");
     EXPECT_EQ(events[1]->title, "Copy");
+}
+
+// Commits never copy the write-ahead log into the file themselves; that happens on a queue of its
+// own once the log is large, and the next commit then starts the log afresh.
+TEST_F(EventStoreTest, TheLogOfLargeCommitsIsCopiedIntoTheFileMeanwhile) {
+    const std::string path = EKEventStoreStorePath();
+    auto walFrames = [&] {
+        std::error_code ec;
+        auto bytes = std::filesystem::file_size(path + "-wal", ec);
+        return ec || bytes < 32 ? 0 : long((bytes - 32) / (4096 + 24));
+    };
+    auto s = EKEventStore::make();
+    int made = 0;
+    while (walFrames() < 1000 && made < 60000) {
+        for (int i = 0; i < 2000; ++i, ++made)
+            s->saveEventSpanCommitError(newEvent(s, "Bulk " + std::to_string(made), at(2026, 1 + made % 12, 1 + made % 28, 9)),
+                                        EKSpanThisEvent, false);
+        ASSERT_TRUE(s->commit());
+    }
+    ASSERT_GE(walFrames(), 1000) << "the log never grew large enough to test";
+    ASSERT_TRUE(runMainLoopUntilIdle());
+    ASSERT_TRUE(s->saveEventSpanError(newEvent(s, "After", at(2026, 12, 30, 9)), EKSpanThisEvent));
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM items", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), made + 1);
+    sqlite3_finalize(st);
+    int logFrames = -1, copied = -1;
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
+    sqlite3_close_v2(db);
+    EXPECT_GE(logFrames, 1);
+    EXPECT_LT(logFrames, 100) << "the log was not copied into the file and started afresh";
 }

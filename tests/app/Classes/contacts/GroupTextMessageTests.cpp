@@ -126,6 +126,33 @@ TEST_F(GroupTextMessage, RecipientsPhonesFirstThenTheStructuredToListEmptyOnesDr
     EXPECT_EQ(sheet.buildRecipients(), (std::vector<std::string>{"+49 1 mobile", "ben@work.example"}));
 }
 
+// The one pass over the members gives what the two reads give one after the other: every
+// member's phones first, then every member's addresses (not member by member).
+TEST_F(GroupTextMessage, TheRecipientsOfOnePassAreThePhonesThenTheAddresses) {
+    ABAddressBookRef book = ABAddressBookCreate();
+    MyUtilities utilities;
+    const std::optional<std::string> none;
+    const std::string pairLabel = std::string(kABPersonPhoneIPhoneLabel) + "&" + kABPersonPhoneMobileLabel;
+    struct Case {
+        std::optional<std::string> phone, mail;
+    } cases[] = {
+        {std::string("All"), std::string("All")}, {pairLabel, std::string(kABHomeLabel)},
+        {std::string(kABHomeLabel), none},       {none, std::string(kABWorkLabel)},
+        {std::string("Boat"), std::string("Boat")}, {none, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.phone.value_or("-") + " / " + c.mail.value_or("-"));
+        std::vector<std::string> expected = SMSRecipients::phoneNumbersOfGroup(utilities, groupId, c.phone, book);
+        for (std::string& a : SMSRecipients::emailAddressesOfGroup(utilities, groupId, c.mail, book)) expected.push_back(a);
+        EXPECT_EQ(SMSRecipients::recipientsOfGroup(utilities, groupId, c.phone, c.mail, book), expected);
+    }
+    EXPECT_EQ(SMSRecipients::recipientsOfGroup(utilities, groupId, std::string("All"), std::string("All"), book),
+              (std::vector<std::string>{"+49 1 mobile", "+49 2 home", "+49 3 iphone", "+49 4 custom", "anna@home.example",
+                                        "anna, \"x\" <a@b>?bcc=c@d", "ben@work.example"}));
+    EXPECT_TRUE(SMSRecipients::recipientsOfGroup(utilities, groupId + 1000, std::string("All"), std::string("All"), book).empty())
+        << "a group that is gone has no recipients";
+}
+
 TEST_F(GroupTextMessage, ATabletSendsToTheEmailAddressesOnlyWithOneAddressRow) {
     Device::current().setIdiom(DeviceIdiom::Tablet);
     auto& sheet = openSheet();

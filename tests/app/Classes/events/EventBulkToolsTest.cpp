@@ -322,6 +322,32 @@ TEST_F(EventBulkToolsTest, AnEventMovedPastTheRangeLeavesTheListAtTheReRead) {
     EXPECT_EQ(starts(stored("Dentist")), std::vector<NSDate>{at(2026, 9, 1, 9)});
 }
 
+// The rows go on drawing while a job runs: the job's thread refreshes, changes and removes event
+// objects of its own, never the ones the list holds (the thread tests run this under a race detector).
+TEST_F(EventBulkToolsTest, TheListsEventsAreReadWhileAMoveRuns) {
+    for (int i = 0; i < 150; ++i) addEvent("Row " + std::to_string(i), at(2026, 3, 16 + i % 10, 8 + i % 10));
+    AllMyEventViewController& list = openList();
+    const std::vector<Ref<EKEvent>> rows = list.eventsArray;
+    ASSERT_EQ(rows.size(), 150u);
+    check(rows);
+    const std::vector<NSDate> before = starts(rows);
+    tool("Move");
+    settle();
+    ASSERT_TRUE(UIAutomation::tapRow(0, 0));
+    ASSERT_TRUE(UIAutomation::selectPickerRow(0, 1));
+    ASSERT_TRUE(UIAutomation::tapBarButton("Done"));
+    size_t seen = 0;
+    EXPECT_TRUE(runMainLoopUntil([&] {
+        for (const Ref<EKEvent>& e : rows) seen += e->title.size() + e->calendar.use_count() + e->alarms().size();
+        return !list.progressShowing;
+    }, 30));
+    waitForJob();
+    EXPECT_GT(seen, 0u);
+    EXPECT_EQ(starts(rows), before) << "the list's own objects are left as they were";
+    EXPECT_EQ(starts(stored("Row 0")), std::vector<NSDate>{at(2026, 3, 17, 8)});
+    EXPECT_EQ(starts(stored("Row 149")), std::vector<NSDate>{at(2026, 3, 26, 17)});
+}
+
 TEST_F(EventBulkToolsTest, AMoveWhoseCommitIsRefusedLandsNothing) {
     addEvent("Dentist", at(2026, 3, 16, 9));
     addEvent("Lunch", at(2026, 3, 17, 12));
