@@ -8,6 +8,8 @@
 //             at most the fetch
 //   OlderScan the older duplicate screen's find, which runs the same scan; at most twice the
 //             fetch
+//   Filter    one keystroke of the list's search over the fetched sections: the text "t",
+//             which every title begins with, in the scope "Today"; linear, at most the fetch
 //   Delete1000  the removal of 1,000 reminders with one commit (the store is made again
 //             outside the timing)
 #include <benchmark/benchmark.h>
@@ -19,6 +21,7 @@
 #include "foundation/NSTimeZone.h"
 #include "reminders/BV_DuplicateReminderRule.h"
 #include "reminders/BV_ReminderGrouping.h"
+#include "reminders/BV_ReminderListViewController.h"
 #include "reminders/BV_ReminderRemoval.h"
 #include "reminders/BV_ReminderValues.h"
 
@@ -123,6 +126,20 @@ void OlderGroup(benchmark::State& state) {
 
 void OlderScan(benchmark::State& state) { Scan(state); }
 
+void Filter(benchmark::State& state) {
+    useStore(int(state.range(0)));
+    auto store = EKEventStore::make();
+    const auto reminders = fetchAll(*store);
+    auto list = std::make_shared<BV_ReminderListViewController>();
+    list->sectionKeys = BV_ReminderSectionKeys::localized();
+    list->reminderDict = BV_ReminderGrouping::group(reminders, list->sectionKeys.inDisplayOrder(), list->sectionKeys);
+    for (auto _ : state) {
+        list->filterContentForSearchTextScope("t", list->sectionKeys.keyToday);
+        benchmark::DoNotOptimize(list->filteredListContent.size());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 void Delete1000(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -151,6 +168,7 @@ BENCHMARK(Group)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexi
 BENCHMARK(Scan)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(OlderGroup)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(OlderScan)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(Filter)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(Delete1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

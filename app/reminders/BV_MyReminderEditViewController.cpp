@@ -11,6 +11,7 @@
 #include "foundation/NSCalendar.h"
 #include "foundation/NSDateFormatter.h"
 #include "reminders/BV_ActivityProvider.h"
+#include "reminders/BV_AlarmViewController.h"
 #include "reminders/BV_EditCell.h"
 #include "reminders/BV_MyUtilities.h"
 #include "reminders/BV_ReminderRecurrenceViewController.h"
@@ -191,50 +192,28 @@ void BV_MyReminderEditViewController::handOverThisReminder() {
 void BV_MyReminderEditViewController::tableViewDidSelectRowAtIndexPath(UITableView& table, NSIndexPath indexPath) {
     table.deselectRowAtIndexPathAnimated(indexPath, true);
     if (!theReminder) return;
-    UINavigationController* nav = navigationController();
     switch (indexPath.section) {
-    case kDue: {
-        auto picker = std::make_shared<BV_MyDateTimePickerViewController>();
-        picker->initWithNibNameBundle(std::string(isTablet() ? BV_MyDateTimePickerViewController::kTabletNibName
-                                                             : BV_MyDateTimePickerViewController::kNibName),
-                                      nullptr);
-        picker->setTitle(NSLocalizedString("Due"));
-        picker->currentDate = theReminder->dueDateComponents ? theReminder->dueDateComponents->date() : std::nullopt;
-        picker->theDelegate = this;
-        if (nav) nav->pushViewControllerAnimated(picker, true);
+    case kDue:
+        pushDuePicker(std::make_shared<BV_MyDateTimePickerViewController>(),
+                      isTablet() ? BV_MyDateTimePickerViewController::kTabletNibName : BV_MyDateTimePickerViewController::kNibName);
         break;
-    }
-    case kRepeat: {
+    case kRepeat:
+        pushRepeatEditor(std::make_shared<BV_ReminderRecurrenceViewController>());
+        break;
+    case kAlert: {
         handOverThisReminder();
-        auto editor = std::make_shared<BV_ReminderRecurrenceViewController>();
+        auto editor = std::make_shared<BV_AlarmViewController>();
         editor->initWithStyle(UITableViewStyleGrouped);
-        if (nav) nav->pushViewControllerAnimated(editor, true);
+        editor->setIsForReminder(true);
+        presentViewControllerAnimatedCompletion(UINavigationController::withRootViewController(editor), true);
         break;
     }
-    case kAlert:
-        // The reminder alert editor is not part of the application yet; the hand-over is made
-        // as it expects.
-        handOverThisReminder();
+    case kPriority:
+        pushPriorityPicker(std::make_shared<BV_PriorityViewController>());
         break;
-    case kPriority: {
-        auto picker = std::make_shared<BV_PriorityViewController>();
-        picker->initWithStyle(UITableViewStyleGrouped);
-        picker->theDelegate = this;
-        picker->selectedPriority = theReminder->priority;
-        if (nav) nav->pushViewControllerAnimated(picker, true);
+    case kList:
+        pushListChooser();
         break;
-    }
-    case kList: {
-        auto chooser = std::make_shared<EKCalendarChooser>();
-        chooser->initWithSelectionStyleDisplayStyleEntityTypeEventStore(
-            EKCalendarChooserSelectionStyleSingle, EKCalendarChooserDisplayWritableCalendarsOnly, EKEntityTypeReminder,
-            reminderStore());
-        chooser->delegate = this;
-        chooser->setShowsDoneButton(true);
-        if (theReminder->calendar) chooser->setSelectedCalendars({theReminder->calendar});
-        if (nav) nav->pushViewControllerAnimated(chooser, true);
-        break;
-    }
     case kDelete:
         deleteAction();
         break;
@@ -244,6 +223,39 @@ void BV_MyReminderEditViewController::tableViewDidSelectRowAtIndexPath(UITableVi
     default:
         break;
     }
+}
+
+void BV_MyReminderEditViewController::pushDuePicker(const Ref<BV_MyDateTimePickerViewController>& picker,
+                                                   const char* nibName) {
+    picker->initWithNibNameBundle(std::string(nibName), nullptr);
+    picker->setTitle(NSLocalizedString("Due"));
+    picker->currentDate = theReminder && theReminder->dueDateComponents ? theReminder->dueDateComponents->date() : std::nullopt;
+    picker->theDelegate = this;
+    if (UINavigationController* nav = navigationController()) nav->pushViewControllerAnimated(picker, true);
+}
+
+void BV_MyReminderEditViewController::pushRepeatEditor(const Ref<UITableViewController>& editor) {
+    handOverThisReminder();
+    editor->initWithStyle(UITableViewStyleGrouped);
+    if (UINavigationController* nav = navigationController()) nav->pushViewControllerAnimated(editor, true);
+}
+
+void BV_MyReminderEditViewController::pushPriorityPicker(const Ref<BV_PriorityViewController>& picker) {
+    picker->initWithStyle(UITableViewStyleGrouped);
+    picker->theDelegate = this;
+    picker->selectedPriority = theReminder ? theReminder->priority : 0;
+    if (UINavigationController* nav = navigationController()) nav->pushViewControllerAnimated(picker, true);
+}
+
+void BV_MyReminderEditViewController::pushListChooser() {
+    auto chooser = std::make_shared<EKCalendarChooser>();
+    chooser->initWithSelectionStyleDisplayStyleEntityTypeEventStore(
+        EKCalendarChooserSelectionStyleSingle, EKCalendarChooserDisplayWritableCalendarsOnly, EKEntityTypeReminder,
+        reminderStore());
+    chooser->delegate = this;
+    chooser->setShowsDoneButton(true);
+    if (theReminder && theReminder->calendar) chooser->setSelectedCalendars({theReminder->calendar});
+    if (UINavigationController* nav = navigationController()) nav->pushViewControllerAnimated(chooser, true);
 }
 
 bool BV_MyReminderEditViewController::textViewShouldEndEditing(UITextView& textView) {
@@ -309,7 +321,9 @@ void BV_MyReminderEditViewController::structuredLocationViewControllerDidFinishS
     UIViewController&, const Ref<EKStructuredLocation>& location, const Ref<EKAlarm>& alarm) {
     if (!theReminder || !alarm) return;
     alarm->structuredLocation = location;
-    theReminder->addAlarm(alarm);
+    // An alarm the reminder already holds is changed in place, not added a second time.
+    const std::vector<Ref<EKAlarm>>& alarms = theReminder->alarms();
+    if (std::find(alarms.begin(), alarms.end(), alarm) == alarms.end()) theReminder->addAlarm(alarm);
     const Ref<EKEventStore> store = reminderStore();
     NSError error;
     if (store && !store->saveReminderCommitError(theReminder, true, &error)) {

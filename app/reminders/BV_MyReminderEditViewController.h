@@ -109,6 +109,12 @@ protected:
     // Saves the reminder, removes it, and closes the screen when the removal succeeds.
     void removeReminder();
     void handOverThisReminder();
+    // The rows' screens, pushed: the due picker from its interface file at the due date, the
+    // repeat editor on this reminder alone, the priority picker, the list chooser.
+    void pushDuePicker(const Ref<BV_MyDateTimePickerViewController>& picker, const char* nibName);
+    void pushRepeatEditor(const Ref<UITableViewController>& editor);
+    void pushPriorityPicker(const Ref<BV_PriorityViewController>& picker);
+    void pushListChooser();
 
 private:
     // What this screen writes, kept to be put back by Cancel.

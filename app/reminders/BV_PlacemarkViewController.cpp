@@ -61,8 +61,12 @@ std::optional<std::string> BV_PlacemarkViewController::title() const {
 
 void BV_PlacemarkViewController::viewDidLoad() {
     UITableViewController::viewDidLoad();
-    setTitle(NSLocalizedString("Placemark Details"));
+    setTitle(detailsTitle());
 }
+
+std::string BV_PlacemarkViewController::detailsTitle() const { return NSLocalizedString("Placemark Details"); }
+
+std::string BV_PlacemarkViewController::linkTitle() const { return NSLocalizedString("View in Maps"); }
 
 BV_PlacemarkViewController::Section BV_PlacemarkViewController::sectionAt(long section) const {
     static const Section coordinateFirst[] = {SectionMap, SectionLocation, SectionRegion, SectionAddress, SectionLink};
@@ -150,7 +154,7 @@ Ref<UITableViewCell> BV_PlacemarkViewController::blankCell() {
 
 Ref<UITableViewCell> BV_PlacemarkViewController::cellForMapURL() {
     auto cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, kCellIdentifier);
-    cell->textLabel()->setText(NSLocalizedString("View in Maps"));
+    cell->textLabel()->setText(linkTitle());
     cell->textLabel()->textAlignment = UITextAlignmentCenter;
     return cell;
 }

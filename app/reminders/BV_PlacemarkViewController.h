@@ -50,4 +50,9 @@ public:
     Ref<CLPlacemark> placemark;
     bool preferCoord = false;
     Ref<UITableViewCell> mapCell;
+
+protected:
+    // The screen's title and the link row's text.
+    virtual std::string detailsTitle() const;
+    virtual std::string linkTitle() const;
 };

@@ -5,6 +5,7 @@
 #include "eventkit/EKEventStore.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSBundle.h"
+#include "foundation/NSCalendar.h"
 #include "foundation/NSDateFormatter.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSNotificationCenter.h"
@@ -58,7 +59,7 @@ BV_ReminderListViewController::~BV_ReminderListViewController() {
     NSNotificationCenter::defaultCenter().removeObserver(this);
     if (alertForConfirmation) alertForConfirmation->delegate = nullptr;
     if (nothingToShareAlert) nothingToShareAlert->delegate = nullptr;
-    if (searchDisplayController) searchDisplayController->delegate = nullptr;
+    if (searchController) searchController->delegate = nullptr;
 }
 
 void BV_ReminderListViewController::initWithStyle(UITableViewStyle style) {
@@ -90,15 +91,29 @@ void BV_ReminderListViewController::viewDidLoad() {
                                                           [this](const NSNotification&) { storeChanged(); });
     createToolbarItems();
 
-    searchBar = std::make_shared<UISearchBar>(CGRectMake(0, 0, tableView()->frame().size.width, 44));
-    searchBar->scopeButtonTitles = sectionKeys.inDisplayOrder();
-    tableView()->setTableHeaderView(searchBar);
-    searchDisplayController = std::make_shared<UISearchDisplayController>(searchBar, this);
-    searchDisplayController->delegate = this;
-    searchDisplayController->setSearchResultsDataSource(this);
-    searchDisplayController->setSearchResultsDelegate(this);
-    searchDisplayController->searchResultsTableView()->registerNibForCellReuseIdentifier(
+    theSearchBar = std::make_shared<UISearchBar>(tableView()->frame());
+    theSearchBar->placeholder = NSLocalizedString("Search");
+    theSearchBar->autocorrectionType = UITextAutocorrectionTypeNo;
+    theSearchBar->setShowsCancelButton(true);
+    theSearchBar->showsSearchResultsButton = true;
+    theSearchBar->showsScopeBar = true;
+    theSearchBar->delegate = this;
+    theSearchBar->scopeButtonTitles = searchScopeTitles();
+    theSearchBar->sizeToFit();
+    tableView()->setTableHeaderView(theSearchBar);
+    searchController = std::make_shared<UISearchDisplayController>(theSearchBar, this);
+    searchController->delegate = this;
+    searchController->setSearchResultsDataSource(this);
+    searchController->setSearchResultsDelegate(this);
+    searchController->searchResultsTableView()->registerNibForCellReuseIdentifier(
         UINib::nibWithNibNameBundle(nib, nullptr), kCellIdentifier);
+    filteredListContent = reminderDict;
+    if (savedSearchTerm) {
+        searchController->setActive(searchWasActive);
+        theSearchBar->setSelectedScopeButtonIndex(savedScopeButtonIndex);
+        theSearchBar->setText(*savedSearchTerm);
+        savedSearchTerm.reset();
+    }
 
     alertForConfirmation = UIActionSheet::make(std::nullopt, this, NSLocalizedString("Cancel"), NSLocalizedString("Delete"));
     alertForConfirmation->actionSheetStyle = UIActionSheetStyleDefault;
@@ -142,7 +157,13 @@ void BV_ReminderListViewController::viewWillDisappear(bool animated) {
     if (UINavigationController* nav = navigationController()) nav->setToolbarHiddenAnimated(true, false);
 }
 
-void BV_ReminderListViewController::viewDidDisappear(bool animated) { UITableViewController::viewDidDisappear(animated); }
+void BV_ReminderListViewController::viewDidDisappear(bool animated) {
+    UITableViewController::viewDidDisappear(animated);
+    if (!searchController) return;
+    searchWasActive = searchController->isActive();
+    savedSearchTerm = theSearchBar->text();
+    savedScopeButtonIndex = theSearchBar->selectedScopeButtonIndex();
+}
 
 void BV_ReminderListViewController::setEditingAnimated(bool editing, bool animated) {
     UITableViewController::setEditingAnimated(editing, animated);
@@ -213,6 +234,8 @@ void BV_ReminderListViewController::installFetch(long number, std::vector<Ref<EK
     fetchInstalled_ = number;
     eventsArray = std::move(reminders);
     reminderDict = std::move(table);
+    // The results follow the store: a ticked reminder changes section, a deleted one leaves.
+    if (searchController && searchController->isActive()) filterWithBar();
     reloadShownTable();
 }
 
@@ -243,8 +266,8 @@ bool BV_ReminderListViewController::isReminderInDict(const Ref<EKReminder>& remi
 }
 
 UITableView& BV_ReminderListViewController::shownTable() {
-    if (searchDisplayController && searchDisplayController->isActive())
-        return *searchDisplayController->searchResultsTableView();
+    if (searchController && searchController->isActive())
+        return *searchController->searchResultsTableView();
     return *tableView();
 }
 
@@ -421,7 +444,7 @@ void BV_ReminderListViewController::testAction() {}
 // Rows
 
 Ref<EKReminder> BV_ReminderListViewController::reminderAt(UITableView& table, NSIndexPath indexPath) {
-    const bool results = searchDisplayController && &table == searchDisplayController->searchResultsTableView().get();
+    const bool results = isResultsTable(table);
     // The main table's sections as it last counted them.
     const std::vector<std::vector<Ref<EKReminder>>>& sections = results ? searchSections : dataSourceArray;
     if (indexPath.section < 0 || indexPath.section >= (long)sections.size()) return nullptr;
@@ -431,15 +454,21 @@ Ref<EKReminder> BV_ReminderListViewController::reminderAt(UITableView& table, NS
 }
 
 long BV_ReminderListViewController::numberOfSectionsInTableView(UITableView& table) {
-    if (searchDisplayController && &table == searchDisplayController->searchResultsTableView().get())
-        return (long)searchSections.size();
+    if (isResultsTable(table)) {
+        searchSections = getSortedValuesFromDict(filteredListContent);
+        if (!filteredListContent.empty()) {
+            const std::string nib = isTablet() ? BV_ReminderListCell::kTabletNibName : BV_ReminderListCell::kPhoneNibName;
+            table.registerNibForCellReuseIdentifier(UINib::nibWithNibNameBundle(nib, nullptr), kCellIdentifier);
+        }
+        return (long)filteredListContent.size();
+    }
     dataSourceArray = getSortedValuesFromDict(reminderDict);
     return (long)dataSourceArray.size();
 }
 
 long BV_ReminderListViewController::tableViewNumberOfRowsInSection(UITableView& table, long section) {
-    if (searchDisplayController && &table == searchDisplayController->searchResultsTableView().get())
-        return section < (long)searchSections.size() ? (long)searchSections[size_t(section)].size() : 0;
+    if (isResultsTable(table))
+        return section >= 0 && section < (long)searchSections.size() ? (long)searchSections[size_t(section)].size() : 0;
     long present = 0;
     for (const auto& [key, list] : reminderDict) present += list.empty() ? 0 : 1;
     if (section >= present) NSLogf("error, line: %i", 1115);
@@ -449,8 +478,7 @@ long BV_ReminderListViewController::tableViewNumberOfRowsInSection(UITableView& 
 
 std::optional<std::string> BV_ReminderListViewController::tableViewTitleForHeaderInSection(UITableView& table,
                                                                                           long section) {
-    if (searchDisplayController && &table == searchDisplayController->searchResultsTableView().get()) return std::nullopt;
-    const std::vector<std::string> keys = getSortedKeysFromDict(reminderDict);
+    const std::vector<std::string> keys = getSortedKeysFromDict(isResultsTable(table) ? filteredListContent : reminderDict);
     return section >= 0 && section < (long)keys.size() ? keys[size_t(section)] : "";
 }
 
@@ -503,8 +531,8 @@ void BV_ReminderListViewController::tableViewDidDeselectRowAtIndexPath(UITableVi
 }
 
 void BV_ReminderListViewController::didTouchCompleteButtonCompleteStatus(BV_ReminderListCell& cell, bool completeStatus) {
-    const bool results = searchDisplayController && searchDisplayController->isActive();
-    UITableView& table = results ? *searchDisplayController->searchResultsTableView() : *tableView();
+    const bool results = searchController && searchController->isActive();
+    UITableView& table = results ? *searchController->searchResultsTableView() : *tableView();
     const std::optional<NSIndexPath> path = table.indexPathForCell(&cell);
     if (!path) return;
     const Ref<EKReminder> reminder = reminderAt(table, *path);
@@ -652,4 +680,155 @@ void BV_ReminderListViewController::action() {
             "");
     jobSkipped_ = 0;
     jobError_.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Search
+
+namespace {
+
+constexpr NSStringCompareOptions kSearchOptions = NSCaseInsensitiveSearch | NSDiacriticInsensitiveSearch;
+
+// The field's first characters, as many as the text has, equal the text with case and
+// diacritics ignored. An absent or empty field, or one shorter than the text, does not match.
+bool beginsWith(const std::string* field, const std::string& text, NSUInteger textLength) {
+    if (!field || field->empty() || NSString::length(*field) < textLength) return false;
+    return NSString::compareOptionsRangeLocale(*field, text, kSearchOptions, NSRange{0, textLength}, nullptr) ==
+           NSOrderedSame;
+}
+
+const std::string* present(const std::optional<std::string>& field) { return field ? &*field : nullptr; }
+
+enum class Scope { All, PastDue, Today, Upcoming, Completed };
+
+Scope scopeNamed(const std::string& title, const BV_ReminderSectionKeys& keys) {
+    if (title == keys.keyPastDue) return Scope::PastDue;
+    if (title == keys.keyToday) return Scope::Today;
+    if (title == keys.keyUpComing) return Scope::Upcoming;
+    if (title == keys.keyCompleted) return Scope::Completed;
+    return Scope::All; // "All" and any other title
+}
+
+bool inScope(const EKReminder& reminder, Scope scope, NSDate today, const NSCalendar& calendar) {
+    if (scope == Scope::All) return true;
+    if (scope == Scope::Completed) return reminder.isCompleted();
+    if (reminder.isCompleted()) return false;
+    std::optional<NSDate> dueDay;
+    if (reminder.dueDateComponents)
+        if (const std::optional<NSDate> due = reminder.dueDateComponents->date()) dueDay = calendar.startOfDayForDate(*due);
+    switch (scope) {
+    case Scope::PastDue: return dueDay && dueDay->timeIntervalSinceReferenceDate() < today.timeIntervalSinceReferenceDate();
+    case Scope::Today: return !dueDay || dueDay->timeIntervalSinceReferenceDate() == today.timeIntervalSinceReferenceDate();
+    case Scope::Upcoming: return dueDay && dueDay->timeIntervalSinceReferenceDate() > today.timeIntervalSinceReferenceDate();
+    default: return true;
+    }
+}
+
+} // namespace
+
+std::vector<std::string> BV_ReminderListViewController::searchScopeTitles() const {
+    const BV_ReminderSectionKeys keys = sectionKeys.keyToday.empty() ? BV_ReminderSectionKeys::localized() : sectionKeys;
+    if (isTablet()) return {NSLocalizedString("All"), keys.keyPastDue, keys.keyToday, keys.keyUpComing, keys.keyCompleted};
+    return {NSLocalizedString("All"), keys.keyToday, keys.keyUpComing, keys.keyCompleted};
+}
+
+bool BV_ReminderListViewController::isReminderInSearchScope(const Ref<EKReminder>& reminder,
+                                                            const std::string& scope) const {
+    if (!reminder) return false;
+    const Ref<NSCalendar> calendar = NSCalendar::currentCalendar();
+    return inScope(*reminder, scopeNamed(scope, sectionKeys), calendar->startOfDayForDate(NSDate::date()), *calendar);
+}
+
+void BV_ReminderListViewController::filterContentForSearchTextScope(const std::string& searchText,
+                                                                    const std::string& scope) {
+    filteredListContent.clear();
+    // Once per keystroke: the scope, today and the text's length; then one pass over the reminders.
+    const Scope wanted = scopeNamed(scope, sectionKeys);
+    const Ref<NSCalendar> calendar = NSCalendar::currentCalendar();
+    const NSDate today = calendar->startOfDayForDate(NSDate::date());
+    const NSUInteger length = NSString::length(searchText);
+    for (const auto& [key, list] : reminderDict) {
+        std::vector<Ref<EKReminder>>* found = nullptr;
+        for (const Ref<EKReminder>& reminder : list) {
+            if (!reminder || !inScope(*reminder, wanted, today, *calendar)) continue;
+            if (!beginsWith(&reminder->title, searchText, length) &&
+                !beginsWith(present(reminder->location), searchText, length) &&
+                !beginsWith(present(reminder->notes), searchText, length))
+                continue;
+            if (!found) found = &filteredListContent[key];
+            found->push_back(reminder);
+        }
+    }
+}
+
+bool BV_ReminderListViewController::isResultsTable(const UITableView& table) const {
+    return searchController && &table == searchController->searchResultsTableView().get();
+}
+
+void BV_ReminderListViewController::filterWithBar() {
+    if (!theSearchBar) return;
+    const long index = theSearchBar->selectedScopeButtonIndex();
+    const std::vector<std::string>& titles = theSearchBar->scopeButtonTitles;
+    filterContentForSearchTextScope(theSearchBar->text(),
+                                    index >= 0 && index < (long)titles.size() ? titles[size_t(index)] : "");
+}
+
+void BV_ReminderListViewController::setListAndEditEnabled(bool enabled) {
+    if (const Ref<UIBarButtonItem> left = navigationItem()->leftBarButtonItem()) left->setEnabled(enabled);
+    if (const Ref<UIBarButtonItem> right = navigationItem()->rightBarButtonItem()) right->setEnabled(enabled);
+}
+
+bool BV_ReminderListViewController::searchDisplayControllerShouldReloadTableForSearchString(UISearchDisplayController&,
+                                                                                          const std::string& searchString) {
+    const long index = theSearchBar->selectedScopeButtonIndex();
+    const std::vector<std::string>& titles = theSearchBar->scopeButtonTitles;
+    filterContentForSearchTextScope(searchString, index >= 0 && index < (long)titles.size() ? titles[size_t(index)] : "");
+    return true;
+}
+
+bool BV_ReminderListViewController::searchDisplayControllerShouldReloadTableForSearchScope(UISearchDisplayController&,
+                                                                                         long searchOption) {
+    const std::vector<std::string>& titles = theSearchBar->scopeButtonTitles;
+    filterContentForSearchTextScope(theSearchBar->text(), searchOption >= 0 && searchOption < (long)titles.size()
+                                                              ? titles[size_t(searchOption)]
+                                                              : "");
+    return true;
+}
+
+void BV_ReminderListViewController::searchBarSelectedScopeButtonIndexDidChange(UISearchBar&, long) { filterWithBar(); }
+
+void BV_ReminderListViewController::searchBarTextDidBeginEditing(UISearchBar& bar) {
+    if (isEditing()) setEditingAnimated(false, true);
+    setListAndEditEnabled(false);
+    bar.setShowsCancelButtonAnimated(true, true);
+}
+
+void BV_ReminderListViewController::searchBarTextDidChange(UISearchBar&, const std::string&) {
+    if (UINavigationController* nav = navigationController()) nav->setToolbarHiddenAnimated(true, false);
+}
+
+void BV_ReminderListViewController::searchBarTextDidEndEditing(UISearchBar& bar) {
+    bar.setShowsCancelButtonAnimated(false, true);
+    setListAndEditEnabled(true);
+}
+
+void BV_ReminderListViewController::searchBarSearchButtonClicked(UISearchBar& bar) {
+    bar.resignFirstResponder();
+    setListAndEditEnabled(true);
+    if (UINavigationController* nav = navigationController()) nav->setToolbarHiddenAnimated(true, false);
+}
+
+void BV_ReminderListViewController::searchBarCancelButtonClicked(UISearchBar& bar) {
+    setEditingAnimated(false, true);
+    if (!bar.text().empty()) filteredListContent.clear();
+    if (searchController) searchController->searchResultsTableView()->reloadData();
+    bar.resignFirstResponder();
+    bar.setText("");
+    setListAndEditEnabled(true);
+    tableView()->reloadData();
+}
+
+void BV_ReminderListViewController::searchBarResultsListButtonClicked(UISearchBar&) {
+    tableView()->reloadData();
+    if (searchController) searchController->searchResultsTableView()->reloadData();
 }

@@ -42,6 +42,7 @@ class BV_ReminderListViewController : public UITableViewController,
                                       public BV_ListViewControllerDelegate,
                                       public BV_MoveEventTableViewControllerDelegate,
                                       public UISearchDisplayDelegate,
+                                      public UISearchBarDelegate,
                                       public UIActionSheetDelegate,
                                       public UIAlertViewDelegate {
 public:
@@ -98,6 +99,27 @@ public:
     // The reminder of a row of either table; null past the rows.
     Ref<EKReminder> reminderAt(UITableView& tableView, NSIndexPath indexPath);
 
+    // --- Search ---
+    // The reminders of reminderDict in the scope whose title, location or notes begin with the
+    // text (case and diacritics ignored), in their sections.
+    void filterContentForSearchTextScope(const std::string& searchText, const std::string& scope);
+    // By calendar days: "All" and unknown titles pass everything; "Past due", "Today",
+    // "Upcoming" and "Completed" (localized) as the sections read them.
+    bool isReminderInSearchScope(const Ref<EKReminder>& reminder, const std::string& scope) const;
+    bool searchDisplayControllerShouldReloadTableForSearchString(UISearchDisplayController& controller,
+                                                                 const std::string& searchString) override;
+    bool searchDisplayControllerShouldReloadTableForSearchScope(UISearchDisplayController& controller,
+                                                                long searchOption) override;
+    void searchBarSelectedScopeButtonIndexDidChange(UISearchBar& searchBar, long selectedScope) override;
+    void searchBarTextDidBeginEditing(UISearchBar& searchBar) override;
+    void searchBarTextDidChange(UISearchBar& searchBar, const std::string& searchText) override;
+    void searchBarTextDidEndEditing(UISearchBar& searchBar) override;
+    void searchBarSearchButtonClicked(UISearchBar& searchBar) override;
+    void searchBarCancelButtonClicked(UISearchBar& searchBar) override;
+    void searchBarResultsListButtonClicked(UISearchBar& searchBar) override;
+    // The scope titles of the bar: "All" and the sections (no "Past due" on phones).
+    std::vector<std::string> searchScopeTitles() const;
+
     // --- Editor ---
     void editReminderDidFinishReminder(BV_MyReminderEditViewController& editor, const Ref<EKReminder>& reminder) override;
     // The month calendar's picked day: nothing is done with it.
@@ -129,8 +151,12 @@ public:
     std::optional<std::vector<Ref<EKCalendar>>> selectedCalendarArray;
     Ref<NSPredicate> predicate;
     std::vector<std::vector<Ref<EKReminder>>> dataSourceArray;
-    // The sections of the search results table (the search fills them).
+    // The search results by section key, and their sections as the results table last counted them.
+    BV_ReminderSectionTable filteredListContent;
     std::vector<std::vector<Ref<EKReminder>>> searchSections;
+    std::optional<std::string> savedSearchTerm;
+    long savedScopeButtonIndex = 0;
+    bool searchWasActive = false;
     std::atomic<int> typeOfWork{0};
     Ref<UIProgressView> progressBar;
     Ref<UILabel> progressLabel;
@@ -143,8 +169,8 @@ public:
     Ref<UIActionSheet> alertForConfirmation;
     Ref<UIAlertView> nothingToShareAlert;
     Ref<UIPopoverController> popOver;
-    Ref<UISearchBar> searchBar;
-    Ref<UISearchDisplayController> searchDisplayController;
+    Ref<UISearchBar> theSearchBar;
+    Ref<UISearchDisplayController> searchController;
     Ref<UIBarButtonItem> shareItem;
 
 protected:
@@ -186,6 +212,9 @@ protected:
 private:
     UITableView& shownTable();
     void reloadShownTable();
+    bool isResultsTable(const UITableView& table) const;
+    void filterWithBar();
+    void setListAndEditEnabled(bool enabled);
 
     long fetchesStarted_ = 0;
     long fetchInstalled_ = 0;

@@ -108,14 +108,23 @@ void AlarmViewController::viewDidLoad() {
     alarmArray.clear();
     theNewAlarmsDictArray.clear();
     if (const Ref<EKCalendarItem> item = firstItem()) {
-        const NSDate reference = referenceDate().value_or(NSDate::date());
         for (const Ref<EKAlarm>& alarm : item->alarms()) {
             if (!alarm) continue;
             alarmArray.push_back(alarm->copy());
-            theNewAlarmsDictArray.push_back(AlertEntry::fromAlarm(*alarm, reference));
+            theNewAlarmsDictArray.push_back(entryForAlarm(*alarm));
         }
     }
     continueWithRemovingAlerts = true;
+}
+
+AlertEntry AlarmViewController::entryForAlarm(const EKAlarm& alarm) const {
+    return AlertEntry::fromAlarm(alarm, referenceDate().value_or(NSDate::date()));
+}
+
+Ref<EKAlarm> AlarmViewController::alarmForEntry(const AlertEntry& entry) const { return entry.toAlarm(); }
+
+std::string AlarmViewController::durationText(double interval, const std::optional<NSDate>& reference) const {
+    return theUtilities->convertTimeIntervalToStringForDate(interval, reference).theString;
 }
 
 void AlarmViewController::viewWillAppear(bool animated) {
@@ -170,7 +179,7 @@ std::vector<Ref<EKAlarm>> AlarmViewController::builtAlarms() const {
     std::vector<Ref<EKAlarm>> alarms;
     alarms.reserve(theNewAlarmsDictArray.size());
     for (const AlertEntry& entry : theNewAlarmsDictArray)
-        if (Ref<EKAlarm> alarm = entry.toAlarm()) alarms.push_back(std::move(alarm));
+        if (Ref<EKAlarm> alarm = alarmForEntry(entry)) alarms.push_back(std::move(alarm));
     return alarms;
 }
 
@@ -319,6 +328,45 @@ void AlarmViewController::doneAndSaveForReminder() {
 
 // ---- the table ----
 
+void AlarmViewController::alertRowTexts(const AlertEntry* entry, bool anyEntries, std::string& text,
+                                        std::string& detail) const {
+    if (!anyEntries) return;
+    const double o = entry && entry->offset ? *entry->offset : 0;
+    const std::optional<NSDate> reference = referenceDate();
+    if (o < 0) {
+        text = NSLocalizedString("before");
+        detail = durationText(-o, reference);
+    } else if (o > 0) {
+        text = NSLocalizedString("after");
+        detail = durationText(o, reference);
+    } else {
+        text = NSLocalizedString("on date");
+        if (entry && entry->date) detail = longDateShortTime(*entry->date);
+    }
+}
+
+void AlarmViewController::finishAlertCell(UITableViewCell& cell, const AlertEntry*) const {
+    cell.accessoryType = UITableViewCellAccessoryDetailDisclosureButton;
+    cell.detailTextLabel()->numberOfLines = 2;
+}
+
+Ref<UIViewController> AlarmViewController::makeAlertPicker(long section) {
+    auto picker = std::make_shared<SelectAlarmDateViewController>();
+    picker->initWithStyle(UITableViewStyleGrouped);
+    picker->theAlamViewController = std::dynamic_pointer_cast<AlarmViewController>(selfRef());
+    picker->alarmIndex = section;
+    if (size_t(section) < theNewAlarmsDictArray.size()) picker->alarmObj = theNewAlarmsDictArray[size_t(section)];
+    return picker;
+}
+
+void AlarmViewController::openCalendarChooser() {
+    auto chooser = std::make_shared<SelectCalendarTableViewController>();
+    chooser->isForReminder = isForReminder;
+    chooser->typeOfViewController = 1;
+    chooser->initWithStyle(UITableViewStyleGrouped);
+    if (UINavigationController* navigation = navigationController()) navigation->pushViewControllerAnimated(chooser, true);
+}
+
 long AlarmViewController::alertSectionCount() const {
     const Ref<EKCalendarItem> item = firstItem();
     return item && item->calendar && item->calendar->type() == EKCalendarTypeExchange ? 1 : 2;
@@ -351,24 +399,10 @@ Ref<UITableViewCell> AlarmViewController::tableViewCellForRowAtIndexPath(UITable
             cell->textLabel()->textColor = UIColor::lightGrayColor();
             cell->detailTextLabel()->textColor = UIColor::lightGrayColor();
         }
-        cell->accessoryType = UITableViewCellAccessoryDetailDisclosureButton;
-        cell->detailTextLabel()->numberOfLines = 2;
-        if (!theNewAlarmsDictArray.empty()) {
-            const AlertEntry* entry =
-                size_t(section) < theNewAlarmsDictArray.size() ? &theNewAlarmsDictArray[size_t(section)] : nullptr;
-            const double o = entry && entry->offset ? *entry->offset : 0;
-            const std::optional<NSDate> reference = referenceDate();
-            if (o < 0) {
-                text = NSLocalizedString("before");
-                detail = theUtilities->convertTimeIntervalToStringForDate(-o, reference).theString;
-            } else if (o > 0) {
-                text = NSLocalizedString("after");
-                detail = theUtilities->convertTimeIntervalToStringForDate(o, reference).theString;
-            } else {
-                text = NSLocalizedString("on date");
-                if (entry && entry->date) detail = longDateShortTime(*entry->date);
-            }
-        }
+        const AlertEntry* entry =
+            size_t(section) < theNewAlarmsDictArray.size() ? &theNewAlarmsDictArray[size_t(section)] : nullptr;
+        alertRowTexts(entry, !theNewAlarmsDictArray.empty(), text, detail);
+        finishAlertCell(*cell, entry);
     } else if (row == 0) {
         text = NSLocalizedString("Remove Alert");
         removeSwitch_->setOn(theTypeOfRemovingAlert != kEdit);
@@ -405,12 +439,7 @@ void AlarmViewController::tableViewDidSelectRowAtIndexPath(UITableView& tableVie
     UINavigationController* navigation = navigationController();
     if (section < alertSectionCount()) {
         if (!hasSelection()) return selectItemFirst();
-        auto picker = std::make_shared<SelectAlarmDateViewController>();
-        picker->initWithStyle(UITableViewStyleGrouped);
-        picker->theAlamViewController = std::dynamic_pointer_cast<AlarmViewController>(selfRef());
-        picker->alarmIndex = section;
-        if (size_t(section) < theNewAlarmsDictArray.size()) picker->alarmObj = theNewAlarmsDictArray[size_t(section)];
-        if (navigation) navigation->pushViewControllerAnimated(picker, true);
+        if (navigation) navigation->pushViewControllerAnimated(makeAlertPicker(section), true);
         return;
     }
     if (row == 0) {
@@ -434,10 +463,6 @@ void AlarmViewController::tableViewDidSelectRowAtIndexPath(UITableView& tableVie
             if (!hasSelection()) return selectItemFirst();
             if (app && app->theAllEventViewController) app->theAllEventViewController->destineCalendar = firstItem()->calendar;
         }
-        auto chooser = std::make_shared<SelectCalendarTableViewController>();
-        chooser->isForReminder = isForReminder;
-        chooser->typeOfViewController = 1;
-        chooser->initWithStyle(UITableViewStyleGrouped);
-        if (navigation) navigation->pushViewControllerAnimated(chooser, true);
+        openCalendarChooser();
     }
 }

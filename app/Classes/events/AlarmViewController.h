@@ -11,6 +11,7 @@
 #include "eventkit/EKAlarm.h"
 #include "eventkit/EKCalendarItem.h"
 #include "eventkit/EKEvent.h"
+#include "eventkit/EKStructuredLocation.h"
 #include "foundation/NSDate.h"
 #include "foundation/Ref.h"
 #include "uikit/UIActionSheet.h"
@@ -28,6 +29,8 @@ struct AlertEntry {
     std::optional<double> offset;
     std::optional<NSDate> date;
     Ref<EKAlarm> alarm;
+    // The place of a location alert (reminders only); it may stand alone.
+    Ref<EKStructuredLocation> location;
     // The entry of a stored alarm: its relative offset as it stands, or its date; an alarm at
     // the start itself shows as that date.
     static AlertEntry fromAlarm(const EKAlarm& alarm, NSDate referenceDate);
@@ -51,8 +54,8 @@ public:
     // replaces its date; an index past the list appends an entry (nothing for neither).
     void setTimeIntervalAndDate(long index, double theTimeInterval, std::optional<NSDate> date);
     void cancelAction();
-    void doneAndSave();
-    void doneAndSaveForReminder();
+    virtual void doneAndSave();
+    virtual void doneAndSaveForReminder();
     void actionSheetClickedButtonAtIndex(UIActionSheet& actionSheet, long buttonIndex) override;
     void mySelector(UISwitch& sender);
     // Hour, minute and second of the date in the Gregorian calendar of the system zone, in seconds.
@@ -72,20 +75,33 @@ public:
     bool isForReminder = false;
     Ref<MyUtilities> theUtilities;
 
-private:
+protected:
     // The first selected event or reminder; none when nothing is selected.
     Ref<EKCalendarItem> firstItem() const;
     std::optional<NSDate> referenceDate() const;
     bool hasSelection() const { return firstItem() != nullptr; }
     long alertSectionCount() const;
     std::vector<Ref<EKAlarm>> builtAlarms() const;
+    // How a stored alarm becomes an entry and an entry an alarm (see AlertEntry).
+    virtual AlertEntry entryForAlarm(const EKAlarm& alarm) const;
+    virtual Ref<EKAlarm> alarmForEntry(const AlertEntry& entry) const;
+    // The texts of an alert row for its entry (none: no entries at all).
+    virtual void alertRowTexts(const AlertEntry* entry, bool anyEntries, std::string& text, std::string& detail) const;
+    // The alert row's accessory and line count, after its texts are set.
+    virtual void finishAlertCell(UITableViewCell& cell, const AlertEntry* entry) const;
+    // The picker pushed for an alert row.
+    virtual Ref<UIViewController> makeAlertPicker(long section);
+    virtual void openCalendarChooser();
+    virtual std::string durationText(double interval, const std::optional<NSDate>& reference) const;
+    void selectItemFirst();
+    void finish();
+    void showSaveError(const NSError& error);
+
+private:
     // Mode 0 for the selected events with the span; false (alert shown) when one failed.
     bool writeAlarms(int span);
     bool removeByEvent();
     bool removeByCalendar();
-    void finish();
-    void selectItemFirst();
     Ref<EKEventStore> eventStore();
-    void showSaveError(const NSError& error);
     Ref<UISwitch> removeSwitch_;
 };

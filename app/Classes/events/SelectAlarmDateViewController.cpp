@@ -116,13 +116,32 @@ void SelectAlarmDateViewController::viewWillAppear(bool animated) {
 
 void SelectAlarmDateViewController::viewWillDisappear(bool animated) {
     UITableViewController::viewWillDisappear(animated);
-    if (!theAlamViewController) return;
+    writeBack();
+}
+
+std::optional<NSDate> SelectAlarmDateViewController::durationReference() const {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (app && !app->selectedEvents.empty() && app->selectedEvents.front()) return app->selectedEvents.front()->startDate;
+    return std::nullopt;
+}
+
+bool SelectAlarmDateViewController::chosenAlert(double& offset, std::optional<NSDate>& date) const {
+    offset = 0;
+    date.reset();
     if (theTypeOfAlarm == kOnDate) {
-        theAlamViewController->setTimeIntervalAndDate(alarmIndex, 0, theDatePicker->date());
-    } else if (theTimeInterval != 0) {
-        theAlamViewController->setTimeIntervalAndDate(
-            alarmIndex, theTypeOfAlarm == kAfter ? theTimeInterval : -theTimeInterval, std::nullopt);
+        date = theDatePicker ? theDatePicker->date() : NSDate::date();
+        return true;
     }
+    if (theTimeInterval == 0) return false;
+    offset = theTypeOfAlarm == kAfter ? theTimeInterval : -theTimeInterval;
+    return true;
+}
+
+void SelectAlarmDateViewController::writeBack() {
+    if (!theAlamViewController) return;
+    double offset = 0;
+    std::optional<NSDate> date;
+    if (chosenAlert(offset, date)) theAlamViewController->setTimeIntervalAndDate(alarmIndex, offset, date);
 }
 
 void SelectAlarmDateViewController::showPicker(const Ref<UIView>& picker) {
@@ -176,10 +195,8 @@ Ref<UITableViewCell> SelectAlarmDateViewController::tableViewCellForRowAtIndexPa
     cell->accessoryType = chosen ? UITableViewCellAccessoryCheckmark : UITableViewCellAccessoryNone;
     std::string detail;
     if (chosen) {
-        QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-        std::optional<NSDate> start;
-        if (app && !app->selectedEvents.empty() && app->selectedEvents.front()) start = app->selectedEvents.front()->startDate;
-        detail = before ? theUtilities->convertTimeIntervalToStringForDate(theTimeInterval, start).theString : dateString;
+        detail = before ? theUtilities->convertTimeIntervalToStringForDate(theTimeInterval, durationReference()).theString
+                        : dateString;
     }
     cell->detailTextLabel()->setText(detail);
     return cell;

@@ -26,6 +26,10 @@ public:
     void viewWillAppear(bool animated) override;
     // The write-back to the editor.
     void viewWillDisappear(bool animated) override;
+    virtual void writeBack();
+    // What the screen would write back: an offset (before or after) or a date; false for a
+    // zero duration, which writes nothing.
+    bool chosenAlert(double& offset, std::optional<NSDate>& date) const;
 
     void createPicker();
     void createDatePicker();
@@ -49,6 +53,8 @@ public:
     // The wheel rows for a duration: whole weeks, then days, hours and minutes of the rest,
     // each kept within its wheel.
     static std::vector<long> wheelRowsForInterval(double interval);
+    // The date that the "before" row's duration text is counted from.
+    virtual std::optional<NSDate> durationReference() const;
 
     Ref<AlarmViewController> theAlamViewController;
     long alarmIndex = 0;

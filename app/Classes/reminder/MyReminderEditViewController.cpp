@@ -170,6 +170,13 @@ Ref<UITableViewCell> MyReminderEditViewController::tableViewCellForRowAtIndexPat
     return cell;
 }
 
+void MyReminderEditViewController::structuredLocationViewControllerDidFinishSelectLocationForAlarm(
+    BV_StructuredLocationViewController& sender, const Ref<EKStructuredLocation>& location, const Ref<EKAlarm>& alarm) {
+    BV_MyReminderEditViewController::structuredLocationViewControllerDidFinishSelectLocationForAlarm(sender, location,
+                                                                                                  alarm);
+    tableView()->reloadData();
+}
+
 void MyReminderEditViewController::setProximity(EKAlarmProximity proximity) {
     const Ref<EKAlarm> alarm = firstAlarm();
     if (!alarm) return;
@@ -183,20 +190,17 @@ void MyReminderEditViewController::tableViewDidSelectRowAtIndexPath(UITableView&
     UINavigationController* nav = navigationController();
     const long section = indexPath.section, row = indexPath.row;
     if (section == kDateSection && row == kDueRow) {
-        auto picker = std::make_shared<MyDateTimePickerViewController>();
-        picker->initWithNibNameBundle(std::string(isTablet() ? MyDateTimePickerViewController::kTabletNibName
-                                                             : MyDateTimePickerViewController::kNibName),
-                                      nullptr);
-        picker->setTitle(NSLocalizedString("Due"));
         // The wheel opens at the reminder's due date.
-        picker->currentDate = theReminder->dueDateComponents ? theReminder->dueDateComponents->date() : std::nullopt;
-        picker->theDelegate = this;
-        if (nav) nav->pushViewControllerAnimated(picker, true);
+        pushDuePicker(std::make_shared<MyDateTimePickerViewController>(),
+                      isTablet() ? MyDateTimePickerViewController::kTabletNibName : MyDateTimePickerViewController::kNibName);
     } else if (section == kDateSection && row == kRepeatRow) {
-        handOverThisReminder();
-        auto editor = std::make_shared<ReminderRecurrenceViewController>();
-        editor->initWithStyle(UITableViewStyleGrouped);
-        if (nav) nav->pushViewControllerAnimated(editor, true);
+        pushRepeatEditor(std::make_shared<ReminderRecurrenceViewController>());
+    } else if (section == kLocationSection && row == kPlaceRow) {
+        auto picker = std::make_shared<StructuredLocationViewController>();
+        picker->initWithStyle(UITableViewStyleGrouped);
+        picker->theDelegate = this;
+        picker->theAlarm = firstAlarm();
+        presentViewControllerAnimatedCompletion(UINavigationController::withRootViewController(picker), true);
     } else if (section == kLocationSection && row == kLeaveRow) {
         setProximity(EKAlarmProximityLeave);
     } else if (section == kLocationSection && row == kArriveRow) {
@@ -208,20 +212,9 @@ void MyReminderEditViewController::tableViewDidSelectRowAtIndexPath(UITableView&
         alerts->initWithStyle(UITableViewStyleGrouped);
         if (nav) nav->presentViewControllerAnimatedCompletion(UINavigationController::withRootViewController(alerts), true);
     } else if (section == kPrioritySection) {
-        auto picker = std::make_shared<PriorityViewController>();
-        picker->initWithStyle(UITableViewStyleGrouped);
-        picker->theDelegate = this;
-        picker->selectedPriority = theReminder->priority;
-        if (nav) nav->pushViewControllerAnimated(picker, true);
+        pushPriorityPicker(std::make_shared<PriorityViewController>());
     } else if (section == kListSection) {
-        auto chooser = std::make_shared<EKCalendarChooser>();
-        chooser->initWithSelectionStyleDisplayStyleEntityTypeEventStore(
-            EKCalendarChooserSelectionStyleSingle, EKCalendarChooserDisplayWritableCalendarsOnly, EKEntityTypeReminder,
-            reminderStore());
-        chooser->delegate = this;
-        chooser->setShowsDoneButton(true);
-        if (theReminder->calendar) chooser->setSelectedCalendars({theReminder->calendar});
-        if (nav) nav->pushViewControllerAnimated(chooser, true);
+        pushListChooser();
     } else if (section == kDeleteSection) {
         removeReminder();
     }

@@ -5,11 +5,13 @@
 // On a Location" with the place, "When I Leave", "When I Arrive" and Alert; Priority; List; the
 // notes; Delete, which removes the reminder at once. The two switches only show or hide their
 // rows. The priorities are those of the older screens (0 to 3).
+#include "Classes/reminder/StructuredLocationViewController.h"
 #include "reminders/BV_MyReminderEditViewController.h"
 
 using MyReminderEditViewControllerDelegate = BV_MyReminderEditViewControllerDelegate;
 
-class MyReminderEditViewController : public BV_MyReminderEditViewController {
+class MyReminderEditViewController : public BV_MyReminderEditViewController,
+                                     public StructuredLocationViewControllerDelegate {
 public:
     enum Section : long { kTitleSection, kDateSection, kLocationSection, kPrioritySection, kListSection, kNotesSection,
                           kDeleteSection, kSectionTotal };
@@ -22,6 +24,12 @@ public:
     long tableViewNumberOfRowsInSection(UITableView& tableView, long section) override;
     Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
     void tableViewDidSelectRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
+    // The place picker's Done: the place goes on the alarm, the reminder is saved and the rows
+    // show it.
+    using BV_MyReminderEditViewController::structuredLocationViewControllerDidFinishSelectLocationForAlarm;
+    void structuredLocationViewControllerDidFinishSelectLocationForAlarm(BV_StructuredLocationViewController& sender,
+                                                                        const Ref<EKStructuredLocation>& location,
+                                                                        const Ref<EKAlarm>& alarm) override;
 
     // The due day, "yyyy-MM-dd".
     std::string dueText() const;

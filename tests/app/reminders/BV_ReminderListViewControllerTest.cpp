@@ -197,7 +197,7 @@ TEST_F(ListTabTest, FirstLaunchWithoutAccessWarnsTwiceAndKeepsItsBars) {
     const std::string screen = UIAutomation::screenText();
     EXPECT_NE(screen.find("turn on  this app."), std::string::npos) << screen;
     auto& l = *app_->theReminderListViewController;
-    EXPECT_TRUE(l.searchBar);
+    EXPECT_TRUE(l.theSearchBar);
     EXPECT_EQ(l.toolbarItems().size(), 12u);
     EXPECT_TRUE(screenShows("List"));
 }

@@ -5,9 +5,12 @@
 #include "Classes/reminder/EditCell.h"
 #include "Classes/reminder/MyDateTimePickerViewController.h"
 #include "Classes/reminder/MyReminderEditViewController.h"
+#include "Classes/reminder/PlacemarksListViewController.h"
 #include "Classes/reminder/PriorityViewController.h"
 #include "Classes/reminder/ReminderListViewController.h"
+#include "Classes/reminder/StructuredLocationViewController.h"
 #include "app/Classes/reminder/OlderReminderFixture.h"
+#include "corelocation/CLGeocoder.h"
 #include "corelocation/CLLocation.h"
 #include "uikit/UIColor.h"
 #include "uikit/UITextView.h"
@@ -207,6 +210,97 @@ TEST_F(OlderEditorTest, DeleteRemovesTheReminderWithoutAsking) {
     settleList();
     EXPECT_EQ(shown(), nullptr);
     EXPECT_TRUE(storedTitles().empty());
+}
+
+} // namespace
+
+namespace {
+
+Ref<CLPlacemark> namedPlace(const std::string& name, const std::string& street, const std::string& city,
+                            const std::string& country, double lat, double lon) {
+    auto p = std::make_shared<CLPlacemark>();
+    p->location = CLLocation::initWithLatitudeLongitude(lat, lon);
+    p->name = name;
+    p->thoroughfare = street;
+    p->locality = city;
+    p->country = country;
+    p->updateAddressDictionary();
+    return p;
+}
+
+// The place row opens the older picker on the first alarm; a typed address is logged, its list
+// is the older one, a pick titles the place with the placemark's name, and Done saves the
+// reminder with that place on the same alarm, never a second one.
+TEST_F(OlderEditorTest, ThePlaceRowOpensTheOlderPickerAndItsDoneSavesThePlaceOnTheFirstAlarm) {
+    struct Case {
+        const char* name;
+        bool alarm;
+    } cases[] = {{"no alarm", false}, {"an alarm with a place", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLGeocoder::scriptAnswers(
+            {{{namedPlace("Town Hall", "Jungfernstieg", "Hamburg", "Germany", 53.5503, 9.9927)}, std::nullopt}});
+        auto r = reminder(list("Errands"), "Keys");
+        if (c.alarm) {
+            auto alarm = EKAlarm::alarmWithRelativeOffset(0);
+            alarm->structuredLocation = EKStructuredLocation::locationWithTitle("Home");
+            alarm->proximity = EKAlarmProximityLeave;
+            r->addAlarm(alarm);
+        }
+        Editor* e = openEditorOf(r);
+        ASSERT_NE(e, nullptr);
+        if (!c.alarm) {
+            ASSERT_TRUE(UIAutomation::setSwitch("Remind Me On a Location", true));
+        }
+        const Ref<EKAlarm> first = c.alarm ? e->theReminder->alarms().front() : nullptr;
+        ASSERT_TRUE(UIAutomation::tapRow(2, 1));
+        settleList();
+        auto* nav = dynamic_cast<UINavigationController*>(e->presentedViewController());
+        ASSERT_NE(nav, nullptr);
+        auto* picker = dynamic_cast<StructuredLocationViewController*>(nav->viewControllers().front().get());
+        ASSERT_NE(picker, nullptr);
+        ASSERT_TRUE(picker->theAlarm);
+        if (c.alarm) {
+            EXPECT_EQ(picker->theAlarm, first);
+        } else {
+            EXPECT_EQ(picker->theAlarm->relativeOffset, 10);
+        }
+
+        ASSERT_TRUE(picker->searchStringTextField->becomeFirstResponder());
+        picker->searchStringTextField->setText("Jungfernstieg, Hamburg");
+        ASSERT_TRUE(UIAutomation::typeText("\n"));
+        settleList();
+        EXPECT_TRUE(logged("geocodeAddressString:completionHandler: Completion Handler called!"));
+        EXPECT_TRUE(logged("Received placemarks: (\n    \"Jungfernstieg, Hamburg, Germany @ <+53.55030000,+9.99270000>\"\n)"));
+        auto* places = dynamic_cast<PlacemarksListViewController*>(nav->topViewController());
+        ASSERT_NE(places, nullptr);
+        EXPECT_EQ(places->title(), "CLPlacemarks");
+        ASSERT_TRUE(UIAutomation::tapRow(0, 0));
+        ASSERT_TRUE(UIAutomation::tapBarButton("Done"));
+        settleList();
+        ASSERT_TRUE(picker->location);
+        EXPECT_EQ(picker->location->title, "Town Hall");
+        // The row reads the last place taken, its whole address.
+        auto row = picker->tableViewCellForRowAtIndexPath(*picker->tableView(), NSIndexPath::indexPathForRowInSection(1, 0));
+        EXPECT_EQ(row->textLabel()->text(), "Jungfernstieg\nHamburg\nGermany");
+        EXPECT_EQ(row->detailTextLabel()->text(), "\xCF\x86:53.5503, \xCE\xBB:9.9927");
+
+        ASSERT_TRUE(UIAutomation::tapBarButton("Done"));
+        settleList();
+        EXPECT_FALSE(e->presentedViewController());
+        EXPECT_EQ(rows(*e, 2)[1], "Town Hall|\xCF\x86:53.5503, \xCE\xBB:9.9927|>");
+        auto s = stored("Keys");
+        ASSERT_TRUE(s);
+        ASSERT_EQ(s->alarms().size(), 1u);
+        ASSERT_TRUE(s->alarms()[0]->structuredLocation);
+        EXPECT_EQ(s->alarms()[0]->structuredLocation->title, "Town Hall");
+        if (c.alarm) {
+            EXPECT_EQ(s->alarms()[0]->proximity, EKAlarmProximityLeave);
+        }
+        CLGeocoder::clearScriptedAnswers();
+        TearDown();
+        SetUp();
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <map>
 #include "Classes/events/MyEventCalendarTableViewController.h"
 #include "reminders/BV_MoveEventTableViewController.h"
+#include "Classes/reminder/CalendarLayout.h"
 #include "Classes/reminder/ReminderListViewController.h"
 #include "app/Classes/reminder/OlderReminderFixture.h"
 #include "uikit/UITabBarItem.h"
@@ -116,7 +117,7 @@ TEST_F(OlderListTest, BarsAndEditMode) {
     ASSERT_NE(l.navigationItem()->rightBarButtonItems[1]->image, nullptr);
     EXPECT_EQ(l.navigationItem()->rightBarButtonItems[1]->image->name(), "movecal.png");
     EXPECT_FALSE(l.navigationItem()->leftBarButtonItem());
-    EXPECT_FALSE(l.searchBar);
+    EXPECT_FALSE(l.theSearchBar);
     EXPECT_EQ(toolbar(), (std::vector<std::pair<std::string, bool>>{
                              {"Copy/Paste", false}, {"Delete", false}, {"Move", false}, {"All", true}, {"Test", true}}));
     ASSERT_TRUE(UIAutomation::toggleEditing());
@@ -233,6 +234,23 @@ TEST_F(OlderListTest, CopyAndMoveGoThroughTheEventsSetUpScreen) {
     }
 }
 
+TEST_F(OlderListTest, TheCalendarButtonPushesTheOlderMonthCalendarWhoseDayIsLogged) {
+    auto& l = open();
+    const Ref<UIBarButtonItem> button = l.navigationItem()->rightBarButtonItems.at(1);
+    ASSERT_TRUE(button->action);
+    button->action(button.get());
+    waitForList();
+    auto* calendar = dynamic_cast<MyDateCalendarViewController*>(nav->topViewController());
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->title(), "Date");
+    EXPECT_EQ(calendar->usage, MonthCalendarViewController::kUsagePickDay);
+    EXPECT_NE(dynamic_cast<CalendarLayout*>(calendar->collectionViewLayout().get()), nullptr);
+    ASSERT_EQ(calendar->theDelegate.get(), static_cast<MyDateCalendarViewControllerDelegate*>(&l));
+    calendar->theDelegate->selectDateDidFinishSelectedDate(*calendar, local(2026, 12, 24, 12));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.at(0).rfind("selected date: 2026-12-24", 0), 0u) << log.at(0);
+}
+
 TEST_F(OlderListTest, TestPresentsTheComposerOnceAndItsAnswerIsLogged) {
     auto& l = open();
     ASSERT_TRUE(UIAutomation::toggleEditing());
@@ -255,9 +273,6 @@ TEST_F(OlderListTest, SavesOfRemindersRemovedElsewhereAreLoggedAndRecreateNothin
     auto milk = reminder(errands, "Milk", due(2026, 12, 18, 16, 0));
     save();
     auto& l = open();
-    l.selectDateDidFinishSelectedDate(l, local(2026, 12, 24, 12));
-    EXPECT_EQ(log.size(), 1u);
-    EXPECT_EQ(log.at(0).rfind("selected date: 2026-12-24", 0), 0u) << log.at(0);
     Ref<EKReminder> shown = l.eventsArray.at(0);
     auto other = EKEventStore::make();
     l.tableView()->reloadData();

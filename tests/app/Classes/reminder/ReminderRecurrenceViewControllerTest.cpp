@@ -2,7 +2,11 @@
 // move to the rule's next start with the due date's distance kept, a reminder without start
 // components, and a reminder removed elsewhere.
 #include <gtest/gtest.h>
+#include "Classes/events/EndViewController.h"
+#include "Classes/events/SelectFrequencyViewController.h"
 #include "Classes/reminder/ReminderRecurrenceViewController.h"
+#include "reminders/BV_EndViewController.h"
+#include "reminders/BV_SelectFrequencyViewController.h"
 #include "app/Classes/reminder/OlderReminderFixture.h"
 
 namespace {
@@ -73,6 +77,26 @@ TEST_F(OlderRepeatTest, AWednesdayStartMovesToTheMondayIntervalWeeksLater) {
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(OlderRepeatTest, ItsRowsPushTheEventEditorsPickers) {
+    auto r = reminder(list("Errands"), "Gym", due(2026, 12, 17));
+    save();
+    auto& e = open(r);
+    ASSERT_TRUE(UIAutomation::tapRow(0, 0));
+    settle();
+    auto* frequency = dynamic_cast<SelectFrequencyViewController*>(e.navigationController()->topViewController());
+    ASSERT_NE(frequency, nullptr);
+    EXPECT_EQ(dynamic_cast<BV_SelectFrequencyViewController*>(frequency), nullptr);
+    EXPECT_EQ(frequency->nibName().value_or(""), "SelectFrequencyViewController");
+    ASSERT_TRUE(UIAutomation::goBack());
+    settle();
+    ASSERT_TRUE(UIAutomation::tapRow(2, 0));
+    settle();
+    auto* end = dynamic_cast<EndViewController*>(e.navigationController()->topViewController());
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(dynamic_cast<BV_EndViewController*>(end), nullptr);
+    EXPECT_EQ(end->nibName().value_or(""), "EndViewController");
 }
 
 TEST_F(OlderRepeatTest, TheSheetSpeaksOfAnEvent) {

@@ -1,0 +1,71 @@
+// A place alert through the script front on the demo device: a Today reminder gets an alert at
+// Berlin through the alert editor and the location picker (the real geocoder); moving the device
+// to the coordinate the picker showed brings the reminder's alert; the search finds it in its
+// section's scope; after a relaunch its Alert row reads "Custom" and its alert shows the place.
+#include <gtest/gtest.h>
+#include <sstream>
+#include "app/reminders/ReminderTabsFixture.h"
+#include "eventkit/EKLocationAlarmMonitor.h"
+#include "simulator/DemoDevice.h"
+#include "simulator/ScriptRunner.h"
+
+namespace {
+
+class ReminderAlertDemoScriptTest : public ReminderTabsTest {
+protected:
+    // Place alerts are the platform's prompts, shown as alerts as the simulator shows them.
+    void SetUp() override {
+        ReminderTabsTest::SetUp();
+        UIAlertView::installAsPromptPresenter();
+    }
+    void TearDown() override {
+        Device::current().setPromptPresenter(nullptr);
+        ReminderTabsTest::TearDown();
+    }
+    std::string run(const std::vector<std::string>& lines, const char* name) {
+        std::ostringstream out, err;
+        EXPECT_EQ(ScriptRunner::runLines(lines, name, out, err), 0) << err.str();
+        settle();
+        return out.str();
+    }
+};
+
+TEST_F(ReminderAlertDemoScriptTest, APlaceAlertFromThePickerRingsThereAndSurvivesARelaunch) {
+    std::string report;
+    ASSERT_TRUE(seedDemoDeviceIfNew(NSBundle::mainBundle().resourcePath() + "/demo", &report)) << report;
+    QuillbookAppDelegate& app = launch();
+    app_ = &app;
+    const Ref<EKLocationAlarmMonitor> placeAlerts = EKLocationAlarmMonitor::startWithStore(EKEventStore::make());
+    run({"alert \"OK\"", "tab \"ToDo\"", "wait", "tap \"List\"", "row 0 0", "tap \"Done\"", "wait"}, "lists");
+    BV_ReminderListViewController& list = *app.theReminderListViewController;
+    const std::vector<std::string> keys = list.getSortedKeysFromDict(list.reminderDict);
+    const long today = long(std::find(keys.begin(), keys.end(), "Today") - keys.begin());
+    ASSERT_LT(today, long(keys.size())) << "the demo lists hold a reminder due today";
+    const Ref<EKReminder> chosen = list.reminderAt(*list.tableView(), NSIndexPath::indexPathForRowInSection(0, today));
+    ASSERT_TRUE(chosen);
+    const std::string title = chosen->title;
+
+    const std::string row = std::to_string(today);
+    run({"row " + row + " 0", "wait", "expect \"Alert\"", "row 3 0", "wait", "expect \"Second Alert\"",
+         "row 0 0", "wait", "expect \"Location\"", "row 1 0", "wait", "row 0 0", "type \"Berlin\"", "return", "wait",
+         "expect \"Placemarks\"", "expect \"\u03c6:52.5244, \u03bb:13.4105\"", "row 0 0", "tap \"Done\"", "wait",
+         "tap \"Done\"", "wait", "back", "wait", "expect \"Location : Berlin\"", "tap \"Done\"", "wait",
+         "expect \"Custom\"", "tap \"Done\"", "wait"},
+        "place");
+    run({"location 52.5244 13.4105", "expect \"Alert: " + title + "\"", "expect \"Berlin\"", "alert \"OK\""},
+        "arrive");
+    EXPECT_EQ(placeAlerts->alertsShown(), 1u);
+    run({"scope \"Today\"", "search \"" + title + "\"", "wait", "expect \"" + title + "\""}, "search");
+    UITableView& results = *list.searchController->searchResultsTableView();
+    ASSERT_EQ(list.numberOfSectionsInTableView(results), 1);
+    EXPECT_EQ(list.tableViewTitleForHeaderInSection(results, 0), "Today");
+    placeAlerts->stop();
+
+    relaunch();
+    app_ = QuillbookAppDelegate::shared();
+    run({"alert \"OK\"", "tab \"ToDo\"", "wait", "row " + row + " 0", "wait", "expect \"Custom\"", "row 3 0", "wait",
+         "expect \"Location : Berlin\""},
+        "relaunch");
+}
+
+} // namespace
