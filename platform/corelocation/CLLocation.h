@@ -1,11 +1,16 @@
 #pragma once
-// CLLocation: a point on the earth (degrees), with its altitude, accuracies and time.
+// CLLocation: a point on the earth (degrees), with its altitude, accuracies, course, speed and
+// time. What a location does not know reads as NaN.
+#include <cmath>
+#include <limits>
 #include "foundation/NSDate.h"
 #include "foundation/Ref.h"
 
 using CLLocationDegrees = double;
-using CLLocationDistance = double; // metres
-using CLLocationAccuracy = double; // metres; negative: not known
+using CLLocationDistance = double;  // metres
+using CLLocationAccuracy = double;  // metres; negative or NaN: not known
+using CLLocationDirection = double; // degrees clockwise from north
+using CLLocationSpeed = double;     // metres a second
 
 struct CLLocationCoordinate2D {
     CLLocationDegrees latitude = 0;
@@ -26,12 +31,16 @@ public:
     static Ref<CLLocation> initWithLatitudeLongitude(CLLocationDegrees latitude,
                                                      CLLocationDegrees longitude);
 
+    static constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+
     CLLocationCoordinate2D coordinate;
-    CLLocationDistance altitude = 0;
-    CLLocationAccuracy horizontalAccuracy = 0;
-    CLLocationAccuracy verticalAccuracy = -1;
+    CLLocationDistance altitude = kUnknown;
+    CLLocationAccuracy horizontalAccuracy = 0; // the coordinate is exact
+    CLLocationAccuracy verticalAccuracy = kUnknown;
+    CLLocationDirection course = kUnknown;
+    CLLocationSpeed speed = kUnknown;
     NSDate timestamp;
 
-    // Great-circle distance in metres (mean earth radius).
+    // Great-circle distance in metres (haversine over the mean earth radius).
     CLLocationDistance distanceFromLocation(const CLLocation& other) const;
 };

@@ -178,6 +178,19 @@ void Device::saveDescription() const {
     writeDescription(platformDirectory() + "/" + kDeviceFile, info, readOnly_);
 }
 
+PlistValue Device::descriptionValueForKey(const std::string& key) const {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    const PlistValue* v = deviceInfo_.objectForKey(key);
+    return v ? *v : PlistValue();
+}
+
+void Device::setDescriptionValueForKey(const std::string& key, PlistValue value) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (value.isNone()) deviceInfo_.removeObjectForKey(key);
+    else deviceInfo_.setObjectForKey(key, std::move(value));
+    saveDescription();
+}
+
 void Device::savePreferences() const {
     PlistValue prefs = preferences_;
     PlistValue::Array langs(languages_.begin(), languages_.end());

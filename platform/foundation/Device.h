@@ -66,6 +66,10 @@ public:
     std::string mailAccountName() const;
     std::string mailAccountAddress() const;
     void setMailAccount(const std::string& name, const std::string& address);
+    // Any other key of Device.plist as stored ("Location"); None when absent. Setting writes
+    // the file at once; None removes the key.
+    PlistValue descriptionValueForKey(const std::string& key) const;
+    void setDescriptionValueForKey(const std::string& key, PlistValue value);
 
     // Outbox/[subfolder/]<prefix>-N<extension> with the first N not taken (the folders are made).
     std::string freeOutboxPath(const std::string& prefix, const std::string& extension = ".txt",

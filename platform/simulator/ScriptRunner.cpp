@@ -3,6 +3,7 @@
 #include <fstream>
 #include <ostream>
 #include <sstream>
+#include "corelocation/CLLocationManager.h"
 #include "foundation/Device.h"
 #include "foundation/NSDateFormatter.h"
 #include "foundation/NSRunLoop.h"
@@ -111,6 +112,7 @@ std::string ScriptRunner::helpText() {
            "  move \"Tab\" \"Slot tab\"    on the Edit screen of More: drop a tab on the bar\n"
            "  grant|deny contacts|calendars|reminders   answer the device's access question\n"
            "  memory-warning           send a low-memory warning\n"
+           "  location LAT LON         move the device to the latitude and longitude\n"
            "  rotate ORIENTATION       portrait, upside-down, landscape-left, landscape-right\n"
            "  back                     the back button\n"
            "  outside                  tap outside the popover\n"
@@ -186,6 +188,13 @@ ScriptCommandResult ScriptRunner::execute(const std::string& line) {
             return usage(cmd + " contacts|calendars|reminders");
         Device::current().setAccessStatus(w[1], cmd == "grant" ? AccessStatus::Authorized : AccessStatus::Denied);
     } else if (cmd == "memory-warning") r = need(0) ? fromAutomation(UIAutomation::memoryWarning()) : usage("memory-warning");
+    else if (cmd == "location") {
+        double lat = 0, lon = 0;
+        if (!need(2) || !parseNumber(w[1], lat) || !parseNumber(w[2], lon) || !CLLocationManager::moveDeviceTo({lat, lon}))
+            return usage("location LAT LON (latitude -90 to 90, longitude -180 to 180)");
+        // The move reaches the location alarms through a fetch of the reminders: wait for it.
+        if (!UIAutomation::waitUntilIdle()) return failure("The jobs did not end in time");
+    }
     else if (cmd == "rotate") r = need(1) ? fromAutomation(UIAutomation::rotate(w[1])) : usage("rotate ORIENTATION");
     else if (cmd == "back") r = need(0) ? fromAutomation(UIAutomation::goBack()) : usage("back");
     else if (cmd == "outside") r = need(0) ? fromAutomation(UIAutomation::tapOutsidePopover()) : usage("outside");

@@ -9,6 +9,8 @@
 #include "foundation/NSDateComponents.h"
 #include "foundation/NSTimeZone.h"
 #include "foundation/NSLog.h"
+#include "corelocation/GeoNamesCityIndex.h"
+#include "eventkit/EKLocationAlarmMonitor.h"
 #include "simulator/DemoDevice.h"
 #include "simulator/ImportExport.h"
 #include "simulator/ScriptFront.h"
@@ -238,7 +240,11 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName, con
         return 2;
     }
     app.finishLaunching();
+    // The platform's own services: the geocoder's city index and the place alerts of reminders.
+    GeoNamesCityIndex::prepareInBackground();
+    Ref<EKLocationAlarmMonitor> placeAlerts = EKLocationAlarmMonitor::startWithStore(EKEventStore::make());
     int status = front->run();
+    placeAlerts->stop();
     app.terminate();
     return status;
 }

@@ -1,6 +1,7 @@
 // Script commands against controls, pickers and search on a screen of the test application.
 #include <gtest/gtest.h>
 #include "platform/uikit/TestApplication.h"
+#include "corelocation/CLLocationManager.h"
 #include "foundation/NSDateFormatter.h"
 #include "simulator/ScriptRunner.h"
 #include "uikit/UIAutomation.h"
@@ -198,3 +199,25 @@ TEST(ScriptRunnerPinch, APinchAtAScreenPointReachesTheRecognizerThere) {
 }
 
 } // namespace
+
+TEST(ScriptLocation, MovesTheDeviceOrPrintsItsUsage) {
+    Device::useTemporaryFolder();
+    struct Case {
+        const char* line;
+        bool ok;
+    };
+    for (Case c : {Case{"location 52.52 13.405", true}, Case{"location -90 180", true}, Case{"location 90.5 0", false},
+                   Case{"location 0 -180.01", false}, Case{"location north 13", false}, Case{"location 52.5", false},
+                   Case{"location 1e2 0", false}, Case{"location 52 13 7", false}}) {
+        auto r = ScriptRunner::execute(c.line);
+        EXPECT_EQ(r.ok, c.ok) << c.line;
+        if (!c.ok) {
+            EXPECT_EQ(r.message.rfind("Usage: location LAT LON", 0), 0u) << c.line << ": " << r.message;
+        }
+    }
+    // The last good move stands.
+    auto at = CLLocationManager::deviceCoordinate();
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->latitude, -90);
+    EXPECT_EQ(at->longitude, 180);
+}

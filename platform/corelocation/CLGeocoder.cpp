@@ -1,0 +1,325 @@
+#include "corelocation/CLGeocoder.h"
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include "corelocation/GeoNamesCityIndex.h"
+#include "foundation/Dispatch.h"
+#include "foundation/NSThread.h"
+
+namespace {
+
+// Addresses are short; a longer text is no address (and folding it would only cost time).
+constexpr size_t kMaximumAddressBytes = 1024;
+
+std::mutex& scriptLock() {
+    static std::mutex m;
+    return m;
+}
+std::deque<CLGeocoderScriptedAnswer>& scripted() {
+    static std::deque<CLGeocoderScriptedAnswer> answers;
+    return answers;
+}
+std::optional<CLGeocoderScriptedAnswer> takeScriptedAnswer() {
+    std::lock_guard<std::mutex> g(scriptLock());
+    if (scripted().empty()) return std::nullopt;
+    CLGeocoderScriptedAnswer a = std::move(scripted().front());
+    scripted().pop_front();
+    return a;
+}
+
+std::string trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace((unsigned char)s[b])) ++b;
+    while (e > b && std::isspace((unsigned char)s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+std::vector<std::string> words(const std::string& s) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && std::isspace((unsigned char)s[i])) ++i;
+        size_t start = i;
+        while (i < s.size() && !std::isspace((unsigned char)s[i])) ++i;
+        if (i > start) out.emplace_back(s, start, i - start);
+    }
+    return out;
+}
+
+std::string join(const std::vector<std::string>& w, size_t from, size_t to) {
+    std::string out;
+    for (size_t i = from; i < to; ++i) out += (out.empty() ? "" : " ") + w[i];
+    return out;
+}
+
+bool allDigits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit((unsigned char)c); });
+}
+
+// A postal code: 3 to 10 digits, one dash allowed ("12345-6789").
+bool isPostalCode(const std::string& s) {
+    if (s.size() < 3 || s.size() > 10) return false;
+    size_t dash = s.find('-');
+    if (dash == std::string::npos) return allDigits(s);
+    return allDigits(s.substr(0, dash)) && allDigits(s.substr(dash + 1));
+}
+
+// A house number: digits, perhaps with one letter or a range ("77", "12a", "3-5").
+bool isHouseNumber(const std::string& s) {
+    if (s.empty() || s.size() > 8 || !std::isdigit((unsigned char)s[0])) return false;
+    return std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum((unsigned char)c) || c == '-' || c == '/'; });
+}
+
+struct Query {
+    std::string city; // folded
+    std::string country, state;
+    std::optional<std::string> thoroughfare, subThoroughfare, postalCode;
+};
+
+void parseStreet(const std::string& part, Query& q) {
+    std::vector<std::string> w = words(part);
+    if (w.size() < 2) return;
+    if (isHouseNumber(w.back())) {
+        q.thoroughfare = join(w, 0, w.size() - 1);
+        q.subThoroughfare = w.back();
+    } else if (isHouseNumber(w.front())) {
+        q.thoroughfare = join(w, 1, w.size());
+        q.subThoroughfare = w.front();
+    }
+}
+
+bool looksLikeStreet(const std::string& part) {
+    std::vector<std::string> w = words(part);
+    return w.size() >= 2 && (isHouseNumber(w.back()) || isHouseNumber(w.front()));
+}
+
+void qualify(const GeoNamesCityIndex& index, const std::string& folded, Query& q) {
+    if (q.country.empty() && index.isCountryName(folded)) q.country = folded;
+    else if (q.state.empty() && index.isStateName(folded)) q.state = folded;
+}
+
+// A part that is not a city name as a whole: "10115 Berlin", "Paris France", "Springfield IL".
+bool splitPart(const GeoNamesCityIndex& index, const std::string& part, Query& q) {
+    std::vector<std::string> w = words(part);
+    if (w.size() < 2) return false;
+    if (isPostalCode(w.front())) {
+        std::string rest = GeoNamesCityIndex::fold(join(w, 1, w.size()));
+        if (!index.citiesNamed(rest).empty()) {
+            q.postalCode = w.front();
+            q.city = rest;
+            return true;
+        }
+    }
+    if (isPostalCode(w.back())) {
+        std::string rest = GeoNamesCityIndex::fold(join(w, 0, w.size() - 1));
+        if (!index.citiesNamed(rest).empty()) {
+            q.postalCode = w.back();
+            q.city = rest;
+            return true;
+        }
+    }
+    for (size_t k = w.size() - 1; k >= 1; --k) {
+        std::string head = GeoNamesCityIndex::fold(join(w, 0, k));
+        std::string tail = GeoNamesCityIndex::fold(join(w, k, w.size()));
+        if (!index.citiesNamed(head).empty() && (index.isCountryName(tail) || index.isStateName(tail))) {
+            q.city = head;
+            qualify(index, tail, q);
+            return true;
+        }
+    }
+    return false;
+}
+
+Query parseAddressString(const GeoNamesCityIndex& index, const std::string& text) {
+    Query q;
+    if (text.size() > kMaximumAddressBytes) return q;
+    std::vector<std::string> parts;
+    std::string current;
+    for (char c : text) {
+        if (c == ',' || c == ';' || c == '\n' || c == '\r') {
+            parts.push_back(trim(current));
+            current.clear();
+        } else {
+            current.push_back(c);
+        }
+    }
+    parts.push_back(trim(current));
+    for (const std::string& part : parts) {
+        if (part.empty()) continue;
+        std::string folded = GeoNamesCityIndex::fold(part);
+        if (folded.empty()) continue;
+        if (isPostalCode(part)) {
+            if (!q.postalCode) q.postalCode = part;
+            continue;
+        }
+        if (q.city.empty() && !index.citiesNamed(folded).empty()) {
+            q.city = folded;
+            continue;
+        }
+        if (!q.city.empty() && (index.isCountryName(folded) || index.isStateName(folded))) {
+            qualify(index, folded, q);
+            continue;
+        }
+        if (!q.thoroughfare && looksLikeStreet(part)) {
+            parseStreet(part, q);
+            continue;
+        }
+        if (q.city.empty() && splitPart(index, part, q)) continue;
+        qualify(index, folded, q);
+    }
+    return q;
+}
+
+Ref<CLPlacemark> placemarkFor(const GeoNamesCity& c, const Query& q) {
+    auto p = std::make_shared<CLPlacemark>();
+    p->location = CLLocation::initWithLatitudeLongitude(c.latitude, c.longitude);
+    // A circle that roughly covers the city: wider for larger cities.
+    double radius = std::clamp(std::sqrt(double(c.population)) * 15.0, 1000.0, 30000.0);
+    p->region = CLRegion::initCircularRegionWithCenterRadiusIdentifier({c.latitude, c.longitude}, radius, c.name);
+    p->thoroughfare = q.thoroughfare;
+    p->subThoroughfare = q.subThoroughfare;
+    p->postalCode = q.postalCode;
+    p->locality = c.name;
+    if (!c.state.empty()) p->administrativeArea = c.state;
+    if (!c.country.empty()) p->country = c.country;
+    if (!c.countryCode.empty()) p->ISOcountryCode = c.countryCode;
+    if (q.thoroughfare)
+        p->name = q.subThoroughfare ? *q.thoroughfare + " " + *q.subThoroughfare : *q.thoroughfare;
+    else
+        p->name = c.name;
+    p->updateAddressDictionary();
+    return p;
+}
+
+std::vector<Ref<CLPlacemark>> search(const GeoNamesCityIndex& index, const Query& q) {
+    std::vector<Ref<CLPlacemark>> out;
+    if (q.city.empty()) return out;
+    const std::vector<uint32_t>& found = index.citiesNamed(q.city); // most populous first
+    if (q.country.empty() && q.state.empty()) {
+        for (size_t k = 0; k < found.size() && out.size() < CLGeocoder::kMaximumResults; ++k)
+            out.push_back(placemarkFor(index.city(found[k]), q));
+        return out;
+    }
+    auto score = [&](size_t i) {
+        const GeoNamesCity& c = index.city(i);
+        int s = 0;
+        if (!q.country.empty() &&
+            (GeoNamesCityIndex::fold(c.country) == q.country || GeoNamesCityIndex::fold(c.countryCode) == q.country))
+            s += 2;
+        if (!q.state.empty() && GeoNamesCityIndex::fold(c.state) == q.state) s += 1;
+        return s;
+    };
+    std::vector<std::pair<int, size_t>> ranked;
+    ranked.reserve(found.size());
+    for (uint32_t i : found) ranked.push_back({score(i), i});
+    std::stable_sort(ranked.begin(), ranked.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    for (size_t k = 0; k < ranked.size() && out.size() < CLGeocoder::kMaximumResults; ++k)
+        out.push_back(placemarkFor(index.city(ranked[k].second), q));
+    return out;
+}
+
+std::optional<std::string> value(const std::map<std::string, std::string>& d, const char* key) {
+    auto it = d.find(key);
+    if (it == d.end()) return std::nullopt;
+    std::string v = trim(it->second);
+    if (v.empty()) return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+struct CLGeocoder::Running {
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> finished{false};
+};
+
+std::vector<Ref<CLPlacemark>> CLGeocoder::placemarksForAddressString(const std::string& addressString) {
+    if (addressString.size() > kMaximumAddressBytes || trim(addressString).empty()) return {};
+    const GeoNamesCityIndex& index = GeoNamesCityIndex::shared();
+    return search(index, parseAddressString(index, addressString));
+}
+
+std::vector<Ref<CLPlacemark>> CLGeocoder::placemarksForAddressDictionary(
+    const std::map<std::string, std::string>& d) {
+    const GeoNamesCityIndex& index = GeoNamesCityIndex::shared();
+    std::optional<std::string> city = value(d, "City");
+    if (!city || city->size() > kMaximumAddressBytes || index.citiesNamed(GeoNamesCityIndex::fold(*city)).empty()) {
+        // No usable city: whatever parts are there, as one typed address.
+        std::string text;
+        for (const char* key : {"Street", "ZIP", "City", "State", "Country", "CountryCode"})
+            if (auto v = value(d, key)) text += (text.empty() ? "" : ", ") + *v;
+        return placemarksForAddressString(text);
+    }
+    Query q;
+    q.city = GeoNamesCityIndex::fold(*city);
+    if (auto street = value(d, "Street")) {
+        std::string firstLine = street->substr(0, street->find('\n'));
+        parseStreet(trim(firstLine), q);
+        if (!q.thoroughfare) q.thoroughfare = trim(firstLine);
+    }
+    q.postalCode = value(d, "ZIP");
+    if (auto s = value(d, "State")) q.state = GeoNamesCityIndex::fold(*s);
+    if (auto c = value(d, "CountryCode")) q.country = GeoNamesCityIndex::fold(*c);
+    else if (auto c2 = value(d, "Country")) q.country = GeoNamesCityIndex::fold(*c2);
+    return search(index, q);
+}
+
+void CLGeocoder::geocodeAddressStringCompletionHandler(const std::string& addressString,
+                                                       CLGeocodeCompletionHandler completionHandler) {
+    std::string text = addressString;
+    start([text] { return placemarksForAddressString(text); }, std::move(completionHandler));
+}
+
+void CLGeocoder::geocodeAddressDictionaryCompletionHandler(const std::map<std::string, std::string>& addressDictionary,
+                                                           CLGeocodeCompletionHandler completionHandler) {
+    std::map<std::string, std::string> d = addressDictionary;
+    start([d] { return placemarksForAddressDictionary(d); }, std::move(completionHandler));
+}
+
+void CLGeocoder::start(std::function<std::vector<Ref<CLPlacemark>>()> searchFn, CLGeocodeCompletionHandler completion) {
+    auto running = std::make_shared<Running>();
+    running_ = running;
+    std::optional<CLGeocoderScriptedAnswer> answer = takeScriptedAnswer();
+    NSThread::detachNewThread([running, searchFn = std::move(searchFn), completion = std::move(completion),
+                               answer = std::move(answer)]() mutable {
+        CLGeocoderScriptedAnswer result;
+        if (answer) result = std::move(*answer);
+        else result.placemarks = searchFn();
+        if (!result.error && result.placemarks.empty())
+            result.error = NSError::make(kCLErrorDomain, kCLErrorGeocodeFoundNoResult, "The operation couldn't be completed. (kCLErrorDomain error 8.)");
+        dispatch_async(dispatch_get_main_queue(), [running, completion = std::move(completion),
+                                                   result = std::move(result)]() {
+            running->finished = true;
+            if (!completion) return;
+            if (running->cancelled) {
+                NSError e = NSError::make(kCLErrorDomain, kCLErrorGeocodeCanceled,
+                                          "The operation couldn't be completed. (kCLErrorDomain error 10.)");
+                completion({}, &e);
+            } else if (result.error) {
+                completion({}, &*result.error);
+            } else {
+                completion(result.placemarks, nullptr);
+            }
+        });
+    });
+}
+
+void CLGeocoder::cancelGeocode() {
+    if (running_) running_->cancelled = true;
+}
+
+bool CLGeocoder::isGeocoding() const { return running_ && !running_->finished; }
+
+void CLGeocoder::scriptAnswers(std::vector<CLGeocoderScriptedAnswer> answers) {
+    std::lock_guard<std::mutex> g(scriptLock());
+    for (auto& a : answers) scripted().push_back(std::move(a));
+}
+
+void CLGeocoder::clearScriptedAnswers() {
+    std::lock_guard<std::mutex> g(scriptLock());
+    scripted().clear();
+}
