@@ -164,9 +164,9 @@ class PhoneLabelChoice {
 public:
     explicit PhoneLabelChoice(const std::string& lable)
         : lable_(lable), all_(lable == NSLocalizedString("All")), pair_(lable == MyUtilities::SMSPairLabel()) {}
-    bool takes(const ABMultiValueRef& values, long i) const {
+    bool takes(const ABMultiValue::Entry& entry) const {
         if (all_) return true;
-        const std::optional<std::string> label = ABMultiValueCopyLabelAtIndex(values, i);
+        const std::optional<std::string>& label = entry.label;
         if (!label) return false;
         // The stored labels are the platform's constants whatever the device's language, so the
         // tests read the words inside them, not their translations.
@@ -183,15 +183,20 @@ private:
     bool all_, pair_;
 };
 
+// An entry's text trimmed as a recipient, copied once; "" for a value that is not a text. The
+// entries are read in place: the multi-value is immutable and held by the caller.
+std::string recipientValueOf(const ABMultiValue::Entry& entry) {
+    const std::string* text = entry.value.stringPointer();
+    return text ? MyUtilities::trimmedRecipientValue(*text) : std::string();
+}
+
 // The phone values of one member that the choice takes, trimmed, appended to `out`.
 void appendPhones(const ABRecordRef& member, ABPropertyID property, const PhoneLabelChoice& choice,
                   std::vector<std::string>& out) {
-    ABMultiValueRef values = ABRecordCopyMultiValue(member, property);
+    const ABMultiValueRef values = ABRecordCopyMultiValue(member, property);
     if (!values) return;
-    const long count = ABMultiValueGetCount(values);
-    for (long i = 0; i < count; ++i)
-        if (choice.takes(values, i))
-            out.push_back(MyUtilities::trimmedRecipientValue(ABMultiValueCopyStringValueAtIndex(values, i).value_or("")));
+    for (const ABMultiValue::Entry& entry : values->entries())
+        if (choice.takes(entry)) out.push_back(recipientValueOf(entry));
 }
 
 } // namespace
@@ -227,13 +232,12 @@ std::vector<std::string> MyUtilities::makeTextRecipientsOfGroupInAddressBook(ABR
     for (const ABRecordRef& member : members) {
         if (phones) appendPhones(member, kABPersonPhoneProperty, *phones, out);
         if (!mailLable) continue;
-        ABMultiValueRef values = ABRecordCopyMultiValue(member, kABPersonEmailProperty);
+        const ABMultiValueRef values = ABRecordCopyMultiValue(member, kABPersonEmailProperty);
         if (!values) continue;
-        const long count = ABMultiValueGetCount(values);
-        for (long i = 0; i < count; ++i) {
+        for (const ABMultiValue::Entry& entry : values->entries()) {
             // An unlabelled value matches only the choice "All"; empty values are left out.
-            if (!allMail && ABMultiValueCopyLabelAtIndex(values, i) != *mailLable) continue;
-            std::string value = trimmedRecipientValue(ABMultiValueCopyStringValueAtIndex(values, i).value_or(""));
+            if (!allMail && entry.label != *mailLable) continue;
+            std::string value = recipientValueOf(entry);
             if (!value.empty()) addresses.push_back(std::move(value));
         }
     }

@@ -56,6 +56,9 @@ public:
     bool refresh();
     // What `refresh` would answer, without reading the item's values again.
     bool isCurrent() const;
+    // What `refresh` answers, leaving the values as they are when the stored row is still the
+    // one the item was read from (so changes not saved stay); otherwise `refresh`.
+    bool refreshIfStale();
 
     // --- For the store. ---
     WeakRef<EKEventStore> store;

@@ -1448,6 +1448,20 @@ struct EKEventStore::Impl {
         return fetchReminders(p);
     }
 
+    // refreshItem, without reading the values again when the file's row still has the stamp
+    // the item was read with and this store has no change of it pending.
+    bool refreshStaleItem(EKCalendarItem& item) {
+        std::lock_guard<std::recursive_mutex> g(lock);
+        if (item.rowID == 0) return true;
+        if (!open(nullptr)) return false;
+        if (item.rowID > 0 && pending.find(item.rowID) == pending.end()) {
+            const long long stamp = storedStamp(item.rowID);
+            if (stamp < 0) return false;
+            if (stamp == item.stamp) return true;
+        }
+        return refreshItem(item);
+    }
+
     bool refreshItem(EKCalendarItem& item) {
         std::lock_guard<std::recursive_mutex> g(lock);
         if (item.rowID == 0) return true;
@@ -1966,6 +1980,12 @@ bool EKCalendarItem::refresh() {
     auto s = store.lock();
     if (!s) return rowID == 0;
     return s->impl().refreshItem(*this);
+}
+
+bool EKCalendarItem::refreshIfStale() {
+    auto s = store.lock();
+    if (!s) return rowID == 0;
+    return s->impl().refreshStaleItem(*this);
 }
 
 bool EKCalendarItem::isCurrent() const {

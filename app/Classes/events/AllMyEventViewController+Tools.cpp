@@ -344,8 +344,9 @@ void AllMyEventViewController::moveEvents() {
     for (size_t i = 0; i < count; ++i) {
         postProgress(self, i + 1, count);
         const Ref<EKEvent>& source = job.events[i];
-        // Changed or removed elsewhere meanwhile: read again, or skipped when gone.
-        if (!source->refresh()) continue;
+        // Removed, or changed elsewhere meanwhile: skipped. One this store changed since is read
+        // again; an unchanged one already holds what is stored.
+        if (!source->refreshIfStale()) continue;
         const bool sourceWritable = source->calendar && source->calendar->allowsContentModifications();
         // A move never copies what it cannot remove.
         if (job.typeOfWork == 7 && !sourceWritable) continue;

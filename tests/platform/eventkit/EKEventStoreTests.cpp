@@ -2,6 +2,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sqlite3.h>
 #include <thread>
 #include "EventKitTestFixture.h"
@@ -198,6 +199,63 @@ TEST_F(EventStoreTest, OwnCommitsDoNotMakeAStoresItemsStale) {
     ASSERT_TRUE(s->removeEventSpanCommitError(e, EKSpanThisEvent, false));
     EXPECT_FALSE(e->isCurrent());
     s->reset();
+}
+
+// refreshIfStale answers as refresh does, but reads the values again only when the stored row is
+// no longer the one the object was read from: a local edit not saved shows which happened.
+TEST_F(EventStoreTest, RefreshIfStaleReadsAgainOnlyARowChangedSince) {
+    struct Case {
+        const char* what;
+        std::function<Ref<EKEvent>(const Ref<EKEventStore>&)> make;
+        bool answer;
+        const char* title; // the object's title afterwards (when answered yes)
+    };
+    const auto window = [](const Ref<EKEventStore>& s) { return fetch(s, at(2026, 5, 1), at(2026, 6, 1)); };
+    const std::vector<Case> cases = {
+        {"unchanged: kept as it is", [&](const Ref<EKEventStore>& s) {
+             auto e = window(s).at(0);
+             e->title = "Edited here";
+             return e; }, true, "Edited here"},
+        {"changed by this store through another object: read again", [&](const Ref<EKEventStore>& s) {
+             auto e = window(s).at(0);
+             auto other = window(s).at(0);
+             other->title = "Saved here";
+             EXPECT_TRUE(s->saveEventSpanError(other, EKSpanThisEvent));
+             e->title = "Edited here";
+             return e; }, true, "Saved here"},
+        {"a change of this store pending: read again", [&](const Ref<EKEventStore>& s) {
+             auto e = window(s).at(0);
+             auto other = window(s).at(0);
+             other->title = "Pending";
+             EXPECT_TRUE(s->saveEventSpanCommitError(other, EKSpanThisEvent, false));
+             e->title = "Edited here";
+             return e; }, true, "Pending"},
+        {"changed by another store", [&](const Ref<EKEventStore>& s) {
+             auto e = window(s).at(0);
+             auto b = EKEventStore::make();
+             auto theirs = window(b).at(0);
+             theirs->title = "Changed elsewhere";
+             EXPECT_TRUE(b->saveEventSpanError(theirs, EKSpanThisEvent));
+             return e; }, false, ""},
+        {"removed by another store", [&](const Ref<EKEventStore>& s) {
+             auto e = window(s).at(0);
+             auto b = EKEventStore::make();
+             EXPECT_TRUE(b->removeEventSpanError(window(b).at(0), EKSpanThisEvent));
+             return e; }, false, ""},
+        {"new, not saved", [&](const Ref<EKEventStore>& s) { return newEvent(s, "New", at(2026, 5, 9, 10)); },
+         true, "New"},
+    };
+    for (const Case& c : cases) {
+        auto s = EKEventStore::make();
+        for (auto& e : window(s)) ASSERT_TRUE(s->removeEventSpanError(e, EKSpanThisEvent));
+        ASSERT_TRUE(s->saveEventSpanError(newEvent(s, "Stored", at(2026, 5, 4, 10)), EKSpanThisEvent));
+        Ref<EKEvent> e = c.make(s);
+        auto copy = std::make_shared<EKEvent>(*e);
+        EXPECT_EQ(e->refreshIfStale(), c.answer) << c.what;
+        EXPECT_EQ(copy->refresh(), c.answer) << c.what << ": refresh answers alike";
+        if (c.answer) EXPECT_EQ(e->title, c.title) << c.what;
+        s->reset();
+    }
 }
 
 TEST_F(EventStoreTest, RecordsCopyTheirRulesAlarmsAndLocations) {
