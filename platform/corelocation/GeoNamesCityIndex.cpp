@@ -38,6 +38,11 @@ std::vector<GeoNamesCity> readLibraryCities() {
 
 // The shared index, built once on a job thread; whoever needs it first waits for it.
 std::shared_future<std::shared_ptr<GeoNamesCityIndex>>& sharedFuture() {
+    // ICU makes its normalizer data once, on first use, behind a guard the thread checker
+    // cannot see; folding one accented letter here, before the index's thread starts, makes
+    // that data on the caller's thread, so the thread start orders it before every use.
+    static const bool icuReady = !GeoNamesCityIndex::fold("\u00e9").empty();
+    (void)icuReady;
     static std::shared_future<std::shared_ptr<GeoNamesCityIndex>> future =
         std::async(std::launch::async, [] {
             return std::make_shared<GeoNamesCityIndex>(readLibraryCities());

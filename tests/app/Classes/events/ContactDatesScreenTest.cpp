@@ -44,6 +44,12 @@ protected:
         return ABRecordGetRecordID(p);
     }
     // The list, then the tools sheet's "Dates Into Calendar"; the screen given the contacts.
+    Ref<UIViewController> keptNav_, keptScreen_;
+    void TearDown() override {
+        keptScreen_.reset();
+        keptNav_.reset();
+        EventToolsFixture::TearDown();
+    }
     ContactDatesToCalendarViewController& openScreen(const std::vector<ABRecordID>& ids) {
         openList();
         tool("Dates Into Calendar");
@@ -53,6 +59,9 @@ protected:
         EXPECT_NE(nav, nullptr);
         auto* screen = dynamic_cast<ContactDatesToCalendarViewController*>(nav ? nav->topViewController() : nullptr);
         EXPECT_NE(screen, nullptr) << UIAutomation::screenText();
+        // Held here so a test can still ask a dismissed screen whether it is open.
+        if (nav) keptNav_ = nav->shared_from_this();
+        if (screen) keptScreen_ = screen->shared_from_this();
         auto list = std::make_shared<ContactList>();
         for (ABRecordID id : ids) list->push_back(id);
         screen->setContactMutableArray(list);
