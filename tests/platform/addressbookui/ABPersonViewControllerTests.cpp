@@ -110,7 +110,9 @@ TEST_F(PersonViewer, ATappedValueAsksTheDelegateAndRunsTheDefaultActionOnlyOnYes
             ASSERT_EQ(delegate.asked.size(), 1u) << c.url;
             EXPECT_EQ(delegate.asked[0].first, c.property);
             EXPECT_EQ(delegate.asked[0].second, v->valueRows()[0].identifier);
-            if (answer && !c.url.empty()) EXPECT_EQ(opened(), std::vector<std::string>{c.url});
+            if (answer && !c.url.empty()) {
+                EXPECT_EQ(opened(), std::vector<std::string>{c.url});
+            }
             else EXPECT_TRUE(opened().empty()) << c.url << " answer " << answer;
         }
     }

@@ -253,7 +253,9 @@ TEST_F(EventStoreTest, RefreshIfStaleReadsAgainOnlyARowChangedSince) {
         auto copy = std::make_shared<EKEvent>(*e);
         EXPECT_EQ(e->refreshIfStale(), c.answer) << c.what;
         EXPECT_EQ(copy->refresh(), c.answer) << c.what << ": refresh answers alike";
-        if (c.answer) EXPECT_EQ(e->title, c.title) << c.what;
+        if (c.answer) {
+            EXPECT_EQ(e->title, c.title) << c.what;
+        }
         s->reset();
     }
 }

@@ -99,7 +99,9 @@ TEST_F(Screens, HelpIsPresentedInItsOwnNavigationAndAMissingDocumentShowsAnEmpty
         EXPECT_EQ(help->typeOfHelp, c.key);
         EXPECT_EQ(help->title(), "Help");
         EXPECT_EQ(help->tableViewStyle(), UITableViewStyleGrouped);
-        if (c.hasDocument) EXPECT_NE(help->webView->documentText(), "") << c.key;
+        if (c.hasDocument) {
+            EXPECT_NE(help->webView->documentText(), "") << c.key;
+        }
         else EXPECT_EQ(help->webView->documentText(), "") << c.key;
         ASSERT_TRUE(UIAutomation::tapBarButton("Cancel"));
         UIAutomation::waitUntilIdle(5);

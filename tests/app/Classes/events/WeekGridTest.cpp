@@ -157,7 +157,9 @@ TEST(GViewForCell, TheRowDrawsSevenLinesAndTheDayColumnsTexts) {
             EXPECT_NEAR(texts[i]->rect.origin.x, 40.0 * i + 44, 0.01);
             EXPECT_EQ(texts[i]->width, 40);
             EXPECT_EQ(texts[i]->fontSize, title ? 18 : 12);
-            if (title) EXPECT_EQ(texts[i]->text, row->titleArray[i]);
+            if (title) {
+                EXPECT_EQ(texts[i]->text, row->titleArray[i]);
+            }
             else EXPECT_LT(texts[i]->text.size(), std::string(GViewForCell::placeholderText()).size());
         }
         EXPECT_EQ(row->titleArray.front(), "Mon");
