@@ -13,7 +13,8 @@ namespace {
 
 class Pin : public MKAnnotation {
 public:
-    Pin(CLLocationCoordinate2D c, std::optional<std::string> t) : c_(c), t_(std::move(t)) {}
+    Pin(CLLocationCoordinate2D c, std::string t) : c_(c), t_(std::move(t)) {}
+    explicit Pin(CLLocationCoordinate2D c) : c_(c) {}
     CLLocationCoordinate2D coordinate() const override { return c_; }
     std::optional<std::string> title() const override { return t_; }
 
@@ -111,7 +112,7 @@ TEST(MKMapViewTest, FramesDrawTheRegionsLinesAndAPinPerAnnotationInView) {
 
 TEST(MKMapViewTest, AnnotationsAreHeldWeakly) {
     MKMapView map(CGRectMake(0, 0, 100, 100));
-    auto pin = std::make_shared<Pin>(CLLocationCoordinate2D{0, 0}, std::nullopt);
+    auto pin = std::make_shared<Pin>(CLLocationCoordinate2D{0, 0});
     map.addAnnotation(pin);
     EXPECT_EQ(map.annotations().size(), 1u);
     pin.reset();
