@@ -231,13 +231,7 @@ void BV_AlarmViewController::doneAndSave() {
     if (!app) return;
     if (theTypeOfRemovingAlert == kEdit && !theNewAlarmsDictArray.empty() &&
         theUtilities->checkAnyRepeatingReminders(app->selectedReminders)) {
-        auto sheet = UIActionSheet::make(NSLocalizedString("This is a repeating reminder."), this,
-                                         NSLocalizedString("Cancel"), std::nullopt,
-                                         {NSLocalizedString("Save for this event only"),
-                                          NSLocalizedString("Save for future events")});
-        if (UINavigationController* navigation = navigationController())
-            sheet->actionSheetStyle = UIActionSheetStyle(navigation->navigationBar()->barStyle);
-        sheet->showInView(view().get());
+        showSpanSheet(NSLocalizedString("This is a repeating reminder."));
         return;
     }
     doneAndSaveForReminder();

@@ -265,6 +265,15 @@ void AlarmViewController::finish() {
     dismissModalViewControllerAnimated(true);
 }
 
+void AlarmViewController::showSpanSheet(const std::string& title) {
+    auto sheet = UIActionSheet::make(title, this, NSLocalizedString("Cancel"), std::nullopt,
+                                     {NSLocalizedString("Save for this event only"),
+                                      NSLocalizedString("Save for future events")});
+    if (UINavigationController* navigation = navigationController())
+        sheet->actionSheetStyle = UIActionSheetStyle(navigation->navigationBar()->barStyle);
+    sheet->showInView(view().get());
+}
+
 void AlarmViewController::doneAndSave() {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     if (!app) return;
@@ -279,13 +288,7 @@ void AlarmViewController::doneAndSave() {
     }
     if (theTypeOfRemovingAlert == kEdit && !theNewAlarmsDictArray.empty() &&
         theUtilities->checkAnyRepeatingEvents(app->selectedEvents)) {
-        auto sheet = UIActionSheet::make(NSLocalizedString("This is a repeating event."), this,
-                                         NSLocalizedString("Cancel"), std::nullopt,
-                                         {NSLocalizedString("Save for this event only"),
-                                          NSLocalizedString("Save for future events")});
-        if (UINavigationController* navigation = navigationController())
-            sheet->actionSheetStyle = UIActionSheetStyle(navigation->navigationBar()->barStyle);
-        sheet->showInView(view().get());
+        showSpanSheet(NSLocalizedString("This is a repeating event."));
         return;
     }
     bool saved = true;

@@ -96,6 +96,8 @@ protected:
     void selectItemFirst();
     void finish();
     void showSaveError(const NSError& error);
+    // The sheet asking whether a save reaches this occurrence only or the future ones too.
+    void showSpanSheet(const std::string& title);
 
 private:
     // Mode 0 for the selected events with the span; false (alert shown) when one failed.
