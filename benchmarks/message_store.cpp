@@ -2,9 +2,10 @@
 //   SortedFetch/n          the template chooser's fetch of n stored templates, sorted by text
 //   FilterKeystroke/n      one keystroke's filter over n fetched templates
 //   SaveInserts/n          n new templates saved (one transaction)
-//   SMSRecipients/n        the text-message recipients of an n-member group (phones with any
-//                          label, then the e-mail To list), against
-//   MemberPhoneReads/n     a read of the same members' phone values
+//   MemberPhoneReads       a read of the phone values of a 5,000-member group's members, against
+//   SMSRecipientsOfGroup/c the text-message recipients of the group, by the sheet's choice c:
+//                          0 the mobile numbers (the label the phone picker starts at), 1 every
+//                          number, 2 every number, then the e-mail To list with label "All"
 //   Backup/n               the Backup tab's attachments of a book of n people in two sources,
 //                          against
 //   PlatformExport/n       the layer's vCard export of the same people, source by source
@@ -116,12 +117,16 @@ GroupBook& groupBook() {
     return *b;
 }
 
+// The sheet's label choices, by the benchmark's argument: 0 mobile numbers only, 1 every number,
+// 2 every number and every e-mail address.
 void SMSRecipientsOfGroup(benchmark::State& state) {
     GroupBook& b = groupBook();
     MyUtilities utilities;
+    const std::string phoneLabel = state.range(0) == 0 ? kABPersonPhoneMobileLabel : "All";
+    const std::optional<std::string> mailLabel = state.range(0) == 2 ? std::optional<std::string>("All") : std::nullopt;
     size_t n = 0;
     for (auto _ : state) {
-        n = SMSRecipients::recipientsOfGroup(utilities, b.group, std::string("All"), std::string("All"), b.book).size();
+        n = SMSRecipients::recipientsOfGroup(utilities, b.group, phoneLabel, mailLabel, b.book).size();
         benchmark::DoNotOptimize(n);
     }
     state.counters["recipients"] = (double)n;
@@ -188,8 +193,8 @@ void PlatformExport(benchmark::State& state) {
 BENCHMARK(SortedFetch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(FilterKeystroke)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity();
 BENCHMARK(SaveInserts)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(SMSRecipientsOfGroup)->Unit(benchmark::kMillisecond);
 BENCHMARK(MemberPhoneReads)->Unit(benchmark::kMillisecond);
+BENCHMARK(SMSRecipientsOfGroup)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Backup)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(PlatformExport)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -2,6 +2,7 @@
 #include "Classes/MyUtilities.h"
 
 #include <cctype>
+#include <unordered_map>
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/TextCompare.h"
 #include "foundation/NSBundle.h"
@@ -168,19 +169,28 @@ public:
         if (all_) return true;
         const std::optional<std::string>& label = entry.label;
         if (!label) return false;
-        // The stored labels are the platform's constants whatever the device's language, so the
-        // tests read the words inside them, not their translations.
-        static const char* const kKindWords[] = {"mobile", "iphone", "home", "work", "other", "main"};
-        const bool labelTest = NSString::caseInsensitiveCompare(lable_, *label) == NSOrderedSame ||
-                               (pair_ && (containsIgnoringCase(*label, "mobile") || containsIgnoringCase(*label, "iphone")));
-        bool kindTest = false;
-        for (const char* word : kKindWords) kindTest = kindTest || containsIgnoringCase(*label, word);
-        return labelTest && kindTest;
+        // A book holds few distinct labels: each is tested once.
+        auto known = answers_.find(*label);
+        if (known == answers_.end()) known = answers_.emplace(*label, test(*label)).first;
+        return known->second;
     }
 
 private:
+    bool test(const std::string& label) const {
+        // The stored labels are the platform's constants whatever the device's language, so the
+        // tests read the words inside them, not their translations.
+        static const char* const kKindWords[] = {"mobile", "iphone", "home", "work", "other", "main"};
+        const bool labelTest = NSString::caseInsensitiveCompare(lable_, label) == NSOrderedSame ||
+                               (pair_ && (containsIgnoringCase(label, "mobile") || containsIgnoringCase(label, "iphone")));
+        if (!labelTest) return false;
+        for (const char* word : kKindWords)
+            if (containsIgnoringCase(label, word)) return true;
+        return false;
+    }
+
     const std::string& lable_;
     bool all_, pair_;
+    mutable std::unordered_map<std::string, bool> answers_;
 };
 
 // An entry's text trimmed as a recipient, copied once; "" for a value that is not a text. The

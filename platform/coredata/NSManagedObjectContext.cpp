@@ -15,8 +15,8 @@ namespace {
 // UTF-8 bytes, which is code-point order.
 int compareValues(const PlistValue& a, const PlistValue& b) {
     if (a.isNone() || b.isNone()) return a.isNone() == b.isNone() ? 0 : a.isNone() ? -1 : 1;
-    if (auto sa = a.stringValue()) {
-        auto sb = b.stringValue();
+    if (const std::string* sa = a.stringPointer()) {
+        const std::string* sb = b.stringPointer();
         if (!sb) return 1;
         int c = sa->compare(*sb);
         return c < 0 ? -1 : c > 0 ? 1 : 0;
@@ -128,6 +128,7 @@ std::optional<std::vector<Ref<NSManagedObject>>> NSManagedObjectContext::execute
         // Only live objects are registered and a query gives each row once, so when none is
         // held at the start no row needs looking up.
         const bool anyHeld = !rows.empty();
+        std::vector<size_t> made; // places in `objects` of the objects made here
         const NSManagedObjectFactory factory = NSManagedObjectClassRegistration::factoryFor(entity->managedObjectClassName);
         while (rc == SQLITE_OK || rc == SQLITE_ROW) {
             if ((rc = sqlite3_step(s.st)) != SQLITE_ROW) break;
@@ -149,9 +150,12 @@ std::optional<std::vector<Ref<NSManagedObject>>> NSManagedObjectContext::execute
                 PlistValue v = readValue(s.st, (int)i + 1, entity->properties[i].attributeType);
                 if (!v.isNone()) object->values_.emplace(entity->properties[i].name, std::move(v));
             }
-            rows.insert_or_assign(pk, object);
             objects.push_back(std::move(object));
+            made.push_back(objects.size() - 1);
         }
+        // The new objects are registered together, with room made once.
+        rows.reserve(rows.size() + made.size());
+        for (size_t i : made) rows.insert_or_assign(objects[i]->pk_, objects[i]);
         if (rc != SQLITE_DONE) {
             failWith(error, errorCode(rc), "The store could not be read: " + std::string(sqlite3_errmsg(db)));
             return std::nullopt;

@@ -42,6 +42,8 @@ public:
 
     // Typed reads: absent when the value has another type.
     std::optional<std::string> stringValue() const;
+    // The text in place, without a copy; null when the value is not a text.
+    const std::string* stringPointer() const { return std::get_if<std::string>(&v_); }
     std::optional<int64_t> integerValue() const; // integers only
     std::optional<double> realValue() const;     // reals and integers
     std::optional<bool> boolValue() const;       // booleans only

@@ -119,6 +119,8 @@ TEST_F(RecipientsTest, TextMessageNumbersByLabelAndKind) {
         {{"en"}, MyUtilities::SMSPairLabel(), {"111", "222", "111"}},
         {{"en"}, kABHomeLabel, {"333"}},
         {{"en"}, kABPersonPhoneMainLabel, {"666"}},
+        // A label met again gets the same answer as the first time.
+        {{"en"}, kABPersonPhoneMobileLabel, {"111", "111"}},
         // A custom label passes the label test but none of the kinds.
         {{"en"}, "Boat", {}},
         // The stored labels are the same in every language.
