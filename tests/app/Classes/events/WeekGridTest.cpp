@@ -2,6 +2,7 @@
 // a row, the pinches that change nothing, the drawn rows, the collapsible header and the
 // per-section heights.
 #include "EventsListFixture.h"
+#include "foundation/Device.h"
 #include "Classes/events/CalCell.h"
 #include "Classes/events/CalendarViewController.h"
 #include "Classes/events/GViewForCell.h"
@@ -167,6 +168,23 @@ TEST(GViewForCell, TheRowDrawsSevenLinesAndTheDayColumnsTexts) {
         ASSERT_TRUE(row->backgroundColor); // white once drawn
         EXPECT_EQ(row->backgroundColor->alpha(), 1);
     }
+}
+
+TEST(GViewForCell, TheDayTitlesAreInTheDeviceLanguage) {
+    struct Case {
+        const char* language;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {"en", {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}},
+        {"ja", {"月", "火", "水", "木", "金", "土", "日"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        Device::current().setPreferredLanguages({c.language});
+        EXPECT_EQ(GViewForCell(CGRectMake(0, 0, 320, 78)).titleArray, c.titles);
+    }
+    Device::current().setPreferredLanguages({"en"});
 }
 
 struct HeaderCalls : SectionHeaderViewDelegate {
