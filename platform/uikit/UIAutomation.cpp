@@ -172,8 +172,32 @@ std::string cellText(UITableViewCell& cell) {
     return out;
 }
 
+// Whether the row lies under another view of the table's superview (the results table of a
+// search over its list, say), so that the screen does not show it. Alerts and sheets are not
+// counted: the screen reads under them.
+bool rowIsCovered(UITableView& table, const NSIndexPath& path) {
+    UIView* host = table.superview();
+    if (!host) return false;
+    // The part of the row inside the superview, tried near its top, middle and bottom: a row
+    // that shows in part is not covered.
+    CGRect r = CGRectIntersection(table.convertRectToView(table.rectForRowAtIndexPath(path), host), host->bounds());
+    if (CGRectIsEmpty(r)) return false;
+    const CGFloat inset = std::min<CGFloat>(1, r.size.height / 2);
+    for (CGFloat y : {CGRectGetMinY(r) + inset, CGRectGetMidY(r), CGRectGetMaxY(r) - inset}) {
+        UIView* hit = host->hitTestWithEvent(CGPointMake(CGRectGetMidX(r), y));
+        if (!hit || hit == &table || hit->isDescendantOfView(&table) || table.isDescendantOfView(hit)) return false;
+    }
+    return true;
+}
+
 void describeTable(UITableView& table, std::ostringstream& out) {
     auto visible = table.indexPathsForVisibleRows();
+    const bool anyVisible = !visible.empty();
+    visible.erase(std::remove_if(visible.begin(), visible.end(),
+                                 [&](const NSIndexPath& p) { return rowIsCovered(table, p); }),
+                  visible.end());
+    // A table wholly under another view reads as nothing at all.
+    if (anyVisible && visible.empty()) return;
     long sections = table.numberOfSections();
     const auto& index = table.sectionIndexTitles();
     long shown = -1;

@@ -79,13 +79,19 @@ void UISearchDisplayController::showResults(bool show) {
                 }
             }
             table.setFrame(area);
-            host->addSubview(resultsTable_);
+            // Over the list in its superview, leaving and returning with it.
+            if (host == contents.get()) host->addSubview(resultsTable_);
+            else contents->setCompanionView(resultsTable_);
+            companionOf_ = host == contents.get() ? std::weak_ptr<UIView>() : contents;
         }
         showingResults_ = true;
         table.reloadData();
         if (delegate) delegate->searchDisplayControllerDidShowSearchResultsTableView(*this, table);
     } else {
         if (delegate) delegate->searchDisplayControllerWillHideSearchResultsTableView(*this, table);
+        if (auto contents = companionOf_.lock())
+            if (contents->companionView() == resultsTable_) contents->setCompanionView(nullptr);
+        companionOf_.reset();
         table.removeFromSuperview();
         showingResults_ = false;
         if (delegate) delegate->searchDisplayControllerDidHideSearchResultsTableView(*this, table);

@@ -88,6 +88,7 @@ private:
     Ref<UISearchBar> searchBar_;
     UIViewController* contentsController_;
     Ref<UITableView> resultsTable_;
+    std::weak_ptr<UIView> companionOf_; // the list the results table is kept over
     UITableViewDataSource* resultsDataSource_ = nullptr;
     UITableViewDelegate* resultsDelegate_ = nullptr;
     bool active_ = false;

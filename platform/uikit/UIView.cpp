@@ -91,6 +91,8 @@ void UIView::insertAt(const Ref<UIView>& view, size_t index) {
     keep->superview_ = this;
     keep->didMoveToSuperview();
     didAddSubview(keep.get());
+    if (keep->companion_ && keep->companion_ != keep && keep->superview_ == this)
+        insertSubviewAboveSubview(keep->companion_, keep.get());
     setNeedsLayout();
 }
 
@@ -129,9 +131,19 @@ void UIView::detachFromSuperview() {
 void UIView::removeFromSuperview() {
     if (!superview_) return;
     std::shared_ptr<UIView> keep = weak_from_this().lock();
+    UIView* old = superview_;
     willMoveToSuperview(nullptr);
     detachFromSuperview();
     didMoveToSuperview();
+    if (companion_ && companion_->superview_ == old) companion_->removeFromSuperview();
+}
+
+void UIView::setCompanionView(const Ref<UIView>& view) {
+    if (view.get() == this || view == companion_) return;
+    Ref<UIView> old = std::move(companion_);
+    companion_ = view;
+    if (old && superview_ && old->superview_ == superview_) old->removeFromSuperview();
+    if (companion_ && superview_) superview_->insertSubviewAboveSubview(companion_, this);
 }
 
 void UIView::bringSubviewToFront(const UIView* view) {

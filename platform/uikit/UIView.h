@@ -105,6 +105,11 @@ public:
     void insertSubviewBelowSubview(const Ref<UIView>& view, const UIView* sibling);
     void insertSubviewAboveSubview(const Ref<UIView>& view, const UIView* sibling);
     void removeFromSuperview();
+    // A view kept just above this one in its superview: it leaves with this view and comes back
+    // with it (the results table of a search over the list it searches, so that a screen pushed
+    // over the list is not covered by it). Null takes the companion out of the superview.
+    void setCompanionView(const Ref<UIView>& view);
+    const Ref<UIView>& companionView() const { return companion_; }
     void bringSubviewToFront(const UIView* view);
     void sendSubviewToBack(const UIView* view);
     bool isDescendantOfView(const UIView* view) const;
@@ -221,6 +226,7 @@ private:
     CGPoint boundsOrigin_;
     UIView* superview_ = nullptr;
     std::vector<Ref<UIView>> subviews_;
+    Ref<UIView> companion_;
     bool hidden_ = false;
     bool needsDisplay_ = true;
     bool needsLayout_ = true;

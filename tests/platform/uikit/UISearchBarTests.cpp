@@ -1,6 +1,9 @@
 // The search bar tells its delegate what a person does in the platform's order, and the
 // search display controller shows its own results table from the same data source.
+#include <algorithm>
 #include <gtest/gtest.h>
+#include "TestApplication.h"
+#include "uikit/UIAutomation.h"
 #include "uikit/UISearchBar.h"
 #include "uikit/UISearchDisplayController.h"
 #include "uikit/UITableView.h"
@@ -166,6 +169,55 @@ TEST(UISearchDisplayController, ResultsTableAsksTheSameDataSource) {
         "didLoad", "willBegin", "didBeginSearch", "bar didBegin", "bar changed A", "reload for A",
         "bar changed An", "reload for An", "bar didEnd", "results row 1", "reload for scope 1", "bar cancel", "willEnd",
         "didEndSearch"}));
+}
+
+// The results table lies over the list in the navigation controller's view; a screen pushed
+// from a result is not covered by it, and the results are back over the list when it returns.
+// The screen text lists only the rows that show.
+TEST(UISearchDisplayController, TheResultsGoAndComeBackWithTheirList) {
+    testapp::resetUIKit();
+    Screen screen;
+    auto list = std::make_shared<UITableViewController>();
+    list->initWithStyle(UITableViewStylePlain);
+    UITableView& table = *list->tableView();
+    screen.contents = &table;
+    table.setDataSource(&screen);
+    table.setDelegate(&screen);
+    auto bar = std::make_shared<UISearchBar>(CGRectMake(0, 0, 320, 44));
+    table.setTableHeaderView(bar);
+    UISearchDisplayController search(bar, list.get());
+    search.delegate = &screen;
+    search.setSearchResultsDataSource(&screen);
+    search.setSearchResultsDelegate(&screen);
+    auto nav = UINavigationController::withRootViewController(list);
+    auto window = testapp::showInWindow(nav);
+    table.reloadData();
+    bar->tap();
+    bar->insertText("An");
+    ASSERT_TRUE(search.isShowingSearchResultsTableView());
+    UITableView& results = *search.searchResultsTableView();
+    ASSERT_EQ(results.superview(), table.superview());
+    std::string text = UIAutomation::screenText();
+    EXPECT_NE(text.find("0.1 Anton"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Bert"), std::string::npos) << "the list's rows under the results do not read\n" << text;
+
+    auto detail = std::make_shared<UIViewController>();
+    nav->pushViewControllerAnimated(detail, false);
+    EXPECT_EQ(results.superview(), nullptr) << "gone with the list";
+    EXPECT_TRUE(detail->view()->superview());
+    nav->popViewControllerAnimated(false);
+    ASSERT_EQ(results.superview(), table.superview());
+    const auto& siblings = table.superview()->subviews();
+    auto at = std::find_if(siblings.begin(), siblings.end(), [&](const Ref<UIView>& v) { return v.get() == &table; });
+    ASSERT_NE(at, siblings.end());
+    ASSERT_NE(at + 1, siblings.end());
+    EXPECT_EQ((at + 1)->get(), &results) << "just above the list, under the bars";
+    bar->tapCancelButton();
+    EXPECT_EQ(results.superview(), nullptr);
+    table.reloadData();
+    text = UIAutomation::screenText();
+    EXPECT_NE(text.find("0.1 Bert"), std::string::npos) << text;
+    testapp::resetUIKit();
 }
 
 // A touch on a row of a table whose header is a search bar being typed in ends the typing

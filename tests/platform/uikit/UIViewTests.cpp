@@ -149,6 +149,31 @@ TEST(UIView, TreeOperationsKeepOneSuperview) {
     EXPECT_EQ(b->subviews(), (std::vector<Ref<UIView>>{w}));
 }
 
+TEST(UIView, ACompanionLeavesAndComesBackWithItsView) {
+    auto host = std::make_shared<UIView>();
+    auto list = std::make_shared<UIView>();
+    auto bar = std::make_shared<UIView>();
+    auto results = std::make_shared<UIView>();
+    host->addSubview(list);
+    host->addSubview(bar);
+    list->setCompanionView(results);
+    EXPECT_EQ(host->subviews(), (std::vector<Ref<UIView>>{list, results, bar})) << "just above its view";
+    list->removeFromSuperview();
+    EXPECT_EQ(host->subviews(), (std::vector<Ref<UIView>>{bar}));
+    EXPECT_EQ(results->superview(), nullptr);
+    host->insertSubviewAtIndex(list, 0);
+    EXPECT_EQ(host->subviews(), (std::vector<Ref<UIView>>{list, results, bar}));
+    auto other = std::make_shared<UIView>();
+    other->addSubview(list);
+    EXPECT_EQ(other->subviews(), (std::vector<Ref<UIView>>{list, results})) << "it moves along";
+    EXPECT_EQ(host->subviews(), (std::vector<Ref<UIView>>{bar}));
+    list->setCompanionView(nullptr);
+    EXPECT_EQ(other->subviews(), (std::vector<Ref<UIView>>{list}));
+    list->removeFromSuperview();
+    host->addSubview(list);
+    EXPECT_EQ(results->superview(), nullptr) << "a companion taken away stays away";
+}
+
 TEST(UIView, RemovingAViewEndsTypingInIt) {
     auto root = std::make_shared<UIView>();
     auto holder = std::make_shared<UIView>();
