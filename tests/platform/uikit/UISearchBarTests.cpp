@@ -173,7 +173,7 @@ TEST(UISearchDisplayController, ResultsTableAsksTheSameDataSource) {
 
 // The results table lies over the list in the navigation controller's view; a screen pushed
 // from a result is not covered by it, and the results are back over the list when it returns.
-// The screen text lists only the rows that show.
+// The screen text lists only the rows that show, after the search bar.
 TEST(UISearchDisplayController, TheResultsGoAndComeBackWithTheirList) {
     testapp::resetUIKit();
     Screen screen;
@@ -199,6 +199,7 @@ TEST(UISearchDisplayController, TheResultsGoAndComeBackWithTheirList) {
     ASSERT_EQ(results.superview(), table.superview());
     std::string text = UIAutomation::screenText();
     EXPECT_NE(text.find("0.1 Anton"), std::string::npos) << text;
+    EXPECT_LT(text.find("Search: An | Cancel"), text.find("0.1 Anton")) << "the bar heading the list reads first\n" << text;
     EXPECT_EQ(text.find("Bert"), std::string::npos) << "the list's rows under the results do not read\n" << text;
 
     auto detail = std::make_shared<UIViewController>();
