@@ -13,6 +13,7 @@
 #include "eventkit/EKEventStore.h"
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <sqlite3.h>
@@ -245,39 +246,51 @@ struct EKEventStore::Impl {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
         std::string failure;
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK) {
-            failure = db ? sqlite3_errmsg(db) : "out of memory";
-        } else {
-            sqlite3_busy_timeout(db, 10000);
-            // An unreadable file fails here, before anything is written to it.
-            int version = -1;
-            sqlite3_stmt* s = nullptr;
-            if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK &&
-                sqlite3_step(s) == SQLITE_ROW)
-                version = sqlite3_column_int(s, 0);
-            else
-                failure = sqlite3_errmsg(db);
-            sqlite3_finalize(s);
-            if (failure.empty() && exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", &failure) &&
-                version == 0 && exec(db, "BEGIN IMMEDIATE", &failure)) {
-                // Create the schema once, even when two processes open a new store together.
-                s = nullptr;
+        // Two connections making a new store at the same moment can be told at once that the
+        // file is locked (SQLite's answer where waiting could deadlock); the opening is then tried
+        // again, for as long as a busy store is waited for anyway.
+        const auto start = std::chrono::steady_clock::now();
+        for (int attempt = 1;; ++attempt) {
+            failure.clear();
+            if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                nullptr) != SQLITE_OK) {
+                failure = db ? sqlite3_errmsg(db) : "out of memory";
+            } else {
+                sqlite3_busy_timeout(db, 10000);
+                // An unreadable file fails here, before anything is written to it.
+                int version = -1;
+                sqlite3_stmt* s = nullptr;
                 if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK &&
                     sqlite3_step(s) == SQLITE_ROW)
                     version = sqlite3_column_int(s, 0);
+                else
+                    failure = sqlite3_errmsg(db);
                 sqlite3_finalize(s);
-                bool ok = true;
-                if (version == 0) {
-                    ok = exec(db, kSchema, &failure) &&
-                         exec(db, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str(), &failure);
-                    if (ok) version = kSchemaVersion;
+                if (failure.empty() && exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", &failure) &&
+                    version == 0 && exec(db, "BEGIN IMMEDIATE", &failure)) {
+                    // Create the schema once, even when two processes open a new store together.
+                    s = nullptr;
+                    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK &&
+                        sqlite3_step(s) == SQLITE_ROW)
+                        version = sqlite3_column_int(s, 0);
+                    sqlite3_finalize(s);
+                    bool ok = true;
+                    if (version == 0) {
+                        ok = exec(db, kSchema, &failure) &&
+                             exec(db, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str(), &failure);
+                        if (ok) version = kSchemaVersion;
+                    }
+                    if (ok) ok = exec(db, "COMMIT", &failure);
+                    if (!ok) exec(db, "ROLLBACK", nullptr);
                 }
-                if (ok) ok = exec(db, "COMMIT", &failure);
-                if (!ok) exec(db, "ROLLBACK", nullptr);
+                if (failure.empty() && version != kSchemaVersion)
+                    failure = "unknown store version " + std::to_string(version);
             }
-            if (failure.empty() && version != kSchemaVersion)
-                failure = "unknown store version " + std::to_string(version);
+            const bool busy = !failure.empty() && db && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_BUSY;
+            if (!busy || std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) break;
+            sqlite3_close_v2(db);
+            db = nullptr;
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(5 * attempt, 50)));
         }
         if (failure.empty()) {
             sqlite3_wal_hook(db, walCommitted, &path);
