@@ -324,14 +324,15 @@ bool coversSubviews(UIView* v) {
 // Reading order: top to bottom, then left to right, inside each view.
 void describeTree(UIView* v, std::ostringstream& out) {
     if (v->isHidden() || v->alpha < 0.01 || isOverlay(v)) return;
-    if (auto* table = dynamic_cast<UITableView*>(v)) {
+    auto* table = dynamic_cast<UITableView*>(v);
+    if (table) {
         // A search bar heading the rows reads before them while it is scrolled into view.
         const Ref<UIView>& header = table->tableHeaderView();
         if (dynamic_cast<UISearchBar*>(header.get()) && CGRectIntersectsRect(header->frame(), table->bounds()))
             describeTree(header.get(), out);
     }
     describeView(v, out);
-    if (auto* table = dynamic_cast<UITableView*>(v)) {
+    if (table) {
         // A tool bar a screen placed over its table reads after the rows.
         for (auto& s : table->subviews())
             if (dynamic_cast<UIToolbar*>(s.get())) describeTree(s.get(), out);

@@ -9,6 +9,15 @@ UISearchDisplayController::UISearchDisplayController(const Ref<UISearchBar>& sea
 
 UISearchDisplayController::~UISearchDisplayController() {
     if (searchBar_) searchBar_->setObserver(nullptr);
+    takeResultsAway();
+}
+
+// The results table out of the view tree, and no longer kept over the list, so that it does not
+// come back when the list does.
+void UISearchDisplayController::takeResultsAway() {
+    if (auto contents = companionOf_.lock())
+        if (contents->companionView() == resultsTable_) contents->setCompanionView(nullptr);
+    companionOf_.reset();
     if (resultsTable_ && resultsTable_->superview()) resultsTable_->removeFromSuperview();
 }
 
@@ -89,10 +98,7 @@ void UISearchDisplayController::showResults(bool show) {
         if (delegate) delegate->searchDisplayControllerDidShowSearchResultsTableView(*this, table);
     } else {
         if (delegate) delegate->searchDisplayControllerWillHideSearchResultsTableView(*this, table);
-        if (auto contents = companionOf_.lock())
-            if (contents->companionView() == resultsTable_) contents->setCompanionView(nullptr);
-        companionOf_.reset();
-        table.removeFromSuperview();
+        takeResultsAway();
         showingResults_ = false;
         if (delegate) delegate->searchDisplayControllerDidHideSearchResultsTableView(*this, table);
     }

@@ -84,6 +84,7 @@ private:
     void searchBarDidCancel(UISearchBar&) override;
     void updateResultsTable();
     void showResults(bool show);
+    void takeResultsAway();
 
     Ref<UISearchBar> searchBar_;
     UIViewController* contentsController_;

@@ -215,9 +215,42 @@ TEST(UISearchDisplayController, TheResultsGoAndComeBackWithTheirList) {
     EXPECT_EQ((at + 1)->get(), &results) << "just above the list, under the bars";
     bar->tapCancelButton();
     EXPECT_EQ(results.superview(), nullptr);
+    EXPECT_EQ(table.companionView(), nullptr);
     table.reloadData();
     text = UIAutomation::screenText();
     EXPECT_NE(text.find("0.1 Bert"), std::string::npos) << text;
+    testapp::resetUIKit();
+}
+
+// A search display that goes away while a screen is pushed over its searching list leaves no
+// results table behind: none comes back with the list.
+TEST(UISearchDisplayController, ResultsOfAFinishedSearchDoNotComeBackWithTheList) {
+    testapp::resetUIKit();
+    Screen screen;
+    auto list = std::make_shared<UITableViewController>();
+    list->initWithStyle(UITableViewStylePlain);
+    UITableView& table = *list->tableView();
+    screen.contents = &table;
+    table.setDataSource(&screen);
+    auto bar = std::make_shared<UISearchBar>(CGRectMake(0, 0, 320, 44));
+    table.setTableHeaderView(bar);
+    auto nav = UINavigationController::withRootViewController(list);
+    auto window = testapp::showInWindow(nav);
+    std::weak_ptr<UITableView> results;
+    {
+        UISearchDisplayController search(bar, list.get());
+        search.delegate = &screen;
+        search.setSearchResultsDataSource(&screen);
+        bar->tap();
+        bar->insertText("An");
+        ASSERT_TRUE(search.isShowingSearchResultsTableView());
+        results = search.searchResultsTableView();
+        nav->pushViewControllerAnimated(std::make_shared<UIViewController>(), false);
+    }
+    nav->popViewControllerAnimated(false);
+    EXPECT_EQ(table.companionView(), nullptr);
+    EXPECT_TRUE(results.expired()) << "nothing holds the finished search's table";
+    for (auto& v : table.superview()->subviews()) EXPECT_EQ(dynamic_cast<UITableView*>(v.get()) != nullptr, v.get() == &table);
     testapp::resetUIKit();
 }
 
