@@ -4,31 +4,13 @@
 // birthdays and anniversaries into the calendar. After a relaunch the alerts are there and May
 // lists Tara Fischer's birthday on the 21st, all-day.
 #include "Classes/QuillbookAppDelegate.h"
-#include "app/Classes/LaunchFixture.h"
+#include "MarchDemoScriptFixture.h"
 #include "eventkit/EventKit.h"
 #include "foundation/NSCalendar.h"
-#include "simulator/UIApplicationMain.h"
-#include "support/TemporaryFolder.h"
 
 namespace {
 
-class ContactDatesDemoScriptTest : public LaunchFixture {
-protected:
-    int runScript(const std::string& name, const std::string& script, bool demo) {
-        const std::string path = folder.write(name, script);
-        std::vector<std::string> args{"quillbook", "script", path, "--device", folder.file("device"),
-                                      "--language", "en", "--now", "2026-03-10T09:00"};
-        if (demo) args.push_back("--demo");
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        return UIApplicationMain((int)argv.size(), argv.data(), nullptr, nullptr);
-    }
-    void TearDown() override {
-        LaunchFixture::TearDown();
-        PlatformClock::unpin();
-    }
-    TemporaryFolder folder;
-};
+using ContactDatesDemoScriptTest = MarchDemoScriptFixture;
 
 TEST_F(ContactDatesDemoScriptTest, AlertsThroughTheViewerAndContactDatesHoldAfterARelaunch) {
     const std::string first = R"S(alert "OK"

@@ -1,29 +1,11 @@
 // The bulk tools through the script front on a new demo device made for 10 March 2026: copy an
 // event one day back, delete the copy, move an event into "Work" through the calendar chooser;
 // each holds after a relaunch.
-#include "app/Classes/LaunchFixture.h"
-#include "simulator/UIApplicationMain.h"
-#include "support/TemporaryFolder.h"
+#include "MarchDemoScriptFixture.h"
 
 namespace {
 
-class EventToolsDemoScriptTest : public LaunchFixture {
-protected:
-    int runScript(const std::string& name, const std::string& script, bool demo) {
-        const std::string path = folder.write(name, script);
-        std::vector<std::string> args{"quillbook", "script", path, "--device", folder.file("device"),
-                                      "--language", "en", "--now", "2026-03-10T09:00"};
-        if (demo) args.push_back("--demo");
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        return UIApplicationMain((int)argv.size(), argv.data(), nullptr, nullptr);
-    }
-    void TearDown() override {
-        LaunchFixture::TearDown();
-        PlatformClock::unpin();
-    }
-    TemporaryFolder folder;
-};
+using EventToolsDemoScriptTest = MarchDemoScriptFixture;
 
 TEST_F(EventToolsDemoScriptTest, CopyDeleteAndMoveHoldAfterARelaunch) {
     // The list opens in title order: row 2 is "1:1 with Jonas" on Thursday 5 March, 11:00.

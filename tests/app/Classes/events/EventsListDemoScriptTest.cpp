@@ -1,28 +1,11 @@
 // The "Events" tab through the script front on a new demo device made for 10 March 2026:
 // search and scope, the filter's To date, a new event through the editor; after a relaunch
 // the event is listed and the filter shows the saved To date.
-#include "app/Classes/LaunchFixture.h"
-#include "simulator/UIApplicationMain.h"
-#include "support/TemporaryFolder.h"
+#include "MarchDemoScriptFixture.h"
 
 namespace {
 
-class EventsListDemoScriptTest : public LaunchFixture {
-protected:
-    int runScript(const std::string& name, const std::string& script) {
-        const std::string path = folder.write(name, script);
-        std::vector<std::string> args{"quillbook", "script", path, "--device", folder.file("device"),
-                                      "--demo", "--language", "en", "--now", "2026-03-10T09:00"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        return UIApplicationMain((int)argv.size(), argv.data(), nullptr, nullptr);
-    }
-    void TearDown() override {
-        LaunchFixture::TearDown();
-        PlatformClock::unpin();
-    }
-    TemporaryFolder folder;
-};
+using EventsListDemoScriptTest = MarchDemoScriptFixture;
 
 TEST_F(EventsListDemoScriptTest, SearchFilterAddAndRelaunch) {
     const std::string script =
@@ -46,7 +29,7 @@ TEST_F(EventsListDemoScriptTest, SearchFilterAddAndRelaunch) {
         "search \"Quarterly review\"\n"
         "expect \"Quarterly review\"\n"
         "quit\n";
-    ASSERT_EQ(runScript("events.txt", script), 0);
+    ASSERT_EQ(runScript("events.txt", script, true), 0);
 
     const std::string again =
         "alert \"OK\"\n"
@@ -58,7 +41,7 @@ TEST_F(EventsListDemoScriptTest, SearchFilterAddAndRelaunch) {
         "expect \"To | Tuesday, June 30, 2026\"\n"
         "expect \"From | Tuesday, March 3, 2026\"\n"
         "quit\n";
-    ASSERT_EQ(runScript("again.txt", again), 0);
+    ASSERT_EQ(runScript("again.txt", again, true), 0);
 }
 
 } // namespace
