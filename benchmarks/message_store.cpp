@@ -2,7 +2,10 @@
 //   SortedFetch/n          the template chooser's fetch of n stored templates, sorted by text
 //   FilterKeystroke/n      one keystroke's filter over n fetched templates
 //   SaveInserts/n          n new templates saved (one transaction)
-//   MemberPhoneReads       a read of the phone values of a 5,000-member group's members, against
+//   MemberPhoneReads       a read of the phone values of a 5,000-member group's members, each
+//                          value dropped as soon as it is read;
+//   MemberPhoneReadsKept   the same read keeping the values in one list, as recipients are kept;
+//   MemberPhoneAndEmailReadsKept  the same for the phone and e-mail values; against
 //   SMSRecipientsOfGroup/c the text-message recipients of the group, by the sheet's choice c:
 //                          0 the mobile numbers (the label the phone picker starts at), 1 every
 //                          number, 2 every number, then the e-mail To list with label "All"
@@ -132,19 +135,36 @@ void SMSRecipientsOfGroup(benchmark::State& state) {
     state.counters["recipients"] = (double)n;
 }
 
-void MemberPhoneReads(benchmark::State& state) {
+// A read of the members' values of `properties`: each value is copied out, and kept in one list
+// when `keep` is set, as a list of recipients must keep its own.
+void readMemberValues(benchmark::State& state, std::initializer_list<ABPropertyID> properties, bool keep) {
     GroupBook& b = groupBook();
     size_t n = 0;
+    std::vector<std::string> kept;
     for (auto _ : state) {
         n = 0;
+        kept = {};
         ABRecordRef g = ABAddressBookGetGroupWithRecordID(b.book, b.group);
-        for (const ABRecordRef& m : ABGroupCopyArrayOfAllMembers(g)) {
-            ABMultiValueRef mv = ABRecordCopyMultiValue(m, kABPersonPhoneProperty);
-            for (long i = 0, c = ABMultiValueGetCount(mv); i < c; ++i)
-                n += ABMultiValueCopyStringValueAtIndex(mv, i).value_or("").size();
-        }
+        const std::vector<ABRecordRef> members = ABGroupCopyArrayOfAllMembers(g);
+        if (keep) kept.reserve(members.size() * properties.size() * 2);
+        for (const ABRecordRef& m : members)
+            for (ABPropertyID property : properties) {
+                ABMultiValueRef mv = ABRecordCopyMultiValue(m, property);
+                for (long i = 0, c = ABMultiValueGetCount(mv); i < c; ++i) {
+                    std::string value = ABMultiValueCopyStringValueAtIndex(mv, i).value_or("");
+                    n += value.size();
+                    if (keep) kept.push_back(std::move(value));
+                }
+            }
         benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(kept.data());
     }
+}
+
+void MemberPhoneReads(benchmark::State& state) { readMemberValues(state, {kABPersonPhoneProperty}, false); }
+void MemberPhoneReadsKept(benchmark::State& state) { readMemberValues(state, {kABPersonPhoneProperty}, true); }
+void MemberPhoneAndEmailReadsKept(benchmark::State& state) {
+    readMemberValues(state, {kABPersonPhoneProperty, kABPersonEmailProperty}, true);
 }
 
 ABAddressBookRef twoSourceBook() {
@@ -194,6 +214,8 @@ BENCHMARK(SortedFetch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Co
 BENCHMARK(FilterKeystroke)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity();
 BENCHMARK(SaveInserts)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(MemberPhoneReads)->Unit(benchmark::kMillisecond);
+BENCHMARK(MemberPhoneReadsKept)->Unit(benchmark::kMillisecond);
+BENCHMARK(MemberPhoneAndEmailReadsKept)->Unit(benchmark::kMillisecond);
 BENCHMARK(SMSRecipientsOfGroup)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Backup)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(PlatformExport)->Unit(benchmark::kMillisecond)->Iterations(2);
