@@ -1,6 +1,7 @@
 #pragma once
-// MKMapView: a map of a region, drawn with Cairo: the sea, a graticule, the coastlines that
-// cross the region and a pin per annotation labelled with its title.
+// MKMapView: a map of a region, drawn with Cairo: a plain ground under the graticule lines that
+// cross the region, and a pin per annotation labelled with its title. It has no coastline or
+// street data.
 #include <memory>
 #include <vector>
 #include "coregraphics/CGGeometry.h"
@@ -37,7 +38,7 @@ public:
     // region's centre, so regions across ±180 place it right); none for NaN coordinates.
     std::optional<CGPoint> convertCoordinateToPointToView(CLLocationCoordinate2D coordinate) const;
 
-    // What the last frame drew, for tests: coastline segments drawn, pins drawn.
+    // What the last frame drew, for tests: graticule lines drawn, pins drawn.
     struct FrameStats {
         size_t segmentsDrawn = 0;
         size_t pinsDrawn = 0;
