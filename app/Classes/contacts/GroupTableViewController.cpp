@@ -393,6 +393,9 @@ void GroupTableViewController::searchBarTextDidChange(UISearchBar&, const std::s
 
 void GroupTableViewController::searchBarTextDidEndEditing(UISearchBar& searchBar) {
     searchMode = false;
+    // Typing also ends when a row is touched: the result on screen stays the list that the
+    // touch and later taps act on, not the whole list behind it.
+    if (!searchBar.text().empty()) useFilteredList = true;
     searchBar.setShowsCancelButtonAnimated(false, true);
     setNavigationButtonsEnabled(true);
     if (addButton) addButton->enabled = !isEditing();
@@ -406,10 +409,10 @@ void GroupTableViewController::searchBarSearchButtonClicked(UISearchBar& searchB
 }
 
 void GroupTableViewController::searchBarCancelButtonClicked(UISearchBar& searchBar) {
-    useFilteredList = false;
+    searchBar.resignFirstResponder();
+    useFilteredList = false; // after the end of typing, which keeps a typed result shown
     searchMode = false;
     tableView()->reloadData();
-    searchBar.resignFirstResponder();
     searchBar.setText("");
     setNavigationButtonsEnabled(true);
 }

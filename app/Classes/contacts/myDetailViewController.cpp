@@ -462,6 +462,9 @@ void myDetailViewController::searchBarTextDidChange(UISearchBar&, const std::str
 
 void myDetailViewController::searchBarTextDidEndEditing(UISearchBar& searchBar) {
     searchMode = false;
+    // Typing also ends when a row is touched: the members on screen stay the list that the
+    // touch and later taps act on, not the whole group behind them.
+    if (!searchBar.text().empty()) useFilteredList = true;
     searchBar.setShowsCancelButtonAnimated(false, true);
     setRightButtonEnabled(true);
 }
@@ -476,11 +479,12 @@ void myDetailViewController::searchBarSearchButtonClicked(UISearchBar& searchBar
 
 void myDetailViewController::searchBarCancelButtonClicked(UISearchBar& searchBar) {
     navigationItem()->setHidesBackButtonAnimated(false, true);
-    useFilteredList = false;
-    searchMode = false;
-    if (!searchBar.text().empty()) filteredListContent = copyOfSections(savedContent);
-    tableView()->reloadData();
+    const bool held = !searchBar.text().empty();
     searchBar.resignFirstResponder();
+    useFilteredList = false; // after the end of typing, which keeps a typed result shown
+    searchMode = false;
+    if (held) filteredListContent = copyOfSections(savedContent);
+    tableView()->reloadData();
     searchBar.setText("");
     setRightButtonEnabled(true);
 }

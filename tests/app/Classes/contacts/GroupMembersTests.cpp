@@ -72,6 +72,18 @@ TEST_F(GroupMembers, TheListIsFreshAtEveryAppearanceAndATapOpensTheRowsOwnContac
     EXPECT_EQ(shown(m), std::vector<std::string>{":"}) << "an emptied group shows no rows";
 }
 
+TEST_F(GroupMembers, TouchingAMemberOfTheResultBeingTypedOpensThatMember) {
+    auto ids = seed({{"Anna", "Berg"}, {"Ella", "Schneider"}});
+    seedGroup("Family", {ids[0], ids[1]});
+    myDetailViewController& m = openMembers();
+    ASSERT_TRUE(UIAutomation::searchFor("Ell"));
+    ASSERT_EQ(shown(m), std::vector<std::string>{"E: Ella Schneider"});
+    ASSERT_TRUE(UIAutomation::tapRow(0, 0)); // the touch ends the typing
+    auto* viewer = top<myPersonViewController>(groupsNav());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(ABRecordGetRecordID(viewer->displayedPerson), ids[1]) << "the member under the finger";
+}
+
 TEST_F(GroupMembers, TheRemovalModeTakesTheLastMemberOutOfTheGroupOnly) {
     auto ids = seed({{"Anna", "Berg"}});
     ABRecordID family = seedGroup("Family", {ids[0]});

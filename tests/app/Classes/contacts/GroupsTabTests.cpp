@@ -71,6 +71,22 @@ TEST_F(GroupsTab, TapsOpenTheMembersScreenOrInEditModeTheEditorAndNothingWhileTy
     EXPECT_EQ(groupsNav().topViewController(), &groups()) << "a tap while typing does nothing";
 }
 
+TEST_F(GroupsTab, TouchingARowOfTheResultBeingTypedOpensThatGroup) {
+    seedGroup("Book club", {});
+    ABRecordID team = seedGroup("Team", {});
+    openGroups();
+    ASSERT_TRUE(UIAutomation::searchFor("Te"));
+    ASSERT_TRUE(screenShows("Team (0)")) << UIAutomation::screenText();
+    ASSERT_TRUE(UIAutomation::tapRow(0, 0)); // the touch ends the typing
+    UIAutomation::waitUntilIdle(5);
+    auto* members = top<myDetailViewController>(groupsNav());
+    ASSERT_NE(members, nullptr);
+    EXPECT_EQ(members->currentGroupId, team) << "the group under the finger, not the list's first";
+    ASSERT_TRUE(UIAutomation::goBack());
+    UIAutomation::waitUntilIdle(5);
+    EXPECT_EQ(rowsOf(groups().shownList()), (std::vector<std::string>{"Book club (0)", "Team (0)"}));
+}
+
 TEST_F(GroupsTab, DeletingAGroupWhileAResultShowsClearsTheTextAndShowsTheRest) {
     seedGroup("Family", {});
     seedGroup("Friends", {});
