@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <memory>
 #include <set>
 #include "eventkit/EKEventStore.h"
@@ -456,6 +457,15 @@ std::string storedRule(icalproperty* p, const Time& start) {
         else if (icaltime_is_utc(r.until))
             wall = EKWallOfMoment(wall, *NSTimeZone::defaultTimeZone());
         EKWall w = EKWallFromStored(wall);
+        // The store's end date covers its whole day. Occurrences come at the start's clock
+        // time, so an UNTIL earlier in its day than that time ends the series the day before.
+        EKWall s = start.tz.empty() ? EKWallFromStored(start.stored)
+                                    : EKWallFromStored(EKWallOfMoment(start.stored, *EKZoneOfRow(start.tz)));
+        if (!r.until.is_date && !start.isDate &&
+            std::make_tuple(w.hour, w.minute, w.second) < std::make_tuple(s.hour, s.minute, s.second)) {
+            EKWall midnight{w.year, w.month, w.day, 0, 0, 0};
+            w = EKWallFromStored(EKStoredFromWall(midnight) - 1);
+        }
         r.until = icaltime_null_time();
         r.until.year = w.year, r.until.month = w.month, r.until.day = w.day;
         r.until.hour = w.hour, r.until.minute = w.minute, r.until.second = w.second;

@@ -178,3 +178,48 @@ TEST_F(ICalendarTest, SubscribedCalendarsAreReadOnlyAndImportsGoIntoTheNamedCale
     ASSERT_TRUE(import(fixture("home.ics"), nullptr, "Holidays"));
     EXPECT_GT(fetch(store, at(2026, 1, 1), at(2027, 1, 1), std::vector<Ref<EKCalendar>>{holidays}).size(), 3u);
 }
+
+TEST_F(ICalendarTest, UntilEndsTheSeriesAtTheLastOccurrenceItAllowsAlsoAfterARoundTrip) {
+    struct Case {
+        const char* what;
+        std::string start, rule; // DTSTART and RRULE lines
+        std::string zone;        // the clock the last start is read in
+        std::string last;        // the last occurrence's start
+        size_t count;
+    };
+    std::vector<Case> cases = {
+        {"UTC end before the evening start in New York",
+         "DTSTART;TZID=America/New_York:20260328T200000", "FREQ=DAILY;UNTIL=20260402T235959Z", "America/New_York",
+         "2026-04-01 20:00", 5},
+        {"UTC end before a UTC start's clock time", "DTSTART:20260401T100000Z", "FREQ=DAILY;UNTIL=20260403T090000Z",
+         "UTC", "2026-04-02 10:00", 2},
+        {"UTC end at the start's clock time", "DTSTART:20260401T100000Z", "FREQ=DAILY;UNTIL=20260403T100000Z", "UTC",
+         "2026-04-03 10:00", 3},
+        {"floating end before the start's clock time", "DTSTART:20260406T090000", "FREQ=WEEKLY;UNTIL=20260420T080000",
+         "", "2026-04-13 09:00", 2},
+        {"a date as the end", "DTSTART;TZID=Europe/Berlin:20260401T100000", "FREQ=DAILY;UNTIL=20260403", "Europe/Berlin",
+         "2026-04-03 10:00", 3},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device::useFolder(folder_.path() + "/" + std::to_string(&c - cases.data()));
+        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+        store = EKEventStore::make();
+        std::string path = write("until.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:until@test\n" + c.start +
+                                                  "\nDURATION:PT1H\nRRULE:" + c.rule +
+                                                  "\nSUMMARY:Series\nEND:VEVENT\nEND:VCALENDAR\n");
+        NSError error;
+        ASSERT_TRUE(import(path, &error, "Until")) << error.localizedDescription;
+        for (int round = 0; round < 2; ++round) {
+            auto events = fetch(store, at(2026, 3, 1), at(2026, 6, 1));
+            ASSERT_EQ(events.size(), c.count) << "round " << round;
+            EXPECT_EQ(clock(events.back()->startDate, c.zone), c.last) << "round " << round;
+            // Out and into a new device: the same occurrences.
+            std::string again = write("again.ics", exported("Until"));
+            Device::useFolder(folder_.path() + "/again-" + std::to_string(&c - cases.data()) + "-" + std::to_string(round));
+            Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+            store = EKEventStore::make();
+            ASSERT_TRUE(import(again, &error, "Until")) << error.localizedDescription;
+        }
+    }
+}
