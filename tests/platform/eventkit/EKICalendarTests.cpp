@@ -223,3 +223,30 @@ TEST_F(ICalendarTest, UntilEndsTheSeriesAtTheLastOccurrenceItAllowsAlsoAfterARou
         }
     }
 }
+
+TEST_F(ICalendarTest, DateListsOfExdateAndRdateCountEveryDateAndExtraOccurrencesComeInAsEvents) {
+    NSError error;
+    ASSERT_TRUE(import(fixture("rdate-lists.ics"), &error)) << error.localizedDescription;
+    auto seen = [&] {
+        std::vector<std::string> out;
+        for (auto& e : fetch(store, at(2026, 3, 1), at(2026, 8, 1)))
+            out.push_back(clock(e->startDate, "Europe/Berlin") + "-" + clock(e->endDate, "Europe/Berlin").substr(11) + " " + e->title);
+        return out;
+    };
+    const std::vector<std::string> expected = {
+        "2026-04-01 10:00-11:00 Monthly review",
+        "2026-04-10 00:00-00:00 Market",
+        "2026-04-12 00:00-00:00 Market",
+        "2026-04-14 00:00-00:00 Market",  // the second date of one RDATE line
+        "2026-04-20 10:00-12:00 Monthly review", // a period of its own length
+        "2026-05-01 10:00-11:00 Monthly review", // an RDATE the rule already has, once
+        // 15 April is taken away by the second date of an EXDATE line, 1 June by its first.
+    };
+    EXPECT_EQ(seen(), expected);
+    std::string again = write("again.ics", exported("rdate-lists"));
+    Device::useFolder(folder_.path() + "/again");
+    Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+    store = EKEventStore::make();
+    ASSERT_TRUE(import(again, &error)) << error.localizedDescription;
+    EXPECT_EQ(seen(), expected);
+}
