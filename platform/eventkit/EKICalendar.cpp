@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <memory>
 #include <set>
 #include "eventkit/EKEventStore.h"
@@ -345,6 +346,28 @@ struct Component {
     }
 };
 
+// A line of EXDATE or RDATE may list several dates, of which libical reads only the first
+// when given the line alone: one line for each.
+std::vector<std::string> oneValueEach(const Line& l) {
+    if (l.name != "EXDATE" && l.name != "RDATE") return {l.text};
+    bool quoted = false;
+    size_t colon = std::string::npos;
+    for (size_t k = 0; k < l.text.size() && colon == std::string::npos; ++k) {
+        if (l.text[k] == '"') quoted = !quoted;
+        else if (l.text[k] == ':' && !quoted) colon = k;
+    }
+    if (colon == std::string::npos) return {l.text};
+    std::vector<std::string> out;
+    const std::string head = l.text.substr(0, colon + 1), values = l.text.substr(colon + 1);
+    for (size_t from = 0;;) {
+        size_t comma = values.find(',', from);
+        out.push_back(head + values.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    return out;
+}
+
 bool readComponent(const Block& b, Component* c, ReadError* error) {
     c->block = &b;
     for (const auto& l : b.lines) {
@@ -359,32 +382,34 @@ bool readComponent(const Block& b, Component* c, ReadError* error) {
         // Only what the store keeps is read; other properties are ignored.
         static const std::set<std::string> kRead = {
             "DTSTART", "DTEND", "DURATION", "DUE", "SUMMARY", "LOCATION", "DESCRIPTION", "URL", "UID", "RRULE",
-            "EXDATE", "RECURRENCE-ID", "STATUS", "TRANSP", "CREATED", "LAST-MODIFIED", "DTSTAMP", "PRIORITY",
+            "EXDATE", "RDATE", "RECURRENCE-ID", "STATUS", "TRANSP", "CREATED", "LAST-MODIFIED", "DTSTAMP", "PRIORITY",
             "COMPLETED", "TRIGGER"};
         if (!kRead.count(l.name)) continue;
-        icalerror_clear_errno();
-        icalproperty* p = icalproperty_new_from_string(l.text.c_str());
-        bool bad = !p || icalerrno != ICAL_NO_ERROR;
-        if (p && icalproperty_get_first_parameter(p, ICAL_XLICERRORTYPE_PARAMETER)) bad = true;
-        if (p && icalproperty_isa(p) == ICAL_XLICERROR_PROPERTY) bad = true;
-        icalerror_clear_errno();
-        if (bad) {
-            if (p) icalproperty_free(p);
-            *error = {l.number, "cannot read " + l.name};
-            return false;
-        }
-        if (icalproperty_isa(p) == ICAL_RRULE_PROPERTY) {
-            struct icalrecurrencetype r = icalproperty_get_rrule(p);
-            if (r.freq == ICAL_NO_RECURRENCE || r.freq < ICAL_DAILY_RECURRENCE) {
-                icalproperty_free(p);
-                *error = {l.number, r.freq == ICAL_NO_RECURRENCE ? "cannot read RRULE" : "RRULE repeats more often than daily"};
+        for (const std::string& text : oneValueEach(l)) {
+            icalerror_clear_errno();
+            icalproperty* p = icalproperty_new_from_string(text.c_str());
+            bool bad = !p || icalerrno != ICAL_NO_ERROR;
+            if (p && icalproperty_get_first_parameter(p, ICAL_XLICERRORTYPE_PARAMETER)) bad = true;
+            if (p && icalproperty_isa(p) == ICAL_XLICERROR_PROPERTY) bad = true;
+            icalerror_clear_errno();
+            if (bad) {
+                if (p) icalproperty_free(p);
+                *error = {l.number, "cannot read " + l.name};
                 return false;
             }
+            if (icalproperty_isa(p) == ICAL_RRULE_PROPERTY) {
+                struct icalrecurrencetype r = icalproperty_get_rrule(p);
+                if (r.freq == ICAL_NO_RECURRENCE || r.freq < ICAL_DAILY_RECURRENCE) {
+                    icalproperty_free(p);
+                    *error = {l.number, r.freq == ICAL_NO_RECURRENCE ? "cannot read RRULE" : "RRULE repeats more often than daily"};
+                    return false;
+                }
+            }
+            Property prop;
+            prop.p = p;
+            prop.line = l.number;
+            c->props.push_back(std::move(prop));
         }
-        Property prop;
-        prop.p = p;
-        prop.line = l.number;
-        c->props.push_back(std::move(prop));
     }
     return true;
 }
@@ -456,6 +481,15 @@ std::string storedRule(icalproperty* p, const Time& start) {
         else if (icaltime_is_utc(r.until))
             wall = EKWallOfMoment(wall, *NSTimeZone::defaultTimeZone());
         EKWall w = EKWallFromStored(wall);
+        // The store's end date covers its whole day. Occurrences come at the start's clock
+        // time, so an UNTIL earlier in its day than that time ends the series the day before.
+        EKWall s = start.tz.empty() ? EKWallFromStored(start.stored)
+                                    : EKWallFromStored(EKWallOfMoment(start.stored, *EKZoneOfRow(start.tz)));
+        if (!r.until.is_date && !start.isDate &&
+            std::make_tuple(w.hour, w.minute, w.second) < std::make_tuple(s.hour, s.minute, s.second)) {
+            EKWall midnight{w.year, w.month, w.day, 0, 0, 0};
+            w = EKWallFromStored(EKStoredFromWall(midnight) - 1);
+        }
         r.until = icaltime_null_time();
         r.until.year = w.year, r.until.month = w.month, r.until.day = w.day;
         r.until.hour = w.hour, r.until.minute = w.minute, r.until.second = w.second;
@@ -472,6 +506,8 @@ struct ParsedEvent {
     std::optional<Time> recurrenceID;
     int line = 0;
     std::vector<NSDate> exdates;
+    // Starts and ends of the extra occurrences of RDATE.
+    std::vector<std::pair<NSDate, NSDate>> rdates;
 };
 
 struct ParsedReminder {
@@ -579,7 +615,7 @@ bool parseFile(const std::string& path, const std::string& text, const Ref<EKEve
             }
             e->rules_ = rules;
             if (!readAlarms(b, zones, start, &e->alarms_, &re)) return fail(error, path, re.line, re.what);
-            ParsedEvent pe{e, uid, std::nullopt, b.begin, {}};
+            ParsedEvent pe{e, uid, std::nullopt, b.begin, {}, {}};
             int ridLine = b.begin;
             if (icalproperty* rid = c.first(ICAL_RECURRENCEID_PROPERTY, &ridLine)) {
                 Time r;
@@ -605,6 +641,26 @@ bool parseFile(const std::string& path, const std::string& text, const Ref<EKEve
                 exdates.push_back(momentOf(x));
             }
             pe.exdates = std::move(exdates);
+            // Extra occurrences, with the event's length unless a period gives their own.
+            for (auto* p : c.all(ICAL_RDATE_PROPERTY)) {
+                struct icaldatetimeperiodtype dp = icalproperty_get_rdate(p->p);
+                const bool isPeriod = icaltime_is_null_time(dp.time);
+                Time x, xEnd;
+                if (!readTime(p->p, isPeriod ? dp.period.start : dp.time, zones, &x, &why))
+                    return fail(error, path, p->line, "RDATE: " + why);
+                if (x.isDate != start.isDate)
+                    return fail(error, path, p->line, start.isDate ? "RDATE: a time for an all-day event" : "RDATE: a day for a timed event");
+                NSDate from = momentOf(x);
+                NSDate to = from.dateByAddingTimeInterval(momentOf(end).timeIntervalSinceDate(momentOf(start)));
+                if (isPeriod && !icaltime_is_null_time(dp.period.end)) {
+                    if (!readTime(p->p, dp.period.end, zones, &xEnd, &why)) return fail(error, path, p->line, "RDATE: " + why);
+                    to = momentOf(xEnd);
+                } else if (isPeriod) {
+                    to = from.dateByAddingTimeInterval(icaldurationtype_as_int(dp.period.duration));
+                }
+                if (to < from) return fail(error, path, p->line, "RDATE: the occurrence ends before it starts");
+                pe.rdates.emplace_back(from, to);
+            }
             events->push_back(std::move(pe));
         } else {
             auto r = EKReminder::reminderWithEventStore(store);
@@ -757,6 +813,43 @@ bool EKICalendarImportFile(const Ref<EKEventStore>& store, const std::string& pa
                      d, d.dateByAddingTimeInterval(1), std::vector<Ref<EKCalendar>>{eventCal})))
                 if (o->eventIdentifier() == e->eventIdentifier() && o->occurrenceDate() == d && !o->isDetached())
                     store->removeEventSpanCommitError(o, EKSpanThisEvent, false);
+    }
+    // Extra occurrences: the store's series have none, so each is an event of its own, unless
+    // the series already has it or an exception date takes it away.
+    for (auto& [uid, pe] : series) {
+        auto& e = pe->event;
+        for (auto& [from, to] : pe->rdates) {
+            if (std::find(pe->exdates.begin(), pe->exdates.end(), from) != pe->exdates.end()) continue;
+            bool has = from == e->startDate;
+            if (!has && e->hasRecurrenceRules())
+                for (auto& o : store->eventsMatchingPredicate(store->predicateForEventsWithStartDateEndDateCalendars(
+                         from, from.dateByAddingTimeInterval(1), std::vector<Ref<EKCalendar>>{eventCal})))
+                    has = has || (o->eventIdentifier() == e->eventIdentifier() && o->startDate == from);
+            if (has) continue;
+            auto extra = EKEvent::eventWithEventStore(store);
+            EKWall w = EKWallFromStored(from.timeIntervalSinceReferenceDate());
+            char at[24];
+            std::snprintf(at, sizeof at, "%04d%02d%02dT%02d%02d%02dZ", w.year, w.month, w.day, w.hour, w.minute, w.second);
+            extra->externalIdentifier_ = uid + "-" + at;
+            extra->creationDate_ = e->creationDate_;
+            extra->lastModifiedDate_ = e->lastModifiedDate_;
+            extra->keepDates_ = true;
+            extra->title = e->title;
+            extra->location = e->location;
+            extra->notes = e->notes;
+            extra->URL = e->URL;
+            extra->allDay = e->allDay;
+            extra->timeZone = e->timeZone;
+            extra->availability = e->availability;
+            extra->status = e->status;
+            extra->setAlarms(e->alarms());
+            extra->startDate = from;
+            extra->endDate = to;
+            extra->calendar = eventCal;
+            if (!store->saveEventSpanCommitError(extra, EKSpanThisEvent, false, error))
+                return undo("line " + std::to_string(pe->line), error);
+            ++count;
+        }
     }
     for (auto& pr : reminders) {
         pr.reminder->calendar = reminderList;

@@ -1,6 +1,7 @@
 #pragma once
 // iCalendar files (RFC 5545) in and out of the store, through libical: VEVENT and VTODO with
-// RRULE, EXDATE, RECURRENCE-ID, VALARM and TZID with their VTIMEZONE; all-day events as DATE.
+// RRULE, EXDATE, RDATE (read as events of their own), RECURRENCE-ID, VALARM and TZID with their
+// VTIMEZONE; all-day events as DATE.
 // Location alarms travel in the X- properties below, which other readers ignore.
 #include <string>
 #include <vector>

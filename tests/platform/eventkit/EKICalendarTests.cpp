@@ -178,3 +178,75 @@ TEST_F(ICalendarTest, SubscribedCalendarsAreReadOnlyAndImportsGoIntoTheNamedCale
     ASSERT_TRUE(import(fixture("home.ics"), nullptr, "Holidays"));
     EXPECT_GT(fetch(store, at(2026, 1, 1), at(2027, 1, 1), std::vector<Ref<EKCalendar>>{holidays}).size(), 3u);
 }
+
+TEST_F(ICalendarTest, UntilEndsTheSeriesAtTheLastOccurrenceItAllowsAlsoAfterARoundTrip) {
+    struct Case {
+        const char* what;
+        std::string start, rule; // DTSTART and RRULE lines
+        std::string zone;        // the clock the last start is read in
+        std::string last;        // the last occurrence's start
+        size_t count;
+    };
+    std::vector<Case> cases = {
+        {"UTC end before the evening start in New York",
+         "DTSTART;TZID=America/New_York:20260328T200000", "FREQ=DAILY;UNTIL=20260402T235959Z", "America/New_York",
+         "2026-04-01 20:00", 5},
+        {"UTC end before a UTC start's clock time", "DTSTART:20260401T100000Z", "FREQ=DAILY;UNTIL=20260403T090000Z",
+         "UTC", "2026-04-02 10:00", 2},
+        {"UTC end at the start's clock time", "DTSTART:20260401T100000Z", "FREQ=DAILY;UNTIL=20260403T100000Z", "UTC",
+         "2026-04-03 10:00", 3},
+        {"floating end before the start's clock time", "DTSTART:20260406T090000", "FREQ=WEEKLY;UNTIL=20260420T080000",
+         "", "2026-04-13 09:00", 2},
+        {"a date as the end", "DTSTART;TZID=Europe/Berlin:20260401T100000", "FREQ=DAILY;UNTIL=20260403", "Europe/Berlin",
+         "2026-04-03 10:00", 3},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device::useFolder(folder_.path() + "/" + std::to_string(&c - cases.data()));
+        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+        store = EKEventStore::make();
+        std::string path = write("until.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:until@test\n" + c.start +
+                                                  "\nDURATION:PT1H\nRRULE:" + c.rule +
+                                                  "\nSUMMARY:Series\nEND:VEVENT\nEND:VCALENDAR\n");
+        NSError error;
+        ASSERT_TRUE(import(path, &error, "Until")) << error.localizedDescription;
+        for (int round = 0; round < 2; ++round) {
+            auto events = fetch(store, at(2026, 3, 1), at(2026, 6, 1));
+            ASSERT_EQ(events.size(), c.count) << "round " << round;
+            EXPECT_EQ(clock(events.back()->startDate, c.zone), c.last) << "round " << round;
+            // Out and into a new device: the same occurrences.
+            std::string again = write("again.ics", exported("Until"));
+            Device::useFolder(folder_.path() + "/again-" + std::to_string(&c - cases.data()) + "-" + std::to_string(round));
+            Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+            store = EKEventStore::make();
+            ASSERT_TRUE(import(again, &error, "Until")) << error.localizedDescription;
+        }
+    }
+}
+
+TEST_F(ICalendarTest, DateListsOfExdateAndRdateCountEveryDateAndExtraOccurrencesComeInAsEvents) {
+    NSError error;
+    ASSERT_TRUE(import(fixture("rdate-lists.ics"), &error)) << error.localizedDescription;
+    auto seen = [&] {
+        std::vector<std::string> out;
+        for (auto& e : fetch(store, at(2026, 3, 1), at(2026, 8, 1)))
+            out.push_back(clock(e->startDate, "Europe/Berlin") + "-" + clock(e->endDate, "Europe/Berlin").substr(11) + " " + e->title);
+        return out;
+    };
+    const std::vector<std::string> expected = {
+        "2026-04-01 10:00-11:00 Monthly review",
+        "2026-04-10 00:00-00:00 Market",
+        "2026-04-12 00:00-00:00 Market",
+        "2026-04-14 00:00-00:00 Market",  // the second date of one RDATE line
+        "2026-04-20 10:00-12:00 Monthly review", // a period of its own length
+        "2026-05-01 10:00-11:00 Monthly review", // an RDATE the rule already has, once
+        // 15 April is taken away by the second date of an EXDATE line, 1 June by its first.
+    };
+    EXPECT_EQ(seen(), expected);
+    std::string again = write("again.ics", exported("rdate-lists"));
+    Device::useFolder(folder_.path() + "/again");
+    Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+    store = EKEventStore::make();
+    ASSERT_TRUE(import(again, &error)) << error.localizedDescription;
+    EXPECT_EQ(seen(), expected);
+}

@@ -393,3 +393,28 @@ TEST_F(EventTabTest, RowsShowTheTitleBesideTheStartAndThePromptAboveTheBar) {
 }
 
 } // namespace
+
+TEST_F(EventTabTest, InJapaneseTheSheetsAndTheSummaryRowAreJapanese) {
+    Device::current().setPreferredLanguages({"ja"});
+    addEvent("Dentist", at(2026, 4, 1, 9));
+    addEvent("dentist", at(2026, 4, 1, 9));
+    launch();
+    closeWelcome();
+    ASSERT_TRUE(UIAutomation::tapTab("イベント削除"));
+    UIAutomation::waitUntilIdle(10);
+    runMainLoopUntil([] { return false; }, 0.5);
+    EXPECT_TRUE(screenShows("重複イベント: 0")) << UIAutomation::screenText();
+    EXPECT_TRUE(screenShows("イベントの合計: 2"));
+    ASSERT_TRUE(UIAutomation::tapBarButton("検索"));
+    EXPECT_TRUE(screenShows("開始日"));
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("重複イベントを検索"));
+    UIAutomation::waitUntilIdle(10);
+    EXPECT_TRUE(screenShows("重複イベント: 1"));
+    ASSERT_TRUE(UIAutomation::tapBarButton("削除"));
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+    EXPECT_TRUE(screenShows("今後のすべてのイベント"));
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("このイベントのみ"));
+    UIAutomation::waitUntilIdle(10);
+    EXPECT_TRUE(screenShows("イベントの合計: 1"));
+    Device::current().setPreferredLanguages({"en"});
+}
