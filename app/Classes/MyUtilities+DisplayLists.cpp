@@ -74,10 +74,42 @@ std::optional<std::string> valueText(const ABValue& v) {
     return std::nullopt;
 }
 
+// Non-base characters (combining marks) at both ends of a text, less those that belong to a
+// letter: marks at the start follow no letter and go, while marks at the end are part of the
+// letter before them (the accent of a decomposed "é", a Devanagari or Thai vowel sign) and
+// stay, unless white space stands before them.
+std::string trimLooseMarks(const std::string& s) {
+    const NSCharacterSet& marks = *NSCharacterSet::nonBaseCharacterSet();
+    const NSCharacterSet& blanks = *NSCharacterSet::whitespaceAndNewlineCharacterSet();
+    struct CodePoint {
+        size_t offset;
+        UChar32 c;
+    };
+    std::vector<CodePoint> points;
+    const int32_t length = (int32_t)s.size();
+    for (int32_t i = 0; i < length;) {
+        const size_t offset = (size_t)i;
+        UChar32 c;
+        U8_NEXT(s.data(), i, length, c);
+        points.push_back({offset, c});
+    }
+    auto isMark = [&](size_t k) { return points[k].c >= 0 && marks.longCharacterIsMember((uint32_t)points[k].c); };
+    size_t b = 0, e = points.size();
+    while (b < e && isMark(b)) ++b;
+    while (e > b && isMark(e - 1)) --e;
+    if (e < points.size() && e > b && !(points[e - 1].c >= 0 && blanks.longCharacterIsMember((uint32_t)points[e - 1].c)))
+        e = points.size();
+    const size_t from = b < points.size() ? points[b].offset : s.size();
+    const size_t to = e < points.size() ? points[e].offset : s.size();
+    return s.substr(from, to - from);
+}
+
 std::string sectionKeyOf(const std::string& name) {
     if (name.empty()) return "#";
     const unsigned char c = (unsigned char)name[0];
-    if (c < 0x80) return std::string(1, (char)(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+    // An ASCII letter stands alone unless a combining mark follows it.
+    if (c < 0x80 && (name.size() == 1 || (unsigned char)name[1] < 0x80))
+        return std::string(1, (char)(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
     return TextCompare::uppercase(TextCompare::firstCharacter(name));
 }
 
@@ -326,7 +358,7 @@ std::string MyUtilities::trimNonVisableCharacters(const std::string& text) {
     std::string s = TextCompare::trimWhitespaceAndNewlines(text);
     s = NSString::stringByTrimmingCharactersInSet(s, *NSCharacterSet::controlCharacterSet());
     s = NSString::stringByTrimmingCharactersInSet(s, *NSCharacterSet::illegalCharacterSet());
-    s = NSString::stringByTrimmingCharactersInSet(s, *NSCharacterSet::nonBaseCharacterSet());
+    s = trimLooseMarks(s);
     return NSString::stringByTrimmingCharactersInSet(s, *NSCharacterSet::whitespaceCharacterSet());
 }
 

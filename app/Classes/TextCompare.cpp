@@ -38,7 +38,12 @@ bool hasPrefixIgnoringCase(const std::string& text, const std::string& prefix) {
 std::string uppercase(const std::string& text) { return NSString::uppercaseString(text); }
 
 std::string firstCharacter(const std::string& text) {
-    return NSString::substringToIndex(text, 1);
+    // A letter written with combining marks (a decomposed "É" or "ガ") is the same letter as
+    // its precomposed form: the marks are composed first, so both forms begin with one
+    // character. Marks that compose with nothing stay off, as a lone mark would.
+    const std::string first = NSString::firstComposedCharacter(text);
+    if (first.size() == 1) return first;
+    return NSString::substringToIndex(NSString::precomposedStringWithCanonicalMapping(first), 1);
 }
 
 std::string trimWhitespaceAndNewlines(const std::string& text) {

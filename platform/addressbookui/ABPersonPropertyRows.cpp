@@ -6,10 +6,12 @@
 
 namespace {
 
+// A person's dates are days of the device's calendar (midnight in the device's zone), so they
+// are written in that zone: in UTC a birthday east of Greenwich would show the day before.
 std::string dateText(NSDate date) {
     NSDateFormatter f;
     f.setDateFormat("yyyy-MM-dd");
-    f.setTimeZone(NSTimeZone::timeZoneWithName("UTC"));
+    f.setTimeZone(NSTimeZone::defaultTimeZone());
     return f.stringFromDate(date);
 }
 

@@ -21,9 +21,9 @@ struct ABPersonPropertyRow {
 std::vector<ABPersonPropertyRow> ABPersonPropertyRowsForProperties(
     const ABRecordRef& person, const std::vector<ABPropertyID>& properties);
 
-// A value as the screens show it: texts as they are, dates as "yyyy-MM-dd" (UTC), numbers in
-// decimal, addresses by ABCreateStringWithAddressDictionary with the country, other
-// dictionaries as "service: user name" or their URL.
+// A value as the screens show it: texts as they are, dates as "yyyy-MM-dd" (the day in the
+// device's zone), numbers in decimal, addresses by ABCreateStringWithAddressDictionary with
+// the country, other dictionaries as "service: user name" or their URL.
 std::string ABPersonValueText(ABPropertyID property, const ABValue& value);
 
 // What the platform opens for a tap on a value: "tel:" for a phone number (its digits, "+",

@@ -52,6 +52,13 @@ TEST_F(DisplayListsTest, SectionKeysAndOrder) {
          {{"Z", {"zoe"}}, {"\xF0\x90\x8C\xB0", {"\xF0\x90\x8C\xB0\xF0\x90\x8C\xB1"}}}},
         // Accented letters upper-case into their own section next to the plain letter.
         {{"\xC3\xA9mile", "Eve"}, {{"E", {"Eve"}}, {"\xC3\x89", {"\xC3\xA9mile"}}}},
+        // A letter spelled with a combining mark is the letter it composes to: the decomposed
+        // and the precomposed spelling of one name share a section.
+        {{"E\xCC\x81mile", "\xC3\x89mile", "Eve"}, {{"E", {"Eve"}}, {"\xC3\x89", {"E\xCC\x81mile", "\xC3\x89mile"}}}},
+        {{"\xE3\x82\xAB\xE3\x82\x99\xE3\x82\xAF", "\xE3\x82\xAC\xE3\x82\xAF"},
+         {{"\xE3\x82\xAC", {"\xE3\x82\xAB\xE3\x82\x99\xE3\x82\xAF", "\xE3\x82\xAC\xE3\x82\xAF"}}}},
+        // A mark that composes with nothing leaves the letter its own key.
+        {{"q\xCC\x81uinn", "quinn"}, {{"Q", {"quinn", "q\xCC\x81uinn"}}}},
         // Blanks and invisible characters around a name are trimmed before the key is taken.
         {{"  \xE2\x80\x8B" "carl\t"}, {{"C", {"carl"}}}},
     };
@@ -205,7 +212,12 @@ TEST_F(DisplayListsTest, TrimmingPassesAtBothEndsOnly) {
         {"  Anna Maria \n", "Anna Maria"},
         {"\x01\xE2\x80\x8B" "Bo\xE2\x80\x8B", "Bo"},      // control and zero-width format characters
         {"\xCC\x81" "Cleo", "Cleo"},                        // a leading combining mark
-        {"Dan\xCC\x81", "Dan"},                             // a trailing combining mark goes too
+        // A trailing mark belongs to the letter before it and stays: a decomposed "José", a
+        // Devanagari name ending in a vowel sign; after a blank it belongs to no letter.
+        {"Jose\xCC\x81", "Jose\xCC\x81"},
+        {"\xE0\xA4\xB8\xE0\xA5\x80\xE0\xA4\xA4\xE0\xA4\xBE", "\xE0\xA4\xB8\xE0\xA5\x80\xE0\xA4\xA4\xE0\xA4\xBE"},
+        {"Dan \xCC\x81", "Dan"},
+        {"\xCC\x81\xCC\x82", ""},                            // marks alone
         {"E\x01" "va", "E\x01" "va"},                        // inside stays
         {"\xEF\xBF\xBF" "Fay", "Fay"},                       // a non-character
         {"\t \n", ""},

@@ -2,6 +2,8 @@
 // the delegate, and editing saved through the given handle.
 #include "PersonScreensFixture.h"
 #include "addressbookui/ABPersonViewController.h"
+#include "foundation/NSCalendar.h"
+#include "foundation/NSTimeZone.h"
 #include "coregraphics/CGContext.h"
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UIColor.h"
@@ -61,6 +63,30 @@ TEST_F(PersonViewer, ShowsTheDisplayedPropertiesInTheGivenOrderWithTheirLabels) 
     EXPECT_NE(screen.find("Anna Berg"), std::string::npos) << screen;
     EXPECT_LT(screen.find("met at the fair"), screen.find("anna@example.org")) << screen;
     EXPECT_EQ(screen.find("Acme"), std::string::npos) << screen;
+}
+
+TEST_F(PersonViewer, DatesShowTheDayTheyWereSavedOnInTheDevicesZone) {
+    // A birthday and an anniversary saved at midnight of the device's zone show that day,
+    // east and west of Greenwich alike.
+    for (const char* zone : {"Europe/Berlin", "Asia/Tokyo", "America/Los_Angeles", "Pacific/Auckland"}) {
+        SCOPED_TRACE(zone);
+        NSTimeZone::setDefaultTimeZone(NSTimeZone::timeZoneWithName(zone));
+        auto midnight = [](int y, int m, int d) {
+            NSDateComponents c;
+            c.year = y, c.month = m, c.day = d;
+            return *NSCalendar::currentCalendar()->dateFromComponents(c);
+        };
+        ABRecordRef person = addPerson("Tara", "Fischer",
+            {{kABPersonBirthdayProperty, midnight(1980, 5, 17)},
+             {kABPersonDateProperty, multi(kABMultiDateTimePropertyType,
+                                           {{midnight(2010, 1, 1), kABPersonAnniversaryLabel}})}});
+        auto v = viewer(person, {kABPersonBirthdayProperty, kABPersonDateProperty});
+        show(v);
+        std::vector<std::string> shown;
+        for (const auto& r : v->valueRows()) shown.push_back(r.value);
+        EXPECT_EQ(shown, (std::vector<std::string>{"1980-05-17", "2010-01-01"}));
+    }
+    NSTimeZone::setDefaultTimeZone(nullptr);
 }
 
 TEST_F(PersonViewer, EveryLabelFitsItsColumnWhole) {

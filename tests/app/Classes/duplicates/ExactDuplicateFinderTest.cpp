@@ -33,6 +33,10 @@ TEST_F(ExactDuplicateFinderTest, PairTestComparesEveryField) {
         {"case outside ASCII", {{kABPersonFirstNameProperty, "\xC3\xA9mile"}},
          {{kABPersonFirstNameProperty, "\xC3\x89MILE"}}, true},
         {"accents count", {{kABPersonFirstNameProperty, "Emile"}}, {{kABPersonFirstNameProperty, "\xC3\x89mile"}}, false},
+        {"a decomposed accent at the end counts", {{kABPersonFirstNameProperty, "Jose\xCC\x81"}},
+         {{kABPersonFirstNameProperty, "Jose"}}, false},
+        {"decomposed and precomposed spelling", {{kABPersonFirstNameProperty, "Zoe\xCC\x88"}, {kABPersonNoteProperty, "Cafe\xCC\x81"}},
+         {{kABPersonFirstNameProperty, "Zo\xC3\xAB"}, {kABPersonNoteProperty, "Caf\xC3\xA9"}}, true},
         {"other first name", {{kABPersonFirstNameProperty, "Anna"}}, {{kABPersonFirstNameProperty, "Anne"}}, false},
         {"phone punctuation", {{kABPersonPhoneProperty, texts({"+1 (555) 123-4567"})}},
          {{kABPersonPhoneProperty, texts({"15551234567", "1 555 123 4567"})}}, true},
@@ -161,6 +165,31 @@ TEST_F(ExactDuplicateFinderTest, SectionsAreWalkedApart) {
     std::vector<ABRecordID> ids = people(4, {{0, 3}, {1, 2}});
     DisplayList list{section("A", {ids[0], ids[1]}), section("B", {ids[2], ids[3]})};
     EXPECT_TRUE(walk(list).found.empty());
+}
+
+TEST_F(ExactDuplicateFinderTest, DecomposedAndPrecomposedSpellingsOfOneNameMeetInTheWalk) {
+    // Cards from other systems often spell accented and voiced letters with combining marks.
+    // Such a card and its precomposed twin fall into one section of the All Contacts list,
+    // so the walk compares them and lists the later one.
+    const std::vector<std::pair<std::string, std::string>> spellings = {
+        {"\xC3\x89mile", "E\xCC\x81mile"},                                    // Émile
+        {"\xE3\x82\xAC\xE3\x82\xAF", "\xE3\x82\xAB\xE3\x82\x99\xE3\x82\xAF"}, // ガク
+    };
+    for (const auto& [composed, decomposed] : spellings) {
+        SCOPED_TRACE(composed);
+        ABRecordRef a = personWith({{kABPersonFirstNameProperty, composed}, {kABPersonPhoneProperty, texts({"555 1"})}});
+        ABRecordRef b = personWith({{kABPersonFirstNameProperty, decomposed}, {kABPersonPhoneProperty, texts({"5551"})}});
+        Ref<DisplayList> list = utilities.makeDisplayArrayWithGroupIdWithGroupMembersWithGroupMarkInMultiThreadMode(
+            {a, b}, -1, nullptr, false, false);
+        ASSERT_EQ(list->size(), 1u);
+        ExactFindResult result = walk(*list);
+        ASSERT_EQ(result.found.size(), 1u);
+        const ABRecordID listed = result.found[0]->personRecordID;
+        EXPECT_TRUE(listed == ABRecordGetRecordID(a) || listed == ABRecordGetRecordID(b));
+        ABAddressBookRemoveRecord(book, a);
+        ABAddressBookRemoveRecord(book, b);
+        saveBook();
+    }
 }
 
 TEST_F(ExactDuplicateFinderTest, StopsAbove700AndResumesAtTheKeptContactOfTheLastPair) {
