@@ -866,7 +866,9 @@ PopplerDocument* openPDF(const std::string& path) {
 // their text. Only what shows at the scroll view's offset is drawn.
 void drawWebView(CGContextRef c, UIWebView& w) {
     CGRect b = w.bounds();
-    if (!w.backgroundColor) fillRect(c, b, kWhite);
+    // The page is white, as a document without a background of its own is; only a web view
+    // that is not opaque lets its clear background colour through.
+    if (w.opaque || !w.backgroundColor) fillRect(c, b, kWhite);
     CGFloat top = w.scrollView()->contentOffset().y;
     CGRect visible = CGRectMake(0, top, b.size.width, b.size.height);
     CGContextSaveGState(c);
