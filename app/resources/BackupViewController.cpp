@@ -1,6 +1,7 @@
-// Interface of the Backup tab: a view holding the "Backup Contacts" button, connected to the
+// Interface of the Backup tab: a white view holding the "Backup Contacts" button, connected to the
 // owner's backupButton and to its backupAction.
 #include "Classes/contacts/BackupViewController.h"
+#include "uikit/UIColor.h"
 #include "uikit/UINib.h"
 #include "uikit/UIScreen.h"
 
@@ -10,6 +11,7 @@ UINibObjects buildBackup(UIResponder* owner, const PlistValue&) {
     const CGRect frame = UIScreen::mainScreen().applicationFrame();
     auto view = std::make_shared<UIView>(frame);
     view->autoresizingMask = UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
+    view->backgroundColor = UIColor::whiteColor();
     auto button = UIButton::buttonWithType(UIButtonTypeRoundedRect);
     button->setFrame(CGRectMake((frame.size.width - 200) / 2, 120, 200, 44));
     button->autoresizingMask = UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin;

@@ -569,6 +569,19 @@ void drawWheelFrame(CGContextRef c, CGRect b) {
     line(c, CGPointMake(band.origin.x, CGRectGetMaxY(band)), CGPointMake(CGRectGetMaxX(band), CGRectGetMaxY(band)), kAccent);
 }
 
+// One row of a wheel: the selected row (d == 0) large and bold, shrunk down to the size of the
+// other rows when it would not fit its wheel whole; the others smaller, truncated at the tail.
+void wheelRowText(CGContextRef c, const std::string& text, CGRect r, long d, RGBA col) {
+    Ref<UIFont> f = font(d == 0 ? 20 : 17, d == 0);
+    if (d == 0) {
+        CGFloat actual = f->pointSize();
+        sizeWithFontMinFontSizeActualFontSizeForWidthLineBreakMode(text, f, 17, &actual, r.size.width,
+                                                                   NSLineBreakByTruncatingTail);
+        f = f->fontWithSize(actual);
+    }
+    textIn(c, text, r, f, col);
+}
+
 void drawPicker(CGContextRef c, UIPickerView& p) {
     CGRect b = p.bounds();
     drawWheelFrame(c, b);
@@ -585,7 +598,7 @@ void drawPicker(CGContextRef c, UIPickerView& p) {
             if (row < 0 || row >= rows) continue;
             CGRect r = CGRectMake(x + 4, b.size.height / 2 - 22 + 44 * (CGFloat)d, w - 8, 44);
             if (r.origin.y < inner.origin.y - 10 || CGRectGetMaxY(r) > CGRectGetMaxY(inner) + 10) continue;
-            textIn(c, p.titleForRowForComponent(row, k), r, font(d == 0 ? 20 : 17, d == 0), d == 0 ? kText : kSecondaryText);
+            wheelRowText(c, p.titleForRowForComponent(row, k), r, d, d == 0 ? kText : kSecondaryText);
         }
     }
 }
@@ -610,7 +623,7 @@ void drawDatePicker(CGContextRef c, UIDatePicker& p) {
             CGRect r = CGRectMake(x + 3, b.size.height / 2 - 22 + 44 * (CGFloat)d, w - 6, 44);
             if (r.origin.y < inner.origin.y - 10 || CGRectGetMaxY(r) > CGRectGetMaxY(inner) + 10) continue;
             RGBA col = d == 0 ? (p.isEnabled() ? kText : kDisabledText) : kSecondaryText;
-            textIn(c, text, r, font(d == 0 ? 20 : 17, d == 0), col);
+            wheelRowText(c, text, r, d, col);
         }
         x += w;
     }
@@ -866,7 +879,9 @@ PopplerDocument* openPDF(const std::string& path) {
 // their text. Only what shows at the scroll view's offset is drawn.
 void drawWebView(CGContextRef c, UIWebView& w) {
     CGRect b = w.bounds();
-    if (!w.backgroundColor) fillRect(c, b, kWhite);
+    // The page is white, as a document without a background of its own is; only a web view
+    // that is not opaque lets its clear background colour through.
+    if (w.opaque || !w.backgroundColor) fillRect(c, b, kWhite);
     CGFloat top = w.scrollView()->contentOffset().y;
     CGRect visible = CGRectMake(0, top, b.size.width, b.size.height);
     CGContextSaveGState(c);

@@ -483,6 +483,23 @@ TEST(UIRendererTests, DatePickerDrawsItsWheelsWithTheSelectedRowsInTheBand) {
     EXPECT_GT(textRecord(dim, "March")->color[0], march->color[0]);
 }
 
+// A selected row too wide for its wheel in the large bold font is drawn smaller, whole, rather
+// than losing its end: the day of a date-and-time wheel stays readable in the band.
+TEST(UIRendererTests, ASelectedWheelRowShrinksToShowItsWholeText) {
+    auto picker = std::make_shared<UIDatePicker>(CGRectMake(0, 0, 320, 216));
+    picker->locale = NSLocale::localeWithLocaleIdentifier("en_US");
+    picker->timeZone = NSTimeZone::timeZoneWithName("UTC");
+    picker->datePickerMode = UIDatePickerModeDateAndTime;
+    picker->setDate(NSDate::dateWithTimeIntervalSince1970(1773133200)); // Tuesday 10 March 2026, 09:00
+    auto records = recordsOf(*picker, CGSizeMake(320, 216));
+    auto selected = textRecord(records, "Tue, Mar 10"), below = textRecord(records, "Wed, Mar 11");
+    auto hour = textRecord(records, "9");
+    ASSERT_TRUE(selected && below && hour);
+    EXPECT_GE(selected->fontSize, below->fontSize) << "no smaller than the rows around it";
+    EXPECT_LT(CGRectGetMaxX(selected->rect), hour->rect.origin.x) << "within its own wheel";
+    EXPECT_EQ(hour->fontSize, 20) << "a row that fits keeps the large font";
+}
+
 TEST(UIRendererTests, ButtonTitlesFollowTheState) {
     struct Case { const char* what; std::function<void(UIButton&)> set; bool grey; };
     const Case cases[] = {

@@ -151,3 +151,35 @@ TEST(WebViewText, AnHtmlPageLongerThanTheViewScrollsToItsLastLine) {
         for (CGFloat x = 0; x < 100; ++x) changed += px(img, x, y) != px(start, x, y);
     EXPECT_GT(changed, 20);
 }
+
+// The page of an opaque web view is white whatever the view's own background colour, so its
+// dark text shows over a dark screen; a web view that is not opaque lets a clear background
+// through.
+TEST(WebViewText, AnOpaqueWebViewPaintsItsPageWhiteUnderItsText) {
+    struct Case {
+        const char* name;
+        Ref<UIColor> background;
+        bool opaque;
+        uint32_t page;
+    } cases[] = {
+        {"no colour", nullptr, true, kWhite},
+        {"clear grey, opaque", UIColor::colorWithRedGreenBlueAlpha(0.578125, 0.578125, 0.578125, 0), true, kWhite},
+        {"no colour, not opaque", nullptr, false, kWhite},
+        {"clear, not opaque", UIColor::clearColor(), false, 0xFF000000},
+    };
+    for (auto& c : cases) {
+        auto root = std::make_shared<UIView>(CGRectMake(0, 0, 320, 200));
+        root->backgroundColor = UIColor::blackColor();
+        auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 200));
+        web->backgroundColor = c.background;
+        web->opaque = c.opaque;
+        root->addSubview(web);
+        web->loadHTMLStringBaseURL("<html><body><p>Guide and FAQ</p></body></html>", std::nullopt);
+        runMainLoopUntil([&] { return !web->isLoading(); }, 5);
+        auto img = render(*root, CGSizeMake(320, 200));
+        EXPECT_EQ(px(img, 300, 190), c.page) << c.name;
+        if (c.page == kWhite) {
+            EXPECT_GT(inkCount(img, CGRectMake(0, 0, 320, 40)), 10) << c.name;
+        }
+    }
+}

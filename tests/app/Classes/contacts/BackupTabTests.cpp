@@ -8,6 +8,8 @@
 #include "addressbook/ABVCard.h"
 #include "messageui/MFMailComposeViewController.h"
 #include "support/TemporaryFolder.h"
+#include "uikit/UIImage.h"
+#include "uikit/UIRenderer.h"
 
 namespace {
 
@@ -96,6 +98,19 @@ TEST_F(BackupTab, RepeatedNamesAreNumberedAndEmptyExportsAreSkipped) {
     ASSERT_TRUE(ABAddressBookSave(book));
     MyUtilities utilities;
     EXPECT_TRUE(BackupViewController::backupAttachments(ABAddressBookCreate(), utilities).empty());
+}
+
+TEST_F(BackupTab, TheTabShowsItsButtonOnAWhiteScreen) {
+    launch();
+    closeWelcome();
+    ASSERT_TRUE(UIAutomation::tapTab("Backup"));
+    UIAutomation::waitUntilIdle(5);
+    auto img = UIRenderer::imageOfKeyWindow(1);
+    ASSERT_TRUE(img);
+    const CGSize screen = img->size();
+    // Below the button and beside it, halfway down the screen: the view's own white.
+    for (CGPoint p : {CGPointMake(20, screen.height / 2), CGPointMake(screen.width / 2, screen.height / 2 + 60)})
+        EXPECT_EQ(img->CGImage()->pixel((size_t)p.x, (size_t)p.y), 0xFFFFFFFFu) << p.x << "," << p.y;
 }
 
 } // namespace
