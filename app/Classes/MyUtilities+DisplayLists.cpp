@@ -77,7 +77,9 @@ std::optional<std::string> valueText(const ABValue& v) {
 std::string sectionKeyOf(const std::string& name) {
     if (name.empty()) return "#";
     const unsigned char c = (unsigned char)name[0];
-    if (c < 0x80) return std::string(1, (char)(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+    // An ASCII character followed by another ASCII one (or by nothing) is a character of its
+    // own; one followed by anything else may carry a combining mark.
+    if (c < 0x80 && (name.size() == 1 || (unsigned char)name[1] < 0x80)) return std::string(1, (char)(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
     return TextCompare::uppercase(TextCompare::firstCharacter(name));
 }
 

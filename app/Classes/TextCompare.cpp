@@ -38,7 +38,10 @@ bool hasPrefixIgnoringCase(const std::string& text, const std::string& prefix) {
 std::string uppercase(const std::string& text) { return NSString::uppercaseString(text); }
 
 std::string firstCharacter(const std::string& text) {
-    return NSString::substringToIndex(text, 1);
+    // A letter with its marks, a flag or a joined emoji is one character to the reader; in
+    // composed form, so a name written decomposed (as some exporters write it) gets the same
+    // character as the same name written composed.
+    return NSString::precomposedStringWithCanonicalMapping(NSString::firstComposedCharacter(text));
 }
 
 std::string trimWhitespaceAndNewlines(const std::string& text) {

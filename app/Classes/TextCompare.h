@@ -18,7 +18,8 @@ int compare(const std::string& a, const std::string& b);
 bool hasPrefixIgnoringCase(const std::string& text, const std::string& prefix);
 // Upper case as in every language ("ß" becomes "SS").
 std::string uppercase(const std::string& text);
-// The first code point of `text` (a whole character, never half of one); "" for "".
+// The first user-visible character of `text` (a letter with its marks, a whole flag or
+// emoji sequence), in composed form; "" for "".
 std::string firstCharacter(const std::string& text);
 // Trimmed of white space and line ends at both ends.
 std::string trimWhitespaceAndNewlines(const std::string& text);
