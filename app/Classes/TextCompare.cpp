@@ -3,6 +3,8 @@
 #include "foundation/NSCharacterSet.h"
 #include "foundation/NSString.h"
 
+#include <unicode/utf8.h>
+
 namespace TextCompare {
 
 std::string sortKey(const std::string& text) {
@@ -38,12 +40,21 @@ bool hasPrefixIgnoringCase(const std::string& text, const std::string& prefix) {
 std::string uppercase(const std::string& text) { return NSString::uppercaseString(text); }
 
 std::string firstCharacter(const std::string& text) {
-    // A letter written with combining marks (a decomposed "É" or "ガ") is the same letter as
-    // its precomposed form: the marks are composed first, so both forms begin with one
-    // character. Marks that compose with nothing stay off, as a lone mark would.
-    const std::string first = NSString::firstComposedCharacter(text);
-    if (first.size() == 1) return first;
-    return NSString::substringToIndex(NSString::precomposedStringWithCanonicalMapping(first), 1);
+    // The decomposed and the precomposed spelling of a letter begin alike; a flag or a joined
+    // emoji sequence is one character to the reader and is never cut.
+    const std::string first =
+        NSString::precomposedStringWithCanonicalMapping(NSString::firstComposedCharacter(text));
+    const NSCharacterSet& marks = *NSCharacterSet::nonBaseCharacterSet();
+    std::string out;
+    const int32_t length = (int32_t)first.size();
+    for (int32_t i = 0; i < length;) {
+        const int32_t from = i;
+        UChar32 c;
+        U8_NEXT(first.data(), i, length, c);
+        if (from > 0 && c >= 0 && marks.longCharacterIsMember((uint32_t)c)) continue;
+        out.append(first, (size_t)from, (size_t)(i - from));
+    }
+    return out;
 }
 
 std::string trimWhitespaceAndNewlines(const std::string& text) {

@@ -18,9 +18,10 @@ int compare(const std::string& a, const std::string& b);
 bool hasPrefixIgnoringCase(const std::string& text, const std::string& prefix);
 // Upper case as in every language ("ß" becomes "SS").
 std::string uppercase(const std::string& text);
-// The first code point of `text` (a whole character, never half of one) once the first
-// composed character sequence is precomposed, so that the decomposed and the precomposed
-// spelling of a letter begin alike; "" for "".
+// The first user-visible character of `text` in composed form, without the combining marks
+// that stay on it after composing: a decomposed "É" or "ガ" is its precomposed letter, a
+// letter with a mark that composes with nothing is the letter, and a flag or a joined emoji
+// sequence is whole; "" for "".
 std::string firstCharacter(const std::string& text);
 // Trimmed of white space and line ends at both ends.
 std::string trimWhitespaceAndNewlines(const std::string& text);

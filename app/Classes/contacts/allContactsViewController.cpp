@@ -257,6 +257,10 @@ void allContactsViewController::viewWillAppear(bool animated) {
                                  ? ABAddressBookGetPersonWithRecordID(app->addressBook, personIdJustViewed)
                                  : nullptr;
         if (person && displayList) theUtilities->traverseDisplayListAndUpdatePerson(*displayList, person);
+        // A search result kept on screen shows the contact too: a row that moved to another
+        // letter is a new row of the whole list, and the result still holds the old one.
+        if (person && useFilteredList && filteredListContent)
+            theUtilities->traverseDisplayListAndUpdatePerson(*filteredListContent, person);
         personIdJustViewed = -1;
     }
     UITableViewController::viewWillAppear(animated);

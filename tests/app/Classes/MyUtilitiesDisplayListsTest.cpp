@@ -59,6 +59,13 @@ TEST_F(DisplayListsTest, SectionKeysAndOrder) {
          {{"\xE3\x82\xAC", {"\xE3\x82\xAB\xE3\x82\x99\xE3\x82\xAF", "\xE3\x82\xAC\xE3\x82\xAF"}}}},
         // A mark that composes with nothing leaves the letter its own key.
         {{"q\xCC\x81uinn", "quinn"}, {{"Q", {"quinn", "q\xCC\x81uinn"}}}},
+        // A name written decomposed (e and a combining acute) goes with the composed one.
+        {{"e\xCC\x81mile", "\xC3\xA9lodie"}, {{"\xC3\x89", {"\xC3\xA9lodie", "e\xCC\x81mile"}}}},
+        // A flag and a joined emoji sequence are one character each, never their first part.
+        {{"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA Hans", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 Family"},
+         {{"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA Hans"}},
+          {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7",
+           {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 Family"}}}},
         // Blanks and invisible characters around a name are trimmed before the key is taken.
         {{"  \xE2\x80\x8B" "carl\t"}, {{"C", {"carl"}}}},
     };
@@ -379,6 +386,10 @@ TEST_F(EditTest, InsertIntoAnExistingAndIntoANewLetter) {
     // New sections are placed by plain comparison of their keys.
     utilities.traverseDisplayListAndInsertNewPerson(*list, named("\xC3\x89mile"));
     EXPECT_EQ(list->back()->letter, "\xC3\x89");
+    // The same letter written decomposed joins that section.
+    utilities.traverseDisplayListAndInsertNewPerson(*list, named("E\xCC\x81lodie"));
+    EXPECT_EQ(list->back()->letter, "\xC3\x89");
+    EXPECT_EQ(list->back()->people.size(), 2u);
     EXPECT_FALSE(rowOf(*list, ABRecordGetRecordID(cleo))->checked);
 }
 

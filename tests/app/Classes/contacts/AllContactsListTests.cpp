@@ -180,6 +180,35 @@ TEST_F(AllContacts, RenamingInTheViewerMovesTheRowToItsNewLetter) {
               "Zora");
 }
 
+// The search result kept after the keyboard's Search button shows the contact as it now is,
+// whether its new name keeps its letter or moves it to another.
+TEST_F(AllContacts, RenamingInTheViewerWhileAResultIsKeptShowsTheNewNameInTheResult) {
+    auto ids = seed(kFive);
+    openTab();
+    search("Berg");
+    pressSearchKey();
+    ASSERT_EQ(shownSections(), std::vector<std::string>{"A: Anna Berg"});
+    struct Step {
+        NSIndexPath row;
+        const char* newFirst;
+        std::vector<std::string> result;
+    };
+    for (const Step& step : {Step{{0, 0}, "Annika", {"A: Annika Berg"}}, Step{{0, 0}, "Zora", {"A:", "Z: Zora Berg"}},
+                             Step{{1, 0}, "Zoe", {"A:", "Z: Zoe Berg"}}}) {
+        SCOPED_TRACE(step.newFirst);
+        ASSERT_TRUE(UIAutomation::tapRow(step.row.section, step.row.row));
+        auto* viewer = dynamic_cast<myPersonViewController*>(tab().navigationController()->topViewController());
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_EQ(ABRecordGetRecordID(viewer->displayedPerson), ids[0]);
+        ASSERT_TRUE(UIAutomation::tapBarButton("Edit"));
+        viewer->editingField(kABPersonFirstNameProperty)->setText(step.newFirst);
+        ASSERT_TRUE(UIAutomation::tapBarButton("Done"));
+        ASSERT_TRUE(UIAutomation::goBack());
+        UIAutomation::waitUntilIdle(5);
+        EXPECT_EQ(shownSections(), step.result);
+    }
+}
+
 TEST_F(AllContacts, ChecksFollowTheSelectionThroughSearch) {
     auto ids = seed(kFive);
     openTab();
