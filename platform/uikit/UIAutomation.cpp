@@ -256,7 +256,7 @@ void describeView(UIView* v, std::ostringstream& out) {
     }
     if (auto* search = dynamic_cast<UISearchBar*>(v)) {
         out << "Search: " << (search->text().empty() ? "(" + search->placeholder + ")" : search->text());
-        if (search->showsCancelButton()) out << " | Cancel";
+        if (search->showsCancelButton()) out << " | " << UIKitLocalizedString("Cancel");
         out << "\n";
         if (search->isScopeBarVisible() && !search->scopeButtonTitles.empty()) {
             out << "Scopes:";

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include "TestApplication.h"
+#include "foundation/Device.h"
+#include "uikit/UIKitLocalizedString.h"
 #include "uikit/UIAutomation.h"
 #include "uikit/UISearchBar.h"
 #include "uikit/UISearchDisplayController.h"
@@ -270,6 +272,34 @@ TEST(UISearchBar, ATouchOnARowEndsTheTypingInTheTablesSearchBar) {
     ASSERT_TRUE(table->tapRowAtIndexPath({0, 2}));
     EXPECT_FALSE(bar->isFirstResponder());
     EXPECT_EQ(screen.calls, (std::vector<std::string>{"bar didBegin", "bar changed A", "bar didEnd", "contents row 2"}));
+}
+
+} // namespace
+
+namespace {
+
+// The screen text names a search bar's Cancel button as the bar shows it and as a tap finds it,
+// in the device's language.
+TEST(UISearchBar, TheScreenTextNamesCancelInTheDevicesLanguage) {
+    for (const char* language : {"en", "ja"}) {
+        SCOPED_TRACE(language);
+        testapp::resetUIKit();
+        Device::current().setPreferredLanguages({language});
+        auto screen = std::make_shared<UIViewController>();
+        auto bar = std::make_shared<UISearchBar>(CGRectMake(0, 0, 320, 44));
+        screen->view()->addSubview(bar);
+        BarLog log;
+        bar->delegate = &log;
+        bar->setShowsCancelButton(true);
+        auto window = testapp::showInWindow(screen);
+        const std::string cancel = UIKitLocalizedString("Cancel");
+        EXPECT_NE(UIAutomation::screenText().find("Search: (" + bar->placeholder + ") | " + cancel + "\n"),
+                  std::string::npos)
+            << UIAutomation::screenText();
+        EXPECT_TRUE(UIAutomation::tapButton(cancel).ok);
+        EXPECT_EQ(log.calls, std::vector<std::string>{"cancel"});
+    }
+    Device::current().setPreferredLanguages({"en"});
 }
 
 } // namespace
