@@ -863,10 +863,13 @@ PopplerDocument* openPDF(const std::string& path) {
 }
 
 // A web view shows a PDF's pages fitted to its width, one under the other; other documents as
-// their text. Only what shows at the scroll view's offset is drawn.
+// their text. Only what shows at the scroll view's offset is drawn. An opaque web view paints
+// the page white, as a browser does for a document without a background of its own, whatever
+// its background colour; only a web view that is not opaque lets its colour, or what lies
+// beneath it, show through.
 void drawWebView(CGContextRef c, UIWebView& w) {
     CGRect b = w.bounds();
-    if (!w.backgroundColor) fillRect(c, b, kWhite);
+    if (!w.backgroundColor || w.opaque) fillRect(c, b, kWhite);
     CGFloat top = w.scrollView()->contentOffset().y;
     CGRect visible = CGRectMake(0, top, b.size.width, b.size.height);
     CGContextSaveGState(c);

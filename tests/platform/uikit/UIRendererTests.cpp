@@ -319,6 +319,38 @@ TEST(UIRendererTests, NoKeyWindowNoScreenshot) {
     EXPECT_FALSE(renderScreenshot("/nonexistent-folder/x.png"));
 }
 
+// A help page over a black screen: an opaque web view paints its page white whatever its
+// background colour (the help viewer gives it a grey of alpha 0); only one that is not opaque
+// lets what lies beneath show through.
+TEST(UIRendererTests, AnOpaqueWebViewShowsItsDocumentOnAWhitePage) {
+    struct Case {
+        const char* name;
+        Ref<UIColor> background;
+        bool opaque;
+        uint32_t page;
+    };
+    const Case cases[] = {
+        {"no colour", nullptr, true, kWhite},
+        {"opaque, clear grey", UIColor::colorWithRedGreenBlueAlpha(0.578125, 0.578125, 0.578125, 0), true, kWhite},
+        {"not opaque, clear grey", UIColor::colorWithRedGreenBlueAlpha(0.578125, 0.578125, 0.578125, 0), false,
+         0xFF000000u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = box(CGRectMake(0, 0, 320, 300), UIColor::blackColor());
+        auto web = std::make_shared<UIWebView>(CGRectMake(0, 20, 320, 280));
+        web->backgroundColor = c.background;
+        web->opaque = c.opaque;
+        root->addSubview(web);
+        web->loadHTMLStringBaseURL("<p>Help</p>", std::nullopt);
+        runMainLoopUntil([&] { return !web->isLoading(); }, 5);
+        auto img = render(*root, CGSizeMake(320, 300));
+        EXPECT_EQ(px(img, 300, 280), c.page) << "below the text";
+        EXPECT_EQ(px(img, 300, 10), 0xFF000000u) << "outside the web view";
+        EXPECT_GT(inkCount(img, CGRectMake(0, 20, 120, 40), c.page), 0) << "the text shows";
+    }
+}
+
 TEST(UIRendererTests, WebViewShowsAPdfPageFittedToItsWidth) {
     // A one-page PDF (200 x 100 points): the left half red, the right half blue.
     TemporaryFolder folder;
