@@ -382,6 +382,11 @@ AccessStatus Device::accessStatus(const std::string& service) const {
 
 void Device::setAccessStatus(const std::string& service, AccessStatus s) {
     std::lock_guard<std::recursive_mutex> g(lock_);
+    // Another run on this device may have stored its answers since this one read the file: the
+    // answer joins them instead of writing back this run's older picture over them.
+    if (!readOnly_)
+        if (auto onDisk = PlistValue::dictionaryWithContentsOfFile(platformDirectory() + "/" + kPrivacyFile))
+            privacy_ = std::move(*onDisk);
     privacy_.setObjectForKey(service, kAccessNames[(int)s]);
     savePrivacy();
 }

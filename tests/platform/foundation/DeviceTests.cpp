@@ -85,6 +85,23 @@ TEST_F(DeviceTest, AccessAnswersWrittenByHandAreUnderstood) {
         EXPECT_EQ(device().accessStatus(c.service), c.expected) << c.service;
 }
 
+// Two runs on one device: an answer given in the other run after this one started stays in
+// the file when this run stores its own.
+TEST_F(DeviceTest, AnAnswerKeepsTheAnswersAnotherRunStoredMeanwhile) {
+    device().setAccessStatus("reminders", AccessStatus::Denied);
+    PlistValue other = file("Privacy.plist"); // the other run reads the file, then answers
+    other.setObjectForKey("contacts", "authorized");
+    ASSERT_TRUE(other.writeToFile(dir.file("Platform/Privacy.plist"), true));
+
+    device().setAccessStatus("calendars", AccessStatus::Denied);
+    PlistValue stored = file("Privacy.plist");
+    ASSERT_TRUE(stored.isDictionary());
+    EXPECT_EQ(stored.objectForKey("contacts")->stringValue(), "authorized");
+    EXPECT_EQ(stored.objectForKey("calendars")->stringValue(), "denied");
+    EXPECT_EQ(stored.objectForKey("reminders")->stringValue(), "denied");
+    EXPECT_EQ(device().accessStatus("contacts"), AccessStatus::Authorized);
+}
+
 TEST_F(DeviceTest, ADamagedDescriptionIsKeptAsideAndDefaultsApply) {
     const std::string damaged = "<?xml version=\"1.0\"?><plist><dict><key>Idiom</key>";
     TemporaryFolder other;
