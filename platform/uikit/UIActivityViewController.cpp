@@ -1,6 +1,5 @@
 #include "uikit/UIActivityViewController.h"
 #include <algorithm>
-#include <fstream>
 #include "foundation/Device.h"
 #include "foundation/NSLog.h"
 #include "uikit/UIButton.h"
@@ -108,11 +107,12 @@ bool UIActivityViewController::chooseActivity(const std::string& title) {
         if (type == UIActivityTypeCopyToPasteboard) {
             UIPasteboard::generalPasteboard().setString(text);
         } else {
-            std::string path = Device::current().freeOutboxPath(type == UIActivityTypeMail ? "shared-mail" : "shared-message");
-            std::ofstream out(path, std::ios::binary);
-            out << text;
-            if (!out) {
-                NSLog("Could not write the shared text to " + path);
+            // A new file under a free number: another run sharing at the same moment takes the
+            // next one instead of writing over this one.
+            NSError error;
+            if (!Device::current().writeNewOutboxFile(type == UIActivityTypeMail ? "shared-mail" : "shared-message",
+                                                      ".txt", text, "", &error)) {
+                NSLog("Could not write the shared text: " + error.localizedDescription);
                 finish(type, false);
                 return true;
             }
