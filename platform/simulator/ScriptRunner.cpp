@@ -264,6 +264,9 @@ int ScriptRunner::runFile(const std::string& path, std::ostream& out, std::ostre
         err << "quillbook: " << error.localizedDescription << "\n"; // "cannot read F: Is a directory"
         return 2;
     }
+    // A file saved by an editor that marks UTF-8 at its start: the mark is no part of the first
+    // command.
+    if (text->rfind("\xEF\xBB\xBF", 0) == 0) text->erase(0, 3);
     // One command a line; the last line may lack its end.
     std::vector<std::string> lines;
     for (size_t start = 0; start < text->size();) {

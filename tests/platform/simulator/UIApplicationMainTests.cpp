@@ -231,6 +231,11 @@ TEST_F(ScriptRun, AnUnreadableScriptOrARefusedLineFailsWithTheReason) {
     }
 }
 
+// A script saved with a byte-order mark and Windows line ends runs as written.
+TEST_F(ScriptRun, AScriptWithAByteOrderMarkAndWindowsLineEndsRuns) {
+    EXPECT_EQ(runScript("\xEF\xBB\xBF" "expect \"Contacts\"\r\nrow 0 1\r\nexpect \"Name: Carl Dahl\"\r\nquit\r\n"), 0) << err;
+}
+
 TEST_F(ScriptRun, AccessPromptsShowAsAlerts) {
     std::string path = folder.file("device");
     Device::useFolder(path);
