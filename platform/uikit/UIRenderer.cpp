@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include "foundation/NSFileManager.h"
 #include <map>
 
 #include "uikit/CALayer.h"
@@ -1315,10 +1315,13 @@ bool renderScreenshot(const std::string& path, std::string* error) {
     if (!img) return fail("there is no window on screen");
     auto png = UIImagePNGRepresentation(img);
     if (png.empty()) return fail("the screen could not be encoded as PNG");
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return fail("the file cannot be created");
-    out.write(reinterpret_cast<const char*>(png.data()), (std::streamsize)png.size());
-    out.close();
-    if (!out) return fail("the file could not be written");
+    // Written whole or not at all; a failure names the system's reason ("cannot write F: No
+    // such file or directory").
+    NSError written;
+    if (!NSFileManager::defaultManager().writeContentsToFile(path, std::string(png.begin(), png.end()), true,
+                                                             &written)) {
+        if (error) *error = written.localizedDescription;
+        return false;
+    }
     return true;
 }
