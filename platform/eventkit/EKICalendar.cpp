@@ -726,11 +726,9 @@ Ref<EKCalendar> findOrMakeCalendar(const Ref<EKEventStore>& store, EKEntityType 
 
 bool EKICalendarImportFile(const Ref<EKEventStore>& store, const std::string& path,
                            const EKICalendarImportOptions& options, EKICalendarImportResult* result, NSError* error) {
-    auto data = NSFileManager::defaultManager().contentsAtPath(path);
-    if (!data) {
-        NSErrorSet(error, EKErrorDomain, EKErrorInternalFailure, path + ": cannot read the file");
-        return false;
-    }
+    // A file that cannot be read fails with the file manager's error, which names the reason.
+    auto data = NSFileManager::defaultManager().contentsAtPathError(path, error);
+    if (!data) return false;
     std::vector<ParsedEvent> events;
     std::vector<ParsedReminder> reminders;
     std::string calName;

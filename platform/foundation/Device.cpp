@@ -12,6 +12,7 @@
 #include "foundation/NSLog.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSThread.h"
+#include "foundation/NSTimeZone.h"
 
 namespace {
 
@@ -146,6 +147,11 @@ void Device::load() {
     mailName_ = stringOr(deviceInfo_, kMailAccountName, kDefaultMailName);
     mailAddress_ = stringOr(deviceInfo_, kMailAccountAddress, kDefaultMailAddress);
     applyPreferences();
+    // A zone name edited by hand that the time zone data does not know: the dates go by GMT,
+    // and the person is told so rather than seeing every time shifted without a word.
+    if (!NSTimeZone::timeZoneWithName(timeZone_))
+        NSLog("Device: the time zone \"" + timeZone_ + "\" of " + platform + kPreferencesFile +
+              " is not known; dates and times go by GMT");
 
     // A new device (or one whose file was unreadable) gets its description written out, so
     // that a person or a script can see and edit it.
@@ -382,6 +388,11 @@ AccessStatus Device::accessStatus(const std::string& service) const {
 
 void Device::setAccessStatus(const std::string& service, AccessStatus s) {
     std::lock_guard<std::recursive_mutex> g(lock_);
+    // Another run on this device may have stored its answers since this one read the file: the
+    // answer joins them instead of writing back this run's older picture over them.
+    if (!readOnly_)
+        if (auto onDisk = PlistValue::dictionaryWithContentsOfFile(platformDirectory() + "/" + kPrivacyFile))
+            privacy_ = std::move(*onDisk);
     privacy_.setObjectForKey(service, kAccessNames[(int)s]);
     savePrivacy();
 }

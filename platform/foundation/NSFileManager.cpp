@@ -158,11 +158,22 @@ std::vector<std::string> NSFileManager::contentsOfDirectoryAtPathError(const std
 }
 
 std::optional<std::string> NSFileManager::contentsAtPath(const std::string& path) const {
+    return contentsAtPathError(path, nullptr);
+}
+
+std::optional<std::string> NSFileManager::contentsAtPathError(const std::string& path, NSError* error) const {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        setError(error, errno == ENOENT ? NSFileReadNoSuchFileError : NSFileReadUnknownError, "cannot read", path,
+                 errno);
+        return std::nullopt;
+    }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || S_ISDIR(st.st_mode)) {
+        const int err = statted ? EISDIR : errno;
         ::close(fd);
+        setError(error, NSFileReadUnknownError, "cannot read", path, err);
         return std::nullopt;
     }
     std::string bytes;
@@ -172,7 +183,9 @@ std::optional<std::string> NSFileManager::contentsAtPath(const std::string& path
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
+            const int err = errno;
             ::close(fd);
+            setError(error, NSFileReadUnknownError, "cannot read", path, err);
             return std::nullopt;
         }
         if (n == 0) break;

@@ -52,6 +52,9 @@ public:
 
     // The whole file; absent when it cannot be read.
     std::optional<std::string> contentsAtPath(const std::string& path) const;
+    // The same, with the system's reason when it cannot be read ("No such file or directory",
+    // "Is a directory").
+    std::optional<std::string> contentsAtPathError(const std::string& path, NSError* error) const;
     // createFileAtPath:contents:attributes: — written atomically (replaces an existing file).
     bool createFileAtPathContentsAttributes(const std::string& path, const std::string& contents,
                                             const PlistValue* attributes = nullptr) const;

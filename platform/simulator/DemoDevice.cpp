@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "addressbook/ABVCard.h"
 #include "eventkit/EKEventStore.h"
 #include "eventkit/EKICalendar.h"
+#include "foundation/Device.h"
 #include "foundation/NSDateFormatter.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSLocale.h"
@@ -192,8 +194,33 @@ bool seedDemoAddressBook(const std::string& bundleDemoFolder, std::string* repor
     return done(true);
 }
 
+namespace {
+// Held while a run looks whether the device is new and seeds it: a second run that starts on
+// the same new device at the same time waits, then finds the stores there and seeds nothing.
+// The lock is on the Platform folder itself, so it leaves no file behind; a folder that cannot
+// be opened (a device that cannot be seeded anyway) goes without it.
+class SeedingLock {
+public:
+    explicit SeedingLock(const std::string& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~SeedingLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SeedingLock(const SeedingLock&) = delete;
+    SeedingLock& operator=(const SeedingLock&) = delete;
+
+private:
+    int fd_;
+};
+} // namespace
+
 bool seedDemoDeviceIfNew(const std::string& bundleDemoFolder, std::string* report) {
     if (report) report->clear();
+    SeedingLock lock(Device::current().platformDirectory());
     std::string text;
     bool ok = true;
     if (!NSFileManager::defaultManager().fileExistsAtPath(ABAddressBookStorePath()))

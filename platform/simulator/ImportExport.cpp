@@ -29,6 +29,14 @@ int fail(const std::string& message, int status = 1) {
     return status;
 }
 
+// Written beside the target and renamed over it, so a failed export leaves no half file; a
+// failure names the system's reason ("cannot write F: Permission denied").
+int writeExportFile(const std::string& path, const std::string& data) {
+    NSError e;
+    if (!NSFileManager::defaultManager().writeContentsToFile(path, data, true, &e)) return fail(e.localizedDescription);
+    return 0;
+}
+
 int usage() {
     return fail("usage: quillbook import FILE.vcf... [--source NAME]\n"
                 "       quillbook import FILE.ics... [--calendar NAME] [--subscribed]\n"
@@ -102,8 +110,7 @@ int exportCalendarFile(const std::string& calendarName, const std::string& path)
     NSError e;
     if (!EKICalendarExportCalendar(store, calendarName, &text, &e))
         return fail("cannot export the calendar \"" + calendarName + "\": " + e.localizedDescription);
-    if (!NSFileManager::defaultManager().createFileAtPathContentsAttributes(path, text))
-        return fail("cannot write " + path);
+    if (int status = writeExportFile(path, text)) return status;
     std::printf("Exported the calendar \"%s\" to %s\n", calendarName.c_str(), path.c_str());
     return 0;
 }
@@ -127,8 +134,7 @@ int exportCalendarsIntoFolder(const std::string& dir) {
         if (!EKICalendarExportCalendar(store, name, &text, &e))
             return fail("cannot export the calendar \"" + name + "\": " + e.localizedDescription);
         std::string path = dir + "/" + file + ".ics";
-        if (!NSFileManager::defaultManager().createFileAtPathContentsAttributes(path, text))
-            return fail("cannot write " + path);
+        if (int status = writeExportFile(path, text)) return status;
         std::printf("Exported the calendar \"%s\" to %s\n", name.c_str(), path.c_str());
     }
     return 0;
@@ -144,9 +150,7 @@ int exportContactsFile(const std::string& path) {
     std::vector<ABRecordRef> people = ABAddressBookCopyArrayOfAllPeople(book);
     std::vector<ABRecordRef> groups = ABAddressBookCopyArrayOfAllGroups(book);
     std::string data = ABVCardCreateRepresentationWithPeopleAndGroups(people, groups);
-    // written beside the target and renamed over it: a failed export leaves no half file
-    if (!NSFileManager::defaultManager().createFileAtPathContentsAttributes(path, data))
-        return fail("cannot write " + path);
+    if (int status = writeExportFile(path, data)) return status;
     std::printf("Exported %zu contact%s and %zu group%s to %s\n", people.size(),
                 people.size() == 1 ? "" : "s", groups.size(), groups.size() == 1 ? "" : "s",
                 path.c_str());
@@ -209,7 +213,8 @@ bool importCalendarIntoDevice(const std::string& path, const std::string& calend
     EKICalendarImportResult result;
     NSError e;
     if (!EKICalendarImportFile(store, path, options, &result, &e)) {
-        if (report) *report = "cannot import " + e.localizedDescription;
+        // A file that cannot be read says so itself ("cannot read F: No such file or directory").
+        if (report) *report = (e.domain == NSCocoaErrorDomain ? "" : "cannot import ") + e.localizedDescription;
         return false;
     }
     if (report) {
@@ -224,28 +229,6 @@ bool importCalendarIntoDevice(const std::string& path, const std::string& calend
     return true;
 }
 
-namespace {
-// The whole file, or the system's reason why it cannot be read ("No such file or directory").
-std::optional<std::string> readWholeFile(const std::string& path, std::string* why) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        *why = std::strerror(errno);
-        return std::nullopt;
-    }
-    std::string data;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, n);
-    const bool failed = std::ferror(f) != 0;
-    const int error = errno;
-    std::fclose(f);
-    if (failed) {
-        *why = std::strerror(error);
-        return std::nullopt;
-    }
-    return data;
-}
-} // namespace
 
 int simulatorImport(const std::vector<std::string>& args) {
     std::vector<std::string> files;
@@ -290,10 +273,10 @@ int simulatorImport(const std::vector<std::string>& args) {
             status = std::max(status, importCalendarFile(file, calendarName, subscribed));
             continue;
         }
-        std::string why;
-        std::optional<std::string> data = readWholeFile(file, &why);
+        NSError readError;
+        std::optional<std::string> data = NSFileManager::defaultManager().contentsAtPathError(file, &readError);
         if (!data) {
-            status = std::max(status, fail("cannot read " + file + ": " + why));
+            status = std::max(status, fail(readError.localizedDescription));
             continue;
         }
         std::string report;

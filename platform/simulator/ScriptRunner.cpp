@@ -1,11 +1,12 @@
 #include "simulator/ScriptRunner.h"
 #include "uikit/UIRenderer.h"
-#include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include "corelocation/CLLocationManager.h"
 #include "foundation/Device.h"
 #include "foundation/NSDateFormatter.h"
+#include "foundation/NSFileManager.h"
 #include "foundation/NSRunLoop.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIAutomation.h"
@@ -227,9 +228,20 @@ ScriptCommandResult ScriptRunner::execute(const std::string& line) {
     return r;
 }
 
+std::string ScriptRunner::holdsNulText() { return "The line holds a NUL byte; it was not run"; }
+
+std::string ScriptRunner::tooLongText() {
+    return "The line is longer than " + std::to_string(kMaxLineBytes) + " bytes; it was not run";
+}
+
 int ScriptRunner::runLines(const std::vector<std::string>& lines, const std::string& name, std::ostream& out,
                            std::ostream& err) {
     for (size_t i = 0; i < lines.size(); ++i) {
+        const bool holdsNul = lines[i].find('\0') != std::string::npos;
+        if (holdsNul || lines[i].size() > kMaxLineBytes) {
+            err << name << ":" << (i + 1) << ": " << (holdsNul ? holdsNulText() : tooLongText()) << "\n";
+            return 1;
+        }
         ScriptCommandResult r = execute(lines[i]);
         if (!r.ok) {
             err << name << ":" << (i + 1) << ": " << r.message;
@@ -246,13 +258,22 @@ int ScriptRunner::runLines(const std::vector<std::string>& lines, const std::str
 }
 
 int ScriptRunner::runFile(const std::string& path, std::ostream& out, std::ostream& err) {
-    std::ifstream in(path);
-    if (!in) {
-        err << "Cannot read the script " << path << "\n";
+    NSError error;
+    std::optional<std::string> text = NSFileManager::defaultManager().contentsAtPathError(path, &error);
+    if (!text) {
+        err << "quillbook: " << error.localizedDescription << "\n"; // "cannot read F: Is a directory"
         return 2;
     }
+    // A file saved by an editor that marks UTF-8 at its start: the mark is no part of the first
+    // command.
+    if (text->rfind("\xEF\xBB\xBF", 0) == 0) text->erase(0, 3);
+    // One command a line; the last line may lack its end.
     std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
+    for (size_t start = 0; start < text->size();) {
+        size_t end = text->find('\n', start);
+        if (end == std::string::npos) end = text->size();
+        lines.push_back(text->substr(start, end - start));
+        start = end + 1;
+    }
     return runLines(lines, path, out, err);
 }

@@ -8,6 +8,7 @@
 //   rotate landscape-left    outside                 wait                dump
 //   expect "text"            shot FILE.png           quit
 // '#' starts a comment. Texts are in double quotes (\" and \\ inside).
+#include <cstddef>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -21,12 +22,20 @@ struct ScriptCommandResult {
 
 class ScriptRunner {
 public:
+    // Longer lines are refused, by the script and the terminal fronts alike, and so is a line
+    // holding a NUL byte.
+    static constexpr size_t kMaxLineBytes = 64 * 1024;
+    static std::string holdsNulText();
+    static std::string tooLongText();
+
     // One command line. Blank lines and comments do nothing.
     static ScriptCommandResult execute(const std::string& line);
-    // Every line in order; stops at the first failure, writing "name:line: message" and the
-    // screen to `err`. Returns the exit status: 0 when every line ran (or quit was reached).
+    // Every line in order; stops at the first failure (a refused line among them), writing
+    // "name:line: message" and the screen to `err`. Returns the exit status: 0 when every line ran (or quit was reached).
     static int runLines(const std::vector<std::string>& lines, const std::string& name, std::ostream& out,
                         std::ostream& err);
+    // The lines of the file; one that cannot be read (missing, a folder) fails with status 2 and
+    // the system's reason.
     static int runFile(const std::string& path, std::ostream& out, std::ostream& err);
     // The command list for `help`.
     static std::string helpText();

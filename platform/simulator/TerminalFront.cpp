@@ -15,11 +15,6 @@
 namespace {
 
 const char* kPrompt = "quillbook> ";
-const char* kHoldsNul = "The line holds a NUL byte; it was not run";
-
-std::string tooLong() {
-    return "The line is longer than " + std::to_string(TerminalFront::kMaxLineBytes) + " bytes; it was not run";
-}
 
 // libedit calls back with plain functions; one terminal front edits lines at a time.
 TerminalFront* gEditing = nullptr;
@@ -49,7 +44,7 @@ int readByte(FILE*) {
     }
     if (!gRefusal.empty()) return c;
     if (c == 0 || ++gLineBytes > TerminalFront::kMaxLineBytes) {
-        gRefusal = c == 0 ? kHoldsNul : tooLong();
+        gRefusal = c == 0 ? ScriptRunner::holdsNulText() : ScriptRunner::tooLongText();
         gSkipRest = true;
         gLineBytes = 0;
         return '\n';
@@ -97,7 +92,7 @@ void TerminalFront::refuseLine(const std::string& why) { out_ << why << "\n" << 
 
 bool TerminalFront::runLine(const std::string& line) {
     if (line.find('\0') != std::string::npos) {
-        refuseLine(kHoldsNul);
+        refuseLine(ScriptRunner::holdsNulText());
         return true;
     }
     if (line.find_first_not_of(" \t\r") == std::string::npos) return true;
@@ -137,14 +132,14 @@ bool TerminalFront::readPipe() {
             continue;
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > kMaxLineBytes) refuseLine(tooLong());
+        if (line.size() > kMaxLineBytes) refuseLine(ScriptRunner::tooLongText());
         else quit_ = !runLine(line);
     }
     pending_.erase(0, start);
     if (quit_) return false;
     if (pending_.size() > kMaxLineBytes) {
         if (!skipping_)
-            refuseLine(tooLong());
+            refuseLine(ScriptRunner::tooLongText());
         skipping_ = true;
         pending_.clear();
     }

@@ -9,11 +9,12 @@
 #include <termios.h>
 #include <unistd.h>
 #include "simulator/Front.h"
+#include "simulator/ScriptRunner.h"
 
 class TerminalFront : public Front {
 public:
     // Longer lines are refused (and so is a line holding a NUL byte).
-    static constexpr size_t kMaxLineBytes = 64 * 1024;
+    static constexpr size_t kMaxLineBytes = ScriptRunner::kMaxLineBytes;
 
     explicit TerminalFront(int input = STDIN_FILENO, std::ostream& out = std::cout) : input_(input), out_(out) {}
     int run() override;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <vector>
 
 #include "coregraphics/CGContext.h"
@@ -163,7 +164,6 @@ struct WindowFront::Impl {
     CGPoint pressAt, lastAt;
     bool dragging = false;
     UIScrollView* dragTarget = nullptr;
-    int shots = 0;
 
     ~Impl() {
         if (surface) cairo_surface_destroy(surface);
@@ -350,6 +350,17 @@ void WindowFront::rotate() {
 
 void WindowFront::memoryWarning() { UIAutomation::memoryWarning(); }
 
+std::string WindowFront::saveScreenshotInto(const std::string& folder, std::string* error) {
+    std::error_code ec;
+    for (int n = 1; n < 100000; ++n) {
+        const std::string path = folder + "/quillbook-shot-" + std::to_string(n) + ".png";
+        if (std::filesystem::exists(path, ec)) continue;
+        return renderScreenshot(path, error) ? path : std::string(); // says why it cannot be written
+    }
+    if (error) *error = "every quillbook-shot-N.png name is taken in " + folder;
+    return "";
+}
+
 void WindowFront::postClick(CGPoint p) {
     for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
         SDL_Event e{};
@@ -430,7 +441,11 @@ int WindowFront::run() {
                 else if (k == SDLK_ESCAPE) UIAutomation::goBack();
                 else if (k == SDLK_F5 || (ctrl && k == SDLK_r)) rotate();
                 else if (k == SDLK_F6 || (ctrl && k == SDLK_m)) memoryWarning();
-                else if (k == SDLK_F12) renderScreenshot("quillbook-shot-" + std::to_string(++impl_->shots) + ".png");
+                else if (k == SDLK_F12) {
+                    std::string why, path = saveScreenshotInto(".", &why);
+                    if (path.empty()) std::fprintf(stderr, "quillbook: could not save a screenshot: %s\n", why.c_str());
+                    else std::fprintf(stderr, "quillbook: saved the screen as %s\n", path.c_str());
+                }
                 break;
             }
             default: changed = false; break;

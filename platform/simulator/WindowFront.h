@@ -7,7 +7,8 @@
 // text goes to the first responder (Backspace deletes, Return is the return key).
 //
 // Keys: Ctrl+R (or F5) turns a tablet between portrait and landscape, Ctrl+M (or F6) sends a
-// memory warning, Escape goes back, F12 saves a screenshot into the current folder. Closing
+// memory warning, Escape goes back, F12 saves a screenshot into the current folder under the
+// first free name quillbook-shot-N.png and says where on standard error. Closing
 // the window ends run(); the caller then ends the application (will-terminate).
 #include <functional>
 #include <memory>
@@ -52,6 +53,9 @@ public:
     void pressBackspace();
     void rotate();
     void memoryWarning();
+    // F12: the screen as `folder`/quillbook-shot-N.png with the first N not taken (an earlier
+    // run's pictures stay); the path written, or empty with `error` saying why.
+    static std::string saveScreenshotInto(const std::string& folder, std::string* error);
     // Delivers a click at a point (in points) through SDL's own event queue, as a mouse would.
     void postClick(CGPoint point);
     void postClose();

@@ -1,8 +1,9 @@
 #include "uikit/UIActivityViewController.h"
 #include <algorithm>
-#include <fstream>
 #include "foundation/Device.h"
 #include "foundation/NSLog.h"
+#include "uikit/UIButton.h"
+#include "uikit/UIColor.h"
 #include "uikit/UIImage.h"
 #include "uikit/UIKitLocalizedString.h"
 #include "uikit/UIPasteboard.h"
@@ -10,7 +11,14 @@
 #include "uikit/UIScreen.h"
 #include "uikit/UIView.h"
 
-UIActivityViewController::UIActivityViewController(std::vector<UIActivityItem> items) : items_(std::move(items)) {}
+namespace {
+// The sheet: one button a row for each offered activity, then Cancel.
+constexpr CGFloat kSheetHeight = 260, kSheetMargin = 16, kSheetButtonHeight = 44, kSheetButtonGap = 10;
+} // namespace
+
+UIActivityViewController::UIActivityViewController(std::vector<UIActivityItem> items) : items_(std::move(items)) {
+    contentSizeForViewInPopover = CGSizeMake(320, kSheetHeight);
+}
 
 Ref<UIActivityViewController> UIActivityViewController::withActivityItems(std::vector<UIActivityItem> items) {
     auto c = std::make_shared<UIActivityViewController>(std::move(items));
@@ -18,11 +26,36 @@ Ref<UIActivityViewController> UIActivityViewController::withActivityItems(std::v
     return c;
 }
 
-void UIActivityViewController::loadView() { setView(std::make_shared<UIView>(presentedFrame())); }
+// The sheet shows its choices as buttons, so that a person sees them and can tap them.
+void UIActivityViewController::loadView() {
+    CGRect frame = presentedFrame();
+    auto sheet = std::make_shared<UIView>(frame);
+    sheet->backgroundColor = UIColor::colorWithRedGreenBlueAlpha(0.16, 0.18, 0.22, 0.94);
+    std::vector<std::string> titles;
+    for (auto& offered : offeredActivities()) titles.push_back(offered.first);
+    titles.push_back(UIKitLocalizedString("Cancel"));
+    std::weak_ptr<UIViewController> weak = weak_from_this();
+    CGFloat y = kSheetMargin;
+    for (const auto& title : titles) {
+        auto button = UIButton::buttonWithType(UIButtonTypeRoundedRect);
+        button->setFrame(CGRectMake(kSheetMargin, y, frame.size.width - 2 * kSheetMargin, kSheetButtonHeight));
+        button->autoresizingMask = UIViewAutoresizingFlexibleWidth;
+        button->setTitleForState(title, UIControlStateNormal);
+        button->addTargetActionForControlEvents(
+            this,
+            [weak, title](UIControl*) {
+                if (auto self = std::static_pointer_cast<UIActivityViewController>(weak.lock())) self->chooseActivity(title);
+            },
+            UIControlEventTouchUpInside);
+        sheet->addSubview(button);
+        y += kSheetButtonHeight + kSheetButtonGap;
+    }
+    setView(sheet);
+}
 
 CGRect UIActivityViewController::presentedFrame() const {
     CGRect root = UIViewControllerRootFrame();
-    CGFloat h = std::min<CGFloat>(260, root.size.height);
+    CGFloat h = std::min<CGFloat>(kSheetHeight, root.size.height);
     return CGRectMake(root.origin.x, root.origin.y + root.size.height - h, root.size.width, h);
 }
 
@@ -74,11 +107,12 @@ bool UIActivityViewController::chooseActivity(const std::string& title) {
         if (type == UIActivityTypeCopyToPasteboard) {
             UIPasteboard::generalPasteboard().setString(text);
         } else {
-            std::string path = Device::current().freeOutboxPath(type == UIActivityTypeMail ? "shared-mail" : "shared-message");
-            std::ofstream out(path, std::ios::binary);
-            out << text;
-            if (!out) {
-                NSLog("Could not write the shared text to " + path);
+            // A new file under a free number: another run sharing at the same moment takes the
+            // next one instead of writing over this one.
+            NSError error;
+            if (!Device::current().writeNewOutboxFile(type == UIActivityTypeMail ? "shared-mail" : "shared-message",
+                                                      ".txt", text, "", &error)) {
+                NSLog("Could not write the shared text: " + error.localizedDescription);
                 finish(type, false);
                 return true;
             }

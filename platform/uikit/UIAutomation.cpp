@@ -501,17 +501,21 @@ std::string UIAutomation::screenText() {
         out << describeOverlay(overlays.back().get());
         out << "---\n";
     }
+    // The share sheet reads as one line; its buttons are not read again below.
+    UIView* shareSheet = nullptr;
     if (auto* share = dynamic_cast<UIActivityViewController*>(topController())) {
         out << "Share:";
         for (auto& [t, type] : share->offeredActivities()) out << " [" << t << "]";
         out << " [" << UIKitLocalizedString("Cancel") << "]\n---\n";
+        shareSheet = share->viewIfLoaded().get();
     }
     auto window = UIWindow::keyWindow();
     if (!window || window->isHidden()) {
         out << "(no window shows)\n";
         return out.str();
     }
-    for (auto& s : window->subviews()) describeTree(s.get(), out);
+    for (auto& s : window->subviews())
+        if (s.get() != shareSheet) describeTree(s.get(), out);
     return out.str();
 }
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include "foundation/NSFileManager.h"
 #include <map>
 
 #include "uikit/CALayer.h"
@@ -876,12 +876,13 @@ PopplerDocument* openPDF(const std::string& path) {
 }
 
 // A web view shows a PDF's pages fitted to its width, one under the other; other documents as
-// their text. Only what shows at the scroll view's offset is drawn.
+// their text. Only what shows at the scroll view's offset is drawn. An opaque web view paints
+// the page white, as a browser does for a document without a background of its own, whatever
+// its background colour; only a web view that is not opaque lets its colour, or what lies
+// beneath it, show through.
 void drawWebView(CGContextRef c, UIWebView& w) {
     CGRect b = w.bounds();
-    // The page is white, as a document without a background of its own is; only a web view
-    // that is not opaque lets its clear background colour through.
-    if (w.opaque || !w.backgroundColor) fillRect(c, b, kWhite);
+    if (!w.backgroundColor || w.opaque) fillRect(c, b, kWhite);
     CGFloat top = w.scrollView()->contentOffset().y;
     CGRect visible = CGRectMake(0, top, b.size.width, b.size.height);
     CGContextSaveGState(c);
@@ -1327,10 +1328,13 @@ bool renderScreenshot(const std::string& path, std::string* error) {
     if (!img) return fail("there is no window on screen");
     auto png = UIImagePNGRepresentation(img);
     if (png.empty()) return fail("the screen could not be encoded as PNG");
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return fail("the file cannot be created");
-    out.write(reinterpret_cast<const char*>(png.data()), (std::streamsize)png.size());
-    out.close();
-    if (!out) return fail("the file could not be written");
+    // Written whole or not at all; a failure names the system's reason ("cannot write F: No
+    // such file or directory").
+    NSError written;
+    if (!NSFileManager::defaultManager().writeContentsToFile(path, std::string(png.begin(), png.end()), true,
+                                                             &written)) {
+        if (error) *error = written.localizedDescription;
+        return false;
+    }
     return true;
 }

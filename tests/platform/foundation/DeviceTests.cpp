@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include "foundation/Device.h"
 #include "foundation/NSFileManager.h"
+#include "foundation/NSLog.h"
+#include "foundation/NSTimeZone.h"
 #include "support/PlistPrinting.h"
 #include "support/TemporaryFolder.h"
 
@@ -83,6 +85,41 @@ TEST_F(DeviceTest, AccessAnswersWrittenByHandAreUnderstood) {
                           Case{"photos", AccessStatus::NotDetermined},
                           Case{"location", AccessStatus::NotDetermined}})
         EXPECT_EQ(device().accessStatus(c.service), c.expected) << c.service;
+}
+
+// Two runs on one device: an answer given in the other run after this one started stays in
+// the file when this run stores its own.
+TEST_F(DeviceTest, AnAnswerKeepsTheAnswersAnotherRunStoredMeanwhile) {
+    device().setAccessStatus("reminders", AccessStatus::Denied);
+    PlistValue other = file("Privacy.plist"); // the other run reads the file, then answers
+    other.setObjectForKey("contacts", "authorized");
+    ASSERT_TRUE(other.writeToFile(dir.file("Platform/Privacy.plist"), true));
+
+    device().setAccessStatus("calendars", AccessStatus::Denied);
+    PlistValue stored = file("Privacy.plist");
+    ASSERT_TRUE(stored.isDictionary());
+    EXPECT_EQ(stored.objectForKey("contacts")->stringValue(), "authorized");
+    EXPECT_EQ(stored.objectForKey("calendars")->stringValue(), "denied");
+    EXPECT_EQ(stored.objectForKey("reminders")->stringValue(), "denied");
+    EXPECT_EQ(device().accessStatus("contacts"), AccessStatus::Authorized);
+}
+
+TEST_F(DeviceTest, AnUnknownTimeZoneInThePreferencesIsReported) {
+    PlistValue prefs = file("Preferences.plist");
+    prefs.setObjectForKey("TimeZone", "Mars/Olympus_Mons");
+    ASSERT_TRUE(prefs.writeToFile(dir.file("Platform/Preferences.plist"), true));
+    std::vector<std::string> log;
+    NSLogSetCapture([&](const std::string& line) { log.push_back(line); });
+    Device::useFolder(dir.path());
+    NSLogSetCapture(nullptr);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("the time zone \"Mars/Olympus_Mons\" of " + dir.file("Platform/Preferences.plist") +
+                          " is not known; dates and times go by GMT"),
+              std::string::npos)
+        << log[0];
+    EXPECT_EQ(NSTimeZone::systemTimeZone()->name(), "GMT");
+    EXPECT_EQ(file("Preferences.plist").objectForKey("TimeZone")->stringValue(), "Mars/Olympus_Mons")
+        << "the file keeps what the person wrote";
 }
 
 TEST_F(DeviceTest, ADamagedDescriptionIsKeptAsideAndDefaultsApply) {

@@ -80,6 +80,20 @@ TEST(SimulatorCalendars, ABrokenFileIsRefusedWithItsLineAndStoresNothing) {
     EXPECT_EQ(u.status, 2);
 }
 
+// A calendar file that cannot be read says the system's reason, as a contacts file does, and
+// keeps none of the others out.
+TEST(SimulatorCalendars, AnUnreadableFileSaysWhyAndTheOthersStillComeIn) {
+    Device::useTemporaryFolder();
+    TemporaryFolder folder;
+    const std::string missing = folder.file("missing.ics");
+    std::filesystem::create_directories(folder.file("folder.ics"));
+    Command c = capture([&] { return simulatorImport({missing, folder.file("folder.ics"), fixture("home.ics")}); });
+    EXPECT_EQ(c.status, 1);
+    EXPECT_NE(c.err.find("cannot read " + missing + ": No such file or directory"), std::string::npos) << c.err;
+    EXPECT_NE(c.err.find("cannot read " + folder.file("folder.ics") + ": Is a directory"), std::string::npos) << c.err;
+    EXPECT_NE(c.out.find("Imported 2 events and 1 reminder from"), std::string::npos) << c.out;
+}
+
 TEST(SimulatorCalendars, NowPinsThePlatformClock) {
     struct Case {
         const char* text;

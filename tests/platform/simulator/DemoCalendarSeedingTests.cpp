@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <unistd.h>
 #include "eventkit/EKEventStore.h"
 #include "foundation/Device.h"
 #include "foundation/NSCalendar.h"
@@ -170,6 +171,31 @@ TEST(DemoDeviceRun, ANewDeviceIsSeededOnceForItsToday) {
     EXPECT_EQ(text.find("DTSTART;VALUE=DATE:20261003"), std::string::npos);
     UIInterfaceBuilderRegistry::unregisterBuilder("MainWindow");
     testapp::resetUIKit();
+}
+
+// Two runs started at once on one new device folder seed it once: the second waits for the
+// first and then finds the stores there, so the demo calendars do not come in twice.
+TEST(DemoDeviceRun, TwoRunsStartedAtOnceOnANewDeviceSeedItOnce) {
+    const std::string binary = std::string(QB_BINARY_DIR) + "/quillbook";
+    if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built: " << binary;
+    TemporaryFolder folder;
+    const std::string run = "printf 'quit\\n' | '" + binary + "' run --front terminal --device '" +
+                            folder.file("device") + "' --demo --now 2027-03-01";
+    const std::string both = "(" + run + " >'" + folder.file("a.out") + "' 2>&1 & " + run + " >'" +
+                             folder.file("b.out") + "' 2>&1; wait)";
+    ASSERT_EQ(std::system(both.c_str()), 0);
+    auto read = [&](const std::string& name) {
+        std::ifstream in(folder.file(name));
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string out = read("a.out") + read("b.out");
+    auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Home.ics: "), 1u) << out;
+    EXPECT_EQ(count("DemoContacts.vcf: "), 1u) << out;
 }
 
 } // namespace

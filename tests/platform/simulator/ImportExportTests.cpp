@@ -223,13 +223,17 @@ TEST(SimulatorExport, RefusesWhatItCannotDo) {
     struct Case {
         std::vector<std::string> args;
         int status;
-        const char* error;
+        std::string error;
     };
     const Case cases[] = {
         {{}, 2, "usage:"},
         {{"--contacts"}, 2, "usage:"},
         {{"--bogus", "x"}, 2, "usage:"},
-        {{"--contacts", folder.file("no/such/folder/c.vcf")}, 1, "cannot write"},
+        {{"--contacts", folder.file("no/such/folder/c.vcf")}, 1,
+         "cannot write " + folder.file("no/such/folder/c.vcf") + ": No such file or directory"},
+        {{"--contacts", folder.path()}, 1, "cannot write " + folder.path() + ": Is a directory"},
+        {{"--calendar", "Calendar", folder.file("no/such/folder/c.ics")}, 1,
+         "cannot write " + folder.file("no/such/folder/c.ics") + ": No such file or directory"},
         {{blocker + "/sub"}, 1, "cannot create the folder"},
         {{"--calendars", folder.file("c.ics")}, 2, "usage:"},
         {{"--calendar", "No such calendar", folder.file("c.ics")}, 1, "no calendar or reminder list named"},

@@ -198,6 +198,44 @@ TEST_F(ScriptRun, UnknownCommandsBadWordsAndFailedScreenshotsFailClearly) {
     EXPECT_NE(err.find("Usage: row SECTION ROW"), std::string::npos) << err;
 }
 
+// A script that cannot be read, or a line the fronts refuse, fails with the reason; a folder
+// given as the script is no empty script that ran.
+TEST_F(ScriptRun, AnUnreadableScriptOrARefusedLineFailsWithTheReason) {
+    struct Case {
+        const char* name;
+        std::string script;  // written to script.txt; empty: `path` is run as it is
+        std::string path;
+        int status;
+        std::string error;
+    };
+    const std::string longLine = "expect \"" + std::string(ScriptRunner::kMaxLineBytes, 'x') + "\"\n";
+    const std::vector<Case> cases = {
+        {"missing", "", folder.file("missing.txt"), 2, "cannot read " + folder.file("missing.txt") + ": No such file or directory"},
+        {"folder", "", folder.path(), 2, "cannot read " + folder.path() + ": Is a directory"},
+        {"NUL byte", std::string("dump\nexpect \"Contacts\"") + '\0' + "\nquit\n", "", 1, "script.txt:2: The line holds a NUL byte"},
+        {"too long", "dump\n" + longLine + "quit\n", "", 1, "script.txt:2: The line is longer than 65536 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetUIKit();
+        int status;
+        if (c.script.empty()) {
+            SimulatorRun run = runSimulator({"script", c.path, "--device", folder.file("device")});
+            status = run.status;
+            err = run.err;
+        } else {
+            status = runScript(c.script);
+        }
+        EXPECT_EQ(status, c.status);
+        EXPECT_NE(err.find(c.error), std::string::npos) << err;
+    }
+}
+
+// A script saved with a byte-order mark and Windows line ends runs as written.
+TEST_F(ScriptRun, AScriptWithAByteOrderMarkAndWindowsLineEndsRuns) {
+    EXPECT_EQ(runScript("\xEF\xBB\xBF" "expect \"Contacts\"\r\nrow 0 1\r\nexpect \"Name: Carl Dahl\"\r\nquit\r\n"), 0) << err;
+}
+
 TEST_F(ScriptRun, AccessPromptsShowAsAlerts) {
     std::string path = folder.file("device");
     Device::useFolder(path);

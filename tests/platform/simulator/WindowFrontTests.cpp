@@ -111,6 +111,20 @@ TEST_F(WindowFrontInput, ClicksGoToTapRecognizersButControlsKeepTheirOwn) {
     EXPECT_EQ(rows.selected, std::vector<long>{2});
 }
 
+// F12 saves under the first free number, so the pictures of an earlier run stay as they were.
+TEST_F(WindowFrontInput, AScreenshotKeyKeepsTheEarlierPictures) {
+    TemporaryFolder folder;
+    const std::string earlier = folder.write("quillbook-shot-1.png", "an earlier run's picture");
+    std::string why;
+    EXPECT_EQ(WindowFront::saveScreenshotInto(folder.path(), &why), folder.file("quillbook-shot-2.png")) << why;
+    EXPECT_EQ(WindowFront::saveScreenshotInto(folder.path(), &why), folder.file("quillbook-shot-3.png")) << why;
+    std::ifstream in(earlier);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an earlier run's picture");
+    EXPECT_TRUE(UIImage::imageWithContentsOfFile(folder.file("quillbook-shot-2.png")));
+    EXPECT_EQ(WindowFront::saveScreenshotInto(folder.file("gone"), &why), "");
+    EXPECT_EQ(why, "cannot write " + folder.file("gone/quillbook-shot-1.png") + ": No such file or directory");
+}
+
 TEST_F(WindowFrontInput, ClicksTapRowsAccessoriesAndControls) {
     front.tapAt(rowPoint(2));
     EXPECT_EQ(rows.selected, std::vector<long>{2});

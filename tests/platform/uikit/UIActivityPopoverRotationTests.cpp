@@ -5,6 +5,9 @@
 #include "uikit/UIActivityViewController.h"
 #include "uikit/UIAutomation.h"
 #include "uikit/UIPasteboard.h"
+#include "uikit/UIRenderer.h"
+#include "uikit/UIScreen.h"
+#include <map>
 
 using namespace testapp;
 
@@ -83,6 +86,30 @@ TEST_F(ShareTest, MailLeavesTheTextInTheOutboxAndCopyOnThePasteboard) {
     EXPECT_EQ(finished, (std::vector<std::string>{std::string(UIActivityTypeMail) + " done",
                                                   std::string(UIActivityTypeCopyToPasteboard) + " done", "none cancelled"}));
     EXPECT_EQ(provider->askedFor, (std::vector<std::string>{UIActivityTypeMail, UIActivityTypeCopyToPasteboard}));
+}
+
+// The sheet is drawn with its choices where it rises, and a finger on a drawn choice picks it,
+// so a person at the window sees and uses it as the script does.
+TEST_F(ShareTest, TheSheetShowsItsChoicesAndATouchOnOnePicksIt) {
+    auto sheet = share();
+    tabs->presentViewControllerAnimatedCompletion(sheet, true);
+    const CGRect area = sheet->view()->convertRectToView(sheet->view()->bounds(), nullptr);
+    auto rec = CGContext::createRecording(UIScreen::mainScreen().bounds().size);
+    UIRenderer::renderView(rec.get(), *window);
+    std::map<std::string, CGRect> drawn;
+    for (auto& r : rec->records())
+        if (r.kind == CGDrawingRecord::Kind::Text && CGRectContainsRect(area, r.rect)) drawn[r.text] = r.rect;
+    for (const char* choice : {"Mail", "Message", "Copy", "Cancel"}) EXPECT_TRUE(drawn.count(choice)) << choice;
+    EXPECT_EQ(UIAutomation::screenText().find("[Message]\n"), std::string::npos) << "the choices read once, on the Share line";
+
+    ASSERT_TRUE(drawn.count("Message"));
+    const CGPoint at = CGPointMake(CGRectGetMidX(drawn["Message"]), CGRectGetMidY(drawn["Message"]));
+    auto* control = dynamic_cast<UIControl*>(window->hitTestWithEvent(at));
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->tapAtPoint(control->convertPointFromView(at, nullptr)));
+    EXPECT_EQ(finished, (std::vector<std::string>{std::string(UIActivityTypeMessage) + " done"}));
+    EXPECT_EQ(read(Device::current().outboxDirectory() + "/shared-message-1.txt"), "Shopping:\nBuy milk");
+    EXPECT_EQ(tabs->presentedViewController(), nullptr);
 }
 
 TEST_F(ShareTest, PopoversShowOnlyOnTablets) {

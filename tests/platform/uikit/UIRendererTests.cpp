@@ -1,6 +1,7 @@
 // The renderer paints views where their frames say, in their state's look: checked on pixels
 // where a fault would show, and on the drawing record where the decision matters.
 #include <gtest/gtest.h>
+#include <filesystem>
 
 #include "TestApplication.h"
 #include "support/TemporaryFolder.h"
@@ -294,6 +295,25 @@ TEST_F(RenderedScreens, ScreenshotHasTheScreensSizeAndItsRegions) {
         CGFloat top = 64 + 44 * row; // under the status bar and the navigation bar
         EXPECT_GT(inkCount(full, CGRectMake(10, top + 8, 150, 28), at(5, top + 22)), 20) << row;
     }
+}
+
+// A screenshot that cannot be saved says the system's reason and leaves no file.
+TEST_F(RenderedScreens, AScreenshotThatCannotBeSavedSaysWhy) {
+    TemporaryFolder folder;
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {folder.file("no such folder/shot.png"), "No such file or directory"},
+        {folder.path(), "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_FALSE(renderScreenshot(c.path, &why)) << c.path;
+        EXPECT_EQ(why, "cannot write " + c.path + ": " + c.reason);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.file("no such folder")));
 }
 
 TEST_F(RenderedScreens, AnAlertDimsWhatIsUnderIt) {
