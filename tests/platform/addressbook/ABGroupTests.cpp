@@ -101,6 +101,49 @@ TEST_F(GroupTest, AMemberRemovedByAnotherHandleIsNotWrittenBackWithTheGroup) {
     EXPECT_EQ(memberNames(ABGroupCopyArrayOfAllMembers(g2)), (std::vector<std::string>{"New"}));
 }
 
+// The membership question answers as the member list does, through saves, removals and a
+// group that its handle let go.
+TEST_F(GroupTest, MembershipByRecordIDFollowsTheMemberList) {
+    ABAddressBookRef book = open();
+    ABRecordRef g = addGroup(book, "Choir");
+    ABRecordRef alto = addPerson(book, "Alto", "A");
+    ABRecordRef bass = addPerson(book, "Bass", "B");
+    ABRecordRef tenor = addPerson(book, "Tenor", "T");
+    ABGroupAddMember(g, alto);
+    ABGroupAddMember(g, bass);
+    ASSERT_TRUE(ABAddressBookSave(book));
+    const std::vector<ABRecordID> ids = {ABRecordGetRecordID(alto), ABRecordGetRecordID(bass),
+                                         ABRecordGetRecordID(tenor), 999999, kABRecordInvalidID};
+    auto expectAsMemberList = [&](const ABRecordRef& group, const char* when) {
+        for (ABRecordID id : ids) {
+            bool listed = false;
+            for (const auto& m : ABGroupCopyArrayOfAllMembers(group)) listed |= ABRecordGetRecordID(m) == id;
+            EXPECT_EQ(ABGroupHasMemberWithRecordID(group, id), listed) << when << ", id " << id;
+        }
+    };
+    expectAsMemberList(g, "saved");
+    EXPECT_TRUE(ABGroupHasMemberWithRecordID(g, ABRecordGetRecordID(alto)));
+    EXPECT_FALSE(ABGroupHasMemberWithRecordID(g, ABRecordGetRecordID(tenor)));
+
+    ABGroupAddMember(g, tenor);
+    ABGroupRemoveMember(g, alto);
+    expectAsMemberList(g, "changed, unsaved");
+    EXPECT_TRUE(ABGroupHasMemberWithRecordID(g, ABRecordGetRecordID(tenor)));
+
+    ABAddressBookRemoveRecord(book, bass);
+    expectAsMemberList(g, "member removed from the book");
+    EXPECT_FALSE(ABGroupHasMemberWithRecordID(g, ABRecordGetRecordID(bass)));
+    ASSERT_TRUE(ABAddressBookSave(book));
+
+    ABAddressBookRef other = open();
+    ABAddressBookRemoveRecord(other, ABAddressBookGetGroupWithRecordID(other, ABRecordGetRecordID(g)));
+    ASSERT_TRUE(ABAddressBookSave(other));
+    ABAddressBookRevert(book);
+    expectAsMemberList(g, "group gone from its handle");
+    EXPECT_FALSE(ABGroupHasMemberWithRecordID(nullptr, ABRecordGetRecordID(tenor)));
+    EXPECT_FALSE(ABGroupHasMemberWithRecordID(tenor, ABRecordGetRecordID(tenor))); // not a group
+}
+
 TEST_F(GroupTest, GroupsAndPeopleAreListedBySource) {
     ABAddressBookRef book = open();
     ABRecordRef local = ABAddressBookCopyDefaultSource(book);
