@@ -1,4 +1,5 @@
 // Groups: members in order, the refusals across sources and books, and removals.
+#include <map>
 #include "AddressBookTestFixture.h"
 
 class GroupTest : public AddressBookTest {
@@ -142,6 +143,52 @@ TEST_F(GroupTest, MembershipByRecordIDFollowsTheMemberList) {
     expectAsMemberList(g, "group gone from its handle");
     EXPECT_FALSE(ABGroupHasMemberWithRecordID(nullptr, ABRecordGetRecordID(tenor)));
     EXPECT_FALSE(ABGroupHasMemberWithRecordID(tenor, ABRecordGetRecordID(tenor))); // not a group
+}
+
+// A saved group reads back with the members in the handle's order whatever changed since
+// the last save: members added, dropped at the front, middle or end, moved, or added as new
+// contacts in the same save.
+TEST_F(GroupTest, ChangedMembersReadBackInOrderAfterASave) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> change; // "-Name" drops a member, "+Name" adds one (new: "*Name")
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"added at the end", {"+Fay"}, {"Ann", "Bob", "Cid", "Dan", "Eve", "Fay"}},
+        {"first dropped", {"-Ann"}, {"Bob", "Cid", "Dan", "Eve"}},
+        {"middle dropped, one added", {"-Cid", "+Fay"}, {"Ann", "Bob", "Dan", "Eve", "Fay"}},
+        {"last dropped", {"-Eve"}, {"Ann", "Bob", "Cid", "Dan"}},
+        {"moved to the end", {"-Bob", "+Bob"}, {"Ann", "Cid", "Dan", "Eve", "Bob"}},
+        {"first moved, new contact", {"-Ann", "+Ann", "*Gil"}, {"Bob", "Cid", "Dan", "Eve", "Ann", "Gil"}},
+        {"all dropped", {"-Ann", "-Bob", "-Cid", "-Dan", "-Eve"}, {}},
+    };
+    for (const auto& c : cases) {
+        ABAddressBookRef book = open();
+        ABRecordRef g = addGroup(book, c.what);
+        std::map<std::string, ABRecordRef> people;
+        for (const char* n : {"Ann", "Bob", "Cid", "Dan", "Eve", "Fay"}) people[n] = addPerson(book, n, c.what);
+        for (const char* n : {"Ann", "Bob", "Cid", "Dan", "Eve"}) ABGroupAddMember(g, people[n]);
+        ASSERT_TRUE(ABAddressBookSave(book)) << c.what;
+        for (const std::string& step : c.change) {
+            const std::string name = step.substr(1);
+            if (step[0] == '-') EXPECT_TRUE(ABGroupRemoveMember(g, people[name])) << c.what;
+            else if (step[0] == '+') EXPECT_TRUE(ABGroupAddMember(g, people[name])) << c.what;
+            else EXPECT_TRUE(ABGroupAddMember(g, addPerson(book, name, c.what))) << c.what;
+        }
+        ASSERT_TRUE(ABAddressBookSave(book)) << c.what;
+        EXPECT_EQ(memberNames(ABGroupCopyArrayOfAllMembers(g)), c.expected) << c.what;
+        ABRecordRef stored = ABAddressBookGetGroupWithRecordID(open(), ABRecordGetRecordID(g));
+        ASSERT_TRUE(stored) << c.what;
+        EXPECT_EQ(memberNames(ABGroupCopyArrayOfAllMembers(stored)), c.expected) << c.what;
+        // A second save after another change starts from the rows the first one left.
+        ABGroupAddMember(g, people["Fay"]);
+        ABGroupRemoveMember(g, people["Dan"]);
+        ASSERT_TRUE(ABAddressBookSave(book)) << c.what;
+        stored = ABAddressBookGetGroupWithRecordID(open(), ABRecordGetRecordID(g));
+        EXPECT_EQ(memberNames(ABGroupCopyArrayOfAllMembers(stored)), memberNames(ABGroupCopyArrayOfAllMembers(g)))
+            << c.what << ", second save";
+    }
 }
 
 TEST_F(GroupTest, GroupsAndPeopleAreListedBySource) {
