@@ -93,6 +93,36 @@ void BM_SaveThousandChangedPeople(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveThousandChangedPeople)->Arg(50000)->Unit(benchmark::kMillisecond);
 
+// A group of k members on a device of its own; each round one member leaves from the middle,
+// another joins at the end, and the handle is saved: the save reads the group's stored rows
+// once and writes two, so it grows with k only by that read.
+void BM_SaveGroupChangedByTwoMembers(benchmark::State& state) {
+    const int k = (int)state.range(0);
+    Device::useTemporaryFolder();
+    Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
+    GeneratedAddressBookOptions options;
+    options.people = k + 1;
+    options.groups = 0;
+    ABAddressBookRef book = ABAddressBookCreate();
+    GeneratedAddressBook::fill(book, options);
+    auto people = ABAddressBookCopyArrayOfAllPeople(book);
+    ABRecordRef group = ABGroupCreate();
+    ABRecordSetValue(group, kABGroupNameProperty, std::string("Everyone"));
+    ABAddressBookAddRecord(book, group);
+    for (int i = 0; i < k; ++i) ABGroupAddMember(group, people[(size_t)i]);
+    if (!ABAddressBookSave(book)) state.SkipWithError("save failed");
+    ABRecordRef outside = people[(size_t)k];
+    for (auto _ : state) {
+        ABRecordRef leaving = ABGroupCopyArrayOfAllMembers(group)[(size_t)k / 2];
+        ABGroupRemoveMember(group, leaving);
+        ABGroupAddMember(group, outside);
+        if (!ABAddressBookSave(book)) state.SkipWithError("save failed");
+        outside = leaving;
+    }
+    state.SetComplexityN(k);
+}
+BENCHMARK(BM_SaveGroupChangedByTwoMembers)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
 // 10,000 new people (every kind of property) added and saved in one transaction into an empty
 // store, as an import does.
 void BM_SaveTenThousandNewPeople(benchmark::State& state) {

@@ -4,11 +4,16 @@
 //                     one contact (names, counts, marks): grows with k plus the memberships of
 //                     those groups; no handle is opened per row
 //   GroupsTab         the tab's whole list of 1,000 groups from the shared handle
+//   RowGroups/k       the groups of one contact row (the row wrapper a list cell is drawn from,
+//                     once per visible row and keystroke) with the first k groups as the
+//                     application's group list: one pointer test per membership of those
+//                     groups, no member list copied and no lock taken per member
 //   DeleteSelected/k  the delete job over k selected contacts, one save per contact: grows with k
 //                     (the book's size does not enter)
 //   MergeSelected/k   the merge of k selected contacts (two values each) into one contact, in
 //                     one save: grows with their values
 #include <benchmark/benchmark.h>
+#include "Classes/ContactWrapper.h"
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/contacts/GroupTableViewController.h"
 #include "Classes/contacts/allContactsViewController.h"
@@ -86,6 +91,28 @@ void GroupsTab(benchmark::State& state) {
     state.counters["groups"] = kGroups;
 }
 
+void RowGroups(benchmark::State& state) {
+    Book& b = book();
+    MyUtilities utilities;
+    auto section = std::make_shared<DisplayListSection>();
+    auto row = std::make_shared<DisplayListEntry>();
+    row->personRecordID = b.someone;
+    section->people.push_back(row);
+    const DisplayList list{section};
+    b.app.allGroupList.assign(b.groups.begin(), b.groups.begin() + state.range(0));
+    size_t found = 0;
+    for (auto _ : state) {
+        Ref<ContactWrapper> wrapper = utilities.getContactWrapperFromListWithIndexPath(list, NSIndexPath::indexPathForRowInSection(0, 0));
+        found = wrapper->ListOfGroupsBelongTo ? wrapper->ListOfGroupsBelongTo->size() : 0;
+        benchmark::DoNotOptimize(found);
+    }
+    b.app.allGroupList = b.groups;
+    state.counters["groups"] = (double)state.range(0);
+    state.counters["memberships"] = (double)state.range(0) * kMembersPerGroup;
+    state.counters["found"] = (double)found;
+    state.SetComplexityN(state.range(0));
+}
+
 // k new contacts with a phone and an e-mail each, saved; their ids.
 std::vector<ABRecordID> addContacts(const ABAddressBookRef& shared, long k) {
     std::vector<ABRecordRef> made;
@@ -140,6 +167,7 @@ void MergeSelected(benchmark::State& state) {
 
 BENCHMARK(GroupsList)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(GroupsTab)->Unit(benchmark::kMillisecond);
+BENCHMARK(RowGroups)->Arg(250)->Arg(1000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 BENCHMARK(DeleteSelected)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->Complexity(benchmark::oN);
 BENCHMARK(MergeSelected)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->Complexity(benchmark::oN);
 BENCHMARK_MAIN();

@@ -36,14 +36,8 @@ std::vector<ABRecordRef> MyUtilities::groupsWithMemberId(ABRecordID personId) {
     std::vector<ABRecordRef> out;
     QuillbookAppDelegate* delegate = QuillbookAppDelegate::shared();
     if (!delegate) return out;
-    for (const ABRecordRef& group : delegate->allGroupList) {
-        for (const ABRecordRef& member : ABGroupCopyArrayOfAllMembers(group)) {
-            if (ABRecordGetRecordID(member) == personId) {
-                out.push_back(group);
-                break;
-            }
-        }
-    }
+    for (const ABRecordRef& group : delegate->allGroupList)
+        if (ABGroupHasMemberWithRecordID(group, personId)) out.push_back(group);
     return out;
 }
 

@@ -36,6 +36,19 @@ std::vector<ABRecordRef> ABGroupCopyArrayOfAllMembersWithSortOrdering(
     return members;
 }
 
+bool ABGroupHasMemberWithRecordID(const ABRecordRef& group, ABRecordID personID) {
+    if (!group || group->type != kABGroupType) return false;
+    ABRecordLock g(*group);
+    const auto& m = group->members;
+    auto book = group->book.lock();
+    if (!book) // out of a handle, the members keep locks of their own
+        return std::any_of(m.begin(), m.end(), [&](const ABRecordRef& r) { return ABRecordGetRecordID(r) == personID; });
+    // In a handle the members are the handle's own people and share the lock held here; the
+    // handle holds one record per id, so a pointer test is enough once that record is known.
+    if (ABRecordRef person = book->personWithID(personID)) return std::find(m.begin(), m.end(), person) != m.end();
+    return std::any_of(m.begin(), m.end(), [&](const ABRecordRef& r) { return r->id == personID; });
+}
+
 namespace {
 // Why `person` cannot be a member of `group`; empty when it can.
 std::string memberRefusal(const ABRecordRef& group, const ABRecordRef& person) {

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <unordered_set>
 #include <sqlite3.h>
 #include <unistd.h>
 #include "addressbook/ABInternal.h"
@@ -1140,24 +1142,65 @@ public:
         return !g.membersDirty || writeMembers(g.id, g, true);
     }
 
+    // A changed group keeps the stored rows that still hold its members in their order and
+    // loses the rows of those who left; from the first member out of order on, and for the
+    // members added at the end, rows are written anew (only the positions' order matters). So
+    // a save that adds or drops a few members of a big group writes a few rows, not the group.
     bool writeMembers(ABRecordID group, const ABRecord& g, bool replace) {
+        std::vector<ABRecordID> ids;
+        ids.reserve(g.members.size());
+        for (const auto& m : g.members)
+            if (ABRecordID id = idOf(m.get()); id != kABRecordInvalidID) ids.push_back(id);
+        size_t next = 0;  // the first member without a stored row in place
+        int position = 0; // where it goes
         if (replace) {
-            sqlite3_stmt* d = stmt("DELETE FROM group_members WHERE group_id = ?1");
+            const std::unordered_set<ABRecordID> wanted(ids.begin(), ids.end());
+            std::vector<int> left;
+            std::optional<int> rewriteFrom;
+            sqlite3_stmt* q = stmt("SELECT position, person_id FROM group_members WHERE group_id = ?1 "
+                                   "ORDER BY position");
+            if (!q) return false;
+            sqlite3_bind_int(q, 1, group);
+            int rc;
+            while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+                const int at = sqlite3_column_int(q, 0);
+                const ABRecordID person = sqlite3_column_int(q, 1);
+                if (next < ids.size() && person == ids[next]) {
+                    ++next;
+                    position = at + 1;
+                } else if (!wanted.count(person)) {
+                    left.push_back(at);
+                } else {
+                    rewriteFrom = at;
+                    break;
+                }
+            }
+            const bool readOK = rc == SQLITE_ROW || rc == SQLITE_DONE;
+            sqlite3_reset(q);
+            if (!readOK) return fail("read members");
+            sqlite3_stmt* d = stmt("DELETE FROM group_members WHERE group_id = ?1 AND position = ?2");
             if (!d) return false;
-            sqlite3_bind_int(d, 1, group);
-            if (!run(d)) return fail("delete members");
+            for (int at : left) {
+                sqlite3_bind_int(d, 1, group);
+                sqlite3_bind_int(d, 2, at);
+                if (!run(d)) return fail("delete member");
+            }
+            if (rewriteFrom) {
+                sqlite3_stmt* r = stmt("DELETE FROM group_members WHERE group_id = ?1 AND position >= ?2");
+                if (!r) return false;
+                sqlite3_bind_int(r, 1, group);
+                sqlite3_bind_int(r, 2, *rewriteFrom);
+                if (!run(r)) return fail("delete members");
+            }
         }
         // A member that someone else removed from the store meanwhile is left out.
         sqlite3_stmt* s = stmt("INSERT INTO group_members(group_id, position, person_id) "
                                "SELECT ?1, ?2, ?3 WHERE EXISTS (SELECT 1 FROM people WHERE id = ?3)");
         if (!s) return false;
-        int position = 0;
-        for (const auto& m : g.members) {
-            ABRecordID id = idOf(m.get());
-            if (id == kABRecordInvalidID) continue;
+        for (size_t i = next; i < ids.size(); ++i) {
             sqlite3_bind_int(s, 1, group);
             sqlite3_bind_int(s, 2, position++);
-            sqlite3_bind_int(s, 3, id);
+            sqlite3_bind_int(s, 3, ids[i]);
             if (!run(s)) return fail("insert member");
         }
         return true;

@@ -170,13 +170,9 @@ std::string DuplicatesCleanerTableViewController::groupsBelongTo(const DisplayLi
     std::string out;
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     if (!app) return out;
-    for (const ABRecordRef& group : app->allGroupList) {
-        for (const ABRecordRef& member : ABGroupCopyArrayOfAllMembers(group)) {
-            if (ABRecordGetRecordID(member) != entry.personRecordID) continue;
+    for (const ABRecordRef& group : app->allGroupList)
+        if (ABGroupHasMemberWithRecordID(group, entry.personRecordID))
             out += " " + ABRecordCopyCompositeName(group).value_or("");
-            break;
-        }
-    }
     return out;
 }
 

@@ -1,4 +1,5 @@
 // Groups: members in order, the refusals across sources and books, and removals.
+#include <map>
 #include "AddressBookTestFixture.h"
 
 class GroupTest : public AddressBookTest {
@@ -99,6 +100,95 @@ TEST_F(GroupTest, AMemberRemovedByAnotherHandleIsNotWrittenBackWithTheGroup) {
     ASSERT_TRUE(ABAddressBookSave(a));
     ABRecordRef g2 = ABAddressBookGetGroupWithRecordID(open(), ABRecordGetRecordID(g));
     EXPECT_EQ(memberNames(ABGroupCopyArrayOfAllMembers(g2)), (std::vector<std::string>{"New"}));
+}
+
+// The membership question answers as the member list does, through saves, removals and a
+// group that its handle let go.
+TEST_F(GroupTest, MembershipByRecordIDFollowsTheMemberList) {
+    ABAddressBookRef book = open();
+    ABRecordRef g = addGroup(book, "Choir");
+    ABRecordRef alto = addPerson(book, "Alto", "A");
+    ABRecordRef bass = addPerson(book, "Bass", "B");
+    ABRecordRef tenor = addPerson(book, "Tenor", "T");
+    ABGroupAddMember(g, alto);
+    ABGroupAddMember(g, bass);
+    ASSERT_TRUE(ABAddressBookSave(book));
+    const std::vector<ABRecordID> ids = {ABRecordGetRecordID(alto), ABRecordGetRecordID(bass),
+                                         ABRecordGetRecordID(tenor), 999999, kABRecordInvalidID};
+    auto expectAsMemberList = [&](const ABRecordRef& group, const char* when) {
+        for (ABRecordID id : ids) {
+            bool listed = false;
+            for (const auto& m : ABGroupCopyArrayOfAllMembers(group)) listed |= ABRecordGetRecordID(m) == id;
+            EXPECT_EQ(ABGroupHasMemberWithRecordID(group, id), listed) << when << ", id " << id;
+        }
+    };
+    expectAsMemberList(g, "saved");
+    EXPECT_TRUE(ABGroupHasMemberWithRecordID(g, ABRecordGetRecordID(alto)));
+    EXPECT_FALSE(ABGroupHasMemberWithRecordID(g, ABRecordGetRecordID(tenor)));
+
+    ABGroupAddMember(g, tenor);
+    ABGroupRemoveMember(g, alto);
+    expectAsMemberList(g, "changed, unsaved");
+    EXPECT_TRUE(ABGroupHasMemberWithRecordID(g, ABRecordGetRecordID(tenor)));
+
+    ABAddressBookRemoveRecord(book, bass);
+    expectAsMemberList(g, "member removed from the book");
+    EXPECT_FALSE(ABGroupHasMemberWithRecordID(g, ABRecordGetRecordID(bass)));
+    ASSERT_TRUE(ABAddressBookSave(book));
+
+    ABAddressBookRef other = open();
+    ABAddressBookRemoveRecord(other, ABAddressBookGetGroupWithRecordID(other, ABRecordGetRecordID(g)));
+    ASSERT_TRUE(ABAddressBookSave(other));
+    ABAddressBookRevert(book);
+    expectAsMemberList(g, "group gone from its handle");
+    EXPECT_FALSE(ABGroupHasMemberWithRecordID(nullptr, ABRecordGetRecordID(tenor)));
+    EXPECT_FALSE(ABGroupHasMemberWithRecordID(tenor, ABRecordGetRecordID(tenor))); // not a group
+}
+
+// A saved group reads back with the members in the handle's order whatever changed since
+// the last save: members added, dropped at the front, middle or end, moved, or added as new
+// contacts in the same save.
+TEST_F(GroupTest, ChangedMembersReadBackInOrderAfterASave) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> change; // "-Name" drops a member, "+Name" adds one (new: "*Name")
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"added at the end", {"+Fay"}, {"Ann", "Bob", "Cid", "Dan", "Eve", "Fay"}},
+        {"first dropped", {"-Ann"}, {"Bob", "Cid", "Dan", "Eve"}},
+        {"middle dropped, one added", {"-Cid", "+Fay"}, {"Ann", "Bob", "Dan", "Eve", "Fay"}},
+        {"last dropped", {"-Eve"}, {"Ann", "Bob", "Cid", "Dan"}},
+        {"moved to the end", {"-Bob", "+Bob"}, {"Ann", "Cid", "Dan", "Eve", "Bob"}},
+        {"first moved, new contact", {"-Ann", "+Ann", "*Gil"}, {"Bob", "Cid", "Dan", "Eve", "Ann", "Gil"}},
+        {"all dropped", {"-Ann", "-Bob", "-Cid", "-Dan", "-Eve"}, {}},
+    };
+    for (const auto& c : cases) {
+        ABAddressBookRef book = open();
+        ABRecordRef g = addGroup(book, c.what);
+        std::map<std::string, ABRecordRef> people;
+        for (const char* n : {"Ann", "Bob", "Cid", "Dan", "Eve", "Fay"}) people[n] = addPerson(book, n, c.what);
+        for (const char* n : {"Ann", "Bob", "Cid", "Dan", "Eve"}) ABGroupAddMember(g, people[n]);
+        ASSERT_TRUE(ABAddressBookSave(book)) << c.what;
+        for (const std::string& step : c.change) {
+            const std::string name = step.substr(1);
+            if (step[0] == '-') EXPECT_TRUE(ABGroupRemoveMember(g, people[name])) << c.what;
+            else if (step[0] == '+') EXPECT_TRUE(ABGroupAddMember(g, people[name])) << c.what;
+            else EXPECT_TRUE(ABGroupAddMember(g, addPerson(book, name, c.what))) << c.what;
+        }
+        ASSERT_TRUE(ABAddressBookSave(book)) << c.what;
+        EXPECT_EQ(memberNames(ABGroupCopyArrayOfAllMembers(g)), c.expected) << c.what;
+        ABRecordRef stored = ABAddressBookGetGroupWithRecordID(open(), ABRecordGetRecordID(g));
+        ASSERT_TRUE(stored) << c.what;
+        EXPECT_EQ(memberNames(ABGroupCopyArrayOfAllMembers(stored)), c.expected) << c.what;
+        // A second save after another change starts from the rows the first one left.
+        ABGroupAddMember(g, people["Fay"]);
+        ABGroupRemoveMember(g, people["Dan"]);
+        ASSERT_TRUE(ABAddressBookSave(book)) << c.what;
+        stored = ABAddressBookGetGroupWithRecordID(open(), ABRecordGetRecordID(g));
+        EXPECT_EQ(memberNames(ABGroupCopyArrayOfAllMembers(stored)), memberNames(ABGroupCopyArrayOfAllMembers(g)))
+            << c.what << ", second save";
+    }
 }
 
 TEST_F(GroupTest, GroupsAndPeopleAreListedBySource) {
