@@ -573,6 +573,53 @@ void readSocialProfile(VCardContact& c, const VCardProperty& p, VCardLabel label
     c.socialProfiles.push_back({std::move(label), std::move(profile)});
 }
 
+// Android phones write nicknames (in 2.1), related names and dates as
+// X-ANDROID-CUSTOM:<mime type>;<value>;<type number>;<custom label>;... (unused columns empty).
+void readAndroidCustom(VCardContact& c, const VCardProperty& p, const Groups& groups) {
+    auto parts = p.components();
+    if (parts.size() < 2) return;
+    parts.resize(std::max<size_t>(parts.size(), 4));
+    std::string_view kind = trimmed(parts[0]);
+    std::string value(trimmed(parts[1]));
+    if (value.empty()) return;
+    std::string_view number = trimmed(parts[2]);
+    std::optional<std::string> customLabel = nonEmpty(parts[3]);
+    VCardLabel label = labelOf(p, groups);
+    if (equalsIgnoringCase(kind, "vnd.android.cursor.item/nickname")) {
+        if (!c.nickname) c.nickname = std::move(value);
+    } else if (equalsIgnoringCase(kind, "vnd.android.cursor.item/relation")) {
+        // the phone's relation types by number; 0 is the custom label of the fourth column
+        static constexpr const char* kTypes[] = {
+            nullptr,  "ASSISTANT", "BROTHER", "CHILD",  "PARTNER", "FATHER",  "FRIEND", "MANAGER",
+            "MOTHER", "PARENT",    "PARTNER", nullptr,  nullptr,   "SISTER",  "SPOUSE"};
+        // the two relations the address book has no label for keep their names as a label
+        static constexpr const char* kTexts[] = {nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr, "Referred by",
+                                                 "Relative"};
+        size_t n = 0;
+        if (number.size() <= 2 && std::all_of(number.begin(), number.end(), [](char ch) {
+                return ch >= '0' && ch <= '9';
+            }))
+            for (char ch : number) n = n * 10 + size_t(ch - '0');
+        if (n < std::size(kTypes) && kTypes[n]) label.types.insert(label.types.begin(), kTypes[n]);
+        else if (n < std::size(kTexts) && kTexts[n]) label.label = kTexts[n];
+        else if (customLabel) label.label = customLabel;
+        c.relatedNames.push_back({std::move(label), std::move(value)});
+    } else if (equalsIgnoringCase(kind, "vnd.android.cursor.item/contact_event")) {
+        VCardDate d;
+        if (!ABVCardParser::parseDate(value, &d)) return;
+        if (number == "3") {  // the birthday, which the card also gives as BDAY
+            if (!c.birthday) c.birthday = d;
+            return;
+        }
+        if (number == "1") label.types.insert(label.types.begin(), "ANNIVERSARY");
+        else if (number == "0" && customLabel) label.label = customLabel;
+        else label.types.insert(label.types.begin(), "OTHER");
+        c.dates.push_back({std::move(label), d});
+    }
+}
+
 bool readDateValue(const VCardProperty& p, VCardDate* date) {
     for (const auto& v : p.parameterValues("VALUE"))
         if (equalsIgnoringCase(v, "text")) return false;
@@ -1021,6 +1068,8 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
             c.relatedNames.push_back({labelOf(p, groups), std::move(v)});
         } else if (n == "IMPP") {
             readIMPP(c, seenAccounts, p, labelOf(p, groups));
+        } else if (n == "X-ANDROID-CUSTOM") {
+            readAndroidCustom(c, p, groups);
         } else if (n == "X-SOCIALPROFILE") {
             readSocialProfile(c, p, labelOf(p, groups));
         } else if (n == "PHOTO") {

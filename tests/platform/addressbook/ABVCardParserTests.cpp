@@ -134,6 +134,32 @@ TEST(ABVCardParser, ServerCardIn40WithDataURIAndGroupCard) {
     EXPECT_EQ(g.members[0], VCardNormalizedUID(c.uid));
 }
 
+TEST(ABVCardParser, AndroidCustomRowsGiveNicknameRelatedNamesAndDates) {
+    VCardContact c = parseOne(readFixture("android-2.1.vcf"));
+    EXPECT_EQ(c.nickname, "Lasse");
+    struct Want {
+        std::string value;
+        std::vector<std::string> types;
+        std::optional<std::string> label;
+    };
+    const Want names[] = {{"Åsa", types({"SPOUSE"}), std::nullopt},
+                          {"Karin", {}, "Godmother"},
+                          {"Nils", {}, "Relative"}};
+    ASSERT_EQ(c.relatedNames.size(), std::size(names));
+    for (size_t i = 0; i < std::size(names); ++i) {
+        EXPECT_EQ(c.relatedNames[i].value, names[i].value);
+        EXPECT_EQ(c.relatedNames[i].label.types, names[i].types) << names[i].value;
+        EXPECT_EQ(c.relatedNames[i].label.label, names[i].label) << names[i].value;
+    }
+    // the birthday row repeats BDAY and is no further date
+    EXPECT_EQ(c.birthday, (VCardDate{1975, 3, 2}));
+    ASSERT_EQ(c.dates.size(), 2u);
+    EXPECT_EQ(c.dates[0].value, (VCardDate{2001, 6, 16}));
+    EXPECT_EQ(c.dates[0].label.types, types({"ANNIVERSARY"}));
+    EXPECT_EQ(c.dates[1].value, (VCardDate{std::nullopt, 11, 5}));
+    EXPECT_EQ(c.dates[1].label.label, "Name day");
+}
+
 TEST(ABVCardParser, BrokenCardIsSkippedWithItsLineAndTheOthersAreRead) {
     VCardParseResult r = ABVCardParser::parse(readFixture("broken-between.vcf"));
     ASSERT_EQ(r.contacts.size(), 2u);
