@@ -862,6 +862,31 @@ std::string_view asUTF8(std::string_view data, std::string& storage) {
     return storage;
 }
 
+// The name of a card read so far, so that a message about it says whose card it is: its FN,
+// or the given and family names of N; at most 40 bytes, not cut inside a UTF-8 sequence.
+std::string nameForMessage(const VCardCard& card) {
+    std::string name;
+    for (const auto& p : card.properties) {
+        if (p.name == "FN") {
+            name = trimmed(p.text());
+            break;
+        }
+        if (p.name == "N" && name.empty()) {
+            auto parts = p.components();
+            parts.resize(std::max<size_t>(parts.size(), 2));
+            name = joinNonEmpty({parts[1], parts[0]}, 0, " ");
+        }
+    }
+    for (char& ch : name)
+        if ((unsigned char)ch < 0x20) ch = ' ';
+    if (name.size() > 40) {
+        size_t cut = 40;
+        while (cut > 0 && ((unsigned char)name[cut] & 0xC0) == 0x80) --cut;
+        name = name.substr(0, cut) + "...";
+    }
+    return name;
+}
+
 template <class Take>
 void scanCards(std::string_view data, std::vector<VCardMessage>* messages, int* skippedCards,
                Take take) {
@@ -877,7 +902,9 @@ void scanCards(std::string_view data, std::vector<VCardMessage>* messages, int* 
         if (messages) messages->push_back({line, "line " + std::to_string(line) + ": " + text});
     };
     auto skip = [&](int line, const std::string& why) {
-        message(line, "card skipped (begun at line " + std::to_string(card.line) + "): " + why);
+        std::string name = nameForMessage(card);
+        message(line, "card skipped (begun at line " + std::to_string(card.line) +
+                          (name.empty() ? "" : ", \"" + name + "\"") + "): " + why);
         broken = true;
     };
     int skipped = 0;

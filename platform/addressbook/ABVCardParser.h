@@ -14,8 +14,9 @@
 //   - escapes \\ \; \, \n \N (and \: as some writers put it) in text and structured values.
 //
 // A card with a line that cannot be read (no ":", no property name, an unclosed quote), a
-// BEGIN:VCARD inside a card or no END:VCARD is skipped with a message naming its line; the
-// cards before and after it are read.
+// BEGIN:VCARD inside a card or no END:VCARD is skipped with a message naming its line and,
+// when its FN or N came before the fault, whose card it is; the cards before and after it are
+// read.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,7 +66,7 @@ struct VCardCard {
 
 struct VCardMessage {
     int line = 0;
-    std::string text;  // "line 12: card skipped: ..."
+    std::string text;  // "line 12: card skipped (begun at line 9, \"Ann Lee\"): ..."
 };
 
 struct VCardParseResult {

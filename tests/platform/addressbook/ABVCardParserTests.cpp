@@ -179,23 +179,34 @@ TEST(ABVCardParser, DamagedStructureSkipsOnlyTheCardConcerned) {
         std::string text;
         size_t cards;
         int messageLine;
+        const char* says;  // the message names the card, by FN or N when it has been read
     };
     const std::string good = "BEGIN:VCARD\nVERSION:3.0\nFN:Ok\nEND:VCARD\n";
     const Case cases[] = {
-        {"no END before the next BEGIN", "BEGIN:VCARD\nVERSION:3.0\nFN:Cut\n" + good, 1, 4},
-        {"the text ends inside a card", good + "BEGIN:VCARD\nFN:Cut\n", 1, 5},
+        {"no END before the next BEGIN", "BEGIN:VCARD\nVERSION:3.0\nFN:Cut\n" + good, 1, 4,
+         "(begun at line 1, \"Cut\"): a new card begins before END:VCARD"},
+        {"the text ends inside a card", good + "BEGIN:VCARD\nFN:Cut\n", 1, 5,
+         "(begun at line 5, \"Cut\"): the text ends before END:VCARD"},
         {"an unclosed quote in a parameter",
-         "BEGIN:VCARD\nTEL;TYPE=\"cell:123\nEND:VCARD\n" + good, 1, 2},
-        {"a line without a property name", "BEGIN:VCARD\n:value\nEND:VCARD\n" + good, 1, 2},
-        {"stray text between cards is passed over", good + "garbage\n" + good, 2, 5},
+         "BEGIN:VCARD\nTEL;TYPE=\"cell:123\nEND:VCARD\n" + good, 1, 2,
+         "(begun at line 1): a parameter with an unclosed quote"},
+        {"a line without a property name", "BEGIN:VCARD\n:value\nEND:VCARD\n" + good, 1, 2,
+         "(begun at line 1): a line without a property name"},
+        {"a line without a colon after N", "BEGIN:VCARD\nN:Doe;Jane;;;\nbroken\nEND:VCARD\n" + good,
+         1, 3, "(begun at line 1, \"Jane Doe\"): a line without \":\""},
+        {"stray text between cards is passed over", good + "garbage\n" + good, 2, 5,
+         "text outside a card ignored"},
         {"a nested card that is no AGENT value", "BEGIN:VCARD\nFN:A\nBEGIN:VCARD\nFN:B\n"
-                                                 "END:VCARD\nEND:VCARD\n", 1, 3},
+                                                 "END:VCARD\nEND:VCARD\n", 1, 3,
+         "(begun at line 1, \"A\"): a new card begins before END:VCARD"},
     };
     for (const auto& c : cases) {
         VCardParseResult r = ABVCardParser::parse(c.text);
         EXPECT_EQ(r.contacts.size(), c.cards) << c.name;
         ASSERT_FALSE(r.messages.empty()) << c.name;
         EXPECT_EQ(r.messages[0].line, c.messageLine) << c.name << ": " << r.messages[0].text;
+        EXPECT_NE(r.messages[0].text.find(c.says), std::string::npos)
+            << c.name << ": " << r.messages[0].text;
     }
 }
 

@@ -365,7 +365,7 @@ TEST_F(ABVCardStore, ImportAddsPeopleAndGroupsInOneSave) {
     EXPECT_EQ(report.groups, 3);  // the group card, and the categories Friends and Tokyo
     EXPECT_EQ(report.skippedCards, 1);
     ASSERT_EQ(report.messages.size(), 1u);
-    EXPECT_NE(report.summary().find("line 33: card skipped (begun at line 29): a line without \":\""), std::string::npos) << report.summary();
+    EXPECT_NE(report.summary().find("line 33: card skipped (begun at line 29, \"Card Broken\"): a line without \":\""), std::string::npos) << report.summary();
     EXPECT_FALSE(ABAddressBookHasUnsavedChanges(book));
 
     // another handle sees all of it, in the source asked for
