@@ -478,6 +478,7 @@ constexpr ServiceName kIMProperties[] = {
     {"X-SKYPE-USERNAME", "Skype"}, {"X-GOOGLE-TALK", "GoogleTalk"}, {"X-GTALK", "GoogleTalk"},
     {"X-QQ", "QQ"},             {"X-GADUGADU", "GaduGadu"},  {"X-GADU-GADU", "GaduGadu"},
     {"X-GOOGLETALK", "GoogleTalk"}, {"X-FACEBOOK", "Facebook"},
+    {"X-MS-IMADDRESS", ""},  // a desktop mail program's account of no named service
 };
 
 struct RelatedProperty {
@@ -488,8 +489,9 @@ constexpr RelatedProperty kRelatedProperties[] = {
     {"X-SPOUSE", "SPOUSE"},       {"X-EVOLUTION-SPOUSE", "SPOUSE"},
     {"X-MS-SPOUSE", "SPOUSE"},    {"X-KADDRESSBOOK-X-SPOUSENAME", "SPOUSE"},
     {"X-ASSISTANT", "ASSISTANT"}, {"X-EVOLUTION-ASSISTANT", "ASSISTANT"},
-    {"X-KADDRESSBOOK-X-ASSISTANTSNAME", "ASSISTANT"},
+    {"X-MS-ASSISTANT", "ASSISTANT"}, {"X-KADDRESSBOOK-X-ASSISTANTSNAME", "ASSISTANT"},
     {"X-MANAGER", "MANAGER"},     {"X-EVOLUTION-MANAGER", "MANAGER"},
+    {"X-MS-MANAGER", "MANAGER"},
     {"X-KADDRESSBOOK-X-MANAGERSNAME", "MANAGER"},
 };
 

@@ -318,13 +318,14 @@ TEST(ABVCardParser, AccountPropertiesOfEveryKind) {
         "IMPP;X-SERVICE-TYPE=AIM:aim:aim%20user\r\n"
         "X-AIM:aim user\r\n"  // the same account again, as some writers do
         "IMPP:ymsgr:other_yahoo\r\n"
-        "IMPP:x-matrix:@u:m.example\r\n"));
+        "IMPP:x-matrix:@u:m.example\r\n"
+        "X-MS-IMADDRESS:ms@x.example\r\n"));
     std::vector<VCardInstantMessage> got;
     for (const auto& im : c.instantMessages) got.push_back(im.value);
     std::vector<VCardInstantMessage> want{
         {"Jabber", "j@x.example"}, {"ICQ", "12345"},    {"MSN", "m@x.example"},
         {"Yahoo", "yahoo_user"},   {"Skype", "sky.user"}, {"AIM", "aim user"},
-        {"Yahoo", "other_yahoo"},  {"matrix", "@u:m.example"}};
+        {"Yahoo", "other_yahoo"},  {"matrix", "@u:m.example"}, {"", "ms@x.example"}};
     EXPECT_EQ(got, want);
 }
 
