@@ -772,7 +772,9 @@ bool ABVCardParser::parseDate(std::string_view s, VCardDate* out) {
         }
         if (!digits(at, 2, &d.day)) return false;
         rest = at + 2;
-        if (year != 1604) d.year = year;
+        // 1604 is the platform's mark of a date without a year; 0000 other writers' (the
+        // calendar has no year 0, and a date in it would be stored as one in the year 1)
+        if (year != 1604 && year != 0) d.year = year;
     }
     // a time part may follow (T..., or a space from sloppy writers); nothing else
     if (rest < s.size() && s[rest] != 'T' && s[rest] != 't' && s[rest] != ' ') return false;

@@ -90,7 +90,7 @@ public:
     // The escapes resolved; control characters other than tab and line break are left out.
     static std::string unescapeText(std::string_view escaped);
     // Dates as vCards write them: 1985-04-12, 19850412, --0412, --04-12, 1985-04-12T10:00:00Z;
-    // the year 1604 marks a date without a year. False for anything else.
+    // the years 1604 and 0000 mark a date without a year. False for anything else.
     static bool parseDate(std::string_view text, VCardDate* out);
     // base64 (whitespace ignored, padding optional); false on a character outside the alphabet.
     static bool decodeBase64(std::string_view text, std::string* out);

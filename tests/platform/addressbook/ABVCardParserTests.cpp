@@ -284,6 +284,8 @@ TEST(ABVCardParser, Dates) {
         {"--0412", true, {std::nullopt, 4, 12}},
         {"--04-12", true, {std::nullopt, 4, 12}},
         {"1604-04-12", true, {std::nullopt, 4, 12}},
+        {"0000-04-12", true, {std::nullopt, 4, 12}},
+        {"00000229", true, {std::nullopt, 2, 29}},
         {"--0229", true, {std::nullopt, 2, 29}},
         {"2000-02-29", true, {2000, 2, 29}},
         {"1900-02-29", false, {}},

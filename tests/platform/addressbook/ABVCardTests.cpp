@@ -275,7 +275,8 @@ TEST(ABVCard, BirthdaysWithoutYearKeepTheMarkerYear) {
         EXPECT_EQ(ABRecordCopyDateValue(back, kABPersonBirthdayProperty), day(1604, 5, 6)) << zone;
 
         // the forms other programs write
-        for (const char* form : {"BDAY:--0506", "BDAY:--05-06", "BDAY;X-OMIT-YEAR=1604:1604-05-06"}) {
+        for (const char* form : {"BDAY:--0506", "BDAY:--05-06", "BDAY;X-OMIT-YEAR=1604:1604-05-06",
+                                 "BDAY:0000-05-06"}) {
             ABRecordRef q = importOne(card(std::string(form) + "\r\n"));
             EXPECT_EQ(ABRecordCopyDateValue(q, kABPersonBirthdayProperty), day(1604, 5, 6))
                 << zone << " " << form;
