@@ -478,6 +478,7 @@ constexpr ServiceName kIMProperties[] = {
     {"X-SKYPE-USERNAME", "Skype"}, {"X-GOOGLE-TALK", "GoogleTalk"}, {"X-GTALK", "GoogleTalk"},
     {"X-QQ", "QQ"},             {"X-GADUGADU", "GaduGadu"},  {"X-GADU-GADU", "GaduGadu"},
     {"X-GOOGLETALK", "GoogleTalk"}, {"X-FACEBOOK", "Facebook"},
+    {"X-MS-IMADDRESS", ""},  // a desktop mail program's account of no named service
 };
 
 struct RelatedProperty {
@@ -488,8 +489,9 @@ constexpr RelatedProperty kRelatedProperties[] = {
     {"X-SPOUSE", "SPOUSE"},       {"X-EVOLUTION-SPOUSE", "SPOUSE"},
     {"X-MS-SPOUSE", "SPOUSE"},    {"X-KADDRESSBOOK-X-SPOUSENAME", "SPOUSE"},
     {"X-ASSISTANT", "ASSISTANT"}, {"X-EVOLUTION-ASSISTANT", "ASSISTANT"},
-    {"X-KADDRESSBOOK-X-ASSISTANTSNAME", "ASSISTANT"},
+    {"X-MS-ASSISTANT", "ASSISTANT"}, {"X-KADDRESSBOOK-X-ASSISTANTSNAME", "ASSISTANT"},
     {"X-MANAGER", "MANAGER"},     {"X-EVOLUTION-MANAGER", "MANAGER"},
+    {"X-MS-MANAGER", "MANAGER"},
     {"X-KADDRESSBOOK-X-MANAGERSNAME", "MANAGER"},
 };
 
@@ -571,6 +573,53 @@ void readSocialProfile(VCardContact& c, const VCardProperty& p, VCardLabel label
         return equalsIgnoringCase(t, profile.service);
     });
     c.socialProfiles.push_back({std::move(label), std::move(profile)});
+}
+
+// Android phones write nicknames (in 2.1), related names and dates as
+// X-ANDROID-CUSTOM:<mime type>;<value>;<type number>;<custom label>;... (unused columns empty).
+void readAndroidCustom(VCardContact& c, const VCardProperty& p, const Groups& groups) {
+    auto parts = p.components();
+    if (parts.size() < 2) return;
+    parts.resize(std::max<size_t>(parts.size(), 4));
+    std::string_view kind = trimmed(parts[0]);
+    std::string value(trimmed(parts[1]));
+    if (value.empty()) return;
+    std::string_view number = trimmed(parts[2]);
+    std::optional<std::string> customLabel = nonEmpty(parts[3]);
+    VCardLabel label = labelOf(p, groups);
+    if (equalsIgnoringCase(kind, "vnd.android.cursor.item/nickname")) {
+        if (!c.nickname) c.nickname = std::move(value);
+    } else if (equalsIgnoringCase(kind, "vnd.android.cursor.item/relation")) {
+        // the phone's relation types by number; 0 is the custom label of the fourth column
+        static constexpr const char* kTypes[] = {
+            nullptr,  "ASSISTANT", "BROTHER", "CHILD",  "PARTNER", "FATHER",  "FRIEND", "MANAGER",
+            "MOTHER", "PARENT",    "PARTNER", nullptr,  nullptr,   "SISTER",  "SPOUSE"};
+        // the two relations the address book has no label for keep their names as a label
+        static constexpr const char* kTexts[] = {nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr, "Referred by",
+                                                 "Relative"};
+        size_t n = 0;
+        if (number.size() <= 2 && std::all_of(number.begin(), number.end(), [](char ch) {
+                return ch >= '0' && ch <= '9';
+            }))
+            for (char ch : number) n = n * 10 + size_t(ch - '0');
+        if (n < std::size(kTypes) && kTypes[n]) label.types.insert(label.types.begin(), kTypes[n]);
+        else if (n < std::size(kTexts) && kTexts[n]) label.label = kTexts[n];
+        else if (customLabel) label.label = customLabel;
+        c.relatedNames.push_back({std::move(label), std::move(value)});
+    } else if (equalsIgnoringCase(kind, "vnd.android.cursor.item/contact_event")) {
+        VCardDate d;
+        if (!ABVCardParser::parseDate(value, &d)) return;
+        if (number == "3") {  // the birthday, which the card also gives as BDAY
+            if (!c.birthday) c.birthday = d;
+            return;
+        }
+        if (number == "1") label.types.insert(label.types.begin(), "ANNIVERSARY");
+        else if (number == "0" && customLabel) label.label = customLabel;
+        else label.types.insert(label.types.begin(), "OTHER");
+        c.dates.push_back({std::move(label), d});
+    }
 }
 
 bool readDateValue(const VCardProperty& p, VCardDate* date) {
@@ -723,7 +772,9 @@ bool ABVCardParser::parseDate(std::string_view s, VCardDate* out) {
         }
         if (!digits(at, 2, &d.day)) return false;
         rest = at + 2;
-        if (year != 1604) d.year = year;
+        // 1604 is the platform's mark of a date without a year; 0000 other writers' (the
+        // calendar has no year 0, and a date in it would be stored as one in the year 1)
+        if (year != 1604 && year != 0) d.year = year;
     }
     // a time part may follow (T..., or a space from sloppy writers); nothing else
     if (rest < s.size() && s[rest] != 'T' && s[rest] != 't' && s[rest] != ' ') return false;
@@ -815,6 +866,31 @@ std::string_view asUTF8(std::string_view data, std::string& storage) {
     return storage;
 }
 
+// The name of a card read so far, so that a message about it says whose card it is: its FN,
+// or the given and family names of N; at most 40 bytes, not cut inside a UTF-8 sequence.
+std::string nameForMessage(const VCardCard& card) {
+    std::string name;
+    for (const auto& p : card.properties) {
+        if (p.name == "FN") {
+            name = trimmed(p.text());
+            break;
+        }
+        if (p.name == "N" && name.empty()) {
+            auto parts = p.components();
+            parts.resize(std::max<size_t>(parts.size(), 2));
+            name = joinNonEmpty({parts[1], parts[0]}, 0, " ");
+        }
+    }
+    for (char& ch : name)
+        if ((unsigned char)ch < 0x20) ch = ' ';
+    if (name.size() > 40) {
+        size_t cut = 40;
+        while (cut > 0 && ((unsigned char)name[cut] & 0xC0) == 0x80) --cut;
+        name = name.substr(0, cut) + "...";
+    }
+    return name;
+}
+
 template <class Take>
 void scanCards(std::string_view data, std::vector<VCardMessage>* messages, int* skippedCards,
                Take take) {
@@ -830,7 +906,9 @@ void scanCards(std::string_view data, std::vector<VCardMessage>* messages, int* 
         if (messages) messages->push_back({line, "line " + std::to_string(line) + ": " + text});
     };
     auto skip = [&](int line, const std::string& why) {
-        message(line, "card skipped (begun at line " + std::to_string(card.line) + "): " + why);
+        std::string name = nameForMessage(card);
+        message(line, "card skipped (begun at line " + std::to_string(card.line) +
+                          (name.empty() ? "" : ", \"" + name + "\"") + "): " + why);
         broken = true;
     };
     int skipped = 0;
@@ -1021,6 +1099,8 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
             c.relatedNames.push_back({labelOf(p, groups), std::move(v)});
         } else if (n == "IMPP") {
             readIMPP(c, seenAccounts, p, labelOf(p, groups));
+        } else if (n == "X-ANDROID-CUSTOM") {
+            readAndroidCustom(c, p, groups);
         } else if (n == "X-SOCIALPROFILE") {
             readSocialProfile(c, p, labelOf(p, groups));
         } else if (n == "PHOTO") {

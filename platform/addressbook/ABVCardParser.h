@@ -14,8 +14,9 @@
 //   - escapes \\ \; \, \n \N (and \: as some writers put it) in text and structured values.
 //
 // A card with a line that cannot be read (no ":", no property name, an unclosed quote), a
-// BEGIN:VCARD inside a card or no END:VCARD is skipped with a message naming its line; the
-// cards before and after it are read.
+// BEGIN:VCARD inside a card or no END:VCARD is skipped with a message naming its line and,
+// when its FN or N came before the fault, whose card it is; the cards before and after it are
+// read.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,7 +66,7 @@ struct VCardCard {
 
 struct VCardMessage {
     int line = 0;
-    std::string text;  // "line 12: card skipped: ..."
+    std::string text;  // "line 12: card skipped (begun at line 9, \"Ann Lee\"): ..."
 };
 
 struct VCardParseResult {
@@ -89,7 +90,7 @@ public:
     // The escapes resolved; control characters other than tab and line break are left out.
     static std::string unescapeText(std::string_view escaped);
     // Dates as vCards write them: 1985-04-12, 19850412, --0412, --04-12, 1985-04-12T10:00:00Z;
-    // the year 1604 marks a date without a year. False for anything else.
+    // the years 1604 and 0000 mark a date without a year. False for anything else.
     static bool parseDate(std::string_view text, VCardDate* out);
     // base64 (whitespace ignored, padding optional); false on a character outside the alphabet.
     static bool decodeBase64(std::string_view text, std::string* out);

@@ -134,6 +134,32 @@ TEST(ABVCardParser, ServerCardIn40WithDataURIAndGroupCard) {
     EXPECT_EQ(g.members[0], VCardNormalizedUID(c.uid));
 }
 
+TEST(ABVCardParser, AndroidCustomRowsGiveNicknameRelatedNamesAndDates) {
+    VCardContact c = parseOne(readFixture("android-2.1.vcf"));
+    EXPECT_EQ(c.nickname, "Lasse");
+    struct Want {
+        std::string value;
+        std::vector<std::string> types;
+        std::optional<std::string> label;
+    };
+    const Want names[] = {{"Åsa", types({"SPOUSE"}), std::nullopt},
+                          {"Karin", {}, "Godmother"},
+                          {"Nils", {}, "Relative"}};
+    ASSERT_EQ(c.relatedNames.size(), std::size(names));
+    for (size_t i = 0; i < std::size(names); ++i) {
+        EXPECT_EQ(c.relatedNames[i].value, names[i].value);
+        EXPECT_EQ(c.relatedNames[i].label.types, names[i].types) << names[i].value;
+        EXPECT_EQ(c.relatedNames[i].label.label, names[i].label) << names[i].value;
+    }
+    // the birthday row repeats BDAY and is no further date
+    EXPECT_EQ(c.birthday, (VCardDate{1975, 3, 2}));
+    ASSERT_EQ(c.dates.size(), 2u);
+    EXPECT_EQ(c.dates[0].value, (VCardDate{2001, 6, 16}));
+    EXPECT_EQ(c.dates[0].label.types, types({"ANNIVERSARY"}));
+    EXPECT_EQ(c.dates[1].value, (VCardDate{std::nullopt, 11, 5}));
+    EXPECT_EQ(c.dates[1].label.label, "Name day");
+}
+
 TEST(ABVCardParser, BrokenCardIsSkippedWithItsLineAndTheOthersAreRead) {
     VCardParseResult r = ABVCardParser::parse(readFixture("broken-between.vcf"));
     ASSERT_EQ(r.contacts.size(), 2u);
@@ -153,23 +179,34 @@ TEST(ABVCardParser, DamagedStructureSkipsOnlyTheCardConcerned) {
         std::string text;
         size_t cards;
         int messageLine;
+        const char* says;  // the message names the card, by FN or N when it has been read
     };
     const std::string good = "BEGIN:VCARD\nVERSION:3.0\nFN:Ok\nEND:VCARD\n";
     const Case cases[] = {
-        {"no END before the next BEGIN", "BEGIN:VCARD\nVERSION:3.0\nFN:Cut\n" + good, 1, 4},
-        {"the text ends inside a card", good + "BEGIN:VCARD\nFN:Cut\n", 1, 5},
+        {"no END before the next BEGIN", "BEGIN:VCARD\nVERSION:3.0\nFN:Cut\n" + good, 1, 4,
+         "(begun at line 1, \"Cut\"): a new card begins before END:VCARD"},
+        {"the text ends inside a card", good + "BEGIN:VCARD\nFN:Cut\n", 1, 5,
+         "(begun at line 5, \"Cut\"): the text ends before END:VCARD"},
         {"an unclosed quote in a parameter",
-         "BEGIN:VCARD\nTEL;TYPE=\"cell:123\nEND:VCARD\n" + good, 1, 2},
-        {"a line without a property name", "BEGIN:VCARD\n:value\nEND:VCARD\n" + good, 1, 2},
-        {"stray text between cards is passed over", good + "garbage\n" + good, 2, 5},
+         "BEGIN:VCARD\nTEL;TYPE=\"cell:123\nEND:VCARD\n" + good, 1, 2,
+         "(begun at line 1): a parameter with an unclosed quote"},
+        {"a line without a property name", "BEGIN:VCARD\n:value\nEND:VCARD\n" + good, 1, 2,
+         "(begun at line 1): a line without a property name"},
+        {"a line without a colon after N", "BEGIN:VCARD\nN:Doe;Jane;;;\nbroken\nEND:VCARD\n" + good,
+         1, 3, "(begun at line 1, \"Jane Doe\"): a line without \":\""},
+        {"stray text between cards is passed over", good + "garbage\n" + good, 2, 5,
+         "text outside a card ignored"},
         {"a nested card that is no AGENT value", "BEGIN:VCARD\nFN:A\nBEGIN:VCARD\nFN:B\n"
-                                                 "END:VCARD\nEND:VCARD\n", 1, 3},
+                                                 "END:VCARD\nEND:VCARD\n", 1, 3,
+         "(begun at line 1, \"A\"): a new card begins before END:VCARD"},
     };
     for (const auto& c : cases) {
         VCardParseResult r = ABVCardParser::parse(c.text);
         EXPECT_EQ(r.contacts.size(), c.cards) << c.name;
         ASSERT_FALSE(r.messages.empty()) << c.name;
         EXPECT_EQ(r.messages[0].line, c.messageLine) << c.name << ": " << r.messages[0].text;
+        EXPECT_NE(r.messages[0].text.find(c.says), std::string::npos)
+            << c.name << ": " << r.messages[0].text;
     }
 }
 
@@ -247,6 +284,8 @@ TEST(ABVCardParser, Dates) {
         {"--0412", true, {std::nullopt, 4, 12}},
         {"--04-12", true, {std::nullopt, 4, 12}},
         {"1604-04-12", true, {std::nullopt, 4, 12}},
+        {"0000-04-12", true, {std::nullopt, 4, 12}},
+        {"00000229", true, {std::nullopt, 2, 29}},
         {"--0229", true, {std::nullopt, 2, 29}},
         {"2000-02-29", true, {2000, 2, 29}},
         {"1900-02-29", false, {}},
@@ -281,13 +320,14 @@ TEST(ABVCardParser, AccountPropertiesOfEveryKind) {
         "IMPP;X-SERVICE-TYPE=AIM:aim:aim%20user\r\n"
         "X-AIM:aim user\r\n"  // the same account again, as some writers do
         "IMPP:ymsgr:other_yahoo\r\n"
-        "IMPP:x-matrix:@u:m.example\r\n"));
+        "IMPP:x-matrix:@u:m.example\r\n"
+        "X-MS-IMADDRESS:ms@x.example\r\n"));
     std::vector<VCardInstantMessage> got;
     for (const auto& im : c.instantMessages) got.push_back(im.value);
     std::vector<VCardInstantMessage> want{
         {"Jabber", "j@x.example"}, {"ICQ", "12345"},    {"MSN", "m@x.example"},
         {"Yahoo", "yahoo_user"},   {"Skype", "sky.user"}, {"AIM", "aim user"},
-        {"Yahoo", "other_yahoo"},  {"matrix", "@u:m.example"}};
+        {"Yahoo", "other_yahoo"},  {"matrix", "@u:m.example"}, {"", "ms@x.example"}};
     EXPECT_EQ(got, want);
 }
 

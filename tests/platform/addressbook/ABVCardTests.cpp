@@ -178,6 +178,15 @@ TEST(ABVCard, TypesBecomeLabels) {
         {"ADR;TYPE=WORK:;;1 Street;Town;;;", kABPersonAddressProperty, kABWorkLabel},
         {"RELATED;TYPE=spouse:Kim", kABPersonRelatedNamesProperty, kABPersonSpouseLabel},
         {"X-ASSISTANT:Kim", kABPersonRelatedNamesProperty, kABPersonAssistantLabel},
+        {"X-MS-MANAGER:Kim", kABPersonRelatedNamesProperty, kABPersonManagerLabel},
+        {"X-ANDROID-CUSTOM:vnd.android.cursor.item/relation;Kim;5;;;;;;;;;;;;;",
+         kABPersonRelatedNamesProperty, kABPersonFatherLabel},
+        {"X-ANDROID-CUSTOM:vnd.android.cursor.item/relation;Kim;0;Coach;;;;;;;;;;;;",
+         kABPersonRelatedNamesProperty, "Coach"},
+        {"X-ANDROID-CUSTOM:vnd.android.cursor.item/contact_event;2000-01-01;1;;;;;;;;;;;;;",
+         kABPersonDateProperty, kABPersonAnniversaryLabel},
+        {"X-ANDROID-CUSTOM:vnd.android.cursor.item/contact_event;2000-01-01;2;;;;;;;;;;;;;",
+         kABPersonDateProperty, kABOtherLabel},
         {"ANNIVERSARY:20000101", kABPersonDateProperty, kABPersonAnniversaryLabel},
         {"X-ABDATE:2000-01-01", kABPersonDateProperty, std::nullopt},
         {"X-AIM;TYPE=HOME:zo", kABPersonInstantMessageProperty, kABHomeLabel},
@@ -266,7 +275,8 @@ TEST(ABVCard, BirthdaysWithoutYearKeepTheMarkerYear) {
         EXPECT_EQ(ABRecordCopyDateValue(back, kABPersonBirthdayProperty), day(1604, 5, 6)) << zone;
 
         // the forms other programs write
-        for (const char* form : {"BDAY:--0506", "BDAY:--05-06", "BDAY;X-OMIT-YEAR=1604:1604-05-06"}) {
+        for (const char* form : {"BDAY:--0506", "BDAY:--05-06", "BDAY;X-OMIT-YEAR=1604:1604-05-06",
+                                 "BDAY:0000-05-06"}) {
             ABRecordRef q = importOne(card(std::string(form) + "\r\n"));
             EXPECT_EQ(ABRecordCopyDateValue(q, kABPersonBirthdayProperty), day(1604, 5, 6))
                 << zone << " " << form;
@@ -365,7 +375,7 @@ TEST_F(ABVCardStore, ImportAddsPeopleAndGroupsInOneSave) {
     EXPECT_EQ(report.groups, 3);  // the group card, and the categories Friends and Tokyo
     EXPECT_EQ(report.skippedCards, 1);
     ASSERT_EQ(report.messages.size(), 1u);
-    EXPECT_NE(report.summary().find("line 33: card skipped (begun at line 29): a line without \":\""), std::string::npos) << report.summary();
+    EXPECT_NE(report.summary().find("line 33: card skipped (begun at line 29, \"Card Broken\"): a line without \":\""), std::string::npos) << report.summary();
     EXPECT_FALSE(ABAddressBookHasUnsavedChanges(book));
 
     // another handle sees all of it, in the source asked for
