@@ -806,9 +806,7 @@ bool EKICalendarImportFile(const Ref<EKEventStore>& store, const std::string& pa
         NSDate rid = momentOf(*pe.recurrenceID);
         Ref<EKEvent> occurrence;
         if (it != series.end() && it->second->event->hasRecurrenceRules())
-            for (auto& o : store->eventsMatchingPredicate(store->predicateForEventsWithStartDateEndDateCalendars(
-                     rid, rid.dateByAddingTimeInterval(1), std::vector<Ref<EKCalendar>>{eventCal})))
-                if (o->eventIdentifier() == it->second->event->eventIdentifier() && o->occurrenceDate() == rid) occurrence = o;
+            occurrence = EKOccurrenceOfSeries(*store, *it->second->event, rid);
         if (!occurrence) {
             // Not an occurrence of a series of the file: an event of its own.
             pe.event->calendar = eventCal;
@@ -839,10 +837,8 @@ bool EKICalendarImportFile(const Ref<EKEventStore>& store, const std::string& pa
         auto& e = pe->event;
         if (pe->exdates.empty() || !e->hasRecurrenceRules()) continue;
         for (auto& d : pe->exdates)
-            for (auto& o : store->eventsMatchingPredicate(store->predicateForEventsWithStartDateEndDateCalendars(
-                     d, d.dateByAddingTimeInterval(1), std::vector<Ref<EKCalendar>>{eventCal})))
-                if (o->eventIdentifier() == e->eventIdentifier() && o->occurrenceDate() == d && !o->isDetached())
-                    store->removeEventSpanCommitError(o, EKSpanThisEvent, false);
+            if (auto o = EKOccurrenceOfSeries(*store, *e, d); o && !o->isDetached())
+                store->removeEventSpanCommitError(o, EKSpanThisEvent, false);
     }
     // Extra occurrences: the store's series have none, so each is an event of its own, unless
     // the series already has it or an exception date takes it away.
@@ -852,9 +848,7 @@ bool EKICalendarImportFile(const Ref<EKEventStore>& store, const std::string& pa
             if (std::find(pe->exdates.begin(), pe->exdates.end(), from) != pe->exdates.end()) continue;
             bool has = from == e->startDate;
             if (!has && e->hasRecurrenceRules())
-                for (auto& o : store->eventsMatchingPredicate(store->predicateForEventsWithStartDateEndDateCalendars(
-                         from, from.dateByAddingTimeInterval(1), std::vector<Ref<EKCalendar>>{eventCal})))
-                    has = has || (o->eventIdentifier() == e->eventIdentifier() && o->startDate == from);
+                if (auto o = EKOccurrenceOfSeries(*store, *e, from)) has = o->startDate == from;
             if (has) continue;
             auto extra = EKEvent::eventWithEventStore(store);
             EKWall w = EKWallFromStored(from.timeIntervalSinceReferenceDate());
