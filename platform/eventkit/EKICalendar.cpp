@@ -1139,11 +1139,14 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     icalcomponent_add_property(cal, icalproperty_new_prodid("-//Quillbook//Calendar Store//EN"));
     addX(cal, "X-WR-CALNAME", calendarName);
     std::map<std::string, int> zonesUsed; // zone name -> first year
-    auto noteZone = [&](const EKCalendarItem& item, NSDate start, bool allDay) {
-        if (allDay || !item.timeZone || item.timeZone->name() == "UTC" || item.timeZone->name() == "GMT") return;
-        int year = EKWallFromStored(start.timeIntervalSinceReferenceDate()).year;
-        auto [it, fresh] = zonesUsed.emplace(item.timeZone->name(), year);
+    auto useZone = [&](const std::string& name, int year) {
+        if (name == "UTC" || name == "GMT") return;
+        auto [it, fresh] = zonesUsed.emplace(name, year);
         if (!fresh) it->second = std::min(it->second, year);
+    };
+    auto noteZone = [&](const EKCalendarItem& item, NSDate start, bool allDay) {
+        if (allDay || !item.timeZone) return;
+        useZone(item.timeZone->name(), EKWallFromStored(start.timeIntervalSinceReferenceDate()).year);
     };
     std::vector<icalcomponent*> items;
     auto key = [](const Ref<EKEvent>& e) { return std::make_pair(e->startDate, e->calendarItemExternalIdentifier()); };
@@ -1165,7 +1168,12 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     std::sort(reminders.begin(), reminders.end(), [](auto& a, auto& b) {
         return a->calendarItemExternalIdentifier() < b->calendarItemExternalIdentifier();
     });
-    for (auto& r : reminders) items.push_back(todoComponent(*r));
+    for (auto& r : reminders) {
+        // A timed due or start date names its zone, which gets its VTIMEZONE as an event's does.
+        for (const auto& c : {r->startDateComponents, r->dueDateComponents})
+            if (c && c->timeZone && c->hour != NSDateComponentUndefined) useZone(c->timeZone->name(), (int)c->year);
+        items.push_back(todoComponent(*r));
+    }
     for (auto& [name, year] : zonesUsed) {
         std::string tz = vtimezoneText(name, year);
         if (tz.empty()) continue;

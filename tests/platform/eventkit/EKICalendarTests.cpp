@@ -296,3 +296,13 @@ TEST_F(ICalendarTest, ZonesByOtherNamesDaysOfDurationAndAlarmsAtTheEnd) {
         EXPECT_EQ(offsets, c.alarms) << c.uid;
     }
 }
+
+TEST_F(ICalendarTest, TheZoneOfAToDosDueDateIsWrittenAsAVtimezone) {
+    std::string path = write("todo.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nUID:rent\nSUMMARY:Pay rent\n"
+                                         "DUE;TZID=America/New_York:20260401T090000\nEND:VTODO\nEND:VCALENDAR\n");
+    NSError error;
+    ASSERT_TRUE(import(path, &error, "Chores")) << error.localizedDescription;
+    std::string text = exported("Chores");
+    EXPECT_NE(text.find("DUE;TZID=America/New_York:20260401T090000"), std::string::npos) << text;
+    EXPECT_NE(text.find("BEGIN:VTIMEZONE\r\nTZID:America/New_York\r\n"), std::string::npos) << text;
+}
