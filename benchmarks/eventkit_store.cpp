@@ -1,7 +1,8 @@
 // The event store on generated calendars: a year's fetch of 10,000 events of which 500 repeat
 // (about 35,000 occurrences) against a plain read of the same rows into events, a week's fetch
 // (only the rows that can overlap it are read), the import of 10,000 events against
-// python3-icalendar parsing the same file, and a commit of 1,000 changes among 50,000 events.
+// python3-icalendar parsing the same file, the import of series with moved and removed
+// occurrences, and a commit of 1,000 changes among 50,000 events.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -116,6 +117,49 @@ void BM_Import10000(benchmark::State& state) {
     state.counters["ratio_to_python"] = python > 0 ? (total / runs) / python : -1;
 }
 BENCHMARK(BM_Import10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A file of N weekly series, each with one moved and one removed occurrence; the time per
+// series stays flat as N grows (each change is found from its own series).
+std::string seriesWithChangesFile(int n) {
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\n";
+    char buf[1024];
+    for (int i = 0; i < n; ++i) {
+        const int month = 1 + (i / 14) % 12, d = 1 + i % 14, h = 8 + i % 10;
+        std::snprintf(buf, sizeof buf,
+                      "BEGIN:VEVENT\r\nUID:series-%d\r\nDTSTART;TZID=Europe/Berlin:2026%02d%02dT%02d0000\r\n"
+                      "DURATION:PT30M\r\nSUMMARY:Series %d\r\nRRULE:FREQ=WEEKLY;COUNT=10\r\n"
+                      "EXDATE;TZID=Europe/Berlin:2026%02d%02dT%02d0000\r\nEND:VEVENT\r\n"
+                      "BEGIN:VEVENT\r\nUID:series-%d\r\nRECURRENCE-ID;TZID=Europe/Berlin:2026%02d%02dT%02d0000\r\n"
+                      "DTSTART;TZID=Europe/Berlin:2026%02d%02dT%02d1500\r\nDURATION:PT30M\r\nSUMMARY:Moved %d\r\n"
+                      "END:VEVENT\r\n",
+                      i, month, d, h, i, month, d + 14, h, i, month, d + 7, h, month, d + 7, h, i);
+        text += buf;
+    }
+    text += "END:VCALENDAR\r\n";
+    std::string path = Device::current().folder() + "/series-" + std::to_string(n) + ".ics";
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+void BM_ImportSeriesWithChanges(benchmark::State& state) {
+    const int n = (int)state.range(0);
+    Device::useTemporaryFolder();
+    const std::string path = seriesWithChangesFile(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Device::useTemporaryFolder();
+        Device::current().setTimeZoneName("Europe/Berlin");
+        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+        auto store = EKEventStore::make();
+        state.ResumeTiming();
+        EKICalendarImportOptions o;
+        o.calendarName = "Imported";
+        EKICalendarImportFile(store, path, o, nullptr);
+    }
+    state.counters["per_series"] = benchmark::Counter((double)n, benchmark::Counter::kIsIterationInvariantRate |
+                                                                     benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ImportSeriesWithChanges)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_Commit1000Of50000(benchmark::State& state) {
     useCalendar(50000);

@@ -1423,6 +1423,29 @@ struct EKEventStore::Impl {
         return eventFromRow(series, *first);
     }
 
+    // The occurrence that a series has at `when` (its place in the series), from that series'
+    // row alone: the detached occurrence when it was changed, null when the series has none.
+    Ref<EKEvent> occurrenceOf(const EKEvent& series, NSDate when) {
+        std::lock_guard<std::recursive_mutex> g(lock);
+        if (!accessGranted(EKEntityTypeEvent) || !open(nullptr)) return nullptr;
+        loadCalendars();
+        std::optional<EKRow> row = currentRow(series.rowID);
+        if (!row || row->seriesID != 0 || !row->repeating() || !calendarForRow(row->calendarID)) return nullptr;
+        const double at = EKStoredFromMoment(when, row->tz);
+        EKRow undetached = *row;
+        for (auto& d : detachedOf(row->id)) {
+            if (d.occurrence == at) return eventFromRow(d, std::nullopt);
+            undetached.exdates.push_back(d.occurrence);
+        }
+        std::sort(undetached.exdates.begin(), undetached.exdates.end());
+        bool found = false;
+        EKExpandSeries(undetached, at - 1, at + 1, [&](double start) {
+            found = found || start == at;
+            return start < at;
+        });
+        return found ? eventFromRow(*row, at) : nullptr;
+    }
+
     EKEventStoreExport exportEvents(const std::vector<Ref<EKCalendar>>& cals) {
         EKEventStoreExport out;
         std::lock_guard<std::recursive_mutex> g(lock);
@@ -1983,6 +2006,10 @@ void EKSetFillingSubscriptions(EKEventStore& store, bool on) {
 
 EKEventStoreExport EKExportEvents(EKEventStore& store, const std::vector<Ref<EKCalendar>>& calendars) {
     return store.impl().exportEvents(calendars);
+}
+
+Ref<EKEvent> EKOccurrenceOfSeries(EKEventStore& store, const EKEvent& series, NSDate occurrenceDate) {
+    return store.impl().occurrenceOf(series, occurrenceDate);
 }
 
 std::vector<Ref<EKReminder>> EKRemindersInCalendar(EKEventStore& store, const Ref<EKCalendar>& calendar) {

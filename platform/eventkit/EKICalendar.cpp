@@ -168,11 +168,16 @@ public:
             return true;
         }
         Resolved r;
+        auto def = defined_.find(tzid);
+        // Without its VTIMEZONE, a name that stands for a zone of the database.
+        std::string known = def == defined_.end() ? databaseNameOf(tzid) : "";
         if (auto z = NSTimeZone::timeZoneWithName(tzid); z && isDatabaseZone(tzid)) {
             r.name = tzid;
             r.zone.reset(z->icuTimeZone().clone());
+        } else if (!known.empty()) {
+            r.name = known;
+            r.zone.reset(NSTimeZone::timeZoneWithName(known)->icuTimeZone().clone());
         } else {
-            auto def = defined_.find(tzid);
             if (def == defined_.end()) {
                 *why = "unknown time zone " + tzid + " (no VTIMEZONE for it)";
                 return false;
@@ -219,6 +224,25 @@ private:
         }
     }
 
+    // The database zone a name of another kind stands for: "/example.org/20260101_1/Europe/Berlin"
+    // (its last two parts), or the name another system gives a zone ("W. Europe Standard
+    // Time"); "" when there is none.
+    static std::string databaseNameOf(const std::string& tzid) {
+        auto known = [](const std::string& name) { return isDatabaseZone(name) && NSTimeZone::timeZoneWithName(name); };
+        auto slash = tzid.rfind('/');
+        if (slash != std::string::npos && slash > 0) {
+            auto before = tzid.rfind('/', slash - 1);
+            std::string tail = tzid.substr(before == std::string::npos ? 0 : before + 1);
+            if (known(tail)) return tail;
+        }
+        icu::UnicodeString id;
+        UErrorCode status = U_ZERO_ERROR;
+        icu::TimeZone::getIDForWindowsID(icu::UnicodeString::fromUTF8(tzid), nullptr, id, status);
+        std::string windows;
+        if (U_SUCCESS(status)) id.toUTF8String(windows);
+        return known(windows) ? windows : "";
+    }
+
     static bool isDatabaseZone(const std::string& name) {
         if (name == "UTC" || name == "GMT") return true;
         return name.find('/') != std::string::npos && name.front() != '/';
@@ -245,20 +269,9 @@ private:
             return z && sameOffsets(z->icuTimeZone());
         };
         if (accept(location)) return location;
-        // "/example.org/20260101_1/Europe/Berlin": the last two parts.
-        auto slash = tzid.rfind('/');
-        if (slash != std::string::npos && slash > 0) {
-            auto before = tzid.rfind('/', slash - 1);
-            std::string tail = tzid.substr(before == std::string::npos ? 0 : before + 1);
-            if (accept(tail)) return tail;
-        }
-        // The names another system's zones go by.
-        icu::UnicodeString id;
-        UErrorCode ws = U_ZERO_ERROR;
-        icu::TimeZone::getIDForWindowsID(icu::UnicodeString::fromUTF8(tzid), nullptr, id, ws);
-        std::string windows;
-        if (U_SUCCESS(ws)) id.toUTF8String(windows);
-        if (accept(windows)) return windows;
+        if (std::string known = databaseNameOf(tzid); accept(known)) return known;
+        // Of the zones with the same offsets, the device's own before the first by name.
+        if (auto device = NSTimeZone::defaultTimeZone(); device && accept(device->name())) return device->name();
         for (const auto& name : NSTimeZone::knownTimeZoneNames())
             if (accept(name)) return name;
         int32_t raw, dst;
@@ -422,7 +435,9 @@ std::optional<std::string> textOf(const Component& c, icalproperty_kind kind) {
     return std::string(v ? v : "");
 }
 
-bool readAlarms(const Block& item, Zones& zones, const Time& reference, std::vector<Ref<EKAlarm>>* out, ReadError* error) {
+// `length`: seconds from the item's start to its end, for triggers related to the end (the
+// store keeps offsets from the start).
+bool readAlarms(const Block& item, Zones& zones, double length, std::vector<Ref<EKAlarm>>* out, ReadError* error) {
     for (const auto& child : item.children) {
         if (child.kind != "VALARM") continue;
         Component a;
@@ -442,6 +457,8 @@ bool readAlarms(const Block& item, Zones& zones, const Time& reference, std::vec
                 alarm->absoluteDate = momentOf(at);
             } else {
                 alarm->relativeOffset = icaldurationtype_as_int(t.duration);
+                icalparameter* related = icalproperty_get_first_parameter(trig, ICAL_RELATED_PARAMETER);
+                if (related && icalparameter_get_related(related) == ICAL_RELATED_END) alarm->relativeOffset += length;
             }
         }
         auto x = [&](const char* name) -> std::optional<std::string> {
@@ -462,7 +479,6 @@ bool readAlarms(const Block& item, Zones& zones, const Time& reference, std::vec
             alarm->proximity = upper(*prox) == "ENTER" ? EKAlarmProximityEnter
                                : upper(*prox) == "LEAVE" ? EKAlarmProximityLeave
                                                         : EKAlarmProximityNone;
-        (void)reference;
         out->push_back(alarm);
     }
     return true;
@@ -555,152 +571,166 @@ bool parseFile(const std::string& path, const std::string& text, const Ref<EKEve
     Block root;
     ReadError re{1, ""};
     if (!buildTree(unfold(text), &root, &re)) return fail(error, path, re.line, re.what);
-    const Block* cal = nullptr;
+    // A file may hold several calendars one after the other (files joined together): the
+    // items of each, with the zones of its own.
+    std::vector<const Block*> calendars;
     for (const auto& c : root.children)
-        if (c.kind == "VCALENDAR") cal = &c;
-    if (!cal) return fail(error, path, 1, "no BEGIN:VCALENDAR");
-    for (const auto& l : cal->lines)
-        if (l.name == "X-WR-CALNAME") *calName = xParameterValue(l);
-    Zones zones(*cal);
+        if (c.kind == "VCALENDAR") calendars.push_back(&c);
+    if (calendars.empty()) return fail(error, path, 1, "no BEGIN:VCALENDAR");
+    for (const Block* cal : calendars)
+        for (const auto& l : cal->lines)
+            if (l.name == "X-WR-CALNAME" && calName->empty()) *calName = xParameterValue(l);
     std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
-    for (const auto& b : cal->children) {
-        if (b.kind != "VEVENT" && b.kind != "VTODO") continue;
-        Component c;
-        if (!readComponent(b, &c, &re)) return fail(error, path, re.line, re.what);
-        std::string why;
-        int line = b.begin;
-        auto uidText = textOf(c, ICAL_UID_PROPERTY);
-        std::string uid = uidText && !uidText->empty() ? *uidText : EKNewIdentifier();
-        if (b.kind == "VEVENT") {
-            icalproperty* ds = c.first(ICAL_DTSTART_PROPERTY, &line);
-            if (!ds) return fail(error, path, b.begin, "VEVENT without DTSTART");
-            Time start;
-            if (!readTime(ds, icalproperty_get_dtstart(ds), zones, &start, &why)) return fail(error, path, line, "DTSTART: " + why);
-            Time end = start;
-            int endLine = line;
-            if (icalproperty* de = c.first(ICAL_DTEND_PROPERTY, &endLine)) {
-                if (!readTime(de, icalproperty_get_dtend(de), zones, &end, &why)) return fail(error, path, endLine, "DTEND: " + why);
-            } else if (icalproperty* du = c.first(ICAL_DURATION_PROPERTY, &endLine)) {
-                end.stored = start.stored + icaldurationtype_as_int(icalproperty_get_duration(du));
-            } else if (start.isDate) {
-                end.stored = start.stored + 86400;
-            }
-            if (momentOf(end) < momentOf(start)) return fail(error, path, endLine, "the event ends before it starts");
-            auto e = EKEvent::eventWithEventStore(store);
-            e->externalIdentifier_ = uid;
-            readDates(c, *e);
-            e->title = textOf(c, ICAL_SUMMARY_PROPERTY).value_or("");
-            e->location = textOf(c, ICAL_LOCATION_PROPERTY);
-            e->notes = textOf(c, ICAL_DESCRIPTION_PROPERTY);
-            e->URL = textOf(c, ICAL_URL_PROPERTY);
-            e->allDay = start.isDate;
-            e->timeZone = start.tz.empty() ? nullptr : NSTimeZone::timeZoneWithName(start.tz);
-            e->startDate = momentOf(start);
-            e->endDate = momentOf(end);
-            if (icalproperty* tr = c.first(ICAL_TRANSP_PROPERTY))
-                e->availability = icalproperty_get_transp(tr) == ICAL_TRANSP_TRANSPARENT ? EKEventAvailabilityFree
-                                                                                          : EKEventAvailabilityBusy;
-            if (icalproperty* st = c.first(ICAL_STATUS_PROPERTY)) {
-                auto s = icalproperty_get_status(st);
-                e->status = s == ICAL_STATUS_CONFIRMED ? EKEventStatusConfirmed
-                            : s == ICAL_STATUS_TENTATIVE ? EKEventStatusTentative
-                            : s == ICAL_STATUS_CANCELLED ? EKEventStatusCanceled
-                                                         : EKEventStatusNone;
-            }
-            std::vector<Ref<EKRecurrenceRule>> rules;
-            for (auto* p : c.all(ICAL_RRULE_PROPERTY)) {
-                auto rule = EKRuleFromStoredText(storedRule(p->p, start), start.tz, &why);
-                if (!rule) return fail(error, path, p->line, "RRULE: " + why);
-                rules.push_back(rule);
-            }
-            e->rules_ = rules;
-            if (!readAlarms(b, zones, start, &e->alarms_, &re)) return fail(error, path, re.line, re.what);
-            ParsedEvent pe{e, uid, std::nullopt, b.begin, {}, {}};
-            int ridLine = b.begin;
-            if (icalproperty* rid = c.first(ICAL_RECURRENCEID_PROPERTY, &ridLine)) {
-                Time r;
-                if (!readTime(rid, icalproperty_get_recurrenceid(rid), zones, &r, &why))
-                    return fail(error, path, ridLine, "RECURRENCE-ID: " + why);
-                pe.recurrenceID = r;
-            }
-            // Exception dates, as occurrence starts of the series.
-            std::vector<NSDate> exdates;
-            for (auto* p : c.all(ICAL_EXDATE_PROPERTY)) {
-                Time x;
-                if (!readTime(p->p, icalproperty_get_exdate(p->p), zones, &x, &why)) return fail(error, path, p->line, "EXDATE: " + why);
-                if (x.isDate && !start.isDate) {
-                    // A day: the occurrence of that day at the series' clock time.
-                    EKWall w = x.wall;
-                    EKWall s = start.tz.empty() ? EKWallFromStored(start.stored)
-                                                : EKWallFromStored(EKWallOfMoment(start.stored, *EKZoneOfRow(start.tz)));
-                    w.hour = s.hour, w.minute = s.minute, w.second = s.second;
-                    double wall = EKStoredFromWall(w);
-                    x.stored = start.tz.empty() ? wall : EKMomentOfWall(wall, *EKZoneOfRow(start.tz));
-                    x.tz = start.tz;
+    for (const Block* cal : calendars) {
+        Zones zones(*cal);
+        for (const auto& b : cal->children) {
+            if (b.kind != "VEVENT" && b.kind != "VTODO") continue;
+            Component c;
+            if (!readComponent(b, &c, &re)) return fail(error, path, re.line, re.what);
+            std::string why;
+            int line = b.begin;
+            auto uidText = textOf(c, ICAL_UID_PROPERTY);
+            std::string uid = uidText && !uidText->empty() ? *uidText : EKNewIdentifier();
+            if (b.kind == "VEVENT") {
+                icalproperty* ds = c.first(ICAL_DTSTART_PROPERTY, &line);
+                if (!ds) return fail(error, path, b.begin, "VEVENT without DTSTART");
+                Time start;
+                if (!readTime(ds, icalproperty_get_dtstart(ds), zones, &start, &why)) return fail(error, path, line, "DTSTART: " + why);
+                Time end = start;
+                int endLine = line;
+                if (icalproperty* de = c.first(ICAL_DTEND_PROPERTY, &endLine)) {
+                    if (!readTime(de, icalproperty_get_dtend(de), zones, &end, &why)) return fail(error, path, endLine, "DTEND: " + why);
+                } else if (icalproperty* du = c.first(ICAL_DURATION_PROPERTY, &endLine)) {
+                    struct icaldurationtype d = icalproperty_get_duration(du);
+                    end.stored = start.stored + icaldurationtype_as_int(d);
+                    if (!start.tz.empty() && (d.days || d.weeks)) {
+                        // Days and weeks are of the calendar: the same clock time that many days
+                        // on, also over a change to or from summer time; hours are exact.
+                        auto zone = EKZoneOfRow(start.tz);
+                        const int days = (d.is_neg ? -1 : 1) * (int)(d.days + 7 * d.weeks);
+                        const double exact = icaldurationtype_as_int(d) - days * 86400.0;
+                        end.stored = EKMomentOfWall(EKWallOfMoment(start.stored, *zone) + days * 86400.0, *zone) + exact;
+                    }
+                } else if (start.isDate) {
+                    end.stored = start.stored + 86400;
                 }
-                exdates.push_back(momentOf(x));
-            }
-            pe.exdates = std::move(exdates);
-            // Extra occurrences, with the event's length unless a period gives their own.
-            for (auto* p : c.all(ICAL_RDATE_PROPERTY)) {
-                struct icaldatetimeperiodtype dp = icalproperty_get_rdate(p->p);
-                const bool isPeriod = icaltime_is_null_time(dp.time);
-                Time x, xEnd;
-                if (!readTime(p->p, isPeriod ? dp.period.start : dp.time, zones, &x, &why))
-                    return fail(error, path, p->line, "RDATE: " + why);
-                if (x.isDate != start.isDate)
-                    return fail(error, path, p->line, start.isDate ? "RDATE: a time for an all-day event" : "RDATE: a day for a timed event");
-                NSDate from = momentOf(x);
-                NSDate to = from.dateByAddingTimeInterval(momentOf(end).timeIntervalSinceDate(momentOf(start)));
-                if (isPeriod && !icaltime_is_null_time(dp.period.end)) {
-                    if (!readTime(p->p, dp.period.end, zones, &xEnd, &why)) return fail(error, path, p->line, "RDATE: " + why);
-                    to = momentOf(xEnd);
-                } else if (isPeriod) {
-                    to = from.dateByAddingTimeInterval(icaldurationtype_as_int(dp.period.duration));
+                if (momentOf(end) < momentOf(start)) return fail(error, path, endLine, "the event ends before it starts");
+                auto e = EKEvent::eventWithEventStore(store);
+                e->externalIdentifier_ = uid;
+                readDates(c, *e);
+                e->title = textOf(c, ICAL_SUMMARY_PROPERTY).value_or("");
+                e->location = textOf(c, ICAL_LOCATION_PROPERTY);
+                e->notes = textOf(c, ICAL_DESCRIPTION_PROPERTY);
+                e->URL = textOf(c, ICAL_URL_PROPERTY);
+                e->allDay = start.isDate;
+                e->timeZone = start.tz.empty() ? nullptr : NSTimeZone::timeZoneWithName(start.tz);
+                e->startDate = momentOf(start);
+                e->endDate = momentOf(end);
+                if (icalproperty* tr = c.first(ICAL_TRANSP_PROPERTY))
+                    e->availability = icalproperty_get_transp(tr) == ICAL_TRANSP_TRANSPARENT ? EKEventAvailabilityFree
+                                                                                              : EKEventAvailabilityBusy;
+                if (icalproperty* st = c.first(ICAL_STATUS_PROPERTY)) {
+                    auto s = icalproperty_get_status(st);
+                    e->status = s == ICAL_STATUS_CONFIRMED ? EKEventStatusConfirmed
+                                : s == ICAL_STATUS_TENTATIVE ? EKEventStatusTentative
+                                : s == ICAL_STATUS_CANCELLED ? EKEventStatusCanceled
+                                                             : EKEventStatusNone;
                 }
-                if (to < from) return fail(error, path, p->line, "RDATE: the occurrence ends before it starts");
-                pe.rdates.emplace_back(from, to);
+                std::vector<Ref<EKRecurrenceRule>> rules;
+                for (auto* p : c.all(ICAL_RRULE_PROPERTY)) {
+                    auto rule = EKRuleFromStoredText(storedRule(p->p, start), start.tz, &why);
+                    if (!rule) return fail(error, path, p->line, "RRULE: " + why);
+                    rules.push_back(rule);
+                }
+                e->rules_ = rules;
+                if (!readAlarms(b, zones, momentOf(end).timeIntervalSinceDate(momentOf(start)), &e->alarms_, &re)) return fail(error, path, re.line, re.what);
+                ParsedEvent pe{e, uid, std::nullopt, b.begin, {}, {}};
+                int ridLine = b.begin;
+                if (icalproperty* rid = c.first(ICAL_RECURRENCEID_PROPERTY, &ridLine)) {
+                    Time r;
+                    if (!readTime(rid, icalproperty_get_recurrenceid(rid), zones, &r, &why))
+                        return fail(error, path, ridLine, "RECURRENCE-ID: " + why);
+                    pe.recurrenceID = r;
+                }
+                // Exception dates, as occurrence starts of the series.
+                std::vector<NSDate> exdates;
+                for (auto* p : c.all(ICAL_EXDATE_PROPERTY)) {
+                    Time x;
+                    if (!readTime(p->p, icalproperty_get_exdate(p->p), zones, &x, &why)) return fail(error, path, p->line, "EXDATE: " + why);
+                    if (x.isDate && !start.isDate) {
+                        // A day: the occurrence of that day at the series' clock time.
+                        EKWall w = x.wall;
+                        EKWall s = start.tz.empty() ? EKWallFromStored(start.stored)
+                                                    : EKWallFromStored(EKWallOfMoment(start.stored, *EKZoneOfRow(start.tz)));
+                        w.hour = s.hour, w.minute = s.minute, w.second = s.second;
+                        double wall = EKStoredFromWall(w);
+                        x.stored = start.tz.empty() ? wall : EKMomentOfWall(wall, *EKZoneOfRow(start.tz));
+                        x.tz = start.tz;
+                    }
+                    exdates.push_back(momentOf(x));
+                }
+                pe.exdates = std::move(exdates);
+                // Extra occurrences, with the event's length unless a period gives their own.
+                for (auto* p : c.all(ICAL_RDATE_PROPERTY)) {
+                    struct icaldatetimeperiodtype dp = icalproperty_get_rdate(p->p);
+                    const bool isPeriod = icaltime_is_null_time(dp.time);
+                    Time x, xEnd;
+                    if (!readTime(p->p, isPeriod ? dp.period.start : dp.time, zones, &x, &why))
+                        return fail(error, path, p->line, "RDATE: " + why);
+                    if (x.isDate != start.isDate)
+                        return fail(error, path, p->line, start.isDate ? "RDATE: a time for an all-day event" : "RDATE: a day for a timed event");
+                    NSDate from = momentOf(x);
+                    NSDate to = from.dateByAddingTimeInterval(momentOf(end).timeIntervalSinceDate(momentOf(start)));
+                    if (isPeriod && !icaltime_is_null_time(dp.period.end)) {
+                        if (!readTime(p->p, dp.period.end, zones, &xEnd, &why)) return fail(error, path, p->line, "RDATE: " + why);
+                        to = momentOf(xEnd);
+                    } else if (isPeriod) {
+                        to = from.dateByAddingTimeInterval(icaldurationtype_as_int(dp.period.duration));
+                    }
+                    if (to < from) return fail(error, path, p->line, "RDATE: the occurrence ends before it starts");
+                    pe.rdates.emplace_back(from, to);
+                }
+                events->push_back(std::move(pe));
+            } else {
+                auto r = EKReminder::reminderWithEventStore(store);
+                r->externalIdentifier_ = uid;
+                readDates(c, *r);
+                r->title = textOf(c, ICAL_SUMMARY_PROPERTY).value_or("");
+                r->location = textOf(c, ICAL_LOCATION_PROPERTY);
+                r->notes = textOf(c, ICAL_DESCRIPTION_PROPERTY);
+                r->URL = textOf(c, ICAL_URL_PROPERTY);
+                Time due;
+                bool hasDue = false;
+                if (icalproperty* d = c.first(ICAL_DUE_PROPERTY, &line)) {
+                    if (!readTime(d, icalproperty_get_due(d), zones, &due, &why)) return fail(error, path, line, "DUE: " + why);
+                    r->dueDateComponents = componentsOf(due);
+                    if (!due.tz.empty()) r->timeZone = NSTimeZone::timeZoneWithName(due.tz);
+                    hasDue = true;
+                }
+                if (icalproperty* s = c.first(ICAL_DTSTART_PROPERTY, &line)) {
+                    Time st;
+                    if (!readTime(s, icalproperty_get_dtstart(s), zones, &st, &why)) return fail(error, path, line, "DTSTART: " + why);
+                    r->startDateComponents = componentsOf(st);
+                }
+                if (icalproperty* p = c.first(ICAL_PRIORITY_PROPERTY)) r->priority = std::clamp(icalproperty_get_priority(p), 0, 9);
+                bool completed = false;
+                if (icalproperty* st = c.first(ICAL_STATUS_PROPERTY)) completed = icalproperty_get_status(st) == ICAL_STATUS_COMPLETED;
+                if (icalproperty* cp = c.first(ICAL_COMPLETED_PROPERTY, &line)) {
+                    Time done;
+                    if (!readTime(cp, icalproperty_get_completed(cp), zones, &done, &why)) return fail(error, path, line, "COMPLETED: " + why);
+                    r->setCompletionDate(momentOf(done));
+                } else if (completed) {
+                    r->setCompleted(true);
+                }
+                for (auto* p : c.all(ICAL_RRULE_PROPERTY)) {
+                    if (!hasDue) return fail(error, path, p->line, "a repeating to-do needs a DUE date");
+                    auto rule = EKRuleFromStoredText(storedRule(p->p, due), due.tz, &why);
+                    if (!rule) return fail(error, path, p->line, "RRULE: " + why);
+                    r->rules_.push_back(rule);
+                }
+                if (!readAlarms(b, zones, 0, &r->alarms_, &re)) return fail(error, path, re.line, re.what);
+                reminders->push_back({r, uid});
             }
-            events->push_back(std::move(pe));
-        } else {
-            auto r = EKReminder::reminderWithEventStore(store);
-            r->externalIdentifier_ = uid;
-            readDates(c, *r);
-            r->title = textOf(c, ICAL_SUMMARY_PROPERTY).value_or("");
-            r->location = textOf(c, ICAL_LOCATION_PROPERTY);
-            r->notes = textOf(c, ICAL_DESCRIPTION_PROPERTY);
-            r->URL = textOf(c, ICAL_URL_PROPERTY);
-            Time due;
-            bool hasDue = false;
-            if (icalproperty* d = c.first(ICAL_DUE_PROPERTY, &line)) {
-                if (!readTime(d, icalproperty_get_due(d), zones, &due, &why)) return fail(error, path, line, "DUE: " + why);
-                r->dueDateComponents = componentsOf(due);
-                if (!due.tz.empty()) r->timeZone = NSTimeZone::timeZoneWithName(due.tz);
-                hasDue = true;
-            }
-            if (icalproperty* s = c.first(ICAL_DTSTART_PROPERTY, &line)) {
-                Time st;
-                if (!readTime(s, icalproperty_get_dtstart(s), zones, &st, &why)) return fail(error, path, line, "DTSTART: " + why);
-                r->startDateComponents = componentsOf(st);
-            }
-            if (icalproperty* p = c.first(ICAL_PRIORITY_PROPERTY)) r->priority = std::clamp(icalproperty_get_priority(p), 0, 9);
-            bool completed = false;
-            if (icalproperty* st = c.first(ICAL_STATUS_PROPERTY)) completed = icalproperty_get_status(st) == ICAL_STATUS_COMPLETED;
-            if (icalproperty* cp = c.first(ICAL_COMPLETED_PROPERTY, &line)) {
-                Time done;
-                if (!readTime(cp, icalproperty_get_completed(cp), zones, &done, &why)) return fail(error, path, line, "COMPLETED: " + why);
-                r->setCompletionDate(momentOf(done));
-            } else if (completed) {
-                r->setCompleted(true);
-            }
-            for (auto* p : c.all(ICAL_RRULE_PROPERTY)) {
-                if (!hasDue) return fail(error, path, p->line, "a repeating to-do needs a DUE date");
-                auto rule = EKRuleFromStoredText(storedRule(p->p, due), due.tz, &why);
-                if (!rule) return fail(error, path, p->line, "RRULE: " + why);
-                r->rules_.push_back(rule);
-            }
-            if (!readAlarms(b, zones, due, &r->alarms_, &re)) return fail(error, path, re.line, re.what);
-            reminders->push_back({r, uid});
         }
     }
     return true;
@@ -774,9 +804,7 @@ bool EKICalendarImportFile(const Ref<EKEventStore>& store, const std::string& pa
         NSDate rid = momentOf(*pe.recurrenceID);
         Ref<EKEvent> occurrence;
         if (it != series.end() && it->second->event->hasRecurrenceRules())
-            for (auto& o : store->eventsMatchingPredicate(store->predicateForEventsWithStartDateEndDateCalendars(
-                     rid, rid.dateByAddingTimeInterval(1), std::vector<Ref<EKCalendar>>{eventCal})))
-                if (o->eventIdentifier() == it->second->event->eventIdentifier() && o->occurrenceDate() == rid) occurrence = o;
+            occurrence = EKOccurrenceOfSeries(*store, *it->second->event, rid);
         if (!occurrence) {
             // Not an occurrence of a series of the file: an event of its own.
             pe.event->calendar = eventCal;
@@ -807,10 +835,8 @@ bool EKICalendarImportFile(const Ref<EKEventStore>& store, const std::string& pa
         auto& e = pe->event;
         if (pe->exdates.empty() || !e->hasRecurrenceRules()) continue;
         for (auto& d : pe->exdates)
-            for (auto& o : store->eventsMatchingPredicate(store->predicateForEventsWithStartDateEndDateCalendars(
-                     d, d.dateByAddingTimeInterval(1), std::vector<Ref<EKCalendar>>{eventCal})))
-                if (o->eventIdentifier() == e->eventIdentifier() && o->occurrenceDate() == d && !o->isDetached())
-                    store->removeEventSpanCommitError(o, EKSpanThisEvent, false);
+            if (auto o = EKOccurrenceOfSeries(*store, *e, d); o && !o->isDetached())
+                store->removeEventSpanCommitError(o, EKSpanThisEvent, false);
     }
     // Extra occurrences: the store's series have none, so each is an event of its own, unless
     // the series already has it or an exception date takes it away.
@@ -820,9 +846,7 @@ bool EKICalendarImportFile(const Ref<EKEventStore>& store, const std::string& pa
             if (std::find(pe->exdates.begin(), pe->exdates.end(), from) != pe->exdates.end()) continue;
             bool has = from == e->startDate;
             if (!has && e->hasRecurrenceRules())
-                for (auto& o : store->eventsMatchingPredicate(store->predicateForEventsWithStartDateEndDateCalendars(
-                         from, from.dateByAddingTimeInterval(1), std::vector<Ref<EKCalendar>>{eventCal})))
-                    has = has || (o->eventIdentifier() == e->eventIdentifier() && o->startDate == from);
+                if (auto o = EKOccurrenceOfSeries(*store, *e, from)) has = o->startDate == from;
             if (has) continue;
             auto extra = EKEvent::eventWithEventStore(store);
             EKWall w = EKWallFromStored(from.timeIntervalSinceReferenceDate());
@@ -1113,11 +1137,14 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     icalcomponent_add_property(cal, icalproperty_new_prodid("-//Quillbook//Calendar Store//EN"));
     addX(cal, "X-WR-CALNAME", calendarName);
     std::map<std::string, int> zonesUsed; // zone name -> first year
-    auto noteZone = [&](const EKCalendarItem& item, NSDate start, bool allDay) {
-        if (allDay || !item.timeZone || item.timeZone->name() == "UTC" || item.timeZone->name() == "GMT") return;
-        int year = EKWallFromStored(start.timeIntervalSinceReferenceDate()).year;
-        auto [it, fresh] = zonesUsed.emplace(item.timeZone->name(), year);
+    auto useZone = [&](const std::string& name, int year) {
+        if (name == "UTC" || name == "GMT") return;
+        auto [it, fresh] = zonesUsed.emplace(name, year);
         if (!fresh) it->second = std::min(it->second, year);
+    };
+    auto noteZone = [&](const EKCalendarItem& item, NSDate start, bool allDay) {
+        if (allDay || !item.timeZone) return;
+        useZone(item.timeZone->name(), EKWallFromStored(start.timeIntervalSinceReferenceDate()).year);
     };
     std::vector<icalcomponent*> items;
     auto key = [](const Ref<EKEvent>& e) { return std::make_pair(e->startDate, e->calendarItemExternalIdentifier()); };
@@ -1139,7 +1166,12 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     std::sort(reminders.begin(), reminders.end(), [](auto& a, auto& b) {
         return a->calendarItemExternalIdentifier() < b->calendarItemExternalIdentifier();
     });
-    for (auto& r : reminders) items.push_back(todoComponent(*r));
+    for (auto& r : reminders) {
+        // A timed due or start date names its zone, which gets its VTIMEZONE as an event's does.
+        for (const auto& c : {r->startDateComponents, r->dueDateComponents})
+            if (c && c->timeZone && c->hour != NSDateComponentUndefined) useZone(c->timeZone->name(), (int)c->year);
+        items.push_back(todoComponent(*r));
+    }
     for (auto& [name, year] : zonesUsed) {
         std::string tz = vtimezoneText(name, year);
         if (tz.empty()) continue;

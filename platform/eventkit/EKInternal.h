@@ -122,5 +122,8 @@ struct EKEventStoreExport {
 };
 EKEventStoreExport EKExportEvents(EKEventStore& store, const std::vector<Ref<EKCalendar>>& calendars);
 std::vector<Ref<EKReminder>> EKRemindersInCalendar(EKEventStore& store, const Ref<EKCalendar>& calendar);
+// The occurrence of a saved or pending series at its place `occurrenceDate` in the series (the
+// detached occurrence when it was changed), found from that series alone; null when it has none.
+Ref<EKEvent> EKOccurrenceOfSeries(EKEventStore& store, const EKEvent& series, NSDate occurrenceDate);
 // Lets the iCalendar reader save into subscribed (read-only) calendars of the store.
 void EKSetFillingSubscriptions(EKEventStore& store, bool on);

@@ -250,3 +250,59 @@ TEST_F(ICalendarTest, DateListsOfExdateAndRdateCountEveryDateAndExtraOccurrences
     ASSERT_TRUE(import(again, &error)) << error.localizedDescription;
     EXPECT_EQ(seen(), expected);
 }
+
+TEST_F(ICalendarTest, EveryCalendarOfAJoinedFileComesInWithItsOwnZones) {
+    NSError error;
+    EKICalendarImportResult result;
+    ASSERT_TRUE(EKICalendarImportFile(store, fixture("joined-calendars.ics"), {}, &result, &error)) << error.localizedDescription;
+    EXPECT_EQ(result.events, 2);
+    auto events = fetch(store, at(2026, 3, 1), at(2026, 4, 1));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]->title, "From the first calendar");
+    EXPECT_EQ(events[0]->calendar->title, "Joined") << "the first calendar's name";
+    EXPECT_EQ(events[1]->title, "From the second calendar");
+    EXPECT_EQ(events[1]->calendar->title, "Joined");
+    EXPECT_EQ(clock(events[1]->startDate, "UTC"), "2026-03-16 14:00") << "the zone of the second calendar";
+}
+
+TEST_F(ICalendarTest, ZonesByOtherNamesDaysOfDurationAndAlarmsAtTheEnd) {
+    NSError error;
+    ASSERT_TRUE(import(fixture("outlook-zones.ics"), &error, "Work")) << error.localizedDescription;
+    struct Case {
+        const char* uid;
+        const char* zone;     // the event's zone
+        const char* startUTC; // and its times
+        const char* endUTC;
+        std::vector<double> alarms; // offsets from the start
+    };
+    const std::vector<Case> cases = {
+        // The device's zone, of all with the same offsets.
+        {"display-name-zone", "Europe/Berlin", "2026-07-10 12:00", "2026-07-10 13:00", {3600 - 300}},
+        {"windows-name-no-vtimezone", "America/New_York", "2026-03-12 13:00", "2026-03-12 14:00", {-1800}},
+        {"path-name-no-vtimezone", "America/Chicago", "2026-03-13 14:00", "2026-03-13 15:00", {}},
+        // 10:00 the next day, which is 23 hours on.
+        {"day-over-summer-time", "Europe/Berlin", "2026-03-28 09:00", "2026-03-29 08:00", {23 * 3600}},
+    };
+    for (auto& c : cases) {
+        auto found = store->calendarItemsWithExternalIdentifier(c.uid);
+        ASSERT_EQ(found.size(), 1u) << c.uid;
+        auto e = std::dynamic_pointer_cast<EKEvent>(found[0]);
+        ASSERT_TRUE(e && e->timeZone) << c.uid;
+        EXPECT_EQ(e->timeZone->name(), c.zone) << c.uid;
+        EXPECT_EQ(clock(e->startDate, "UTC"), c.startUTC) << c.uid;
+        EXPECT_EQ(clock(e->endDate, "UTC"), c.endUTC) << c.uid;
+        std::vector<double> offsets;
+        for (auto& a : e->alarms()) offsets.push_back(a->relativeOffset);
+        EXPECT_EQ(offsets, c.alarms) << c.uid;
+    }
+}
+
+TEST_F(ICalendarTest, TheZoneOfAToDosDueDateIsWrittenAsAVtimezone) {
+    std::string path = write("todo.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nUID:rent\nSUMMARY:Pay rent\n"
+                                         "DUE;TZID=America/New_York:20260401T090000\nEND:VTODO\nEND:VCALENDAR\n");
+    NSError error;
+    ASSERT_TRUE(import(path, &error, "Chores")) << error.localizedDescription;
+    std::string text = exported("Chores");
+    EXPECT_NE(text.find("DUE;TZID=America/New_York:20260401T090000"), std::string::npos) << text;
+    EXPECT_NE(text.find("BEGIN:VTIMEZONE\r\nTZID:America/New_York\r\n"), std::string::npos) << text;
+}
