@@ -475,6 +475,12 @@ bool readAlarms(const Block& item, Zones& zones, double length, std::vector<Ref<
             }
             if (auto radius = x(kEKICalendarAlarmLocationRadius)) alarm->structuredLocation->radius = std::atof(radius->c_str());
         }
+        // Calendar programs give a place alarm, which has no time, the stand-in trigger
+        // 1976-04-01 00:55:45 UTC; it is no time to show or to ring at.
+        constexpr double kPlaceAlarmStandInTrigger = -781139055; // seconds since 2001-01-01 UTC
+        if (alarm->structuredLocation && alarm->absoluteDate &&
+            alarm->absoluteDate->timeIntervalSinceReferenceDate() == kPlaceAlarmStandInTrigger)
+            alarm->absoluteDate.reset();
         if (auto prox = x(kEKICalendarAlarmProximity))
             alarm->proximity = upper(*prox) == "ENTER" ? EKAlarmProximityEnter
                                : upper(*prox) == "LEAVE" ? EKAlarmProximityLeave

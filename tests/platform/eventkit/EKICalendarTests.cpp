@@ -306,3 +306,32 @@ TEST_F(ICalendarTest, TheZoneOfAToDosDueDateIsWrittenAsAVtimezone) {
     EXPECT_NE(text.find("DUE;TZID=America/New_York:20260401T090000"), std::string::npos) << text;
     EXPECT_NE(text.find("BEGIN:VTIMEZONE\r\nTZID:America/New_York\r\n"), std::string::npos) << text;
 }
+
+// A place alarm carries the stand-in trigger of 1976 in other programs' files: it comes in
+// without a time, and a place alarm with a real time keeps it.
+TEST_F(ICalendarTest, PlaceAlarmsWithTheStandInTriggerComeInWithoutATime) {
+    auto todo = [](const std::string& uid, const std::string& trigger) {
+        return "BEGIN:VTODO\r\nUID:" + uid + "\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:" + uid +
+               "\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER;VALUE=DATE-TIME:" + trigger +
+               "\r\nX-QUILLBOOK-LOCATION-TITLE:Shop\r\nX-QUILLBOOK-LOCATION-GEO:52.5;13.4\r\nEND:VALARM\r\nEND:VTODO\r\n";
+    };
+    const std::string path = write("places.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//EN\r\n" +
+                                                     todo("standin", "19760401T005545Z") +
+                                                     todo("timed", "20260310T080000Z") + "END:VCALENDAR\r\n");
+    NSError error;
+    ASSERT_TRUE(import(path, &error, "Places")) << error.localizedDescription;
+    std::vector<Ref<EKReminder>> reminders;
+    std::atomic<bool> done{false};
+    store->fetchRemindersMatchingPredicateCompletion(store->predicateForRemindersInCalendars(std::nullopt),
+                                                     [&](auto r) { reminders = std::move(r); done = true; });
+    ASSERT_TRUE(runMainLoopUntil([&] { return done.load(); }, 5));
+    std::map<std::string, Ref<EKAlarm>> byTitle;
+    for (auto& r : reminders)
+        if (!r->alarms().empty()) byTitle[r->title] = r->alarms()[0];
+    ASSERT_EQ(byTitle.size(), 2u);
+    ASSERT_TRUE(byTitle["standin"]->structuredLocation);
+    EXPECT_FALSE(byTitle["standin"]->absoluteDate);
+    EXPECT_EQ(byTitle["standin"]->relativeOffset, 0);
+    ASSERT_TRUE(byTitle["timed"]->absoluteDate);
+    EXPECT_EQ(clock(*byTitle["timed"]->absoluteDate).substr(0, 10), "2026-03-10");
+}
