@@ -68,11 +68,12 @@ BENCHMARK(AddMembers)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Com
 void RemovePeople(benchmark::State& state) {
     const int n = (int)state.range(0);
     ABAddressBookRef book = bookOf(n);
+    std::vector<ABRecordRef> people, removed; // let go of outside the timed part
     for (auto _ : state) {
         state.PauseTiming();
         ABAddressBookRevert(book);
-        std::vector<ABRecordRef> people = ABAddressBookCopyArrayOfAllPeople(book);
-        std::vector<ABRecordRef> removed;
+        people = ABAddressBookCopyArrayOfAllPeople(book);
+        removed.clear();
         for (int i = 0; i < kRemoved; ++i) removed.push_back(people[(size_t)i * people.size() / kRemoved]);
         state.ResumeTiming();
         for (const auto& p : removed) ABAddressBookRemoveRecord(book, p);
@@ -84,7 +85,8 @@ void RemovePeople(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRemoved);
     state.SetComplexityN(n);
 }
-BENCHMARK(RemovePeople)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+// A fixed count of rounds: each one reverts the handle, which costs far more than it measures.
+BENCHMARK(RemovePeople)->Arg(2000)->Arg(20000)->Iterations(40)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace
 
