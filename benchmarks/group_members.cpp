@@ -48,9 +48,10 @@ void AddMembers(benchmark::State& state) {
     const size_t k = (size_t)state.range(0);
     ABAddressBookRef book = bookOf(20000);
     std::vector<ABRecordRef> people = ABAddressBookCopyArrayOfAllPeople(book);
+    ABRecordRef group; // let go of outside the timed part
     for (auto _ : state) {
         state.PauseTiming();
-        ABRecordRef group = ABGroupCreate();
+        group = ABGroupCreate();
         ABRecordSetValue(group, kABGroupNameProperty, std::string("Imported"));
         ABAddressBookAddRecord(book, group);
         state.ResumeTiming();
