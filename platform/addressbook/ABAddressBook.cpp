@@ -183,17 +183,16 @@ bool ABAddressBookRemoveRecord(const ABAddressBookRef& addressBook, const ABReco
         }
         addressBook->unindexName(r);
         addressBook->linkErase(r);
-        // The person leaves every group of this handle; the store drops the stored
-        // memberships with the person.
-        auto leave = [&](const ABRecordRef& grp) {
-            auto& m = grp->members;
-            auto it = std::find(m.begin(), m.end(), record);
-            if (it != m.end()) m.erase(it);
-        };
-        for (auto& [id, grp] : addressBook->groups) leave(grp);
-        for (auto& grp : addressBook->newGroups) leave(grp);
+        // The person leaves every group of this handle that holds it; the store drops the
+        // stored memberships with the person.
+        if (auto it = addressBook->groupsOfMember.find(&r); it != addressBook->groupsOfMember.end()) {
+            for (ABRecord* grp : it->second) grp->members.remove(&r);
+            addressBook->groupsOfMember.erase(it);
+        }
         addressBook->peopleListValid = false;
     } else if (r.type == kABGroupType) {
+        // The group keeps its members, but the handle no longer counts it among their groups.
+        r.members.forEach([&](const ABRecordRef& m) { addressBook->memberRemoved(r, *m); });
         if (!dropFrom(addressBook->newGroups)) {
             addressBook->groups.erase(r.id);
             addressBook->removedGroups.push_back(record);

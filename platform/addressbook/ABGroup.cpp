@@ -3,6 +3,54 @@
 #include <algorithm>
 #include "addressbook/ABInternal.h"
 
+bool ABMemberList::add(const ABRecordRef& r) {
+    if (!at_.emplace(r.get(), places_.size()).second) return false;
+    places_.push_back(r);
+    return true;
+}
+
+bool ABMemberList::remove(const ABRecord* r) {
+    auto it = at_.find(r);
+    if (it == at_.end()) return false;
+    places_[it->second].reset();
+    at_.erase(it);
+    while (!places_.empty() && !places_.back()) places_.pop_back();
+    if (places_.size() > 2 * at_.size() + 16) {
+        size_t kept = 0;
+        for (auto& m : places_) {
+            if (!m) continue;
+            at_[m.get()] = kept;
+            places_[kept++] = std::move(m);
+        }
+        places_.resize(kept);
+    }
+    return true;
+}
+
+void ABMemberList::clear() {
+    places_.clear();
+    at_.clear();
+}
+
+std::vector<ABRecordRef> ABMemberList::copy() const {
+    std::vector<ABRecordRef> out;
+    out.reserve(at_.size());
+    forEach([&](const ABRecordRef& r) { out.push_back(r); });
+    return out;
+}
+
+void ABAddressBook::memberAdded(ABRecord& group, const ABRecord& person) {
+    groupsOfMember[&person].push_back(&group);
+}
+
+void ABAddressBook::memberRemoved(ABRecord& group, const ABRecord& person) {
+    auto it = groupsOfMember.find(&person);
+    if (it == groupsOfMember.end()) return;
+    auto& holders = it->second;
+    holders.erase(std::remove(holders.begin(), holders.end(), &group), holders.end());
+    if (holders.empty()) groupsOfMember.erase(it);
+}
+
 ABRecordRef ABGroupCreate() { return std::make_shared<ABRecord>(kABGroupType); }
 
 ABRecordRef ABGroupCreateInSource(const ABRecordRef& source) {
@@ -24,7 +72,7 @@ ABRecordRef ABGroupCopySource(const ABRecordRef& group) {
 std::vector<ABRecordRef> ABGroupCopyArrayOfAllMembers(const ABRecordRef& group) {
     if (!group || group->type != kABGroupType) return {};
     ABRecordLock g(*group);
-    return group->members;
+    return group->members.copy();
 }
 
 std::vector<ABRecordRef> ABGroupCopyArrayOfAllMembersWithSortOrdering(
@@ -42,11 +90,11 @@ bool ABGroupHasMemberWithRecordID(const ABRecordRef& group, ABRecordID personID)
     const auto& m = group->members;
     auto book = group->book.lock();
     if (!book) // out of a handle, the members keep locks of their own
-        return std::any_of(m.begin(), m.end(), [&](const ABRecordRef& r) { return ABRecordGetRecordID(r) == personID; });
+        return m.any([&](const ABRecordRef& r) { return ABRecordGetRecordID(r) == personID; });
     // In a handle the members are the handle's own people and share the lock held here; the
-    // handle holds one record per id, so a pointer test is enough once that record is known.
-    if (ABRecordRef person = book->personWithID(personID)) return std::find(m.begin(), m.end(), person) != m.end();
-    return std::any_of(m.begin(), m.end(), [&](const ABRecordRef& r) { return r->id == personID; });
+    // handle holds one record per id, so the member index answers once that record is known.
+    if (ABRecordRef person = book->personWithID(personID)) return m.contains(person.get());
+    return m.any([&](const ABRecordRef& r) { return r->id == personID; });
 }
 
 namespace {
@@ -74,11 +122,12 @@ bool ABGroupAddMember(const ABRecordRef& group, const ABRecordRef& person, NSErr
         ABSetError(error, kABOperationNotPermittedByStoreError, why);
         return false;
     }
-    auto& m = group->members;
-    if (std::find(m.begin(), m.end(), person) != m.end()) return true;
-    m.push_back(person);
+    if (!group->members.add(person)) return true;
     group->membersDirty = true;
-    if (auto book = group->book.lock()) book->markRecordChanged(*group);
+    if (auto book = group->book.lock()) {
+        book->memberAdded(*group, *person);
+        book->markRecordChanged(*group);
+    }
     return true;
 }
 
@@ -88,15 +137,15 @@ bool ABGroupRemoveMember(const ABRecordRef& group, const ABRecordRef& member, NS
         return false;
     }
     ABRecordLock g(*group);
-    auto& m = group->members;
-    auto it = std::find(m.begin(), m.end(), member);
-    if (it == m.end()) {
+    if (!member || !group->members.remove(member.get())) {
         ABSetError(error, kABOperationNotPermittedByStoreError,
                    "The person is not a member of the group.");
         return false;
     }
-    m.erase(it);
     group->membersDirty = true;
-    if (auto book = group->book.lock()) book->markRecordChanged(*group);
+    if (auto book = group->book.lock()) {
+        book->memberRemoved(*group, *member);
+        book->markRecordChanged(*group);
+    }
     return true;
 }

@@ -19,6 +19,33 @@ struct sqlite3_stmt;
 
 using ABLock = std::shared_ptr<std::recursive_mutex>;
 
+// A group's members in the order they were added, with the place of each member by record,
+// so that the test for a member already held and the removal of one cost the same in a group
+// of 50,000 as in a group of five. A removed member leaves an empty place that later ones keep
+// their order around; the places are closed up once more than half of them are empty.
+class ABMemberList {
+public:
+    bool contains(const ABRecord* r) const { return at_.count(r) != 0; }
+    size_t size() const { return at_.size(); }
+    bool add(const ABRecordRef& r);  // false when held already
+    bool remove(const ABRecord* r);  // false when not held
+    void clear();
+    std::vector<ABRecordRef> copy() const; // in order
+    template <class F> void forEach(F f) const {
+        for (const auto& r : places_)
+            if (r) f(r);
+    }
+    template <class P> bool any(P p) const {
+        for (const auto& r : places_)
+            if (r && p(r)) return true;
+        return false;
+    }
+
+private:
+    std::vector<ABRecordRef> places_; // null where a member was removed
+    std::unordered_map<const ABRecord*, size_t> at_;
+};
+
 class ABRecord : public std::enable_shared_from_this<ABRecord> {
 public:
     explicit ABRecord(ABRecordType t) : type(t), lock(std::make_shared<std::recursive_mutex>()) {}
@@ -43,7 +70,7 @@ public:
     bool imageDirty = false;
     std::shared_ptr<const ABData> image, thumbnail;
     // Groups: members in order.
-    std::vector<ABRecordRef> members;
+    ABMemberList members;
     bool membersDirty = false;
     // People: the normalized words the handle's name index holds for this record.
     std::vector<std::string> nameWords;
@@ -109,6 +136,12 @@ public:
     bool nameIndexBuilt = false;
     void buildNameIndex();
     std::unordered_map<int64_t, std::vector<ABRecord*>> links;
+    // Person -> the groups of this handle (saved or new) whose member list holds the person,
+    // so that removing a person visits its own groups, not every group. Kept with the lists:
+    // a group leaves it when removed from the handle, a load rebuilds it.
+    std::unordered_map<const ABRecord*, std::vector<ABRecord*>> groupsOfMember;
+    void memberAdded(ABRecord& group, const ABRecord& person);
+    void memberRemoved(ABRecord& group, const ABRecord& person);
 
     std::vector<std::pair<ABExternalChangeCallback, void*>> callbacks;
 

@@ -650,6 +650,7 @@ void ABAddressBook::load() {
     nameIndex.clear();
     nameIndexBuilt = false;
     links.clear();
+    groupsOfMember.clear();
     peopleListValid = groupListValid = false;
     peopleListCache.clear();
     groupListCache.clear();
@@ -805,7 +806,8 @@ void ABAddressBook::load() {
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
             auto g = groups.find(sqlite3_column_int(s, 0));
             auto p = people.find(sqlite3_column_int(s, 1));
-            if (g != groups.end() && p != people.end()) g->second->members.push_back(p->second);
+            if (g != groups.end() && p != people.end() && g->second->members.add(p->second))
+                memberAdded(*g->second, *p->second);
         }
         check(rc);
         sqlite3_reset(s);
@@ -827,6 +829,7 @@ void ABAddressBook::load() {
         nameIndex.clear();
         nameIndexBuilt = false;
         links.clear();
+        groupsOfMember.clear();
         // A read that fails as malformed: the store is damaged; it is let alone from now on.
         if (damaged) storeFoundDamaged(why);
         return;
@@ -1149,8 +1152,9 @@ public:
     bool writeMembers(ABRecordID group, const ABRecord& g, bool replace) {
         std::vector<ABRecordID> ids;
         ids.reserve(g.members.size());
-        for (const auto& m : g.members)
+        g.members.forEach([&](const ABRecordRef& m) {
             if (ABRecordID id = idOf(m.get()); id != kABRecordInvalidID) ids.push_back(id);
+        });
         size_t next = 0;  // the first member without a stored row in place
         int position = 0; // where it goes
         if (replace) {

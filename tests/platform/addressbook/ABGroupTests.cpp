@@ -1,4 +1,5 @@
 // Groups: members in order, the refusals across sources and books, and removals.
+#include <algorithm>
 #include <map>
 #include "AddressBookTestFixture.h"
 
@@ -260,4 +261,107 @@ TEST_F(GroupTest, EverySourceTypeIsKeptAndItsPeopleCanBeSorted) {
               (std::vector<std::string>{"Cleo", "Adam", "Bert"}));
     EXPECT_TRUE(ABAddressBookCopyArrayOfAllPeopleInSourceWithSortOrdering(
                     other, nullptr, kABPersonSortByLastName).empty());
+}
+
+// Member lists through changes of members, people and groups, in the handle and read back
+// after a save. Steps: "+One Eve" adds a member, "-One Eve" removes one, "xEve" removes the
+// person from the book, "xOne" removes the group, "newThree" adds an empty group; "save" and
+// "revert" act on the handle. The saved start: One holds Ann, Bob, Cid; Two holds Bob, Cid, Dan.
+TEST_F(GroupTest, MemberListsFollowChangesOfMembersPeopleAndGroups) {
+    using Lists = std::map<std::string, std::vector<std::string>>;
+    struct Case {
+        const char* what;
+        std::vector<std::string> steps;
+        Lists expected; // every group of the handle afterwards, by name
+    };
+    const Lists start = {{"One", {"Ann", "Bob", "Cid"}}, {"Two", {"Bob", "Cid", "Dan"}}};
+    const std::vector<Case> cases = {
+        {"added twice", {"+One Eve", "+One Eve", "+One Ann", "+Two Eve"},
+         {{"One", {"Ann", "Bob", "Cid", "Eve"}}, {"Two", {"Bob", "Cid", "Dan", "Eve"}}}},
+        {"removed and added again", {"-One Ann", "+One Ann", "-One Cid", "+One Cid", "+One Ann"},
+         {{"One", {"Bob", "Ann", "Cid"}}, {"Two", {"Bob", "Cid", "Dan"}}}},
+        {"most removed, others added", {"-One Ann", "-One Bob", "+One Eve", "+One Fay", "-One Eve", "+One Ann", "+One Eve", "-One Cid"},
+         {{"One", {"Fay", "Ann", "Eve"}}, {"Two", {"Bob", "Cid", "Dan"}}}},
+        {"person of both groups removed", {"xBob"}, {{"One", {"Ann", "Cid"}}, {"Two", {"Cid", "Dan"}}}},
+        {"person removed after leaving one group", {"-Two Cid", "xCid", "+Two Ann"},
+         {{"One", {"Ann", "Bob"}}, {"Two", {"Bob", "Dan", "Ann"}}}},
+        {"revert after adds", {"+One Eve", "+Two Ann", "-Two Bob", "revert", "+One Eve", "+One Eve"},
+         {{"One", {"Ann", "Bob", "Cid", "Eve"}}, {"Two", {"Bob", "Cid", "Dan"}}}},
+        {"revert after a person removed", {"xBob", "revert", "+Two Bob", "-One Bob"},
+         {{"One", {"Ann", "Cid"}}, {"Two", {"Bob", "Cid", "Dan"}}}},
+        {"saved between changes", {"-One Ann", "save", "+One Ann", "xCid", "save", "+Two Ann"},
+         {{"One", {"Bob", "Ann"}}, {"Two", {"Bob", "Dan", "Ann"}}}},
+        {"group removed, then its members", {"xTwo", "xDan", "xBob"}, {{"One", {"Ann", "Cid"}}}},
+        {"group removed and reverted, then a member", {"xTwo", "revert", "xCid"},
+         {{"One", {"Ann", "Bob"}}, {"Two", {"Bob", "Dan"}}}},
+        {"new group", {"newThree", "+Three Dan", "+Three Ann", "+Three Dan", "xDan", "+Three Fay"},
+         {{"One", {"Ann", "Bob", "Cid"}}, {"Two", {"Bob", "Cid"}}, {"Three", {"Ann", "Fay"}}}},
+        {"new group removed, then its member", {"newThree", "+Three Eve", "xThree", "xEve", "+One Fay"},
+         {{"One", {"Ann", "Bob", "Cid", "Fay"}}, {"Two", {"Bob", "Cid", "Dan"}}}},
+    };
+    // Every group of `book` by name, and that the membership test agrees with each list.
+    auto listsOf = [&](const ABAddressBookRef& book, const char* what) {
+        Lists out;
+        const std::vector<ABRecordRef> everyone = ABAddressBookCopyArrayOfAllPeople(book);
+        for (const auto& g : ABAddressBookCopyArrayOfAllGroups(book)) {
+            const std::vector<ABRecordRef> members = ABGroupCopyArrayOfAllMembers(g);
+            out[ABRecordCopyCompositeName(g).value_or("")] = memberNames(members);
+            for (const auto& p : everyone) {
+                const bool listed = std::find(members.begin(), members.end(), p) != members.end();
+                EXPECT_EQ(ABGroupHasMemberWithRecordID(g, ABRecordGetRecordID(p)), listed)
+                    << what << ": " << firstName(p);
+            }
+        }
+        return out;
+    };
+    for (const auto& c : cases) {
+        ABAddressBookRef book = open();
+        for (const auto& g : ABAddressBookCopyArrayOfAllGroups(book)) ABAddressBookRemoveRecord(book, g);
+        for (const auto& p : ABAddressBookCopyArrayOfAllPeople(book)) ABAddressBookRemoveRecord(book, p);
+        std::map<std::string, ABRecordRef> records;
+        for (const char* n : {"Ann", "Bob", "Cid", "Dan", "Eve", "Fay"}) records[n] = addPerson(book, n, c.what);
+        for (const auto& [name, members] : start) {
+            records[name] = addGroup(book, name);
+            for (const auto& m : members) ABGroupAddMember(records[name], records[m]);
+        }
+        ASSERT_TRUE(ABAddressBookSave(book)) << c.what;
+        for (const std::string& step : c.steps) {
+            if (step == "save") ASSERT_TRUE(ABAddressBookSave(book)) << c.what;
+            else if (step == "revert") ABAddressBookRevert(book);
+            else if (step.rfind("new", 0) == 0) records[step.substr(3)] = addGroup(book, step.substr(3));
+            else if (step[0] == 'x') EXPECT_TRUE(ABAddressBookRemoveRecord(book, records[step.substr(1)])) << c.what << ": " << step;
+            else {
+                const size_t space = step.find(' ');
+                const ABRecordRef& group = records[step.substr(1, space - 1)];
+                const ABRecordRef& person = records[step.substr(space + 1)];
+                if (step[0] == '+') EXPECT_TRUE(ABGroupAddMember(group, person)) << c.what << ": " << step;
+                else EXPECT_TRUE(ABGroupRemoveMember(group, person)) << c.what << ": " << step;
+            }
+        }
+        EXPECT_EQ(listsOf(book, c.what), c.expected) << c.what;
+        ASSERT_TRUE(ABAddressBookSave(book)) << c.what;
+        EXPECT_EQ(listsOf(book, c.what), c.expected) << c.what << ", saved";
+        EXPECT_EQ(listsOf(open(), c.what), c.expected) << c.what << ", read back";
+    }
+}
+
+// A person removed from the book while a group holds it is refused as a member afterwards;
+// a revert brings the membership back with the person.
+TEST_F(GroupTest, APersonRemovedFromTheBookIsNoLongerAMember) {
+    ABAddressBookRef book = open();
+    ABRecordRef one = addGroup(book, "One");
+    ABRecordRef two = addGroup(book, "Two");
+    ABRecordRef ann = addPerson(book, "Ann", "A");
+    ABGroupAddMember(one, ann);
+    ABGroupAddMember(two, ann);
+    ASSERT_TRUE(ABAddressBookSave(book));
+    ASSERT_TRUE(ABAddressBookRemoveRecord(book, ann));
+    EXPECT_FALSE(ABGroupRemoveMember(one, ann));
+    EXPECT_FALSE(ABGroupAddMember(two, ann));
+    EXPECT_TRUE(ABGroupCopyArrayOfAllMembers(two).empty());
+    ABAddressBookRevert(book);
+    EXPECT_EQ(memberNames(ABGroupCopyArrayOfAllMembers(one)), (std::vector<std::string>{"Ann"}));
+    EXPECT_TRUE(ABGroupRemoveMember(two, ann));
+    EXPECT_TRUE(ABGroupAddMember(two, ann));
+    EXPECT_EQ(memberNames(ABGroupCopyArrayOfAllMembers(two)), (std::vector<std::string>{"Ann"}));
 }
