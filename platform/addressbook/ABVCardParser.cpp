@@ -1107,6 +1107,12 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
             if (p.binary && c.photo.empty() && !p.value.empty()) {
                 c.photo = p.value;
                 c.photoType = imageTypeOf(p);
+            } else if (!p.binary && messages && !trimmed(p.value).empty()) {
+                // Only image data is kept: a link to a picture elsewhere is not fetched.
+                const bool link = p.value.find("://") != std::string::npos;
+                messages->push_back({p.line, "line " + std::to_string(p.line) + ": PHOTO: " +
+                                                 (link ? "a link, not image data, left out"
+                                                       : "cannot be read as image data, left out")});
             }
         } else if (n == "UID") {
             c.uid = std::string(trimmed(p.text()));

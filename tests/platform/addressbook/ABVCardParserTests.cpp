@@ -331,6 +331,33 @@ TEST(ABVCardParser, AccountPropertiesOfEveryKind) {
     EXPECT_EQ(got, want);
 }
 
+// A photo given as a link is not image data: the card comes in without it and the import
+// says so; image data in any of its forms is kept without a word.
+TEST(ABVCardParser, APhotoLinkIsLeftOutWithAMessage) {
+    struct Case {
+        const char* line;
+        bool kept;
+        const char* message;
+    } cases[] = {
+        {"PHOTO;VALUE=uri:https://pics.example/p.jpg", false, "line 4: PHOTO: a link, not image data, left out"},
+        {"PHOTO;VALUE=URL;TYPE=JPEG:http://pics.example/p.jpg", false,
+         "line 4: PHOTO: a link, not image data, left out"},
+        {"PHOTO:data:image/png;base64,iVBORw0KGgo=", true, ""},
+        {"PHOTO;ENCODING=b;TYPE=PNG:iVBORw0KGgo=", true, ""},
+        {"PHOTO:", false, ""},
+        // base64 without its ENCODING parameter is not taken for image data
+        {"PHOTO;TYPE=JPEG:/9j/4AAQSkZJRg==", false, "line 4: PHOTO: cannot be read as image data, left out"},
+    };
+    for (const auto& c : cases) {
+        VCardParseResult r = ABVCardParser::parse(card(std::string("FN:P\r\n") + c.line + "\r\n"));
+        ASSERT_EQ(r.contacts.size(), 1u) << c.line;
+        EXPECT_EQ(r.contacts[0].photo.empty(), !c.kept) << c.line;
+        std::vector<std::string> texts;
+        for (const auto& m : r.messages) texts.push_back(m.text);
+        EXPECT_EQ(texts, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}) << c.line;
+    }
+}
+
 TEST(ABVCardParser, DamagedPhotoIsLeftOutAndTheCardKept) {
     VCardParseResult r = ABVCardParser::parse(card("FN:P\r\nPHOTO;ENCODING=b;TYPE=JPEG:@@@@\r\n"));
     ASSERT_EQ(r.contacts.size(), 1u);
