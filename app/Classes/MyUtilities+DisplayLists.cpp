@@ -81,27 +81,29 @@ std::optional<std::string> valueText(const ABValue& v) {
 std::string trimLooseMarks(const std::string& s) {
     const NSCharacterSet& marks = *NSCharacterSet::nonBaseCharacterSet();
     const NSCharacterSet& blanks = *NSCharacterSet::whitespaceAndNewlineCharacterSet();
-    struct CodePoint {
-        size_t offset;
-        UChar32 c;
-    };
-    std::vector<CodePoint> points;
+    auto in = [](const NSCharacterSet& set, UChar32 c) { return c >= 0 && set.longCharacterIsMember((uint32_t)c); };
     const int32_t length = (int32_t)s.size();
-    for (int32_t i = 0; i < length;) {
-        const size_t offset = (size_t)i;
+    // Leading marks follow no letter.
+    int32_t from = 0;
+    while (from < length) {
+        int32_t next = from;
         UChar32 c;
-        U8_NEXT(s.data(), i, length, c);
-        points.push_back({offset, c});
+        U8_NEXT(s.data(), next, length, c);
+        if (!in(marks, c)) break;
+        from = next;
     }
-    auto isMark = [&](size_t k) { return points[k].c >= 0 && marks.longCharacterIsMember((uint32_t)points[k].c); };
-    size_t b = 0, e = points.size();
-    while (b < e && isMark(b)) ++b;
-    while (e > b && isMark(e - 1)) --e;
-    if (e < points.size() && e > b && !(points[e - 1].c >= 0 && blanks.longCharacterIsMember((uint32_t)points[e - 1].c)))
-        e = points.size();
-    const size_t from = b < points.size() ? points[b].offset : s.size();
-    const size_t to = e < points.size() ? points[e].offset : s.size();
-    return s.substr(from, to - from);
+    if (from == length) return "";
+    // Trailing marks go only when a blank stands before them.
+    int32_t to = length;
+    UChar32 before = U_SENTINEL;
+    while (to > from) {
+        int32_t prev = to;
+        U8_PREV(s.data(), from, prev, before);
+        if (!in(marks, before)) break;
+        to = prev;
+    }
+    if (to < length && !in(blanks, before)) to = length;
+    return s.substr((size_t)from, (size_t)(to - from));
 }
 
 std::string sectionKeyOf(const std::string& name) {

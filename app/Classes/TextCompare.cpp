@@ -42,8 +42,9 @@ std::string uppercase(const std::string& text) { return NSString::uppercaseStrin
 std::string firstCharacter(const std::string& text) {
     // The decomposed and the precomposed spelling of a letter begin alike; a flag or a joined
     // emoji sequence is one character to the reader and is never cut.
-    const std::string first =
-        NSString::precomposedStringWithCanonicalMapping(NSString::firstComposedCharacter(text));
+    const std::string composed = NSString::firstComposedCharacter(text);
+    if (composed.size() == 1) return composed; // an ASCII character stands alone
+    const std::string first = NSString::precomposedStringWithCanonicalMapping(composed);
     const NSCharacterSet& marks = *NSCharacterSet::nonBaseCharacterSet();
     std::string out;
     const int32_t length = (int32_t)first.size();

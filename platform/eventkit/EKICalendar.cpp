@@ -290,6 +290,11 @@ struct Time {
     EKWall wall{};
 };
 
+// The clock time of a time in its own zone (floating times are clock times already).
+EKWall clockOf(const Time& t) {
+    return EKWallFromStored(t.tz.empty() ? t.stored : EKWallOfMoment(t.stored, *EKZoneOfRow(t.tz)));
+}
+
 double wallOf(const icaltimetype& t) {
     return EKStoredFromWall({t.year, t.month, t.day, t.is_date ? 0 : t.hour, t.is_date ? 0 : t.minute,
                              t.is_date ? 0 : t.second});
@@ -505,8 +510,7 @@ std::string storedRule(icalproperty* p, const Time& start) {
         EKWall w = EKWallFromStored(wall);
         // The store's end date covers its whole day. Occurrences come at the start's clock
         // time, so an UNTIL earlier in its day than that time ends the series the day before.
-        EKWall s = start.tz.empty() ? EKWallFromStored(start.stored)
-                                    : EKWallFromStored(EKWallOfMoment(start.stored, *EKZoneOfRow(start.tz)));
+        EKWall s = clockOf(start);
         if (!r.until.is_date && !start.isDate &&
             std::make_tuple(w.hour, w.minute, w.second) < std::make_tuple(s.hour, s.minute, s.second)) {
             EKWall midnight{w.year, w.month, w.day, 0, 0, 0};
@@ -666,8 +670,7 @@ bool parseFile(const std::string& path, const std::string& text, const Ref<EKEve
                     if (x.isDate && !start.isDate) {
                         // A day: the occurrence of that day at the series' clock time.
                         EKWall w = x.wall;
-                        EKWall s = start.tz.empty() ? EKWallFromStored(start.stored)
-                                                    : EKWallFromStored(EKWallOfMoment(start.stored, *EKZoneOfRow(start.tz)));
+                        EKWall s = clockOf(start);
                         w.hour = s.hour, w.minute = s.minute, w.second = s.second;
                         double wall = EKStoredFromWall(w);
                         x.stored = start.tz.empty() ? wall : EKMomentOfWall(wall, *EKZoneOfRow(start.tz));
