@@ -434,6 +434,12 @@ std::string joinNonEmpty(const std::vector<std::string>& parts, size_t from, con
     return out;
 }
 
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (auto line : splitUnescaped(text, '\n')) lines.emplace_back(line);
+    return lines;
+}
+
 // What the lines of a property group say of its value: the X-ABLabel and X-ABADR lines.
 struct GroupInfo {
     std::optional<std::string> label;
@@ -451,11 +457,68 @@ const GroupInfo* findGroup(const Groups& groups, const std::string& group) {
 // Accounts already on the card, by upper-case service and user name.
 using SeenAccounts = std::set<std::pair<std::string, std::string>>;
 
-VCardLabel labelOf(const VCardProperty& p, const Groups& groups) {
+// TYPE values of the vCard versions and of the writers we know: a value with one of these is
+// labelled by the address book's mapping of types, never by the word itself.
+bool isKnownType(std::string_view upperType) {
+    static const std::set<std::string, std::less<>> known{
+        // TEL
+        "HOME", "WORK", "VOICE", "FAX", "MSG", "CELL", "MOBILE", "PAGER", "BBS", "MODEM", "CAR",
+        "ISDN", "VIDEO", "PCS", "TEXT", "TEXTPHONE", "MAIN", "IPHONE", "OTHER",
+        // EMAIL
+        "INTERNET", "X400", "AOL", "APPLELINK", "ATTMAIL", "CIS", "EWORLD", "IBMMAIL", "MCIMAIL",
+        "POWERSHARE", "PRODIGY", "TLX",
+        // ADR, URL, IMPP
+        "DOM", "INTL", "POSTAL", "PARCEL", "HOMEPAGE", "PERSONAL", "BUSINESS"};
+    return known.count(upperType) > 0;
+}
+
+// Types that say nothing of a label.
+bool isNeutralType(std::string_view upperType) {
+    return upperType == "VOICE" || upperType == "INTERNET" || upperType == "X400";
+}
+
+// The label a writer gave as a TYPE of its own: "x-Work fax 2" (2.1 and 3.0 writers put "X-"
+// before a custom label) or a word that is no vCard type ("TYPE=Boat"), when the other types
+// say nothing of the label. Null otherwise.
+std::optional<std::string> customTypeLabel(const VCardProperty& p) {
+    std::optional<std::string> custom;
+    for (const auto& param : p.parameters) {
+        if (param.name != "TYPE") continue;
+        for (const auto& v : param.values) {
+            for (auto part : splitUnescaped(v, ',')) {
+                std::string_view t = trimmed(part);
+                std::string u = upper(t);
+                if (u.empty() || u == "PREF" || isNeutralType(u)) continue;
+                // a desktop mail program's own phone kinds (X-EVOLUTION-CALLBACK, ...)
+                if (custom || isKnownType(u) || u.starts_with("X-EVOLUTION-")) return std::nullopt;
+                if (startsWithIgnoringCase(t, "X-")) t.remove_prefix(2);
+                custom = nonEmpty(std::string(t));
+                if (!custom) return std::nullopt;
+            }
+        }
+    }
+    return custom;
+}
+
+// The value's label: the X-ABLabel line of its group; else a LABEL parameter (on an address it
+// is the address as printed, not a label); else, when `typeMayBeLabel`, a custom TYPE.
+VCardLabel labelOf(const VCardProperty& p, const Groups& groups, bool typeMayBeLabel = false) {
     VCardLabel label;
     label.types = p.types();
     label.preferred = p.isPreferred();
     if (const GroupInfo* g = findGroup(groups, p.group)) label.label = g->label;
+    if (!label.label && p.name != "ADR")
+        if (const std::string* v = p.firstParameterValue("LABEL"))
+            label.label = nonEmpty(ABVCardParser::unescapeText(*v));
+    if (!label.label && typeMayBeLabel) {
+        if (auto custom = customTypeLabel(p)) {
+            std::string written = upper(*custom);
+            std::erase_if(label.types, [&](const std::string& t) {
+                return t == written || t == "X-" + written;
+            });
+            label.label = std::move(custom);
+        }
+    }
     return label;
 }
 
@@ -1051,16 +1114,16 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
         } else if (n == "TEL") {
             std::string v(trimmed(p.text()));
             if (startsWithIgnoringCase(v, "tel:")) v = v.substr(4);
-            if (!v.empty()) c.phones.push_back({labelOf(p, groups), std::move(v)});
+            if (!v.empty()) c.phones.push_back({labelOf(p, groups, true), std::move(v)});
         } else if (n == "EMAIL") {
             std::string v(trimmed(p.text()));
             if (startsWithIgnoringCase(v, "mailto:")) v = v.substr(7);
-            VCardLabel label = labelOf(p, groups);
+            VCardLabel label = labelOf(p, groups, true);
             std::erase(label.types, "INTERNET");
             if (!v.empty()) c.emails.push_back({std::move(label), std::move(v)});
         } else if (n == "URL") {
             std::string v(trimmed(p.text()));
-            if (!v.empty()) c.urls.push_back({labelOf(p, groups), std::move(v)});
+            if (!v.empty()) c.urls.push_back({labelOf(p, groups, true), std::move(v)});
         } else if (n == "ADR") {
             auto parts = p.components();
             parts.resize(std::max<size_t>(parts.size(), 7));
@@ -1074,8 +1137,14 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
             a.postalCode = std::string(trimmed(parts[5]));
             a.country = std::string(trimmed(parts[6]));
             if (const GroupInfo* g = findGroup(groups, p.group)) a.countryCode = g->countryCode;
+            // an address given only as printed (ADR;LABEL="1 Main St\nTown":;;;;;;) keeps
+            // that text as its street
+            if (a == VCardAddress{})
+                if (const std::string* printed = p.firstParameterValue("LABEL"))
+                    a.street = joinNonEmpty(
+                        splitLines(ABVCardParser::unescapeText(*printed)), 0, "\n");
             if (a == VCardAddress{}) continue;
-            c.addresses.push_back({labelOf(p, groups), std::move(a)});
+            c.addresses.push_back({labelOf(p, groups, true), std::move(a)});
         } else if (n == "X-ABDATE") {
             VCardDate d;
             if (readDateValue(p, &d)) c.dates.push_back({labelOf(p, groups), d});
@@ -1098,7 +1167,7 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
                 continue;  // a link to another card is not a name
             c.relatedNames.push_back({labelOf(p, groups), std::move(v)});
         } else if (n == "IMPP") {
-            readIMPP(c, seenAccounts, p, labelOf(p, groups));
+            readIMPP(c, seenAccounts, p, labelOf(p, groups, true));
         } else if (n == "X-ANDROID-CUSTOM") {
             readAndroidCustom(c, p, groups);
         } else if (n == "X-SOCIALPROFILE") {

@@ -11,6 +11,8 @@
 //   - ENCODING=BASE64 / ENCODING=b and data: URIs for photos;
 //   - parameters as TYPE=a,b, repeated TYPE=, bare 2.1 types (TEL;CELL;VOICE), PREF, quoted
 //     values; property groups (item1.TEL with item1.X-ABLabel);
+//   - custom labels given as X-ABLabel, as a LABEL parameter (not on ADR, where it is the
+//     address as printed) or as a TYPE of their own (TEL;X-Boat, TYPE="Work fax 2");
 //   - escapes \\ \; \, \n \N (and \: as some writers put it) in text and structured values.
 //
 // A card with a line that cannot be read (no ":", no property name, an unclosed quote), a

@@ -15,7 +15,8 @@ struct VCardDate {
 };
 
 // How a value is labelled: TYPE values (upper-case, PREF left out), the preference mark, and
-// the text of an X-ABLabel line of the value's group.
+// a label of the value's own: the text of an X-ABLabel line of the value's group, of a LABEL
+// parameter, or of a custom TYPE ("x-Work fax 2", a word that is no vCard type).
 struct VCardLabel {
     std::vector<std::string> types;
     std::optional<std::string> label;

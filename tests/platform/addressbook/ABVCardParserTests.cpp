@@ -271,6 +271,23 @@ TEST(ABVCardParser, TextEscapesAndStructuredValues) {
     EXPECT_EQ(c.department, "Dept A, Team B");
 }
 
+TEST(ABVCardParser, AnAddressGivenOnlyAsPrintedKeepsThatText) {
+    VCardContact c = parseOne(card(
+        "N:A;B;;;\r\n"
+        "ADR;TYPE=work;LABEL=\"Acme\\n1 Main St\\n\\nTown\":;;;;;;\r\n"
+        "ADR;LABEL=\"PO Box 9^nTown\":;;;;;;\r\n"
+        "ADR;TYPE=home;LABEL=\"2 Side St, Town\":;;2 Side St;Town;;;\r\n"
+        "ADR;TYPE=home:;;;;;;\r\n",
+        "4.0"));
+    ASSERT_EQ(c.addresses.size(), 3u);
+    EXPECT_EQ(c.addresses[0].value, (VCardAddress{"Acme\n1 Main St\nTown", "", "", "", "", ""}));
+    EXPECT_EQ(c.addresses[0].label.types, types({"WORK"}));
+    EXPECT_EQ(c.addresses[0].label.label, std::nullopt);
+    EXPECT_EQ(c.addresses[1].value.street, "PO Box 9\nTown");
+    // with its parts given, the printed form adds nothing
+    EXPECT_EQ(c.addresses[2].value, (VCardAddress{"2 Side St", "Town", "", "", "", ""}));
+}
+
 TEST(ABVCardParser, Dates) {
     struct Case {
         const char* text;
@@ -560,7 +577,9 @@ TEST(ABVCardParser, ParameterValuesAreReadAsUTF8LikeValues) {
     ASSERT_EQ(c.socialProfiles.size(), 1u);
     EXPECT_EQ(c.socialProfiles[0].value.username, "Jörg “J”");
     ASSERT_EQ(c.phones.size(), 1u);
-    EXPECT_EQ(c.phones[0].label.types, types({"ÉTé"}));  // upper-cased in ASCII only
+    // a word that is no vCard type is the value's own label
+    EXPECT_EQ(c.phones[0].label.label, "Été");
+    EXPECT_TRUE(c.phones[0].label.types.empty());
     // 75 and more bytes that are not UTF-8 in a row, as found by fuzzing
     std::string bytes(80, '\x80');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(0x80 + i % 0x40);

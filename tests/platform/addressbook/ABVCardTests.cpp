@@ -190,6 +190,28 @@ TEST(ABVCard, TypesBecomeLabels) {
         {"ANNIVERSARY:20000101", kABPersonDateProperty, kABPersonAnniversaryLabel},
         {"X-ABDATE:2000-01-01", kABPersonDateProperty, std::nullopt},
         {"X-AIM;TYPE=HOME:zo", kABPersonInstantMessageProperty, kABHomeLabel},
+        // labels of the writers' own: a wrapped label, X- types, a word that is no type, LABEL=
+        {"item1.TEL:1\r\nitem1.X-ABLabel:_$!<Mobile>!$_", kABPersonPhoneProperty,
+         kABPersonPhoneMobileLabel},
+        {"TEL;X-Boat:1", kABPersonPhoneProperty, "Boat"},
+        {"TEL;TYPE=x-custom-name:1", kABPersonPhoneProperty, "custom-name"},
+        {"TEL;TYPE=\"Work fax 2\":1", kABPersonPhoneProperty, "Work fax 2"},
+        {"TEL;TYPE=VOICE;TYPE=X-Boat;TYPE=PREF:1", kABPersonPhoneProperty, "Boat"},
+        {"TEL;TYPE=CELL;TYPE=X-Boat:1", kABPersonPhoneProperty, kABPersonPhoneMobileLabel},
+        {"TEL;TYPE=X-EVOLUTION-CALLBACK:1", kABPersonPhoneProperty, kABOtherLabel},
+        {"TEL;TYPE=\"main,voice\";VALUE=uri:tel:1", kABPersonPhoneProperty,
+         kABPersonPhoneMainLabel},
+        {"TEL;TYPE=\"work,fax\":1", kABPersonPhoneProperty, kABPersonPhoneWorkFAXLabel},
+        {"TEL;VALUE=uri;LABEL=\"Work fax 2\":tel:1", kABPersonPhoneProperty, "Work fax 2"},
+        {"EMAIL;TYPE=INTERNET;TYPE=x-Newsletter:a@b", kABPersonEmailProperty, "Newsletter"},
+        {"EMAIL;LABEL=Newsletter:a@b", kABPersonEmailProperty, "Newsletter"},
+        {"URL;TYPE=x-Blog:http://x", kABPersonURLProperty, "Blog"},
+        {"ADR;TYPE=x-Cabin:;;1 Street;Town;;;", kABPersonAddressProperty, "Cabin"},
+        // on an address LABEL is the address as printed, not a label
+        {"ADR;TYPE=home;LABEL=\"1 Street\\nTown\":;;1 Street;Town;;;", kABPersonAddressProperty,
+         kABHomeLabel},
+        {"X-SOCIALPROFILE;type=twitter:https://twitter.com/zo", kABPersonSocialProfileProperty,
+         std::nullopt},
     };
     for (const auto& c : cases) {
         ABRecordRef p = importOne(card(std::string(c.line) + "\r\n"));
@@ -233,6 +255,41 @@ TEST(ABVCard, LabelsAreWrittenAsTypesOrGroupedLabels) {
         ASSERT_TRUE(back);
         EXPECT_EQ(firstLabel(back, c.property), c.label) << c.written;
     }
+}
+
+TEST(ABVCard, CustomLabelsOfOtherWritersAreWrittenAsGroupedLabelsAndReadBack) {
+    ABRecordRef p = importOne(card(
+        "item1.TEL:1\r\nitem1.X-ABLabel:Work fax 2\r\n"
+        "TEL;TYPE=x-Boat phone:2\r\n"
+        "TEL;TYPE=CAR:3\r\n"
+        "TEL;TYPE=CELL:4\r\n"
+        "EMAIL;TYPE=INTERNET;TYPE=X-Newsletter:a@b\r\n"
+        "ADR;LABEL=\"not a label\";TYPE=x-Cabin:;;1 Street;Town;;;\r\n"
+        "URL;LABEL=Blog:http://x\r\n"));
+    ASSERT_TRUE(p);
+    std::string text = ABPersonCreateVCardRepresentationWithPeople({p});
+    for (const char* line : {"\nitem2.TEL;type=pref:1\r\nitem2.X-ABLabel:Work fax 2\r\n",
+                             "\nitem3.TEL:2\r\nitem3.X-ABLabel:Boat phone\r\n",
+                             "\nTEL;type=CELL;type=VOICE:4\r\n",
+                             ".X-ABLabel:Newsletter\r\n", ".X-ABLabel:Cabin\r\n",
+                             ".X-ABLabel:Blog\r\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    ABRecordRef back = importOne(text);
+    ASSERT_TRUE(back);
+    for (ABPropertyID id : {kABPersonPhoneProperty, kABPersonEmailProperty,
+                            kABPersonAddressProperty, kABPersonURLProperty}) {
+        ABMultiValueRef before = ABRecordCopyMultiValue(p, id), after = ABRecordCopyMultiValue(back, id);
+        ASSERT_EQ(ABMultiValueGetCount(after), ABMultiValueGetCount(before)) << id;
+        for (long i = 0; i < ABMultiValueGetCount(before); ++i)
+            EXPECT_EQ(ABMultiValueCopyLabelAtIndex(after, i), ABMultiValueCopyLabelAtIndex(before, i))
+                << id << " " << i;
+    }
+    ABMultiValueRef phones = ABRecordCopyMultiValue(back, kABPersonPhoneProperty);
+    ASSERT_EQ(ABMultiValueGetCount(phones), 4);
+    EXPECT_EQ(ABMultiValueCopyLabelAtIndex(phones, 0), "Work fax 2");
+    EXPECT_EQ(ABMultiValueCopyLabelAtIndex(phones, 1), "Boat phone");
+    EXPECT_EQ(ABMultiValueCopyLabelAtIndex(phones, 2), kABOtherLabel);  // a type with no label
+    EXPECT_EQ(ABMultiValueCopyLabelAtIndex(phones, 3), kABPersonPhoneMobileLabel);
 }
 
 TEST(ABVCard, EveryFieldSurvivesExportAndImport) {
