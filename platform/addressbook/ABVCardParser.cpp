@@ -156,6 +156,9 @@ public:
     std::string_view next() {
         std::string_view line = peek();
         pos_ += line.size();
+        // CR CR LF, as a CRLF file gets from a second conversion of its line ends, is one line
+        // end: read as two, the empty line between would end every folded line early
+        if (data_.substr(pos_, 3) == "\r\r\n") ++pos_;
         if (pos_ < data_.size() && data_[pos_] == '\r') ++pos_;
         if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
         ++number_;
@@ -193,6 +196,8 @@ std::string declaredEncoding(std::string_view head);
 void readLogicalLine(LineReader& reader, std::string& out, int& lineNumber) {
     lineNumber = reader.nextLineNumber();
     std::string_view first = reader.next();
+    // files joined into one keep the byte order mark of each one at the start of its first line
+    if (first.starts_with("\xEF\xBB\xBF")) first.remove_prefix(3);
     out.assign(first);
     std::string_view head = headOf(first);
     std::string encoding;
@@ -477,23 +482,47 @@ bool isNeutralType(std::string_view upperType) {
     return upperType == "VOICE" || upperType == "INTERNET" || upperType == "X400";
 }
 
+// A TYPE value as a writer puts it back: its letters, digits, "-" and "_", upper-case.
+std::string typeKey(std::string_view type) {
+    std::string key;
+    for (char ch : type)
+        if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
+            ch == '-' || ch == '_')
+            key.push_back(upperASCII(ch));
+    return key;
+}
+
+struct CustomType {
+    std::string key;  // typeKey of the type
+    std::string label;
+};
+
 // The label a writer gave as a TYPE of its own: "x-Work fax 2" (2.1 and 3.0 writers put "X-"
 // before a custom label) or a word that is no vCard type ("TYPE=Boat"), when the other types
-// say nothing of the label. Null otherwise.
-std::optional<std::string> customTypeLabel(const VCardProperty& p) {
-    std::optional<std::string> custom;
+// say nothing of the label. Null otherwise. Types are told apart by the form in which they are
+// written back, so that a card reads the same once written.
+std::optional<CustomType> customTypeLabel(const VCardProperty& p) {
+    std::optional<CustomType> custom;
     for (const auto& param : p.parameters) {
         if (param.name != "TYPE") continue;
         for (const auto& v : param.values) {
             for (auto part : splitUnescaped(v, ',')) {
                 std::string_view t = trimmed(part);
-                std::string u = upper(t);
-                if (u.empty() || u == "PREF" || isNeutralType(u)) continue;
+                std::string key = typeKey(t);
+                if (key.empty() || key == "PREF" || isNeutralType(key) ||
+                    (custom && key == custom->key))
+                    continue;
                 // a desktop mail program's own phone kinds (X-EVOLUTION-CALLBACK, ...)
-                if (custom || isKnownType(u) || u.starts_with("X-EVOLUTION-")) return std::nullopt;
+                if (custom || isKnownType(key) || key.starts_with("X-EVOLUTION-"))
+                    return std::nullopt;
                 if (startsWithIgnoringCase(t, "X-")) t.remove_prefix(2);
-                custom = nonEmpty(std::string(t));
-                if (!custom) return std::nullopt;
+                // control characters go, as from any text (no card can write them back)
+                std::string text;
+                for (char ch : t)
+                    if ((unsigned char)ch >= 0x20 || ch == '\t' || ch == '\n') text.push_back(ch);
+                auto label = nonEmpty(std::move(text));
+                if (!label) return std::nullopt;
+                custom = CustomType{std::move(key), std::move(*label)};
             }
         }
     }
@@ -512,11 +541,9 @@ VCardLabel labelOf(const VCardProperty& p, const Groups& groups, bool typeMayBeL
             label.label = nonEmpty(ABVCardParser::unescapeText(*v));
     if (!label.label && typeMayBeLabel) {
         if (auto custom = customTypeLabel(p)) {
-            std::string written = upper(*custom);
-            std::erase_if(label.types, [&](const std::string& t) {
-                return t == written || t == "X-" + written;
-            });
-            label.label = std::move(custom);
+            std::erase_if(label.types,
+                          [&](const std::string& t) { return typeKey(t) == custom->key; });
+            label.label = std::move(custom->label);
         }
     }
     return label;

@@ -4,8 +4,9 @@
 // into VCardContact values (VCardContact.h) that ABVCard.cpp maps onto people and groups.
 //
 // What it copes with:
-//   - line ends CRLF, LF or CR; folded lines (a line starting with a space or tab continues the
-//     one before); quoted-printable soft line breaks ("=" at the end of a line);
+//   - line ends CRLF, LF, CR or CR CR LF; folded lines (a line starting with a space or tab
+//     continues the one before); quoted-printable soft line breaks ("=" at the end of a line);
+//     files joined into one, each beginning with its byte order mark;
 //   - ENCODING=QUOTED-PRINTABLE with any CHARSET ICU converts (UTF-8, ISO-8859-1, Windows-1252,
 //     Shift_JIS, ...); text in no declared charset that is not UTF-8 is read as Windows-1252;
 //   - ENCODING=BASE64 / ENCODING=b and data: URIs for photos;

@@ -253,6 +253,34 @@ TEST(ABVCardParser, ContentLineShapes) {
     }
 }
 
+TEST(ABVCardParser, EveryShapeOfLineEndReadsTheSame) {
+    const std::string lines[] = {
+        "BEGIN:VCARD", "VERSION:2.1", "N:Lee;Ann;;;", "NOTE:a folded",
+        "  note", "X-LONG;ENCODING=QUOTED-PRINTABLE:soft=", "break", "TEL;CELL:1", "END:VCARD",
+        "BEGIN:VCARD", "VERSION:2.1", "N:Two;Card;;;", "END:VCARD"};
+    for (const char* end : {"\r\n", "\n", "\r", "\r\r\n"}) {
+        std::string text;
+        for (const auto& l : lines) text += l + end;
+        VCardParseResult r = ABVCardParser::parse(text);
+        std::string shown = end[0] == '\n' ? "LF" : std::string(end) == "\r" ? "CR"
+                            : std::string(end) == "\r\n" ? "CRLF" : "CR CR LF";
+        ASSERT_EQ(r.contacts.size(), 2u) << shown;
+        EXPECT_TRUE(r.messages.empty()) << shown << ": " << r.messages[0].text;
+        EXPECT_EQ(r.contacts[0].note, "a folded note") << shown;
+        EXPECT_EQ(r.contacts[0].phones.size(), 1u) << shown;
+        EXPECT_EQ(r.contacts[1].lastName, "Two") << shown;
+    }
+}
+
+TEST(ABVCardParser, FilesJoinedIntoOneEachWithItsByteOrderMark) {
+    const std::string bom = "\xEF\xBB\xBF";
+    VCardParseResult r = ABVCardParser::parse(bom + card("FN:One\r\n") + bom +
+                                              card("FN:Two\r\n") + card("FN:Three\r\n"));
+    ASSERT_EQ(r.contacts.size(), 3u);
+    EXPECT_EQ(r.contacts[1].formattedName, "Two");
+    EXPECT_TRUE(r.messages.empty()) << r.messages[0].text;
+}
+
 TEST(ABVCardParser, TextEscapesAndStructuredValues) {
     VCardContact c = parseOne(card(
         "N:O\\;Brien;Se\\,an;;;\r\n"
