@@ -6,7 +6,9 @@
 // Labels map both ways: TYPE=CELL is the mobile label, HOME/WORK/FAX combinations the home,
 // work and fax labels, IPHONE, MAIN, PAGER and OTHER theirs; a value with a label of its own
 // (a custom text, or a marked label with no TYPE of its own such as the home-page label)
-// travels in a group with an X-ABLabel line.
+// travels in a group with an X-ABLabel line. On import a custom text is also read from a
+// LABEL parameter and from a TYPE of its own (TEL;X-Boat, TYPE="Work fax 2"); a TYPE we have
+// no label for (CAR, ISDN, ...) is the other label.
 #include <string>
 #include <string_view>
 #include <vector>
