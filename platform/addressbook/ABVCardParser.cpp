@@ -529,17 +529,18 @@ std::optional<CustomType> customTypeLabel(const VCardProperty& p) {
     return custom;
 }
 
-// The value's label: the X-ABLabel line of its group; else a LABEL parameter (on an address it
-// is the address as printed, not a label); else, when `typeMayBeLabel`, a custom TYPE.
-VCardLabel labelOf(const VCardProperty& p, const Groups& groups, bool typeMayBeLabel = false) {
+// The value's label: the X-ABLabel line of its group; else, with `customLabels` (phones,
+// e-mail addresses, addresses, web addresses and accounts), a LABEL parameter (not on an
+// address, where it is the address as printed) or a custom TYPE.
+VCardLabel labelOf(const VCardProperty& p, const Groups& groups, bool customLabels = false) {
     VCardLabel label;
     label.types = p.types();
     label.preferred = p.isPreferred();
     if (const GroupInfo* g = findGroup(groups, p.group)) label.label = g->label;
-    if (!label.label && p.name != "ADR")
+    if (!label.label && customLabels && p.name != "ADR")
         if (const std::string* v = p.firstParameterValue("LABEL"))
             label.label = nonEmpty(ABVCardParser::unescapeText(*v));
-    if (!label.label && typeMayBeLabel) {
+    if (!label.label && customLabels) {
         if (auto custom = customTypeLabel(p)) {
             std::erase_if(label.types,
                           [&](const std::string& t) { return typeKey(t) == custom->key; });
