@@ -5,9 +5,11 @@
 // libical on its own, so an error names the line it is on. Zones: a TZID that names a zone of
 // the time-zone database is used as it is; any other needs its VTIMEZONE in the file, which ICU
 // reads to place the times, and the event keeps the database zone that matches it (its
-// X-LIC-LOCATION, the end of its name, or the same offsets), else a fixed offset. Everything is
-// read before anything is stored; the items are then saved without committing and committed
-// once, so a broken file stores nothing.
+// X-LIC-LOCATION, the end of its name, or the same offsets), else a fixed offset. A time with
+// neither TZID nor Z is a clock time of the calendar's X-WR-TIMEZONE when that names a zone
+// known the same way, else floating; days stay days. Everything is read before anything is
+// stored; the items are then saved without committing and committed once, so a broken file
+// stores nothing.
 //
 // Writing: libical builds and folds the text; zones are written as VTIMEZONE by ICU, from the
 // year of the zone's first event on. The output depends only on the stored items.
@@ -150,6 +152,8 @@ std::string xParameterValue(const Line& l) {
 class Zones {
 public:
     explicit Zones(const Block& calendar) {
+        for (const auto& l : calendar.lines)
+            if (l.name == "X-WR-TIMEZONE" && calendarZone_.empty()) calendarZone_ = unquoted(xParameterValue(l));
         for (const auto& c : calendar.children)
             if (c.kind == "VTIMEZONE") {
                 std::string tzid, location, text = "BEGIN:VTIMEZONE\r\n";
@@ -199,6 +203,17 @@ public:
         return true;
     }
 
+    // The calendar's own zone (X-WR-TIMEZONE), which times without a zone of their own are
+    // clock times of, when it is one a TZID could name; false: there is none, and such times
+    // stay floating.
+    bool resolveCalendarZone(int year, std::string* name, const icu::TimeZone** zone) {
+        if (calendarZone_.empty() || calendarZoneUnknown_) return false;
+        std::string why;
+        if (resolve(calendarZone_, year, name, zone, &why)) return true;
+        calendarZoneUnknown_ = true;
+        return false;
+    }
+
 private:
     struct Defined {
         std::string text, location;
@@ -210,6 +225,16 @@ private:
     };
     std::map<std::string, Defined> defined_;
     std::map<std::string, Resolved> cache_;
+    std::string calendarZone_;
+    bool calendarZoneUnknown_ = false;
+
+    // The text without the spaces and quotes around it.
+    static std::string unquoted(std::string s) {
+        const char* space = " \t\"";
+        s.erase(0, s.find_first_not_of(space));
+        s.erase(s.find_last_not_of(space) + 1);
+        return s;
+    }
 
     static void addLines(const Block& b, std::string* text, std::string* tzid, std::string* location) {
         for (const auto& l : b.lines) {
@@ -320,14 +345,17 @@ bool readTime(icalproperty* p, icaltimetype t, Zones& zones, Time* out, std::str
         return true;
     }
     std::string tzid = parameter(p, ICAL_TZID_PARAMETER);
-    if (tzid.empty()) {
-        out->tz = "";
-        out->stored = wall;
-        return true;
-    }
     std::string name;
     const icu::TimeZone* zone = nullptr;
-    if (!zones.resolve(tzid, t.year, &name, &zone, why)) return false;
+    if (tzid.empty()) {
+        if (!zones.resolveCalendarZone(t.year, &name, &zone)) {
+            out->tz = "";
+            out->stored = wall;
+            return true;
+        }
+    } else if (!zones.resolve(tzid, t.year, &name, &zone, why)) {
+        return false;
+    }
     UDate local = (wall + NSTimeIntervalSince1970) * 1000.0;
     int32_t raw = 0, dst = 0;
     UErrorCode status = U_ZERO_ERROR;
@@ -811,6 +839,12 @@ bool EKICalendarImportFile(const Ref<EKEventStore>& store, const std::string& pa
         if (!pe.recurrenceID) continue;
         auto it = series.find(pe.uid);
         NSDate rid = momentOf(*pe.recurrenceID);
+        if (it != series.end() && pe.event->status == EKEventStatusCanceled) {
+            // A cancelled occurrence of a series of the file takes it away as an exception
+            // date does (also one of RDATE), and is no event of its own.
+            it->second->exdates.push_back(rid);
+            continue;
+        }
         Ref<EKEvent> occurrence;
         if (it != series.end() && it->second->event->hasRecurrenceRules())
             occurrence = EKOccurrenceOfSeries(*store, *it->second->event, rid);

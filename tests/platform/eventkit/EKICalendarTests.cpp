@@ -335,3 +335,101 @@ TEST_F(ICalendarTest, PlaceAlarmsWithTheStandInTriggerComeInWithoutATime) {
     ASSERT_TRUE(byTitle["timed"]->absoluteDate);
     EXPECT_EQ(clock(*byTitle["timed"]->absoluteDate).substr(0, 10), "2026-03-10");
 }
+
+// Web calendars write their times as clock times and name the calendar's zone once, in
+// X-WR-TIMEZONE; the device is in Berlin.
+TEST_F(ICalendarTest, TimesWithoutAZoneAreClockTimesOfTheCalendarsZone) {
+    struct Case {
+        const char* what;
+        std::string calendarZone; // X-WR-TIMEZONE, "" none
+        std::string body;         // the VEVENT's time lines
+        std::vector<std::string> seen; // each event: its zone, start and end in UTC
+    };
+    const std::string series = "DTSTART:20260302T090000\nDTEND:20260302T100000\nRRULE:FREQ=WEEKLY;UNTIL=20260316T090000\n"
+                               "EXDATE:20260309T090000\n";
+    const std::vector<Case> cases = {
+        {"floating", "America/New_York", "DTSTART:20260310T090000\nDTEND:20260310T100000\n",
+         {"America/New_York 2026-03-10 13:00-14:00"}},
+        {"floating with a duration", "America/New_York", "DTSTART:20260310T090000\nDURATION:PT90M\n",
+         {"America/New_York 2026-03-10 13:00-14:30"}},
+        {"UTC stays UTC", "America/New_York", "DTSTART:20260310T090000Z\nDTEND:20260310T100000Z\n",
+         {"UTC 2026-03-10 09:00-10:00"}},
+        {"a TZID of its own", "America/New_York",
+         "DTSTART;TZID=Europe/Berlin:20260310T090000\nDTEND;TZID=Europe/Berlin:20260310T100000\n",
+         {"Europe/Berlin 2026-03-10 08:00-09:00"}},
+        {"a day stays a day", "America/New_York", "DTSTART;VALUE=DATE:20260310\nDTEND;VALUE=DATE:20260311\n",
+         {"- 2026-03-09 23:00-23:00"}},
+        {"a series, its exception date and its end", "America/New_York", series,
+         {"America/New_York 2026-03-02 14:00-15:00", "America/New_York 2026-03-16 13:00-14:00"}},
+        {"a quoted zone", "\"America/New_York\"", "DTSTART:20260310T090000\nDTEND:20260310T100000\n",
+         {"America/New_York 2026-03-10 13:00-14:00"}},
+        {"an unknown zone: the device's clock", "Mars/Olympus", "DTSTART:20260310T090000\nDTEND:20260310T100000\n",
+         {"- 2026-03-10 08:00-09:00"}},
+        {"no zone: the device's clock", "", series, {"- 2026-03-02 08:00-09:00", "- 2026-03-16 08:00-09:00"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device::useFolder(folder_.path() + "/" + std::to_string(&c - cases.data()));
+        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+        store = EKEventStore::make();
+        std::string path = write("web.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nX-WR-CALNAME:Web\n" +
+                                                (c.calendarZone.empty() ? "" : "X-WR-TIMEZONE:" + c.calendarZone + "\n") +
+                                                "BEGIN:VEVENT\nUID:web@test\nSUMMARY:Call\n" + c.body +
+                                                "END:VEVENT\nEND:VCALENDAR\n");
+        NSError error;
+        ASSERT_TRUE(import(path, &error)) << error.localizedDescription;
+        std::vector<std::string> seen;
+        for (auto& e : fetch(store, at(2026, 2, 1), at(2026, 5, 1)))
+            seen.push_back((e->timeZone ? e->timeZone->name() : "-") + " " + clock(e->startDate, "UTC") + "-" +
+                           clock(e->endDate, "UTC").substr(11));
+        EXPECT_EQ(seen, c.seen);
+    }
+}
+
+// A calendar program that cancels one occurrence of a series writes it as a changed
+// occurrence with STATUS:CANCELLED.
+TEST_F(ICalendarTest, ACancelledOccurrenceTakesItAwayFromItsSeries) {
+    const std::string weekly = "BEGIN:VEVENT\nUID:s@test\nSUMMARY:Yoga\nDTSTART;TZID=Europe/Berlin:20260302T090000\n"
+                               "DURATION:PT1H\nRRULE:FREQ=WEEKLY;COUNT=4\n";
+    auto cancelled = [](const std::string& uid, const std::string& rid, const std::string& start) {
+        return "BEGIN:VEVENT\nUID:" + uid + "\nRECURRENCE-ID;TZID=Europe/Berlin:" + rid + "\nDTSTART;TZID=Europe/Berlin:" +
+               start + "\nDURATION:PT1H\nSUMMARY:Yoga\nSTATUS:CANCELLED\nEND:VEVENT\n";
+    };
+    struct Case {
+        const char* what;
+        std::string items;
+        std::vector<std::string> seen; // starts in Berlin, with titles
+        long events;                   // as the import counts them
+    };
+    const std::vector<Case> cases = {
+        {"an occurrence of the rule", weekly + "END:VEVENT\n" + cancelled("s@test", "20260309T090000", "20260309T090000"),
+         {"2026-03-02 09:00 Yoga", "2026-03-16 09:00 Yoga", "2026-03-23 09:00 Yoga"}, 1},
+        {"before its series in the file, and moved when cancelled",
+         cancelled("s@test", "20260316T090000", "20260317T180000") + weekly + "END:VEVENT\n",
+         {"2026-03-02 09:00 Yoga", "2026-03-09 09:00 Yoga", "2026-03-23 09:00 Yoga"}, 1},
+        {"also an exception date", weekly + "EXDATE;TZID=Europe/Berlin:20260309T090000\nEND:VEVENT\n" +
+                                       cancelled("s@test", "20260309T090000", "20260309T090000"),
+         {"2026-03-02 09:00 Yoga", "2026-03-16 09:00 Yoga", "2026-03-23 09:00 Yoga"}, 1},
+        {"an extra date of RDATE",
+         "BEGIN:VEVENT\nUID:r@test\nSUMMARY:Talk\nDTSTART;TZID=Europe/Berlin:20260302T090000\nDURATION:PT1H\n"
+         "RDATE;TZID=Europe/Berlin:20260305T090000,20260306T090000\nEND:VEVENT\n" +
+             cancelled("r@test", "20260305T090000", "20260305T090000"),
+         {"2026-03-02 09:00 Talk", "2026-03-06 09:00 Talk"}, 2},
+        {"no series of it in the file: kept as it stands", cancelled("other@test", "20260309T090000", "20260309T090000"),
+         {"2026-03-09 09:00 Yoga"}, 1},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device::useFolder(folder_.path() + "/" + std::to_string(&c - cases.data()));
+        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+        store = EKEventStore::make();
+        std::string path = write("cancel.ics", "BEGIN:VCALENDAR\nVERSION:2.0\n" + c.items + "END:VCALENDAR\n");
+        NSError error;
+        EKICalendarImportResult result;
+        ASSERT_TRUE(EKICalendarImportFile(store, path, {}, &result, &error)) << error.localizedDescription;
+        EXPECT_EQ(result.events, c.events);
+        std::vector<std::string> seen;
+        for (auto& e : fetch(store, at(2026, 2, 1), at(2026, 5, 1))) seen.push_back(clock(e->startDate) + " " + e->title);
+        EXPECT_EQ(seen, c.seen);
+    }
+}
