@@ -148,6 +148,24 @@ std::string xParameterValue(const Line& l) {
     return colon == std::string::npos ? "" : l.text.substr(colon + 1);
 }
 
+// The text of an X- property with the escapes of a TEXT value undone: libical escapes
+// backslashes and line breaks when it writes one, other writers commas and semicolons too.
+std::string xText(const Line& l) {
+    const std::string raw = xParameterValue(l);
+    std::string out;
+    out.reserve(raw.size());
+    for (size_t k = 0; k < raw.size(); ++k) {
+        const char next = k + 1 < raw.size() ? raw[k + 1] : '\0';
+        if (raw[k] == '\\' && (next == '\\' || next == ',' || next == ';' || next == 'n' || next == 'N')) {
+            out += next == 'n' || next == 'N' ? '\n' : next;
+            ++k;
+        } else {
+            out += raw[k];
+        }
+    }
+    return out;
+}
+
 // Times of a file: zone names resolved once.
 class Zones {
 public:
@@ -497,7 +515,7 @@ bool readAlarms(const Block& item, Zones& zones, double length, std::vector<Ref<
         auto x = [&](const char* name) -> std::optional<std::string> {
             auto it = a.xlines.find(name);
             if (it == a.xlines.end()) return std::nullopt;
-            return xParameterValue(*it->second.front());
+            return xText(*it->second.front());
         };
         if (auto title = x(kEKICalendarAlarmLocationTitle)) {
             alarm->structuredLocation = EKStructuredLocation::locationWithTitle(*title);
@@ -617,7 +635,7 @@ bool parseFile(const std::string& path, const std::string& text, const Ref<EKEve
     if (calendars.empty()) return fail(error, path, 1, "no BEGIN:VCALENDAR");
     for (const Block* cal : calendars)
         for (const auto& l : cal->lines)
-            if (l.name == "X-WR-CALNAME" && calName->empty()) *calName = xParameterValue(l);
+            if (l.name == "X-WR-CALNAME" && calName->empty()) *calName = xText(l);
     std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
     for (const Block* cal : calendars) {
         Zones zones(*cal);

@@ -433,3 +433,50 @@ TEST_F(ICalendarTest, ACancelledOccurrenceTakesItAwayFromItsSeries) {
         EXPECT_EQ(seen, c.seen);
     }
 }
+
+TEST_F(ICalendarTest, NamesOfCalendarsAndPlacesComeInWithoutTheirEscapes) {
+    struct Case {
+        const char* what;
+        std::string name, title; // X-WR-CALNAME and the place's title as written
+        std::string calendar, place;
+    };
+    const std::vector<Case> cases = {
+        {"escaped comma and semicolon", "Team\\, shared\\; east", "Shop\\, Main St", "Team, shared; east", "Shop, Main St"},
+        {"a backslash of its own", "Back\\\\slash", "C:\\\\Shop", "Back\\slash", "C:\\Shop"},
+        {"not escaped", "Team, shared", "Shop; Main St", "Team, shared", "Shop; Main St"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device::useFolder(folder_.path() + "/" + std::to_string(&c - cases.data()));
+        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+        Device::current().setAccessStatus("reminders", AccessStatus::Authorized);
+        store = EKEventStore::make();
+        std::string path = write("names.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nX-WR-CALNAME:" + c.name +
+                                                  "\nBEGIN:VTODO\nUID:t@test\nSUMMARY:Milk\nBEGIN:VALARM\nACTION:DISPLAY\n"
+                                                  "TRIGGER;VALUE=DATE-TIME:20260310T080000Z\nX-QUILLBOOK-LOCATION-TITLE:" +
+                                                  c.title + "\nEND:VALARM\nEND:VTODO\nEND:VCALENDAR\n");
+        // Into the file's calendar, out, and into another device: the same names.
+        for (int round = 0; round < 2; ++round) {
+            NSError error;
+            ASSERT_TRUE(import(path, &error)) << error.localizedDescription;
+            auto lists = store->calendarsForEntityType(EKEntityTypeReminder);
+            ASSERT_FALSE(lists.empty());
+            EXPECT_EQ(lists.back()->title, c.calendar) << "round " << round;
+            std::vector<Ref<EKReminder>> reminders;
+            std::atomic<bool> done{false};
+            store->fetchRemindersMatchingPredicateCompletion(
+                store->predicateForRemindersInCalendars(std::vector<Ref<EKCalendar>>{lists.back()}),
+                [&](auto r) { reminders = std::move(r); done = true; });
+            ASSERT_TRUE(runMainLoopUntil([&] { return done.load(); }, 5));
+            ASSERT_EQ(reminders.size(), 1u);
+            ASSERT_EQ(reminders[0]->alarms().size(), 1u);
+            ASSERT_TRUE(reminders[0]->alarms()[0]->structuredLocation);
+            EXPECT_EQ(reminders[0]->alarms()[0]->structuredLocation->title, c.place) << "round " << round;
+            path = write("again.ics", exported(c.calendar));
+            Device::useFolder(folder_.path() + "/again-" + std::to_string(&c - cases.data()));
+            Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+            Device::current().setAccessStatus("reminders", AccessStatus::Authorized);
+            store = EKEventStore::make();
+        }
+    }
+}
