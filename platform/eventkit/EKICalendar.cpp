@@ -491,6 +491,11 @@ std::optional<std::string> textOf(const Component& c, icalproperty_kind kind) {
 bool readAlarms(const Block& item, Zones& zones, double length, std::vector<Ref<EKAlarm>>* out, ReadError* error) {
     for (const auto& child : item.children) {
         if (child.kind != "VALARM") continue;
+        // ACTION:NONE (RFC 9074) is an alarm that never goes off, which writers keep as a
+        // stand-in for "no alarm", with a trigger in the past: nothing to bring in.
+        if (std::any_of(child.lines.begin(), child.lines.end(),
+                        [](const Line& l) { return l.name == "ACTION" && upper(xParameterValue(l)) == "NONE"; }))
+            continue;
         Component a;
         if (!readComponent(child, &a, error)) return false;
         int line = child.begin;

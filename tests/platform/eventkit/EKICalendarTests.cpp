@@ -480,3 +480,21 @@ TEST_F(ICalendarTest, NamesOfCalendarsAndPlacesComeInWithoutTheirEscapes) {
         }
     }
 }
+
+// Writers keep an alarm that never goes off (ACTION:NONE) where an event has no alarm, with a
+// trigger long past.
+TEST_F(ICalendarTest, AlarmsThatNeverGoOffAreLeftOut) {
+    std::string path = write("none.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:n@test\r\n"
+                                         "DTSTART;TZID=Europe/Berlin:20260310T090000\r\nSUMMARY:Dentist\r\n"
+                                         "BEGIN:VALARM\r\nACTION:NONE\r\nTRIGGER;VALUE=DATE-TIME:19760401T005545Z\r\nEND:VALARM\r\n"
+                                         "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:-P1W\r\nEND:VALARM\r\n"
+                                         "BEGIN:VALARM\r\naction:none\r\nTRIGGER:-PT5M\r\nEND:VALARM\r\n"
+                                         "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    NSError error;
+    ASSERT_TRUE(import(path, &error, "Alarms")) << error.localizedDescription;
+    auto events = fetch(store, at(2026, 3, 1), at(2026, 4, 1));
+    ASSERT_EQ(events.size(), 1u);
+    ASSERT_EQ(events[0]->alarms().size(), 1u);
+    EXPECT_FALSE(events[0]->alarms()[0]->absoluteDate);
+    EXPECT_EQ(events[0]->alarms()[0]->relativeOffset, -7 * 86400) << "a week before";
+}
