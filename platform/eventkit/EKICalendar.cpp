@@ -1,15 +1,15 @@
 // iCalendar files in and out of the store.
 //
-// Reading: the file is unfolded into content lines that remember their physical line, the
-// BEGIN/END structure is checked, and each property of an event, to-do or alarm is read by
-// libical on its own, so an error names the line it is on. Zones: a TZID that names a zone of
-// the time-zone database is used as it is; any other needs its VTIMEZONE in the file, which ICU
-// reads to place the times, and the event keeps the database zone that matches it (its
-// X-LIC-LOCATION, the end of its name, or the same offsets), else a fixed offset. A time with
-// neither TZID nor Z is a clock time of the calendar's X-WR-TIMEZONE when that names a zone
-// known the same way, else floating; days stay days. Everything is read before anything is
-// stored; the items are then saved without committing and committed once, so a broken file
-// stores nothing.
+// Reading: the file is unfolded into content lines that remember their physical line (a line
+// that is not UTF-8 is read as Windows-1252), the BEGIN/END structure is checked, and each
+// property of an event, to-do or alarm is read by libical on its own, so an error names the
+// line it is on. Zones: a TZID that names a zone of the time-zone database is used as it is;
+// any other needs its VTIMEZONE in the file, which ICU reads to place the times, and the event
+// keeps the database zone that matches it (its X-LIC-LOCATION, the end of its name, or the
+// same offsets), else a fixed offset. A time with neither TZID nor Z is a clock time of the
+// calendar's X-WR-TIMEZONE when that names a zone known the same way, else floating; days
+// stay days. Everything is read before anything is stored; the items are then saved without
+// committing and committed once, so a broken file stores nothing.
 //
 // Writing: libical builds and folds the text; zones are written as VTIMEZONE by ICU, from the
 // year of the zone's first event on. The output depends only on the stored items.
@@ -17,6 +17,7 @@
 #include <libical/ical.h>
 #include <unicode/basictz.h>
 #include <unicode/calendar.h>
+#include <unicode/unistr.h>
 #include <unicode/vtzone.h>
 #include <algorithm>
 #include <cmath>
@@ -60,6 +61,18 @@ std::string propertyName(const std::string& line) {
     return upper(line.substr(0, end));
 }
 
+// A content line as UTF-8: a line that is not UTF-8 is taken as Windows-1252, the code page
+// older desktop programs write without saying so.
+void toUTF8(std::string* line) {
+    if (std::all_of(line->begin(), line->end(), [](char c) { return (unsigned char)c < 0x80; })) return;
+    std::string again;
+    icu::UnicodeString::fromUTF8(*line).toUTF8String(again);
+    if (again == *line) return; // invalid bytes would have become U+FFFD
+    std::string converted;
+    icu::UnicodeString(line->data(), (int32_t)line->size(), "windows-1252").toUTF8String(converted);
+    *line = std::move(converted);
+}
+
 // Content lines of the text, unfolded, with their first physical line.
 std::vector<Line> unfold(const std::string& text) {
     std::vector<Line> out;
@@ -80,7 +93,10 @@ std::vector<Line> unfold(const std::string& text) {
         if (physical.empty()) continue;
         out.push_back({number, physical, ""});
     }
-    for (auto& l : out) l.name = propertyName(l.text);
+    for (auto& l : out) {
+        toUTF8(&l.text);
+        l.name = propertyName(l.text);
+    }
     return out;
 }
 

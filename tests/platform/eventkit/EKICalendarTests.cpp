@@ -498,3 +498,36 @@ TEST_F(ICalendarTest, AlarmsThatNeverGoOffAreLeftOut) {
     EXPECT_FALSE(events[0]->alarms()[0]->absoluteDate);
     EXPECT_EQ(events[0]->alarms()[0]->relativeOffset, -7 * 86400) << "a week before";
 }
+
+// Older desktop programs write their code page without saying so; the lines of such a file
+// that are not UTF-8 are read as Windows-1252, and the others stay as they are, also where a
+// fold splits a character.
+TEST_F(ICalendarTest, LinesThatAreNotUTF8AreReadAsTheWindowsCodePage) {
+    const std::string utf8Title = "Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 Treffen";
+    struct Case {
+        const char* what;
+        std::string lines; // SUMMARY and LOCATION, as written
+        std::string title, location;
+    };
+    const std::vector<Case> cases = {
+        {"the code page", "SUMMARY:Caf\xE9 M\xFCller \x80 5\r\nLOCATION:Stra\xDF" "e\r\n", "Caf\xC3\xA9 M\xC3\xBCller \xE2\x82\xAC 5",
+         "Stra\xC3\x9F" "e"},
+        {"UTF-8 folded inside a character, next to a line in the code page",
+         "SUMMARY:Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\r\n \x98\x80 Treffen\r\nLOCATION:Caf\xE9\r\n", utf8Title,
+         "Caf\xC3\xA9"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device::useFolder(folder_.path() + "/" + std::to_string(&c - cases.data()));
+        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+        store = EKEventStore::make();
+        std::string path = write("cp.ics", "\xEF\xBB\xBF" "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:cp@test\r\n"
+                                           "DTSTART:20260310T090000\r\n" + c.lines + "END:VEVENT\r\nEND:VCALENDAR\r\n");
+        NSError error;
+        ASSERT_TRUE(import(path, &error, "Old")) << error.localizedDescription;
+        auto events = fetch(store, at(2026, 3, 1), at(2026, 4, 1));
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0]->title, c.title);
+        EXPECT_EQ(events[0]->location, c.location);
+    }
+}
