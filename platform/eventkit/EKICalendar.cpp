@@ -426,16 +426,21 @@ struct Component {
     }
 };
 
+// Where a content line's value starts: after the first colon outside quoted parameter values.
+size_t valueColon(const std::string& text) {
+    bool quoted = false;
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '"') quoted = !quoted;
+        else if (text[k] == ':' && !quoted) return k;
+    }
+    return std::string::npos;
+}
+
 // A line of EXDATE or RDATE may list several dates, of which libical reads only the first
 // when given the line alone: one line for each.
 std::vector<std::string> oneValueEach(const Line& l) {
     if (l.name != "EXDATE" && l.name != "RDATE") return {l.text};
-    bool quoted = false;
-    size_t colon = std::string::npos;
-    for (size_t k = 0; k < l.text.size() && colon == std::string::npos; ++k) {
-        if (l.text[k] == '"') quoted = !quoted;
-        else if (l.text[k] == ':' && !quoted) colon = k;
-    }
+    size_t colon = valueColon(l.text);
     if (colon == std::string::npos) return {l.text};
     std::vector<std::string> out;
     const std::string head = l.text.substr(0, colon + 1), values = l.text.substr(colon + 1);
@@ -465,6 +470,12 @@ bool readComponent(const Block& b, Component* c, ReadError* error) {
             "EXDATE", "RDATE", "RECURRENCE-ID", "STATUS", "TRANSP", "CREATED", "LAST-MODIFIED", "DTSTAMP", "PRIORITY",
             "COMPLETED", "TRIGGER"};
         if (!kRead.count(l.name)) continue;
+        // Writers give an event without a title, place or notes an empty SUMMARY, LOCATION or
+        // DESCRIPTION, of which libical reads no property: a property without a value is
+        // taken as absent.
+        if (size_t colon = valueColon(l.text);
+            colon != std::string::npos && l.text.find_first_not_of(" \t", colon + 1) == std::string::npos)
+            continue;
         for (const std::string& text : oneValueEach(l)) {
             icalerror_clear_errno();
             icalproperty* p = icalproperty_new_from_string(text.c_str());

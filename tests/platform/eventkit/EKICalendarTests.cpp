@@ -151,6 +151,7 @@ TEST_F(ICalendarTest, BrokenFilesSayWhereAndStoreNothing) {
         {"libical's error mark", head + good + "BEGIN:VEVENT\nUID:x\nDTSTART:20260102T100000\nX-LIC-ERROR:No value for SUMMARY\nEND:VEVENT\nEND:VCALENDAR\n",
          "11: the file says it holds an error"},
         {"not a calendar", "hello\n", "1: text outside of BEGIN:VCALENDAR"},
+        {"empty DTSTART", head + good + "BEGIN:VEVENT\nUID:x\nDTSTART:\nEND:VEVENT\nEND:VCALENDAR\n", "8: VEVENT without DTSTART"},
     };
     for (auto& c : cases) {
         std::string path = write("broken.ics", c.text);
@@ -529,5 +530,41 @@ TEST_F(ICalendarTest, LinesThatAreNotUTF8AreReadAsTheWindowsCodePage) {
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0]->title, c.title);
         EXPECT_EQ(events[0]->location, c.location);
+    }
+}
+
+// Web calendars write SUMMARY, LOCATION and DESCRIPTION with nothing after the colon for an
+// event that has none; such a property is as good as absent, and the file comes in.
+TEST_F(ICalendarTest, PropertiesWithoutAValueAreTakenAsAbsent) {
+    struct Case {
+        const char* what;
+        std::string lines;
+        std::string title;
+        std::optional<std::string> location, notes;
+    };
+    const std::vector<Case> cases = {
+        {"everything empty", "SUMMARY:\r\nLOCATION:\r\nDESCRIPTION:\r\nURL:\r\nUID:\r\nSTATUS:\r\n", "", std::nullopt,
+         std::nullopt},
+        {"a title, with empty place and notes", "SUMMARY:Lunch\r\nLOCATION: \r\nDESCRIPTION:\r\n", "Lunch", std::nullopt,
+         std::nullopt},
+        {"an empty value after a quoted colon", "SUMMARY;ALTREP=\"http://x.example/a:b\":\r\nLOCATION;LANGUAGE=de:Raum 1\r\n", "",
+         "Raum 1", std::nullopt},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device::useFolder(folder_.path() + "/" + std::to_string(&c - cases.data()));
+        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+        store = EKEventStore::make();
+        std::string path = write("empty.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\n"
+                                              "DTSTART:20260310T090000Z\r\nDTEND:20260310T100000Z\r\n" +
+                                                  c.lines + "END:VEVENT\r\nEND:VCALENDAR\r\n");
+        NSError error;
+        ASSERT_TRUE(import(path, &error, "Web")) << error.localizedDescription;
+        auto events = fetch(store, at(2026, 3, 1), at(2026, 4, 1));
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0]->title, c.title);
+        EXPECT_EQ(events[0]->location, c.location);
+        EXPECT_EQ(events[0]->notes, c.notes);
+        EXPECT_FALSE(events[0]->calendarItemExternalIdentifier().empty());
     }
 }
