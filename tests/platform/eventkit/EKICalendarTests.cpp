@@ -57,6 +57,13 @@ protected:
         EXPECT_TRUE(EKICalendarExportCalendar(store, name, &text, &e)) << e.localizedDescription;
         return text;
     }
+    // A new device of its own, with access granted, in the test's folder.
+    void useNewDevice(const std::string& name) {
+        Device::useFolder(folder_.path() + "/" + name);
+        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+        Device::current().setAccessStatus("reminders", AccessStatus::Authorized);
+        store = EKEventStore::make();
+    }
     std::string write(const std::string& name, const std::string& text) {
         std::string path = folder_.path() + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
@@ -370,9 +377,7 @@ TEST_F(ICalendarTest, TimesWithoutAZoneAreClockTimesOfTheCalendarsZone) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Device::useFolder(folder_.path() + "/" + std::to_string(&c - cases.data()));
-        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
-        store = EKEventStore::make();
+        useNewDevice(std::to_string(&c - cases.data()));
         std::string path = write("web.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nX-WR-CALNAME:Web\n" +
                                                 (c.calendarZone.empty() ? "" : "X-WR-TIMEZONE:" + c.calendarZone + "\n") +
                                                 "BEGIN:VEVENT\nUID:web@test\nSUMMARY:Call\n" + c.body +
@@ -421,9 +426,7 @@ TEST_F(ICalendarTest, ACancelledOccurrenceTakesItAwayFromItsSeries) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Device::useFolder(folder_.path() + "/" + std::to_string(&c - cases.data()));
-        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
-        store = EKEventStore::make();
+        useNewDevice(std::to_string(&c - cases.data()));
         std::string path = write("cancel.ics", "BEGIN:VCALENDAR\nVERSION:2.0\n" + c.items + "END:VCALENDAR\n");
         NSError error;
         EKICalendarImportResult result;
@@ -448,10 +451,7 @@ TEST_F(ICalendarTest, NamesOfCalendarsAndPlacesComeInWithoutTheirEscapes) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Device::useFolder(folder_.path() + "/" + std::to_string(&c - cases.data()));
-        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
-        Device::current().setAccessStatus("reminders", AccessStatus::Authorized);
-        store = EKEventStore::make();
+        useNewDevice(std::to_string(&c - cases.data()));
         std::string path = write("names.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nX-WR-CALNAME:" + c.name +
                                                   "\nBEGIN:VTODO\nUID:t@test\nSUMMARY:Milk\nBEGIN:VALARM\nACTION:DISPLAY\n"
                                                   "TRIGGER;VALUE=DATE-TIME:20260310T080000Z\nX-QUILLBOOK-LOCATION-TITLE:" +
@@ -474,10 +474,7 @@ TEST_F(ICalendarTest, NamesOfCalendarsAndPlacesComeInWithoutTheirEscapes) {
             ASSERT_TRUE(reminders[0]->alarms()[0]->structuredLocation);
             EXPECT_EQ(reminders[0]->alarms()[0]->structuredLocation->title, c.place) << "round " << round;
             path = write("again.ics", exported(c.calendar));
-            Device::useFolder(folder_.path() + "/again-" + std::to_string(&c - cases.data()));
-            Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
-            Device::current().setAccessStatus("reminders", AccessStatus::Authorized);
-            store = EKEventStore::make();
+            useNewDevice("again-" + std::to_string(&c - cases.data()));
         }
     }
 }
@@ -519,9 +516,7 @@ TEST_F(ICalendarTest, LinesThatAreNotUTF8AreReadAsTheWindowsCodePage) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Device::useFolder(folder_.path() + "/" + std::to_string(&c - cases.data()));
-        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
-        store = EKEventStore::make();
+        useNewDevice(std::to_string(&c - cases.data()));
         std::string path = write("cp.ics", "\xEF\xBB\xBF" "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:cp@test\r\n"
                                            "DTSTART:20260310T090000\r\n" + c.lines + "END:VEVENT\r\nEND:VCALENDAR\r\n");
         NSError error;
@@ -552,9 +547,7 @@ TEST_F(ICalendarTest, PropertiesWithoutAValueAreTakenAsAbsent) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Device::useFolder(folder_.path() + "/" + std::to_string(&c - cases.data()));
-        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
-        store = EKEventStore::make();
+        useNewDevice(std::to_string(&c - cases.data()));
         std::string path = write("empty.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\n"
                                               "DTSTART:20260310T090000Z\r\nDTEND:20260310T100000Z\r\n" +
                                                   c.lines + "END:VEVENT\r\nEND:VCALENDAR\r\n");
