@@ -78,12 +78,13 @@ std::vector<Line> unfold(const std::string& text) {
     std::vector<Line> out;
     int number = 0;
     size_t i = 0;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
     while (i < text.size()) {
         size_t j = text.find('\n', i);
         if (j == std::string::npos) j = text.size();
         std::string physical = text.substr(i, j - i);
         if (!physical.empty() && physical.back() == '\r') physical.pop_back();
+        // The byte-order mark of the file, or of each file of files joined together.
+        if (physical.compare(0, 3, "\xEF\xBB\xBF") == 0) physical.erase(0, 3);
         ++number;
         i = j + 1;
         if (!physical.empty() && (physical[0] == ' ' || physical[0] == '\t') && !out.empty()) {

@@ -271,6 +271,15 @@ TEST_F(ICalendarTest, EveryCalendarOfAJoinedFileComesInWithItsOwnZones) {
     EXPECT_EQ(events[1]->title, "From the second calendar");
     EXPECT_EQ(events[1]->calendar->title, "Joined");
     EXPECT_EQ(clock(events[1]->startDate, "UTC"), "2026-03-16 14:00") << "the zone of the second calendar";
+
+    // Files that each begin with a byte-order mark, joined together.
+    std::string joined = readFile(fixture("joined-calendars.ics"));
+    const size_t second = joined.find("BEGIN:VCALENDAR", 1);
+    ASSERT_NE(second, std::string::npos);
+    joined = "\xEF\xBB\xBF" + joined.substr(0, second) + "\xEF\xBB\xBF" + joined.substr(second);
+    useNewDevice("marks");
+    ASSERT_TRUE(EKICalendarImportFile(store, write("marks.ics", joined), {}, &result, &error)) << error.localizedDescription;
+    EXPECT_EQ(result.events, 2);
 }
 
 TEST_F(ICalendarTest, ZonesByOtherNamesDaysOfDurationAndAlarmsAtTheEnd) {
