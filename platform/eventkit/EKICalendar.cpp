@@ -1,13 +1,15 @@
 // iCalendar files in and out of the store.
 //
-// Reading: the file is unfolded into content lines that remember their physical line, the
-// BEGIN/END structure is checked, and each property of an event, to-do or alarm is read by
-// libical on its own, so an error names the line it is on. Zones: a TZID that names a zone of
-// the time-zone database is used as it is; any other needs its VTIMEZONE in the file, which ICU
-// reads to place the times, and the event keeps the database zone that matches it (its
-// X-LIC-LOCATION, the end of its name, or the same offsets), else a fixed offset. Everything is
-// read before anything is stored; the items are then saved without committing and committed
-// once, so a broken file stores nothing.
+// Reading: the file is unfolded into content lines that remember their physical line (a line
+// that is not UTF-8 is read as Windows-1252), the BEGIN/END structure is checked, and each
+// property of an event, to-do or alarm is read by libical on its own, so an error names the
+// line it is on. Zones: a TZID that names a zone of the time-zone database is used as it is;
+// any other needs its VTIMEZONE in the file, which ICU reads to place the times, and the event
+// keeps the database zone that matches it (its X-LIC-LOCATION, the end of its name, or the
+// same offsets), else a fixed offset. A time with neither TZID nor Z is a clock time of the
+// calendar's X-WR-TIMEZONE when that names a zone known the same way, else floating; days
+// stay days. Everything is read before anything is stored; the items are then saved without
+// committing and committed once, so a broken file stores nothing.
 //
 // Writing: libical builds and folds the text; zones are written as VTIMEZONE by ICU, from the
 // year of the zone's first event on. The output depends only on the stored items.
@@ -15,6 +17,7 @@
 #include <libical/ical.h>
 #include <unicode/basictz.h>
 #include <unicode/calendar.h>
+#include <unicode/unistr.h>
 #include <unicode/vtzone.h>
 #include <algorithm>
 #include <cmath>
@@ -58,17 +61,30 @@ std::string propertyName(const std::string& line) {
     return upper(line.substr(0, end));
 }
 
+// A content line as UTF-8: a line that is not UTF-8 is taken as Windows-1252, the code page
+// older desktop programs write without saying so.
+void toUTF8(std::string* line) {
+    if (std::all_of(line->begin(), line->end(), [](char c) { return (unsigned char)c < 0x80; })) return;
+    std::string again;
+    icu::UnicodeString::fromUTF8(*line).toUTF8String(again);
+    if (again == *line) return; // invalid bytes would have become U+FFFD
+    std::string converted;
+    icu::UnicodeString(line->data(), (int32_t)line->size(), "windows-1252").toUTF8String(converted);
+    *line = std::move(converted);
+}
+
 // Content lines of the text, unfolded, with their first physical line.
 std::vector<Line> unfold(const std::string& text) {
     std::vector<Line> out;
     int number = 0;
     size_t i = 0;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
     while (i < text.size()) {
         size_t j = text.find('\n', i);
         if (j == std::string::npos) j = text.size();
         std::string physical = text.substr(i, j - i);
         if (!physical.empty() && physical.back() == '\r') physical.pop_back();
+        // The byte-order mark of the file, or of each file of files joined together.
+        if (physical.compare(0, 3, "\xEF\xBB\xBF") == 0) physical.erase(0, 3);
         ++number;
         i = j + 1;
         if (!physical.empty() && (physical[0] == ' ' || physical[0] == '\t') && !out.empty()) {
@@ -78,7 +94,10 @@ std::vector<Line> unfold(const std::string& text) {
         if (physical.empty()) continue;
         out.push_back({number, physical, ""});
     }
-    for (auto& l : out) l.name = propertyName(l.text);
+    for (auto& l : out) {
+        toUTF8(&l.text);
+        l.name = propertyName(l.text);
+    }
     return out;
 }
 
@@ -146,10 +165,30 @@ std::string xParameterValue(const Line& l) {
     return colon == std::string::npos ? "" : l.text.substr(colon + 1);
 }
 
+// The text of an X- property with the escapes of a TEXT value undone: libical escapes
+// backslashes and line breaks when it writes one, other writers commas and semicolons too.
+std::string xText(const Line& l) {
+    const std::string raw = xParameterValue(l);
+    std::string out;
+    out.reserve(raw.size());
+    for (size_t k = 0; k < raw.size(); ++k) {
+        const char next = k + 1 < raw.size() ? raw[k + 1] : '\0';
+        if (raw[k] == '\\' && (next == '\\' || next == ',' || next == ';' || next == 'n' || next == 'N')) {
+            out += next == 'n' || next == 'N' ? '\n' : next;
+            ++k;
+        } else {
+            out += raw[k];
+        }
+    }
+    return out;
+}
+
 // Times of a file: zone names resolved once.
 class Zones {
 public:
     explicit Zones(const Block& calendar) {
+        for (const auto& l : calendar.lines)
+            if (l.name == "X-WR-TIMEZONE" && calendarZone_.empty()) calendarZone_ = unquoted(xParameterValue(l));
         for (const auto& c : calendar.children)
             if (c.kind == "VTIMEZONE") {
                 std::string tzid, location, text = "BEGIN:VTIMEZONE\r\n";
@@ -199,6 +238,17 @@ public:
         return true;
     }
 
+    // The calendar's own zone (X-WR-TIMEZONE), which times without a zone of their own are
+    // clock times of, when it is one a TZID could name; false: there is none, and such times
+    // stay floating.
+    bool resolveCalendarZone(int year, std::string* name, const icu::TimeZone** zone) {
+        if (calendarZone_.empty() || calendarZoneUnknown_) return false;
+        std::string why;
+        if (resolve(calendarZone_, year, name, zone, &why)) return true;
+        calendarZoneUnknown_ = true;
+        return false;
+    }
+
 private:
     struct Defined {
         std::string text, location;
@@ -210,6 +260,16 @@ private:
     };
     std::map<std::string, Defined> defined_;
     std::map<std::string, Resolved> cache_;
+    std::string calendarZone_;
+    bool calendarZoneUnknown_ = false;
+
+    // The text without the spaces and quotes around it.
+    static std::string unquoted(std::string s) {
+        const char* space = " \t\"";
+        s.erase(0, s.find_first_not_of(space));
+        s.erase(s.find_last_not_of(space) + 1);
+        return s;
+    }
 
     static void addLines(const Block& b, std::string* text, std::string* tzid, std::string* location) {
         for (const auto& l : b.lines) {
@@ -320,14 +380,17 @@ bool readTime(icalproperty* p, icaltimetype t, Zones& zones, Time* out, std::str
         return true;
     }
     std::string tzid = parameter(p, ICAL_TZID_PARAMETER);
-    if (tzid.empty()) {
-        out->tz = "";
-        out->stored = wall;
-        return true;
-    }
     std::string name;
     const icu::TimeZone* zone = nullptr;
-    if (!zones.resolve(tzid, t.year, &name, &zone, why)) return false;
+    if (tzid.empty()) {
+        if (!zones.resolveCalendarZone(t.year, &name, &zone)) {
+            out->tz = "";
+            out->stored = wall;
+            return true;
+        }
+    } else if (!zones.resolve(tzid, t.year, &name, &zone, why)) {
+        return false;
+    }
     UDate local = (wall + NSTimeIntervalSince1970) * 1000.0;
     int32_t raw = 0, dst = 0;
     UErrorCode status = U_ZERO_ERROR;
@@ -364,16 +427,21 @@ struct Component {
     }
 };
 
+// Where a content line's value starts: after the first colon outside quoted parameter values.
+size_t valueColon(const std::string& text) {
+    bool quoted = false;
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '"') quoted = !quoted;
+        else if (text[k] == ':' && !quoted) return k;
+    }
+    return std::string::npos;
+}
+
 // A line of EXDATE or RDATE may list several dates, of which libical reads only the first
 // when given the line alone: one line for each.
 std::vector<std::string> oneValueEach(const Line& l) {
     if (l.name != "EXDATE" && l.name != "RDATE") return {l.text};
-    bool quoted = false;
-    size_t colon = std::string::npos;
-    for (size_t k = 0; k < l.text.size() && colon == std::string::npos; ++k) {
-        if (l.text[k] == '"') quoted = !quoted;
-        else if (l.text[k] == ':' && !quoted) colon = k;
-    }
+    size_t colon = valueColon(l.text);
     if (colon == std::string::npos) return {l.text};
     std::vector<std::string> out;
     const std::string head = l.text.substr(0, colon + 1), values = l.text.substr(colon + 1);
@@ -403,6 +471,12 @@ bool readComponent(const Block& b, Component* c, ReadError* error) {
             "EXDATE", "RDATE", "RECURRENCE-ID", "STATUS", "TRANSP", "CREATED", "LAST-MODIFIED", "DTSTAMP", "PRIORITY",
             "COMPLETED", "TRIGGER"};
         if (!kRead.count(l.name)) continue;
+        // Writers give an event without a title, place or notes an empty SUMMARY, LOCATION or
+        // DESCRIPTION, of which libical reads no property: a property without a value is
+        // taken as absent.
+        if (size_t colon = valueColon(l.text);
+            colon != std::string::npos && l.text.find_first_not_of(" \t", colon + 1) == std::string::npos)
+            continue;
         for (const std::string& text : oneValueEach(l)) {
             icalerror_clear_errno();
             icalproperty* p = icalproperty_new_from_string(text.c_str());
@@ -445,6 +519,11 @@ std::optional<std::string> textOf(const Component& c, icalproperty_kind kind) {
 bool readAlarms(const Block& item, Zones& zones, double length, std::vector<Ref<EKAlarm>>* out, ReadError* error) {
     for (const auto& child : item.children) {
         if (child.kind != "VALARM") continue;
+        // ACTION:NONE (RFC 9074) is an alarm that never goes off, which writers keep as a
+        // stand-in for "no alarm", with a trigger in the past: nothing to bring in.
+        if (std::any_of(child.lines.begin(), child.lines.end(),
+                        [](const Line& l) { return l.name == "ACTION" && upper(xParameterValue(l)) == "NONE"; }))
+            continue;
         Component a;
         if (!readComponent(child, &a, error)) return false;
         int line = child.begin;
@@ -469,7 +548,7 @@ bool readAlarms(const Block& item, Zones& zones, double length, std::vector<Ref<
         auto x = [&](const char* name) -> std::optional<std::string> {
             auto it = a.xlines.find(name);
             if (it == a.xlines.end()) return std::nullopt;
-            return xParameterValue(*it->second.front());
+            return xText(*it->second.front());
         };
         if (auto title = x(kEKICalendarAlarmLocationTitle)) {
             alarm->structuredLocation = EKStructuredLocation::locationWithTitle(*title);
@@ -589,7 +668,7 @@ bool parseFile(const std::string& path, const std::string& text, const Ref<EKEve
     if (calendars.empty()) return fail(error, path, 1, "no BEGIN:VCALENDAR");
     for (const Block* cal : calendars)
         for (const auto& l : cal->lines)
-            if (l.name == "X-WR-CALNAME" && calName->empty()) *calName = xParameterValue(l);
+            if (l.name == "X-WR-CALNAME" && calName->empty()) *calName = xText(l);
     std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
     for (const Block* cal : calendars) {
         Zones zones(*cal);
@@ -811,6 +890,12 @@ bool EKICalendarImportFile(const Ref<EKEventStore>& store, const std::string& pa
         if (!pe.recurrenceID) continue;
         auto it = series.find(pe.uid);
         NSDate rid = momentOf(*pe.recurrenceID);
+        if (it != series.end() && pe.event->status == EKEventStatusCanceled) {
+            // A cancelled occurrence of a series of the file takes it away as an exception
+            // date does (also one of RDATE), and is no event of its own.
+            it->second->exdates.push_back(rid);
+            continue;
+        }
         Ref<EKEvent> occurrence;
         if (it != series.end() && it->second->event->hasRecurrenceRules())
             occurrence = EKOccurrenceOfSeries(*store, *it->second->event, rid);

@@ -31,7 +31,9 @@ struct EKICalendarImportResult {
 };
 
 // Reads the whole file first; any error ("FILE:LINE: what", the file's physical line) stores
-// nothing. Unknown properties are ignored.
+// nothing. Unknown properties are ignored. Times without TZID or Z are clock times of the
+// calendar's X-WR-TIMEZONE when it names a zone that is known, else of the device's zone; a
+// changed occurrence with STATUS:CANCELLED takes that occurrence away from its series.
 bool EKICalendarImportFile(const Ref<EKEventStore>& store, const std::string& path,
                            const EKICalendarImportOptions& options, EKICalendarImportResult* result,
                            NSError* error = nullptr);

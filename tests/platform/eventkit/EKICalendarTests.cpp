@@ -57,6 +57,13 @@ protected:
         EXPECT_TRUE(EKICalendarExportCalendar(store, name, &text, &e)) << e.localizedDescription;
         return text;
     }
+    // A new device of its own, with access granted, in the test's folder.
+    void useNewDevice(const std::string& name) {
+        Device::useFolder(folder_.path() + "/" + name);
+        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+        Device::current().setAccessStatus("reminders", AccessStatus::Authorized);
+        store = EKEventStore::make();
+    }
     std::string write(const std::string& name, const std::string& text) {
         std::string path = folder_.path() + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
@@ -151,6 +158,7 @@ TEST_F(ICalendarTest, BrokenFilesSayWhereAndStoreNothing) {
         {"libical's error mark", head + good + "BEGIN:VEVENT\nUID:x\nDTSTART:20260102T100000\nX-LIC-ERROR:No value for SUMMARY\nEND:VEVENT\nEND:VCALENDAR\n",
          "11: the file says it holds an error"},
         {"not a calendar", "hello\n", "1: text outside of BEGIN:VCALENDAR"},
+        {"empty DTSTART", head + good + "BEGIN:VEVENT\nUID:x\nDTSTART:\nEND:VEVENT\nEND:VCALENDAR\n", "8: VEVENT without DTSTART"},
     };
     for (auto& c : cases) {
         std::string path = write("broken.ics", c.text);
@@ -263,6 +271,15 @@ TEST_F(ICalendarTest, EveryCalendarOfAJoinedFileComesInWithItsOwnZones) {
     EXPECT_EQ(events[1]->title, "From the second calendar");
     EXPECT_EQ(events[1]->calendar->title, "Joined");
     EXPECT_EQ(clock(events[1]->startDate, "UTC"), "2026-03-16 14:00") << "the zone of the second calendar";
+
+    // Files that each begin with a byte-order mark, joined together.
+    std::string joined = readFile(fixture("joined-calendars.ics"));
+    const size_t second = joined.find("BEGIN:VCALENDAR", 1);
+    ASSERT_NE(second, std::string::npos);
+    joined = "\xEF\xBB\xBF" + joined.substr(0, second) + "\xEF\xBB\xBF" + joined.substr(second);
+    useNewDevice("marks");
+    ASSERT_TRUE(EKICalendarImportFile(store, write("marks.ics", joined), {}, &result, &error)) << error.localizedDescription;
+    EXPECT_EQ(result.events, 2);
 }
 
 TEST_F(ICalendarTest, ZonesByOtherNamesDaysOfDurationAndAlarmsAtTheEnd) {
@@ -334,4 +351,222 @@ TEST_F(ICalendarTest, PlaceAlarmsWithTheStandInTriggerComeInWithoutATime) {
     EXPECT_EQ(byTitle["standin"]->relativeOffset, 0);
     ASSERT_TRUE(byTitle["timed"]->absoluteDate);
     EXPECT_EQ(clock(*byTitle["timed"]->absoluteDate).substr(0, 10), "2026-03-10");
+}
+
+// Web calendars write their times as clock times and name the calendar's zone once, in
+// X-WR-TIMEZONE; the device is in Berlin.
+TEST_F(ICalendarTest, TimesWithoutAZoneAreClockTimesOfTheCalendarsZone) {
+    struct Case {
+        const char* what;
+        std::string calendarZone; // X-WR-TIMEZONE, "" none
+        std::string body;         // the VEVENT's time lines
+        std::vector<std::string> seen; // each event: its zone, start and end in UTC
+    };
+    const std::string series = "DTSTART:20260302T090000\nDTEND:20260302T100000\nRRULE:FREQ=WEEKLY;UNTIL=20260316T090000\n"
+                               "EXDATE:20260309T090000\n";
+    const std::vector<Case> cases = {
+        {"floating", "America/New_York", "DTSTART:20260310T090000\nDTEND:20260310T100000\n",
+         {"America/New_York 2026-03-10 13:00-14:00"}},
+        {"floating with a duration", "America/New_York", "DTSTART:20260310T090000\nDURATION:PT90M\n",
+         {"America/New_York 2026-03-10 13:00-14:30"}},
+        {"UTC stays UTC", "America/New_York", "DTSTART:20260310T090000Z\nDTEND:20260310T100000Z\n",
+         {"UTC 2026-03-10 09:00-10:00"}},
+        {"a TZID of its own", "America/New_York",
+         "DTSTART;TZID=Europe/Berlin:20260310T090000\nDTEND;TZID=Europe/Berlin:20260310T100000\n",
+         {"Europe/Berlin 2026-03-10 08:00-09:00"}},
+        {"a day stays a day", "America/New_York", "DTSTART;VALUE=DATE:20260310\nDTEND;VALUE=DATE:20260311\n",
+         {"- 2026-03-09 23:00-23:00"}},
+        {"a series, its exception date and its end", "America/New_York", series,
+         {"America/New_York 2026-03-02 14:00-15:00", "America/New_York 2026-03-16 13:00-14:00"}},
+        {"a quoted zone", "\"America/New_York\"", "DTSTART:20260310T090000\nDTEND:20260310T100000\n",
+         {"America/New_York 2026-03-10 13:00-14:00"}},
+        {"an unknown zone: the device's clock", "Mars/Olympus", "DTSTART:20260310T090000\nDTEND:20260310T100000\n",
+         {"- 2026-03-10 08:00-09:00"}},
+        {"no zone: the device's clock", "", series, {"- 2026-03-02 08:00-09:00", "- 2026-03-16 08:00-09:00"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useNewDevice(std::to_string(&c - cases.data()));
+        std::string path = write("web.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nX-WR-CALNAME:Web\n" +
+                                                (c.calendarZone.empty() ? "" : "X-WR-TIMEZONE:" + c.calendarZone + "\n") +
+                                                "BEGIN:VEVENT\nUID:web@test\nSUMMARY:Call\n" + c.body +
+                                                "END:VEVENT\nEND:VCALENDAR\n");
+        NSError error;
+        ASSERT_TRUE(import(path, &error)) << error.localizedDescription;
+        std::vector<std::string> seen;
+        for (auto& e : fetch(store, at(2026, 2, 1), at(2026, 5, 1)))
+            seen.push_back((e->timeZone ? e->timeZone->name() : "-") + " " + clock(e->startDate, "UTC") + "-" +
+                           clock(e->endDate, "UTC").substr(11));
+        EXPECT_EQ(seen, c.seen);
+    }
+}
+
+// A calendar program that cancels one occurrence of a series writes it as a changed
+// occurrence with STATUS:CANCELLED.
+TEST_F(ICalendarTest, ACancelledOccurrenceTakesItAwayFromItsSeries) {
+    const std::string weekly = "BEGIN:VEVENT\nUID:s@test\nSUMMARY:Yoga\nDTSTART;TZID=Europe/Berlin:20260302T090000\n"
+                               "DURATION:PT1H\nRRULE:FREQ=WEEKLY;COUNT=4\n";
+    auto cancelled = [](const std::string& uid, const std::string& rid, const std::string& start) {
+        return "BEGIN:VEVENT\nUID:" + uid + "\nRECURRENCE-ID;TZID=Europe/Berlin:" + rid + "\nDTSTART;TZID=Europe/Berlin:" +
+               start + "\nDURATION:PT1H\nSUMMARY:Yoga\nSTATUS:CANCELLED\nEND:VEVENT\n";
+    };
+    struct Case {
+        const char* what;
+        std::string items;
+        std::vector<std::string> seen; // starts in Berlin, with titles
+        long events;                   // as the import counts them
+    };
+    const std::vector<Case> cases = {
+        {"an occurrence of the rule", weekly + "END:VEVENT\n" + cancelled("s@test", "20260309T090000", "20260309T090000"),
+         {"2026-03-02 09:00 Yoga", "2026-03-16 09:00 Yoga", "2026-03-23 09:00 Yoga"}, 1},
+        {"before its series in the file, and moved when cancelled",
+         cancelled("s@test", "20260316T090000", "20260317T180000") + weekly + "END:VEVENT\n",
+         {"2026-03-02 09:00 Yoga", "2026-03-09 09:00 Yoga", "2026-03-23 09:00 Yoga"}, 1},
+        {"also an exception date", weekly + "EXDATE;TZID=Europe/Berlin:20260309T090000\nEND:VEVENT\n" +
+                                       cancelled("s@test", "20260309T090000", "20260309T090000"),
+         {"2026-03-02 09:00 Yoga", "2026-03-16 09:00 Yoga", "2026-03-23 09:00 Yoga"}, 1},
+        {"an extra date of RDATE",
+         "BEGIN:VEVENT\nUID:r@test\nSUMMARY:Talk\nDTSTART;TZID=Europe/Berlin:20260302T090000\nDURATION:PT1H\n"
+         "RDATE;TZID=Europe/Berlin:20260305T090000,20260306T090000\nEND:VEVENT\n" +
+             cancelled("r@test", "20260305T090000", "20260305T090000"),
+         {"2026-03-02 09:00 Talk", "2026-03-06 09:00 Talk"}, 2},
+        {"no series of it in the file: kept as it stands", cancelled("other@test", "20260309T090000", "20260309T090000"),
+         {"2026-03-09 09:00 Yoga"}, 1},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useNewDevice(std::to_string(&c - cases.data()));
+        std::string path = write("cancel.ics", "BEGIN:VCALENDAR\nVERSION:2.0\n" + c.items + "END:VCALENDAR\n");
+        NSError error;
+        EKICalendarImportResult result;
+        ASSERT_TRUE(EKICalendarImportFile(store, path, {}, &result, &error)) << error.localizedDescription;
+        EXPECT_EQ(result.events, c.events);
+        std::vector<std::string> seen;
+        for (auto& e : fetch(store, at(2026, 2, 1), at(2026, 5, 1))) seen.push_back(clock(e->startDate) + " " + e->title);
+        EXPECT_EQ(seen, c.seen);
+    }
+}
+
+TEST_F(ICalendarTest, NamesOfCalendarsAndPlacesComeInWithoutTheirEscapes) {
+    struct Case {
+        const char* what;
+        std::string name, title; // X-WR-CALNAME and the place's title as written
+        std::string calendar, place;
+    };
+    const std::vector<Case> cases = {
+        {"escaped comma and semicolon", "Team\\, shared\\; east", "Shop\\, Main St", "Team, shared; east", "Shop, Main St"},
+        {"a backslash of its own", "Back\\\\slash", "C:\\\\Shop", "Back\\slash", "C:\\Shop"},
+        {"not escaped", "Team, shared", "Shop; Main St", "Team, shared", "Shop; Main St"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useNewDevice(std::to_string(&c - cases.data()));
+        std::string path = write("names.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nX-WR-CALNAME:" + c.name +
+                                                  "\nBEGIN:VTODO\nUID:t@test\nSUMMARY:Milk\nBEGIN:VALARM\nACTION:DISPLAY\n"
+                                                  "TRIGGER;VALUE=DATE-TIME:20260310T080000Z\nX-QUILLBOOK-LOCATION-TITLE:" +
+                                                  c.title + "\nEND:VALARM\nEND:VTODO\nEND:VCALENDAR\n");
+        // Into the file's calendar, out, and into another device: the same names.
+        for (int round = 0; round < 2; ++round) {
+            NSError error;
+            ASSERT_TRUE(import(path, &error)) << error.localizedDescription;
+            auto lists = store->calendarsForEntityType(EKEntityTypeReminder);
+            ASSERT_FALSE(lists.empty());
+            EXPECT_EQ(lists.back()->title, c.calendar) << "round " << round;
+            std::vector<Ref<EKReminder>> reminders;
+            std::atomic<bool> done{false};
+            store->fetchRemindersMatchingPredicateCompletion(
+                store->predicateForRemindersInCalendars(std::vector<Ref<EKCalendar>>{lists.back()}),
+                [&](auto r) { reminders = std::move(r); done = true; });
+            ASSERT_TRUE(runMainLoopUntil([&] { return done.load(); }, 5));
+            ASSERT_EQ(reminders.size(), 1u);
+            ASSERT_EQ(reminders[0]->alarms().size(), 1u);
+            ASSERT_TRUE(reminders[0]->alarms()[0]->structuredLocation);
+            EXPECT_EQ(reminders[0]->alarms()[0]->structuredLocation->title, c.place) << "round " << round;
+            path = write("again.ics", exported(c.calendar));
+            useNewDevice("again-" + std::to_string(&c - cases.data()));
+        }
+    }
+}
+
+// Writers keep an alarm that never goes off (ACTION:NONE) where an event has no alarm, with a
+// trigger long past.
+TEST_F(ICalendarTest, AlarmsThatNeverGoOffAreLeftOut) {
+    std::string path = write("none.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:n@test\r\n"
+                                         "DTSTART;TZID=Europe/Berlin:20260310T090000\r\nSUMMARY:Dentist\r\n"
+                                         "BEGIN:VALARM\r\nACTION:NONE\r\nTRIGGER;VALUE=DATE-TIME:19760401T005545Z\r\nEND:VALARM\r\n"
+                                         "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:-P1W\r\nEND:VALARM\r\n"
+                                         "BEGIN:VALARM\r\naction:none\r\nTRIGGER:-PT5M\r\nEND:VALARM\r\n"
+                                         "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    NSError error;
+    ASSERT_TRUE(import(path, &error, "Alarms")) << error.localizedDescription;
+    auto events = fetch(store, at(2026, 3, 1), at(2026, 4, 1));
+    ASSERT_EQ(events.size(), 1u);
+    ASSERT_EQ(events[0]->alarms().size(), 1u);
+    EXPECT_FALSE(events[0]->alarms()[0]->absoluteDate);
+    EXPECT_EQ(events[0]->alarms()[0]->relativeOffset, -7 * 86400) << "a week before";
+}
+
+// Older desktop programs write their code page without saying so; the lines of such a file
+// that are not UTF-8 are read as Windows-1252, and the others stay as they are, also where a
+// fold splits a character.
+TEST_F(ICalendarTest, LinesThatAreNotUTF8AreReadAsTheWindowsCodePage) {
+    const std::string utf8Title = "Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 Treffen";
+    struct Case {
+        const char* what;
+        std::string lines; // SUMMARY and LOCATION, as written
+        std::string title, location;
+    };
+    const std::vector<Case> cases = {
+        {"the code page", "SUMMARY:Caf\xE9 M\xFCller \x80 5\r\nLOCATION:Stra\xDF" "e\r\n", "Caf\xC3\xA9 M\xC3\xBCller \xE2\x82\xAC 5",
+         "Stra\xC3\x9F" "e"},
+        {"UTF-8 folded inside a character, next to a line in the code page",
+         "SUMMARY:Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\r\n \x98\x80 Treffen\r\nLOCATION:Caf\xE9\r\n", utf8Title,
+         "Caf\xC3\xA9"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useNewDevice(std::to_string(&c - cases.data()));
+        std::string path = write("cp.ics", "\xEF\xBB\xBF" "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:cp@test\r\n"
+                                           "DTSTART:20260310T090000\r\n" + c.lines + "END:VEVENT\r\nEND:VCALENDAR\r\n");
+        NSError error;
+        ASSERT_TRUE(import(path, &error, "Old")) << error.localizedDescription;
+        auto events = fetch(store, at(2026, 3, 1), at(2026, 4, 1));
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0]->title, c.title);
+        EXPECT_EQ(events[0]->location, c.location);
+    }
+}
+
+// Web calendars write SUMMARY, LOCATION and DESCRIPTION with nothing after the colon for an
+// event that has none; such a property is as good as absent, and the file comes in.
+TEST_F(ICalendarTest, PropertiesWithoutAValueAreTakenAsAbsent) {
+    struct Case {
+        const char* what;
+        std::string lines;
+        std::string title;
+        std::optional<std::string> location, notes;
+    };
+    const std::vector<Case> cases = {
+        {"everything empty", "SUMMARY:\r\nLOCATION:\r\nDESCRIPTION:\r\nURL:\r\nUID:\r\nSTATUS:\r\n", "", std::nullopt,
+         std::nullopt},
+        {"a title, with empty place and notes", "SUMMARY:Lunch\r\nLOCATION: \r\nDESCRIPTION:\r\n", "Lunch", std::nullopt,
+         std::nullopt},
+        {"an empty value after a quoted colon", "SUMMARY;ALTREP=\"http://x.example/a:b\":\r\nLOCATION;LANGUAGE=de:Raum 1\r\n", "",
+         "Raum 1", std::nullopt},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useNewDevice(std::to_string(&c - cases.data()));
+        std::string path = write("empty.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\n"
+                                              "DTSTART:20260310T090000Z\r\nDTEND:20260310T100000Z\r\n" +
+                                                  c.lines + "END:VEVENT\r\nEND:VCALENDAR\r\n");
+        NSError error;
+        ASSERT_TRUE(import(path, &error, "Web")) << error.localizedDescription;
+        auto events = fetch(store, at(2026, 3, 1), at(2026, 4, 1));
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0]->title, c.title);
+        EXPECT_EQ(events[0]->location, c.location);
+        EXPECT_EQ(events[0]->notes, c.notes);
+        EXPECT_FALSE(events[0]->calendarItemExternalIdentifier().empty());
+    }
 }
