@@ -563,7 +563,9 @@ namespace {
 std::optional<UIAutomationResult> pressBarButtonTitled(const std::string& title) {
     if (auto blocked = blockedByOverlay()) return blocked;
     for (auto& b : visibleBarButtons())
-        if (b.item->displayTitle() == title || b.item->accessibilityLabel == title) return pressBarButton(b, title);
+        if (b.item->displayTitle() == title || b.item->accessibilityLabel == title ||
+            b.item->accessibilityTitle() == title)
+            return pressBarButton(b, title);
     return std::nullopt;
 }
 } // namespace

@@ -44,6 +44,9 @@ TEST_F(EventsListScreen, BarsTitlesAndTheToolBarInItsOrder) {
               (std::vector<std::string>{"Select All", "|", "abc", "ToolsIcon", "|", "Add", "|", "FAQ"}));
     EXPECT_TRUE(list.toolbarItems()[2]->image);
     EXPECT_TRUE(list.toolbarItems()[3]->image);
+    // The two image buttons read by the names a tap finds them by.
+    EXPECT_NE(UIAutomation::screenText().find("Toolbar: Select All | abc | ToolsIcon | Add | FAQ\n"), std::string::npos)
+        << UIAutomation::screenText();
     ASSERT_NE(list.navigationController(), nullptr);
     EXPECT_FALSE(list.navigationController()->isToolbarHidden());
     EXPECT_TRUE(list.navigationController()->toolbar()->translucent);
