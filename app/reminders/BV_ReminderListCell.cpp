@@ -35,6 +35,21 @@ void BV_ReminderListCell::drawRect(CGRect rect) {
     showCompleteImage();
 }
 
+std::string BV_ReminderListCell::accessibilityText() const {
+    if (!content) return UITableViewCell::accessibilityText();
+    std::string t;
+    auto add = [&t](const std::string& part) {
+        if (!part.empty()) t += (t.empty() ? "" : " | ") + part;
+    };
+    if (completeButton && !completeButton->isHidden()) {
+        add(completeButton->accessibilityText());
+        if (completeStatus) add("\u2713");
+    }
+    for (const Ref<UILabel>& label : {titleLabel, dueDateLabel, calendarNameLabel})
+        if (label && !label->isHidden()) add(label->text());
+    return t;
+}
+
 void BV_ReminderListCell::completeAction() {
     completeStatus = !completeStatus;
     showCompleteImage();

@@ -47,6 +47,8 @@ public:
     // Sets the state and the check box's image.
     void setCompleteStatus(bool status);
     void drawRect(CGRect rect) override;
+    // The row's texts as it shows them, with a mark after the box when it is ticked.
+    std::string accessibilityText() const override;
     // The check box: flips the state, shows it and tells the delegate.
     void completeAction();
 

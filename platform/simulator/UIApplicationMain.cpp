@@ -9,6 +9,8 @@
 #include "foundation/NSDateComponents.h"
 #include "foundation/NSTimeZone.h"
 #include "foundation/NSLog.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/NSThread.h"
 #include "corelocation/GeoNamesCityIndex.h"
 #include "eventkit/EKLocationAlarmMonitor.h"
 #include "simulator/DemoDevice.h"
@@ -246,6 +248,15 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName, con
     GeoNamesCityIndex::prepareInBackground();
     Ref<EKLocationAlarmMonitor> placeAlerts = EKLocationAlarmMonitor::startWithStore(EKEventStore::make());
     int status = front->run();
+    // A job still running when the front ends (a find, a removal, a merge) works on the stores
+    // and on objects that the end of the process takes down: it ends first, and its end is
+    // handled on the main thread as usual.
+    if (NSThread::runningDetachedThreads() > 0) {
+        std::cerr << "quillbook: waiting for the running job to end\n";
+        while (!runMainLoopUntil([] { return NSThread::runningDetachedThreads() == 0; }, 60)) {
+        }
+        runMainLoopUntilIdle(5);
+    }
     placeAlerts->stop();
     app.terminate();
     return status;

@@ -201,9 +201,16 @@ void describeTable(UITableView& table, std::ostringstream& out) {
     long sections = table.numberOfSections();
     const auto& index = table.sectionIndexTitles();
     long shown = -1;
+    // A header reads when it shows: within the table's bounds, or pinned over its rows at the
+    // top of a plain table. The headers of sections scrolled away above do not.
+    auto headerShows = [&](long s, long rowSection) {
+        if (table.style() == UITableViewStylePlain && s == rowSection) return true;
+        return CGRectIntersectsRect(table.rectForHeaderInSection(s), table.bounds());
+    };
     for (const NSIndexPath& p : visible) {
         if (p.section != shown) {
             for (long s = shown + 1; s <= p.section; ++s) {
+                if (!headerShows(s, p.section)) continue;
                 auto title = table.dataSource() ? table.dataSource()->tableViewTitleForHeaderInSection(table, s)
                                                 : std::nullopt;
                 if (auto hv = table.headerViewForSection(s)) {
@@ -563,7 +570,9 @@ namespace {
 std::optional<UIAutomationResult> pressBarButtonTitled(const std::string& title) {
     if (auto blocked = blockedByOverlay()) return blocked;
     for (auto& b : visibleBarButtons())
-        if (b.item->displayTitle() == title || b.item->accessibilityLabel == title) return pressBarButton(b, title);
+        if (b.item->displayTitle() == title || b.item->accessibilityLabel == title ||
+            b.item->accessibilityTitle() == title)
+            return pressBarButton(b, title);
     return std::nullopt;
 }
 } // namespace

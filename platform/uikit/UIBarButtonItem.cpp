@@ -1,5 +1,6 @@
 #include "uikit/UIBarButtonItem.h"
 
+#include "uikit/UIImage.h"
 #include "uikit/UIKitLocalizedString.h"
 
 namespace {
@@ -84,6 +85,13 @@ std::string UIBarButtonItem::displayTitle() const {
     if (systemItem_) return titleForSystemItem(*systemItem_);
     if (customView) return customView->accessibilityText();
     return "";
+}
+
+std::string UIBarButtonItem::accessibilityTitle() const {
+    std::string t = displayTitle();
+    if (!t.empty()) return t;
+    if (accessibilityLabel && !accessibilityLabel->empty()) return *accessibilityLabel;
+    return image ? image->name() : "";
 }
 
 bool UIBarButtonItem::performAction() {

@@ -75,6 +75,9 @@ public:
     // The title, or the name of the system item ("Done", "Add", "Action"...); for a custom
     // view, that view's text.
     std::string displayTitle() const override;
+    // What the screen text reads for the item, and a tap by name finds: the title, else the
+    // accessibility label, else the name of its image.
+    std::string accessibilityTitle() const;
     // The platform's name of a system item.
     static std::string titleForSystemItem(UIBarButtonSystemItem item);
 

@@ -59,9 +59,9 @@ std::string UINavigationBar::accessibilityText() const {
     };
     if (showsBackButton()) add("< " + backButtonTitle());
     for (auto& item : top->leftBarButtonItems)
-        if (!item->isSpace()) add(item->displayTitle());
+        if (!item->isSpace()) add(item->accessibilityTitle());
     add(displayedTitle());
     for (auto& item : top->rightBarButtonItems)
-        if (!item->isSpace()) add(item->displayTitle());
+        if (!item->isSpace()) add(item->accessibilityTitle());
     return out;
 }

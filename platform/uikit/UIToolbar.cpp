@@ -22,7 +22,7 @@ std::string UIToolbar::accessibilityText() const {
     for (auto& item : items_) {
         if (item->isSpace()) continue;
         if (!out.empty()) out += " | ";
-        out += item->displayTitle();
+        out += item->accessibilityTitle();
     }
     return out;
 }

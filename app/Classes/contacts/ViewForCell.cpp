@@ -189,14 +189,17 @@ std::string ViewForCell::accessibilityText() const {
         if (!text.empty()) text += " | ";
         text += part;
     };
+    // A check the row's check button shows blue reads as the mark a drawn check reads as.
+    const bool contactChecked = (typeOfCell == 0 || typeOfCell == 3) && contactSelected;
     if (theContactWrapper_) {
         add(theContactWrapper_->sortAndDisplayName);
         if (auto line = groupsLineText(*theContactWrapper_)) add(line->substr(1));
-        if (theContactWrapper_->checkedForGroup) add("\u2713");
+        if (theContactWrapper_->checkedForGroup || contactChecked) add("\u2713");
     }
     if (typeOfCell == 6) {
         add(eventDateText());
         add(calendarName.value_or(""));
+        if (showSelectEventButton && eventSelected) add("\u2713");
     }
     return text;
 }

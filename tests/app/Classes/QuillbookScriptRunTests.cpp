@@ -2,6 +2,7 @@
 #include "LaunchFixture.h"
 #include "addressbook/ABVCard.h"
 #include "addressbook/AddressBook.h"
+#include "foundation/NSThread.h"
 #include "simulator/UIApplicationMain.h"
 #include "support/TemporaryFolder.h"
 
@@ -43,6 +44,29 @@ TEST_F(ScriptRunTest, LaunchesReadsTheTabBarAndQuits) {
     ASSERT_EQ(runScript("alert \"Don't show me again\"\nquit\n"), 0);
     EXPECT_EQ(contactsOnDevice(), seeded);
     ASSERT_EQ(runScript("expect \"Tabs: [Duplicates]\"\nquit\n"), 0) << "no welcome once declined";
+}
+
+// The input may end while a job runs. The job ends before the application does: it works on
+// the stores and on objects that the end of the process takes down, and its end is shown.
+TEST_F(ScriptRunTest, AJobRunningAtTheEndOfTheScriptEndsBeforeTheApplication) {
+    const std::string script =
+        "alert \"OK\"\n"
+        "grant contacts\n"
+        "tab \"Merge\"\n"
+        "tap \"Find\"\n"
+        "quit\n";
+    ASSERT_EQ(runScript(script), 0);
+    EXPECT_EQ(NSThread::runningDetachedThreads(), 0) << "the find still ran after the application ended";
+    const std::string screen = UIAutomation::screenText();
+    EXPECT_NE(screen.find("| 2 contacts >"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("(disabled)"), std::string::npos) << "the tabs come back when the find has ended\n"
+                                                            << screen;
+
+    // A merge confirmed on the last line is carried out, not dropped with the process.
+    const long before = contactsOnDevice();
+    ASSERT_EQ(runScript("alert \"OK\"\ntab \"Merge\"\ntap \"Find\"\nwait\ntap \"Merge\"\nalert \"OK\"\n"), 0);
+    EXPECT_EQ(NSThread::runningDetachedThreads(), 0);
+    EXPECT_LT(contactsOnDevice(), before) << "the merge was dropped";
 }
 
 } // namespace

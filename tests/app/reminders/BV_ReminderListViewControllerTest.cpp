@@ -131,8 +131,11 @@ TEST_F(ListTabTest, CheckBoxMovesTheRowToCompletedAndSaves) {
     save();
     chooseLists({errands});
     openList();
+    // The ticked box reads with its mark, as it shows.
+    EXPECT_TRUE(screenShows("0.0 Complete | Milk | 2026-12-18 09:00 | Errands\n")) << UIAutomation::screenText();
     ASSERT_TRUE(UIAutomation::tapButtonInRow(0, 0, "Complete"));
     EXPECT_EQ(listSections(), (Sections{{"Completed", {"Milk"}}}));
+    EXPECT_TRUE(screenShows("0.0 Complete | \u2713 | Milk | 2026-12-18 09:00 | Errands\n")) << UIAutomation::screenText();
     settle();
     const auto stored = everyStoredReminder();
     const bool completed = stored.size() == 1 && stored[0]->isCompleted();

@@ -126,6 +126,42 @@ TEST_F(ScriptCommands, ControlsTakeSegmentsPickerRowsAndDates) {
     run("expect \"People\"");
 }
 
+// A date in the command's form that the device has no moment for says why, instead of showing
+// the command's form as if it had been written wrong; the picker keeps its date.
+TEST_F(ScriptCommands, ADateTheClocksSkipOrADayTheMonthLacksIsNamed) {
+    Device::current().setTimeZoneName("Europe/Berlin");
+    auto detail = std::make_shared<UIViewController>();
+    detail->init();
+    auto date = std::make_shared<UIDatePicker>(CGRectMake(0, 220, 320, 162));
+    detail->view()->addSubview(date);
+    nav->pushViewControllerAnimated(detail, false);
+    run("date \"2027-03-27 02:30\"");
+    NSDateFormatter f;
+    f.setDateFormat("yyyy-MM-dd HH:mm");
+    struct Case {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"date \"2027-03-28 02:30\"", "There is no 02:30 on 2027-03-28 in Europe/Berlin: the clocks skip it"},
+        {"date \"2027-02-29 10:00\"", "There is no day 2027-02-29"},
+        {"date \"2027-04-31\"", "There is no day 2027-04-31"},
+        {"date \"Christmas\"", "Usage: date \"YYYY-MM-DD HH:MM\""},
+        {"date \"2027-03-28 25:00\"", "Usage: date \"YYYY-MM-DD HH:MM\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ScriptCommandResult r = ScriptRunner::execute(c.line);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message.substr(0, r.message.find('\n')), c.message);
+        EXPECT_EQ(f.stringFromDate(date->date()), "2027-03-27 02:30");
+    }
+    // The hour after the skipped one, and the repeated hour where summer time ends, are moments.
+    run("date \"2027-03-28 03:30\"");
+    EXPECT_EQ(f.stringFromDate(date->date()), "2027-03-28 03:30");
+    run("date \"2027-10-31 02:30\"");
+    EXPECT_EQ(f.stringFromDate(date->date()), "2027-10-31 02:30");
+}
+
 // `scroll DY` drags whatever scrolls on top: the table, then a web view's page laid over it.
 TEST(ScriptScroll, ScrollMovesTheTopScrollViewWithinItsContent) {
     Device::useTemporaryFolder();

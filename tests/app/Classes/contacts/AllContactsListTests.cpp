@@ -44,6 +44,23 @@ TEST_F(AllContacts, ListsEveryContactInLetterSectionsWithAnIndex) {
     EXPECT_TRUE(screenShows("Anna Berg")) << UIAutomation::screenText();
 }
 
+// The check a person taps shows blue on the screen and reads as a mark in the screen text, and
+// the mark goes with the second tap.
+TEST_F(AllContacts, ACheckedContactReadsWithItsMark) {
+    seed(kFive);
+    openTab();
+    auto line = [] {
+        const std::string text = UIAutomation::screenText();
+        const size_t at = text.find("0.0 Anna Berg");
+        return at == std::string::npos ? text : text.substr(at, text.find('\n', at) - at);
+    };
+    EXPECT_EQ(line(), "0.0 Anna Berg | Assign | select contact");
+    ASSERT_TRUE(UIAutomation::tapButtonInRow(0, 0, "select contact"));
+    EXPECT_EQ(line(), "0.0 Anna Berg | \u2713 | Assign | select contact");
+    ASSERT_TRUE(UIAutomation::tapButtonInRow(0, 0, "select contact"));
+    EXPECT_EQ(line(), "0.0 Anna Berg | Assign | select contact");
+}
+
 TEST_F(AllContacts, AnIndexLetterPastTheLastShownSectionGoesToTheLastOne) {
     seed(kFive);
     openTab();

@@ -82,6 +82,19 @@ TEST_F(MergeOptionTableViewControllerTest, SectionsHeadersAndRows) {
     EXPECT_TRUE(linked->isOn());
 }
 
+// Scrolled to its end, the grouped list reads the headers that show and not those that went up
+// with their rows.
+TEST_F(MergeOptionTableViewControllerTest, ScrolledDownTheScreenTextLeavesOutTheHeadersAbove) {
+    open();
+    EXPECT_TRUE(screenShows("-- Conflict Resolution For Merge --")) << UIAutomation::screenText();
+    ASSERT_TRUE(UIAutomation::scrollBy(400));
+    const std::string text = UIAutomation::screenText();
+    EXPECT_EQ(text.find("-- Conflict Resolution For Merge --"), std::string::npos) << text;
+    EXPECT_EQ(text.find("-- Linked Cards --"), std::string::npos) << text;
+    EXPECT_NE(text.find("-- vCard --\n  3.0 Export notes in vCards"), std::string::npos) << text;
+    EXPECT_NE(text.find("-- Remove Duplicate Events --\n  4.0 Date from"), std::string::npos) << text;
+}
+
 TEST_F(MergeOptionTableViewControllerTest, FinderRowsSetTheRuleAndMarkTheMergeTab) {
     auto& s = open();
     struct Case {

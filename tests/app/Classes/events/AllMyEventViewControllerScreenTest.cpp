@@ -44,6 +44,9 @@ TEST_F(EventsListScreen, BarsTitlesAndTheToolBarInItsOrder) {
               (std::vector<std::string>{"Select All", "|", "abc", "ToolsIcon", "|", "Add", "|", "FAQ"}));
     EXPECT_TRUE(list.toolbarItems()[2]->image);
     EXPECT_TRUE(list.toolbarItems()[3]->image);
+    // The two image buttons read by the names a tap finds them by.
+    EXPECT_NE(UIAutomation::screenText().find("Toolbar: Select All | abc | ToolsIcon | Add | FAQ\n"), std::string::npos)
+        << UIAutomation::screenText();
     ASSERT_NE(list.navigationController(), nullptr);
     EXPECT_FALSE(list.navigationController()->isToolbarHidden());
     EXPECT_TRUE(list.navigationController()->toolbar()->translucent);
@@ -87,6 +90,25 @@ TEST_F(EventsListScreen, RowsShowTitleTimeUntilTheStartAndLocation) {
     Ref<UITableViewCell> past =
         list.tableViewCellForRowAtIndexPath(*list.tableView(), NSIndexPath::indexPathForRowInSection(5, 0));
     ASSERT_TRUE(past);
+}
+
+// A checked event shows its blue check and reads with a mark; the second tap takes both away.
+TEST_F(EventsListScreen, ACheckedEventReadsWithItsMark) {
+    addEvent(EventSpec{"Dentist", at(2026, 3, 16, 9), 3600, "Main Street"});
+    openList();
+    auto line = [] {
+        const std::string text = UIAutomation::screenText();
+        const size_t at = text.find("  0.0 ");
+        return at == std::string::npos ? text : text.substr(at, text.find('\n', at) - at);
+    };
+    const std::string unchecked = line();
+    EXPECT_NE(unchecked.find(" | select event | Dentist |"), std::string::npos) << unchecked;
+    EXPECT_EQ(unchecked.find("\u2713"), std::string::npos) << unchecked;
+    ASSERT_TRUE(UIAutomation::tapButtonInRow(0, 0, "select event"));
+    EXPECT_NE(line().find(" | \u2713 | select event | Dentist |"), std::string::npos) << line();
+    EXPECT_EQ(QuillbookAppDelegate::shared()->selectedEvents.size(), 1u);
+    ASSERT_TRUE(UIAutomation::tapButtonInRow(0, 0, "select event"));
+    EXPECT_EQ(line(), unchecked);
 }
 
 TEST_F(EventsListScreen, ARowOpensTheViewerPushedOnAPhoneAndModalOnATablet) {

@@ -104,7 +104,8 @@ TEST_F(EventToolsDemoScriptTest, CustomRecurrenceFromTheToolsSheetHoldsAfterARel
         "expect \"Monday,Thursday\"\n"
         "expect \"After 5 times\"\n"
         "tap \"Cancel\"\n"
-        "expect \"0.4 2026-03-16 14:30 | Work | select event | 1:1 with Mia\"\n"
+        // Cancel keeps the event checked.
+        "expect \"0.4 2026-03-16 14:30 | Work | \u2713 | select event | 1:1 with Mia\"\n"
         "quit\n";
     ASSERT_EQ(runScript("again.txt", again, false), 0);
 }

@@ -116,6 +116,12 @@ TEST_F(OlderListTest, BarsAndEditMode) {
     ASSERT_EQ(l.navigationItem()->rightBarButtonItems.size(), 2u);
     ASSERT_NE(l.navigationItem()->rightBarButtonItems[1]->image, nullptr);
     EXPECT_EQ(l.navigationItem()->rightBarButtonItems[1]->image->name(), "movecal.png");
+    // The image button without a title reads by its image's name, and a tap by that name reaches it.
+    EXPECT_NE(UIAutomation::screenText().find("| Edit | movecal.png\n"), std::string::npos)
+        << UIAutomation::screenText();
+    ASSERT_TRUE(UIAutomation::tapButton("movecal.png"));
+    EXPECT_EQ(nav->topViewController()->title(), "Date");
+    ASSERT_TRUE(UIAutomation::goBack());
     EXPECT_FALSE(l.navigationItem()->leftBarButtonItem());
     EXPECT_FALSE(l.theSearchBar);
     EXPECT_EQ(toolbar(), (std::vector<std::pair<std::string, bool>>{
