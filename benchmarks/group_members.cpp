@@ -5,6 +5,9 @@
 //   RemovePeople/n    500 contacts removed one by one from a book of n contacts, each of whom
 //                     belongs to two of 40 groups: each removal drops the person's own
 //                     memberships, so this stays flat as the book grows
+//   SortedMembers/k   the members of a group of k people of a book of 48,000, in name order, as
+//                     the Groups tab reads them when the group is opened: each member's name
+//                     texts are gathered once, so this grows as k log k collations
 #include <benchmark/benchmark.h>
 #include <map>
 #include "addressbook/AddressBook.h"
@@ -88,6 +91,30 @@ void RemovePeople(benchmark::State& state) {
 }
 // A fixed count of rounds: each one reverts the handle, which costs far more than it measures.
 BENCHMARK(RemovePeople)->Arg(2000)->Arg(20000)->Iterations(40)->Unit(benchmark::kMillisecond)->Complexity();
+
+void SortedMembers(benchmark::State& state) {
+    const size_t k = (size_t)state.range(0);
+    ABAddressBookRef book = bookOf(48000);
+    std::vector<ABRecordRef> people = ABAddressBookCopyArrayOfAllPeople(book);
+    ABRecordRef group = ABGroupCreate();
+    ABRecordSetValue(group, kABGroupNameProperty, "Sorted " + std::to_string(k));
+    ABAddressBookAddRecord(book, group);
+    for (size_t i = 0; i < k; ++i) ABGroupAddMember(group, people[(i * 7919) % people.size()]);
+    std::vector<ABRecordRef> sorted; // let go of outside the timed part
+    for (auto _ : state) {
+        sorted = ABGroupCopyArrayOfAllMembersWithSortOrdering(group, kABPersonSortByLastName);
+        benchmark::DoNotOptimize(sorted.data());
+        state.PauseTiming();
+        if (sorted.size() != k) state.SkipWithError("members lost");
+        sorted.clear();
+        state.ResumeTiming();
+    }
+    ABAddressBookRemoveRecord(book, group);
+    state.SetItemsProcessed(state.iterations() * (int64_t)k);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(SortedMembers)->Arg(3000)->Arg(12000)->Arg(48000)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
 
 } // namespace
 

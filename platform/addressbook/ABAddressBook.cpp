@@ -346,9 +346,7 @@ std::vector<ABRecordRef> ABAddressBookCopyArrayOfAllPeopleInSource(
 std::vector<ABRecordRef> ABAddressBookCopyArrayOfAllPeopleInSourceWithSortOrdering(
     const ABAddressBookRef& addressBook, const ABRecordRef& source, ABPersonSortOrdering ordering) {
     std::vector<ABRecordRef> people = ABAddressBookCopyArrayOfAllPeopleInSource(addressBook, source);
-    std::stable_sort(people.begin(), people.end(), [ordering](const auto& a, const auto& b) {
-        return ABPersonComparePeopleByName(a, b, ordering) == NSOrderedAscending;
-    });
+    ABPersonSortPeopleByName(people, ordering);
     return people;
 }
 

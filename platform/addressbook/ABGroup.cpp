@@ -78,9 +78,7 @@ std::vector<ABRecordRef> ABGroupCopyArrayOfAllMembers(const ABRecordRef& group) 
 std::vector<ABRecordRef> ABGroupCopyArrayOfAllMembersWithSortOrdering(
     const ABRecordRef& group, ABPersonSortOrdering ordering) {
     std::vector<ABRecordRef> members = ABGroupCopyArrayOfAllMembers(group);
-    std::stable_sort(members.begin(), members.end(), [ordering](const auto& a, const auto& b) {
-        return ABPersonComparePeopleByName(a, b, ordering) == NSOrderedAscending;
-    });
+    ABPersonSortPeopleByName(members, ordering);
     return members;
 }
 

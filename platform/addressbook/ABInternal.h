@@ -97,6 +97,9 @@ struct ABPersonPropertyInfo {
     const char* column; // people table column, or nullptr for multi-values
 };
 const std::vector<ABPersonPropertyInfo>& ABPersonPropertyTable();
+// Sorts people into the order of ABPersonComparePeopleByName, keeping equal names in their
+// given order (as std::stable_sort with that comparison does), reading each name only once.
+void ABPersonSortPeopleByName(std::vector<ABRecordRef>& people, ABPersonSortOrdering ordering);
 const ABPersonPropertyInfo* ABPersonPropertyInfoFor(ABPropertyID p);
 
 class ABAddressBook : public std::enable_shared_from_this<ABAddressBook> {

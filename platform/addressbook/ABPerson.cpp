@@ -1,5 +1,6 @@
 #include "addressbook/ABPerson.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <random>
@@ -301,18 +302,40 @@ int collate(const std::string& a, const std::string& b) {
     return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
 }
 
+// People without any name text sort after those with one; the rest part by part.
+int compareSortKeys(const SortKey& a, const SortKey& b) {
+    if (a.empty() != b.empty()) return a.empty() ? 1 : -1;
+    for (auto part : {&SortKey::primary, &SortKey::secondary, &SortKey::tertiary}) {
+        int c = collate(a.*part, b.*part);
+        if (c != 0) return c;
+    }
+    return 0;
+}
+
 } // namespace
 
 NSComparisonResult ABPersonComparePeopleByName(const ABRecordRef& person1,
                                                const ABRecordRef& person2,
                                                ABPersonSortOrdering ordering) {
-    SortKey a = sortKeyOf(person1, ordering), b = sortKeyOf(person2, ordering);
-    if (a.empty() != b.empty()) return a.empty() ? NSOrderedDescending : NSOrderedAscending;
-    for (auto part : {&SortKey::primary, &SortKey::secondary, &SortKey::tertiary}) {
-        int c = collate(a.*part, b.*part);
-        if (c != 0) return c < 0 ? NSOrderedAscending : NSOrderedDescending;
-    }
-    return NSOrderedSame;
+    int c = compareSortKeys(sortKeyOf(person1, ordering), sortKeyOf(person2, ordering));
+    return c < 0 ? NSOrderedAscending : c > 0 ? NSOrderedDescending : NSOrderedSame;
+}
+
+void ABPersonSortPeopleByName(std::vector<ABRecordRef>& people, ABPersonSortOrdering ordering) {
+    if (people.size() < 2) return;
+    // Each person's name texts are read once, under the record's lock, rather than twice for
+    // every comparison; a stable sort of positions keeps equal names in their given order.
+    std::vector<SortKey> keys;
+    keys.reserve(people.size());
+    for (const ABRecordRef& person : people) keys.push_back(sortKeyOf(person, ordering));
+    std::vector<size_t> order(people.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](size_t a, size_t b) { return compareSortKeys(keys[a], keys[b]) < 0; });
+    std::vector<ABRecordRef> sorted;
+    sorted.reserve(people.size());
+    for (size_t i : order) sorted.push_back(std::move(people[i]));
+    people = std::move(sorted);
 }
 
 bool ABPersonHasImageData(const ABRecordRef& person) {

@@ -1,6 +1,7 @@
 #include "addressbookui/ABPeoplePickerNavigationController.h"
 
 #include <algorithm>
+#include "addressbook/ABInternal.h"
 #include "foundation/NSBundle.h"
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UINavigationItem.h"
@@ -23,10 +24,7 @@ const std::vector<ABRecordRef>& ABPeoplePickerNavigationController::people() {
     if (!loaded_) {
         loaded_ = true;
         people_ = ABAddressBookCopyArrayOfAllPeople(book());
-        const ABPersonSortOrdering ordering = ABPersonGetSortOrdering();
-        std::stable_sort(people_.begin(), people_.end(), [ordering](const ABRecordRef& a, const ABRecordRef& b) {
-            return ABPersonComparePeopleByName(a, b, ordering) == NSOrderedAscending;
-        });
+        ABPersonSortPeopleByName(people_, ABPersonGetSortOrdering());
     }
     return people_;
 }

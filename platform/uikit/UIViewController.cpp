@@ -18,10 +18,12 @@
 
 namespace {
 
-// Every live controller by creation number; kept on the main thread.
+// Every live controller by creation number; kept on the main thread. Never destroyed: a
+// controller held by a static object ends at exit, after the statics made before it, and
+// still takes itself out of this list.
 std::map<long, UIViewController*>& liveControllers() {
-    static std::map<long, UIViewController*> map;
-    return map;
+    static auto* map = new std::map<long, UIViewController*>;
+    return *map;
 }
 long nextSerial = 1;
 

@@ -38,6 +38,61 @@ TEST_F(GroupTest, MembersKeepTheOrderTheyWereAddedInAcrossASave) {
               ABRecordGetRecordID(ABAddressBookCopyDefaultSource(other)));
 }
 
+// The members in name order are the order a stable sort by ABPersonComparePeopleByName gives,
+// in both orderings: companies by organization, people without a name last, letter case
+// ignored and accents not, the middle name as the last tie-break, and people whose names
+// compare equal kept in the order they joined the group.
+TEST_F(GroupTest, SortedMembersFollowTheNameComparisonAndKeepTiesInJoiningOrder) {
+    struct Member {
+        const char *first, *last, *middle, *org;
+        bool company;
+    };
+    const std::vector<Member> members = {
+        {"Émile", "Zorn", "", "", false},   {"anna", "Berg", "", "", false},
+        {"Anna", "berg", "", "", false},     {"ANNA", "Berg", "B", "", false},
+        {"Anna", "Berg", "A", "", false},    {"", "", "", "Mango", false},
+        {"Bert", "Arndt", "", "Mango", true}, {"", "", "", "", false},
+        {"Emile", "Zorn", "", "", false},    {"", "Åberg", "", "", false},
+        {"Ole", "", "", "", false},          {"", "", "", "", false},
+        {"anna", "Berg", "", "", false},     {"", "", "", "mango", false},
+    };
+    ABAddressBookRef book = open();
+    ABRecordRef g = addGroup(book, "Mixed");
+    for (const Member& m : members) {
+        ABRecordRef p = ABPersonCreate();
+        if (*m.first) ABRecordSetValue(p, kABPersonFirstNameProperty, std::string(m.first));
+        if (*m.last) ABRecordSetValue(p, kABPersonLastNameProperty, std::string(m.last));
+        if (*m.middle) ABRecordSetValue(p, kABPersonMiddleNameProperty, std::string(m.middle));
+        if (*m.org) ABRecordSetValue(p, kABPersonOrganizationProperty, std::string(m.org));
+        if (m.company) ABRecordSetValue(p, kABPersonKindProperty, (long long)kABPersonKindOrganization);
+        ASSERT_TRUE(ABAddressBookAddRecord(book, p));
+        ASSERT_TRUE(ABGroupAddMember(g, p));
+    }
+    auto ids = [](const std::vector<ABRecordRef>& people) {
+        std::vector<const ABRecord*> out;
+        for (const auto& p : people) out.push_back(p.get());
+        return out;
+    };
+    for (ABPersonSortOrdering ordering : {kABPersonSortByFirstName, kABPersonSortByLastName}) {
+        SCOPED_TRACE(ordering == kABPersonSortByFirstName ? "by first name" : "by last name");
+        std::vector<ABRecordRef> expected = ABGroupCopyArrayOfAllMembers(g);
+        std::stable_sort(expected.begin(), expected.end(), [ordering](const auto& a, const auto& b) {
+            return ABPersonComparePeopleByName(a, b, ordering) == NSOrderedAscending;
+        });
+        EXPECT_EQ(ids(ABGroupCopyArrayOfAllMembersWithSortOrdering(g, ordering)), ids(expected));
+        EXPECT_EQ(ids(ABAddressBookCopyArrayOfAllPeopleInSourceWithSortOrdering(
+                      book, ABAddressBookCopyDefaultSource(book), ordering)),
+                  ids(expected));
+    }
+    // The three "anna Berg" without a middle name compare equal and stay in joining order.
+    std::vector<ABRecordRef> joined = ABGroupCopyArrayOfAllMembers(g);
+    std::vector<ABRecordRef> sorted = ABGroupCopyArrayOfAllMembersWithSortOrdering(g, kABPersonSortByLastName);
+    std::vector<const ABRecord*> ties;
+    for (const auto& p : sorted)
+        if (p == joined[1] || p == joined[2] || p == joined[12]) ties.push_back(p.get());
+    EXPECT_EQ(ties, (std::vector<const ABRecord*>{joined[1].get(), joined[2].get(), joined[12].get()}));
+}
+
 TEST_F(GroupTest, MembershipIsRefusedAcrossSourcesAndHandles) {
     ABAddressBookRef book = open();
     ABRecordRef exchange = ABAddressBookCreateSource(book, "Work", kABSourceTypeExchange);

@@ -351,3 +351,17 @@ TEST_F(AppearanceTest, TheToolbarShowsTheTopScreensItemsOnlyWhenAskedFor) {
 }
 
 } // namespace
+
+// A controller kept by a static object that was made before any controller existed ends at
+// exit after the platform's own statics, and the program still ends cleanly.
+TEST(ControllerAtExitTest, AControllerHeldByAStaticEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the child starts afresh, with no controller
+    EXPECT_EXIT(
+        {
+            static Ref<UIViewController> held;
+            held = std::make_shared<UIViewController>();
+            held->setTitle(std::string("Held"));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
