@@ -6,6 +6,7 @@
 #include <cstdio>
 #include "foundation/NSBundle.h"
 #include "foundation/NSCalendar.h"
+#include "foundation/Dispatch.h"
 #include "foundation/NSDateComponents.h"
 #include "foundation/NSTimeZone.h"
 #include "foundation/NSLog.h"
@@ -251,9 +252,11 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName, con
     // A job still running when the front ends (a find, a removal, a merge) works on the stores
     // and on objects that the end of the process takes down: it ends first, and its end is
     // handled on the main thread as usual.
-    if (NSThread::runningDetachedThreads() > 0) {
+    // Blocks queued on a work queue (a backup) count as jobs too.
+    const auto jobsEnded = [] { return NSThread::runningDetachedThreads() == 0 && dispatch_outstanding_blocks() == 0; };
+    if (!jobsEnded()) {
         std::cerr << "quillbook: waiting for the running job to end\n";
-        while (!runMainLoopUntil([] { return NSThread::runningDetachedThreads() == 0; }, 60)) {
+        while (!runMainLoopUntil(jobsEnded, 60)) {
         }
         runMainLoopUntilIdle(5);
     }

@@ -24,6 +24,9 @@ protected:
         resetApplication();
     }
     void TearDown() override {
+        // A job a test left running ends while the application it works for is still there,
+        // not under the next test or the end of the process.
+        runMainLoopUntilIdle(30);
         resetApplication();
         Device::useTemporaryFolder();
     }
