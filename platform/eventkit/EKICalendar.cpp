@@ -30,6 +30,7 @@
 #include "eventkit/EKInternal.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSTimeZone.h"
+#include "foundation/UTF8Text.h"
 
 namespace {
 
@@ -64,10 +65,7 @@ std::string propertyName(const std::string& line) {
 // A content line as UTF-8: a line that is not UTF-8 is taken as Windows-1252, the code page
 // older desktop programs write without saying so.
 void toUTF8(std::string* line) {
-    if (std::all_of(line->begin(), line->end(), [](char c) { return (unsigned char)c < 0x80; })) return;
-    std::string again;
-    icu::UnicodeString::fromUTF8(*line).toUTF8String(again);
-    if (again == *line) return; // invalid bytes would have become U+FFFD
+    if (isValidUTF8(*line)) return;
     std::string converted;
     icu::UnicodeString(line->data(), (int32_t)line->size(), "windows-1252").toUTF8String(converted);
     *line = std::move(converted);
@@ -649,6 +647,16 @@ void readDates(const Component& c, EKCalendarItem& item) {
     item.keepDates_ = true;
 }
 
+// What an event and a to-do read alike: the identifier, the kept dates and the texts.
+void readItem(const Component& c, const std::string& uid, EKCalendarItem& item) {
+    item.externalIdentifier_ = uid;
+    readDates(c, item);
+    item.title = textOf(c, ICAL_SUMMARY_PROPERTY).value_or("");
+    item.location = textOf(c, ICAL_LOCATION_PROPERTY);
+    item.notes = textOf(c, ICAL_DESCRIPTION_PROPERTY);
+    item.URL = textOf(c, ICAL_URL_PROPERTY);
+}
+
 bool fail(NSError* error, const std::string& path, int line, const std::string& what) {
     NSErrorSet(error, EKErrorDomain, EKErrorInternalFailure, path + ":" + std::to_string(line) + ": " + what);
     return false;
@@ -705,12 +713,7 @@ bool parseFile(const std::string& path, const std::string& text, const Ref<EKEve
                 }
                 if (momentOf(end) < momentOf(start)) return fail(error, path, endLine, "the event ends before it starts");
                 auto e = EKEvent::eventWithEventStore(store);
-                e->externalIdentifier_ = uid;
-                readDates(c, *e);
-                e->title = textOf(c, ICAL_SUMMARY_PROPERTY).value_or("");
-                e->location = textOf(c, ICAL_LOCATION_PROPERTY);
-                e->notes = textOf(c, ICAL_DESCRIPTION_PROPERTY);
-                e->URL = textOf(c, ICAL_URL_PROPERTY);
+                readItem(c, uid, *e);
                 e->allDay = start.isDate;
                 e->timeZone = start.tz.empty() ? nullptr : NSTimeZone::timeZoneWithName(start.tz);
                 e->startDate = momentOf(start);
@@ -781,12 +784,7 @@ bool parseFile(const std::string& path, const std::string& text, const Ref<EKEve
                 events->push_back(std::move(pe));
             } else {
                 auto r = EKReminder::reminderWithEventStore(store);
-                r->externalIdentifier_ = uid;
-                readDates(c, *r);
-                r->title = textOf(c, ICAL_SUMMARY_PROPERTY).value_or("");
-                r->location = textOf(c, ICAL_LOCATION_PROPERTY);
-                r->notes = textOf(c, ICAL_DESCRIPTION_PROPERTY);
-                r->URL = textOf(c, ICAL_URL_PROPERTY);
+                readItem(c, uid, *r);
                 Time due;
                 bool hasDue = false;
                 if (icalproperty* d = c.first(ICAL_DUE_PROPERTY, &line)) {

@@ -1,8 +1,10 @@
 #pragma once
 // Walking UTF-8 texts by code point, the way ICU reads them (an ill-formed sequence reads as
-// U+FFFD). Internal to the Foundation library.
+// U+FFFD), and telling well-formed UTF-8 from other bytes. For the platform's libraries.
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
@@ -32,4 +34,30 @@ inline void appendCodePoint(std::string& out, UChar32 c) {
         U8_APPEND_UNSAFE(buf, n, 0xFFFD);
     }
     out.append(buf, size_t(n));
+}
+
+// Whether `s` is well-formed UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
+inline bool isValidUTF8(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    while (p < end) {
+        unsigned char c = *p;
+        if (c < 0x80) { ++p; continue; }
+        int extra;
+        uint32_t cp;
+        if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
+        else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
+        else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
+        else return false;
+        if (end - p <= extra) return false;
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) ||
+            (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        p += extra + 1;
+    }
+    return true;
 }
