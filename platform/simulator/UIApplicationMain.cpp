@@ -249,10 +249,9 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName, con
     GeoNamesCityIndex::prepareInBackground();
     Ref<EKLocationAlarmMonitor> placeAlerts = EKLocationAlarmMonitor::startWithStore(EKEventStore::make());
     int status = front->run();
-    // A job still running when the front ends (a find, a removal, a merge) works on the stores
-    // and on objects that the end of the process takes down: it ends first, and its end is
-    // handled on the main thread as usual.
-    // Blocks queued on a work queue (a backup) count as jobs too.
+    // A job still running when the front ends (a find, a removal, a merge, a backup queued on a
+    // work queue) works on the stores and on objects that the end of the process takes down: it
+    // ends first, and its end is handled on the main thread as usual.
     const auto jobsEnded = [] { return NSThread::runningDetachedThreads() == 0 && dispatch_outstanding_blocks() == 0; };
     if (!jobsEnded()) {
         std::cerr << "quillbook: waiting for the running job to end\n";
