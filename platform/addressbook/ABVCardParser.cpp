@@ -223,19 +223,58 @@ std::string unquoteParameterValue(std::string_view v) {
     return out;
 }
 
-void addParameter(VCardProperty& p, std::string_view token) {
+// TYPE values of the vCard versions and of the writers we know: a value with one of these is
+// labelled by the address book's mapping of types, never by the word itself.
+bool isKnownType(std::string_view upperType) {
+    static const std::set<std::string, std::less<>> known{
+        // TEL
+        "HOME", "WORK", "VOICE", "FAX", "MSG", "CELL", "MOBILE", "PAGER", "BBS", "MODEM", "CAR",
+        "ISDN", "VIDEO", "PCS", "TEXT", "TEXTPHONE", "MAIN", "IPHONE", "OTHER",
+        // EMAIL
+        "INTERNET", "X400", "AOL", "APPLELINK", "ATTMAIL", "CIS", "EWORLD", "IBMMAIL", "MCIMAIL",
+        "POWERSHARE", "PRODIGY", "TLX",
+        // ADR, URL, IMPP
+        "DOM", "INTL", "POSTAL", "PARCEL", "HOMEPAGE", "PERSONAL", "BUSINESS"};
+    return known.count(upperType) > 0;
+}
+
+// What a parameter written without "=" stands for, as vCard 2.1 allows: an encoding, a value
+// type, or a type the reader knows (or an X- type of a writer's own). Null for any other word:
+// no reader can say what it means, and a writer would write it back as something else.
+const char* bareParameterName(std::string_view token) {
+    static const std::set<std::string, std::less<>> formats{
+        // PHOTO and LOGO, SOUND and KEY formats of 2.1
+        "GIF", "CGM", "WMF", "BMP", "MET", "PMB", "DIB", "PICT", "TIFF", "PDF", "PS", "JPEG",
+        "JPG", "PNG", "QTIME", "MPEG", "MPEG2", "AVI", "WAVE", "PCM", "AIFF", "X509", "PGP",
+        // related names and dates of the address book's own types
+        "SPOUSE", "CHILD", "PARENT", "MOTHER", "FATHER", "BROTHER", "SISTER", "FRIEND",
+        "PARTNER", "SWEETHEART", "ASSISTANT", "MANAGER", "ANNIVERSARY"};
+    std::string word = upper(token);
+    if (word == "QUOTED-PRINTABLE" || word == "BASE64" || word == "8BIT" || word == "7BIT" ||
+        word == "B")
+        return "ENCODING";
+    if (word == "INLINE" || word == "URL" || word == "CONTENT-ID" || word == "CID") return "VALUE";
+    if (word == "PREF" || isKnownType(word) || formats.count(word) ||
+        (word.size() > 2 && word.starts_with("X-")))
+        return "TYPE";
+    return nullptr;
+}
+
+// Adds one parameter; a bare word that stands for nothing is left out and, with `dropped`,
+// named there.
+void addParameter(VCardProperty& p, std::string_view token,
+                  std::vector<std::string>* dropped = nullptr) {
     token = trimmed(token);
     if (token.empty()) return;
     size_t eq = token.find('=');
     VCardParameter param;
     if (eq == std::string_view::npos) {
-        // a bare 2.1 parameter: an encoding, or a type
-        std::string value = upper(token);
-        if (value == "QUOTED-PRINTABLE" || value == "BASE64" || value == "8BIT" ||
-            value == "7BIT" || value == "B")
-            param.name = "ENCODING";
-        else
-            param.name = "TYPE";
+        const char* name = bareParameterName(token);
+        if (!name) {
+            if (dropped) dropped->emplace_back(token);
+            return;
+        }
+        param.name = name;
         param.values.push_back(std::string(token));
     } else {
         param.name = upper(trimmed(token.substr(0, eq)));
@@ -274,7 +313,8 @@ std::string declaredEncoding(std::string_view head) {
 
 // Name, parameters and the raw value of one logical line; false with `error` set when the line
 // is not a content line.
-bool parseContentLine(std::string_view line, VCardProperty& p, std::string& error) {
+bool parseContentLine(std::string_view line, VCardProperty& p, std::string& error,
+                      std::vector<std::string>* droppedParameters) {
     if (line.find(':') == std::string_view::npos) {
         error = "a line without \":\"";
         return false;
@@ -315,7 +355,7 @@ bool parseContentLine(std::string_view line, VCardProperty& p, std::string& erro
             error = quoted ? "a parameter with an unclosed quote" : "a line without \":\"";
             return false;
         }
-        addParameter(p, line.substr(start, i - start));
+        addParameter(p, line.substr(start, i - start), droppedParameters);
     }
     p.value.assign(line.substr(i + 1));
     return true;
@@ -344,8 +384,13 @@ void convertText(std::string& text, const std::string& charset) {
 void decodeValue(VCardProperty& p, std::vector<VCardMessage>* messages) {
     std::string charset;
     if (const std::string* v = p.firstParameterValue("CHARSET")) charset = *v;
+    // control characters go, as from values; a line break (^n) stays, the writer writes it
+    auto isControl = [](char c) { return ((unsigned char)c < 0x20 && c != '\n') || c == 0x7F; };
     for (auto& param : p.parameters)
-        for (auto& v : param.values) convertText(v, charset);
+        for (auto& v : param.values) {
+            convertText(v, charset);
+            std::erase_if(v, isControl);
+        }
     std::string encoding;
     if (const std::string* v = p.firstParameterValue("ENCODING")) encoding = upper(*v);
     bool isBinaryName = isBinaryProperty(p.name);
@@ -437,21 +482,6 @@ const GroupInfo* findGroup(const Groups& groups, const std::string& group) {
 
 // Accounts already on the card, by upper-case service and user name.
 using SeenAccounts = std::set<std::pair<std::string, std::string>>;
-
-// TYPE values of the vCard versions and of the writers we know: a value with one of these is
-// labelled by the address book's mapping of types, never by the word itself.
-bool isKnownType(std::string_view upperType) {
-    static const std::set<std::string, std::less<>> known{
-        // TEL
-        "HOME", "WORK", "VOICE", "FAX", "MSG", "CELL", "MOBILE", "PAGER", "BBS", "MODEM", "CAR",
-        "ISDN", "VIDEO", "PCS", "TEXT", "TEXTPHONE", "MAIN", "IPHONE", "OTHER",
-        // EMAIL
-        "INTERNET", "X400", "AOL", "APPLELINK", "ATTMAIL", "CIS", "EWORLD", "IBMMAIL", "MCIMAIL",
-        "POWERSHARE", "PRODIGY", "TLX",
-        // ADR, URL, IMPP
-        "DOM", "INTL", "POSTAL", "PARCEL", "HOMEPAGE", "PERSONAL", "BUSINESS"};
-    return known.count(upperType) > 0;
-}
 
 // Types that say nothing of a label.
 bool isNeutralType(std::string_view upperType) {
@@ -933,6 +963,19 @@ std::string_view asUTF8(std::string_view data, std::string& storage) {
     return storage;
 }
 
+// A text of the file as a message shows it: control characters as spaces, at most 40 bytes,
+// not cut inside a UTF-8 sequence.
+std::string shownText(std::string text) {
+    for (char& ch : text)
+        if ((unsigned char)ch < 0x20) ch = ' ';
+    if (text.size() > 40) {
+        size_t cut = 40;
+        while (cut > 0 && ((unsigned char)text[cut] & 0xC0) == 0x80) --cut;
+        text = text.substr(0, cut) + "...";
+    }
+    return text;
+}
+
 // The name of a card read so far, so that a message about it says whose card it is: its FN,
 // or the given and family names of N; at most 40 bytes, not cut inside a UTF-8 sequence.
 std::string nameForMessage(const VCardCard& card) {
@@ -948,14 +991,7 @@ std::string nameForMessage(const VCardCard& card) {
             name = joinNonEmpty({parts[1], parts[0]}, 0, " ");
         }
     }
-    for (char& ch : name)
-        if ((unsigned char)ch < 0x20) ch = ' ';
-    if (name.size() > 40) {
-        size_t cut = 40;
-        while (cut > 0 && ((unsigned char)name[cut] & 0xC0) == 0x80) --cut;
-        name = name.substr(0, cut) + "...";
-    }
-    return name;
+    return shownText(std::move(name));
 }
 
 template <class Take>
@@ -968,6 +1004,7 @@ void scanCards(std::string_view data, std::vector<VCardMessage>* messages, int* 
     int lineNumber = 0;
     bool inCard = false, broken = false, reportedStray = false;
     int agentDepth = 0;  // inside a card given as a 2.1 AGENT value (passed over)
+    std::vector<std::string> dropped;  // bare parameters of the line that stand for nothing
     VCardCard card;
     auto message = [&](int line, const std::string& text) {
         if (messages) messages->push_back({line, "line " + std::to_string(line) + ": " + text});
@@ -985,7 +1022,8 @@ void scanCards(std::string_view data, std::vector<VCardMessage>* messages, int* 
         VCardProperty p;
         p.line = lineNumber;
         std::string error;
-        bool ok = parseContentLine(logical, p, error);
+        dropped.clear();
+        bool ok = parseContentLine(logical, p, error, &dropped);
         bool isBegin = ok && p.name == "BEGIN" && equalsIgnoringCase(trimmed(p.value), "VCARD");
         bool isEnd = ok && p.name == "END" && equalsIgnoringCase(trimmed(p.value), "VCARD");
         if (!inCard) {
@@ -1032,6 +1070,9 @@ void scanCards(std::string_view data, std::vector<VCardMessage>* messages, int* 
             skip(lineNumber, error + " (\"" + shown + (logical.size() > 40 ? "...\")" : "\")"));
             continue;
         }
+        for (const auto& word : dropped)
+            message(lineNumber, p.name + ": parameter \"" + shownText(word) +
+                                    "\" without a value left out");
         decodeValue(p, messages);
         if (p.name == "VERSION") card.version = std::string(trimmed(p.value));
         card.properties.push_back(std::move(p));
@@ -1208,7 +1249,9 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
             bool handled = false;
             for (const auto& im : kIMProperties) {
                 if (n != im.key) continue;
-                addInstantMessage(c, seenAccounts, labelOf(p, groups), im.service, p.text());
+                // an account reads its label as IMPP does, the form the writer gives it
+                addInstantMessage(c, seenAccounts, labelOf(p, groups, true), im.service,
+                                  p.text());
                 handled = true;
                 break;
             }

@@ -675,3 +675,66 @@ TEST(ABVCardWriter, ParameterValuesAreTokensOrQuoted) {
     EXPECT_EQ(r.contacts[0].photo, contact.photo);
     EXPECT_EQ(r.contacts[0].photoType, "PNG");
 }
+
+TEST(ABVCardParser, ParameterFormsReadAsTheWriterWritesThem) {
+    // Each form is read, written, read and written again: the two texts are equal and the
+    // second reading gives the cards of the first. `kept` is what the first reading shows.
+    struct Case {
+        const char* what;
+        std::string line;
+        std::string kept;  // "" when nothing is checked beyond the round trip
+        const char* message;  // part of the reader's message, or null for none
+    };
+    auto firstLabel = [](const VCardContact& c) -> std::string {
+        const VCardLabel* l = !c.phones.empty() ? &c.phones[0].label
+                              : !c.instantMessages.empty() ? &c.instantMessages[0].label
+                              : !c.socialProfiles.empty() ? &c.socialProfiles[0].label
+                              : !c.emails.empty() ? &c.emails[0].label : nullptr;
+        if (!l) return "no value";
+        std::string s;
+        for (const auto& t : l->types) s += t + ",";
+        if (l->label) s += "label " + *l->label;
+        if (l->preferred) s += " pref";
+        return s;
+    };
+    const Case cases[] = {
+        {"bare word of no known type", "X-AIM;t:P", "", "X-AIM: parameter \"t\" without a value left out"},
+        {"bare known types", "TEL;cell;VOICE:1", "CELL,VOICE,", nullptr},
+        {"bare X- type is a label", "TEL;X-Boat:2", "label Boat", nullptr},
+        {"bare pref", "TEL;WORK;PREF:3", "WORK, pref", nullptr},
+        {"bare word on IMPP", "IMPP;home;zzz:aim:q", "HOME,", "IMPP: parameter \"zzz\""},
+        {"typed word on an X- account", "X-AIM;TYPE=t:P", "label t", nullptr},
+        {"NUL as a parameter", std::string("X-SOCIALPROFILE;\0:s", 19), "", "X-SOCIALPROFILE: parameter \" \""},
+        {"NUL in a type", std::string("X-SOCIALPROFILE;TYPE=tw\0itter:http://x/y", 40), "", nullptr},
+        {"controls in a quoted service", "IMPP;X-SERVICE-TYPE=\"A\x02I\tM\":aim:q", "", nullptr},
+        {"empty type", "TEL;TYPE=:4", "", nullptr},
+        {"empty quoted type", "EMAIL;TYPE=\"\":a@b", "", nullptr},
+        {"quoted list", "TEL;TYPE=\"work,voice\":5", "WORK,VOICE,", nullptr},
+        {"quoted label with a caret escape", "TEL;TYPE=\"x-say ^'hi^'\":6", "label say \"hi\"", nullptr},
+        {"repeated type", "TEL;TYPE=HOME;type=home;TYPE=HOME,home:7", "HOME,", nullptr},
+        {"empty name", "TEL;=x;TYPE=CELL:8", "CELL,", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VCardParseResult first = ABVCardParser::parse(card("N:A;B;;;\r\nFN:B A\r\n" + c.line + "\r\n"));
+        ASSERT_EQ(first.contacts.size(), 1u);
+        if (!c.kept.empty()) {
+            EXPECT_EQ(firstLabel(first.contacts[0]), c.kept);
+        }
+        if (c.message) {
+            ASSERT_EQ(first.messages.size(), 1u);
+            EXPECT_NE(first.messages[0].text.find(c.message), std::string::npos)
+                << first.messages[0].text;
+            EXPECT_EQ(first.messages[0].text.rfind("line 5: ", 0), 0u) << first.messages[0].text;
+        } else {
+            EXPECT_TRUE(first.messages.empty()) << first.messages[0].text;
+        }
+        const std::string written = ABVCardWriter::write(first.contacts);
+        VCardParseResult second = ABVCardParser::parse(written);
+        ASSERT_EQ(second.contacts.size(), 1u) << written;
+        EXPECT_TRUE(second.messages.empty()) << second.messages[0].text;
+        second.contacts[0].line = first.contacts[0].line;
+        EXPECT_EQ(second.contacts[0], first.contacts[0]) << written;
+        EXPECT_EQ(ABVCardWriter::write(second.contacts), written);
+    }
+}

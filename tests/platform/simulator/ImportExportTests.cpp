@@ -1,6 +1,7 @@
 // The simulator's import and export commands and the demo device, on temporary devices.
 #include <gtest/gtest.h>
 #include <fstream>
+#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <map>
@@ -214,6 +215,48 @@ TEST(SimulatorExport, ContactsAndGroupsComeBackOnAnotherDevice) {
         if (key.rfind("group ", 0) == 0) groupsAfter[key.substr(key.find('/') + 1)] = names;
     EXPECT_EQ(after["source Restored"], allBefore);
     EXPECT_EQ(groupsAfter, groupsBefore);
+}
+
+TEST(SimulatorExport, ParameterFormsOfOtherWritersExportAsTheyReadBack) {
+    // Each card: import and export on a new device, then the export imported and exported
+    // on another; the two exports are equal, and another program's reader takes them.
+    const std::pair<const char*, std::string> cases[] = {
+        {"bare word of no known type", "X-AIM;t:P"},
+        {"bare known types", "TEL;CELL;VOICE:1"},
+        {"bare X- type", "TEL;X-Boat:2"},
+        {"typed word on an X- account", "X-AIM;TYPE=t:P"},
+        {"NUL as a parameter", std::string("X-SOCIALPROFILE;\0:s", 19)},
+        {"controls in a type", "X-SOCIALPROFILE;TYPE=tw\x01itter:http://x/y"},
+        {"empty and quoted types", "TEL;TYPE=;TYPE=\"work,voice\":3"},
+        {"repeated type", "EMAIL;TYPE=HOME;type=home;TYPE=HOME,INTERNET:a@b"},
+    };
+    const bool vobject =
+        std::system("/usr/bin/python3 -c 'import vobject' >/dev/null 2>&1") == 0;
+    if (!vobject) std::cout << "python3-vobject is missing: the exports are not read by it\n";
+    for (const auto& [what, line] : cases) {
+        SCOPED_TRACE(what);
+        TemporaryFolder folder;
+        std::ofstream(folder.file("in.vcf"), std::ios::binary)
+            << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\n" << line << "\r\nEND:VCARD\r\n";
+        std::string previous;
+        for (const char* step : {"in.vcf", "first.vcf"}) {
+            Device::useTemporaryFolder();
+            CommandRun in = import({folder.file(step)});
+            ASSERT_EQ(in.status, 0) << in.err;
+            const std::string out = step == std::string("in.vcf") ? "first.vcf" : "second.vcf";
+            CommandRun ex = exportTo({"--contacts", folder.file(out)});
+            ASSERT_EQ(ex.status, 0) << ex.err;
+            previous = readFile(folder.file(out));
+        }
+        EXPECT_EQ(previous, readFile(folder.file("first.vcf")));
+        if (!vobject) continue;
+        const std::string command =
+            "/usr/bin/python3 -c 'import vobject,sys; "
+            "cards = list(vobject.readComponents(open(sys.argv[1], encoding=\"utf-8\").read())); "
+            "assert len(cards) == 1 and cards[0].n.value.family == \"Lee\"' " +
+            folder.file("second.vcf");
+        EXPECT_EQ(std::system(command.c_str()), 0) << previous;
+    }
 }
 
 TEST(SimulatorExport, RefusesWhatItCannotDo) {
