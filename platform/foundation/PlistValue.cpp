@@ -120,6 +120,15 @@ std::optional<std::string> keyText(plist_t key) {
     return text;
 }
 
+NSDate dateOfNode(plist_t n) {
+    int32_t sec = 0, usec = 0;
+    plist_get_date_val(n, &sec, &usec);
+    // libplist splits a date toward zero: -99.75 comes back as (-99, 750000). (Within the
+    // second before the reference date the sign is lost; such dates read as positive.)
+    const double fraction = usec / 1e6;
+    return NSDate::dateWithTimeIntervalSinceReferenceDate(sec < 0 ? sec - fraction : sec + fraction);
+}
+
 std::optional<PlistValue> fromNode(plist_t n) {
     switch (plist_get_node_type(n)) {
     case PLIST_BOOLEAN: {
@@ -149,15 +158,8 @@ std::optional<PlistValue> fromNode(plist_t n) {
         const char* s = plist_get_string_ptr(n, &len);
         return PlistValue(std::string(s ? s : "", s ? len : 0));
     }
-    case PLIST_DATE: {
-        int32_t sec = 0, usec = 0;
-        plist_get_date_val(n, &sec, &usec);
-        // libplist splits a date toward zero: -99.75 comes back as (-99, 750000). (Within the
-        // second before the reference date the sign is lost; such dates read as positive.)
-        const double fraction = usec / 1e6;
-        return PlistValue(NSDate::dateWithTimeIntervalSinceReferenceDate(
-            sec < 0 ? sec - fraction : sec + fraction));
-    }
+    case PLIST_DATE:
+        return PlistValue(dateOfNode(n));
     case PLIST_DATA: {
         uint64_t len = 0;
         const char* p = plist_get_data_ptr(n, &len);
@@ -222,6 +224,32 @@ void splitDate(NSDate d, int32_t& sec, int32_t& usec) {
     usec = (int32_t)micros;
 }
 
+// A date node that reads back as (sec, usec). libplist holds a date as a double and truncates
+// its microseconds when it gives them back, so (sec, 137) may read as 136: a file read and
+// saved would lose a microsecond on each save. Of the node and its neighbours a microsecond
+// away, the one that reads back as the date meant is taken; the choice depends on (sec, usec)
+// alone, so a date read back writes the same node again. A microsecond no node reads back as
+// (86400.000001 reads as 86400) gives way to the date its own node reads back as.
+plist_t dateNode(int32_t sec, int32_t usec, bool again = true) {
+    for (int delta : {0, 1, -1}) {
+        int64_t micros = int64_t(sec) * 1000000 + usec + delta;
+        int64_t s = micros >= 0 ? micros / 1000000 : -((-micros + 999999) / 1000000);
+        if (s < std::numeric_limits<int32_t>::min() || s > std::numeric_limits<int32_t>::max())
+            continue;
+        plist_t n = plist_new_date(int32_t(s), int32_t(micros - s * 1000000));
+        int32_t backSec = 0, backUsec = 0;
+        splitDate(dateOfNode(n), backSec, backUsec);
+        if (backSec == sec && backUsec == usec) return n;
+        plist_free(n);
+    }
+    plist_t n = plist_new_date(sec, usec);
+    if (!again) return n;
+    int32_t backSec = 0, backUsec = 0;
+    splitDate(dateOfNode(n), backSec, backUsec);
+    plist_free(n);
+    return dateNode(backSec, backUsec, false);
+}
+
 } // namespace
 
 // The text as both forms can hold it: UTF-8, with an ill-formed sequence (which a damaged
@@ -251,7 +279,7 @@ static plist_t toNode(const PlistValue& v) {
     case PlistValue::Type::Date: {
         int32_t sec = 0, usec = 0;
         splitDate(*v.dateValue(), sec, usec);
-        return plist_new_date(sec, usec);
+        return dateNode(sec, usec);
     }
     case PlistValue::Type::Data: {
         const auto* d = v.dataValue();

@@ -64,6 +64,26 @@ TEST(PlistValueTest, EveryTypeRoundTripsThroughBothForms) {
     }
 }
 
+TEST(PlistValueTest, BinaryDatesKeepTheirMicrosecondsOverRepeatedSaves) {
+    // Dates whose microseconds the library gives back one short, or not at all (86400.000001
+    // reads as 86400): saved ten times, they stay as first saved, within two microseconds.
+    const double times[] = {352530367.000137, 352530367.00013697147, 1.5e-6 + 86400,
+                            -99.000137, 2147483000.999999};
+    for (double t : times) {
+        PlistValue value(PlistValue::Dictionary{
+            {"when", PlistValue(NSDate::dateWithTimeIntervalSinceReferenceDate(t))}});
+        const std::string first = value.toData(Format::Binary);
+        auto once = PlistValue::readFromData(first);
+        ASSERT_TRUE(once) << t;
+        PlistValue again = *once;
+        for (int save = 0; save < 10; ++save) again = *PlistValue::readFromData(again.toData(Format::Binary));
+        EXPECT_EQ(again, *once) << std::fixed << t;
+        EXPECT_EQ(again.toData(Format::Binary), first) << std::fixed << t;
+        EXPECT_NEAR(once->dictionaryValue()->at("when").dateValue()->timeIntervalSinceReferenceDate(), t,
+                    2e-6) << std::fixed << t;
+    }
+}
+
 TEST(PlistValueTest, FilesMadeByThePlistToolReadInBothForms) {
     PlistValue expected;
     expected.setObjectForKey("name", "Zoë 日本");
