@@ -1,6 +1,7 @@
 #include "reminders/BV_ReminderCell.h"
 
 #include <algorithm>
+#include "uikit/CALayer.h"
 #include "uikit/UIColor.h"
 #include "uikit/UIFont.h"
 
@@ -13,6 +14,8 @@ BV_ReminderCell::BV_ReminderCell(CGRect frame) : UICollectionViewCell(frame) {
     nameLabel->backgroundColor = UIColor::underPageBackgroundColor();
     nameLabel->textColor = UIColor::blackColor();
     contentView()->addSubview(nameLabel);
+    contentView()->layer()->borderColor = UIColor::whiteColor()->CGColor();
+    contentView()->layer()->borderWidth = 1;
     contentView()->autoresizingMask = UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
     backgroundColor = UIColor::underPageBackgroundColor();
 }

@@ -77,6 +77,14 @@ void BV_ReminderRecurrenceViewController::selectFrequencyDidFinishSelectedFreque
     theFrequency = frequency;
 }
 
+void BV_ReminderRecurrenceViewController::adjustDateOfRepeatingReminderWithHourAndMinuteForEventStore(
+    const Ref<EKReminder>& reminder, int hour, int minute, const Ref<EKEventStore>& store) {
+    if (!reminder || !store || reminder->calendarItemIdentifier().empty() || !reminder->dueDateComponents) return;
+    reminder->dueDateComponents->hour = hour;
+    reminder->dueDateComponents->minute = minute;
+    store->saveReminderCommitError(reminder, true);
+}
+
 Ref<EKEventStore> BV_ReminderRecurrenceViewController::reminderStore() const { return BV_ReminderTabs::store(); }
 
 std::optional<std::string> BV_ReminderRecurrenceViewController::refusal(const EKReminder& reminder) const {

@@ -41,6 +41,11 @@ public:
     void doneAndSave();
     void actionSheetClickedButtonAtIndex(UIActionSheet& actionSheet, long buttonIndex) override;
     void selectFrequencyDidFinishSelectedFrequency(UIViewController& sender, int frequency) override;
+    // Gives the reminder's own due date the hour and minute and saves it (commit); a reminder
+    // without an identifier or without a due date is left alone. Other items that share its
+    // external identifier (copies imported elsewhere) are not touched. Nothing calls it.
+    void adjustDateOfRepeatingReminderWithHourAndMinuteForEventStore(const Ref<EKReminder>& reminder, int hour,
+                                                                     int minute, const Ref<EKEventStore>& store);
 
 protected:
     // The reminder twins of the picker screens, with their interface files.

@@ -506,6 +506,22 @@ bool allContactsViewController::mergeContactsInSourceWithLinkedPerson(const std:
     return theUtilities->mergeContactsInSourceWithLinkedPerson(people, source, linkedPerson);
 }
 
+void allContactsViewController::generateVcard() {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (!app) return;
+    static const std::string kFile = "vCard.vcf";
+    theUtilities->deleteFileAtPath(kFile);
+    for (ABRecordID id : recordIDsOfContactList(*app->selectedContacts)) {
+        ABRecordRef person = ABAddressBookGetPersonWithRecordID(app->addressBook, id);
+        if (!person) continue;
+        const std::string card = theUtilities->getVcardString(person);
+        theUtilities->appendDataToFileAtPath(card, kFile);
+        NSLogf("vCard: %@", card);
+    }
+    app->selectedContacts->clear();
+    if (tableView()) tableView()->reloadData();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Picker buttons
 

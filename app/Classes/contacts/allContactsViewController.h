@@ -148,6 +148,10 @@ public:
     std::vector<ABRecordRef> groupsBelongToPerson(const ABRecordRef& person);
     bool mergeContactsInSourceWithLinkedPerson(const std::vector<ABRecordRef>& people, const ABRecordRef& source,
                                                const ABRecordRef& linkedPerson);
+    // Writes the selected contacts' cards, in selection order, to Library/vCard.vcf (made
+    // anew), logging each card; an id that names no contact is passed over. The selection is
+    // emptied and the table reloaded. Nothing calls it.
+    void generateVcard();
 
     // The properties the person viewer shows for a contact of a list, in this order.
     static const std::vector<ABPropertyID>& viewerProperties();

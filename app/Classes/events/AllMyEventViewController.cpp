@@ -143,29 +143,38 @@ void AllMyEventViewController::viewDidUnload() {
     observedStore_ = nullptr;
 }
 
-void AllMyEventViewController::createToolbarItems(bool withSelectAll) {
-    AllMyEventViewController* self = this;
+std::vector<Ref<UIBarButtonItem>> AllMyEventViewController::makeToolbarItems(bool withSelectAll,
+                                                                        const ToolbarActions& actions,
+                                                                        const void* target) {
     auto flexible = [] { return UIBarButtonItem::itemWithBarButtonSystemItem(UIBarButtonSystemItemFlexibleSpace); };
     std::vector<Ref<UIBarButtonItem>> items;
     if (withSelectAll)
         items.push_back(UIBarButtonItem::itemWithTitle(NSLocalizedString("Select All"), UIBarButtonItemStyleBordered,
-                                                       [self](UIBarButtonItem* b) { self->selectAllAction(b); }, this));
+                                                       actions.selectAll, target));
     items.push_back(flexible());
-    Ref<UIBarButtonItem> byTitle = UIBarButtonItem::itemWithImage(
-        UIImage::imageNamed("abc.png"), UIBarButtonItemStyleBordered, [self](UIBarButtonItem* b) { self->sortByTitle(b); }, this);
+    Ref<UIBarButtonItem> byTitle =
+        UIBarButtonItem::itemWithImage(UIImage::imageNamed("abc.png"), UIBarButtonItemStyleBordered, actions.sortByTitle, target);
     byTitle->accessibilityLabel = "abc";
     items.push_back(byTitle);
-    Ref<UIBarButtonItem> byDate = UIBarButtonItem::itemWithImage(
-        UIImage::imageNamed("time2.png"), UIBarButtonItemStyleBordered, [self](UIBarButtonItem* b) { self->sortByDate(b); }, this);
+    Ref<UIBarButtonItem> byDate =
+        UIBarButtonItem::itemWithImage(UIImage::imageNamed("time2.png"), UIBarButtonItemStyleBordered, actions.sortByDate, target);
     byDate->accessibilityLabel = NSLocalizedString("ToolsIcon");
     items.push_back(byDate);
     items.push_back(flexible());
-    items.push_back(UIBarButtonItem::itemWithBarButtonSystemItem(UIBarButtonSystemItemAdd,
-                                                                 [self](UIBarButtonItem*) { self->addEvent(); }, this));
+    items.push_back(UIBarButtonItem::itemWithBarButtonSystemItem(UIBarButtonSystemItemAdd, actions.add, target));
     items.push_back(flexible());
-    items.push_back(UIBarButtonItem::itemWithTitle("FAQ", UIBarButtonItemStylePlain,
-                                                   [self](UIBarButtonItem*) { self->helpAction(); }, this));
-    setToolbarItems(std::move(items));
+    items.push_back(UIBarButtonItem::itemWithTitle("FAQ", UIBarButtonItemStylePlain, actions.help, target));
+    return items;
+}
+
+void AllMyEventViewController::createToolbarItems(bool withSelectAll) {
+    AllMyEventViewController* self = this;
+    ToolbarActions actions{[self](UIBarButtonItem* b) { self->selectAllAction(b); },
+                           [self](UIBarButtonItem* b) { self->sortByTitle(b); },
+                           [self](UIBarButtonItem* b) { self->sortByDate(b); },
+                           [self](UIBarButtonItem*) { self->addEvent(); },
+                           [self](UIBarButtonItem*) { self->helpAction(); }};
+    setToolbarItems(makeToolbarItems(withSelectAll, actions, this));
     if (UINavigationController* nav = navigationController()) nav->toolbar()->translucent = true;
 }
 

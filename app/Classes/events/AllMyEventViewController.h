@@ -20,6 +20,7 @@
 #include "eventkit/EKEvent.h"
 #include "eventkitui/EKEventEditViewController.h"
 #include "eventkitui/EKEventViewController.h"
+#include "uikit/UIBarButtonItem.h"
 #include "foundation/NSDate.h"
 #include "foundation/Ref.h"
 #include "uikit/UIActionSheet.h"
@@ -78,6 +79,14 @@ public:
     unsigned supportedInterfaceOrientations() override;
     // Select All (only when asked), abc, time, Add and FAQ.
     void createToolbarItems(bool withSelectAll);
+    // The list's tool-bar items with the given actions (an empty action does nothing):
+    // "Select All" (only with withSelectAll), a flexible space, sort by title, sort by date, a
+    // flexible space, Add, a flexible space, "FAQ". The event editor's tool bar reuses it.
+    struct ToolbarActions {
+        UIBarButtonItemAction selectAll, sortByTitle, sortByDate, add, help;
+    };
+    static std::vector<Ref<UIBarButtonItem>> makeToolbarItems(bool withSelectAll, const ToolbarActions& actions,
+                                                          const void* target);
 
     long numberOfSectionsInTableView(UITableView& tableView) override;
     // The list's own table rebuilds the tool bar first.

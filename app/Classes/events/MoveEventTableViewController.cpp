@@ -53,7 +53,7 @@ void MoveEventTableViewController::viewWillAppear(bool animated) {
 
 int MoveEventTableViewController::offset() const {
     const int seconds = numberOfDays * 86400 + numberOfHours * 3600 + numberOfMinutes * 60;
-    return selectedIndexPath.section == 0 && selectedIndexPath.row == 1 ? -seconds : seconds;
+    return directionRow == 1 ? -seconds : seconds;
 }
 
 std::string MoveEventTableViewController::offsetText() const {
@@ -104,6 +104,7 @@ Ref<UITableViewCell> MoveEventTableViewController::tableViewCellForRowAtIndexPat
 }
 
 void MoveEventTableViewController::tableViewDidSelectRowAtIndexPath(UITableView& table, NSIndexPath indexPath) {
+    if (indexPath.section == 0) directionRow = indexPath.row;
     if (isForReminder) {
         if (indexPath.section == 1) {
             auto chooser = std::make_shared<SelectCalendarTableViewController>();
@@ -186,7 +187,9 @@ void MoveEventTableViewController::continueAction() {
     // The offset counts when a direction row is the chosen mode (not a row's passing highlight).
     const bool byOffset = selectedIndexPath.section == 0;
     if (isForReminder) {
-        if (byOffset) movingTimeInterval = offset();
+        // The reminder mode has no date mode: a tap on its calendar or destination row does not
+        // make the wheels' offset void.
+        movingTimeInterval = offset();
         if (theDelegate) {
             if (title() == NSLocalizedString("Paste Event"))
                 theDelegate->didFinishSetupPastingEventsWithMovingTimeInterval(*this, movingTimeInterval);

@@ -64,7 +64,7 @@ public:
     void calendarChooserDidFinish(EKCalendarChooser& chooser) override;
     void calendarChooserDidCancel(EKCalendarChooser& chooser) override;
 
-    // The signed offset in seconds: negative when backward is chosen.
+    // The signed offset in seconds: negative when backward is the direction row last chosen.
     int offset() const;
     // " 1 day 2 hours 30 mins": the detail text of the chosen direction's row.
     std::string offsetText() const;
@@ -76,6 +76,9 @@ public:
     int numberOfHours = 0;
     int numberOfMinutes = 0;
     NSIndexPath selectedIndexPath{0, 0};
+    // The direction row of section 0 last chosen (0 forward, 1 backward); it stays while a row
+    // of another section is the chosen one.
+    long directionRow = 0;
     bool isForReminder = false;
     int movingTimeInterval = 0;
     Ref<MoveEventTableViewControllerDelegate> theDelegate;

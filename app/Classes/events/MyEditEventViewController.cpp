@@ -3,7 +3,9 @@
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/events/AlarmViewController.h"
 #include "Classes/events/RecurrenceViewController.h"
+#include "Classes/events/AllMyEventViewController.h"
 #include "uikit/UIBarButtonItem.h"
+#include "uikit/UIColor.h"
 
 void MyEditEventViewController::viewDidLoad() {
     EKEventEditViewController::viewDidLoad();
@@ -19,6 +21,13 @@ void MyEditEventViewController::viewDidLoad() {
     myToolBar = std::make_shared<UIToolbar>(CGRectMake(0, 436, 320, 44));
     myToolBar->setItems(items);
     view()->addSubview(myToolBar);
+}
+
+void MyEditEventViewController::createToolbarItems(bool withSelectAll) {
+    std::vector<Ref<UIBarButtonItem>> items = AllMyEventViewController::makeToolbarItems(withSelectAll, {}, this);
+    items.back()->tintColor = UIColor::redColor();
+    setToolbarItems(std::move(items));
+    if (UINavigationController* nav = navigationController()) nav->toolbar()->translucent = true;
 }
 
 void MyEditEventViewController::viewWillAppear(bool animated) {

@@ -19,6 +19,10 @@ public:
                                                             UIViewController& viewController, bool animated) override;
     void navigationControllerDidShowViewControllerAnimated(UINavigationController&, UIViewController&, bool) override {}
 
+    // The events list's tool-bar builder, "FAQ" tinted red. The editor has none of the list's
+    // sorting, selecting, adding or help, so its items do nothing when tapped. Nothing calls it.
+    void createToolbarItems(bool withSelectAll);
+
     Ref<UIToolbar> myToolBar;
 
 private:

@@ -138,7 +138,7 @@ void ReminderListViewController::dateAction() {
     calendar->initWithCollectionViewLayout(std::make_shared<CalendarLayout>());
     calendar->usage = MonthCalendarViewController::kUsagePickDay;
     calendar->theDelegate = std::dynamic_pointer_cast<MyDateCalendarViewControllerDelegate>(selfRef());
-    calendar->setTitle("Date");
+    calendar->setTitle(NSLocalizedString("Date"));
     if (UINavigationController* nav = navigationController()) nav->pushViewControllerAnimated(calendar, true);
 }
 

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include "app/reminders/ReminderFixture.h"
 #include "app/reminders/ReminderTabsFixture.h"
+#include "Classes/reminder/ReminderCell.h"
+#include "coregraphics/CGContext.h"
 #include "reminders/BV_CalendarCell.h"
+#include "reminders/BV_ReminderCell.h"
+#include "uikit/UIRenderer.h"
 #include "reminders/BV_CalendarLayout.h"
 #include "reminders/BV_MyDateCalendarViewController.h"
 #include "uikit/CALayer.h"
@@ -124,6 +128,29 @@ TEST_F(MonthGridTest, DayCellsDrawTheirStateAndShrinkTheirNumber) {
         EXPECT_EQ(cell.contentView()->layer()->borderWidth, c.border);
         EXPECT_EQ(cell.backgroundColor, c.underPage ? UIColor::underPageBackgroundColor() : UIColor::clearColor());
         EXPECT_EQ(cell.nameLabel->font->pointSize(), c.fontSize);
+    }
+}
+
+// The tile that no screen makes: a white 1-point border stroked inside its content view, over
+// the label, for the module's tile and the older one alike.
+TEST_F(MonthGridTest, TheReminderTileDrawsAWhiteOnePointBorder) {
+    const std::vector<std::pair<const char*, Ref<UICollectionViewCell>>> tiles = {
+        {"BV_ReminderCell", std::make_shared<BV_ReminderCell>(CGRectMake(0, 0, 80, 60))},
+        {"ReminderCell", std::make_shared<ReminderCell>(CGRectMake(0, 0, 80, 60))},
+    };
+    for (const auto& [name, tile] : tiles) {
+        SCOPED_TRACE(name);
+        auto rec = CGContext::createRecording(CGSizeMake(80, 60));
+        UIRenderer::renderView(rec.get(), *tile);
+        std::vector<CGDrawingRecord> strokes;
+        for (const CGDrawingRecord& r : rec->records())
+            if (r.kind == CGDrawingRecord::Kind::StrokePath) strokes.push_back(r);
+        ASSERT_EQ(strokes.size(), 1u);
+        EXPECT_EQ(strokes[0].width, 1);
+        EXPECT_EQ(strokes[0].color, (std::array<CGFloat, 4>{1, 1, 1, 1}));
+        EXPECT_TRUE(CGRectContainsRect(CGRectMake(0, 0, 80, 60), strokes[0].rect));
+        EXPECT_GE(strokes[0].rect.size.width, 79);
+        EXPECT_EQ(rec->records().back().kind, CGDrawingRecord::Kind::StrokePath) << "over the label";
     }
 }
 

@@ -3,6 +3,8 @@
 // failed save, yearly rules and Cancel.
 #include <gtest/gtest.h>
 #include "app/reminders/ReminderTabsFixture.h"
+#include "eventkit/EKICalendar.h"
+#include "foundation/NSFileManager.h"
 #include "reminders/BV_MyReminderEditViewController.h"
 #include "reminders/BV_ReminderRecurrenceViewController.h"
 #include "uikit/UINavigationController.h"
@@ -125,3 +127,49 @@ TEST_F(ReminderRepeatTest, YearlyRulesSaveAndCancelChangesNothing) {
 }
 
 } // namespace
+
+// The adjustment sets the hour and minute on the reminder itself; a copy of it imported into
+// another list (the same external identifier) keeps its time.
+TEST_F(ReminderRepeatTest, AdjustingTheTimeChangesTheReminderItselfOnly) {
+    const std::string path = Device::current().folder() + "/todo.ics";
+    ASSERT_TRUE(NSFileManager::defaultManager().createFileAtPathContentsAttributes(
+        path, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VTODO\r\nUID:shared-1\r\n"
+              "SUMMARY:Gym\r\nDUE:20261221T083000\r\nEND:VTODO\r\nEND:VCALENDAR\r\n"));
+    for (const char* into : {"Errands", "Work"}) {
+        EKICalendarImportOptions options;
+        options.calendarName = into;
+        ASSERT_TRUE(EKICalendarImportFile(store_, path, options, nullptr));
+    }
+    start();
+    auto undated = reminder(list("Undated"), "Someday");
+    save();
+    Ref<EKReminder> errands;
+    const std::vector<Ref<EKCalendarItem>> sharing = store_->calendarItemsWithExternalIdentifier("shared-1");
+    ASSERT_EQ(sharing.size(), 2u) << "one per list";
+    for (const auto& item : sharing)
+        if (auto r = std::dynamic_pointer_cast<EKReminder>(item); r && r->calendar->title == "Errands") errands = r;
+    ASSERT_TRUE(errands);
+    auto editor = std::make_shared<BV_ReminderRecurrenceViewController>();
+    editor->init();
+    editor->adjustDateOfRepeatingReminderWithHourAndMinuteForEventStore(errands, 17, 45, store_);
+    editor->adjustDateOfRepeatingReminderWithHourAndMinuteForEventStore(undated, 17, 45, store_);
+    struct Case {
+        std::string list;
+        std::optional<std::pair<long, long>> time;
+    };
+    const std::vector<Case> cases = {{"Errands", {{17, 45}}}, {"Work", {{8, 30}}}, {"Undated", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        Ref<EKReminder> found;
+        for (const auto& r : everyStoredReminder())
+            if (r->calendar->title == c.list) found = r;
+        ASSERT_TRUE(found);
+        if (!c.time) {
+            EXPECT_FALSE(found->dueDateComponents) << "no due date is made";
+            continue;
+        }
+        ASSERT_TRUE(found->dueDateComponents);
+        EXPECT_EQ(found->dueDateComponents->day, 21);
+        EXPECT_EQ(std::make_pair((long)found->dueDateComponents->hour, (long)found->dueDateComponents->minute), *c.time);
+    }
+}

@@ -6,7 +6,10 @@
 #include "Classes/contacts/ContactDatesOpener.h"
 #include "Classes/duplicates/MergeContactTableViewController.h"
 #include "foundation/NSClassFromString.h"
+#include "foundation/NSFileManager.h"
+#include "foundation/NSLog.h"
 #include "foundation/NSRunLoop.h"
+#include "addressbook/ABVCard.h"
 #include "uikit/UIActionSheet.h"
 #include "uikit/UIOverlayStack.h"
 
@@ -249,6 +252,28 @@ TEST_F(ContactJobs, AOneContactMergeChangesNothing) {
     EXPECT_TRUE(stored(ids[0]));
     EXPECT_EQ(ABAddressBookGetPersonCount(ABAddressBookCreate()), 1);
     EXPECT_EQ(selection(), ids) << "the selection stays as it was";
+}
+
+TEST_F(ContactJobs, GenerateVcardWritesTheSelectedCardsInOrderOverTheOldFileAndEmptiesTheSelection) {
+    auto ids = seed({{"Anna", "Berg"}, {"Bert", "Brandt"}, {"Carl", "Dahl"}});
+    QuillbookAppDelegate& app = openTab();
+    const std::string path = *QuillbookAppDelegate::applicationLibraryDirectory() + "/vCard.vcf";
+    ASSERT_TRUE(NSFileManager::defaultManager().createFileAtPathContentsAttributes(path, "BEGIN:VCARD\nVERSION:3.0\nFN:Old Card\nN:Card;Old;;;\nEND:VCARD\n"));
+    setSelection({ids[2], 99999, ids[0]});
+    std::vector<std::string> log;
+    NSLogSetCapture([&](const std::string& line) { log.push_back(line); });
+    tab().generateVcard();
+    NSLogSetCapture(nullptr);
+    auto data = NSFileManager::defaultManager().contentsAtPath(path);
+    ASSERT_TRUE(data);
+    std::vector<ABRecordRef> back = ABPersonCreatePeopleInSourceWithVCardRepresentation(nullptr, *data);
+    std::vector<std::string> names;
+    for (const ABRecordRef& p : back) names.push_back(ABRecordCopyCompositeName(p).value_or("?"));
+    EXPECT_EQ(names, (std::vector<std::string>{"Carl Dahl", "Anna Berg"})) << "in selection order, the old card gone, the missing id passed over";
+    size_t logged = 0;
+    for (const std::string& line : log) logged += line.find("vCard: BEGIN:VCARD") != std::string::npos;
+    EXPECT_EQ(logged, 2u);
+    EXPECT_TRUE(app.selectedContacts->empty());
 }
 
 // A stand-in for the contact dates screen: it keeps the list it is handed.

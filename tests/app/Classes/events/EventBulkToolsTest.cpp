@@ -500,6 +500,40 @@ TEST_F(MoveReminderSetupTest, DoneReportsTheSignedOffset) {
     }
 }
 
+// A tap on the destination row after the direction keeps the wheels' offset, signed by the
+// direction row chosen last.
+TEST_F(MoveReminderSetupTest, ADestinationTapKeepsTheOffsetOfTheLastDirection) {
+    struct Case {
+        std::vector<NSIndexPath> taps; // before the wheel is turned; then (2, 0)
+        std::string call;
+    };
+    const std::vector<Case> cases = {
+        {{{0, 1}}, "move -10800"},
+        {{{0, 1}, {0, 0}}, "move 10800"},
+        {{}, "move 10800"},
+    };
+    AllMyEventViewController& list = openList();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        auto recorder = std::make_shared<Recorder>();
+        auto screen = std::make_shared<MoveEventTableViewController>();
+        screen->initWithNibNameBundle("MoveEventTableViewController", nullptr);
+        screen->isForReminder = true;
+        screen->theDelegate = recorder;
+        screen->setTitle("Move Reminder");
+        list.presentModalViewControllerAnimated(UINavigationController::withRootViewController(screen), false);
+        settle();
+        for (NSIndexPath p : c.taps) ASSERT_TRUE(UIAutomation::tapRow(p.section, p.row));
+        ASSERT_TRUE(UIAutomation::selectPickerRow(1, 3));
+        ASSERT_TRUE(UIAutomation::tapRow(2, 0));
+        EXPECT_EQ(screen->selectedIndexPath.section, 2);
+        ASSERT_TRUE(UIAutomation::tapBarButton("Done"));
+        settle();
+        EXPECT_EQ(recorder->calls, std::vector<std::string>{c.call});
+        EXPECT_EQ(screen->movingTimeInterval, c.call == "move -10800" ? -10800 : 10800);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -9,6 +9,7 @@
 #include "Classes/events/RecurrenceViewController.h"
 #include "app/Classes/events/EventToolsFixture.h"
 #include "uikit/UIAutomation.h"
+#include "uikit/UIColor.h"
 #include "uikit/UIScreen.h"
 
 namespace {
@@ -191,6 +192,45 @@ TEST_F(EventViewerTest, TheEditorsToolsLendTheEditedEventToTheirEditors) {
         else EXPECT_TRUE(dynamic_cast<RecurrenceViewController*>(nav->topViewController()));
         editor->dismissViewControllerAnimatedCompletion(false);
         settle();
+    }
+}
+
+// A tool-bar item as "title", "[label]", "+" or "|" (a flexible space).
+std::string itemName(const Ref<UIBarButtonItem>& item) {
+    if (item->systemItem() == UIBarButtonSystemItemFlexibleSpace) return "|";
+    if (item->systemItem() == UIBarButtonSystemItemAdd) return "+";
+    if (item->title) return *item->title;
+    return "[" + item->accessibilityLabel.value_or("?") + "]";
+}
+
+TEST_F(EventViewerTest, TheEditorsListToolBarMatchesTheListsWithARedFAQAndItsTapsDoNothing) {
+    AllMyEventViewController& list = openList();
+    check({listed(list, "Lunch").front()});
+    const std::vector<Ref<EKEvent>> before = app_->selectedEvents;
+    for (bool withSelectAll : {true, false}) {
+        SCOPED_TRACE(withSelectAll);
+        auto editor = std::make_shared<MyEditEventViewController>();
+        editor->init();
+        editor->createToolbarItems(withSelectAll);
+        std::vector<std::string> names, listNames;
+        for (const auto& item : editor->toolbarItems()) names.push_back(itemName(item));
+        for (const auto& item : AllMyEventViewController::makeToolbarItems(withSelectAll, {}, nullptr))
+            listNames.push_back(itemName(item));
+        EXPECT_EQ(names, listNames);
+        EXPECT_EQ(names.front(), withSelectAll ? "Select All" : "|");
+        EXPECT_EQ(names.back(), "FAQ");
+        for (const auto& item : editor->toolbarItems()) {
+            if (item == editor->toolbarItems().back()) {
+                ASSERT_TRUE(item->tintColor);
+                EXPECT_TRUE(item->tintColor->isEqual(*UIColor::redColor()));
+            } else {
+                EXPECT_FALSE(item->tintColor) << itemName(item);
+            }
+            if (item->action) item->action(item.get());
+        }
+        settle();
+        EXPECT_EQ(editor->presentedViewController(), nullptr) << "no help, no new event";
+        EXPECT_EQ(app_->selectedEvents, before) << "no Select All of the list's";
     }
 }
 

@@ -57,6 +57,12 @@ TEST_F(OlderMonthCalendarTest, ItShowsTheMonthFromItsOwnInterfaceFilesAndHandsOv
     EXPECT_EQ(nav_->topViewController(), list_.get());
 }
 
+TEST_F(OlderMonthCalendarTest, ItsTitleIsTranslated) {
+    Device::current().setPreferredLanguages({"ja"});
+    EXPECT_EQ(push().title(), "日付");
+    Device::current().setPreferredLanguages({"en"});
+}
+
 TEST_F(OlderMonthCalendarTest, UsageTwoUsesTheSharedStoreAndTheOlderEditor) {
     MyDateCalendarViewController& calendar = push();
     QuillbookAppDelegate& app = *app_;
