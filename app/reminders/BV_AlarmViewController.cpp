@@ -75,14 +75,6 @@ AlertEntry BV_AlarmViewController::entryForAlarm(const EKAlarm& alarm) const {
         // without a due date a place-only entry becomes an alarm at the moment of Done, and an
         // entry without a place keeps its alarm.
         if ((due && !firstReminderRepeats()) || (!due && entry.location)) entry.alarm.reset();
-    } else if (!due) {
-        entry.offset = alarm.relativeOffset;
-    } else if (alarm.relativeOffset > 0) {
-        // Counted from midnight of the due day. At or before the due time it rings before the
-        // due date: shown as such, the stored alarm kept.
-        const double shifted = alarm.relativeOffset - secondsSinceMidnight(*due);
-        if (shifted == 0) entry.date = due;
-        else entry.offset = shifted;
     } else {
         entry.offset = alarm.relativeOffset;
     }
@@ -92,10 +84,7 @@ AlertEntry BV_AlarmViewController::entryForAlarm(const EKAlarm& alarm) const {
 Ref<EKAlarm> BV_AlarmViewController::alarmForEntry(const AlertEntry& entry) const {
     if (entry.alarm) return entry.alarm->copy();
     Ref<EKAlarm> alarm;
-    const std::optional<NSDate> due = referenceDate();
-    if (entry.offset && *entry.offset < 0) alarm = EKAlarm::alarmWithRelativeOffset(*entry.offset);
-    else if (entry.offset && *entry.offset > 0)
-        alarm = EKAlarm::alarmWithRelativeOffset(*entry.offset + (due ? secondsSinceMidnight(*due) : 0));
+    if (entry.offset && *entry.offset != 0) alarm = EKAlarm::alarmWithRelativeOffset(*entry.offset);
     else if (entry.date) alarm = EKAlarm::alarmWithAbsoluteDate(*entry.date);
     if (!entry.location) return alarm;
     if (!alarm) alarm = EKAlarm::alarmWithAbsoluteDate(NSDate::date());

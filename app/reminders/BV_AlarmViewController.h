@@ -7,13 +7,11 @@
 // The reminder editor opens it: the reminder alone in selectedReminders, initWithStyle(grouped),
 // setIsForReminder(true), presented as the root of a new navigation controller.
 //
-// Entries and alarms. A negative offset is counted from the due date on both sides; a positive
-// entry counts from the due date while a positive alarm counts from midnight of the due day, so
-// the two differ by the due date's seconds since midnight. An alarm the entries cannot hold
-// (a relative alarm of a reminder without a due date, or one that rings on the due day before
-// the due time) keeps its stored alarm while its row is not edited and is written back as it
-// was. An alarm at the due date itself (relative 0) loads as that date; it stays relative when
-// the reminder repeats (an absolute date would ring for the first occurrence only).
+// Entries and alarms. An entry holds the alarm's own offset from the due date, before or after,
+// as the event editor does, so an alert reads and rings alike in both editors. A relative alarm
+// of a reminder without a due date keeps its offset and its stored alarm while its row is not
+// edited. An alarm at the due date itself (relative 0) loads as that date; it stays relative
+// when the reminder repeats (an absolute date would ring for the first occurrence only).
 #include <optional>
 #include <vector>
 #include "Classes/events/AlarmViewController.h"

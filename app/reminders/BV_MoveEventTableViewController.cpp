@@ -37,6 +37,7 @@ void BV_MoveEventTableViewController::tableViewDidSelectRowAtIndexPath(UITableVi
     if (indexPath.section == 0) {
         // Only the mode changes: the rows and the wheels stay as they are.
         selectedIndexPath = indexPath;
+        directionRow = indexPath.row;
         return;
     }
     auto chooser = std::make_shared<BV_SelectCalendarTableViewController>();

@@ -1,5 +1,7 @@
 #include "addressbookui/ABAddressFormatting.h"
 
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <vector>
 #include "addressbook/ABPerson.h"
@@ -30,6 +32,13 @@ std::string joinedNonEmpty(const std::vector<std::string>& parts, char separator
     return out;
 }
 
+// Equal apart from the case of ASCII letters.
+bool sameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
+           });
+}
+
 } // namespace
 
 std::string ABCreateStringWithAddressDictionary(const ABDictionary& address, bool addCountryName) {
@@ -38,9 +47,12 @@ std::string ABCreateStringWithAddressDictionary(const ABDictionary& address, boo
     for (std::string line; std::getline(street, line);)
         lines.push_back(trimmed(line));
     const std::string city = part(address, kABPersonAddressCityKey);
-    const std::string state = part(address, kABPersonAddressStateKey);
+    // A city that is its own state ("Berlin", "Hamburg") is written once.
+    std::string state = part(address, kABPersonAddressStateKey);
+    if (sameName(state, city)) state.clear();
     const std::string zip = part(address, kABPersonAddressZIPKey);
-    lines.push_back(state.empty() ? joinedNonEmpty({zip, city}, ' ') : joinedNonEmpty({city, state, zip}, ' '));
+    const bool stateGiven = !part(address, kABPersonAddressStateKey).empty();
+    lines.push_back(stateGiven ? joinedNonEmpty({city, state, zip}, ' ') : joinedNonEmpty({zip, city}, ' '));
     if (addCountryName) lines.push_back(part(address, kABPersonAddressCountryKey));
     return joinedNonEmpty(lines, '\n');
 }

@@ -102,38 +102,95 @@ void qualify(const GeoNamesCityIndex& index, const std::string& folded, Query& q
     else if (q.state.empty() && index.isStateName(folded)) q.state = folded;
 }
 
-// A part that is not a city name as a whole: "10115 Berlin", "Paris France", "Springfield IL".
-bool splitPart(const GeoNamesCityIndex& index, const std::string& part, Query& q) {
-    std::vector<std::string> w = words(part);
-    if (w.size() < 2) return false;
-    if (isPostalCode(w.front())) {
-        std::string rest = GeoNamesCityIndex::fold(join(w, 1, w.size()));
-        if (!index.citiesNamed(rest).empty()) {
-            q.postalCode = w.front();
-            q.city = rest;
-            return true;
+// The most words a city name is looked for in ("Santa Cruz de la Sierra"): a part of any
+// length costs a bounded number of look-ups per word.
+constexpr size_t kLongestCityName = 6;
+
+// A city named in one part of the address, with what stands around it: postal codes, a
+// country or state before or after, and other words (a district: "Berlin Mitte").
+struct CityInPart {
+    size_t part = 0;
+    std::string city; // folded
+    std::optional<std::string> postalCode;
+    std::string before, after; // folded words around the name that are not postal codes
+    bool onlyQualifiers = true; // nothing around the name but postal codes, a country or a state
+    std::string street;         // the words around the name with a house number, as typed
+};
+
+// The words of one part, as typed and folded (words that fold to nothing left out).
+struct PartWords {
+    std::vector<std::string> kept, folded;
+    bool number(size_t i) const { return isPostalCode(kept[i]) || isHouseNumber(kept[i]); }
+};
+
+// The part read around the city name in words [from, to). A house number beside the name
+// makes the part a street ("Linden 5"), not a city, unless the part also holds a postal code
+// ("Hauptstr. 1 80331 Munich"): then the words on the number's side of the name are the street.
+std::optional<CityInPart> describe(const GeoNamesCityIndex& index, const PartWords& w, size_t from, size_t to) {
+    CityInPart found;
+    found.city = join(w.folded, from, to);
+    std::string rawBefore, rawAfter;
+    bool numberBefore = false, numberAfter = false;
+    for (size_t i = 0; i < w.kept.size(); ++i) {
+        if (i >= from && i < to) continue;
+        const bool before = i < from;
+        if (isPostalCode(w.kept[i]) && !found.postalCode) {
+            found.postalCode = w.kept[i];
+            continue;
         }
+        if (isHouseNumber(w.kept[i])) (before ? numberBefore : numberAfter) = true;
+        std::string& side = before ? found.before : found.after;
+        side += (side.empty() ? "" : " ") + w.folded[i];
+        std::string& raw = before ? rawBefore : rawAfter;
+        raw += (raw.empty() ? "" : " ") + w.kept[i];
     }
-    if (isPostalCode(w.back())) {
-        std::string rest = GeoNamesCityIndex::fold(join(w, 0, w.size() - 1));
-        if (!index.citiesNamed(rest).empty()) {
-            q.postalCode = w.back();
-            q.city = rest;
-            return true;
-        }
+    if (numberBefore || numberAfter) {
+        if (!found.postalCode || (numberBefore && numberAfter)) return std::nullopt;
+        found.street = numberBefore ? rawBefore : rawAfter;
+        (numberBefore ? found.before : found.after).clear();
     }
-    for (size_t k = w.size() - 1; k >= 1; --k) {
-        std::string head = GeoNamesCityIndex::fold(join(w, 0, k));
-        std::string tail = GeoNamesCityIndex::fold(join(w, k, w.size()));
-        if (!index.citiesNamed(head).empty() && (index.isCountryName(tail) || index.isStateName(tail))) {
-            q.city = head;
-            qualify(index, tail, q);
-            return true;
-        }
-    }
-    return false;
+    for (const std::string* side : {&found.before, &found.after})
+        if (!side->empty() && !index.isCountryName(*side) && !index.isStateName(*side)) found.onlyQualifiers = false;
+    return found;
 }
 
+// The city of one part: of the runs of words that name a city (the longest from each word),
+// the one with nothing but postal codes, a country or a state around it, else the longest;
+// the first of equals.
+std::optional<CityInPart> cityInPart(const GeoNamesCityIndex& index, const std::string& part) {
+    PartWords w;
+    for (const std::string& word : words(part)) {
+        std::string f = GeoNamesCityIndex::fold(word);
+        if (f.empty()) continue;
+        w.kept.push_back(word);
+        w.folded.push_back(std::move(f));
+    }
+    const size_t n = w.kept.size();
+    std::optional<CityInPart> best;
+    size_t bestLength = 0;
+    for (size_t from = 0; from < n; ++from) {
+        if (w.number(from)) continue;
+        std::string name;
+        size_t longest = 0;
+        for (size_t to = from + 1; to <= n && to - from <= kLongestCityName; ++to) {
+            if (w.number(to - 1)) break;
+            name += (name.empty() ? "" : " ") + w.folded[to - 1];
+            if (!index.citiesNamed(name).empty()) longest = to - from;
+        }
+        if (!longest) continue;
+        std::optional<CityInPart> found = describe(index, w, from, from + longest);
+        if (!found) continue;
+        const bool better = !best || (found->onlyQualifiers && !best->onlyQualifiers) ||
+                            (found->onlyQualifiers == best->onlyQualifiers && longest > bestLength);
+        if (better) best = std::move(found), bestLength = longest;
+    }
+    return best;
+}
+
+// Postal code, city, district, state and country in any order, with or without commas; a
+// street with its house number in a part of its own. The city is the one of the part that
+// names nothing else (a part holding a district only counts when no part does better); the
+// first such part wins.
 Query parseAddressString(const GeoNamesCityIndex& index, const std::string& text) {
     Query q;
     if (text.size() > kMaximumAddressBytes) return q;
@@ -148,27 +205,35 @@ Query parseAddressString(const GeoNamesCityIndex& index, const std::string& text
         }
     }
     parts.push_back(trim(current));
-    for (const std::string& part : parts) {
-        if (part.empty()) continue;
+    std::optional<CityInPart> city;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].empty()) continue;
+        std::optional<CityInPart> found = cityInPart(index, parts[i]);
+        if (!found) continue;
+        found->part = i;
+        if (!city || (found->onlyQualifiers && !city->onlyQualifiers)) city = std::move(found);
+        if (city->onlyQualifiers) break;
+    }
+    if (city) {
+        q.city = city->city;
+        q.postalCode = city->postalCode;
+        for (const std::string* side : {&city->before, &city->after})
+            if (!side->empty()) qualify(index, *side, q);
+        if (!city->street.empty()) parseStreet(city->street, q);
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        if (part.empty() || (city && i == city->part)) continue;
         std::string folded = GeoNamesCityIndex::fold(part);
         if (folded.empty()) continue;
         if (isPostalCode(part)) {
             if (!q.postalCode) q.postalCode = part;
             continue;
         }
-        if (q.city.empty() && !index.citiesNamed(folded).empty()) {
-            q.city = folded;
-            continue;
-        }
-        if (!q.city.empty() && (index.isCountryName(folded) || index.isStateName(folded))) {
-            qualify(index, folded, q);
-            continue;
-        }
         if (!q.thoroughfare && looksLikeStreet(part)) {
             parseStreet(part, q);
             continue;
         }
-        if (q.city.empty() && splitPart(index, part, q)) continue;
         qualify(index, folded, q);
     }
     return q;

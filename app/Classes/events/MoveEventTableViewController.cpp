@@ -53,7 +53,8 @@ void MoveEventTableViewController::viewWillAppear(bool animated) {
 
 int MoveEventTableViewController::offset() const {
     const int seconds = numberOfDays * 86400 + numberOfHours * 3600 + numberOfMinutes * 60;
-    return directionRow == 1 ? -seconds : seconds;
+    const long direction = selectedIndexPath.section == 0 ? selectedIndexPath.row : directionRow;
+    return direction == 1 ? -seconds : seconds;
 }
 
 std::string MoveEventTableViewController::offsetText() const {

@@ -8,7 +8,10 @@
 #include "reminders/BV_SelectAlarmDateViewController.h"
 #include "reminders/BV_SelectCalendarTableViewController.h"
 #include "reminders/BV_StructuredLocationViewController.h"
+#include <map>
+#include "eventkit/EKICalendar.h"
 #include "foundation/NSDateFormatter.h"
+#include "foundation/NSFileManager.h"
 #include "uikit/UINavigationController.h"
 
 namespace {
@@ -98,12 +101,11 @@ TEST_F(ReminderAlertsTest, AlarmsLoadAgainstTheDueDateAndComeBackAsTheyWere) {
     const Case cases[] = {
         {"15 minutes before", due(2026, 12, 20, 10, 0), false, EKAlarm::alarmWithRelativeOffset(-900),
          "before| 15 minute(s)", "r-900"},
-        // A positive alarm counts from midnight of the due day, an entry from the due time.
+        // An alarm after the due time reads as its own offset from the due time.
         {"+25 h at 10:00", due(2026, 12, 20, 10, 0), false, EKAlarm::alarmWithRelativeOffset(25 * 3600),
-         "after| 15 hour(s)", "r90000"},
-        // 01:00 on the due day rings nine hours before the due time: shown so, kept exactly.
+         "after| 1 day(s) 1 hour(s)", "r90000"},
         {"+1 h at 10:00", due(2026, 12, 20, 10, 0), false, EKAlarm::alarmWithRelativeOffset(3600),
-         "before| 9 hour(s)", "r3600"},
+         "after| 1 hour(s)", "r3600"},
         {"at the due time", due(2026, 12, 20, 10, 0), false, EKAlarm::alarmWithRelativeOffset(0),
          "on date|12/20/26, 10:00 AM", "a12-20 10:00"},
         // A repeating reminder keeps it relative, so it rings for every occurrence.
@@ -138,7 +140,7 @@ TEST_F(ReminderAlertsTest, AlarmsLoadAgainstTheDueDateAndComeBackAsTheyWere) {
     }
 }
 
-TEST_F(ReminderAlertsTest, AnEditedPositiveEntryIsWrittenFromMidnightOfTheDueDay) {
+TEST_F(ReminderAlertsTest, AnEditedPositiveEntryIsStoredAsItsOwnOffset) {
     auto errands = list("Errands");
     auto r = reminder(errands, "Dentist", due(2026, 12, 20, 10, 0));
     save();
@@ -146,7 +148,111 @@ TEST_F(ReminderAlertsTest, AnEditedPositiveEntryIsWrittenFromMidnightOfTheDueDay
     auto editor = openAlerts(r);
     editor->setTimeIntervalAndDate(0, 2 * 3600, std::nullopt); // 2 hours after the due time
     done();
-    EXPECT_EQ(alarmsOf(r), std::vector<std::string>{"r43200"}); // 12:00
+    EXPECT_EQ(alarmsOf(r), std::vector<std::string>{"r7200"}); // 12:00, two hours after the due time
+}
+
+// One imported alarm on an event starting, and on a reminder due, at the same moment: the event
+// editor and the reminder editor show the same kind and duration and write back the same alarm.
+TEST_F(ReminderAlertsTest, TheEventAndTheReminderEditorsAgreeOnEveryAlarm) {
+    struct Trigger {
+        const char* line;   // the VALARM's TRIGGER line
+        const char* title;  // the row's title
+        const char* detail; // the duration shown ("" for "on date")
+    };
+    const Trigger triggers[] = {
+        {"TRIGGER:PT2H", "after", " 2 hour(s)"},
+        {"TRIGGER:-PT15M", "before", " 15 minute(s)"},
+        {"TRIGGER:PT25H", "after", " 1 day(s) 1 hour(s)"},
+        {"TRIGGER:PT0S", "on date", ""},
+        {"TRIGGER;VALUE=DATE-TIME:20261219T073000Z", "on date", ""},
+    };
+    const std::pair<int, int> times[] = {{0, 0}, {10, 0}, {23, 30}};
+    std::string ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//Calendar//EN\r\n";
+    auto name = [](size_t t, size_t h) { return std::to_string(t) + "-" + std::to_string(h); };
+    for (size_t t = 0; t < std::size(triggers); ++t)
+        for (size_t h = 0; h < std::size(times); ++h) {
+            char when[32];
+            snprintf(when, sizeof when, "20261220T%02d%02d00", times[h].first, times[h].second);
+            const std::string alarm = std::string("BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\n") +
+                                      triggers[t].line + "\r\nEND:VALARM\r\n";
+            ics += "BEGIN:VEVENT\r\nUID:e" + name(t, h) + "\r\nDTSTAMP:20261201T000000Z\r\nSUMMARY:" + name(t, h) +
+                   "\r\nDTSTART:" + when + "\r\nDURATION:PT1H\r\n" + alarm + "END:VEVENT\r\n";
+            ics += "BEGIN:VTODO\r\nUID:r" + name(t, h) + "\r\nDTSTAMP:20261201T000000Z\r\nSUMMARY:" + name(t, h) +
+                   "\r\nDUE:" + when + "\r\n" + alarm + "END:VTODO\r\n";
+        }
+    ics += "END:VCALENDAR\r\n";
+    const std::string path = Device::current().folder() + "/alarms.ics";
+    ASSERT_TRUE(NSFileManager::defaultManager().createFileAtPathContentsAttributes(path, ics));
+    EKICalendarImportOptions options;
+    options.calendarName = "Home";
+    NSError error;
+    ASSERT_TRUE(EKICalendarImportFile(store_, path, options, nullptr, &error)) << error.localizedDescription;
+    start();
+    if (!app_->eventStoreInDelegate) app_->eventStoreInDelegate = EKEventStore::make();
+    const Ref<EKEventStore> events = app_->eventStoreInDelegate;
+    std::map<std::string, Ref<EKEvent>> eventByTitle;
+    for (const auto& e : events->eventsMatchingPredicate(
+             events->predicateForEventsWithStartDateEndDateCalendars(local(2026, 12, 19), local(2026, 12, 22), std::nullopt)))
+        eventByTitle[e->title] = e;
+    std::map<std::string, Ref<EKReminder>> reminderByTitle;
+    for (const auto& r : everyStoredReminder()) reminderByTitle[r->title] = r;
+    // The stored alarm as "r<offset>" or "a<seconds since 1970>".
+    auto written = [](const std::vector<Ref<EKAlarm>>& alarms) {
+        std::vector<std::string> out;
+        for (const auto& a : alarms)
+            out.push_back(a->absoluteDate ? "a" + std::to_string(long(a->absoluteDate->timeIntervalSince1970()))
+                                          : "r" + std::to_string(long(a->relativeOffset)));
+        return out;
+    };
+    for (size_t t = 0; t < std::size(triggers); ++t)
+        for (size_t h = 0; h < std::size(times); ++h) {
+            const std::string title = name(t, h);
+            SCOPED_TRACE(std::string(triggers[t].line) + " at " + std::to_string(times[h].first) + ":" +
+                         std::to_string(times[h].second));
+            ASSERT_TRUE(eventByTitle.count(title) && reminderByTitle.count(title));
+            Ref<EKEvent> event = eventByTitle[title];
+            // The event editor.
+            app_->selectedEvents = {event};
+            auto eventEditor = std::make_shared<AlarmViewController>();
+            eventEditor->initWithStyle(UITableViewStyleGrouped);
+            UIWindow::keyWindow()->rootViewController()->presentModalViewControllerAnimated(
+                UINavigationController::withRootViewController(eventEditor), false);
+            settle();
+            auto cell = eventEditor->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0));
+            ASSERT_TRUE(cell);
+            const std::string eventTitle = cell->textLabel()->text(), eventDetail = cell->detailTextLabel()->text();
+            done();
+            // The reminder editor.
+            auto reminderEditor = openAlerts(reminderByTitle[title]);
+            const std::string reminderRow = row(reminderEditor, 0);
+            done();
+            EXPECT_EQ(eventTitle, triggers[t].title);
+            EXPECT_EQ(reminderRow.substr(0, reminderRow.find('|')), triggers[t].title);
+            if (*triggers[t].detail) {
+                EXPECT_NE(eventDetail.find(std::string(triggers[t].detail).substr(1)), std::string::npos) << eventDetail;
+                EXPECT_EQ(reminderRow, std::string(triggers[t].title) + "|" + triggers[t].detail);
+            }
+            auto fresh = EKEventStore::make();
+            auto storedEvent = std::dynamic_pointer_cast<EKEvent>(fresh->calendarItemWithIdentifier(event->calendarItemIdentifier()));
+            auto storedReminder = stored(reminderByTitle[title]);
+            ASSERT_TRUE(storedEvent && storedReminder);
+            // At the start itself the event keeps its relative 0 and a reminder that does not
+            // repeat gets the due date as a fixed moment: both ring then.
+            auto rings = [](const std::vector<Ref<EKAlarm>>& alarms, NSDate reference) {
+                std::vector<double> out;
+                for (const auto& a : alarms)
+                    out.push_back(a->absoluteDate ? a->absoluteDate->timeIntervalSince1970()
+                                                  : reference.timeIntervalSince1970() + a->relativeOffset);
+                return out;
+            };
+            EXPECT_EQ(rings(storedEvent->alarms(), event->startDate), rings(storedReminder->alarms(), event->startDate));
+            EXPECT_EQ(written(storedReminder->alarms()).size(), 1u);
+            if (t != 3) {
+                EXPECT_EQ(written(storedEvent->alarms()), written(storedReminder->alarms()));
+            }
+        }
+    // The reminder due 10:00 with its alarm two hours after: +7200, ringing at 12:00.
+    EXPECT_EQ(written(stored(reminderByTitle[name(0, 1)])->alarms()), std::vector<std::string>{"r7200"});
 }
 
 // "Second Alert" with no alert yet: the screen's first write-back (presenting the location

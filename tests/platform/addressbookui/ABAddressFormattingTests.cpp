@@ -23,6 +23,13 @@ TEST(AddressFormatting, LinesInTheirFixedOrderWithAndWithoutTheCountry) {
         {"a street of two lines, blanks trimmed",
          {{kABPersonAddressStreetKey, "  c/o Berg \nHof 2 "}, {kABPersonAddressCityKey, " Bonn "}},
          "c/o Berg\nHof 2\nBonn", "c/o Berg\nHof 2\nBonn"},
+        // A city that is its own state is written once, in the state's order.
+        {"a state equal to the city",
+         {{kABPersonAddressCityKey, "Berlin"}, {kABPersonAddressStateKey, "Berlin"}, {kABPersonAddressZIPKey, "10115"},
+          {kABPersonAddressCountryKey, "Germany"}},
+         "Berlin 10115\nGermany", "Berlin 10115"},
+        {"the same name in other letter case",
+         {{kABPersonAddressCityKey, "Hamburg"}, {kABPersonAddressStateKey, "HAMBURG"}}, "Hamburg", "Hamburg"},
         {"only the country", {{kABPersonAddressCountryKey, "Japan"}}, "Japan", ""},
         {"empty", {}, "", ""},
     };

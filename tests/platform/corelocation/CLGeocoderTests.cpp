@@ -81,7 +81,9 @@ TEST_F(CLGeocoderTest, TextsThatNameNoCityFindNothing) {
     const std::string tenKB(10 * 1024, 'a');
     for (const std::string& text : {std::string("zzzz"), std::string(""), std::string("   \n "), tenKB,
                                     std::string("\xF0\x9F\x98\x80\xF0\x9F\x8F\xA0"), std::string("\"'\"''"),
-                                    std::string("12345"), std::string("Texas"), std::string("Unter den Linden 77")}) {
+                                    std::string("12345"), std::string("Texas"), std::string("Unter den Linden 77"),
+                                    std::string(",,, ,"), std::string(64 * 1024, 'b'),
+                                    "Munich " + std::string(64 * 1024, ' ')}) {
         Outcome o = geocodeString(text);
         ASSERT_TRUE(o.error) << text.substr(0, 40);
         EXPECT_EQ(o.error->domain, kCLErrorDomain);
@@ -138,10 +140,28 @@ TEST_F(CLGeocoderTest, StreetPostalCodeAndQualifiers) {
         {"350 Fifth Avenue, New York, US", "New York", "US", "Fifth Avenue", "350", std::nullopt},
         {"Paris France", "Paris", "FR", std::nullopt, std::nullopt, std::nullopt},
         {"sao luis, maranhao", "São Luís", "BR", std::nullopt, std::nullopt, std::nullopt},
+        // Postal code and city in either order, with or without commas: the code is kept.
+        {"80331 Munich", "Munich", "DE", std::nullopt, std::nullopt, "80331"},
+        {"Munich 80331", "Munich", "DE", std::nullopt, std::nullopt, "80331"},
+        {"10115 Berlin, Germany", "Berlin", "DE", std::nullopt, std::nullopt, "10115"},
+        {"Paris 75001", "Paris", "FR", std::nullopt, std::nullopt, "75001"},
+        {"Germany 10115 Berlin", "Berlin", "DE", std::nullopt, std::nullopt, "10115"},
+        // A district beside the city, before or after it.
+        {"Berlin Mitte", "Berlin", "DE", std::nullopt, std::nullopt, std::nullopt},
+        {"Mitte, 10115 Berlin", "Berlin", "DE", std::nullopt, std::nullopt, "10115"},
+        {"Hauptstr. 1, 80331 Munich", "Munich", "DE", "Hauptstr.", "1", "80331"},
+        {"Hauptstr. 1 80331 Munich", "Munich", "DE", "Hauptstr.", "1", "80331"},
+        {"Munich 80331 Hauptstr. 1", "Munich", "DE", "Hauptstr.", "1", "80331"},
+        {"Unter den Linden 77 10117 Berlin", "Berlin", "DE", "Unter den Linden", "77", "10117"},
+        // A street named after a city is a street while another part names the city.
+        {"Unter den Linden, Berlin", "Berlin", "DE", std::nullopt, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         auto found = CLGeocoder::placemarksForAddressString(c.text);
-        ASSERT_FALSE(found.empty()) << c.text;
+        if (found.empty()) {
+            ADD_FAILURE() << "nothing found: " << c.text;
+            continue;
+        }
         const CLPlacemark& p = *found[0];
         EXPECT_EQ(p.ISOcountryCode, c.country) << c.text;
         EXPECT_EQ(p.locality, c.locality) << c.text;
