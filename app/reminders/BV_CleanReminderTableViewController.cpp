@@ -259,8 +259,10 @@ void BV_CleanReminderTableViewController::doActualFindWork1() {
 void BV_CleanReminderTableViewController::doActualCleanWork() {
     const Ref<EKEventStore> store = BV_ReminderTabs::store();
     std::vector<Ref<EKReminder>> removed;
+    jobLeftovers_ = RemovalLeftovers(RemovalLeftovers::Items::Reminders, RemovalLeftovers::Work::Remove);
     if (store) removed = removeMarked(*store);
-    performSelectorOnMainThread([this, removed = std::move(removed)] {
+    performSelectorOnMainThread([this, removed = std::move(removed), leftovers = std::move(jobLeftovers_)] {
+        removalLeftovers_ = leftovers;
         std::unordered_set<const EKReminder*> gone;
         for (const Ref<EKReminder>& r : removed) gone.insert(r.get());
         std::erase_if(eventsArray, [&](const Ref<EKReminder>& r) { return gone.count(r.get()) != 0; });
@@ -272,7 +274,8 @@ void BV_CleanReminderTableViewController::doActualCleanWork() {
 std::vector<Ref<EKReminder>> BV_CleanReminderTableViewController::removeMarked(EKEventStore& store) {
     return BV_ReminderRemoval::removeReminders(store, removalSnapshot_,
                                                [this](size_t done, size_t total) { postProgress(done, total, true); },
-                                               &isMemoryWarning, "BV_CleanReminderTableViewController");
+                                               &isMemoryWarning, "BV_CleanReminderTableViewController", {},
+                                               &jobLeftovers_);
 }
 
 void BV_CleanReminderTableViewController::updateProgressView() {
@@ -290,6 +293,11 @@ void BV_CleanReminderTableViewController::action() {
         isRemovingNow = false;
         progressShowing = false;
         if (isViewLoaded()) tableView()->reloadData();
+        // The summary row counts what went; the alert names what stayed.
+        if (typeOfWork == kRemove) {
+            removalLeftovers_.showAlert();
+            removalLeftovers_ = RemovalLeftovers(RemovalLeftovers::Items::Reminders, RemovalLeftovers::Work::Remove);
+        }
         // What changed while the job ran.
         if (changeWaitingForJob_) {
             changeWaitingForJob_ = false;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "Classes/RemovalLeftovers.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSPredicate.h"
 #include "foundation/Ref.h"
@@ -102,6 +103,9 @@ protected:
     void postProgress(size_t done, size_t total, bool wait);
     // The marked reminders the removal works on, taken when it starts.
     std::vector<Ref<EKReminder>> removalSnapshot_;
+    // What the removal left and why (job thread), handed to the main thread at its end.
+    RemovalLeftovers jobLeftovers_{RemovalLeftovers::Items::Reminders, RemovalLeftovers::Work::Remove};
+    RemovalLeftovers removalLeftovers_{RemovalLeftovers::Items::Reminders, RemovalLeftovers::Work::Remove};
 
 private:
     void accessGranted();

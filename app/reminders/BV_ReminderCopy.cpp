@@ -124,7 +124,13 @@ BV_ReminderCopy::Result BV_ReminderCopy::copyReminders(const Ref<EKEventStore>& 
         }
         const Ref<EKCalendar>& list = destination ? destination : source->calendar;
         // A move never copies what it cannot remove.
-        if (!listTakesChanges(*store, list) || (move && !listTakesChanges(*store, source->calendar))) {
+        if (move && source->calendar && !listTakesChanges(*store, source->calendar)) {
+            ++result.skipped;
+            if (store->calendarWithIdentifier(source->calendar->calendarIdentifier()))
+                result.keptSources.keptInCalendar(*source->calendar);
+            continue;
+        }
+        if (!listTakesChanges(*store, list) || (move && !source->calendar)) {
             ++result.skipped;
             continue;
         }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "Classes/RemovalLeftovers.h"
 #include "foundation/NSDateComponents.h"
 #include "foundation/Ref.h"
 
@@ -26,6 +27,8 @@ public:
     struct Result {
         std::vector<Ref<EKReminder>> copies; // saved (and committed when `committed`)
         size_t skipped = 0;
+        // Of a move, the skipped sources whose list takes no changes, by list (also in `skipped`).
+        RemovalLeftovers keptSources{RemovalLeftovers::Items::Reminders, RemovalLeftovers::Work::Move};
         bool committed = true;
         std::string error; // of a refused commit
     };

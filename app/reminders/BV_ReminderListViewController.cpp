@@ -610,6 +610,7 @@ void BV_ReminderListViewController::startJob(int code) {
     jobDestination_ = destineCalendar;
     jobSkipped_ = 0;
     jobError_.reset();
+    jobLeftovers_.reset();
     NSThread::detachNewThread([this] { performAction(); });
     if (code == kDelete) setOtherTabEnabled(false);
     progressBar->setHidden(false);
@@ -637,11 +638,13 @@ void BV_ReminderListViewController::moveReminders() {
     // Read on the main thread once action() runs there, after this job has ended.
     jobSkipped_ = result.skipped;
     if (!result.committed) jobError_ = result.error;
+    if (!result.keptSources.empty()) jobLeftovers_ = result.keptSources;
 }
 
 void BV_ReminderListViewController::deleteSelectedReminders() {
     const Ref<EKEventStore> store = listStore();
     if (!store) return;
+    RemovalLeftovers leftovers(RemovalLeftovers::Items::Reminders, RemovalLeftovers::Work::Remove);
     BV_ReminderRemoval::removeReminders(*store, jobReminders_,
                                         [this](size_t done, size_t total) {
                                             progressDone_ = done;
@@ -649,7 +652,8 @@ void BV_ReminderListViewController::deleteSelectedReminders() {
                                             floatProgressView = float(done) / float(total);
                                             performSelectorOnMainThread([this] { updateProgressView(); }, false);
                                         },
-                                        nullptr, behaviour.removalLogName);
+                                        nullptr, behaviour.removalLogName, {}, &leftovers);
+    if (!leftovers.empty()) jobLeftovers_ = std::move(leftovers);
 }
 
 void BV_ReminderListViewController::updateProgressView() {
@@ -671,15 +675,22 @@ void BV_ReminderListViewController::action() {
     progressShowing = false;
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     if (!app) return;
-    if (jobError_)
+    if (jobError_) {
         app->showWarningMessage1AndMsg2(NSLocalizedString("The reminders could not be saved."), *jobError_);
-    else if (jobSkipped_ > 0)
+    } else if (jobLeftovers_) {
+        // One alert: the lists that take no changes by name, then the rest skipped.
+        if (jobSkipped_ > jobLeftovers_->count())
+            jobLeftovers_->failed(NSLocalizedString("they or their list were removed, or cannot be changed"),
+                                  jobSkipped_ - jobLeftovers_->count());
+        jobLeftovers_->showAlert();
+    } else if (jobSkipped_ > 0)
         app->showWarningMessage1AndMsg2(
             stringWithFormat(NSLocalizedString("%i reminders were skipped: they or their list were removed, or cannot be changed."),
                              int(jobSkipped_)),
             "");
     jobSkipped_ = 0;
     jobError_.reset();
+    jobLeftovers_.reset();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "Classes/RemovalLeftovers.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSPredicate.h"
 #include "foundation/Ref.h"
@@ -227,4 +228,6 @@ private:
     // Handed back to the main thread at a copy's or move's end.
     size_t jobSkipped_ = 0;
     std::optional<std::string> jobError_;
+    // What a delete or move left where it was, by cause.
+    std::optional<RemovalLeftovers> jobLeftovers_;
 };

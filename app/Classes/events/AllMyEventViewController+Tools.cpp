@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include "Classes/QuillbookAppDelegate.h"
+#include "Classes/RemovalLeftovers.h"
 #include "Classes/contacts/allContactsViewController.h"
 #include "Classes/events/AlarmViewController.h"
 #include "Classes/events/ContactDatesToCalendarViewController.h"
@@ -62,6 +63,7 @@ void setDuplicateTabEnabled(QuillbookAppDelegate& app, bool enabled) {
 } // namespace
 
 struct AllMyEventViewController::ToolsJob {
+    explicit ToolsJob(int work) : typeOfWork(work) {}
     int typeOfWork = 0;
     EKSpan span = EKSpanThisEvent;
     Ref<EKEventStore> store;
@@ -72,6 +74,9 @@ struct AllMyEventViewController::ToolsJob {
     int interval = 0;
     // Handed back at the end.
     EventOccurrenceKeySet removedKeys;
+    // What a delete or move left where it was, and why.
+    RemovalLeftovers leftovers{RemovalLeftovers::Items::Events,
+                               typeOfWork == 7 ? RemovalLeftovers::Work::Move : RemovalLeftovers::Work::Remove};
     bool committed = true;
     std::optional<std::string> error;
 };
@@ -258,8 +263,7 @@ void AllMyEventViewController::startJob() {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     if (!app) return;
     if (!app->eventStoreInDelegate) app->eventStoreInDelegate = QuillbookAppDelegate::sharedEventStoreForEvent();
-    auto job = std::make_shared<ToolsJob>();
-    job->typeOfWork = typeOfWork;
+    auto job = std::make_shared<ToolsJob>(typeOfWork);
     job->span = eventSpanOption;
     job->store = app->eventStoreInDelegate;
     job->destination = destineCalendar;
@@ -348,8 +352,11 @@ void AllMyEventViewController::moveEvents() {
         // again; an unchanged one already holds what is stored.
         if (!source->refreshIfStale()) continue;
         const bool sourceWritable = source->calendar && source->calendar->allowsContentModifications();
-        // A move never copies what it cannot remove.
-        if (job.typeOfWork == 7 && !sourceWritable) continue;
+        // A move never copies what it cannot remove; what it leaves is told at the end.
+        if (job.typeOfWork == 7 && !sourceWritable) {
+            if (source->calendar) job.leftovers.keptInCalendar(*source->calendar);
+            continue;
+        }
         auto copy = EKEvent::eventWithEventStore(job.store);
         copy->title = source->title;
         copy->location = source->location;
@@ -367,13 +374,19 @@ void AllMyEventViewController::moveEvents() {
             copy->startDate = source->startDate.dateByAddingTimeInterval(job.interval);
             copy->endDate = source->endDate.dateByAddingTimeInterval(job.interval);
         }
-        const bool saved = store.saveEventSpanCommitError(copy, job.span, false);
-        if (job.typeOfWork != 7 || !saved) continue;
+        NSError error;
+        const bool saved = store.saveEventSpanCommitError(copy, job.span, false, &error);
+        if (job.typeOfWork != 7) continue;
+        if (!saved) {
+            job.leftovers.failed(error.localizedDescription);
+            continue;
+        }
         if (source->hasRecurrenceRules() && job.span == EKSpanThisEvent) {
             source->setRecurrenceRules({});
             store.saveEventSpanCommitError(source, EKSpanThisEvent, false);
         }
-        store.removeEventSpanCommitError(source, job.span, false);
+        if (!store.removeEventSpanCommitError(source, job.span, false, &error) && error.code != EKErrorObjectNotFound)
+            job.leftovers.failed(error.localizedDescription);
     }
     commitJob(store, job.committed, job.error);
 }
@@ -389,12 +402,19 @@ void AllMyEventViewController::deleteSelectedEvents() {
         // The key of the row it came from, taken before the event is detached.
         const EKEvent::OccurrenceKey key = event->occurrenceKey();
         if (!event->refresh()) continue;
-        if (!event->calendar || !event->calendar->allowsContentModifications()) continue;
+        if (!event->calendar) continue;
+        // Skipped, and told at the end.
+        if (!event->calendar->allowsContentModifications()) {
+            job.leftovers.keptInCalendar(*event->calendar);
+            continue;
+        }
         if (event->hasRecurrenceRules() && job.span == EKSpanThisEvent) {
             event->setRecurrenceRules({});
             store.saveEventSpanCommitError(event, EKSpanThisEvent, false);
         }
-        if (store.removeEventSpanCommitError(event, job.span, false)) job.removedKeys.insert(key);
+        NSError error;
+        if (store.removeEventSpanCommitError(event, job.span, false, &error)) job.removedKeys.insert(key);
+        else if (error.code != EKErrorObjectNotFound) job.leftovers.failed(error.localizedDescription);
     }
     commitJob(store, job.committed, job.error);
     if (!job.committed) job.removedKeys.clear();
@@ -427,4 +447,6 @@ void AllMyEventViewController::action() {
     progressShowing = !progressShowing;
     if (job && !job->committed)
         UIAlertView::make(NSLocalizedString("The events could not be saved."), job->error.value_or(""), nullptr, "OK")->show();
+    else if (job)
+        job->leftovers.showAlert();
 }

@@ -131,6 +131,7 @@ void MyEventCalendarTableViewController::takeJobSnapshot() {
     jobEvents = eventsArray;
     jobMarked = duplicatedEventArray;
     jobRemoved.clear();
+    jobLeftovers = freshLeftovers();
 }
 
 void MyEventCalendarTableViewController::postProgress(size_t done, size_t total, bool waitUntilDone) {
@@ -275,6 +276,7 @@ void MyEventCalendarTableViewController::doActualFindWork() {
 void MyEventCalendarTableViewController::doActualCleanWork() {
     isRemovingNow = true;
     jobRemoved.clear();
+    jobLeftovers = freshLeftovers();
     const std::vector<Ref<EKEvent>> marked = jobMarked;
     const size_t count = marked.size();
     for (size_t k = 0; k < count; ++k) {
@@ -284,12 +286,32 @@ void MyEventCalendarTableViewController::doActualCleanWork() {
         // removed since the fetch answers NO and is left alone.
         const Ref<EKEvent>& event = marked[k];
         if (!event->eventIdentifier() || !event->refresh()) continue;
-        if (event->birthdayPersonID() != -1) continue;
+        // Kept, and told at the end: a birthday, or an event of a calendar that takes no changes
+        // (subscribed, read-only), which the store refuses to remove.
+        if (event->birthdayPersonID() != -1) {
+            jobLeftovers.keptBirthday();
+            continue;
+        }
         const EKEvent::OccurrenceKey key = event->occurrenceKey();
-        if (jobStore->removeEventSpanCommitError(event, eventSpanOption, false))
+        NSError error;
+        if (jobStore->removeEventSpanCommitError(event, eventSpanOption, false, &error))
             jobRemoved.push_back({key, eventSpanOption == EKSpanFutureEvents && event->hasRecurrenceRules()});
+        else if (event->calendar && !event->calendar->allowsContentModifications())
+            jobLeftovers.keptInCalendar(*event->calendar);
+        else if (error.code != EKErrorObjectNotFound)
+            jobLeftovers.failed(error.localizedDescription);
     }
-    jobStore->commit();
+    NSError failure;
+    if (jobStore->commit(&failure)) return;
+    if (failure.code == EKErrorObjectChangedElsewhere) {
+        // The rest was written; those changed meanwhile stay as the other program left them.
+        jobLeftovers.failed(failure.localizedDescription, failure.detailedErrors.size());
+        return;
+    }
+    // Nothing was written: every event stays, and the list keeps them.
+    jobLeftovers.failed(failure.localizedDescription, jobRemoved.size());
+    jobRemoved.clear();
+    jobStore->reset();
 }
 
 void MyEventCalendarTableViewController::installFindResult() {
@@ -317,7 +339,13 @@ void MyEventCalendarTableViewController::installCleanResult() {
     jobMarked.clear();
     jobRemoved.clear();
     jobEvents.clear();
+    removalLeftovers = std::move(jobLeftovers);
+    jobLeftovers = freshLeftovers();
     isRemovingNow = false;
+}
+
+RemovalLeftovers MyEventCalendarTableViewController::freshLeftovers() {
+    return RemovalLeftovers(RemovalLeftovers::Items::Events, RemovalLeftovers::Work::Remove, true);
 }
 
 bool MyEventCalendarTableViewController::compareArrayAndArray(const std::vector<Ref<EKEvent>>& array1,

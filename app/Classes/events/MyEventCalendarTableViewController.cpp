@@ -356,13 +356,16 @@ void MyEventCalendarTableViewController::performAction() {
 
 void MyEventCalendarTableViewController::action() {
     if (progressShowing) {
-        if (typeOfWork == kRemove) installCleanResult();
+        const bool removal = typeOfWork == kRemove;
+        if (removal) installCleanResult();
         else if (typeOfWork == kFind) installFindResult();
         setJobControlsEnabled(true, true);
         if (progressBar) progressBar->setHidden(true);
         if (progressLabel) progressLabel->setHidden(true);
         if (isViewLoaded()) tableView()->reloadData();
         updatePrompt();
+        // The summary row counts what went; the alert names what stayed.
+        if (removal) removalLeftovers.showAlert();
     } else {
         setJobControlsEnabled(false, true);
         if (progressBar) progressBar->setProgress(floatProgressView);

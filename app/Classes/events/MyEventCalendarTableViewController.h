@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 #include "Classes/MyUtilities.h"
+#include "Classes/RemovalLeftovers.h"
 #include "Classes/events/SelectDateViewController.h"
 #include "eventkit/EKEvent.h"
 #include "eventkit/EKEventStore.h"
@@ -100,7 +101,8 @@ public:
     // Main thread, at a job's start: the snapshot the worker reads.
     void takeJobSnapshot();
     // Main thread, at a job's end: the scan's marks become the marked list; the removed
-    // occurrences leave eventsArray in one pass and the marked list is emptied.
+    // occurrences leave eventsArray in one pass, the marked list is emptied and what stayed is
+    // kept in removalLeftovers.
     void installFindResult();
     void installCleanResult();
 
@@ -124,6 +126,11 @@ public:
         bool laterOnesToo; // removed with the future span: the later occurrences went along
     };
     std::vector<RemovedOccurrence> jobRemoved;
+    // What the removal left, and why.
+    RemovalLeftovers jobLeftovers = freshLeftovers();
+    // The last removal's, installed at its end; its alert shows then.
+    RemovalLeftovers removalLeftovers = freshLeftovers();
+    static RemovalLeftovers freshLeftovers();
 
     // Shows floatProgressView (main thread).
     virtual void updateProgressView();

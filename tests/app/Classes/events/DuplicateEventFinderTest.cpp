@@ -1,11 +1,13 @@
 // The duplicate-events finder and remover without the screen: the search range, the duplicate
 // rule, the marking and the removal over small calendars.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <string>
 #include <vector>
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/events/MyEventCalendarTableViewController.h"
 #include "addressbook/AddressBook.h"
+#include "eventkit/EKInternal.h"
 #include "eventkit/EventKit.h"
 #include "foundation/Device.h"
 #include "foundation/NSCalendar.h"
@@ -391,6 +393,29 @@ TEST_F(RemovalTest, BirthdaysAreKept) {
     EXPECT_EQ(storedStarts(from(), to()).size(), 5u);
     EXPECT_EQ(tab_->eventsArray.size(), 5u);
     EXPECT_TRUE(tab_->duplicatedEventArray.empty());
+    EXPECT_EQ(tab_->removalLeftovers.message(),
+              "1 birthday event cannot be removed here: merging the duplicate contacts removes them");
+}
+
+// A commit the store refuses removes nothing: the list keeps every marked event and the end
+// tells how many stayed and why.
+TEST_F(RemovalTest, ARefusedCommitRemovesNothingAndSaysSo) {
+    tab_->duplicatedEventArray = {tab_->eventsArray[1], tab_->eventsArray[3]};
+    // Another program holds the store's write lock for the whole removal.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(EKEventStoreStorePath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    removeMarked(EKSpanThisEvent);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(tab_->eventsArray.size(), 5u);
+    EXPECT_TRUE(tab_->duplicatedEventArray.empty());
+    EXPECT_EQ(tab_->removalLeftovers.count(), 2u);
+    EXPECT_EQ(tab_->removalLeftovers.message().rfind("2 events could not be removed: ", 0), 0u)
+        << tab_->removalLeftovers.message();
+    // nothing of the refused removal waits for a later commit
+    EXPECT_FALSE(store_->hasPendingChanges());
+    EXPECT_EQ(storedStarts(from(), to()).size(), 5u);
 }
 
 TEST_F(RemovalTest, EventRemovedElsewhereIsSkipped) {

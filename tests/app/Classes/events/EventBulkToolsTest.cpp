@@ -189,6 +189,10 @@ TEST_F(EventBulkToolsTest, AMoveSkipsEventsOfReadOnlyCalendars) {
     byOffset("Move", false, 1);
     EXPECT_EQ(starts(stored("Match")), std::vector<NSDate>{at(2026, 3, 20, 15)});
     EXPECT_EQ(starts(stored("Review")), std::vector<NSDate>{at(2026, 3, 21, 14)});
+    // what stayed is told
+    EXPECT_TRUE(screenShows("Not Everything Was Moved"));
+    EXPECT_TRUE(screenShows("1 event of the subscribed calendar \"Sports\" cannot be moved here: its events come only "
+                            "from its feed"));
 }
 
 TEST_F(EventBulkToolsTest, CopyWithNothingCheckedRunsAnEmptyJob) {
@@ -447,17 +451,25 @@ TEST_F(EventToolsSheetTest, TheToolBarEntriesReachTheDispatcherWithoutTheSheet) 
     EXPECT_EQ(stored("Lunch").size(), 1u);
 }
 
-TEST_F(EventToolsSheetTest, DeleteSkipsEventsOfReadOnlyCalendars) {
+TEST_F(EventToolsSheetTest, DeleteSkipsEventsOfReadOnlyCalendarsAndSaysSo) {
     addReadOnlyEvent("Match", at(2026, 3, 20, 15), "Sports");
+    addReadOnlyEvent("Final", at(2026, 3, 21, 15), "Sports");
+    addBirthday("Anna", at(1990, 3, 22, 12));
     addEvent("Review", at(2026, 3, 20, 14));
     AllMyEventViewController& list = openList();
-    check(listed(list, "Match"));
-    check(listed(list, "Review"));
+    for (const char* title : {"Match", "Final", "Anna\u2019s Birthday", "Review"}) check(listed(list, title));
     tool("Delete");
     waitForJob();
     EXPECT_EQ(stored("Match").size(), 1u);
     EXPECT_TRUE(stored("Review").empty());
-    EXPECT_EQ(titles(list.eventsArray), (std::vector<std::string>{"Match"}));
+    EXPECT_EQ(list.eventsArray.size(), 3u);
+    // one alert for both causes, the subscribed calendar's events counted together
+    EXPECT_TRUE(screenShows("Not Everything Was Removed"));
+    EXPECT_TRUE(screenShows("2 events of the subscribed calendar \"Sports\" cannot be removed here: import the feed "
+                            "again to refresh it"));
+    EXPECT_TRUE(screenShows("1 birthday event cannot be removed here: they follow your contacts' birthdays"));
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+    EXPECT_FALSE(UIAutomation::chooseAlertButton("OK"));
 }
 
 // The reminder mode reports the offset to its delegate and closes; it leaves the destination.

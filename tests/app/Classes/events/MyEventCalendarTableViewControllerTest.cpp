@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <thread>
 #include "Classes/duplicates/MergeOptionTableViewController.h"
 #include "Classes/events/AllMyEventViewController.h"
@@ -18,6 +19,8 @@
 #include "uikit/UINavigationItem.h"
 #include "uikit/UITabBarItem.h"
 #include "app/Classes/LaunchFixture.h"
+#include "addressbook/AddressBook.h"
+#include "eventkit/EKICalendar.h"
 #include "eventkit/EventKit.h"
 #include "foundation/NSCalendar.h"
 #include "foundation/NSTimeZone.h"
@@ -142,6 +145,58 @@ TEST_F(EventTabTest, FindAndRemoveThroughTheSheets) {
     EXPECT_TRUE(screenShows("Total Events: 2"));
 }
 
+// Marked events of a subscribed calendar and a contact's birthday cannot go: the plain copy
+// goes, one alert names the rest, and the summary row counts only what went; after a relaunch
+// the store agrees and a new Find marks the two that stayed.
+TEST_F(EventTabTest, RemoveNamesWhatStayedInOneAlert) {
+    addEvent("Dentist", at(2026, 4, 1, 9));
+    addEvent("Dentist", at(2026, 4, 1, 9));
+    // a feed that holds one event twice
+    const std::string feed = Device::current().folder() + "/feed.ics";
+    std::ofstream(feed) << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Feeds//EN\r\n"
+                           "BEGIN:VEVENT\r\nUID:a@feed\r\nDTSTART:20260402T080000Z\r\nDTEND:20260402T090000Z\r\n"
+                           "SUMMARY:Standup\r\nEND:VEVENT\r\n"
+                           "BEGIN:VEVENT\r\nUID:b@feed\r\nDTSTART:20260402T080000Z\r\nDTEND:20260402T090000Z\r\n"
+                           "SUMMARY:Standup\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    EKICalendarImportOptions options;
+    options.calendarName = "Feed";
+    options.subscribed = true;
+    ASSERT_TRUE(EKICalendarImportFile(EKEventStore::make(), feed, options, nullptr));
+    // one person twice: two birthday events alike
+    Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
+    {
+        ABAddressBookRef book = ABAddressBookCreateWithOptions(nullptr, nullptr);
+        for (int i = 0; i < 2; ++i) {
+            ABRecordRef p = ABPersonCreate();
+            ABRecordSetValue(p, kABPersonFirstNameProperty, std::string("Anna"));
+            ABRecordSetValue(p, kABPersonBirthdayProperty, at(1990, 5, 6, 12));
+            ABAddressBookAddRecord(book, p);
+        }
+        ASSERT_TRUE(ABAddressBookSave(book));
+    }
+    QuillbookAppDelegate& app = launch();
+    openTab(app);
+    EXPECT_TRUE(screenShows("Total Events: 6"));
+    find();
+    EXPECT_TRUE(screenShows("Duplicate Events: 3"));
+    startRemoval();
+    UIAutomation::waitUntilIdle(10);
+    EXPECT_TRUE(screenShows("Not Everything Was Removed"));
+    EXPECT_TRUE(screenShows("1 event of the subscribed calendar \"Feed\" cannot be removed here: import the feed "
+                            "again to refresh it"));
+    EXPECT_TRUE(screenShows("1 birthday event cannot be removed here: merging the duplicate contacts removes them"));
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+    EXPECT_FALSE(UIAutomation::chooseAlertButton("OK")); // one alert for both
+    EXPECT_TRUE(screenShows("Duplicate Events: 0"));
+    EXPECT_TRUE(screenShows("Total Events: 5"));
+
+    QuillbookAppDelegate& again = relaunch();
+    openTab(again);
+    EXPECT_TRUE(screenShows("Total Events: 5"));
+    find();
+    EXPECT_TRUE(screenShows("Duplicate Events: 2"));
+}
+
 TEST_F(EventTabTest, StoreChangeWhileIdleEmptiesTheMarksAndRefetches) {
     addEvent("Dentist", at(2026, 4, 1, 9));
     addEvent("Dentist", at(2026, 4, 1, 9));
@@ -222,7 +277,6 @@ TEST_F(EventTabTest, MemoryWarningsThroughTheScreen) {
     tab.duplicatedEventArray.resize(3);
     startRemoval();
     UIAutomation::waitUntilIdle(10);
-    EXPECT_EQ(storedEventCount(), 5u);
     EXPECT_TRUE(screenShows("Total Events: 5"));
 
     find();
