@@ -52,6 +52,35 @@ TEST_F(CleanTabTest, FindMarksDuplicatesAcrossEveryListAndRemoveTakesThemAway) {
     EXPECT_EQ(cleanCell(0)->textLabel()->text(), "Reminders : 2");
 }
 
+// A marked reminder of a subscribed list cannot go: the plain copy goes, one alert names the
+// rest, and the summary row counts what is left.
+TEST_F(CleanTabTest, RemoveNamesTheRemindersThatStayed) {
+    auto errands = list("Errands");
+    auto feed = list("Feed");
+    reminder(errands, "Milk");
+    reminder(errands, "Milk");
+    reminder(feed, "Match");
+    reminder(feed, "Match");
+    save();
+    feed->subscribed_ = true; // as a subscription makes it
+    ASSERT_TRUE(store_->saveCalendarCommitError(feed, true));
+    auto& d = openClean();
+    ASSERT_TRUE(UIAutomation::tapBarButton("Find"));
+    waitForCleanJob();
+    ASSERT_EQ(markedTitles().size(), 2u);
+    ASSERT_TRUE(UIAutomation::tapBarButton("Remove"));
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+    waitForCleanJob();
+    EXPECT_TRUE(screenShows("Not Everything Was Removed"));
+    EXPECT_TRUE(screenShows("1 reminder of the subscribed list \"Feed\" cannot be removed here: import the feed again "
+                            "to refresh it"));
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+    EXPECT_EQ(UIOverlayStack::top(), nullptr);
+    EXPECT_EQ(storedTitles().size(), 3u);
+    EXPECT_TRUE(d.duplicatedRemindersArray.empty());
+    EXPECT_EQ(cleanCell(0)->textLabel()->text(), "Reminders : 3");
+}
+
 TEST_F(CleanTabTest, RemoveWithNothingMarkedDoesNothing) {
     auto& d = openClean();
     EXPECT_EQ(cleanCell(0)->textLabel()->text(), "");

@@ -394,6 +394,39 @@ TEST_F(ReminderCopyTest, TheJobWarnsOnceWithTheNumberSkipped) {
     EXPECT_EQ(countTitled("A"), 0u);
 }
 
+// A move out of a subscribed list leaves its reminders there; the one warning names the list
+// and counts the rest skipped apart.
+TEST_F(ReminderCopyTest, AMoveNamesTheSubscribedListItLeft) {
+    auto errands = list("Errands");
+    auto feed = list("Feed");
+    auto work = list("Work");
+    auto gone = reminder(errands, "A", due(2026, 12, 18, 9, 0));
+    reminder(errands, "B", due(2026, 12, 18, 10, 0));
+    reminder(feed, "Match", due(2026, 12, 18, 11, 0));
+    save();
+    feed->subscribed_ = true; // as a subscription makes it
+    ASSERT_TRUE(store_->saveCalendarCommitError(feed, true));
+    chooseLists({errands, feed, work});
+    auto& l = openList();
+    ASSERT_TRUE(UIAutomation::toggleEditing());
+    ASSERT_TRUE(UIAutomation::tapBarButton("All"));
+    l.destineCalendar = fetchedList("Work");
+    ASSERT_TRUE(UIAutomation::tapBarButton("Move"));
+    settle();
+    ASSERT_TRUE(store_->removeReminderCommitError(gone, true));
+    ASSERT_TRUE(UIAutomation::tapBarButton("Done"));
+    waitForJob();
+    EXPECT_TRUE(screenShows("Not Everything Was Moved"));
+    EXPECT_TRUE(screenShows("1 reminder of the subscribed list \"Feed\" cannot be moved here: its reminders come only "
+                            "from its feed"));
+    EXPECT_TRUE(screenShows("1 reminder could not be moved: they or their list were removed, or cannot be changed"));
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+    EXPECT_FALSE(UIAutomation::chooseAlertButton("OK"));
+    EXPECT_TRUE(stored("B", "Work"));
+    EXPECT_TRUE(stored("Match", "Feed"));
+    EXPECT_FALSE(stored("Match", "Work"));
+}
+
 // The chooser outside reminder mode reads nothing; without access it warns and asks.
 TEST_F(ReminderCopyTest, ChooserModesAndAccess) {
     list("Errands");
