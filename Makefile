@@ -1,9 +1,21 @@
-# The two commands: `make run` starts Quillbook on the demo device, `make test` runs every test.
+# The two commands: `make run` builds the program and starts it on the demo device, `make test`
+# builds the tests and runs every one. `make build` builds everything (the benchmarks too),
+# `make bench` builds and runs the benchmarks.
 BUILD ?= build
 DEVICE ?= $(HOME)/.local/share/quillbook/device
-JOBS ?= $(shell nproc)
+# How many jobs build and test: JOBS=N, or make's own -jN (typed or in MAKEFLAGS), or one per
+# core. scripts/job-count decides and names a value it cannot use; make then stops. (make's -j
+# shows in MAKEFLAGS only once recipes are expanded, so this is expanded there.)
+JOBS ?=
+# deps, which every target needs, expands the first and says what was wrong; the rest keep quiet.
+job_count_said = $(or $(shell scripts/job-count "$(JOBS)" "$(filter -j%,$(MAKEFLAGS))"),$(error no usable job count))
+job_count = $(or $(shell scripts/job-count "$(JOBS)" "$(filter -j%,$(MAKEFLAGS))" 2>/dev/null),$(error no usable job count))
 CMAKE_FLAGS ?=
-CTEST_FLAGS ?= -j $(JOBS) --output-on-failure --timeout 600
+CTEST_FLAGS ?= --output-on-failure --timeout 600
+# make bench BENCH=merge_tab runs bench_merge_tab alone; BENCH_FLAGS go to each benchmark
+# (BENCH_FLAGS=--benchmark_filter=MergeBucket).
+BENCH ?=
+BENCH_FLAGS ?=
 # ThreadSanitizer build of the tests that exercise threads (make tsan).
 TSAN_BUILD ?= build-tsan
 TSAN_TARGETS ?= test_platform_foundation
@@ -26,44 +38,55 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 FUZZ_TARGETS ?= vcard plist script_line
 
-.PHONY: run test build deps bench tsan asan fuzz clean
+.PHONY: run test build configure deps bench tsan asan fuzz clean
 
 deps:
+	@: a job count that cannot be used stops make before anything runs: $(job_count_said)
 	@scripts/install-deps
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+build: configure
+	@cmake --build $(BUILD) -j $(job_count)
+
+# Only the program and its bundle: a first `make run` compiles no test and no benchmark.
+run: configure
+	@cmake --build $(BUILD) -j $(job_count) --target quillbook quillbook_bundle
 	$(BUILD)/quillbook run --device "$(DEVICE)" --demo
 
-test: build
-	ctest --test-dir $(BUILD) $(CTEST_FLAGS)
+test: configure
+	@cmake --build $(BUILD) -j $(job_count) --target qb_tests && \
+	  ctest --test-dir $(BUILD) -j $(job_count) $(CTEST_FLAGS)
 
 tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DQB_SANITIZE=thread -DQB_BENCHMARKS=OFF \
 	  $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TARGETS)
-	TSAN_OPTIONS="halt_on_error=1 atexit_sleep_ms=0 $(TSAN_OPTIONS)" \
-	  ctest --test-dir $(TSAN_BUILD) -R '$(TSAN_TESTS)' $(CTEST_FLAGS)
+	@cmake --build $(TSAN_BUILD) -j $(job_count) --target $(TSAN_TARGETS) && \
+	  TSAN_OPTIONS="halt_on_error=1 atexit_sleep_ms=0 $(TSAN_OPTIONS)" \
+	  ctest --test-dir $(TSAN_BUILD) -R '$(TSAN_TESTS)' -j $(job_count) $(CTEST_FLAGS)
 
 asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DQB_SANITIZE=address,undefined -DQB_BENCHMARKS=OFF \
 	  $(CMAKE_FLAGS) -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
 	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" >/dev/null
-	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	$(SANITIZER_OPTIONS) ctest --test-dir $(ASAN_BUILD) -R '$(ASAN_TESTS)' $(CTEST_FLAGS)
+	@cmake --build $(ASAN_BUILD) -j $(job_count) && \
+	  $(SANITIZER_OPTIONS) ctest --test-dir $(ASAN_BUILD) -R '$(ASAN_TESTS)' -j $(job_count) $(CTEST_FLAGS)
 
 fuzz: deps
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DQB_FUZZ=ON -DQB_SANITIZE=address,undefined -DQB_BENCHMARKS=OFF \
 	  -DQB_FUZZ_SECONDS=$(FUZZ_SECONDS) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) $(addprefix --target fuzz_,$(FUZZ_TARGETS))
-	$(SANITIZER_OPTIONS) ctest --test-dir $(FUZZ_BUILD) -R '^fuzz\.' $(CTEST_FLAGS)
+	@cmake --build $(FUZZ_BUILD) -j $(job_count) $(addprefix --target fuzz_,$(FUZZ_TARGETS)) && \
+	  $(SANITIZER_OPTIONS) ctest --test-dir $(FUZZ_BUILD) -R '^fuzz\.' -j $(job_count) $(CTEST_FLAGS)
 
-bench: build
-	@for b in $(BUILD)/benchmarks/bench_*; do echo "== $$b"; $$b; done
+# Each benchmark is announced as it starts ("[3/26] bench_merge_tab"); they run one after another
+# so that their times do not disturb one another.
+bench: configure
+	@cmake --build $(BUILD) -j $(job_count) --target $(if $(BENCH),bench_$(BENCH),qb_benchmarks)
+	@set -e; list="$(if $(BENCH),$(BUILD)/benchmarks/bench_$(BENCH),$$(ls $(BUILD)/benchmarks/bench_*))"; \
+	  total=$$(echo $$list | wc -w); i=0; \
+	  for b in $$list; do i=$$((i + 1)); echo "[$$i/$$total] $$(basename $$b)"; $$b $(BENCH_FLAGS); done
 
 clean:
 	rm -rf $(BUILD) $(TSAN_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

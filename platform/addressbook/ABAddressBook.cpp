@@ -22,6 +22,15 @@ ABAddressBookRef createHandle(NSError* error) {
     return book;
 }
 
+// Record-id order; new records (no id yet) last, in the order they were added.
+void sortInRecordOrder(std::vector<ABRecordRef>& records, const std::vector<ABRecordRef>& fresh) {
+    auto rank = [&](const ABRecordRef& r) -> int64_t {
+        if (r->id != kABRecordInvalidID) return r->id;
+        return (int64_t)INT32_MAX + 1 + (std::find(fresh.begin(), fresh.end(), r) - fresh.begin());
+    };
+    std::sort(records.begin(), records.end(), [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+}
+
 struct BookLock {
     explicit BookLock(const ABAddressBookRef& b) : guard(*b->lock) {}
     std::lock_guard<std::recursive_mutex> guard;
@@ -410,17 +419,39 @@ std::vector<ABRecordRef> ABAddressBookCopyPeopleWithName(const ABAddressBookRef&
     std::vector<ABRecordRef> out;
     out.reserve(result.size());
     for (ABRecord* r : result) out.push_back(r->shared_from_this());
-    // Record-id order; new people (no id yet) last, in the order they were added.
-    auto& fresh = addressBook->newPeople;
-    auto rank = [&](const ABRecordRef& r) -> int64_t {
-        if (r->id != kABRecordInvalidID) return r->id;
-        auto it = std::find(fresh.begin(), fresh.end(), r);
-        return (int64_t)INT32_MAX + 1 + (it - fresh.begin());
-    };
-    std::sort(out.begin(), out.end(),
-              [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+    sortInRecordOrder(out, addressBook->newPeople);
     return out;
 }
+
+bool ABAddressBookRefreshPeopleWithRecordIDs(const ABAddressBookRef& addressBook,
+                                             const std::vector<ABRecordID>& recordIDs, NSError* error) {
+    if (!addressBook) {
+        ABSetError(error, kABOperationNotPermittedByStoreError, "No address book.");
+        return false;
+    }
+    BookLock g(addressBook);
+    if (!ABAddressBookAccessGranted() || !addressBook->db) {
+        setReadError(addressBook, error);
+        return false;
+    }
+    return addressBook->refreshPeople(recordIDs, error);
+}
+
+std::vector<ABRecordRef> ABAddressBookCopyGroupsWithMember(const ABAddressBookRef& addressBook,
+                                                           const ABRecordRef& person) {
+    if (!addressBook || !person) return {};
+    BookLock g(addressBook);
+    if (!addressBook->ensureLoaded()) return {};
+    auto it = addressBook->groupsOfMember.find(person.get());
+    if (it == addressBook->groupsOfMember.end()) return {};
+    std::vector<ABRecordRef> out;
+    out.reserve(it->second.size());
+    for (ABRecord* grp : it->second) out.push_back(grp->shared_from_this());
+    sortInRecordOrder(out, addressBook->newGroups);
+    return out;
+}
+
+long ABAddressBookWholeBookReadCount() { return ABAddressBook::wholeBookReads(); }
 
 ABRecordRef ABAddressBookCreateSource(const ABAddressBookRef& addressBook, const std::string& name,
                                       ABSourceType type, NSError* error) {

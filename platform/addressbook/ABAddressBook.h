@@ -114,7 +114,25 @@ std::vector<ABRecordRef> ABAddressBookCopyPeopleWithName(const ABAddressBookRef&
 // ("home"; Japanese too), any other label as it is.
 std::string ABAddressBookCopyLocalizedLabel(const std::string& label);
 
-// --- Simulator extensions (not on a phone): for tests and demo seeding. ---
+// --- Simulator extensions (not on a phone). ---
+// Reads the people with these record ids from the store afresh, as ABAddressBookRevert would
+// for them alone: each keeps its identity and takes the stored values (its unsaved changes in
+// this handle are dropped), one the store no longer holds leaves the handle, one another
+// program added joins it. Costs the people asked for, not the book. False with the store's
+// reason when the read failed; the handle is then unchanged (a damaged store shows its alert
+// once, as at any read). A handle that has read nothing yet reads the whole book instead.
+bool ABAddressBookRefreshPeopleWithRecordIDs(const ABAddressBookRef& addressBook,
+                                             const std::vector<ABRecordID>& recordIDs,
+                                             NSError* error = nullptr);
+// The groups of the handle (saved or new) that hold the person, in record-id order, new ones
+// last; answered from the handle's member index, without walking the groups.
+std::vector<ABRecordRef> ABAddressBookCopyGroupsWithMember(const ABAddressBookRef& addressBook,
+                                                           const ABRecordRef& person);
+// How many times a handle of this process has read the whole book (its first read, a revert):
+// tests and benchmarks read it to see what a job cost.
+long ABAddressBookWholeBookReadCount();
+
+// For tests and demo seeding:
 // Creates a source in the store at once (its own transaction) and gives its record in this
 // handle. Null with an error when the store refuses or access is not granted.
 ABRecordRef ABAddressBookCreateSource(const ABAddressBookRef& addressBook, const std::string& name,

@@ -163,6 +163,14 @@ public:
     sqlite3_stmt* statement(const char* sql); // prepared once, reset for reuse
     bool ensureLoaded();                      // false without access or when reading failed
     void load();
+    // Re-reads these people from the store in one read transaction, dropping this handle's
+    // unsaved changes to them; one the store no longer holds leaves the handle. On a failed
+    // read nothing changes (a damaged store is let alone, as at a whole read).
+    bool refreshPeople(const std::vector<ABRecordID>& ids, NSError* error);
+    // A person leaves the handle's lists, indexes and groups, and is detached.
+    void dropPerson(const ABRecordRef& r);
+    // Whole-book reads (load) of every handle of this process.
+    static long wholeBookReads();
     bool save(NSError* error);
     void revert();
     bool hasUnsavedChanges() const;

@@ -8,6 +8,7 @@
 // before, even after deletes. The in-memory state of the handle is only changed after COMMIT
 // succeeded, so a failed save leaves the handle's changes unsaved and intact.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -92,12 +93,19 @@ constexpr int kChangeLogKeep = 1000;
 constexpr int kSingleCount = 17;
 constexpr int kFirstSingleColumn = 4; // after id, source_id, link_key, has_image
 
+std::string selectPeopleColumns() {
+    std::string s = "SELECT id, source_id, link_key, has_image";
+    for (int p = 0; p < kSingleCount; ++p) s += std::string(", ") + ABPersonPropertyTable()[p].column;
+    return s + " FROM people";
+}
+
 const std::string& selectPeopleSQL() {
-    static const std::string sql = [] {
-        std::string s = "SELECT id, source_id, link_key, has_image";
-        for (int p = 0; p < kSingleCount; ++p) s += std::string(", ") + ABPersonPropertyTable()[p].column;
-        return s + " FROM people ORDER BY id";
-    }();
+    static const std::string sql = selectPeopleColumns() + " ORDER BY id";
+    return sql;
+}
+
+const std::string& selectPersonSQL() {
+    static const std::string sql = selectPeopleColumns() + " WHERE id = ?1";
     return sql;
 }
 
@@ -239,6 +247,60 @@ void detach(ABRecord& r) {
     r.book.reset();
     r.inDirtyList = false;
 }
+
+// A person's own columns, from a row of selectPeopleSQL or selectPersonSQL, into a record
+// that holds no values yet.
+void readPersonRow(sqlite3_stmt* s, ABRecord& r) {
+    const auto& table = ABPersonPropertyTable();
+    r.sourceID = sqlite3_column_int(s, 1);
+    r.linkKey = sqlite3_column_int64(s, 2);
+    r.hasImage = sqlite3_column_int(s, 3) != 0;
+    r.values.reserve(8);
+    for (int p = 0; p < kSingleCount; ++p) {
+        int col = kFirstSingleColumn + p;
+        if (sqlite3_column_type(s, col) == SQLITE_NULL) continue;
+        r.values.emplace_back(p, readValue(s, col, table[p].type, ABIsCalendarDateProperty(p)));
+    }
+}
+
+// Rows of (person_id, property, identifier, label, value) in person, property and position
+// order, into the multi-values of the records `personOf` finds (null: the row is skipped).
+// Gives the step's last result code.
+template <class PersonOf> int readMultiValueRows(sqlite3_stmt* s, PersonOf personOf) {
+    ABRecord* current = nullptr;
+    ABRecordID currentID = kABRecordInvalidID;
+    ABPropertyID currentProperty = kABPropertyInvalidID;
+    std::shared_ptr<ABMultiValue> mv;
+    auto finish = [&] {
+        if (current && mv && !mv->entries().empty())
+            current->put(currentProperty, ABValue(ABMultiValueRef(std::move(mv))));
+        mv.reset();
+    };
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        ABRecordID pid = sqlite3_column_int(s, 0);
+        ABPropertyID prop = sqlite3_column_int(s, 1);
+        if (pid != currentID || prop != currentProperty) {
+            finish();
+            if (pid != currentID) {
+                current = personOf(pid);
+                currentID = pid;
+            }
+            currentProperty = prop;
+            ABPropertyType type = ABPersonGetTypeOfProperty(prop);
+            if (type & kABMultiValueMask) mv = std::make_shared<ABMultiValue>(type);
+        }
+        if (!mv) continue;
+        std::optional<std::string> label;
+        if (sqlite3_column_type(s, 3) != SQLITE_NULL) label = columnText(s, 3);
+        mv->appendWithIdentifier(readValue(s, 4, mv->valueType(), ABIsCalendarDateProperty(prop)), label,
+                                 sqlite3_column_int(s, 2));
+    }
+    finish();
+    return rc;
+}
+
+std::atomic<long> gWholeBookReads{0};
 
 // Runs one statement to its end; false on an error.
 bool run(sqlite3_stmt* s) {
@@ -684,6 +746,7 @@ void ABAddressBook::load() {
         return r;
     };
 
+    ++gWholeBookReads;
     std::string failure;
     if (!exec(db, "BEGIN", &failure)) {
         NSLog("AddressBook: cannot read the store: " + failure);
@@ -716,21 +779,12 @@ void ABAddressBook::load() {
         sqlite3_reset(s);
     }
 
-    const auto& table = ABPersonPropertyTable();
     if (sqlite3_stmt* s = statement(selectPeopleSQL().c_str())) {
         people.reserve(oldPeople.size() + 1024);
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
             ABRecordRef r = reuse(oldPeople, sqlite3_column_int(s, 0), kABPersonType);
-            r->sourceID = sqlite3_column_int(s, 1);
-            r->linkKey = sqlite3_column_int64(s, 2);
-            r->hasImage = sqlite3_column_int(s, 3) != 0;
-            r->values.reserve(8);
-            for (int p = 0; p < kSingleCount; ++p) {
-                int col = kFirstSingleColumn + p;
-                if (sqlite3_column_type(s, col) == SQLITE_NULL) continue;
-                r->values.emplace_back(p, readValue(s, col, table[p].type, ABIsCalendarDateProperty(p)));
-            }
+            readPersonRow(s, *r);
             if (r->linkKey != 0) links[r->linkKey].push_back(r.get());
             people.emplace(r->id, r);
             setPersonID(r);
@@ -741,38 +795,10 @@ void ABAddressBook::load() {
 
     if (sqlite3_stmt* s = statement("SELECT person_id, property, identifier, label, value "
                                     "FROM multi_values ORDER BY person_id, property, position")) {
-        ABRecord* current = nullptr;
-        ABRecordID currentID = kABRecordInvalidID;
-        ABPropertyID currentProperty = kABPropertyInvalidID;
-        std::shared_ptr<ABMultiValue> mv;
-        auto finish = [&] {
-            if (current && mv && !mv->entries().empty())
-                current->put(currentProperty, ABValue(ABMultiValueRef(std::move(mv))));
-            mv.reset();
-        };
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            ABRecordID pid = sqlite3_column_int(s, 0);
-            ABPropertyID prop = sqlite3_column_int(s, 1);
-            if (pid != currentID || prop != currentProperty) {
-                finish();
-                if (pid != currentID) {
-                    auto it = people.find(pid);
-                    current = it == people.end() ? nullptr : it->second.get();
-                    currentID = pid;
-                }
-                currentProperty = prop;
-                ABPropertyType type = ABPersonGetTypeOfProperty(prop);
-                if (type & kABMultiValueMask) mv = std::make_shared<ABMultiValue>(type);
-            }
-            if (!mv) continue;
-            std::optional<std::string> label;
-            if (sqlite3_column_type(s, 3) != SQLITE_NULL) label = columnText(s, 3);
-            mv->appendWithIdentifier(readValue(s, 4, mv->valueType(), ABIsCalendarDateProperty(prop)), label,
-                                     sqlite3_column_int(s, 2));
-        }
-        finish();
-        check(rc);
+        check(readMultiValueRows(s, [&](ABRecordID pid) -> ABRecord* {
+            auto it = people.find(pid);
+            return it == people.end() ? nullptr : it->second.get();
+        }));
         sqlite3_reset(s);
     } else ok = false;
 
@@ -835,6 +861,133 @@ void ABAddressBook::load() {
         return;
     }
     loaded = true;
+}
+
+long ABAddressBook::wholeBookReads() { return gWholeBookReads.load(); }
+
+void ABAddressBook::dropPerson(const ABRecordRef& r) {
+    unindexName(*r);
+    linkErase(*r);
+    if (auto it = groupsOfMember.find(r.get()); it != groupsOfMember.end()) {
+        for (ABRecord* grp : it->second) grp->members.remove(r.get());
+        groupsOfMember.erase(it);
+    }
+    if (r->inDirtyList) std::erase(dirtyRecords, r);
+    people.erase(r->id);
+    clearPersonID(r->id);
+    std::erase(removedPeople, r);
+    detach(*r);
+    peopleListValid = false;
+}
+
+bool ABAddressBook::refreshPeople(const std::vector<ABRecordID>& ids, NSError* error) {
+    if (!loaded) {
+        if (ensureLoaded()) return true; // read whole just now: nothing older to refresh
+        ABSetError(error, kABOperationNotPermittedByStoreError, "The address book store cannot be read.");
+        return false;
+    }
+    std::string failure;
+    bool ok = exec(db, "BEGIN", &failure);
+    // The people read, and the ones the store no longer holds; the handle changes only once
+    // every read succeeded.
+    std::vector<std::pair<ABRecordID, ABRecordRef>> read;
+    std::vector<std::vector<ABRecordID>> memberships;
+    sqlite3_stmt* row = ok ? statement(selectPersonSQL().c_str()) : nullptr;
+    sqlite3_stmt* multi = ok ? statement("SELECT person_id, property, identifier, label, value FROM multi_values "
+                                         "WHERE person_id = ?1 ORDER BY property, position")
+                             : nullptr;
+    sqlite3_stmt* words = ok ? statement("SELECT word FROM name_words WHERE person_id = ?1") : nullptr;
+    sqlite3_stmt* inGroups = ok ? statement("SELECT group_id FROM group_members WHERE person_id = ?1") : nullptr;
+    ok = ok && row && multi && words && inGroups;
+    for (size_t i = 0; ok && i < ids.size(); ++i) {
+        const ABRecordID id = ids[i];
+        sqlite3_reset(row);
+        sqlite3_bind_int(row, 1, id);
+        int rc = sqlite3_step(row);
+        if (rc == SQLITE_DONE) {
+            read.emplace_back(id, nullptr);
+            memberships.emplace_back();
+            continue;
+        }
+        if (rc != SQLITE_ROW) {
+            ok = false;
+            break;
+        }
+        auto fresh = std::make_shared<ABRecord>(kABPersonType);
+        fresh->id = id;
+        readPersonRow(row, *fresh);
+        sqlite3_reset(multi);
+        sqlite3_bind_int(multi, 1, id);
+        ABRecord* target = fresh.get();
+        if (readMultiValueRows(multi, [target](ABRecordID) { return target; }) != SQLITE_DONE) ok = false;
+        sqlite3_reset(words);
+        sqlite3_bind_int(words, 1, id);
+        while (ok && (rc = sqlite3_step(words)) == SQLITE_ROW) fresh->nameWords.push_back(columnText(words, 0));
+        if (ok && rc != SQLITE_DONE) ok = false;
+        std::vector<ABRecordID> groupIDs;
+        sqlite3_reset(inGroups);
+        sqlite3_bind_int(inGroups, 1, id);
+        while (ok && (rc = sqlite3_step(inGroups)) == SQLITE_ROW) groupIDs.push_back(sqlite3_column_int(inGroups, 0));
+        if (ok && rc != SQLITE_DONE) ok = false;
+        read.emplace_back(id, std::move(fresh));
+        memberships.push_back(std::move(groupIDs));
+    }
+    for (sqlite3_stmt* st : {row, multi, words, inGroups})
+        if (st) sqlite3_reset(st);
+    if (!ok) {
+        const std::string why = failure.empty() ? std::string(sqlite3_errmsg(db)) : failure;
+        const bool damaged = isDamage(sqlite3_extended_errcode(db));
+        exec(db, "ROLLBACK", nullptr);
+        NSLog("AddressBook: reading people by id failed: " + why);
+        if (damaged) {
+            storeFoundDamaged(why);
+            ABSetError(error, kABOperationNotPermittedByStoreError, damagedText(path));
+        } else {
+            ABSetError(error, kABOperationNotPermittedByStoreError, "The address book store cannot be read: " + why);
+        }
+        return false;
+    }
+    exec(db, "COMMIT", nullptr);
+
+    auto self = weak_from_this();
+    for (size_t i = 0; i < read.size(); ++i) {
+        const auto& [id, fresh] = read[i];
+        ABRecordRef r = personWithID(id);
+        if (!r)
+            for (const ABRecordRef& gone : removedPeople)
+                if (gone->id == id) r = gone;
+        if (!fresh) {
+            // Deleted by someone else: it leaves this handle as a revert would let it go.
+            if (r) dropPerson(r);
+            continue;
+        }
+        if (r) {
+            // The record keeps its identity and takes the stored values; its unsaved changes go.
+            dropPerson(r);
+            resetRecord(*r);
+        } else {
+            r = std::make_shared<ABRecord>(kABPersonType);
+            r->id = id;
+        }
+        r->sourceID = fresh->sourceID;
+        r->linkKey = fresh->linkKey;
+        r->hasImage = fresh->hasImage;
+        r->values = std::move(fresh->values);
+        r->nameWords = std::move(fresh->nameWords);
+        r->lock = lock;
+        r->book = self;
+        r->storePath = sharedPath;
+        people.emplace(id, r);
+        setPersonID(r);
+        if (nameIndexBuilt)
+            for (const auto& w : r->nameWords) nameIndex.emplace(w, r.get());
+        linkInsert(*r);
+        for (ABRecordID groupID : memberships[i]) {
+            auto g = groups.find(groupID);
+            if (g != groups.end() && g->second->members.add(r)) memberAdded(*g->second, *r);
+        }
+    }
+    return true;
 }
 
 bool ABAddressBook::hasUnsavedChanges() const {

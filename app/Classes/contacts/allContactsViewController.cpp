@@ -404,11 +404,27 @@ bool allContactsViewController::saveJobHandle(const ABAddressBookRef& book, NSEr
     return contactJobSave ? contactJobSave(book, error) : ABAddressBookSave(book, error);
 }
 
+namespace {
+// The jobs work in the application's own handle, which holds the book already: they read only
+// the selected contacts again (another program may have changed or deleted one since), so a
+// job costs its selection, not the book. False, with the store's reason, when that read failed.
+ABAddressBookRef jobAddressBook(const std::vector<ABRecordID>& ids, ContactJobResult& result) {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (!app) return nullptr;
+    if (!app->addressBook) app->addressBook = app->copyMyAddressBook();
+    NSError error;
+    if (!app->addressBook || !ABAddressBookRefreshPeopleWithRecordIDs(app->addressBook, ids, &error)) {
+        result.failures.push_back(error.localizedDescription);
+        return nullptr;
+    }
+    return app->addressBook;
+}
+} // namespace
+
 ContactJobResult allContactsViewController::doActualDeleteWork(const std::vector<ABRecordID>& ids) {
     ContactJobResult result;
     result.code = 2;
-    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-    ABAddressBookRef book = app ? app->copyMyAddressBook() : nullptr;
+    ABAddressBookRef book = jobAddressBook(ids, result);
     if (!book) return result;
     auto self = std::static_pointer_cast<allContactsViewController>(shared_from_this());
     const size_t n = ids.size();
@@ -424,8 +440,9 @@ ContactJobResult allContactsViewController::doActualDeleteWork(const std::vector
             result.removedIDs.push_back(ids[i]);
         } else {
             result.failures.push_back(error.localizedDescription);
-            // Nothing of the failed removal stays waiting in the handle for the next save.
-            ABAddressBookRevert(book);
+            // Nothing of the failed removal stays waiting in the handle for the next save: the
+            // contact comes back as the store holds it.
+            ABAddressBookRefreshPeopleWithRecordIDs(book, {ids[i]});
         }
     }
     return result;
@@ -434,8 +451,7 @@ ContactJobResult allContactsViewController::doActualDeleteWork(const std::vector
 ContactJobResult allContactsViewController::doActualMergeContactsWork(const std::vector<ABRecordID>& ids) {
     ContactJobResult result;
     result.code = 12;
-    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
-    ABAddressBookRef book = app ? app->copyMyAddressBook() : nullptr;
+    ABAddressBookRef book = jobAddressBook(ids, result);
     if (!book) return result;
     std::vector<ABRecordRef> people;
     for (ABRecordID id : ids)
@@ -474,8 +490,10 @@ ContactJobResult allContactsViewController::doActualMergeContactsWork(const std:
 void allContactsViewController::finishContactJob(const ContactJobResult& result) {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     if (!app) return;
-    // The job saved through its own handle: the shared one now reads the store afresh.
-    if (app->addressBook) ABAddressBookRevert(app->addressBook);
+    // The job worked in the shared handle, which holds what it saved: the lists are made again
+    // from the handle in memory. Only a change another program saved meanwhile makes the handle
+    // read the store afresh.
+    if (app->addressBook && app->hasExternalChange) ABAddressBookRevert(app->addressBook);
     app->allPeopleList = app->addressBook ? ABAddressBookCopyArrayOfAllPeople(app->addressBook) : std::vector<ABRecordRef>{};
     app->allGroupList = app->addressBook ? ABAddressBookCopyArrayOfAllGroups(app->addressBook) : std::vector<ABRecordRef>{};
     app->hasExternalChange = false;

@@ -210,14 +210,16 @@ ContactMergeRun::GroupIndex ContactMergeRun::indexGroups(const ABAddressBookRef&
 }
 
 const std::vector<ABRecordRef>& ContactMergeRun::groupsOf(ABRecordID person) {
-    if (!shared_ && !indexed_) {
-        indexed_ = true;
-        groups_ = indexGroups(addressBook);
-    }
-    const GroupIndex& index = shared_ ? *shared_ : groups_;
     static const std::vector<ABRecordRef> kNone;
-    auto it = index.find(person);
-    return it == index.end() ? kNone : it->second;
+    if (shared_) {
+        auto it = shared_->find(person);
+        return it == shared_->end() ? kNone : it->second;
+    }
+    auto [it, added] = groups_.try_emplace(person);
+    if (added)
+        if (ABRecordRef record = ABAddressBookGetPersonWithRecordID(addressBook, person))
+            it->second = ABAddressBookCopyGroupsWithMember(addressBook, record);
+    return it->second;
 }
 
 // ---------------------------------------------------------------------------------------------

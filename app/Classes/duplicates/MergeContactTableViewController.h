@@ -94,8 +94,8 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Merge rules
 
-// One merge run: the address book it works in, the conflict policy, the stop token, and what
-// the run reads once for all its merges (the groups of the book by member).
+// One merge run: the address book it works in, the conflict policy, the stop token, and the
+// groups of each member it merges, asked of the book's member index once per member.
 class ContactMergeRun {
 public:
     ContactMergeRun(ABAddressBookRef addressBook, int policy, StopToken stop = {});
@@ -112,8 +112,7 @@ public:
     void useGroupIndex(const GroupIndex* index) { shared_ = index; }
 
 private:
-    bool indexed_ = false;
-    GroupIndex groups_;
+    GroupIndex groups_; // the members asked for so far
     const GroupIndex* shared_ = nullptr;
 };
 
