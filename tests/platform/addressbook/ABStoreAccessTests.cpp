@@ -175,4 +175,29 @@ TEST_F(StoreAccessTest, AReadThatFailsAsMalformedMarksTheStoreDamaged) {
     EXPECT_EQ(prompts.size(), 1u);
 }
 
+TEST_F(StoreAccessTest, AReadByIdThatMeetsADamagedPageFailsAsAWholeReadDoes) {
+    seedThree();
+    const std::string store = ABAddressBookStorePath();
+    ABAddressBookRef book = open();
+    std::vector<ABRecordID> ids;
+    for (const ABRecordRef& p : ABAddressBookCopyArrayOfAllPeople(book)) ids.push_back(ABRecordGetRecordID(p));
+    ASSERT_EQ(ids.size(), 3u);
+    // Another program overwrites a page meanwhile: the index of group members by person, which
+    // only a read by id uses (a whole read walks the groups), so it is met first there.
+    damagePage(store, rootPageOf(store, "group_members_person"), 0, 64);
+    const std::string damaged = bytesOf(store);
+    recordPrompts();
+    NSError error;
+    EXPECT_FALSE(ABAddressBookRefreshPeopleWithRecordIDs(book, ids, &error));
+    EXPECT_NE(error.localizedDescription.find(store + " is damaged and was left untouched"), std::string::npos)
+        << error.localizedDescription;
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_FALSE(ABAddressBookAddRecord(book, ABPersonCreate())) << "nothing is added to it";
+    NSError again;
+    EXPECT_FALSE(ABAddressBookRefreshPeopleWithRecordIDs(book, ids, &again));
+    EXPECT_EQ(prompts.size(), 1u) << "the alert is shown once";
+    book.reset();
+    EXPECT_EQ(bytesOf(store), damaged);
+}
+
 } // namespace
