@@ -1,6 +1,7 @@
 #include "corelocation/GeoNamesCityIndex.h"
 #include <geonames.h>
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <future>
 #include <mutex>
@@ -36,8 +37,12 @@ std::vector<GeoNamesCity> readLibraryCities() {
     return out;
 }
 
-// The shared index, built once on a job thread; whoever needs it first waits for it.
+std::atomic<bool> gStarted{false};
+
+// The shared index, built once on a job thread when first asked for; whoever needs it waits.
+// A run that searches no place builds none.
 std::shared_future<std::shared_ptr<GeoNamesCityIndex>>& sharedFuture() {
+    gStarted = true;
     // ICU makes its normalizer data once, on first use, behind a guard the thread checker
     // cannot see; folding one accented letter here, before the index's thread starts, makes
     // that data on the caller's thread, so the thread start orders it before every use.
@@ -54,7 +59,7 @@ std::shared_future<std::shared_ptr<GeoNamesCityIndex>>& sharedFuture() {
 
 GeoNamesCityIndex& GeoNamesCityIndex::shared() { return *sharedFuture().get(); }
 
-void GeoNamesCityIndex::prepareInBackground() { (void)sharedFuture(); }
+bool GeoNamesCityIndex::started() { return gStarted.load(); }
 
 GeoNamesCityIndex::GeoNamesCityIndex(std::vector<GeoNamesCity> cities) { build(std::move(cities)); }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The GeoNames cities (Debian's libgeonames) with a folded-name index: names lower-cased and
 // stripped of diacritics with ICU, so "Zurich" finds "Zürich". Built once, off the main thread,
-// on first use; lookups wait for it.
+// at the first call of shared() (the first place searched), never before; lookups wait for it.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,8 +23,8 @@ class GeoNamesCityIndex {
 public:
     // The index over every city of the library's data; starts building on first call.
     static GeoNamesCityIndex& shared();
-    // Begins the build on a job thread without waiting (the application calls it at launch).
-    static void prepareInBackground();
+    // Whether shared() was called in this process (so the index is built or being built).
+    static bool started();
     // An index over given cities (tests).
     explicit GeoNamesCityIndex(std::vector<GeoNamesCity> cities);
 

@@ -245,8 +245,8 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName, con
         return 2;
     }
     app.finishLaunching();
-    // The platform's own services: the geocoder's city index and the place alerts of reminders.
-    GeoNamesCityIndex::prepareInBackground();
+    // The platform's own service of place alerts of reminders. The geocoder's city index is
+    // built when a place is first searched, not here: most runs search none.
     Ref<EKLocationAlarmMonitor> placeAlerts = EKLocationAlarmMonitor::startWithStore(EKEventStore::make());
     int status = front->run();
     // A job still running when the front ends (a find, a removal, a merge, a backup queued on a

@@ -2,6 +2,9 @@
 #include "LaunchFixture.h"
 #include "addressbook/ABVCard.h"
 #include "addressbook/AddressBook.h"
+#include "corelocation/CLGeocoder.h"
+#include "corelocation/CLPlacemark.h"
+#include "corelocation/GeoNamesCityIndex.h"
 #include "foundation/NSThread.h"
 #include "simulator/UIApplicationMain.h"
 #include "support/TemporaryFolder.h"
@@ -44,6 +47,15 @@ TEST_F(ScriptRunTest, LaunchesReadsTheTabBarAndQuits) {
     ASSERT_EQ(runScript("alert \"Don't show me again\"\nquit\n"), 0);
     EXPECT_EQ(contactsOnDevice(), seeded);
     ASSERT_EQ(runScript("expect \"Tabs: [Duplicates]\"\nquit\n"), 0) << "no welcome once declined";
+}
+
+TEST_F(ScriptRunTest, AStartThatSearchesNoPlaceBuildsNoCityIndexAndTheFirstSearchBuildsIt) {
+    ASSERT_EQ(runScript("alert \"OK\"\ntab \"Events\"\ndump\nquit\n"), 0);
+    EXPECT_FALSE(GeoNamesCityIndex::started());
+    std::vector<Ref<CLPlacemark>> found = CLGeocoder::placemarksForAddressString("Munich");
+    EXPECT_TRUE(GeoNamesCityIndex::started());
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found.front()->locality, std::optional<std::string>("Munich"));
 }
 
 // The input may end while a job runs. The job ends before the application does: it works on
