@@ -275,25 +275,30 @@ void BM_MergeBucket(benchmark::State& state) {
     MergeContactTableViewController& merge = controller();
     for (auto _ : state) {
         state.PauseTiming();
-        ABAddressBookRef book = ABAddressBookCreate();
-        std::vector<ABRecordRef> members;
-        for (long i = 0; i < state.range(0); ++i) {
-            ABRecordRef p = ABPersonCreate();
-            ABMutableMultiValueRef phones = ABMultiValueCreateMutable(kABMultiStringPropertyType);
-            for (int k = 0; k < 10; ++k) ABMultiValueAddValueAndLabel(phones, std::to_string(i * 10 + k), kABHomeLabel);
-            ABRecordSetValue(p, kABPersonPhoneProperty, phones);
-            ABAddressBookAddRecord(book, p);
-            members.push_back(p);
-        }
-        ContactMergeRun run(book, 1);
+        {
+            ABAddressBookRef book = ABAddressBookCreate();
+            std::vector<ABRecordRef> members;
+            for (long i = 0; i < state.range(0); ++i) {
+                ABRecordRef p = ABPersonCreate();
+                ABMutableMultiValueRef phones = ABMultiValueCreateMutable(kABMultiStringPropertyType);
+                for (int k = 0; k < 10; ++k) ABMultiValueAddValueAndLabel(phones, std::to_string(i * 10 + k), kABHomeLabel);
+                ABRecordSetValue(p, kABPersonPhoneProperty, phones);
+                ABAddressBookAddRecord(book, p);
+                members.push_back(p);
+            }
+            ContactMergeRun run(book, 1);
+            state.ResumeTiming();
+            BucketMergeOutcome out =
+                merge.mergeBucketWithSourceAndLinkedPerson(members, ABAddressBookCopyDefaultSource(book), nullptr, run);
+            state.PauseTiming();
+            benchmark::DoNotOptimize(out.merged.size());
+        } // the 50,000-contact handle, the run and the outcome end here, outside the timed part
         state.ResumeTiming();
-        BucketMergeOutcome out =
-            merge.mergeBucketWithSourceAndLinkedPerson(members, ABAddressBookCopyDefaultSource(book), nullptr, run);
-        benchmark::DoNotOptimize(out.merged.size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_MergeBucket)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+// Only the merge is timed: 16 times the members should take at most 20 times as long.
+BENCHMARK(BM_MergeBucket)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

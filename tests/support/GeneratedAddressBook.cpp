@@ -37,6 +37,16 @@ std::string ascii(std::string s) {
     return out.empty() ? "x" : out;
 }
 
+
+// The first `count` characters of a UTF-8 text, never a part of one ("Björn" gives "Bjö").
+std::string firstCharacters(const std::string& text, size_t count) {
+    size_t end = 0;
+    for (size_t seen = 0; end < text.size(); ++end) {
+        const bool startsCharacter = ((unsigned char)text[end] & 0xC0) != 0x80;
+        if (startsCharacter && seen++ == count) break;
+    }
+    return text.substr(0, end);
+}
 } // namespace
 
 ABRecordRef GeneratedAddressBook::makePerson(std::mt19937& rng, int index) {
@@ -51,7 +61,7 @@ ABRecordRef GeneratedAddressBook::makePerson(std::mt19937& rng, int index) {
         ABRecordSetValue(p, kABPersonJobTitleProperty, "Engineer");
         if (rng() % 2) ABRecordSetValue(p, kABPersonDepartmentProperty, "R&D");
     }
-    if (rng() % 5 == 0) ABRecordSetValue(p, kABPersonNicknameProperty, first.substr(0, 3));
+    if (rng() % 5 == 0) ABRecordSetValue(p, kABPersonNicknameProperty, firstCharacters(first, 3));
     if (rng() % 6 == 0) ABRecordSetValue(p, kABPersonNoteProperty, "Met at the fair; likes \"tea\".\nCall back.");
     if (rng() % 3 == 0)
         ABRecordSetValue(p, kABPersonBirthdayProperty,

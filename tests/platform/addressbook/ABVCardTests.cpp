@@ -9,6 +9,7 @@
 #include "foundation/Device.h"
 #include "foundation/NSCalendar.h"
 #include "foundation/NSDateComponents.h"
+#include "support/GeneratedAddressBook.h"
 #include "support/TemporaryFolder.h"
 
 namespace {
@@ -486,6 +487,23 @@ TEST(ABVCard, ExportedFileParsesWithVobject) {
         "assert cards[0].n.value.family == \"O\\x27Neil; Jr, \\\"the\\\" \\\\ second\", cards[0].n.value.family; "
         "assert cards[0].note.value.startswith(\"First line\\nsecond, with comma; semicolon\"), cards[0].note.value' " +
         path;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST(ABVCard, TenThousandGeneratedCardsExportAsTextAStrictReaderReads) {
+    if (std::system("/usr/bin/python3 -c 'import vobject' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-vobject is not installed (scripts/install-deps installs it)";
+    TemporaryFolder folder;
+    std::mt19937 rng(42);
+    std::vector<ABRecordRef> people;
+    for (int i = 0; i < 10000; ++i) people.push_back(GeneratedAddressBook::makePerson(rng, i));
+    const std::string path = folder.write("generated.vcf", ABPersonCreateVCardRepresentationWithPeople(people));
+    // Decoding as UTF-8 fails on the first byte that is not; vobject then reads every card.
+    const std::string command =
+        "/usr/bin/python3 -c 'import vobject,sys; "
+        "text = open(sys.argv[1], encoding=\"utf-8\", errors=\"strict\").read(); "
+        "n = sum(1 for _ in vobject.readComponents(text)); "
+        "assert n == 10000, n' " + path;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
