@@ -173,6 +173,7 @@ bool ABAddressBookRemoveRecord(const ABAddressBookRef& addressBook, const ABReco
     }
     BookLock g(addressBook);
     ABRecord& r = *record;
+    addressBook->loadBeforeChange();
     if (r.book.lock() != addressBook) {
         ABSetError(error, kABOperationNotPermittedByStoreError,
                    "The record is not in this address book.");
@@ -291,7 +292,9 @@ ABRecordRef ABAddressBookGetPersonWithRecordID(const ABAddressBookRef& addressBo
                                                ABRecordID recordID) {
     if (!addressBook) return nullptr;
     BookLock g(addressBook);
-    if (!addressBook->ensureLoaded()) return nullptr;
+    if (!ABAddressBookAccessGranted()) return nullptr;
+    // Before the handle's first whole read, the person alone is read (tests of ids cost the ids).
+    if (!addressBook->loaded) return addressBook->personReadByID(recordID);
     return addressBook->personWithID(recordID);
 }
 
@@ -431,6 +434,11 @@ bool ABAddressBookRefreshPeopleWithRecordIDs(const ABAddressBookRef& addressBook
     }
     BookLock g(addressBook);
     if (!ABAddressBookAccessGranted() || !addressBook->db) {
+        setReadError(addressBook, error);
+        return false;
+    }
+    if (!addressBook->loaded) {
+        if (addressBook->ensureLoaded()) return true; // read whole just now: nothing older
         setReadError(addressBook, error);
         return false;
     }

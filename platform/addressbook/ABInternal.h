@@ -165,8 +165,17 @@ public:
     void load();
     // Re-reads these people from the store in one read transaction, dropping this handle's
     // unsaved changes to them; one the store no longer holds leaves the handle. On a failed
-    // read nothing changes (a damaged store is let alone, as at a whole read).
+    // read nothing changes (a damaged store is let alone, as at a whole read). On a handle
+    // that has not read the whole book, the people read wait in `people` for that read, which
+    // keeps them (so they keep their identity).
     bool refreshPeople(const std::vector<ABRecordID>& ids, NSError* error);
+    // A handle that has not read the whole book answers a look-up by id with a read of that
+    // person alone. Until the whole read, nothing of the handle changes: whatever would change
+    // a record, or needs more of the book (its source, its linked cards), reads it first.
+    ABRecordRef personReadByID(ABRecordID id);
+    // Reads the whole book first where it has not been read (a record of this handle is
+    // about to change, or needs more than its own values); false when that read failed.
+    bool loadBeforeChange() { return loaded || ensureLoaded(); }
     // A person leaves the handle's lists, indexes and groups, and is detached.
     void dropPerson(const ABRecordRef& r);
     // Whole-book reads (load) of every handle of this process.

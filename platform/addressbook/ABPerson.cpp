@@ -143,6 +143,7 @@ std::vector<ABRecordRef> ABPersonCopyArrayOfAllLinkedPeople(const ABRecordRef& p
     if (!person || person->type != kABPersonType) return {};
     ABRecordLock g(*person);
     auto book = person->book.lock();
+    if (book) book->loadBeforeChange(); // the links are known once the whole book is read
     if (!book || person->linkKey == 0) return {person};
     auto it = book->links.find(person->linkKey);
     if (it == book->links.end()) return {person};
@@ -161,6 +162,7 @@ bool ABPersonLinkPerson(const ABRecordRef& person, const ABRecordRef& other, NSE
     }
     ABRecordLock g(*person);
     auto book = person->book.lock();
+    book->loadBeforeChange();
     if (person->linkKey != 0 && person->linkKey == other->linkKey) return true;
     int64_t key = person->linkKey;
     if (key == 0) key = other->linkKey;
@@ -195,8 +197,9 @@ bool ABPersonUnlinkPerson(const ABRecordRef& person, NSError* error) {
         return false;
     }
     ABRecordLock g(*person);
-    if (person->linkKey == 0) return true;
     auto book = person->book.lock();
+    if (book) book->loadBeforeChange();
+    if (person->linkKey == 0) return true;
     if (book) book->linkErase(*person);
     person->linkKey = 0;
     person->linkDirty = true;
@@ -377,6 +380,7 @@ bool setImage(const ABRecordRef& person, std::shared_ptr<const ABData> image,
         return false;
     }
     ABRecordLock g(*person);
+    if (auto book = person->book.lock()) book->loadBeforeChange();
     person->hasImage = image != nullptr;
     person->image = std::move(image);
     person->thumbnail = std::move(thumbnail);

@@ -138,6 +138,7 @@ bool changeValue(const ABRecordRef& record, ABPropertyID property, const ABValue
             return false;
         }
     }
+    if (auto book = record->book.lock()) book->loadBeforeChange();
     const ABValue* current = record->find(property);
     if (current ? (*current == stored) : stored.isNone()) return true;
     record->put(property, std::move(stored));

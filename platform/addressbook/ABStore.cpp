@@ -880,12 +880,13 @@ void ABAddressBook::dropPerson(const ABRecordRef& r) {
     peopleListValid = false;
 }
 
+ABRecordRef ABAddressBook::personReadByID(ABRecordID id) {
+    if (ABRecordRef r = personWithID(id)) return r;
+    if (!db || !refreshPeople({id}, nullptr)) return nullptr;
+    return personWithID(id);
+}
+
 bool ABAddressBook::refreshPeople(const std::vector<ABRecordID>& ids, NSError* error) {
-    if (!loaded) {
-        if (ensureLoaded()) return true; // read whole just now: nothing older to refresh
-        ABSetError(error, kABOperationNotPermittedByStoreError, "The address book store cannot be read.");
-        return false;
-    }
     std::string failure;
     bool ok = exec(db, "BEGIN", &failure);
     // The people read, and the ones the store no longer holds; the handle changes only once
@@ -1090,6 +1091,7 @@ void ABAddressBook::clearPersonID(ABRecordID id) {
 }
 
 ABRecordRef ABAddressBook::sourceWithID(ABRecordID id) {
+    if (!loaded) ensureLoaded(); // a person read by id asks for its source
     auto it = sources.find(id);
     return it == sources.end() ? nullptr : it->second;
 }

@@ -106,4 +106,33 @@ TEST_F(ReadByIdTest, APersonsGroupsFromTheMemberIndexMatchAWalkOverTheGroups) {
     EXPECT_EQ(ABAddressBookCopyGroupsWithMember(book, anna), (std::vector<ABRecordRef>{groups[0], groups[2], fresh}));
 }
 
+TEST_F(ReadByIdTest, ANewHandleAnswersByIdAloneAndReadsTheBookAtItsFirstWholeBookCall) {
+    ABAddressBookRef setup = open();
+    ABRecordRef anna = addPerson(setup, "Anna", "Berg"), bert = addPerson(setup, "Bert", "Berg");
+    ASSERT_TRUE(ABPersonLinkPerson(anna, bert));
+    ASSERT_TRUE(ABAddressBookSave(setup));
+    const ABRecordID a = ABRecordGetRecordID(anna);
+    ABAddressBookRef book = open();
+    const long reads = ABAddressBookWholeBookReadCount();
+    ABRecordRef byId = ABAddressBookGetPersonWithRecordID(book, a);
+    ASSERT_TRUE(byId);
+    EXPECT_EQ(firstName(byId), "Anna");
+    EXPECT_FALSE(ABAddressBookGetPersonWithRecordID(book, 9999));
+    EXPECT_EQ(ABAddressBookWholeBookReadCount(), reads) << "ids cost their ids";
+    // What needs more of the book than the person reads it, once, and the record stays the same.
+    EXPECT_EQ(ABPersonCopyArrayOfAllLinkedPeople(byId).size(), 2u);
+    EXPECT_EQ(ABAddressBookWholeBookReadCount(), reads + 1);
+    EXPECT_EQ(ABAddressBookGetPersonWithRecordID(book, a), byId);
+    EXPECT_EQ(ABAddressBookGetPersonCount(book), 2);
+
+    // A change to a person read by id reads the book first, so the change is kept and saved.
+    ABAddressBookRef other = open();
+    ABRecordRef again = ABAddressBookGetPersonWithRecordID(other, a);
+    ASSERT_TRUE(ABRecordSetValue(again, kABPersonNoteProperty, std::string("kept")));
+    EXPECT_TRUE(ABPersonCopySource(again));
+    ASSERT_TRUE(ABAddressBookSave(other));
+    EXPECT_EQ(ABRecordCopyStringValue(ABAddressBookGetPersonWithRecordID(open(), a), kABPersonNoteProperty),
+              std::optional<std::string>("kept"));
+}
+
 } // namespace
