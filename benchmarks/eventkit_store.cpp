@@ -43,7 +43,8 @@ void BM_PlainReadOfTheRows(benchmark::State& state) {
     auto cals = store->calendarsForEntityType(EKEntityTypeEvent);
     size_t n = 0;
     for (auto _ : state) {
-        auto rows = EKExportEvents(*store, cals);
+        EKEventStoreExport rows;
+        EKExportEvents(*store, cals, &rows, nullptr);
         n = rows.singles.size() + rows.series.size();
         benchmark::DoNotOptimize(rows);
     }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 #include "addressbook/ABAddressBook.h"
+#include "addressbook/ABStoreFile.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -196,14 +197,6 @@ public:
     std::optional<ABData> readImage(ABRecordID person, bool thumbnail);
     void detachAll();
 };
-
-// Opens a store for reading only (immutable where its WAL index cannot be made); null with
-// the reason when it cannot be read (`damaged` set when that is damage). `flags`: extra
-// SQLITE_OPEN_* flags (the mutex mode).
-sqlite3* ABOpenStoreReadOnly(const std::string& path, int flags, std::string* failure,
-                             bool* damaged = nullptr);
-// True once a handle of this process found the store at `path` damaged.
-bool ABStoreIsKnownDamaged(const std::string& path);
 
 // Access to contacts as the current system version rules it.
 bool ABAddressBookAccessGranted();

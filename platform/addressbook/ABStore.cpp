@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 #include "addressbook/ABInternal.h"
+#include "addressbook/ABStoreFile.h"
 #include "foundation/Device.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSTimeZone.h"
@@ -44,6 +45,9 @@ double ABMomentOfStoredDate(double wall) {
     // Near a change of the zone's offset the moment's own offset is the one that counts.
     return wall - offsetAt(first);
 }
+
+using ABStoreFile::closeLeavingStoreAsItIs;
+using ABStoreFile::isDamage;
 
 namespace {
 
@@ -320,57 +324,8 @@ bool exec(sqlite3* db, const char* sql, std::string* failure) {
     return false;
 }
 
-// Stores of this process found damaged, and stores whose quick check ran, by path. A damaged
-// store is never opened or written again in the run, and its alert is shown once.
-struct StoreHealth {
-    std::mutex lock;
-    std::set<std::string> checked, damaged;
-};
-
-StoreHealth& health() {
-    static StoreHealth* h = new StoreHealth(); // jobs may still open handles while the process exits
-    return *h;
-}
-
-bool isDamage(int rc) {
-    rc &= 0xff;
-    return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
-}
-
 std::string damagedText(const std::string& path) {
     return "The address book " + path + " is damaged and was left untouched.";
-}
-
-// A "file:" address of `path` for sqlite3_open_v2 with SQLITE_OPEN_URI.
-std::string fileURI(const std::string& path, const char* query) {
-    std::string uri = "file:";
-    for (unsigned char c : path) {
-        if (c == '?' || c == '#' || c == '%' || c < 0x20) {
-            static const char* hex = "0123456789ABCDEF";
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 15];
-        } else {
-            uri += (char)c;
-        }
-    }
-    return uri + "?" + query;
-}
-
-bool readsSchema(sqlite3* db) {
-    sqlite3_stmt* s = nullptr;
-    bool ok = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &s, nullptr) == SQLITE_OK &&
-              sqlite3_step(s) == SQLITE_ROW;
-    sqlite3_finalize(s);
-    return ok;
-}
-
-// Closes a connection without the checkpoint that the last connection of a WAL store makes, so
-// that nothing of the log is copied into the store file.
-void closeLeavingStoreAsItIs(sqlite3* db) {
-    if (!db) return;
-    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_close_v2(db);
 }
 
 int64_t metaInteger(sqlite3* db, const char* key) {
@@ -491,33 +446,6 @@ bool refreshNameWords(sqlite3* db, std::string* failure) {
 
 } // namespace
 
-sqlite3* ABOpenStoreReadOnly(const std::string& path, int flags, std::string* failure, bool* damaged) {
-    // A WAL store needs its shared-memory file even to be read; where that file cannot be made
-    // (a folder without write access) the store is opened as immutable: read as it stands.
-    for (const char* query : {"mode=ro", "mode=ro&immutable=1"}) {
-        sqlite3* db = nullptr;
-        int rc = sqlite3_open_v2(fileURI(path, query).c_str(), &db,
-                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | flags, nullptr);
-        if (rc == SQLITE_OK && readsSchema(db)) {
-            if (failure) failure->clear();
-            return db;
-        }
-        if (failure) *failure = db ? sqlite3_errmsg(db) : "out of memory";
-        const bool bad = db && isDamage(sqlite3_extended_errcode(db));
-        closeLeavingStoreAsItIs(db);
-        if (bad) {
-            if (damaged) *damaged = true;
-            break;
-        }
-    }
-    return nullptr;
-}
-
-bool ABStoreIsKnownDamaged(const std::string& path) {
-    std::lock_guard<std::mutex> g(health().lock);
-    return health().damaged.count(path) != 0;
-}
-
 ABAddressBook::ABAddressBook() : lock(std::make_shared<std::recursive_mutex>()) {}
 
 ABAddressBook::~ABAddressBook() {
@@ -536,8 +464,7 @@ bool ABAddressBook::open(NSError* error) {
     const bool existed = std::filesystem::exists(path, ec);
     // A store that may be read but not written is opened read-only: its contacts show and
     // every save fails with the store's own error.
-    readOnly = existed && (Device::current().isReadOnly() || access(path.c_str(), W_OK) != 0 ||
-                           access(std::filesystem::path(path).parent_path().c_str(), W_OK) != 0);
+    readOnly = existed && ABStoreFile::mayOnlyRead(path);
     std::string failure;
     int rc = SQLITE_OK;
     bool damaged = false;
@@ -548,7 +475,7 @@ bool ABAddressBook::open(NSError* error) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
         rc = sqlite3_open_v2(path.c_str(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (rc != SQLITE_OK) failure = db ? sqlite3_errmsg(db) : "out of memory";
+        if (rc != SQLITE_OK) failure = ABStoreFile::failureText(db);
         if (rc == SQLITE_OK && sqlite3_db_readonly(db, "main") == 1) {
             // Write access was refused by the file system after all.
             sqlite3_close_v2(db);
@@ -563,8 +490,7 @@ bool ABAddressBook::open(NSError* error) {
         // A store made before is checked once per process before anything else reads or
         // writes it (the journal mode below could write its header).
         if (!existed) {
-            std::lock_guard<std::mutex> g(health().lock);
-            health().checked.insert(path); // made by this process: nothing to check
+            ABStoreFile::markChecked(path); // made by this process: nothing to check
         } else if (!quickCheck()) {
             ABSetError(error, kABOperationNotPermittedByStoreError, damagedText(path));
             return false;
@@ -612,42 +538,22 @@ bool ABAddressBook::open(NSError* error) {
     ABSetError(error, kABOperationNotPermittedByStoreError,
                "The address book store cannot be opened: " + failure);
     closeStore();
+    if (ABStoreFile::firstOpenFailure(path))
+        Device::current().showPrompt("Address Book Cannot Be Opened",
+                                     "The address book file " + path + " cannot be opened: " + failure + ".",
+                                     {"OK"}, nullptr);
     return false;
 }
 
 bool ABAddressBook::quickCheck() {
-    {
-        std::lock_guard<std::mutex> g(health().lock);
-        if (health().checked.count(path)) return true;
-    }
-    std::optional<std::string> verdict;
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &s, nullptr) == SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW) {
-        const unsigned char* t = sqlite3_column_text(s, 0);
-        verdict = t ? (const char*)t : "";
-    } else if (isDamage(sqlite3_extended_errcode(db))) {
-        verdict = sqlite3_errmsg(db); // not even the check could read it
-    }
-    sqlite3_finalize(s);
-    // A check that could not run for another reason (a busy store) says nothing: it runs again
-    // at the next open, and reads find any damage meanwhile.
+    const std::optional<std::string> verdict = ABStoreFile::quickCheckOnce(db, path);
     if (!verdict) return true;
-    if (*verdict == "ok") {
-        std::lock_guard<std::mutex> g(health().lock);
-        health().checked.insert(path);
-        return true;
-    }
     storeFoundDamaged(*verdict);
     return false;
 }
 
 void ABAddressBook::storeFoundDamaged(const std::string& why) {
-    bool first;
-    {
-        std::lock_guard<std::mutex> g(health().lock);
-        first = health().damaged.insert(path).second;
-    }
+    const bool first = ABStoreFile::markDamaged(path);
     closeStore();
     loaded = false;
     if (!first) return;

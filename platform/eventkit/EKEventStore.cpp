@@ -20,6 +20,7 @@
 #include <thread>
 #include <unordered_map>
 #include "addressbook/ABAddressBook.h"
+#include "addressbook/ABStoreFile.h"
 #include "eventkit/EKInternal.h"
 #include "foundation/Device.h"
 #include "foundation/Dispatch.h"
@@ -95,6 +96,10 @@ void setError(NSError* error, EKErrorCode code, const std::string& text) {
 }
 
 bool exec(sqlite3* db, const char* sql, std::string* failure) {
+    if (!db) {
+        if (failure) *failure = "the store is closed";
+        return false;
+    }
     char* msg = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) == SQLITE_OK) return true;
     if (failure) *failure = msg ? msg : sqlite3_errmsg(db);
@@ -168,6 +173,7 @@ void checkpointLater(const std::string& path) {
             std::lock_guard<std::mutex> g(lock);
             scheduled.erase(path);
         }
+        if (ABStoreIsKnownDamaged(path)) return; // nothing of the log goes into a damaged file
         sqlite3* db = nullptr;
         // A connection learns that the file is in WAL mode from its first read.
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
@@ -198,7 +204,14 @@ struct EKEventStore::Impl {
     EKEventStore* self = nullptr;
     std::string path;
     sqlite3* db = nullptr;
-    bool openFailed = false;
+    // A missing store file is made at the first open, unless the store object only reads.
+    bool createsFile = true;
+    // Opened for reading only (a read-only device, file or folder): every change is refused.
+    bool readOnly = false;
+    // Why the store cannot be opened, kept for every later error of this object.
+    std::string openFailure;
+    // The reason a read of the current fetch failed; such a fetch gives nothing.
+    std::string readFailure;
     std::unordered_map<std::string, sqlite3_stmt*> statements;
     std::unordered_map<std::string, sqlite3_stmt*> rowQueries; // item queries by condition (in statements)
 
@@ -232,79 +245,207 @@ struct EKEventStore::Impl {
 
     ~Impl() {
         for (auto& [sql, st] : statements) sqlite3_finalize(st);
-        if (db) sqlite3_close_v2(db);
+        if (db && ABStoreIsKnownDamaged(path)) ABStoreFile::closeLeavingStoreAsItIs(db);
+        else if (db) sqlite3_close_v2(db);
     }
 
     // --- The file ---
 
+    std::string damagedText() const { return "The calendar " + path + " is damaged and was left untouched."; }
+    static constexpr const char* kReadOnlyText = "The calendar cannot be changed: the device is read-only.";
+
+    // Why the store cannot be written now (damaged, unopenable, read-only), or nothing.
+    bool refuseChange(NSError* error) {
+        if (!open(error)) return true;
+        if (!readOnly) return false;
+        setError(error, EKErrorInternalFailure, kReadOnlyText);
+        return true;
+    }
+
     bool open(NSError* error) {
         if (db) return true;
-        if (openFailed) {
-            setError(error, EKErrorInternalFailure, "The calendar store cannot be opened.");
+        if (ABStoreIsKnownDamaged(path)) {
+            setError(error, EKErrorInternalFailure, damagedText());
+            return false;
+        }
+        if (!openFailure.empty()) {
+            setError(error, EKErrorInternalFailure, openFailure);
             return false;
         }
         std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+        const bool existed = std::filesystem::exists(path, ec);
+        readOnly = ABStoreFile::mayOnlyRead(path) || (!existed && !createsFile);
         std::string failure;
+        bool damaged = false;
+        if (readOnly) {
+            damaged = !openForReading(existed, &failure);
+        } else {
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+            damaged = !openForWriting(existed, &failure);
+        }
+        if (failure.empty()) {
+            if (!readOnly) sqlite3_wal_hook(db, walCommitted, &path);
+            return true;
+        }
+        if (damaged || (db && ABStoreFile::isDamage(sqlite3_extended_errcode(db)))) {
+            storeFoundDamaged(failure);
+            setError(error, EKErrorInternalFailure, damagedText());
+            return false;
+        }
+        const bool busy = db && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_BUSY;
+        closeStore();
+        if (busy) {
+            // Tried again at the next use.
+            setError(error, EKErrorInternalFailure, "The calendar store is busy: " + failure);
+            return false;
+        }
+        NSLog("EventKit: cannot open " + path + ": " + failure);
+        openFailure = "The calendar store " + path + " cannot be opened: " + failure;
+        setError(error, EKErrorInternalFailure, openFailure);
+        if (ABStoreFile::firstOpenFailure(path))
+            Device::current().showPrompt("Calendar Cannot Be Opened",
+                                         "The calendar file " + path + " cannot be opened: " + failure + ".", {"OK"},
+                                         nullptr);
+        return false;
+    }
+
+    int userVersion(std::string* failure) {
+        int version = -1;
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            version = sqlite3_column_int(s, 0);
+        else if (failure)
+            *failure = ABStoreFile::failureText(db);
+        sqlite3_finalize(s);
+        return version;
+    }
+
+    // A store made before is checked once per process before anything else reads or writes it
+    // (switching the journal mode could write its header). False when it is damaged.
+    bool checkOnce(bool existed, std::string* failure) {
+        if (!existed) {
+            ABStoreFile::markChecked(path); // made by this process: nothing to check
+            return true;
+        }
+        if (auto verdict = ABStoreFile::quickCheckOnce(db, path)) {
+            *failure = *verdict;
+            return false;
+        }
+        return true;
+    }
+
+    // A read-only store, or none: a missing file (or an empty one) reads as a new store holding
+    // nothing, kept in memory, and no file is made. False when the file is damaged.
+    bool openForReading(bool existed, std::string* failure) {
+        bool damaged = false;
+        if (existed) {
+            db = ABOpenStoreReadOnly(path, SQLITE_OPEN_NOMUTEX, failure, &damaged);
+            if (!db) return !damaged;
+            sqlite3_busy_timeout(db, 10000);
+            if (!checkOnce(true, failure)) return false;
+            const int version = userVersion(failure);
+            if (version == kSchemaVersion || !failure->empty()) return true;
+            if (version != 0) {
+                *failure = "unknown store version " + std::to_string(version);
+                return true;
+            }
+            sqlite3_close_v2(db); // a file that holds no store yet
+            db = nullptr;
+        }
+        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+            !exec(db, kSchema, failure))
+            *failure = ABStoreFile::failureText(db);
+        return true;
+    }
+
+    // False when the file is damaged.
+    bool openForWriting(bool existed, std::string* failure) {
         // Two connections making a new store at the same moment can be told at once that the
         // file is locked (SQLite's answer where waiting could deadlock); the opening is then tried
         // again, for as long as a busy store is waited for anyway.
         const auto start = std::chrono::steady_clock::now();
         for (int attempt = 1;; ++attempt) {
-            failure.clear();
+            failure->clear();
             if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                 nullptr) != SQLITE_OK) {
-                failure = db ? sqlite3_errmsg(db) : "out of memory";
-            } else {
-                sqlite3_busy_timeout(db, 10000);
-                // An unreadable file fails here, before anything is written to it.
-                int version = -1;
-                sqlite3_stmt* s = nullptr;
-                if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK &&
-                    sqlite3_step(s) == SQLITE_ROW)
-                    version = sqlite3_column_int(s, 0);
-                else
-                    failure = sqlite3_errmsg(db);
-                sqlite3_finalize(s);
-                if (failure.empty() && exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", &failure) &&
-                    version == 0 && exec(db, "BEGIN IMMEDIATE", &failure)) {
-                    // Create the schema once, even when two processes open a new store together.
-                    s = nullptr;
-                    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK &&
-                        sqlite3_step(s) == SQLITE_ROW)
-                        version = sqlite3_column_int(s, 0);
-                    sqlite3_finalize(s);
-                    bool ok = true;
-                    if (version == 0) {
-                        ok = exec(db, kSchema, &failure) &&
-                             exec(db, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str(), &failure);
-                        if (ok) version = kSchemaVersion;
-                    }
-                    if (ok) ok = exec(db, "COMMIT", &failure);
-                    if (!ok) exec(db, "ROLLBACK", nullptr);
-                }
-                if (failure.empty() && version != kSchemaVersion)
-                    failure = "unknown store version " + std::to_string(version);
+                *failure = ABStoreFile::failureText(db);
+                return true;
             }
-            const bool busy = !failure.empty() && db && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_BUSY;
-            if (!busy || std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) break;
+            if (sqlite3_db_readonly(db, "main") == 1) {
+                // Write access was refused by the file system after all.
+                sqlite3_close_v2(db);
+                db = nullptr;
+                readOnly = true;
+                return openForReading(existed, failure);
+            }
+            sqlite3_busy_timeout(db, 10000);
+            if (!checkOnce(existed, failure)) return false;
+            // An unreadable file fails here, before anything is written to it.
+            int version = userVersion(failure);
+            if (failure->empty() && exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", failure) &&
+                version == 0 && exec(db, "BEGIN IMMEDIATE", failure)) {
+                // Create the schema once, even when two processes open a new store together.
+                version = userVersion(failure);
+                bool ok = failure->empty();
+                if (ok && version == 0) {
+                    ok = exec(db, kSchema, failure) &&
+                         exec(db, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str(), failure);
+                    if (ok) version = kSchemaVersion;
+                }
+                if (ok) ok = exec(db, "COMMIT", failure);
+                if (!ok) exec(db, "ROLLBACK", nullptr);
+            }
+            if (failure->empty() && version != kSchemaVersion)
+                *failure = "unknown store version " + std::to_string(version);
+            const bool busy = !failure->empty() && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_BUSY;
+            if (!busy || std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) return true;
             sqlite3_close_v2(db);
             db = nullptr;
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min(5 * attempt, 50)));
         }
-        if (failure.empty()) {
-            sqlite3_wal_hook(db, walCommitted, &path);
-            return true;
-        }
-        NSLog("EventKit: cannot open " + path + ": " + failure);
-        setError(error, EKErrorInternalFailure, "The calendar store cannot be opened: " + failure);
-        if (db) sqlite3_close_v2(db);
+    }
+
+    void closeStore() {
+        for (auto& [sql, st] : statements) sqlite3_finalize(st);
+        statements.clear();
+        rowQueries.clear();
+        ABStoreFile::closeLeavingStoreAsItIs(db);
         db = nullptr;
-        openFailed = true;
-        return false;
+    }
+
+    // The store is damaged: the connection is closed without touching the file, the store is
+    // refused for the rest of the run, and the platform's alert says so once.
+    void storeFoundDamaged(const std::string& why) {
+        const bool first = ABStoreFile::markDamaged(path);
+        closeStore();
+        sources.clear();
+        calendars.clear();
+        calendarsLoaded = false;
+        if (!first) return;
+        NSLog("EventKit: " + path + " is damaged (" + why + "); it is left untouched");
+        Device::current().showPrompt("Calendar Damaged",
+                                     "The calendar file " + path +
+                                         " is damaged and was left untouched. Nothing will be saved to it.",
+                                     {"OK"}, nullptr);
+    }
+
+    // After a step that did not end with SQLITE_DONE: the read failed, and damage is told.
+    void readFailed() {
+        if (!db) {
+            if (readFailure.empty()) readFailure = ABStoreIsKnownDamaged(path) ? damagedText() : "the store is closed";
+            return;
+        }
+        const std::string why = ABStoreFile::failureText(db);
+        if (readFailure.empty()) readFailure = why;
+        NSLog("EventKit: reading " + path + " failed: " + why);
+        if (ABStoreFile::isDamage(sqlite3_extended_errcode(db))) {
+            storeFoundDamaged(why);
+            readFailure = damagedText();
+        }
     }
 
     sqlite3_stmt* statement(const std::string& sql) {
+        if (!db) return nullptr;
         auto it = statements.find(sql);
         if (it != statements.end()) {
             sqlite3_reset(it->second);
@@ -360,8 +501,9 @@ struct EKEventStore::Impl {
                 if (x->rowID == row) return x;
             return none;
         };
+        int rc = SQLITE_DONE;
         if (sqlite3_stmt* s = statement("SELECT id, identifier, title, type FROM sources ORDER BY id")) {
-            while (sqlite3_step(s) == SQLITE_ROW) {
+            while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
                 long long row = sqlite3_column_int64(s, 0);
                 Ref<EKSource> src = findOld(sources, row);
                 if (!src) src = std::make_shared<EKSource>();
@@ -374,9 +516,10 @@ struct EKEventStore::Impl {
             }
             sqlite3_reset(s);
         }
-        if (sqlite3_stmt* s = statement("SELECT id, identifier, source_id, title, entity, type, color, "
-                                        "immutable, subscribed FROM calendars ORDER BY id")) {
-            while (sqlite3_step(s) == SQLITE_ROW) {
+        if (sqlite3_stmt* s = rc == SQLITE_DONE ? statement("SELECT id, identifier, source_id, title, entity, type, "
+                                                            "color, immutable, subscribed FROM calendars ORDER BY id")
+                                                : nullptr) {
+            while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
                 long long row = sqlite3_column_int64(s, 0);
                 Ref<EKCalendar> c = findOld(calendars, row);
                 if (!c) c = std::make_shared<EKCalendar>();
@@ -397,6 +540,13 @@ struct EKEventStore::Impl {
                 newCalendars.push_back(c);
             }
             sqlite3_reset(s);
+        }
+        if (rc != SQLITE_DONE) {
+            // Nothing of a list that could not be read whole.
+            readFailed();
+            sources.clear();
+            calendars.clear();
+            return;
         }
         sources = std::move(newSources);
         calendars = std::move(newCalendars);
@@ -475,8 +625,14 @@ struct EKEventStore::Impl {
             rowQueries.emplace(where, s);
         }
         bind(s);
-        while (sqlite3_step(s) == SQLITE_ROW) out.push_back(readRow(s));
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.push_back(readRow(s));
         sqlite3_reset(s);
+        if (rc != SQLITE_DONE) {
+            // Never a part of the rows: a reader told of the failure gets none.
+            out.clear();
+            readFailed();
+        }
         return out;
     }
 
@@ -498,8 +654,10 @@ struct EKEventStore::Impl {
         sqlite3_stmt* s = statement("SELECT stamp FROM items WHERE id = ?1");
         if (!s) return -1;
         sqlite3_bind_int64(s, 1, id);
-        long long v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+        const int rc = sqlite3_step(s);
+        long long v = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
         sqlite3_reset(s);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) readFailed();
         return v;
     }
 
@@ -697,7 +855,7 @@ struct EKEventStore::Impl {
             setError(error, EKErrorEventStoreNotAuthorized, "Access to the calendar store was not granted.");
             return false;
         }
-        if (!open(error)) return false;
+        if (refuseChange(error)) return false;
         if (auto s = item.store.lock(); s && s.get() != self) {
             setError(error, EKErrorObjectBelongsToDifferentStore, "The item belongs to another store.");
             return false;
@@ -1132,12 +1290,18 @@ struct EKEventStore::Impl {
 
     bool commitChanges(NSError* error) {
         if (pending.empty()) return true;
-        if (!open(error)) return false;
+        if (refuseChange(error)) return false;
         std::string failure;
         if (!exec(db, "BEGIN IMMEDIATE", &failure)) {
+            if (ABStoreFile::isDamage(sqlite3_extended_errcode(db))) {
+                storeFoundDamaged(failure);
+                setError(error, EKErrorInternalFailure, damagedText());
+                return false;
+            }
             setError(error, EKErrorInternalFailure, "The calendar store is busy: " + failure);
             return false;
         }
+        readFailure.clear();
         long long stamp = metaInteger("stamp") + 1;
         double longest = metaReal("longest_single");
         std::vector<NSError> dropped;
@@ -1166,7 +1330,12 @@ struct EKEventStore::Impl {
         for (long long id : order) {
             if (!ok) break;
             Pending& p = pending[id];
-            if (id > 0 && storedStamp(id) != p.baseStamp) {
+            const long long stored = id > 0 ? storedStamp(id) : 0;
+            if (!db || !readFailure.empty()) {
+                ok = false;
+                break;
+            }
+            if (id > 0 && stored != p.baseStamp) {
                 dropped.push_back(NSError::make(EKErrorDomain, EKErrorObjectChangedElsewhere,
                                                 "An item was changed or removed by someone else meanwhile."));
                 continue;
@@ -1209,8 +1378,15 @@ struct EKEventStore::Impl {
         }
         if (ok) ok = exec(db, "COMMIT", &failure);
         if (!ok) {
-            if (failure.empty()) failure = sqlite3_errmsg(db);
+            if (failure.empty()) failure = db ? ABStoreFile::failureText(db) : readFailure;
+            const bool damaged = db && ABStoreFile::isDamage(sqlite3_extended_errcode(db));
             exec(db, "ROLLBACK", nullptr);
+            readFailure.clear();
+            if (damaged) storeFoundDamaged(failure);
+            if (ABStoreIsKnownDamaged(path)) {
+                setError(error, EKErrorInternalFailure, damagedText());
+                return false;
+            }
             setError(error, EKErrorInternalFailure, "The changes could not be written: " + failure);
             return false;
         }
@@ -1251,13 +1427,15 @@ struct EKEventStore::Impl {
         return rows;
     }
 
-    void fetchEvents(const EventPredicate& p, const std::function<bool(const Ref<EKEvent>&)>& each) {
-        if (!accessGranted(EKEntityTypeEvent) || !open(nullptr)) return;
+    // False when a read failed: what `each` was given is no whole answer.
+    bool fetchEvents(const EventPredicate& p, const std::function<bool(const Ref<EKEvent>&)>& each) {
+        if (!accessGranted(EKEntityTypeEvent) || !open(nullptr)) return true;
+        readFailure.clear();
         loadCalendars();
         std::set<long long> cals = calendarRows(p.calendars, EKEntityTypeEvent);
-        if (cals.empty()) return;
+        if (cals.empty()) return readFailure.empty();
         double from = p.start.timeIntervalSinceReferenceDate(), to = p.end.timeIntervalSinceReferenceDate();
-        if (!(to > from)) return;
+        if (!(to > from)) return true;
         double longest = metaReal("longest_single");
         bool go = true;
         auto visit = [&](const EKRow& r) {
@@ -1289,21 +1467,25 @@ struct EKEventStore::Impl {
             });
         };
         auto notPending = [&](const EKRow& r) { return !pending.count(r.id); };
-        for (auto& r : queryRows("kind = 0 AND repeating = 0 AND start >= ?1 AND start < ?2",
-                                 [&](sqlite3_stmt* s) {
-                                     sqlite3_bind_double(s, 1, widenedFrom(from) - longest);
-                                     sqlite3_bind_double(s, 2, widenedTo(to));
-                                 }))
-            if (notPending(r)) visit(r);
-        for (auto& r : queryRows("kind = 0 AND repeating = 1 AND series_end > ?1 AND start < ?2",
-                                 [&](sqlite3_stmt* s) {
-                                     sqlite3_bind_double(s, 1, widenedFrom(from));
-                                     sqlite3_bind_double(s, 2, widenedTo(to));
-                                 }))
-            if (notPending(r)) visit(r);
+        const std::vector<EKRow> singles = queryRows("kind = 0 AND repeating = 0 AND start >= ?1 AND start < ?2",
+                                                     [&](sqlite3_stmt* s) {
+                                                         sqlite3_bind_double(s, 1, widenedFrom(from) - longest);
+                                                         sqlite3_bind_double(s, 2, widenedTo(to));
+                                                     });
+        const std::vector<EKRow> series = queryRows("kind = 0 AND repeating = 1 AND series_end > ?1 AND start < ?2",
+                                                    [&](sqlite3_stmt* s) {
+                                                        sqlite3_bind_double(s, 1, widenedFrom(from));
+                                                        sqlite3_bind_double(s, 2, widenedTo(to));
+                                                    });
+        if (!readFailure.empty()) return false;
+        for (const auto& list : {&singles, &series})
+            for (auto& r : *list)
+                if (notPending(r)) visit(r);
         for (auto& [id, pc] : pending)
             if (pc.row && pc.row->kind == EKRowEvent) visit(*pc.row);
+        if (!readFailure.empty()) return false; // the detached occurrences of a series
         if (go) fetchBirthdays(cals, from, to, each);
+        return true;
     }
 
     void fetchBirthdays(const std::set<long long>& cals, double from, double to,
@@ -1352,10 +1534,17 @@ struct EKEventStore::Impl {
         (void)utc;
     }
 
-    std::vector<Ref<EKReminder>> fetchReminders(const ReminderPredicate& p) {
+    // Nothing, with the reason in `failure`, when a read failed.
+    std::vector<Ref<EKReminder>> fetchReminders(const ReminderPredicate& p, std::string* failure = nullptr) {
         std::vector<Ref<EKReminder>> out;
         std::lock_guard<std::recursive_mutex> g(lock);
-        if (!accessGranted(EKEntityTypeReminder) || !open(nullptr)) return out;
+        NSError error;
+        if (!accessGranted(EKEntityTypeReminder)) return out;
+        if (!open(&error)) {
+            if (failure) *failure = error.localizedDescription;
+            return out;
+        }
+        readFailure.clear();
         loadCalendars();
         std::set<long long> cals = calendarRows(p.calendars, EKEntityTypeReminder);
         auto consider = [&](const EKRow& r) {
@@ -1381,6 +1570,10 @@ struct EKEventStore::Impl {
         };
         for (auto& r : queryRows("kind = 1", [](sqlite3_stmt*) {}))
             if (!pending.count(r.id)) consider(r);
+        if (!readFailure.empty()) {
+            if (failure) *failure = readFailure;
+            return {};
+        }
         for (auto& [id, pc] : pending)
             if (pc.row && pc.row->kind == EKRowReminder) consider(*pc.row);
         return out;
@@ -1446,16 +1639,21 @@ struct EKEventStore::Impl {
         return found ? eventFromRow(*row, at) : nullptr;
     }
 
-    EKEventStoreExport exportEvents(const std::vector<Ref<EKCalendar>>& cals) {
-        EKEventStoreExport out;
+    bool exportEvents(const std::vector<Ref<EKCalendar>>& cals, EKEventStoreExport& out, NSError* error) {
         std::lock_guard<std::recursive_mutex> g(lock);
-        if (!accessGranted(EKEntityTypeEvent) || !open(nullptr)) return out;
+        if (!accessGranted(EKEntityTypeEvent)) return true;
+        if (!open(error)) return false;
+        readFailure.clear();
         loadCalendars();
         std::set<long long> rows = calendarRows(cals, EKEntityTypeEvent);
         std::vector<EKRow> all;
         for (long long cal : rows)
             for (auto& r : queryRows("kind = 0 AND calendar_id = ?1", [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, cal); }))
                 if (!pending.count(r.id)) all.push_back(std::move(r));
+        if (!readFailure.empty()) {
+            setError(error, EKErrorInternalFailure, "The calendar could not be read: " + readFailure);
+            return false;
+        }
         for (auto& [id, pc] : pending)
             if (pc.row && pc.row->kind == EKRowEvent && rows.count(pc.row->calendarID)) all.push_back(*pc.row);
         std::map<long long, size_t> seriesIndex;
@@ -1475,13 +1673,17 @@ struct EKEventStore::Impl {
                 out.singles.push_back(eventFromRow(r, std::nullopt));
             }
         }
-        return out;
+        return true;
     }
 
-    std::vector<Ref<EKReminder>> remindersInCalendar(const Ref<EKCalendar>& cal) {
+    bool remindersInCalendar(const Ref<EKCalendar>& cal, std::vector<Ref<EKReminder>>& out, NSError* error) {
         ReminderPredicate p;
         p.calendars = std::vector<Ref<EKCalendar>>{cal};
-        return fetchReminders(p);
+        std::string failure;
+        out = fetchReminders(p, &failure);
+        if (failure.empty()) return true;
+        setError(error, EKErrorInternalFailure, failure);
+        return false;
     }
 
     // refreshItem, without reading the values again when the file's row still has the stamp
@@ -1542,6 +1744,25 @@ Ref<EKEventStore> EKEventStore::make() {
     auto s = std::make_shared<EKEventStore>();
     EKChangeWatcher::storeOpened(s, s->impl_->path);
     return s;
+}
+
+Ref<EKEventStore> EKEventStoreMakeForReading() {
+    auto s = EKEventStore::make();
+    s->impl().createsFile = false;
+    return s;
+}
+
+bool EKEventStoreCheckStoreRead(const Ref<EKEventStore>& store, NSError* error) {
+    if (!store) return false;
+    std::lock_guard<std::recursive_mutex> g(store->impl().lock);
+    auto& m = store->impl();
+    if (!m.open(error)) return false;
+    m.readFailure.clear();
+    m.calendarsLoaded = false;
+    m.loadCalendars();
+    if (m.readFailure.empty()) return true;
+    setError(error, EKErrorInternalFailure, ABStoreIsKnownDamaged(m.path) ? m.damagedText() : m.readFailure);
+    return false;
 }
 
 Ref<EKEventStore> EKEventStore::initWithAccessToEntityTypes(EKEntityMask) { return make(); }
@@ -1654,7 +1875,7 @@ bool EKEventStore::saveCalendarCommitError(const Ref<EKCalendar>& calendar, bool
         setError(error, EKErrorEventStoreNotAuthorized, "Access to the calendar store was not granted.");
         return false;
     }
-    if (!m.open(error)) return false;
+    if (m.refuseChange(error)) return false;
     m.loadCalendars();
     if (calendar->store.lock().get() != this) {
         setError(error, EKErrorObjectBelongsToDifferentStore, "The calendar belongs to another store.");
@@ -1735,7 +1956,7 @@ bool EKEventStore::removeCalendarCommitError(const Ref<EKCalendar>& calendar, bo
         setError(error, EKErrorCalendarIsImmutable, "The calendar cannot be removed.");
         return false;
     }
-    if (!m.open(error)) return false;
+    if (m.refuseChange(error)) return false;
     std::string failure;
     bool ok = exec(m.db, "BEGIN IMMEDIATE", &failure);
     for (const char* sql : {"DELETE FROM items WHERE calendar_id = ?1", "DELETE FROM calendars WHERE id = ?1"}) {
@@ -1772,7 +1993,7 @@ Ref<EKSource> EKEventStoreEnsureSource(const Ref<EKEventStore>& store, EKSourceT
     if (!store) return nullptr;
     std::lock_guard<std::recursive_mutex> g(store->impl().lock);
     auto& m = store->impl();
-    if (!m.open(nullptr)) return nullptr;
+    if (m.refuseChange(nullptr)) return nullptr;
     m.loadCalendars();
     for (auto& s : m.sources)
         if (s->sourceType == type) return s;
@@ -1850,10 +2071,11 @@ void EKEventStore::enumerateEventsMatchingPredicateUsingBlock(
     std::vector<Ref<EKEvent>> found;
     {
         STORE_LOCK;
-        impl_->fetchEvents(*p, [&](const Ref<EKEvent>& e) {
-            found.push_back(e);
-            return true;
-        });
+        if (!impl_->fetchEvents(*p, [&](const Ref<EKEvent>& e) {
+                found.push_back(e);
+                return true;
+            }))
+            found.clear(); // never a part of the answer
     }
     // The block runs outside the store's lock, so it may call the store.
     for (auto& e : found) {
@@ -2004,16 +2226,18 @@ void EKSetFillingSubscriptions(EKEventStore& store, bool on) {
     store.impl().fillingSubscriptions = on;
 }
 
-EKEventStoreExport EKExportEvents(EKEventStore& store, const std::vector<Ref<EKCalendar>>& calendars) {
-    return store.impl().exportEvents(calendars);
+bool EKExportEvents(EKEventStore& store, const std::vector<Ref<EKCalendar>>& calendars, EKEventStoreExport* out,
+                    NSError* error) {
+    return store.impl().exportEvents(calendars, *out, error);
 }
 
 Ref<EKEvent> EKOccurrenceOfSeries(EKEventStore& store, const EKEvent& series, NSDate occurrenceDate) {
     return store.impl().occurrenceOf(series, occurrenceDate);
 }
 
-std::vector<Ref<EKReminder>> EKRemindersInCalendar(EKEventStore& store, const Ref<EKCalendar>& calendar) {
-    return store.impl().remindersInCalendar(calendar);
+bool EKRemindersInCalendar(EKEventStore& store, const Ref<EKCalendar>& calendar, std::vector<Ref<EKReminder>>* out,
+                           NSError* error) {
+    return store.impl().remindersInCalendar(calendar, *out, error);
 }
 
 bool EKCalendarItem::refresh() {

@@ -139,6 +139,12 @@ std::string EKEventStoreStorePath();
 // application's access answers, which stay as they are: for the device's own tools.
 void EKEventStoreBeginOwnerAccess();
 void EKEventStoreEndOwnerAccess();
+// A store object that never makes a missing store file: it reads as a new store holding
+// nothing (exports).
+Ref<EKEventStore> EKEventStoreMakeForReading();
+// Whether the store's file can be read: false with the reason when it is damaged or cannot be
+// opened. A missing or read-only store can.
+bool EKEventStoreCheckStoreRead(const Ref<EKEventStore>& store, NSError* error);
 // The store's source of that type, made (with that title) when there is none.
 Ref<EKSource> EKEventStoreEnsureSource(const Ref<EKEventStore>& store, EKSourceType type,
                                        const std::string& title);

@@ -1214,11 +1214,13 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     }
     // Every single event, and every series once with its exception dates and detached
     // occurrences, as the store keeps them.
-    EKEventStoreExport rows = EKExportEvents(*store, eventCals);
+    EKEventStoreExport rows;
+    if (!EKExportEvents(*store, eventCals, &rows, error)) return false;
     auto& singles = rows.singles;
     std::vector<Ref<EKReminder>> reminders;
     for (auto& l : lists) {
-        auto found = EKRemindersInCalendar(*store, l);
+        std::vector<Ref<EKReminder>> found;
+        if (!EKRemindersInCalendar(*store, l, &found, error)) return false;
         reminders.insert(reminders.end(), found.begin(), found.end());
     }
     // Everything is read from the store before libical's lock is taken (the store takes that

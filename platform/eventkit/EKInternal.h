@@ -120,8 +120,12 @@ struct EKEventStoreExport {
     };
     std::vector<Series> series;
 };
-EKEventStoreExport EKExportEvents(EKEventStore& store, const std::vector<Ref<EKCalendar>>& calendars);
-std::vector<Ref<EKReminder>> EKRemindersInCalendar(EKEventStore& store, const Ref<EKCalendar>& calendar);
+// Both false, with the reason, when a read of the store failed (nothing of it is to be written
+// out then) or the store cannot be opened.
+bool EKExportEvents(EKEventStore& store, const std::vector<Ref<EKCalendar>>& calendars, EKEventStoreExport* out,
+                    NSError* error);
+bool EKRemindersInCalendar(EKEventStore& store, const Ref<EKCalendar>& calendar, std::vector<Ref<EKReminder>>* out,
+                           NSError* error);
 // The occurrence of a saved or pending series at its place `occurrenceDate` in the series (the
 // detached occurrence when it was changed), found from that series alone; null when it has none.
 Ref<EKEvent> EKOccurrenceOfSeries(EKEventStore& store, const EKEvent& series, NSDate occurrenceDate);

@@ -1,0 +1,40 @@
+#pragma once
+// The SQLite file under a store of the platform (the address book's and the event store's): the
+// damage reading it can meet, the record of the stores this process found damaged, and the ways
+// of opening and closing one that leave its file as it is.
+#include <optional>
+#include <string>
+
+struct sqlite3;
+
+namespace ABStoreFile {
+// SQLITE_CORRUPT or SQLITE_NOTADB, extended codes too: the file is damaged.
+bool isDamage(int rc);
+// Closes a connection without the checkpoint that the last connection of a WAL store makes, so
+// that nothing of the log is copied into the store file.
+void closeLeavingStoreAsItIs(sqlite3* db);
+// SQLite's text of the connection's last failure, with the system's reason when a system call
+// failed ("unable to open database file (Is a directory)").
+std::string failureText(sqlite3* db);
+// Whether the store at `path` may be read but not written: the device is read-only, or the file
+// or its folder is not writable.
+bool mayOnlyRead(const std::string& path);
+// SQLite's quick check, once per store and process: the verdict when the store is damaged;
+// nothing when it is sound, or when the check could not run for another reason (a busy store:
+// it runs again at the next open, and reads find any damage meanwhile).
+std::optional<std::string> quickCheckOnce(sqlite3* db, const std::string& path);
+// A store this process made: there is nothing to check.
+void markChecked(const std::string& path);
+// Records the store as damaged for the rest of the run; true the first time (its alert is due).
+bool markDamaged(const std::string& path);
+// True the first time this process reports that the store at `path` cannot be opened.
+bool firstOpenFailure(const std::string& path);
+} // namespace ABStoreFile
+
+// Opens a store for reading only (immutable where its WAL index cannot be made); null with
+// the reason when it cannot be read (`damaged` set when that is damage). `flags`: extra
+// SQLITE_OPEN_* flags (the mutex mode).
+sqlite3* ABOpenStoreReadOnly(const std::string& path, int flags, std::string* failure,
+                             bool* damaged = nullptr);
+// True once a store object of this process found the store at `path` damaged.
+bool ABStoreIsKnownDamaged(const std::string& path);
