@@ -8,10 +8,9 @@
 #include "Classes/QuillbookAppDelegate.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSLog.h"
+#include "foundation/NSPathUtilities.h"
 
 namespace {
-
-constexpr size_t kMaximumFileNameBytes = 200;
 
 // True when the relative path names something below the Library directory.
 bool isSafeRelativePath(const std::string& path) {
@@ -46,31 +45,7 @@ bool endsWith(const std::string& text, const std::string& ending) {
 
 } // namespace
 
-std::string MyUtilities::safeFileName(const std::string& name) {
-    std::string out;
-    out.reserve(name.size());
-    for (size_t i = 0; i < name.size(); ++i) {
-        const unsigned char c = (unsigned char)name[i];
-        if (c == '/' || c == ':' || c < 0x20 || c == 0x7F) {
-            out += '_';
-        } else if (c == 0xC2 && i + 1 < name.size() && (unsigned char)name[i + 1] >= 0x80 &&
-                   (unsigned char)name[i + 1] <= 0x9F) {
-            out += '_'; // U+0080...U+009F, the second set of control characters
-            ++i;
-        } else {
-            out += (char)c;
-        }
-    }
-    out.erase(0, out.find_first_not_of('.'));
-    if (out.size() > kMaximumFileNameBytes) {
-        size_t cut = kMaximumFileNameBytes;
-        // back to the first byte of the character the cut would split
-        while (cut > 0 && ((unsigned char)out[cut] & 0xC0) == 0x80) --cut;
-        out.resize(cut);
-    }
-    if (out.empty()) out = "Contact";
-    return out;
-}
+std::string MyUtilities::safeFileName(const std::string& name) { return fileNameOfText(name, "Contact"); }
 
 bool MyUtilities::appendDataToFileAtPath(const std::string& data, const std::string& relativePath) {
     auto path = libraryPath(relativePath, "appendData");

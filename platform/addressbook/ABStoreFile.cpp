@@ -1,4 +1,5 @@
 #include "addressbook/ABStoreFile.h"
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -100,6 +101,8 @@ std::optional<std::string> quickCheckOnce(sqlite3* db, const std::string& path) 
     }
     sqlite3_finalize(s);
     if (!verdict) return std::nullopt;
+    // One line for the log: the check's lines joined.
+    std::replace(verdict->begin(), verdict->end(), '\n', ' ');
     if (*verdict == "ok") {
         markChecked(path);
         return std::nullopt;

@@ -204,7 +204,8 @@ struct EKEventStore::Impl {
     EKEventStore* self = nullptr;
     std::string path;
     sqlite3* db = nullptr;
-    // A missing store file is made at the first open, unless the store object only reads.
+    // A missing store file is made at the first open, unless the store object only reads (then
+    // it is opened for reading only).
     bool createsFile = true;
     // Opened for reading only (a read-only device, file or folder): every change is refused.
     bool readOnly = false;
@@ -274,7 +275,7 @@ struct EKEventStore::Impl {
         }
         std::error_code ec;
         const bool existed = std::filesystem::exists(path, ec);
-        readOnly = ABStoreFile::mayOnlyRead(path) || (!existed && !createsFile);
+        readOnly = !createsFile || ABStoreFile::mayOnlyRead(path);
         std::string failure;
         bool damaged = false;
         if (readOnly) {
@@ -2219,6 +2220,11 @@ Ref<EKCalendar> EKCalendar::calendarForEntityTypeEventStore(EKEntityType entityT
 
 Ref<EKCalendar> EKCalendar::calendarWithEventStore(const Ref<EKEventStore>& eventStore) {
     return calendarForEntityTypeEventStore(EKEntityTypeEvent, eventStore);
+}
+
+bool EKEventStoreCheckCanChange(EKEventStore& store, NSError* error) {
+    std::lock_guard<std::recursive_mutex> g(store.impl().lock);
+    return !store.impl().refuseChange(error);
 }
 
 void EKSetFillingSubscriptions(EKEventStore& store, bool on) {

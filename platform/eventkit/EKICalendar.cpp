@@ -842,6 +842,8 @@ Ref<EKCalendar> findOrMakeCalendar(const Ref<EKEventStore>& store, EKEntityType 
 
 bool EKICalendarImportFile(const Ref<EKEventStore>& store, const std::string& path,
                            const EKICalendarImportOptions& options, EKICalendarImportResult* result, NSError* error) {
+    // A store that cannot take the items (damaged, unopenable, read-only) is told before the file is read.
+    if (!EKEventStoreCheckCanChange(*store, error)) return false;
     // A file that cannot be read fails with the file manager's error, which names the reason.
     auto data = NSFileManager::defaultManager().contentsAtPathError(path, error);
     if (!data) return false;

@@ -129,5 +129,7 @@ bool EKRemindersInCalendar(EKEventStore& store, const Ref<EKCalendar>& calendar,
 // The occurrence of a saved or pending series at its place `occurrenceDate` in the series (the
 // detached occurrence when it was changed), found from that series alone; null when it has none.
 Ref<EKEvent> EKOccurrenceOfSeries(EKEventStore& store, const EKEvent& series, NSDate occurrenceDate);
+// False, with the reason, when the store cannot be changed: damaged, unopenable or read-only.
+bool EKEventStoreCheckCanChange(EKEventStore& store, NSError* error);
 // Lets the iCalendar reader save into subscribed (read-only) calendars of the store.
 void EKSetFillingSubscriptions(EKEventStore& store, bool on);

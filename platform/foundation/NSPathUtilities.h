@@ -31,3 +31,8 @@ std::vector<std::string> NSSearchPathForDirectoriesInDomains(NSSearchPathDirecto
 std::string NSHomeDirectory();
 // A folder for temporary files, ending in "/".
 std::string NSTemporaryDirectory();
+
+// A text as the name of one file: "/", ":", NUL and the control characters (U+0080...U+009F
+// too) become "_", leading dots go, and at most `maxBytes` bytes are kept (never half a
+// character); `fallback` when nothing is left. Equal texts give equal names.
+std::string fileNameOfText(const std::string& text, const std::string& fallback, size_t maxBytes = 200);

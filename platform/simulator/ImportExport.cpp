@@ -7,12 +7,13 @@
 #include <optional>
 #include "addressbook/ABAddressBook.h"
 #include "addressbook/ABVCard.h"
-#include <algorithm>
 #include <set>
 #include "eventkit/EKEventStore.h"
 #include "eventkit/EKICalendar.h"
 #include "foundation/Device.h"
 #include "foundation/NSFileManager.h"
+#include "foundation/NSPathUtilities.h"
+#include "foundation/UTF8Text.h"
 
 namespace {
 
@@ -95,49 +96,90 @@ int importCalendarFile(const std::string& path, const std::string& calendarName,
     return 0;
 }
 
-// A calendar's title as a file name: characters a file name cannot hold become "_".
-std::string fileNameForCalendar(const std::string& title) {
-    std::string out;
-    for (unsigned char c : title) out += (c < 0x20 || c == '/' || c == '\\' || c == ':') ? '_' : (char)c;
-    if (out.empty() || out == "." || out == "..") out = "Calendar";
-    return out;
+// A title as messages quote it: its first 100 characters.
+std::string quoted(const std::string& title) {
+    constexpr size_t kShown = 100;
+    size_t at = 0;
+    for (size_t n = 0; n < kShown && at < title.size(); ++n) nextCodePoint(title, at);
+    return "\"" + (at < title.size() ? title.substr(0, at) + "\xE2\x80\xA6" : title) + "\"";
+}
+
+// A calendar's title as the name of its file, ".ics" included: characters a file name cannot
+// hold become "_", and the name is at most 200 bytes. A name taken already (`used`, "contacts"
+// among them) is numbered ("Work 2.ics"), the number kept within the 200 bytes.
+std::string fileNameForCalendar(const std::string& title, std::set<std::string>& used) {
+    constexpr size_t kMaximumBytes = 200;
+    const std::string ext = ".ics";
+    std::string text = title;
+    std::replace(text.begin(), text.end(), '\\', '_');
+    std::string file = fileNameOfText(text, "Calendar", kMaximumBytes - ext.size());
+    for (int n = 2; used.count(file); ++n) {
+        const std::string number = " " + std::to_string(n);
+        file = fileNameOfText(text, "Calendar", kMaximumBytes - ext.size() - number.size()) + number;
+    }
+    used.insert(file);
+    return file + ext;
+}
+
+// The store as an export reads it: never made when missing, and refused whole when it is
+// damaged or cannot be opened (no export leaves events out).
+Ref<EKEventStore> storeToExport(std::string* error) {
+    auto store = EKEventStoreMakeForReading();
+    NSError e;
+    if (EKEventStoreCheckStoreRead(store, &e)) return store;
+    *error = e.localizedDescription;
+    return nullptr;
 }
 
 int exportCalendarFile(const std::string& calendarName, const std::string& path) {
     CalendarOwnerAccess access;
-    auto store = EKEventStore::make();
+    std::string error;
+    auto store = storeToExport(&error);
+    if (!store) return fail("cannot export the calendar " + quoted(calendarName) + ": " + error);
     std::string text;
     NSError e;
     if (!EKICalendarExportCalendar(store, calendarName, &text, &e))
-        return fail("cannot export the calendar \"" + calendarName + "\": " + e.localizedDescription);
+        return fail("cannot export the calendar " + quoted(calendarName) + ": " + e.localizedDescription);
     if (int status = writeExportFile(path, text)) return status;
-    std::printf("Exported the calendar \"%s\" to %s\n", calendarName.c_str(), path.c_str());
+    std::printf("Exported the calendar %s to %s\n", quoted(calendarName).c_str(), path.c_str());
     return 0;
 }
 
-// What `export DIR` does for calendars: one file per calendar or reminder list name.
-int exportCalendarsIntoFolder(const std::string& dir) {
+// What `export DIR` does for calendars: one file per calendar or reminder list name. A file
+// that fails is named in `failed`; the others are written all the same.
+int exportCalendarsIntoFolder(const std::string& dir, std::vector<std::string>* failed) {
     CalendarOwnerAccess access;
-    auto store = EKEventStore::make();
+    std::string error;
+    auto store = storeToExport(&error);
+    if (!store) {
+        failed->push_back("the calendars");
+        return fail("cannot export the calendars: " + error);
+    }
     std::vector<std::string> names;
+    std::set<std::string> seen;
     for (auto type : {EKEntityTypeEvent, EKEntityTypeReminder})
         for (auto& c : store->calendarsForEntityType(type))
-            if (c->type() != EKCalendarTypeBirthday && std::find(names.begin(), names.end(), c->title) == names.end())
-                names.push_back(c->title);
+            if (c->type() != EKCalendarTypeBirthday && seen.insert(c->title).second) names.push_back(c->title);
     std::set<std::string> used{"contacts"};
+    int status = 0;
     for (const auto& name : names) {
-        std::string base = fileNameForCalendar(name), file = base;
-        for (int n = 2; used.count(file); ++n) file = base + " " + std::to_string(n);
-        used.insert(file);
+        const std::string file = fileNameForCalendar(name, used);
+        const std::string path = dir + "/" + file;
         std::string text;
         NSError e;
+        int one = 0;
         if (!EKICalendarExportCalendar(store, name, &text, &e))
-            return fail("cannot export the calendar \"" + name + "\": " + e.localizedDescription);
-        std::string path = dir + "/" + file + ".ics";
-        if (int status = writeExportFile(path, text)) return status;
-        std::printf("Exported the calendar \"%s\" to %s\n", name.c_str(), path.c_str());
+            one = fail("cannot export the calendar " + quoted(name) + ": " + e.localizedDescription);
+        else
+            one = writeExportFile(path, text);
+        if (one != 0) {
+            failed->push_back(file);
+            status = std::max(status, one);
+            continue;
+        }
+        std::printf("Exported the calendar %s to %s\n", quoted(name).c_str(), path.c_str());
     }
-    return 0;
+    return status;
 }
 
 // ---- contacts -----------------------------------------------------------------------------
@@ -214,7 +256,12 @@ bool importCalendarIntoDevice(const std::string& path, const std::string& calend
     NSError e;
     if (!EKICalendarImportFile(store, path, options, &result, &e)) {
         // A file that cannot be read says so itself ("cannot read F: No such file or directory").
-        if (report) *report = (e.domain == NSCocoaErrorDomain ? "" : "cannot import ") + e.localizedDescription;
+        // A reading error names the file and its line already ("F:12: what").
+        if (report)
+            *report = e.domain == NSCocoaErrorDomain ? e.localizedDescription
+                      : e.localizedDescription.rfind(path + ":", 0) == 0
+                          ? "cannot import " + e.localizedDescription
+                          : "cannot import " + path + ": " + e.localizedDescription;
         return false;
     }
     if (report) {
@@ -301,7 +348,15 @@ int simulatorExport(const std::vector<std::string>& args) {
     if (!NSFileManager::defaultManager().createDirectoryAtPathWithIntermediateDirectoriesAttributesError(
             dir, true, nullptr, &e))
         return fail("cannot create the folder " + dir + ": " + e.localizedDescription);
+    // Each file on its own: one that fails keeps none of the others out.
+    std::vector<std::string> failed;
     int status = exportContactsFile(dir + "/contacts.vcf");
-    if (status != 0) return status;
-    return exportCalendarsIntoFolder(dir);
+    if (status != 0) failed.push_back("contacts.vcf");
+    status = std::max(status, exportCalendarsIntoFolder(dir, &failed));
+    if (!failed.empty()) {
+        std::string list;
+        for (const auto& f : failed) list += (list.empty() ? "" : ", ") + f;
+        fail("not exported to " + dir + ": " + list);
+    }
+    return status;
 }

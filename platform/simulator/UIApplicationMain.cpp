@@ -209,7 +209,7 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName, con
     // Said once, before anything else: nothing of this run will be kept (export only reads).
     if (device.isReadOnly() && options.command != "export")
         std::cerr << "quillbook: the device in " << device.folder()
-                  << " is read-only: its contacts show, but changes will not be kept\n";
+                  << " is read-only: its contacts, events and reminders show, but changes will not be kept\n";
 
     if (options.command == "import") return simulatorImport(options.commandArgs);
     if (options.command == "export") return simulatorExport(options.commandArgs);
