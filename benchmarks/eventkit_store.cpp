@@ -1,6 +1,7 @@
 // The event store on generated calendars: a year's fetch of 10,000 events of which 500 repeat
 // (about 35,000 occurrences) against a plain read of the same rows into events, a week's fetch
-// (only the rows that can overlap it are read), the import of 10,000 events against
+// (only the rows that can overlap it are read), the check of a store's first open against the
+// plain read at 10,000 and 50,000 events, the year's fetch from a read-only store, the import of 10,000 events against
 // python3-icalendar parsing the same file, the import of series with moved and removed
 // occurrences, and a commit of 1,000 changes among 50,000 events.
 #include <benchmark/benchmark.h>
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <sqlite3.h>
+#include "addressbook/ABStoreFile.h"
 #include "eventkit/EKInternal.h"
 #include "eventkit/EventKit.h"
 #include "eventkit_benchmark_store.h"
@@ -19,9 +22,11 @@ namespace {
 using EventKitBenchmarkStore::day;
 using EventKitBenchmarkStore::useCalendar;
 
-// Per returned event: the year's fetch with expansion.
+// Per returned event: the year's fetch with expansion; read_only:1 from a store opened for
+// reading only (a read-only device).
 void BM_YearFetch(benchmark::State& state) {
     useCalendar(10000);
+    Device::current().setReadOnly(state.range(0) != 0);
     auto store = EKEventStore::make();
     auto p = store->predicateForEventsWithStartDateEndDateCalendars(day(0, 0), day(365, 0), std::nullopt);
     size_t n = 0;
@@ -30,15 +35,16 @@ void BM_YearFetch(benchmark::State& state) {
         n = events.size();
         benchmark::DoNotOptimize(events);
     }
+    Device::current().setReadOnly(false);
     state.counters["events"] = (double)n;
     state.counters["per_event"] = benchmark::Counter((double)n, benchmark::Counter::kIsIterationInvariantRate |
                                                                     benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_YearFetch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearFetch)->ArgName("read_only")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Per row: the same 10,000 rows read into events, without expansion.
 void BM_PlainReadOfTheRows(benchmark::State& state) {
-    useCalendar(10000);
+    useCalendar((int)state.range(0));
     auto store = EKEventStore::make();
     auto cals = store->calendarsForEntityType(EKEntityTypeEvent);
     size_t n = 0;
@@ -52,7 +58,26 @@ void BM_PlainReadOfTheRows(benchmark::State& state) {
     state.counters["per_event"] = benchmark::Counter((double)n, benchmark::Counter::kIsIterationInvariantRate |
                                                                     benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PlainReadOfTheRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReadOfTheRows)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The check a process makes when it first opens a store (SQLite's quick check), on a connection
+// of its own, against the plain read of the same store's rows: it reads every page once.
+void BM_FirstOpenCheck(benchmark::State& state) {
+    useCalendar((int)state.range(0));
+    const std::string path = EKEventStoreStorePath();
+    long round = 0;
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        // A key of its own each round: the check runs once per store and process.
+        auto verdict = ABStoreFile::quickCheckOnce(db, path + "#" + std::to_string(++round));
+        if (verdict) state.SkipWithError(verdict->c_str());
+        sqlite3_close_v2(db);
+    }
+    state.counters["events"] = (double)state.range(0);
+}
+BENCHMARK(BM_FirstOpenCheck)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
 
 void BM_WeekFetch(benchmark::State& state) {
     useCalendar(10000);

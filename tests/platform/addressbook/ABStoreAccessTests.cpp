@@ -200,4 +200,18 @@ TEST_F(StoreAccessTest, AReadByIdThatMeetsADamagedPageFailsAsAWholeReadDoes) {
     EXPECT_EQ(bytesOf(store), damaged);
 }
 
+TEST_F(StoreAccessTest, AFolderInTheStoresPlaceIsToldOnceWithTheSystemsReason) {
+    const std::string store = ABAddressBookStorePath();
+    std::filesystem::create_directories(store);
+    recordPrompts();
+    NSError error;
+    EXPECT_FALSE(ABAddressBookCreateWithOptions(nullptr, &error));
+    EXPECT_NE(error.localizedDescription.find("(Is a directory)"), std::string::npos) << error.localizedDescription;
+    EXPECT_FALSE(ABAddressBookCreateWithOptions(nullptr, nullptr));
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], "Address Book Cannot Be Opened: The address book file " + store +
+                              " cannot be opened: unable to open database file (Is a directory).");
+    EXPECT_TRUE(std::filesystem::is_empty(store));
+}
+
 } // namespace

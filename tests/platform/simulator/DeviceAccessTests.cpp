@@ -19,43 +19,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-}
-
 // Every file under `folder` with its bytes and modification time.
 std::map<std::string, std::string> snapshot(const std::string& folder) {
     std::map<std::string, std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(folder)) {
         struct stat st;
         lstat(e.path().c_str(), &st);
-        out[e.path().string()] = (e.is_regular_file() ? readFile(e.path()) : std::string("<folder>")) + "@" +
+        out[e.path().string()] = (e.is_regular_file() ? fileContents(e.path()) : std::string("<folder>")) + "@" +
                                  std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
     }
     return out;
-}
-
-// Runs `command` through the shell; its exit status, standard output and standard error.
-SimulatorRun shell(const std::string& command, const std::string& errFile) {
-    SimulatorRun r;
-    FILE* p = popen((command + " 2>" + errFile).c_str(), "r");
-    if (!p) return {-1, "", "popen failed"};
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = readFile(errFile);
-    return r;
 }
 
 // Fills a new device folder with the demo contacts, the way `quillbook import` does.
@@ -63,9 +36,9 @@ size_t importDemo(const std::string& device) {
     Device::useFolder(device);
     std::string report;
     const std::string vcf = std::string(QB_SOURCE_DIR) + "/app/resources/demo/DemoContacts.vcf";
-    EXPECT_TRUE(importContactsIntoDevice(readFile(vcf), "", kABSourceTypeLocal, &report)) << report;
+    EXPECT_TRUE(importContactsIntoDevice(fileContents(vcf), "", kABSourceTypeLocal, &report)) << report;
     Device::useTemporaryFolder(); // every handle of the device is gone: the store is in its file
-    return count(readFile(vcf), "BEGIN:VCARD");
+    return occurrences(fileContents(vcf), "BEGIN:VCARD");
 }
 
 TEST(ReadOnlyDevice, AUserWithoutWriteAccessSeesTheContactsExportsThemAndChangesNothing) {
@@ -78,6 +51,14 @@ TEST(ReadOnlyDevice, AUserWithoutWriteAccessSeesTheContactsExportsThemAndChanges
     TemporaryFolder base;
     const std::string device = base.file("device"), out = base.file("out");
     const size_t cards = importDemo(device);
+    const std::string ics = base.write("home.ics", fileContents(std::string(QB_SOURCE_DIR) + "/tests/fixtures/ics/home.ics"));
+    {
+        Device::useFolder(device);
+        std::string report;
+        EXPECT_TRUE(importCalendarIntoDevice(ics, "", false, &report)) << report;
+        Device::useTemporaryFolder();
+    }
+    fs::permissions(ics, fs::perms(0644));
     // Readable by everyone, writable by its owner (root) only.
     for (const auto& e : fs::recursive_directory_iterator(device))
         fs::permissions(e.path(), e.is_directory() ? fs::perms(0755) : fs::perms(0644));
@@ -94,18 +75,26 @@ TEST(ReadOnlyDevice, AUserWithoutWriteAccessSeesTheContactsExportsThemAndChanges
     const auto before = snapshot(device);
 
     const std::string as = "cd / && runuser -u nobody -- env TMPDIR=/tmp HOME=/nonexistent " + binary;
-    SimulatorRun run = shell(as + " script " + script + " --device " + device, out + "/script.err");
+    SimulatorRun run = runShell(as + " script " + script + " --device " + device, out + "/script.err");
     EXPECT_EQ(run.status, 0) << run.err << run.out;
-    EXPECT_EQ(count(run.err, "is read-only"), 1u) << "said once: " << run.err;
+    EXPECT_EQ(occurrences(run.err, "is read-only"), 1u) << "said once: " << run.err;
     EXPECT_NE(run.err.find("changes will not be kept"), std::string::npos) << run.err;
     // The swiped first row is listed again after the refused removal: the two dumps agree.
     ASSERT_EQ(run.out.size() % 2, 0u) << run.out;
     EXPECT_EQ(run.out.substr(0, run.out.size() / 2), run.out.substr(run.out.size() / 2));
     EXPECT_NE(run.out.find("Amelie Petrov"), std::string::npos) << run.out;
 
-    SimulatorRun exported = shell(as + " export " + out + " --device " + device, out + "/export.err");
+    SimulatorRun exported = runShell(as + " export " + out + " --device " + device, out + "/export.err");
     EXPECT_EQ(exported.status, 0) << exported.err << exported.out;
-    EXPECT_EQ(count(readFile(out + "/contacts.vcf"), "BEGIN:VCARD"), cards) << exported.err;
+    EXPECT_EQ(occurrences(fileContents(out + "/contacts.vcf"), "BEGIN:VCARD"), cards) << exported.err;
+    EXPECT_EQ(occurrences(fileContents(out + "/Home.ics"), "BEGIN:VEVENT"), occurrences(fileContents(ics), "BEGIN:VEVENT"))
+        << "every event of the calendar: " << exported.err;
+
+    SimulatorRun imported = runShell(as + " import " + ics + " --calendar Other --device " + device, out + "/import.err");
+    EXPECT_EQ(imported.status, 1) << imported.out;
+    EXPECT_NE(imported.err.find("cannot import " + ics + ": The calendar cannot be changed: the device is read-only."),
+              std::string::npos)
+        << imported.err;
 
     EXPECT_EQ(snapshot(device), before) << "nothing in the device folder changed";
 }
@@ -123,23 +112,23 @@ TEST(DamagedStore, ExportSaysTheAddressBookIsDamagedAndWritesNothing) {
             for (int i = 0; i < 64; ++i) f.put((char)(0x5A ^ i));
         }
     }
-    const std::string damaged = readFile(store);
+    const std::string damaged = fileContents(store);
     // A process of its own, as a person's next command: this one made the store and knows it sound.
     const std::string binary = std::string(QB_BINARY_DIR) + "/quillbook";
     if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built: " << binary;
-    SimulatorRun run = shell(binary + " export " + base.file("out") + " --device " + device, base.file("err"));
+    SimulatorRun run = runShell(binary + " export " + base.file("out") + " --device " + device, base.file("err"));
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_NE(run.err.find(store + " is damaged and was left untouched"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(base.file("out/contacts.vcf"))) << "no empty export";
-    EXPECT_EQ(readFile(store), damaged);
+    EXPECT_EQ(fileContents(store), damaged);
 
     // The application: the platform's alert once, behind the welcome text, naming the file.
     const std::string script = base.write("s.txt", "alert \"OK\"\nexpect \"Address Book Damaged\"\nexpect \"" + store +
                                                        "\"\nalert \"OK\"\ntab \"All Contacts\"\ndump\nquit\n");
-    SimulatorRun app = shell(binary + " script " + script + " --device " + device, base.file("err"));
+    SimulatorRun app = runShell(binary + " script " + script + " --device " + device, base.file("err"));
     EXPECT_EQ(app.status, 0) << app.err << app.out;
     EXPECT_EQ(app.out.find("Address Book Damaged"), std::string::npos) << "shown once: " << app.out;
-    EXPECT_EQ(readFile(store), damaged) << "the run left the file as it was";
+    EXPECT_EQ(fileContents(store), damaged) << "the run left the file as it was";
     Device::useTemporaryFolder();
 }
 

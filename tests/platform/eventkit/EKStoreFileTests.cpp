@@ -1,0 +1,244 @@
+// The calendar store's file in the states a device can leave it in: damaged, not a store at
+// all, a folder, empty, or only readable. What a store object shows, what a change says, the
+// platform's alert, and that the file itself is never written.
+#include <filesystem>
+#include <fstream>
+#include <sqlite3.h>
+#include "EventKitTestFixture.h"
+#include "eventkit/EKICalendar.h"
+#include "eventkit/EKInternal.h"
+#include "foundation/NSFileManager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string bytesOf(const std::string& path) {
+    return NSFileManager::defaultManager().contentsAtPath(path).value_or("<missing>");
+}
+
+// The first page of the named table or index, by the store's own schema.
+long rootPage(const std::string& path, const char* name) {
+    sqlite3* db = nullptr;
+    long page = 0;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?1", -1, &s, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(s, 1, name, -1, SQLITE_STATIC);
+        if (sqlite3_step(s) == SQLITE_ROW) page = sqlite3_column_int(s, 0);
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return page;
+}
+
+// Bytes no page holds, over `length` bytes from `offset` (4096-byte pages).
+void scribble(const std::string& path, long offset, size_t length) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(f) << path;
+    f.seekp(offset);
+    for (size_t i = 0; i < length; ++i) f.put((char)(0xA5 ^ (i * 7)));
+}
+
+class StoreFileTest : public EventKitTest {
+protected:
+    void SetUp() override {
+        EventKitTest::SetUp();
+        Device::current().setPromptPresenter([this](const std::string& title, const std::string& message,
+                                                    const std::vector<std::string>&, std::function<void(int)> done) {
+            prompts.push_back(title + ": " + message);
+            if (done) done(0);
+        });
+    }
+    void TearDown() override {
+        Device::current().setReadOnly(false);
+        Device::current().setPromptPresenter(nullptr);
+    }
+
+    // 300 events and a reminder, saved and released, so that the whole store is in its file.
+    void seed() {
+        auto store = EKEventStore::make();
+        for (int i = 0; i < 300; ++i) {
+            auto e = newEvent(store, "Event " + std::to_string(i), at(2026, 3, 1 + i % 28, 8 + i % 10));
+            e->notes = std::string(200, 'n');
+            ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanThisEvent, false));
+        }
+        auto r = EKReminder::reminderWithEventStore(store);
+        r->title = "Buy milk";
+        r->calendar = store->defaultCalendarForNewReminders();
+        ASSERT_TRUE(store->saveReminderCommitError(r, false));
+        ASSERT_TRUE(store->commit());
+    }
+
+    size_t eventCount(const Ref<EKEventStore>& store) { return fetch(store, at(2026, 1, 1), at(2027, 1, 1)).size(); }
+
+    size_t reminderCount(const Ref<EKEventStore>& store) {
+        size_t n = 0;
+        for (auto& list : store->calendarsForEntityType(EKEntityTypeReminder)) {
+            std::vector<Ref<EKReminder>> found;
+            if (EKRemindersInCalendar(*store, list, &found, nullptr)) n += found.size();
+        }
+        return n;
+    }
+
+    // Every kind of change the store takes, each with the error it gave.
+    std::vector<std::pair<std::string, std::string>> tryEveryChange(const Ref<EKEventStore>& store) {
+        std::vector<std::pair<std::string, std::string>> out;
+        auto note = [&](const char* what, bool ok, const NSError& e) {
+            out.emplace_back(what, ok ? std::string("<saved>") : e.localizedDescription);
+        };
+        NSError e1, e2, e3, e4;
+        auto event = newEvent(store, "New", at(2026, 5, 1, 9));
+        if (!event->calendar) event->calendar = store->calendarsForEntityType(EKEntityTypeEvent).empty()
+                                                     ? EKCalendar::calendarWithEventStore(store)
+                                                     : store->calendarsForEntityType(EKEntityTypeEvent).front();
+        note("a new event", store->saveEventSpanError(event, EKSpanThisEvent, &e1), e1);
+        auto events = fetch(store, at(2026, 1, 1), at(2027, 1, 1));
+        if (!events.empty()) note("a removal", store->removeEventSpanError(events.front(), EKSpanThisEvent, &e2), e2);
+        auto calendar = EKCalendar::calendarWithEventStore(store);
+        calendar->title = "Trips";
+        note("a new calendar", store->saveCalendarCommitError(calendar, true, &e3), e3);
+        EKICalendarImportResult result;
+        const std::string ics = folder_.write("one.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:x1\r\n"
+                                                         "DTSTART:20260501T090000Z\r\nSUMMARY:Imported\r\n"
+                                                         "END:VEVENT\r\nEND:VCALENDAR\r\n");
+        note("an import", EKICalendarImportFile(store, ics, {}, &result, &e4), e4);
+        return out;
+    }
+
+    std::vector<std::string> prompts;
+};
+
+TEST_F(StoreFileTest, ADamagedStoreShowsNothingRefusesEveryChangeAndIsToldOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& store)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"pages of the events", [](const std::string& s) { scribble(s, (rootPage(s, "items") - 1) * 4096, 64); }},
+        {"the file's header", [](const std::string& s) { scribble(s, 0, 100); }},
+        {"a text file", [](const std::string& s) { std::ofstream(s, std::ios::trunc) << "BEGIN:VCALENDAR\n"; }},
+        {"the first half only", [](const std::string& s) { fs::resize_file(s, fs::file_size(s) / 2); }},
+    };
+    for (const Case& c : cases) {
+        // Made in one device folder and found damaged in another, as a store an earlier run made.
+        TemporaryFolder made, device;
+        Device::useFolder(made.path());
+        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+        Device::current().setAccessStatus("reminders", AccessStatus::Authorized);
+        seed();
+        const std::string madeStore = EKEventStoreStorePath();
+        Device::useFolder(device.path());
+        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+        Device::current().setAccessStatus("reminders", AccessStatus::Authorized);
+        const std::string store = EKEventStoreStorePath();
+        fs::create_directories(fs::path(store).parent_path());
+        fs::copy_file(madeStore, store);
+        c.damage(store);
+        const std::string damaged = bytesOf(store);
+        prompts.clear();
+
+        auto s = EKEventStore::make();
+        EXPECT_EQ(eventCount(s), 0u) << c.name;
+        EXPECT_EQ(reminderCount(s), 0u) << c.name;
+        for (const auto& [what, error] : tryEveryChange(s))
+            EXPECT_NE(error.find(store + " is damaged and was left untouched"), std::string::npos)
+                << c.name << ", " << what << ": " << error;
+        ASSERT_EQ(prompts.size(), 1u) << c.name;
+        EXPECT_EQ(prompts[0], "Calendar Damaged: The calendar file " + store +
+                                  " is damaged and was left untouched. Nothing will be saved to it.");
+        EXPECT_EQ(eventCount(EKEventStore::make()), 0u) << c.name << ": a second store object";
+        EXPECT_EQ(prompts.size(), 1u) << c.name << ": told once";
+        EXPECT_EQ(bytesOf(store), damaged) << c.name << ": the file is left as it was";
+        EXPECT_FALSE(fs::exists(store + "-wal") && fs::file_size(store + "-wal") > 0) << c.name;
+    }
+}
+
+TEST_F(StoreFileTest, DamageFoundByAReadAfterTheCheckGivesNothingOfTheFetch) {
+    seed();
+    const std::string store = EKEventStoreStorePath();
+    // This process made the store, so it holds it sound and never checks it again: the damage
+    // is met by a read.
+    scribble(store, (rootPage(store, "items") - 1) * 4096, 64);
+    const std::string damaged = bytesOf(store);
+
+    auto s = EKEventStore::make();
+    ASSERT_FALSE(s->calendarsForEntityType(EKEntityTypeEvent).empty()) << "the calendars read well";
+    EXPECT_EQ(eventCount(s), 0u) << "never a part of the events";
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].rfind("Calendar Damaged: ", 0), 0u) << prompts[0];
+    EXPECT_TRUE(s->calendarsForEntityType(EKEntityTypeEvent).empty()) << "nothing for the rest of the run";
+    NSError error;
+    auto event = newEvent(s, "After", at(2026, 5, 1, 9));
+    event->calendar = EKCalendar::calendarWithEventStore(s);
+    EXPECT_FALSE(s->saveEventSpanError(event, EKSpanThisEvent, &error));
+    EXPECT_NE(error.localizedDescription.find("is damaged"), std::string::npos) << error.localizedDescription;
+    EXPECT_EQ(bytesOf(store), damaged);
+}
+
+TEST_F(StoreFileTest, AFolderInTheStoresPlaceIsToldWithTheSystemsReason) {
+    const std::string store = EKEventStoreStorePath();
+    fs::create_directories(store);
+    auto s = EKEventStore::make();
+    EXPECT_EQ(eventCount(s), 0u);
+    for (const auto& [what, error] : tryEveryChange(s))
+        EXPECT_NE(error.find("cannot be opened: unable to open database file (Is a directory)"), std::string::npos)
+            << what << ": " << error;
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], "Calendar Cannot Be Opened: The calendar file " + store +
+                              " cannot be opened: unable to open database file (Is a directory).");
+    EXPECT_TRUE(fs::is_directory(store));
+    EXPECT_TRUE(fs::is_empty(store));
+}
+
+TEST_F(StoreFileTest, AnEmptyFileBecomesANewStore) {
+    const std::string store = EKEventStoreStorePath();
+    fs::create_directories(fs::path(store).parent_path());
+    std::ofstream(store).close();
+    auto s = EKEventStore::make();
+    NSError error;
+    ASSERT_TRUE(s->saveEventSpanError(newEvent(s, "First", at(2026, 5, 1, 9)), EKSpanThisEvent, &error))
+        << error.localizedDescription;
+    EXPECT_EQ(eventCount(EKEventStore::make()), 1u);
+    EXPECT_TRUE(prompts.empty());
+}
+
+TEST_F(StoreFileTest, AReadOnlyDeviceShowsEveryItemAndRefusesEachChange) {
+    seed();
+    const std::string store = EKEventStoreStorePath();
+    const std::string before = bytesOf(store);
+    Device::current().setReadOnly(true);
+
+    auto s = EKEventStore::make();
+    EXPECT_EQ(eventCount(s), 300u);
+    EXPECT_EQ(reminderCount(s), 1u);
+    for (const auto& [what, error] : tryEveryChange(s))
+        EXPECT_EQ(error, "The calendar cannot be changed: the device is read-only.") << what;
+    EXPECT_EQ(eventCount(s), 300u) << "nothing refused is shown as if saved";
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_EQ(bytesOf(store), before);
+
+    Device::current().setReadOnly(false);
+    EXPECT_EQ(eventCount(EKEventStore::make()), 300u);
+}
+
+TEST_F(StoreFileTest, AMissingStoreIsNotMadeByAReadOnlyDeviceOrAnExport) {
+    const std::string store = EKEventStoreStorePath();
+    struct Case {
+        const char* name;
+        bool readOnlyDevice;
+    };
+    for (const Case& c : {Case{"a read-only device", true}, Case{"a store object that only reads", false}}) {
+        Device::current().setReadOnly(c.readOnlyDevice);
+        auto s = c.readOnlyDevice ? EKEventStore::make() : EKEventStoreMakeForReading();
+        NSError error;
+        EXPECT_TRUE(EKEventStoreCheckStoreRead(s, &error)) << c.name << ": " << error.localizedDescription;
+        EXPECT_EQ(s->calendarsForEntityType(EKEntityTypeEvent).size(), 2u) << c.name << ": Calendar and Birthdays";
+        EXPECT_EQ(eventCount(s), 0u) << c.name;
+        EXPECT_FALSE(s->saveEventSpanError(newEvent(s, "New", at(2026, 5, 1, 9)), EKSpanThisEvent, &error)) << c.name;
+        EXPECT_FALSE(fs::exists(store)) << c.name;
+        Device::current().setReadOnly(false);
+    }
+}
+
+} // namespace
