@@ -45,11 +45,7 @@ struct Block {
     int begin = 0;
     std::vector<Line> lines;
     std::vector<Block> children;
-};
-
-struct ReadError {
-    int line;
-    std::string what;
+    bool cutOff = false; // an item the file's end cut off
 };
 
 std::string upper(std::string s) {
@@ -77,10 +73,11 @@ std::vector<Line> unfold(const std::string& text) {
     int number = 0;
     size_t i = 0;
     while (i < text.size()) {
-        size_t j = text.find('\n', i);
+        // Lines end in CRLF, LF, or CR alone (older desktop programs).
+        size_t j = text.find_first_of("\r\n", i);
         if (j == std::string::npos) j = text.size();
         std::string physical = text.substr(i, j - i);
-        if (!physical.empty() && physical.back() == '\r') physical.pop_back();
+        if (j + 1 < text.size() && text[j] == '\r' && text[j + 1] == '\n') ++j;
         // The byte-order mark of the file, or of each file of files joined together.
         if (physical.compare(0, 3, "\xEF\xBB\xBF") == 0) physical.erase(0, 3);
         ++number;
@@ -99,74 +96,292 @@ std::vector<Line> unfold(const std::string& text) {
     return out;
 }
 
-bool buildTree(const std::vector<Line>& lines, Block* root, ReadError* error) {
+// A short, printable excerpt of outside text for a message, in quotes: at most 40 characters,
+// control characters shown as "?".
+std::string excerpt(const std::string& s) {
+    constexpr size_t kMax = 40;
+    std::string out = "\"";
+    size_t chars = 0;
+    for (size_t i = 0; i < s.size(); ++chars) {
+        if (chars == kMax) {
+            out += "\xE2\x80\xA6"; // …
+            break;
+        }
+        const unsigned char c = (unsigned char)s[i];
+        const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        const bool c1 = c == 0xC2 && i + 1 < s.size() && (unsigned char)s[i + 1] < 0xA0;
+        if (c < 0x20 || c == 0x7F || c1 || (n == 1 && c >= 0x80) || i + n > s.size()) {
+            out += '?';
+            i += c1 ? 2 : 1;
+        } else {
+            out.append(s, i, n);
+            i += n;
+        }
+    }
+    return out + "\"";
+}
+
+// What a file's reading met, for the import's result: "FILE:LINE: PROPERTY: what, and what
+// was done", and the number of items left out.
+struct Report {
+    std::string file;
+    std::vector<std::pair<int, std::string>> warnings; // with their lines, to be told in the file's order
+    long leftOut = 0;
+    void warn(int line, const std::string& property, const std::string& what) {
+        // The property's name is the file's text too: quoted when it is not a plain name.
+        const bool plain = !property.empty() && property.size() <= 40 &&
+                           property.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") == std::string::npos;
+        warnings.emplace_back(line, file + ":" + std::to_string(line) + ": " + (plain ? property : excerpt(property)) + ": " + what);
+    }
+    std::vector<std::string> inFileOrder() {
+        std::stable_sort(warnings.begin(), warnings.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        std::vector<std::string> out;
+        out.reserve(warnings.size());
+        for (auto& w : warnings) out.push_back(std::move(w.second));
+        return out;
+    }
+    void leaveOut(int line, const std::string& property, const std::string& what) {
+        warn(line, property, what);
+        ++leftOut;
+    }
+};
+
+// The value of a BEGIN or END line, upper-cased and without blanks around it.
+std::string blockName(const std::string& text) {
+    size_t colon = text.find(':');
+    if (colon == std::string::npos) return "";
+    std::string v = text.substr(colon + 1);
+    v.erase(0, v.find_first_not_of(" \t"));
+    v.erase(v.find_last_not_of(" \t") + 1);
+    return upper(v);
+}
+
+bool isItemKind(const std::string& kind) { return kind == "VEVENT" || kind == "VTODO" || kind == "VJOURNAL"; }
+
+// The blocks of the file, mended where other writers leave them unbalanced: a bare BEGIN or
+// END is skipped; an END closes the blocks open inside the one it names, and one naming no
+// open block is skipped; BEGIN:VEVENT or VTODO inside an open item closes that item, and
+// BEGIN:VCALENDAR everything open; blocks still open at the end are closed, an item among them
+// marked as cut off. Blocks nested deeper than anything iCalendar writes are dropped.
+void buildTree(const std::vector<Line>& lines, Block* root, Report& report) {
+    constexpr size_t kMaxDepth = 16;
     std::vector<Block*> stack{root};
-    int last = lines.empty() ? 1 : lines.back().number;
+    int dropped = 0; // depth inside a dropped block
+    bool outside = false; // in a run of text outside any block
+    auto close = [&](int line, const std::string& by) {
+        Block* b = stack.back();
+        report.warn(line, b->kind, "no END:" + b->kind + " for BEGIN:" + b->kind + " on line " + std::to_string(b->begin) +
+                                       ", and it was closed by " + by);
+        stack.pop_back();
+    };
     for (const auto& l : lines) {
-        if (l.name == "BEGIN") {
+        const bool begin = l.name == "BEGIN", end = l.name == "END";
+        if (!begin && !end) {
+            if (dropped) continue;
+            if (stack.size() == 1) {
+                if (!outside) report.warn(l.number, l.name, "text outside of BEGIN:VCALENDAR, and it was skipped");
+                outside = true;
+                continue;
+            }
+            stack.back()->lines.push_back(l);
+            continue;
+        }
+        outside = false;
+        const std::string kind = blockName(l.text);
+        if (kind.empty()) {
+            report.warn(l.number, l.name, "a line without a block name, and it was skipped");
+            continue;
+        }
+        if (dropped) {
+            dropped += begin ? 1 : -1;
+            continue;
+        }
+        if (begin) {
+            if (stack.size() > kMaxDepth) {
+                report.warn(l.number, kind, "blocks nested too deep, and this one was skipped");
+                dropped = 1;
+                continue;
+            }
+            size_t keep = stack.size();
+            if (kind == "VCALENDAR") keep = 1;
+            else if (kind == "VEVENT" || kind == "VTODO")
+                for (size_t k = 1; k < stack.size(); ++k)
+                    if (isItemKind(stack[k]->kind) || stack[k]->kind == "VTIMEZONE") {
+                        keep = k;
+                        break;
+                    }
+            while (stack.size() > keep) close(l.number, "BEGIN:" + kind);
             Block b;
-            b.kind = upper(l.text.substr(6));
+            b.kind = kind;
             b.begin = l.number;
             stack.back()->children.push_back(std::move(b));
             stack.push_back(&stack.back()->children.back());
-        } else if (l.name == "END") {
-            std::string kind = upper(l.text.substr(4));
-            if (stack.size() == 1 || stack.back()->kind != kind) {
-                *error = {l.number, stack.size() == 1 ? "END:" + kind + " without BEGIN:" + kind
-                                                      : "END:" + kind + " where END:" + stack.back()->kind + " was expected"};
-                return false;
+            continue;
+        }
+        size_t open = 0;
+        for (size_t k = stack.size(); k-- > 1;)
+            if (stack[k]->kind == kind) {
+                open = k;
+                break;
             }
-            stack.pop_back();
-        } else {
-            if (stack.size() == 1) {
-                *error = {l.number, "text outside of BEGIN:VCALENDAR"};
-                return false;
-            }
-            stack.back()->lines.push_back(l);
+        if (!open) {
+            report.warn(l.number, "END", excerpt(l.text) + " closes no open block, and it was skipped");
+            continue;
+        }
+        while (stack.size() > open + 1) close(l.number, "END:" + kind);
+        stack.pop_back();
+    }
+    const int last = lines.empty() ? 1 : lines.back().number;
+    while (stack.size() > 1) {
+        Block* b = stack.back();
+        stack.pop_back();
+        if (isItemKind(b->kind)) {
+            // Ended by the file's end: what the item held after that is lost.
+            b->cutOff = true;
+            continue;
+        }
+        report.warn(last, b->kind, "the file ends before END:" + b->kind + " (BEGIN on line " + std::to_string(b->begin) +
+                                       "), and it was closed there");
+    }
+}
+
+// Where a content line's value starts: after the first colon outside quoted parameter values.
+size_t valueColon(const std::string& text) {
+    bool quoted = false;
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '"') quoted = !quoted;
+        else if (text[k] == ':' && !quoted) return k;
+    }
+    return std::string::npos;
+}
+
+// The parameters of a line's head ("DTSTART;TZID=X;VALUE=DATE"), each as written.
+std::vector<std::string> parametersOf(const std::string& head) {
+    std::vector<std::string> out;
+    bool quoted = false;
+    size_t from = head.find(';');
+    if (from == std::string::npos) return out;
+    ++from;
+    for (size_t k = from; k <= head.size(); ++k) {
+        if (k < head.size() && head[k] == '"') quoted = !quoted;
+        if (k == head.size() || (head[k] == ';' && !quoted)) {
+            out.push_back(head.substr(from, k - from));
+            from = k + 1;
         }
     }
-    if (stack.size() > 1) {
-        *error = {last, "missing END:" + stack.back()->kind + " (BEGIN:" + stack.back()->kind + " on line " +
-                            std::to_string(stack.back()->begin) + ")"};
-        return false;
+    return out;
+}
+
+// A parameter's value without its quotes, with RFC 6868's carets undone (^' a quote, ^n a line
+// break, ^^ a caret).
+std::string parameterValue(const std::string& raw) {
+    std::string v = raw;
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    std::string out;
+    for (size_t k = 0; k < v.size(); ++k) {
+        const char next = k + 1 < v.size() ? v[k + 1] : '\0';
+        if (v[k] == '^' && (next == '\'' || next == 'n' || next == '^')) {
+            out += next == '\'' ? '"' : next == 'n' ? '\n' : '^';
+            ++k;
+        } else {
+            out += v[k];
+        }
     }
-    return true;
+    return out;
+}
+
+// The value of the named parameter of a line, "" when it has none.
+std::string lineParameter(const std::string& text, const std::string& name) {
+    size_t colon = valueColon(text);
+    for (const auto& par : parametersOf(text.substr(0, colon))) {
+        size_t eq = par.find('=');
+        if (eq != std::string::npos && upper(par.substr(0, eq)) == name) return parameterValue(par.substr(eq + 1));
+    }
+    return "";
 }
 
 // One property read by libical; owned.
 struct Property {
     icalproperty* p = nullptr;
     int line = 0;
+    std::string tzid; // its TZID parameter, unquoted
     ~Property() {
         if (p) icalproperty_free(p);
     }
     Property() = default;
     Property(const Property&) = delete;
     Property& operator=(const Property&) = delete;
-    Property(Property&& o) noexcept : p(o.p), line(o.line) { o.p = nullptr; }
+    Property(Property&& o) noexcept : p(o.p), line(o.line), tzid(std::move(o.tzid)) { o.p = nullptr; }
 };
 
-std::string parameter(icalproperty* p, icalparameter_kind kind) {
-    icalparameter* par = icalproperty_get_first_parameter(p, kind);
-    if (!par) return "";
-    const char* v = icalparameter_as_ical_string(par);
-    if (!v) return "";
-    std::string s = v;
-    auto eq = s.find('=');
-    s = eq == std::string::npos ? s : s.substr(eq + 1);
-    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
-    return s;
+icalproperty* parsedOrNull(const std::string& text) {
+    icalerror_clear_errno();
+    icalproperty* p = icalproperty_new_from_string(text.c_str());
+    bool bad = !p || icalerrno != ICAL_NO_ERROR;
+    if (p && icalproperty_get_first_parameter(p, ICAL_XLICERRORTYPE_PARAMETER)) bad = true;
+    if (p && icalproperty_isa(p) == ICAL_XLICERROR_PROPERTY) bad = true;
+    icalerror_clear_errno();
+    if (bad && p) {
+        icalproperty_free(p);
+        p = nullptr;
+    }
+    return p;
+}
+
+// The form of a time value: "DATE" (20260310), "DATE-TIME" (20260310T090000, with or
+// without Z), else "".
+std::string timeForm(const std::string& v) {
+    auto digits = [&](size_t from, size_t n) {
+        if (from + n > v.size()) return false;
+        for (size_t k = from; k < from + n; ++k)
+            if (!std::isdigit((unsigned char)v[k])) return false;
+        return true;
+    };
+    if (v.size() == 8 && digits(0, 8)) return "DATE";
+    if ((v.size() == 15 || (v.size() == 16 && v[15] == 'Z')) && digits(0, 8) && v[8] == 'T' && digits(9, 6)) return "DATE-TIME";
+    return "";
+}
+
+// A content line read by libical, or null. A line libical refuses is read again without the
+// parameters that are not NAME=VALUE ("COMPLETED;America/New_York:..."), and then with the
+// value type its value's form shows where VALUE or the property's default type says otherwise
+// ("DTSTAMP;VALUE=DATE:20260310T090000Z", "TRIGGER:19980403T120000Z").
+icalproperty* readProperty(const std::string& text, const std::string& name) {
+    if (icalproperty* p = parsedOrNull(text)) return p;
+    const size_t colon = valueColon(text);
+    if (colon == std::string::npos) return nullptr;
+    const std::string value = text.substr(colon + 1);
+    std::vector<std::string> kept;
+    for (auto& par : parametersOf(text.substr(0, colon)))
+        if (par.find('=') != std::string::npos) kept.push_back(par);
+    auto make = [&](const std::vector<std::string>& pars) {
+        std::string t = name;
+        for (auto& par : pars) t += ";" + par;
+        return t + ":" + value;
+    };
+    std::string again = make(kept);
+    if (again != text)
+        if (icalproperty* p = parsedOrNull(again)) return p;
+    const std::string form = timeForm(value);
+    if (form.empty()) return nullptr;
+    std::vector<std::string> typed;
+    for (auto& par : kept)
+        if (upper(par.substr(0, par.find('='))) != "VALUE") typed.push_back(par);
+    // DATE-TIME is the default of every time property but TRIGGER.
+    if (form == "DATE" || name == "TRIGGER") typed.push_back("VALUE=" + form);
+    std::string typedText = make(typed);
+    if (typedText == again || typedText == text) return nullptr;
+    return parsedOrNull(typedText);
 }
 
 std::string xParameterValue(const Line& l) {
-    auto colon = l.text.find(':');
+    auto colon = valueColon(l.text);
     return colon == std::string::npos ? "" : l.text.substr(colon + 1);
 }
 
-// The text of an X- property with the escapes of a TEXT value undone: libical escapes
-// backslashes and line breaks when it writes one, other writers commas and semicolons too.
-std::string xText(const Line& l) {
-    const std::string raw = xParameterValue(l);
+// A TEXT value with its escapes undone: libical escapes backslashes and line breaks when it
+// writes one, other writers commas and semicolons too.
+std::string unescapedText(const std::string& raw) {
     std::string out;
     out.reserve(raw.size());
     for (size_t k = 0; k < raw.size(); ++k) {
@@ -181,59 +396,81 @@ std::string xText(const Line& l) {
     return out;
 }
 
-// Times of a file: zone names resolved once.
+// The text of an X- property.
+std::string xText(const Line& l) { return unescapedText(xParameterValue(l)); }
+
+// Whether a zone name is one of the time-zone database ("Europe/Berlin", "CET", "EST5EDT",
+// "US/Eastern"), not a custom one ICU would also make ("GMT+5").
+bool isDatabaseZone(const std::string& name) {
+    if (name.empty() || name.size() > 64) return false;
+    if (name == "UTC" || name == "GMT") return true;
+    icu::UnicodeString canonical;
+    UBool system = false;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::TimeZone::getCanonicalID(icu::UnicodeString::fromUTF8(name), canonical, system, status);
+    return U_SUCCESS(status) && system && NSTimeZone::timeZoneWithName(name);
+}
+
+// Offsets of a zone, as seconds east of UTC at a moment (UDate); false when it has none there.
+using OffsetAt = std::function<bool(UDate, int*)>;
+
+// The database zone with the same offsets as `offset` in the year of its first use: the first
+// of `preferred`, the device's own, the first of `then`, else the first by name; "" when none.
+std::string zoneWithOffsets(const OffsetAt& offset, int year, const std::vector<std::string>& preferred,
+                            const std::vector<std::string>& then) {
+    auto sameOffsets = [&](const icu::TimeZone& z) {
+        for (int month : {1, 4, 7, 10}) {
+            UDate t = (EKStoredFromWall({year, month, 15, 12, 0, 0}) + NSTimeIntervalSince1970) * 1000.0;
+            int32_t r2, d2;
+            int o1 = 0;
+            UErrorCode s = U_ZERO_ERROR;
+            if (!offset(t, &o1)) return false;
+            z.getOffset(t, false, r2, d2, s);
+            if (U_FAILURE(s) || o1 != (r2 + d2) / 1000) return false;
+        }
+        return true;
+    };
+    auto accept = [&](const std::string& name) {
+        if (!isDatabaseZone(name)) return false;
+        auto z = NSTimeZone::timeZoneWithName(name);
+        return z && sameOffsets(z->icuTimeZone());
+    };
+    for (const auto& name : preferred)
+        if (accept(name)) return name;
+    if (auto device = NSTimeZone::defaultTimeZone(); device && accept(device->name())) return device->name();
+    for (const auto& name : then)
+        if (accept(name)) return name;
+    for (const auto& name : NSTimeZone::knownTimeZoneNames())
+        if (accept(name)) return name;
+    return "";
+}
+
+// Times of a file: zone names resolved once, each fallback warned once per name.
 class Zones {
 public:
-    explicit Zones(const Block& calendar) {
+    Zones(const Block& calendar, Report& report) : report_(report) {
         for (const auto& l : calendar.lines)
-            if (l.name == "X-WR-TIMEZONE" && calendarZone_.empty()) calendarZone_ = unquoted(xParameterValue(l));
+            if (l.name == "X-WR-TIMEZONE" && calendarZone_.empty()) calendarZone_ = unquoted(xText(l));
         for (const auto& c : calendar.children)
             if (c.kind == "VTIMEZONE") {
-                std::string tzid, location, text = "BEGIN:VTIMEZONE\r\n";
-                addLines(c, &text, &tzid, &location);
-                text += "END:VTIMEZONE\r\n";
-                defined_[tzid] = {text, location, c.begin};
+                Defined d;
+                d.block = &c;
+                for (const auto& l : c.lines) {
+                    if (l.name == "TZID" && d.tzid.empty()) d.tzid = unescapedText(xParameterValue(l));
+                    if (l.name == "X-LIC-LOCATION" && d.location.empty()) d.location = unescapedText(xParameterValue(l));
+                }
+                defined_.emplace(d.tzid, d);
             }
     }
 
-    // The store's zone name for a TZID and the ICU zone to place times with; false: unknown.
-    bool resolve(const std::string& tzid, int year, std::string* name, const icu::TimeZone** zone, std::string* why) {
+    // The store's zone name for a TZID and the ICU zone to place times with. A name that cannot
+    // be placed falls back (warned at `line`): the calendar's zone, else the device's.
+    void resolve(const std::string& tzid, int year, int line, const std::string& property, std::string* name,
+                 const icu::TimeZone** zone) {
         auto hit = cache_.find(tzid);
-        if (hit != cache_.end()) {
-            *name = hit->second.name;
-            *zone = hit->second.zone.get();
-            return true;
-        }
-        Resolved r;
-        auto def = defined_.find(tzid);
-        // Without its VTIMEZONE, a name that stands for a zone of the database.
-        std::string known = def == defined_.end() ? databaseNameOf(tzid) : "";
-        if (auto z = NSTimeZone::timeZoneWithName(tzid); z && isDatabaseZone(tzid)) {
-            r.name = tzid;
-            r.zone.reset(z->icuTimeZone().clone());
-        } else if (!known.empty()) {
-            r.name = known;
-            r.zone.reset(NSTimeZone::timeZoneWithName(known)->icuTimeZone().clone());
-        } else {
-            if (def == defined_.end()) {
-                *why = "unknown time zone " + tzid + " (no VTIMEZONE for it)";
-                return false;
-            }
-            UErrorCode status = U_ZERO_ERROR;
-            icu::VTimeZone* vtz = icu::VTimeZone::createVTimeZone(icu::UnicodeString::fromUTF8(def->second.text), status);
-            if (U_FAILURE(status) || !vtz) {
-                delete vtz;
-                *why = "cannot read the VTIMEZONE of " + tzid;
-                return false;
-            }
-            r.zone.reset(vtz);
-            r.name = matchDatabaseZone(tzid, def->second.location, *vtz, year);
-        }
-        auto& slot = cache_[tzid];
-        slot = std::move(r);
-        *name = slot.name;
-        *zone = slot.zone.get();
-        return true;
+        if (hit == cache_.end()) hit = cache_.emplace(tzid, place(tzid, year, line, property)).first;
+        *name = hit->second.name;
+        *zone = hit->second.zone.get();
     }
 
     // The calendar's own zone (X-WR-TIMEZONE), which times without a zone of their own are
@@ -241,25 +478,98 @@ public:
     // stay floating.
     bool resolveCalendarZone(int year, std::string* name, const icu::TimeZone** zone) {
         if (calendarZone_.empty() || calendarZoneUnknown_) return false;
-        std::string why;
-        if (resolve(calendarZone_, year, name, zone, &why)) return true;
-        calendarZoneUnknown_ = true;
-        return false;
+        if (!calendarZoneResolved_) {
+            calendarZoneResolved_ = true;
+            Resolved r;
+            if (!known(calendarZone_, year, &r)) {
+                calendarZoneUnknown_ = true;
+                return false;
+            }
+            cache_.emplace(calendarZone_, std::move(r));
+        }
+        int unused = 0;
+        resolve(calendarZone_, year, unused, "", name, zone);
+        return true;
     }
 
 private:
     struct Defined {
-        std::string text, location;
-        int line;
+        const Block* block = nullptr;
+        std::string tzid, location;
     };
     struct Resolved {
         std::string name;
         std::unique_ptr<icu::TimeZone> zone;
     };
+    Report& report_;
     std::map<std::string, Defined> defined_;
     std::map<std::string, Resolved> cache_;
     std::string calendarZone_;
-    bool calendarZoneUnknown_ = false;
+    bool calendarZoneUnknown_ = false, calendarZoneResolved_ = false;
+
+    static Resolved database(const std::string& name) {
+        Resolved r;
+        r.name = name;
+        r.zone.reset(NSTimeZone::timeZoneWithName(name)->icuTimeZone().clone());
+        return r;
+    }
+
+    // A TZID placed without fallback: a database name, one of its VTIMEZONE, or one that
+    // stands for a database zone; false when it is none of these.
+    bool known(const std::string& tzid, int year, Resolved* out) {
+        auto def = defined_.find(tzid);
+        if (def == defined_.end()) {
+            if (isDatabaseZone(tzid)) {
+                *out = database(tzid);
+                return true;
+            }
+            std::string other = databaseNameOf(tzid);
+            if (other.empty()) return false;
+            *out = database(other);
+            return true;
+        }
+        if (isDatabaseZone(tzid) && def->second.location.empty()) {
+            *out = database(tzid);
+            return true;
+        }
+        return fromBlock(def->second, year, out);
+    }
+
+    Resolved place(const std::string& tzid, int year, int line, const std::string& property) {
+        Resolved r;
+        if (known(tzid, year, &r)) return r;
+        auto def = defined_.find(tzid);
+        std::string why = def == defined_.end() ? "no VTIMEZONE for the zone " + excerpt(tzid)
+                                                : "the VTIMEZONE of " + excerpt(tzid) + " on line " +
+                                                      std::to_string(def->second.block->begin) + " cannot be read";
+        std::string instead;
+        if (def != defined_.end()) {
+            // A block that cannot be used: a zone of the nearest name, else of its offsets.
+            const Defined& d = def->second;
+            int offset = 0;
+            if (isDatabaseZone(d.location)) instead = d.location;
+            else if (std::string near = nearestName(tzid); !near.empty()) instead = near;
+            if (!instead.empty()) {
+                r = database(instead);
+            } else if (standardOffset(*d.block, &offset)) {
+                if (auto fixed = NSTimeZone::timeZoneForSecondsFromGMT(offset)) {
+                    r.name = fixed->name();
+                    r.zone.reset(fixed->icuTimeZone().clone());
+                    instead = r.name;
+                }
+            }
+        }
+        if (instead.empty() && !calendarZone_.empty() && calendarZone_ != tzid && known(calendarZone_, year, &r))
+            instead = "the calendar's zone " + r.name;
+        if (instead.empty()) {
+            auto device = NSTimeZone::defaultTimeZone();
+            r.name = device->name();
+            r.zone.reset(device->icuTimeZone().clone());
+            instead = "the device's zone " + r.name;
+        }
+        report_.warn(line, property, why + ", and its times were read in " + instead);
+        return r;
+    }
 
     // The text without the spaces and quotes around it.
     static std::string unquoted(std::string s) {
@@ -269,74 +579,151 @@ private:
         return s;
     }
 
-    static void addLines(const Block& b, std::string* text, std::string* tzid, std::string* location) {
-        for (const auto& l : b.lines) {
-            *text += l.text + "\r\n";
-            if (l.name == "TZID" && tzid->empty()) *tzid = xParameterValue(l);
-            if (l.name == "X-LIC-LOCATION") *location = xParameterValue(l);
-        }
+    // A time-zone block as ICU may read it: each observance with a readable DTSTART,
+    // TZOFFSETFROM and TZOFFSETTO (ICU reads a block without them, and then fails on its first
+    // use), and only the lines ICU needs; "" when it has no such observance or one without them.
+    static std::string checkedText(const Block& b, const std::string& tzid) {
+        std::string text = "BEGIN:VTIMEZONE\r\nTZID:" + tzid + "\r\n";
+        int observances = 0;
         for (const auto& c : b.children) {
-            *text += "BEGIN:" + c.kind + "\r\n";
-            addLines(c, text, tzid, location);
-            *text += "END:" + c.kind + "\r\n";
+            if (c.kind != "STANDARD" && c.kind != "DAYLIGHT") continue;
+            std::string lines;
+            bool start = false, from = false, to = false;
+            for (const auto& l : c.lines) {
+                bool* seen = l.name == "DTSTART" ? &start : l.name == "TZOFFSETFROM" ? &from : l.name == "TZOFFSETTO" ? &to : nullptr;
+                if (!seen && l.name != "RRULE" && l.name != "RDATE" && l.name != "TZNAME") continue;
+                icalproperty* p = parsedOrNull(l.text);
+                if (!p) return "";
+                bool good = true;
+                if (l.name == "DTSTART") {
+                    icaltimetype t = icalproperty_get_dtstart(p);
+                    good = !t.is_date && icaltime_is_valid_time(t) && !icaltime_is_null_time(t) && t.year >= 1600 && t.year < 2600;
+                } else if (l.name == "TZOFFSETFROM" || l.name == "TZOFFSETTO") {
+                    int o = l.name == "TZOFFSETTO" ? icalproperty_get_tzoffsetto(p) : icalproperty_get_tzoffsetfrom(p);
+                    good = o > -18 * 3600 && o < 18 * 3600;
+                }
+                char* written = good ? icalproperty_as_ical_string_r(p) : nullptr;
+                icalproperty_free(p);
+                if (!good) return "";
+                if (seen) {
+                    if (*seen) continue;
+                    *seen = true;
+                }
+                lines += written;
+                free(written);
+            }
+            if (!start || !from || !to) return "";
+            text += "BEGIN:" + c.kind + "\r\n" + lines + "END:" + c.kind + "\r\n";
+            ++observances;
         }
+        if (!observances) return "";
+        return text + "END:VTIMEZONE\r\n";
+    }
+
+    // The standard time's offset of a block (else any observance's), for a fixed zone.
+    static bool standardOffset(const Block& b, int* offset) {
+        bool found = false;
+        for (const char* kind : {"STANDARD", "DAYLIGHT"})
+            for (const auto& c : b.children)
+                if (!found && c.kind == kind)
+                    for (const auto& l : c.lines)
+                        if (!found && l.name == "TZOFFSETTO")
+                            if (icalproperty* p = parsedOrNull(l.text)) {
+                                *offset = icalproperty_get_tzoffsetto(p);
+                                found = *offset > -18 * 3600 && *offset < 18 * 3600;
+                                icalproperty_free(p);
+                            }
+        return found;
+    }
+
+    // A block's zone by ICU, with the database zone of the same offsets as its name.
+    bool fromBlock(const Defined& d, int year, Resolved* out) {
+        std::string text = checkedText(*d.block, d.tzid);
+        if (text.empty()) return false;
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::VTimeZone> vtz(icu::VTimeZone::createVTimeZone(icu::UnicodeString::fromUTF8(text), status));
+        if (U_FAILURE(status) || !vtz) return false;
+        OffsetAt offset = [&](UDate t, int* o) {
+            int32_t raw = 0, dst = 0;
+            UErrorCode s = U_ZERO_ERROR;
+            vtz->getOffset(t, false, raw, dst, s);
+            *o = (raw + dst) / 1000;
+            return U_SUCCESS(s);
+        };
+        std::string name = zoneWithOffsets(offset, year, {d.location, databaseNameOf(d.tzid)}, {nearestName(d.tzid)});
+        if (name.empty()) {
+            int o = 0;
+            if (!offset(icu::Calendar::getNow(), &o)) return false;
+            auto fixed = NSTimeZone::timeZoneForSecondsFromGMT(o);
+            name = fixed ? fixed->name() : "UTC";
+        }
+        out->name = name;
+        out->zone = std::move(vtz);
+        return true;
     }
 
     // The database zone a name of another kind stands for: "/example.org/20260101_1/Europe/Berlin"
-    // (its last two parts), or the name another system gives a zone ("W. Europe Standard
-    // Time"); "" when there is none.
+    // (its last two parts), the name another system gives a zone ("W. Europe Standard Time"),
+    // or an older name ("US-Eastern" of RFC 2445 for "US/Eastern"); "" when there is none.
     static std::string databaseNameOf(const std::string& tzid) {
-        auto known = [](const std::string& name) { return isDatabaseZone(name) && NSTimeZone::timeZoneWithName(name); };
+        if (tzid.size() > 256) return "";
         auto slash = tzid.rfind('/');
         if (slash != std::string::npos && slash > 0) {
             auto before = tzid.rfind('/', slash - 1);
             std::string tail = tzid.substr(before == std::string::npos ? 0 : before + 1);
-            if (known(tail)) return tail;
+            if (isDatabaseZone(tail)) return tail;
         }
         icu::UnicodeString id;
         UErrorCode status = U_ZERO_ERROR;
         icu::TimeZone::getIDForWindowsID(icu::UnicodeString::fromUTF8(tzid), nullptr, id, status);
         std::string windows;
         if (U_SUCCESS(status)) id.toUTF8String(windows);
-        return known(windows) ? windows : "";
+        if (isDatabaseZone(windows)) return windows;
+        std::string older = tzid;
+        std::replace(older.begin(), older.end(), '-', '/');
+        if (older != tzid && isDatabaseZone(older)) {
+            icu::UnicodeString canonical;
+            UBool system = false;
+            status = U_ZERO_ERROR;
+            icu::TimeZone::getCanonicalID(icu::UnicodeString::fromUTF8(older), canonical, system, status);
+            std::string name;
+            canonical.toUTF8String(name);
+            return U_SUCCESS(status) && isDatabaseZone(name) ? name : older;
+        }
+        return "";
     }
 
-    static bool isDatabaseZone(const std::string& name) {
-        if (name == "UTC" || name == "GMT") return true;
-        return name.find('/') != std::string::npos && name.front() != '/';
-    }
-
-    // The database zone with the same offsets in the year of its first use.
-    static std::string matchDatabaseZone(const std::string& tzid, const std::string& location, const icu::TimeZone& vtz,
-                                         int year) {
-        auto sameOffsets = [&](const icu::TimeZone& z) {
-            for (int y : {year})
-                for (int month : {1, 4, 7, 10}) {
-                    UDate t = (EKStoredFromWall({y, month, 15, 12, 0, 0}) + NSTimeIntervalSince1970) * 1000.0;
-                    int32_t r1, d1, r2, d2;
-                    UErrorCode s = U_ZERO_ERROR;
-                    vtz.getOffset(t, false, r1, d1, s);
-                    z.getOffset(t, false, r2, d2, s);
-                    if (U_FAILURE(s) || r1 + d1 != r2 + d2) return false;
-                }
-            return true;
-        };
-        auto accept = [&](const std::string& name) {
-            if (name.empty() || !isDatabaseZone(name)) return false;
-            auto z = NSTimeZone::timeZoneWithName(name);
-            return z && sameOffsets(z->icuTimeZone());
-        };
-        if (accept(location)) return location;
-        if (std::string known = databaseNameOf(tzid); accept(known)) return known;
-        // Of the zones with the same offsets, the device's own before the first by name.
-        if (auto device = NSTimeZone::defaultTimeZone(); device && accept(device->name())) return device->name();
-        for (const auto& name : NSTimeZone::knownTimeZoneNames())
-            if (accept(name)) return name;
-        int32_t raw, dst;
-        UErrorCode s = U_ZERO_ERROR;
-        vtz.getOffset(icu::Calendar::getNow(), false, raw, dst, s);
-        auto fixed = NSTimeZone::timeZoneForSecondsFromGMT(raw / 1000);
-        return fixed ? fixed->name() : "UTC";
+    // The database zone whose city the name mentions ("(UTC+01:00) Amsterdam, Berlin, Bern"
+    // names Europe/Amsterdam first), "" when it names none.
+    static std::string nearestName(const std::string& tzid) {
+        if (tzid.size() > 256) return "";
+        static const std::map<std::string, std::string> byCity = [] {
+            std::map<std::string, std::string> out;
+            for (const auto& name : NSTimeZone::knownTimeZoneNames()) {
+                auto slash = name.rfind('/');
+                if (slash == std::string::npos) continue;
+                std::string city = name.substr(slash + 1);
+                std::replace(city.begin(), city.end(), '_', ' ');
+                out.emplace(upper(city), name);
+            }
+            return out;
+        }();
+        std::string word;
+        std::vector<std::string> words;
+        for (size_t k = 0; k <= tzid.size(); ++k) {
+            const char c = k < tzid.size() ? tzid[k] : ',';
+            if (std::isalpha((unsigned char)c) || c == ' ' || c == '.' || c == '-') {
+                word += c;
+                continue;
+            }
+            words.push_back(unquoted(word));
+            word.clear();
+        }
+        for (auto& w : words) {
+            auto hit = byCity.find(upper(w));
+            if (!w.empty() && hit != byCity.end()) return hit->second;
+        }
+        return "";
     }
 };
 
@@ -358,9 +745,11 @@ double wallOf(const icaltimetype& t) {
                              t.is_date ? 0 : t.second});
 }
 
-bool readTime(icalproperty* p, icaltimetype t, Zones& zones, Time* out, std::string* why) {
+// A time of a property; false (with the reason) when it is no time the store can keep.
+bool readTime(const Property& p, icaltimetype t, Zones& zones, Time* out, std::string* why) {
     if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t) || t.month < 1 || t.month > 12 || t.day < 1 ||
-        t.day > icaltime_days_in_month(t.month, t.year)) {
+        t.day > icaltime_days_in_month(t.month, t.year) || t.year < 1 || t.year > 9999 || t.hour > 23 || t.minute > 59 ||
+        t.second > 60) {
         *why = "not a valid date";
         return false;
     }
@@ -377,17 +766,16 @@ bool readTime(icalproperty* p, icaltimetype t, Zones& zones, Time* out, std::str
         out->stored = wall;
         return true;
     }
-    std::string tzid = parameter(p, ICAL_TZID_PARAMETER);
     std::string name;
     const icu::TimeZone* zone = nullptr;
-    if (tzid.empty()) {
+    if (p.tzid.empty()) {
         if (!zones.resolveCalendarZone(t.year, &name, &zone)) {
             out->tz = "";
             out->stored = wall;
             return true;
         }
-    } else if (!zones.resolve(tzid, t.year, &name, &zone, why)) {
-        return false;
+    } else {
+        zones.resolve(p.tzid, t.year, p.line, icalproperty_get_property_name(p.p), &name, &zone);
     }
     UDate local = (wall + NSTimeIntervalSince1970) * 1000.0;
     int32_t raw = 0, dst = 0;
@@ -403,18 +791,23 @@ bool readTime(icalproperty* p, icaltimetype t, Zones& zones, Time* out, std::str
 
 NSDate momentOf(const Time& t) { return EKMomentFromStored(t.stored, t.tz); }
 
+// A line that could not be read, for its item to say what that costs.
+struct Unread {
+    int line;
+    std::string name, value;
+};
+
 // The properties of one component, read and checked.
 struct Component {
     const Block* block = nullptr;
     std::vector<Property> props;
     std::map<std::string, std::vector<const Line*>> xlines; // X- properties of ours, raw
+    std::vector<Unread> unread;
+    std::vector<int> tooOften; // lines of RRULEs repeating more often than daily
 
-    icalproperty* first(icalproperty_kind kind, int* line = nullptr) const {
+    const Property* first(icalproperty_kind kind) const {
         for (auto& p : props)
-            if (icalproperty_isa(p.p) == kind) {
-                if (line) *line = p.line;
-                return p.p;
-            }
+            if (icalproperty_isa(p.p) == kind) return &p;
         return nullptr;
     }
     std::vector<const Property*> all(icalproperty_kind kind) const {
@@ -423,17 +816,12 @@ struct Component {
             if (icalproperty_isa(p.p) == kind) out.push_back(&p);
         return out;
     }
-};
-
-// Where a content line's value starts: after the first colon outside quoted parameter values.
-size_t valueColon(const std::string& text) {
-    bool quoted = false;
-    for (size_t k = 0; k < text.size(); ++k) {
-        if (text[k] == '"') quoted = !quoted;
-        else if (text[k] == ':' && !quoted) return k;
+    const Unread* unreadOf(const std::string& name) const {
+        for (auto& u : unread)
+            if (u.name == name) return &u;
+        return nullptr;
     }
-    return std::string::npos;
-}
+};
 
 // A line of EXDATE or RDATE may list several dates, of which libical reads only the first
 // when given the line alone: one line for each.
@@ -452,12 +840,15 @@ std::vector<std::string> oneValueEach(const Line& l) {
     return out;
 }
 
-bool readComponent(const Block& b, Component* c, ReadError* error) {
+// Reads what the store keeps of a component's lines; a line that cannot be read is noted in
+// `unread`, for the item to say what was done without it.
+void readComponent(const Block& b, Component* c, Report& report) {
     c->block = &b;
     for (const auto& l : b.lines) {
         if (l.name == "X-LIC-ERROR") {
-            *error = {l.number, "the file says it holds an error: " + xParameterValue(l)};
-            return false;
+            // libical's mark of a line it could not read, left in the file by another program.
+            report.warn(l.number, l.name, "another program's note of an error, and it was skipped");
+            continue;
         }
         if (l.name.rfind("X-", 0) == 0) {
             c->xlines[l.name].push_back(&l);
@@ -472,49 +863,59 @@ bool readComponent(const Block& b, Component* c, ReadError* error) {
         // Writers give an event without a title, place or notes an empty SUMMARY, LOCATION or
         // DESCRIPTION, of which libical reads no property: a property without a value is
         // taken as absent.
-        if (size_t colon = valueColon(l.text);
-            colon != std::string::npos && l.text.find_first_not_of(" \t", colon + 1) == std::string::npos)
-            continue;
+        const size_t colon = valueColon(l.text);
+        if (colon != std::string::npos && l.text.find_first_not_of(" \t", colon + 1) == std::string::npos) continue;
+        const std::string tzid = lineParameter(l.text, "TZID");
         for (const std::string& text : oneValueEach(l)) {
-            icalerror_clear_errno();
-            icalproperty* p = icalproperty_new_from_string(text.c_str());
-            bool bad = !p || icalerrno != ICAL_NO_ERROR;
-            if (p && icalproperty_get_first_parameter(p, ICAL_XLICERRORTYPE_PARAMETER)) bad = true;
-            if (p && icalproperty_isa(p) == ICAL_XLICERROR_PROPERTY) bad = true;
-            icalerror_clear_errno();
-            if (bad) {
-                if (p) icalproperty_free(p);
-                *error = {l.number, "cannot read " + l.name};
-                return false;
+            icalproperty* p = readProperty(text, l.name);
+            if (!p) {
+                const size_t at = valueColon(text);
+                c->unread.push_back({l.number, l.name, at == std::string::npos ? text : text.substr(at + 1)});
+                continue;
             }
             if (icalproperty_isa(p) == ICAL_RRULE_PROPERTY) {
                 struct icalrecurrencetype r = icalproperty_get_rrule(p);
                 if (r.freq == ICAL_NO_RECURRENCE || r.freq < ICAL_DAILY_RECURRENCE) {
                     icalproperty_free(p);
-                    *error = {l.number, r.freq == ICAL_NO_RECURRENCE ? "cannot read RRULE" : "RRULE repeats more often than daily"};
-                    return false;
+                    if (r.freq == ICAL_NO_RECURRENCE) c->unread.push_back({l.number, l.name, text.substr(colon + 1)});
+                    else c->tooOften.push_back(l.number);
+                    continue;
                 }
             }
             Property prop;
             prop.p = p;
             prop.line = l.number;
+            prop.tzid = tzid;
             c->props.push_back(std::move(prop));
         }
     }
-    return true;
 }
 
 std::optional<std::string> textOf(const Component& c, icalproperty_kind kind) {
-    icalproperty* p = c.first(kind);
+    const Property* p = c.first(kind);
     if (!p) return std::nullopt;
-    const char* v = icalvalue_get_text(icalproperty_get_value(p));
-    if (kind == ICAL_URL_PROPERTY) v = icalproperty_get_url(p);
+    const char* v = icalvalue_get_text(icalproperty_get_value(p->p));
+    if (kind == ICAL_URL_PROPERTY) v = icalproperty_get_url(p->p);
     return std::string(v ? v : "");
+}
+
+// Warnings for the lines of a component that could not be read and are simply left out
+// (those named in `costly` the item tells itself).
+void warnUnread(const Component& c, Report& report, const std::set<std::string>& costly, const std::string& item) {
+    for (const auto& u : c.unread) {
+        if (costly.count(u.name)) continue;
+        std::string done = u.name == "RRULE" ? "the " + item + " came in once"
+                           : u.name == "EXDATE" || u.name == "RDATE" ? "that date was left out"
+                           : u.name == "DUE" ? "the " + item + " came in without a due date"
+                                             : "it was left out";
+        report.warn(u.line, u.name, "cannot read " + excerpt(u.value) + ", and " + done);
+    }
+    for (int line : c.tooOften) report.warn(line, "RRULE", "repeats more often than daily, and the " + item + " came in once");
 }
 
 // `length`: seconds from the item's start to its end, for triggers related to the end (the
 // store keeps offsets from the start).
-bool readAlarms(const Block& item, Zones& zones, double length, std::vector<Ref<EKAlarm>>* out, ReadError* error) {
+void readAlarms(const Block& item, Zones& zones, double length, std::vector<Ref<EKAlarm>>* out, Report& report) {
     for (const auto& child : item.children) {
         if (child.kind != "VALARM") continue;
         // ACTION:NONE (RFC 9074) is an alarm that never goes off, which writers keep as a
@@ -523,23 +924,27 @@ bool readAlarms(const Block& item, Zones& zones, double length, std::vector<Ref<
                         [](const Line& l) { return l.name == "ACTION" && upper(xParameterValue(l)) == "NONE"; }))
             continue;
         Component a;
-        if (!readComponent(child, &a, error)) return false;
-        int line = child.begin;
-        icalproperty* trig = a.first(ICAL_TRIGGER_PROPERTY, &line);
+        readComponent(child, &a, report);
+        if (const Unread* u = a.unreadOf("TRIGGER")) {
+            report.warn(u->line, "TRIGGER", "cannot read " + excerpt(u->value) + ", and the alarm was left out");
+            continue;
+        }
+        warnUnread(a, report, {}, "alarm");
+        const Property* trig = a.first(ICAL_TRIGGER_PROPERTY);
         auto alarm = std::make_shared<EKAlarm>();
         if (trig) {
-            struct icaltriggertype t = icalproperty_get_trigger(trig);
+            struct icaltriggertype t = icalproperty_get_trigger(trig->p);
             if (!icaltime_is_null_time(t.time)) {
                 Time at;
                 std::string why;
-                if (!readTime(trig, t.time, zones, &at, &why)) {
-                    *error = {line, "TRIGGER: " + why};
-                    return false;
+                if (!readTime(*trig, t.time, zones, &at, &why)) {
+                    report.warn(trig->line, "TRIGGER", why + ", and the alarm was left out");
+                    continue;
                 }
                 alarm->absoluteDate = momentOf(at);
             } else {
                 alarm->relativeOffset = icaldurationtype_as_int(t.duration);
-                icalparameter* related = icalproperty_get_first_parameter(trig, ICAL_RELATED_PARAMETER);
+                icalparameter* related = icalproperty_get_first_parameter(trig->p, ICAL_RELATED_PARAMETER);
                 if (related && icalparameter_get_related(related) == ICAL_RELATED_END) alarm->relativeOffset += length;
             }
         }
@@ -569,7 +974,6 @@ bool readAlarms(const Block& item, Zones& zones, double length, std::vector<Ref<
                                                         : EKAlarmProximityNone;
         out->push_back(alarm);
     }
-    return true;
 }
 
 // RRULE text of the store from a property, with UNTIL as a clock time of the item's zone.
@@ -606,7 +1010,7 @@ std::string storedRule(icalproperty* p, const Time& start) {
 struct ParsedEvent {
     Ref<EKEvent> event;
     std::string uid;
-    std::optional<Time> recurrenceID;
+    std::optional<Time> recurrenceID;  // a changed occurrence: its place in its series
     int line = 0;
     std::vector<NSDate> exdates;
     // Starts and ends of the extra occurrences of RDATE.
@@ -636,14 +1040,13 @@ NSDateComponents componentsOf(const Time& t) {
 
 // CREATED, and LAST-MODIFIED (else DTSTAMP), kept with the item.
 void readDates(const Component& c, EKCalendarItem& item) {
-    auto utc = [](icalproperty* p, icaltimetype t) -> std::optional<NSDate> {
-        (void)p;
+    auto utc = [](icaltimetype t) -> std::optional<NSDate> {
         if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t)) return std::nullopt;
         return NSDate::dateWithTimeIntervalSinceReferenceDate(wallOf(t));
     };
-    if (icalproperty* p = c.first(ICAL_CREATED_PROPERTY)) item.creationDate_ = utc(p, icalproperty_get_created(p));
-    if (icalproperty* p = c.first(ICAL_LASTMODIFIED_PROPERTY)) item.lastModifiedDate_ = utc(p, icalproperty_get_lastmodified(p));
-    else if (icalproperty* p = c.first(ICAL_DTSTAMP_PROPERTY)) item.lastModifiedDate_ = utc(p, icalproperty_get_dtstamp(p));
+    if (auto* p = c.first(ICAL_CREATED_PROPERTY)) item.creationDate_ = utc(icalproperty_get_created(p->p));
+    if (auto* p = c.first(ICAL_LASTMODIFIED_PROPERTY)) item.lastModifiedDate_ = utc(icalproperty_get_lastmodified(p->p));
+    else if (auto* p = c.first(ICAL_DTSTAMP_PROPERTY)) item.lastModifiedDate_ = utc(icalproperty_get_dtstamp(p->p));
     item.keepDates_ = true;
 }
 
@@ -657,165 +1060,242 @@ void readItem(const Component& c, const std::string& uid, EKCalendarItem& item) 
     item.URL = textOf(c, ICAL_URL_PROPERTY);
 }
 
-bool fail(NSError* error, const std::string& path, int line, const std::string& what) {
-    NSErrorSet(error, EKErrorDomain, EKErrorInternalFailure, path + ":" + std::to_string(line) + ": " + what);
+bool fail(NSError* error, const std::string& what) {
+    NSErrorSet(error, EKErrorDomain, EKErrorInternalFailure, what);
     return false;
 }
 
-bool parseFile(const std::string& path, const std::string& text, const Ref<EKEventStore>& store,
-               std::vector<ParsedEvent>* events, std::vector<ParsedReminder>* reminders, std::string* calName,
-               NSError* error) {
+// A time property of an item, read; false (warned, with what that costs) when it cannot be.
+bool readTimeOf(const Component& c, icalproperty_kind kind, icaltimetype (*get)(const icalproperty*), Zones& zones,
+                Report& report, const std::string& cost, Time* out, const Property** found = nullptr) {
+    const Property* p = c.first(kind);
+    if (found) *found = p;
+    if (!p) return false;
+    std::string why;
+    if (readTime(*p, get(p->p), zones, out, &why)) return true;
+    report.warn(p->line, icalproperty_get_property_name(p->p), why + ", and " + cost);
+    return false;
+}
+
+// One VEVENT; false when it cannot be placed (warned and counted).
+bool readEvent(const Block& b, const Component& c, const std::string& uid, Zones& zones, Report& report,
+               const Ref<EKEventStore>& store, ParsedEvent* out) {
+    static const std::set<std::string> costly = {"DTSTART", "RECURRENCE-ID"};
+    for (const char* name : {"DTSTART", "RECURRENCE-ID"})
+        if (const Unread* u = c.unreadOf(name)) {
+            report.leaveOut(u->line, name, "cannot read " + excerpt(u->value) + ", and the event was left out");
+            return false;
+        }
+    Time start;
+    const Property* ds = nullptr;
+    if (!readTimeOf(c, ICAL_DTSTART_PROPERTY, icalproperty_get_dtstart, zones, report, "the event was left out", &start, &ds)) {
+        if (!ds) report.warn(b.begin, "VEVENT", "no DTSTART, and the event was left out");
+        ++report.leftOut;
+        return false;
+    }
+    std::optional<Time> rid;
+    if (c.first(ICAL_RECURRENCEID_PROPERTY)) {
+        Time r;
+        if (!readTimeOf(c, ICAL_RECURRENCEID_PROPERTY, icalproperty_get_recurrenceid, zones, report, "the event was left out", &r)) {
+            ++report.leftOut;
+            return false;
+        }
+        rid = r;
+    }
+    warnUnread(c, report, costly, "event");
+    Time end = start;
+    int endLine = ds->line;
+    const Property* de = nullptr;
+    if (readTimeOf(c, ICAL_DTEND_PROPERTY, icalproperty_get_dtend, zones, report, "the event ends as if it had none", &end, &de)) {
+        endLine = de->line;
+    } else if (const Property* du = c.first(ICAL_DURATION_PROPERTY)) {
+        end = start;
+        endLine = du->line;
+        struct icaldurationtype d = icalproperty_get_duration(du->p);
+        end.stored = start.stored + icaldurationtype_as_int(d);
+        if (!start.tz.empty() && (d.days || d.weeks)) {
+            // Days and weeks are of the calendar: the same clock time that many days
+            // on, also over a change to or from summer time; hours are exact.
+            auto zone = EKZoneOfRow(start.tz);
+            const int days = (d.is_neg ? -1 : 1) * (int)(d.days + 7 * d.weeks);
+            const double exact = icaldurationtype_as_int(d) - days * 86400.0;
+            end.stored = EKMomentOfWall(EKWallOfMoment(start.stored, *zone) + days * 86400.0, *zone) + exact;
+        }
+    } else {
+        end = start;
+        if (start.isDate) end.stored = start.stored + 86400;
+    }
+    if (momentOf(end) < momentOf(start)) {
+        report.warn(endLine, de ? "DTEND" : "DURATION", "the event ends before it starts, and it ends at its start");
+        end = start;
+    }
+    auto e = EKEvent::eventWithEventStore(store);
+    readItem(c, uid, *e);
+    e->allDay = start.isDate;
+    e->timeZone = start.tz.empty() ? nullptr : NSTimeZone::timeZoneWithName(start.tz);
+    e->startDate = momentOf(start);
+    e->endDate = momentOf(end);
+    if (auto* tr = c.first(ICAL_TRANSP_PROPERTY))
+        e->availability = icalproperty_get_transp(tr->p) == ICAL_TRANSP_TRANSPARENT ? EKEventAvailabilityFree : EKEventAvailabilityBusy;
+    if (auto* st = c.first(ICAL_STATUS_PROPERTY)) {
+        auto s = icalproperty_get_status(st->p);
+        e->status = s == ICAL_STATUS_CONFIRMED   ? EKEventStatusConfirmed
+                    : s == ICAL_STATUS_TENTATIVE ? EKEventStatusTentative
+                    : s == ICAL_STATUS_CANCELLED ? EKEventStatusCanceled
+                                                 : EKEventStatusNone;
+    }
+    // A changed occurrence is one occurrence: a rule of its own means nothing.
+    if (!rid)
+        for (auto* p : c.all(ICAL_RRULE_PROPERTY)) {
+            std::string why;
+            auto rule = EKRuleFromStoredText(storedRule(p->p, start), start.tz, &why);
+            if (!rule) {
+                report.warn(p->line, "RRULE", why + ", and the event came in once");
+                continue;
+            }
+            e->rules_.push_back(rule);
+        }
+    readAlarms(b, zones, momentOf(end).timeIntervalSinceDate(momentOf(start)), &e->alarms_, report);
+    *out = ParsedEvent{e, uid, rid, b.begin, {}, {}};
+    // Exception dates, as occurrence starts of the series.
+    for (auto* p : c.all(ICAL_EXDATE_PROPERTY)) {
+        Time x;
+        std::string why;
+        if (!readTime(*p, icalproperty_get_exdate(p->p), zones, &x, &why)) {
+            report.warn(p->line, "EXDATE", why + ", and that date was left out");
+            continue;
+        }
+        if (x.isDate && !start.isDate) {
+            // A day: the occurrence of that day at the series' clock time.
+            EKWall w = x.wall;
+            EKWall s = clockOf(start);
+            w.hour = s.hour, w.minute = s.minute, w.second = s.second;
+            double wall = EKStoredFromWall(w);
+            x.stored = start.tz.empty() ? wall : EKMomentOfWall(wall, *EKZoneOfRow(start.tz));
+            x.tz = start.tz;
+        }
+        out->exdates.push_back(momentOf(x));
+    }
+    // Extra occurrences, with the event's length unless a period gives their own.
+    for (auto* p : c.all(ICAL_RDATE_PROPERTY)) {
+        struct icaldatetimeperiodtype dp = icalproperty_get_rdate(p->p);
+        const bool isPeriod = icaltime_is_null_time(dp.time);
+        Time x, xEnd;
+        std::string why;
+        if (!readTime(*p, isPeriod ? dp.period.start : dp.time, zones, &x, &why)) {
+            report.warn(p->line, "RDATE", why + ", and that date was left out");
+            continue;
+        }
+        if (x.isDate != start.isDate) {
+            report.warn(p->line, "RDATE", std::string(start.isDate ? "a time for an all-day event" : "a day for a timed event") +
+                                              ", and that date was left out");
+            continue;
+        }
+        NSDate from = momentOf(x);
+        NSDate to = from.dateByAddingTimeInterval(momentOf(end).timeIntervalSinceDate(momentOf(start)));
+        if (isPeriod && !icaltime_is_null_time(dp.period.end)) {
+            if (!readTime(*p, dp.period.end, zones, &xEnd, &why)) {
+                report.warn(p->line, "RDATE", why + ", and that date was left out");
+                continue;
+            }
+            to = momentOf(xEnd);
+        } else if (isPeriod) {
+            to = from.dateByAddingTimeInterval(icaldurationtype_as_int(dp.period.duration));
+        }
+        if (to < from) {
+            report.warn(p->line, "RDATE", "the occurrence ends before it starts, and it ends at its start");
+            to = from;
+        }
+        out->rdates.emplace_back(from, to);
+    }
+    return true;
+}
+
+// One VTODO. The store needs a due date to repeat a to-do: a repeating one without DUE takes
+// its DTSTART as due date, or without either comes in once.
+bool readToDo(const Block& b, const Component& c, const std::string& uid, Zones& zones, Report& report,
+              const Ref<EKEventStore>& store, ParsedReminder* out) {
+    warnUnread(c, report, {}, "to-do");
+    auto r = EKReminder::reminderWithEventStore(store);
+    readItem(c, uid, *r);
+    Time due, start;
+    bool hasDue = readTimeOf(c, ICAL_DUE_PROPERTY, icalproperty_get_due, zones, report, "the to-do came in without a due date", &due);
+    const bool hasStart = readTimeOf(c, ICAL_DTSTART_PROPERTY, icalproperty_get_dtstart, zones, report, "it was left out", &start);
+    if (hasStart) r->startDateComponents = componentsOf(start);
+    auto rules = c.all(ICAL_RRULE_PROPERTY);
+    if (!hasDue && hasStart && !rules.empty()) {
+        report.warn(rules.front()->line, "RRULE", "a repeating to-do without DUE, and its DTSTART became its due date");
+        due = start;
+        hasDue = true;
+    }
+    if (hasDue) {
+        r->dueDateComponents = componentsOf(due);
+        if (!due.tz.empty()) r->timeZone = NSTimeZone::timeZoneWithName(due.tz);
+    }
+    if (auto* p = c.first(ICAL_PRIORITY_PROPERTY)) r->priority = std::clamp(icalproperty_get_priority(p->p), 0, 9);
+    bool completed = false;
+    if (auto* st = c.first(ICAL_STATUS_PROPERTY)) completed = icalproperty_get_status(st->p) == ICAL_STATUS_COMPLETED;
+    Time done;
+    if (readTimeOf(c, ICAL_COMPLETED_PROPERTY, icalproperty_get_completed, zones, report, "it was left out", &done))
+        r->setCompletionDate(momentOf(done));
+    else if (completed)
+        r->setCompleted(true);
+    for (auto* p : rules) {
+        if (!hasDue) {
+            report.warn(p->line, "RRULE", "a repeating to-do without DUE or DTSTART, and it came in once");
+            break;
+        }
+        std::string why;
+        auto rule = EKRuleFromStoredText(storedRule(p->p, due), due.tz, &why);
+        if (!rule) {
+            report.warn(p->line, "RRULE", why + ", and the to-do came in once");
+            continue;
+        }
+        r->rules_.push_back(rule);
+    }
+    readAlarms(b, zones, 0, &r->alarms_, report);
+    *out = {r, uid};
+    return true;
+}
+
+// The items of a file's text. False only for text that holds no calendar.
+bool parseFile(Report& report, const std::string& text, const Ref<EKEventStore>& store, std::vector<ParsedEvent>* events,
+               std::vector<ParsedReminder>* reminders, std::string* calName, NSError* error) {
     Block root;
-    ReadError re{1, ""};
-    if (!buildTree(unfold(text), &root, &re)) return fail(error, path, re.line, re.what);
+    buildTree(unfold(text), &root, report);
     // A file may hold several calendars one after the other (files joined together): the
     // items of each, with the zones of its own.
     std::vector<const Block*> calendars;
     for (const auto& c : root.children)
         if (c.kind == "VCALENDAR") calendars.push_back(&c);
-    if (calendars.empty()) return fail(error, path, 1, "no BEGIN:VCALENDAR");
+    if (calendars.empty()) return fail(error, report.file + ": holds no calendar (no BEGIN:VCALENDAR)");
     for (const Block* cal : calendars)
         for (const auto& l : cal->lines)
             if (l.name == "X-WR-CALNAME" && calName->empty()) *calName = xText(l);
     std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
     for (const Block* cal : calendars) {
-        Zones zones(*cal);
+        Zones zones(*cal, report);
         for (const auto& b : cal->children) {
+            if (b.kind == "VJOURNAL") {
+                report.leaveOut(b.begin, b.kind, "a journal entry, which the calendar store does not keep, and it was left out");
+                continue;
+            }
             if (b.kind != "VEVENT" && b.kind != "VTODO") continue;
+            const std::string item = b.kind == "VEVENT" ? "event" : "to-do";
+            if (b.cutOff) {
+                report.leaveOut(b.begin, b.kind, "the file ends before END:" + b.kind + ", and the " + item + " was left out");
+                continue;
+            }
             Component c;
-            if (!readComponent(b, &c, &re)) return fail(error, path, re.line, re.what);
-            std::string why;
-            int line = b.begin;
+            readComponent(b, &c, report);
             auto uidText = textOf(c, ICAL_UID_PROPERTY);
             std::string uid = uidText && !uidText->empty() ? *uidText : EKNewIdentifier();
             if (b.kind == "VEVENT") {
-                icalproperty* ds = c.first(ICAL_DTSTART_PROPERTY, &line);
-                if (!ds) return fail(error, path, b.begin, "VEVENT without DTSTART");
-                Time start;
-                if (!readTime(ds, icalproperty_get_dtstart(ds), zones, &start, &why)) return fail(error, path, line, "DTSTART: " + why);
-                Time end = start;
-                int endLine = line;
-                if (icalproperty* de = c.first(ICAL_DTEND_PROPERTY, &endLine)) {
-                    if (!readTime(de, icalproperty_get_dtend(de), zones, &end, &why)) return fail(error, path, endLine, "DTEND: " + why);
-                } else if (icalproperty* du = c.first(ICAL_DURATION_PROPERTY, &endLine)) {
-                    struct icaldurationtype d = icalproperty_get_duration(du);
-                    end.stored = start.stored + icaldurationtype_as_int(d);
-                    if (!start.tz.empty() && (d.days || d.weeks)) {
-                        // Days and weeks are of the calendar: the same clock time that many days
-                        // on, also over a change to or from summer time; hours are exact.
-                        auto zone = EKZoneOfRow(start.tz);
-                        const int days = (d.is_neg ? -1 : 1) * (int)(d.days + 7 * d.weeks);
-                        const double exact = icaldurationtype_as_int(d) - days * 86400.0;
-                        end.stored = EKMomentOfWall(EKWallOfMoment(start.stored, *zone) + days * 86400.0, *zone) + exact;
-                    }
-                } else if (start.isDate) {
-                    end.stored = start.stored + 86400;
-                }
-                if (momentOf(end) < momentOf(start)) return fail(error, path, endLine, "the event ends before it starts");
-                auto e = EKEvent::eventWithEventStore(store);
-                readItem(c, uid, *e);
-                e->allDay = start.isDate;
-                e->timeZone = start.tz.empty() ? nullptr : NSTimeZone::timeZoneWithName(start.tz);
-                e->startDate = momentOf(start);
-                e->endDate = momentOf(end);
-                if (icalproperty* tr = c.first(ICAL_TRANSP_PROPERTY))
-                    e->availability = icalproperty_get_transp(tr) == ICAL_TRANSP_TRANSPARENT ? EKEventAvailabilityFree
-                                                                                              : EKEventAvailabilityBusy;
-                if (icalproperty* st = c.first(ICAL_STATUS_PROPERTY)) {
-                    auto s = icalproperty_get_status(st);
-                    e->status = s == ICAL_STATUS_CONFIRMED ? EKEventStatusConfirmed
-                                : s == ICAL_STATUS_TENTATIVE ? EKEventStatusTentative
-                                : s == ICAL_STATUS_CANCELLED ? EKEventStatusCanceled
-                                                             : EKEventStatusNone;
-                }
-                std::vector<Ref<EKRecurrenceRule>> rules;
-                for (auto* p : c.all(ICAL_RRULE_PROPERTY)) {
-                    auto rule = EKRuleFromStoredText(storedRule(p->p, start), start.tz, &why);
-                    if (!rule) return fail(error, path, p->line, "RRULE: " + why);
-                    rules.push_back(rule);
-                }
-                e->rules_ = rules;
-                if (!readAlarms(b, zones, momentOf(end).timeIntervalSinceDate(momentOf(start)), &e->alarms_, &re)) return fail(error, path, re.line, re.what);
-                ParsedEvent pe{e, uid, std::nullopt, b.begin, {}, {}};
-                int ridLine = b.begin;
-                if (icalproperty* rid = c.first(ICAL_RECURRENCEID_PROPERTY, &ridLine)) {
-                    Time r;
-                    if (!readTime(rid, icalproperty_get_recurrenceid(rid), zones, &r, &why))
-                        return fail(error, path, ridLine, "RECURRENCE-ID: " + why);
-                    pe.recurrenceID = r;
-                }
-                // Exception dates, as occurrence starts of the series.
-                std::vector<NSDate> exdates;
-                for (auto* p : c.all(ICAL_EXDATE_PROPERTY)) {
-                    Time x;
-                    if (!readTime(p->p, icalproperty_get_exdate(p->p), zones, &x, &why)) return fail(error, path, p->line, "EXDATE: " + why);
-                    if (x.isDate && !start.isDate) {
-                        // A day: the occurrence of that day at the series' clock time.
-                        EKWall w = x.wall;
-                        EKWall s = clockOf(start);
-                        w.hour = s.hour, w.minute = s.minute, w.second = s.second;
-                        double wall = EKStoredFromWall(w);
-                        x.stored = start.tz.empty() ? wall : EKMomentOfWall(wall, *EKZoneOfRow(start.tz));
-                        x.tz = start.tz;
-                    }
-                    exdates.push_back(momentOf(x));
-                }
-                pe.exdates = std::move(exdates);
-                // Extra occurrences, with the event's length unless a period gives their own.
-                for (auto* p : c.all(ICAL_RDATE_PROPERTY)) {
-                    struct icaldatetimeperiodtype dp = icalproperty_get_rdate(p->p);
-                    const bool isPeriod = icaltime_is_null_time(dp.time);
-                    Time x, xEnd;
-                    if (!readTime(p->p, isPeriod ? dp.period.start : dp.time, zones, &x, &why))
-                        return fail(error, path, p->line, "RDATE: " + why);
-                    if (x.isDate != start.isDate)
-                        return fail(error, path, p->line, start.isDate ? "RDATE: a time for an all-day event" : "RDATE: a day for a timed event");
-                    NSDate from = momentOf(x);
-                    NSDate to = from.dateByAddingTimeInterval(momentOf(end).timeIntervalSinceDate(momentOf(start)));
-                    if (isPeriod && !icaltime_is_null_time(dp.period.end)) {
-                        if (!readTime(p->p, dp.period.end, zones, &xEnd, &why)) return fail(error, path, p->line, "RDATE: " + why);
-                        to = momentOf(xEnd);
-                    } else if (isPeriod) {
-                        to = from.dateByAddingTimeInterval(icaldurationtype_as_int(dp.period.duration));
-                    }
-                    if (to < from) return fail(error, path, p->line, "RDATE: the occurrence ends before it starts");
-                    pe.rdates.emplace_back(from, to);
-                }
-                events->push_back(std::move(pe));
+                ParsedEvent pe;
+                if (readEvent(b, c, uid, zones, report, store, &pe)) events->push_back(std::move(pe));
             } else {
-                auto r = EKReminder::reminderWithEventStore(store);
-                readItem(c, uid, *r);
-                Time due;
-                bool hasDue = false;
-                if (icalproperty* d = c.first(ICAL_DUE_PROPERTY, &line)) {
-                    if (!readTime(d, icalproperty_get_due(d), zones, &due, &why)) return fail(error, path, line, "DUE: " + why);
-                    r->dueDateComponents = componentsOf(due);
-                    if (!due.tz.empty()) r->timeZone = NSTimeZone::timeZoneWithName(due.tz);
-                    hasDue = true;
-                }
-                if (icalproperty* s = c.first(ICAL_DTSTART_PROPERTY, &line)) {
-                    Time st;
-                    if (!readTime(s, icalproperty_get_dtstart(s), zones, &st, &why)) return fail(error, path, line, "DTSTART: " + why);
-                    r->startDateComponents = componentsOf(st);
-                }
-                if (icalproperty* p = c.first(ICAL_PRIORITY_PROPERTY)) r->priority = std::clamp(icalproperty_get_priority(p), 0, 9);
-                bool completed = false;
-                if (icalproperty* st = c.first(ICAL_STATUS_PROPERTY)) completed = icalproperty_get_status(st) == ICAL_STATUS_COMPLETED;
-                if (icalproperty* cp = c.first(ICAL_COMPLETED_PROPERTY, &line)) {
-                    Time done;
-                    if (!readTime(cp, icalproperty_get_completed(cp), zones, &done, &why)) return fail(error, path, line, "COMPLETED: " + why);
-                    r->setCompletionDate(momentOf(done));
-                } else if (completed) {
-                    r->setCompleted(true);
-                }
-                for (auto* p : c.all(ICAL_RRULE_PROPERTY)) {
-                    if (!hasDue) return fail(error, path, p->line, "a repeating to-do needs a DUE date");
-                    auto rule = EKRuleFromStoredText(storedRule(p->p, due), due.tz, &why);
-                    if (!rule) return fail(error, path, p->line, "RRULE: " + why);
-                    r->rules_.push_back(rule);
-                }
-                if (!readAlarms(b, zones, 0, &r->alarms_, &re)) return fail(error, path, re.line, re.what);
-                reminders->push_back({r, uid});
+                ParsedReminder pr;
+                if (readToDo(b, c, uid, zones, report, store, &pr)) reminders->push_back(std::move(pr));
             }
         }
     }
@@ -847,16 +1327,24 @@ bool EKICalendarImportFile(const Ref<EKEventStore>& store, const std::string& pa
     // A file that cannot be read fails with the file manager's error, which names the reason.
     auto data = NSFileManager::defaultManager().contentsAtPathError(path, error);
     if (!data) return false;
+    return EKICalendarImportText(store, *data, path, options, result, error);
+}
+
+bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& text, const std::string& path,
+                           const EKICalendarImportOptions& options, EKICalendarImportResult* result, NSError* error) {
     std::vector<ParsedEvent> events;
     std::vector<ParsedReminder> reminders;
     std::string calName;
-    if (!parseFile(path, *data, store, &events, &reminders, &calName, error)) return false;
+    Report report;
+    report.file = path;
+    if (!parseFile(report, text, store, &events, &reminders, &calName, error)) return false;
     std::string name = options.calendarName;
     if (name.empty()) name = calName;
     if (name.empty()) {
         std::string base = path.substr(path.find_last_of('/') + 1);
         name = base.substr(0, base.rfind('.'));
     }
+    if (name.empty()) name = "Calendar";
     std::vector<Ref<EKCalendar>> made;
     auto undo = [&](const std::string& what, NSError* e) {
         store->reset();
@@ -973,8 +1461,13 @@ bool EKICalendarImportFile(const Ref<EKEventStore>& store, const std::string& pa
     }
     if (!store->commit(error)) return undo("", error);
     if (result) {
+        *result = {};
         result->events = count;
         result->reminders = (long)reminders.size();
+        result->leftOut = report.leftOut;
+        result->warnings = report.inFileOrder();
+        result->calendarName = name;
+        for (auto& c : made) (c->allowedEntityTypes() & EKEntityMaskEvent ? result->madeCalendar : result->madeReminderList) = true;
     }
     return true;
 }

@@ -28,13 +28,35 @@ struct EKICalendarImportOptions {
 struct EKICalendarImportResult {
     long events = 0;    // series and single events
     long reminders = 0;
+    long leftOut = 0;   // items of the file that did not come in
+    // Items whose UID the calendar or reminder list already held, or an item earlier in the
+    // file: they came in as copies under new UIDs.
+    long copies = 0;
+    // What was read otherwise than written, each "FILE:LINE: PROPERTY: what, and what was
+    // done" (the file's physical line), in the order of the file.
+    std::vector<std::string> warnings;
+    // The calendar (events) and reminder list (to-dos) the items went into, and whether the
+    // import made them; no calendar is made for a file without events, nor a list for one
+    // without to-dos.
+    std::string calendarName;
+    bool madeCalendar = false, madeReminderList = false;
 };
 
-// Reads the whole file first; any error ("FILE:LINE: what", the file's physical line) stores
-// nothing. Unknown properties are ignored. Times without TZID or Z are clock times of the
+// Reads the whole file first and brings in everything it can read: a property that cannot be
+// read is left out of its item, an item that cannot be placed is left out, and each is told in
+// `result->warnings`. Fails, storing nothing, only for a file that cannot be read or holds no
+// calendar, or when the store refuses the items ("FILE: what"); the items come in with one
+// commit. Unknown properties are ignored. Times without TZID or Z are clock times of the
 // calendar's X-WR-TIMEZONE when it names a zone that is known, else of the device's zone; a
-// changed occurrence with STATUS:CANCELLED takes that occurrence away from its series.
+// changed occurrence changes the occurrence of its series in the file or in the calendar
+// (STATUS:CANCELLED takes it away), and one whose series is in neither comes in as a detached
+// occurrence of its own, which a later import of its series joins.
 bool EKICalendarImportFile(const Ref<EKEventStore>& store, const std::string& path,
+                           const EKICalendarImportOptions& options, EKICalendarImportResult* result,
+                           NSError* error = nullptr);
+// The same for text read elsewhere; `fileName` names it in messages and, without a calendar
+// name of the options or the file, gives the calendar's name (without its extension).
+bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& text, const std::string& fileName,
                            const EKICalendarImportOptions& options, EKICalendarImportResult* result,
                            NSError* error = nullptr);
 // The file text of the named calendar's events, or of the reminder list of that name when it

@@ -138,36 +138,160 @@ TEST_F(ICalendarTest, ExportsArePythonReadableAndTheRoundTripIsStable) {
     EXPECT_EQ(exported("Home"), first);
 }
 
-TEST_F(ICalendarTest, BrokenFilesSayWhereAndStoreNothing) {
+// Files other programs write with faults in them: what can be read comes in, and each fault
+// is told with its line and what was done instead.
+TEST_F(ICalendarTest, FaultyFilesBringInWhatCanBeReadAndSayWhatWasLeftOut) {
     const std::string head = "BEGIN:VCALENDAR\nVERSION:2.0\n";
-    const std::string good = "BEGIN:VEVENT\nUID:good\nDTSTART:20260101T100000\nSUMMARY:fine\nEND:VEVENT\n";
+    const std::string good = "BEGIN:VEVENT\nUID:good\nDTSTART:20260101T100000Z\nSUMMARY:fine\nEND:VEVENT\n"; // lines 3-7
+    auto event = [](const std::string& uid, const std::string& lines) {
+        return "BEGIN:VEVENT\nUID:" + uid + "\nSUMMARY:" + uid + "\n" + lines + "END:VEVENT\n";
+    };
+    const std::string end = "END:VCALENDAR\n";
     struct Case {
         const char* what;
         std::string text;
-        std::string error; // after "FILE:"
+        std::vector<std::string> seen;     // each event: start in UTC, title
+        std::vector<std::string> warnings; // each: "LINE: PROPERTY: " and the start of what
+        long leftOut;
     };
-    std::vector<Case> cases = {
-        {"no END", head + good + "BEGIN:VEVENT\nUID:x\nDTSTART:20260101T100000\n", "10: missing END:VEVENT"},
-        {"END of another", head + "BEGIN:VEVENT\nEND:VTODO\nEND:VCALENDAR\n", "4: END:VTODO where END:VEVENT was expected"},
-        {"bad RRULE", readFile(fixture("bad-rrule.ics")), "11: cannot read RRULE"},
-        {"bad date", head + good + "BEGIN:VEVENT\nUID:x\nDTSTART:20261345T100000\nEND:VEVENT\nEND:VCALENDAR\n", "10: "},
-        {"end before start", head + good + "BEGIN:VEVENT\nUID:x\nDTSTART:20260102T100000\nDTEND:20260101T100000\nEND:VEVENT\nEND:VCALENDAR\n",
-         "11: the event ends before it starts"},
-        {"unknown TZID", head + good + "BEGIN:VEVENT\nUID:x\nDTSTART;TZID=Mars/Olympus:20260102T100000\nEND:VEVENT\nEND:VCALENDAR\n",
-         "10: DTSTART: unknown time zone Mars/Olympus"},
-        {"libical's error mark", head + good + "BEGIN:VEVENT\nUID:x\nDTSTART:20260102T100000\nX-LIC-ERROR:No value for SUMMARY\nEND:VEVENT\nEND:VCALENDAR\n",
-         "11: the file says it holds an error"},
-        {"not a calendar", "hello\n", "1: text outside of BEGIN:VCALENDAR"},
-        {"empty DTSTART", head + good + "BEGIN:VEVENT\nUID:x\nDTSTART:\nEND:VEVENT\nEND:VCALENDAR\n", "8: VEVENT without DTSTART"},
+    const std::vector<Case> cases = {
+        {"an item the file's end cuts off", head + good + "BEGIN:VEVENT\nUID:x\nDTSTART:20260101T100000Z\n",
+         {"2026-01-01 10:00 fine"},
+         {"8: VEVENT: the file ends before END:VEVENT, and the event was left out",
+          "10: VCALENDAR: the file ends before END:VCALENDAR (BEGIN on line 1), and it was closed there"},
+         1},
+        {"END of a block not open, END of the calendar closing an item",
+         head + "BEGIN:VEVENT\nUID:a\nDTSTART:20260102T100000Z\nEND:VTODO\nEND:VCALENDARD\nEND:VCALENDAR\n", {"2026-01-02 10:00 "},
+         {"6: END: \"END:VTODO\" closes no open block, and it was skipped",
+          "7: END: \"END:VCALENDARD\" closes no open block, and it was skipped",
+          "8: VEVENT: no END:VEVENT for BEGIN:VEVENT on line 3, and it was closed by END:VCALENDAR"},
+         0},
+        {"bare BEGIN and END lines", head + "BEGIN\n" + good + "END\n" + end, {"2026-01-01 10:00 fine"},
+         {"3: BEGIN: a line without a block name, and it was skipped", "9: END: a line without a block name"}, 0},
+        {"BEGIN:VEVENT inside an open event", head + "BEGIN:VEVENT\nUID:a\nSUMMARY:a\nDTSTART:20260102T100000Z\n" + good + end,
+         {"2026-01-01 10:00 fine", "2026-01-02 10:00 a"},
+         {"7: VEVENT: no END:VEVENT for BEGIN:VEVENT on line 3, and it was closed by BEGIN:VEVENT"}, 0},
+        {"an unreadable RRULE: a single event", readFile(fixture("bad-rrule.ics")), {"2026-01-01 09:00 ", "2026-01-01 09:00 ok"},
+         {"11: RRULE: cannot read \"FREQ=SOMETIMES\", and the event came in once"}, 0},
+        {"a rule more often than daily: a single event", head + event("h", "DTSTART:20260102T100000Z\nRRULE:FREQ=HOURLY\n") + end,
+         {"2026-01-02 10:00 h"}, {"7: RRULE: repeats more often than daily, and the event came in once"}, 0},
+        {"a date the calendar lacks", head + good + event("x", "DTSTART:20261345T100000\n") + end, {"2026-01-01 10:00 fine"},
+         {"11: DTSTART: "}, 1},
+        {"DTSTART not a time", head + event("x", "DTSTART:20210527Z\n") + event("y", "DTSTART;VALUE=DATE:Next Year\n") + good + end,
+         {"2026-01-01 10:00 fine"},
+         {"6: DTSTART: cannot read \"20210527Z\", and the event was left out",
+          "11: DTSTART: cannot read \"Next Year\", and the event was left out"},
+         2},
+        {"no DTSTART", head + good + "BEGIN:VEVENT\nUID:x\nDTSTART:\nEND:VEVENT\n" + end, {"2026-01-01 10:00 fine"},
+         {"8: VEVENT: no DTSTART, and the event was left out"}, 1},
+        {"an unreadable RECURRENCE-ID", head + good + event("good", "RECURRENCE-ID:soon\nDTSTART:20260108T100000Z\n") + end,
+         {"2026-01-01 10:00 fine"}, {"11: RECURRENCE-ID: cannot read \"soon\", and the event was left out"}, 1},
+        {"an end before the start", head + event("e", "DTSTART:20260102T100000Z\nDTEND:20260101T100000Z\n") + end,
+         {"2026-01-02 10:00 e"}, {"7: DTEND: the event ends before it starts, and it ends at its start"}, 0},
+        {"a zone that is nowhere: the device's", head + event("z", "DTSTART;TZID=Mars/Olympus:20260102T100000\n") + end,
+         {"2026-01-02 09:00 z"},
+         {"6: DTSTART: no VTIMEZONE for the zone \"Mars/Olympus\", and its times were read in the device's zone Europe/Berlin"}, 0},
+        {"libical's error mark", head + event("m", "DTSTART:20260102T100000Z\nX-LIC-ERROR:No value for SUMMARY\n") + end,
+         {"2026-01-02 10:00 m"}, {"7: X-LIC-ERROR: another program's note of an error, and it was skipped"}, 0},
+        {"the stamps never cost an item",
+         head + event("s", "DTSTART:20260102T100000Z\nDTSTAMP;VALUE=DATE:20200101T000000Z\nCREATED:yesterday\nLAST-MODIFIED:2020\n") + end,
+         {"2026-01-02 10:00 s"},
+         {"8: CREATED: cannot read \"yesterday\", and it was left out", "9: LAST-MODIFIED: cannot read \"2020\", and it was left out"}, 0},
+        {"read again by the value's form, and without a parameter that is not NAME=VALUE",
+         head + event("f", "DTSTART;VALUE=DATE:20110804T120000\nDTEND;X-FOO:20110804T130000\n") + end, {"2011-08-04 10:00 f"}, {}, 0},
+        {"an unreadable EXDATE and RDATE leave out that date",
+         head + event("r", "DTSTART:20260105T100000Z\nRRULE:FREQ=DAILY;COUNT=3\nEXDATE:20260106T100000Z,someday\nRDATE:never\n") + end,
+         {"2026-01-05 10:00 r", "2026-01-07 10:00 r"},
+         {"8: EXDATE: cannot read \"someday\", and that date was left out", "9: RDATE: cannot read \"never\", and that date was left out"},
+         0},
+        {"text outside of the calendar", "PRODID:stray\n" + head + good + end + "stray\n", {"2026-01-01 10:00 fine"},
+         {"1: PRODID: text outside of BEGIN:VCALENDAR, and it was skipped", "10: STRAY: text outside of BEGIN:VCALENDAR"}, 0},
+        {"only journal entries: no calendar", head + "BEGIN:VJOURNAL\nUID:j\nSUMMARY:Notes\nEND:VJOURNAL\n" + end, {},
+         {"3: VJOURNAL: a journal entry, which the calendar store does not keep, and it was left out"}, 1},
     };
     for (auto& c : cases) {
-        std::string path = write("broken.ics", c.text);
+        SCOPED_TRACE(c.what);
+        useNewDevice(std::to_string(&c - cases.data()));
+        const std::string path = write("faulty.ics", c.text);
+        EKICalendarImportResult result;
         NSError error;
-        EXPECT_FALSE(import(path, &error, "Broken")) << c.what;
-        EXPECT_EQ(error.localizedDescription.rfind(path + ":" + c.error, 0), 0u) << c.what << ": " << error.localizedDescription;
+        ASSERT_TRUE(EKICalendarImportFile(store, path, {}, &result, &error)) << error.localizedDescription;
+        std::vector<std::string> seen;
+        for (auto& e : fetch(store, at(2010, 1, 1), at(2028, 1, 1))) seen.push_back(clock(e->startDate, "UTC") + " " + e->title);
+        EXPECT_EQ(seen, c.seen);
+        ASSERT_EQ(result.warnings.size(), c.warnings.size()) << ::testing::PrintToString(result.warnings);
+        for (size_t k = 0; k < c.warnings.size(); ++k)
+            EXPECT_EQ(result.warnings[k].rfind(path + ":" + c.warnings[k], 0), 0u) << result.warnings[k];
+        EXPECT_EQ(result.leftOut, c.leftOut);
+        EXPECT_EQ(result.madeCalendar, !c.seen.empty());
     }
-    EXPECT_TRUE(fetch(store, at(2025, 1, 1), at(2028, 1, 1)).empty());
-    for (auto& c : store->calendarsForEntityType(EKEntityTypeEvent)) EXPECT_NE(c->title, "Broken");
+}
+
+// To-dos and alarms: a repeating to-do needs a due date in the store.
+TEST_F(ICalendarTest, FaultyToDosAndAlarmsComeInMended) {
+    const std::string head = "BEGIN:VCALENDAR\nVERSION:2.0\n";
+    struct Case {
+        const char* what;
+        std::string lines; // of the VTODO, from line 5
+        std::string due;   // "-" none
+        size_t rules;
+        std::string completed; // "-" none
+        std::vector<std::string> alarms; // absolute in UTC, or the offset
+        std::vector<std::string> warnings;
+    };
+    const std::vector<Case> cases = {
+        {"repeating without DUE: DTSTART is its due date", "DTSTART;VALUE=DATE:20260310\nRRULE:FREQ=WEEKLY\n", "2026-03-10", 1, "-", {},
+         {"6: RRULE: a repeating to-do without DUE, and its DTSTART became its due date"}},
+        {"repeating without either: once", "RRULE:FREQ=WEEKLY\n", "-", 0, "-", {},
+         {"5: RRULE: a repeating to-do without DUE or DTSTART, and it came in once"}},
+        // The bare parameter is dropped: a clock time of the device.
+        {"a zone written as a bare parameter", "COMPLETED;America/New_York:20170221T000000\nSTATUS:COMPLETED\n", "-", 0,
+         "2017-02-21 00:00", {}, {}},
+        {"an absolute trigger without its type, and one that cannot be read",
+         "BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:19980403T120000Z\nEND:VALARM\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:soon\nEND:VALARM\n",
+         "-", 0, "-", {"1998-04-03 12:00"}, {"11: TRIGGER: cannot read \"soon\", and the alarm was left out"}},
+        {"an unreadable DUE", "DUE:tomorrow\n", "-", 0, "-", {}, {"5: DUE: cannot read \"tomorrow\", and the to-do came in without a due date"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useNewDevice(std::to_string(&c - cases.data()));
+        const std::string path = write("todo.ics", head + "BEGIN:VTODO\nUID:t\n" + c.lines + "SUMMARY:t\nEND:VTODO\nEND:VCALENDAR\n");
+        EKICalendarImportResult result;
+        NSError error;
+        ASSERT_TRUE(EKICalendarImportFile(store, path, {}, &result, &error)) << error.localizedDescription;
+        ASSERT_EQ(result.reminders, 1);
+        auto found = store->calendarItemsWithExternalIdentifier("t");
+        ASSERT_EQ(found.size(), 1u);
+        auto r = std::dynamic_pointer_cast<EKReminder>(found[0]);
+        ASSERT_TRUE(r);
+        std::string due = "-";
+        if (auto& d = r->dueDateComponents) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%04ld-%02ld-%02ld", (long)d->year, (long)d->month, (long)d->day);
+            due = buf;
+        }
+        EXPECT_EQ(due, c.due);
+        EXPECT_EQ(r->recurrenceRules().size(), c.rules);
+        EXPECT_EQ(r->completionDate() ? clock(*r->completionDate()) : "-", c.completed);
+        std::vector<std::string> alarms;
+        for (auto& a : r->alarms()) alarms.push_back(a->absoluteDate ? clock(*a->absoluteDate, "UTC") : std::to_string(a->relativeOffset));
+        EXPECT_EQ(alarms, c.alarms);
+        ASSERT_EQ(result.warnings.size(), c.warnings.size()) << ::testing::PrintToString(result.warnings);
+        for (size_t k = 0; k < c.warnings.size(); ++k)
+            EXPECT_EQ(result.warnings[k].rfind(path + ":" + c.warnings[k], 0), 0u) << result.warnings[k];
+    }
+}
+
+// Only a file that holds no calendar is refused, with the reason, and stores nothing.
+TEST_F(ICalendarTest, AFileWithoutACalendarIsRefusedAndStoresNothing) {
+    for (const std::string text : {"hello\n", "BEGIN:VCARD\nVERSION:3.0\nFN:Anna\nEND:VCARD\n", ""}) {
+        SCOPED_TRACE(text);
+        const std::string path = write("none.ics", text);
+        NSError error;
+        EXPECT_FALSE(import(path, &error, "None"));
+        EXPECT_EQ(error.localizedDescription, path + ": holds no calendar (no BEGIN:VCALENDAR)");
+    }
+    for (auto& c : store->calendarsForEntityType(EKEntityTypeEvent)) EXPECT_NE(c->title, "None");
 }
 
 TEST_F(ICalendarTest, SubscribedCalendarsAreReadOnlyAndImportsGoIntoTheNamedCalendar) {
