@@ -36,7 +36,7 @@ SANITIZER_OPTIONS = SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
 # inputs that once failed, then explores for FUZZ_SECONDS from them and its seeds, side by side.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
-FUZZ_TARGETS ?= vcard plist script_line
+FUZZ_TARGETS ?= vcard plist script_line icalendar
 
 .PHONY: run test build configure deps bench tsan asan fuzz clean
 

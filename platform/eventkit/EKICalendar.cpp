@@ -411,6 +411,18 @@ bool isDatabaseZone(const std::string& name) {
     return U_SUCCESS(status) && system && NSTimeZone::timeZoneWithName(name);
 }
 
+// Whether a name is one of the store's zones of a fixed offset ("GMT+0530"), and its offset.
+bool fixedZoneOffset(const std::string& name, int* offset) {
+    if (name.size() != 8 || name.compare(0, 3, "GMT") != 0 || (name[3] != '+' && name[3] != '-')) return false;
+    for (size_t k = 4; k < 8; ++k)
+        if (!std::isdigit((unsigned char)name[k])) return false;
+    const int hours = std::stoi(name.substr(4, 2)), minutes = std::stoi(name.substr(6, 2));
+    if (hours > 18 || minutes > 59) return false;
+    *offset = (name[3] == '-' ? -1 : 1) * (hours * 3600 + minutes * 60);
+    auto zone = NSTimeZone::timeZoneForSecondsFromGMT(*offset);
+    return zone && zone->name() == name;
+}
+
 // Offsets of a zone, as seconds east of UTC at a moment (UDate); false when it has none there.
 using OffsetAt = std::function<bool(UDate, int*)>;
 
@@ -518,6 +530,16 @@ private:
     // stands for a database zone; false when it is none of these.
     bool known(const std::string& tzid, int year, Resolved* out) {
         auto def = defined_.find(tzid);
+        int fixed = 0;
+        if (fixedZoneOffset(tzid, &fixed) && (def == defined_.end() || blockHasOnlyOffset(*def->second.block, fixed))) {
+            // The store's own name of a fixed offset, as it writes it.
+            Resolved r;
+            auto z = NSTimeZone::timeZoneForSecondsFromGMT(fixed);
+            r.name = z->name();
+            r.zone.reset(z->icuTimeZone().clone());
+            *out = std::move(r);
+            return true;
+        }
         if (def == defined_.end()) {
             if (isDatabaseZone(tzid)) {
                 *out = database(tzid);
@@ -605,10 +627,11 @@ private:
                 char* written = good ? icalproperty_as_ical_string_r(p) : nullptr;
                 icalproperty_free(p);
                 if (!good) return "";
-                if (seen) {
-                    if (*seen) continue;
-                    *seen = true;
+                if (seen && *seen) {
+                    free(written);
+                    continue;
                 }
+                if (seen) *seen = true;
                 lines += written;
                 free(written);
             }
@@ -618,6 +641,22 @@ private:
         }
         if (!observances) return "";
         return text + "END:VTIMEZONE\r\n";
+    }
+
+    // Whether every observance of a block has the one offset.
+    static bool blockHasOnlyOffset(const Block& b, int offset) {
+        bool any = false;
+        for (const auto& c : b.children)
+            for (const auto& l : c.lines)
+                if (l.name == "TZOFFSETTO" || l.name == "TZOFFSETFROM") {
+                    icalproperty* p = parsedOrNull(l.text);
+                    if (!p) return false;
+                    const int o = l.name == "TZOFFSETTO" ? icalproperty_get_tzoffsetto(p) : icalproperty_get_tzoffsetfrom(p);
+                    icalproperty_free(p);
+                    if (o != offset) return false;
+                    any = true;
+                }
+        return any;
     }
 
     // The standard time's offset of a block (else any observance's), for a fixed zone.
@@ -1678,6 +1717,13 @@ icalcomponent* todoComponent(const EKReminder& r) {
 }
 
 std::string vtimezoneText(const std::string& name, int fromYear) {
+    if (int offset = 0; fixedZoneOffset(name, &offset)) {
+        // A zone of one offset: one observance, which other readers place times with too.
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%c%02d%02d", offset < 0 ? '-' : '+', std::abs(offset) / 3600, std::abs(offset) / 60 % 60);
+        return "BEGIN:VTIMEZONE\nTZID:" + name + "\nBEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETFROM:" + buf +
+               "\nTZOFFSETTO:" + buf + "\nTZNAME:" + name + "\nEND:STANDARD\nEND:VTIMEZONE\n";
+    }
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::VTimeZone> vtz(icu::VTimeZone::createVTimeZoneByID(icu::UnicodeString::fromUTF8(name)));
     if (!vtz) return "";

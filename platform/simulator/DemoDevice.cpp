@@ -158,6 +158,11 @@ bool seedDemoCalendars(const std::string& bundleDemoFolder, NSDate today, std::s
                                                        : error.localizedDescription;
             return done(false);
         }
+        // The demo files are this program's own: a warning on them is a fault to see at once.
+        if (!result.warnings.empty()) {
+            text += result.warnings.front();
+            return done(false);
+        }
         text += std::to_string(result.events) + " events and " +
                 std::to_string(result.reminders) + " reminders into \"" + f.calendarName + "\"";
     }

@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <unicode/unistr.h>
+#include <set>
 #include "addressbook/ABAddressBook.h"
 #include "addressbook/ABVCard.h"
-#include <set>
 #include "eventkit/EKEventStore.h"
 #include "eventkit/EKICalendar.h"
 #include "foundation/Device.h"
@@ -17,12 +18,53 @@
 
 namespace {
 
-bool hasExtension(const std::string& path, const char* ext) {
-    size_t n = std::strlen(ext);
-    if (path.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower((unsigned char)path[path.size() - n + i]) != ext[i]) return false;
-    return true;
+// A file's text as UTF-8: a byte-order mark of UTF-8 is dropped, one of UTF-16 or UTF-32 says
+// how to decode the rest; text without one is left as it is (the readers take each line that is
+// not UTF-8 as Windows-1252).
+std::string decodedText(const std::string& bytes) {
+    struct Mark {
+        const char* bytes;
+        size_t size;
+        const char* encoding;
+    };
+    // UTF-32LE first: its mark begins with that of UTF-16LE.
+    static const Mark marks[] = {{"\xFF\xFE\x00\x00", 4, "UTF-32LE"}, {"\x00\x00\xFE\xFF", 4, "UTF-32BE"},
+                                 {"\xFF\xFE", 2, "UTF-16LE"},         {"\xFE\xFF", 2, "UTF-16BE"},
+                                 {"\xEF\xBB\xBF", 3, nullptr}};
+    for (const auto& m : marks) {
+        if (bytes.compare(0, m.size, m.bytes, m.size) != 0) continue;
+        if (!m.encoding) return bytes.substr(m.size);
+        std::string out;
+        icu::UnicodeString(bytes.data() + m.size, (int32_t)(bytes.size() - m.size), m.encoding).toUTF8String(out);
+        return out;
+    }
+    return bytes;
+}
+
+enum class FileKind { Calendar, Contacts, Other };
+
+// What a file is by its content, whatever its name: its first line after blank ones.
+FileKind kindOfText(const std::string& text) {
+    size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos) return FileKind::Other;
+    auto begins = [&](const char* word) {
+        const size_t n = std::strlen(word);
+        if (text.size() - start < n) return false;
+        for (size_t k = 0; k < n; ++k)
+            if (std::toupper((unsigned char)text[start + k]) != word[k]) return false;
+        const size_t after = start + n;
+        return after == text.size() || text[after] == '\r' || text[after] == '\n' || text[after] == ' ';
+    };
+    if (begins("BEGIN:VCALENDAR")) return FileKind::Calendar;
+    if (begins("BEGIN:VCARD")) return FileKind::Contacts;
+    return FileKind::Other;
+}
+
+// Lines that end in CR alone, as older programs write them, end in LF.
+std::string withLineFeeds(std::string text) {
+    for (size_t k = 0; k < text.size(); ++k)
+        if (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n')) text[k] = '\n';
+    return text;
 }
 
 int fail(const std::string& message, int status = 1) {
@@ -41,6 +83,7 @@ int writeExportFile(const std::string& path, const std::string& data) {
 int usage() {
     return fail("usage: quillbook import FILE.vcf... [--source NAME]\n"
                 "       quillbook import FILE.ics... [--calendar NAME] [--subscribed]\n"
+                "       (a file is a calendar or contacts by what it holds, whatever its name)\n"
                 "       quillbook export --contacts FILE.vcf\n"
                 "       quillbook export --calendar NAME FILE.ics\n"
                 "       quillbook export DIR",
@@ -89,9 +132,22 @@ public:
     CalendarOwnerAccess& operator=(const CalendarOwnerAccess&) = delete;
 };
 
-int importCalendarFile(const std::string& path, const std::string& calendarName, bool subscribed) {
+// Warnings go to standard error, the first of them: a file of other programs can hold many.
+void printWarnings(const std::vector<std::string>& warnings) {
+    constexpr size_t kShown = 20;
+    for (size_t k = 0; k < warnings.size() && k < kShown; ++k) std::fprintf(stderr, "%s\n", warnings[k].c_str());
+    if (warnings.size() > kShown)
+        std::fprintf(stderr, "\xE2\x80\xA6 and %zu more warning%s\n", warnings.size() - kShown,
+                     warnings.size() - kShown == 1 ? "" : "s");
+}
+
+int importCalendarFile(const std::string& path, const std::string& text, const std::string& calendarName,
+                       bool subscribed) {
     std::string report;
-    if (!importCalendarIntoDevice(path, calendarName, subscribed, &report)) return fail(report);
+    std::vector<std::string> warnings;
+    const bool ok = importCalendarIntoDevice(path, text, calendarName, subscribed, &report, &warnings);
+    printWarnings(warnings);
+    if (!ok) return fail(report);
     std::printf("%s\n", report.c_str());
     return 0;
 }
@@ -245,8 +301,38 @@ bool importContactsIntoDevice(const std::string& data, const std::string& source
     return true;
 }
 
-bool importCalendarIntoDevice(const std::string& path, const std::string& calendarName, bool subscribed,
-                              std::string* report) {
+namespace {
+
+std::string counted(long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// "Imported 4 events and 1 reminder from F into the new calendar "Holidays" and the new
+// reminder list "Holidays"; 1 item left out"
+std::string importSummary(const std::string& path, const EKICalendarImportResult& r) {
+    std::string out = "Imported ";
+    if (r.events == 0 && r.reminders == 0) out += "nothing";
+    else if (r.reminders == 0) out += counted(r.events, "event", "events");
+    else if (r.events == 0) out += counted(r.reminders, "reminder", "reminders");
+    else out += counted(r.events, "event", "events") + " and " + counted(r.reminders, "reminder", "reminders");
+    out += " from " + path;
+    const std::string name = quoted(r.calendarName);
+    std::vector<std::string> into;
+    if (r.events > 0) into.push_back(std::string(r.madeCalendar ? "the new calendar " : "the calendar ") + name);
+    if (r.reminders > 0) into.push_back(std::string(r.madeReminderList ? "the new reminder list " : "the reminder list ") + name);
+    if (!into.empty()) out += " into " + into[0] + (into.size() > 1 ? " and " + into[1] : "");
+    else out += " (no calendar was made)";
+    if (r.leftOut > 0) out += "; " + counted(r.leftOut, "item", "items") + " left out";
+    if (r.copies > 0)
+        out += "; " + counted(r.copies, "item was", "items were") + " already in the calendar " + name +
+               " (same UID) and came in as copies";
+    return out;
+}
+
+} // namespace
+
+bool importCalendarIntoDevice(const std::string& path, const std::string& text, const std::string& calendarName,
+                              bool subscribed, std::string* report, std::vector<std::string>* warnings) {
     CalendarOwnerAccess access;
     auto store = EKEventStore::make();
     EKICalendarImportOptions options;
@@ -254,28 +340,18 @@ bool importCalendarIntoDevice(const std::string& path, const std::string& calend
     options.subscribed = subscribed;
     EKICalendarImportResult result;
     NSError e;
-    if (!EKICalendarImportFile(store, path, options, &result, &e)) {
-        // A file that cannot be read says so itself ("cannot read F: No such file or directory").
-        // A reading error names the file and its line already ("F:12: what").
+    const bool ok = EKICalendarImportText(store, decodedText(text), path, options, &result, &e);
+    if (warnings) *warnings = result.warnings;
+    if (!ok) {
+        // A reading error names the file already ("F: holds no calendar"); a store's does not.
         if (report)
-            *report = e.domain == NSCocoaErrorDomain ? e.localizedDescription
-                      : e.localizedDescription.rfind(path + ":", 0) == 0
-                          ? "cannot import " + e.localizedDescription
-                          : "cannot import " + path + ": " + e.localizedDescription;
+            *report = e.localizedDescription.rfind(path + ":", 0) == 0 ? "cannot import " + e.localizedDescription
+                                                                       : "cannot import " + path + ": " + e.localizedDescription;
         return false;
     }
-    if (report) {
-        std::string into = calendarName;
-        if (into.empty()) {
-            std::string base = path.substr(path.find_last_of('/') + 1);
-            into = base.substr(0, base.rfind('.'));
-        }
-        *report = "Imported " + std::to_string(result.events) + " event" + (result.events == 1 ? "" : "s") + " and " +
-                  std::to_string(result.reminders) + " reminder" + (result.reminders == 1 ? "" : "s") + " from " + path;
-    }
+    if (report) *report = importSummary(path, result);
     return true;
 }
-
 
 int simulatorImport(const std::vector<std::string>& args) {
     std::vector<std::string> files;
@@ -304,30 +380,40 @@ int simulatorImport(const std::vector<std::string>& args) {
         }
     }
     if (files.empty()) return usage();
-    bool anyContacts = false;
-    for (const std::string& file : files)
-        if (!hasExtension(file, ".ics")) anyContacts = true;
-    // Calendar options go with calendar files, a source with contact files.
-    if (calendarOptions && anyContacts) return usage();
-    if (!sourceName.empty() && !anyContacts) return usage();
 
     // Each file in turn, each reported (by its name when there are several); one that fails
-    // does not keep the others out, and makes the status 1.
+    // does not keep the others out, and makes the status 1. Calendar options go with calendar
+    // files, a source with contact files.
     int status = 0;
     for (const std::string& file : files) {
         const std::string named = files.size() > 1 ? file + ": " : "";
-        if (hasExtension(file, ".ics")) {
-            status = std::max(status, importCalendarFile(file, calendarName, subscribed));
-            continue;
-        }
         NSError readError;
         std::optional<std::string> data = NSFileManager::defaultManager().contentsAtPathError(file, &readError);
         if (!data) {
             status = std::max(status, fail(readError.localizedDescription));
             continue;
         }
+        const std::string text = decodedText(*data);
+        const FileKind kind = kindOfText(text);
+        if (kind == FileKind::Other) {
+            status = std::max(status, fail(file + ": neither a calendar (iCalendar) nor an address-book (vCard) file"));
+            continue;
+        }
+        if (kind == FileKind::Calendar) {
+            if (!sourceName.empty()) {
+                status = std::max(status, fail(file + ": this is a calendar file (iCalendar): import it without --source"));
+                continue;
+            }
+            status = std::max(status, importCalendarFile(file, text, calendarName, subscribed));
+            continue;
+        }
+        if (calendarOptions) {
+            status = std::max(status, fail(file + ": this is an address-book file (vCard): import it without " +
+                                           (calendarName.empty() ? "--subscribed" : "--calendar")));
+            continue;
+        }
         std::string report;
-        if (!importContactsIntoDevice(*data, sourceName, kABSourceTypeLocal, &report)) {
+        if (!importContactsIntoDevice(withLineFeeds(text), sourceName, kABSourceTypeLocal, &report)) {
             status = std::max(status, fail("cannot import " + file + ": " + report));
             continue;
         }

@@ -13,7 +13,10 @@
 //   import FILE.ics [--calendar NAME] [--subscribed]
 //                                     events and to-dos into the calendar and reminder list
 //                                     NAME (the file's calendar name, else its name, when not
-//                                     given), made when new: local, or read-only subscriptions
+//                                     given), made when new: local, or read-only subscriptions;
+//                                     what could not be read is warned on standard error
+//                                     A file is a calendar or contacts by its content (after a
+//                                     byte-order mark, which may be of UTF-16 or UTF-32).
 //   export --contacts FILE.vcf        every contact and group into one vCard file
 //   export --calendar NAME FILE.ics   the calendar and reminder list NAME into one file
 //   export DIR                        DIR/contacts.vcf and DIR/NAME.ics for each calendar
@@ -28,8 +31,9 @@ int simulatorExport(const std::vector<std::string>& args);
 bool importContactsIntoDevice(const std::string& vcardData, const std::string& sourceName,
                               ABSourceType sourceType, std::string* report);
 
-// An iCalendar file into the current device's calendar store (see import above), all or
-// nothing. On success `report` says what was imported; on failure it holds the error
-// ("FILE:LINE: what"). Shared by the import command and the demo device.
-bool importCalendarIntoDevice(const std::string& path, const std::string& calendarName, bool subscribed,
-                              std::string* report);
+// The text of an iCalendar file `path` into the current device's calendar store (see import
+// above): what can be read comes in, each fault is a warning ("FILE:LINE: PROPERTY: what, and
+// what was done") in `warnings`. On success `report` says what was imported and where; on
+// failure (a file that holds no calendar) it holds the error and nothing was stored.
+bool importCalendarIntoDevice(const std::string& path, const std::string& text, const std::string& calendarName,
+                              bool subscribed, std::string* report, std::vector<std::string>* warnings = nullptr);

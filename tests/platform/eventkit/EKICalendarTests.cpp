@@ -694,3 +694,67 @@ TEST_F(ICalendarTest, PropertiesWithoutAValueAreTakenAsAbsent) {
         EXPECT_FALSE(events[0]->calendarItemExternalIdentifier().empty());
     }
 }
+
+// Zone names as other programs write them, and time-zone blocks that cannot be used (two of
+// which crashed the reader): each event's zone and instant, and what was said.
+TEST_F(ICalendarTest, ZoneNamesOfOtherProgramsAndBrokenZoneBlocks) {
+    auto vtimezone = [](const std::string& lines) { return "BEGIN:VTIMEZONE\n" + lines + "END:VTIMEZONE\n"; };
+    const std::string berlinRules = "BEGIN:STANDARD\nDTSTART:16011028T030000\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10\n"
+                                    "TZOFFSETFROM:+0200\nTZOFFSETTO:+0100\nEND:STANDARD\nBEGIN:DAYLIGHT\nDTSTART:16010325T020000\n"
+                                    "RRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3\nTZOFFSETFROM:+0100\nTZOFFSETTO:+0200\nEND:DAYLIGHT\n";
+    struct Case {
+        const char* what;
+        std::string calendarLines; // after VERSION, from line 3
+        std::string tzid;          // the DTSTART's TZID parameter as written
+        std::string zone, startUTC;
+        std::vector<std::string> warnings; // "PROPERTY: " and the start of what
+    };
+    const std::vector<Case> cases = {
+        {"an escaped name in the block, quoted on the parameter",
+         vtimezone("TZID:(UTC+01:00) Amsterdam\\, Berlin\\, Bern\n" + berlinRules), "\"(UTC+01:00) Amsterdam, Berlin, Bern\"",
+         "Europe/Berlin", "2026-07-10 08:00", {}},
+        {"a database name without a slash", "", "CET", "CET", "2026-07-10 08:00", {}},
+        {"a POSIX-style database name", "", "EST5EDT", "EST5EDT", "2026-07-10 14:00", {}},
+        {"an older name", "", "US-Eastern", "America/New_York", "2026-07-10 14:00", {}},
+        {"carets on the parameter", vtimezone("TZID:Office \"Paris\"\nX-LIC-LOCATION:Europe/Paris\n" + berlinRules),
+         "\"Office ^'Paris^'\"", "Europe/Paris", "2026-07-10 08:00", {}},
+        {"a name nowhere: the calendar's zone", "X-WR-TIMEZONE:America/Chicago\n", "Somewhere", "America/Chicago", "2026-07-10 15:00",
+         {"DTSTART: no VTIMEZONE for the zone \"Somewhere\", and its times were read in the calendar's zone America/Chicago"}},
+        {"a block without observances", vtimezone("TZID:Broken\n"), "Broken", "Europe/Berlin", "2026-07-10 08:00",
+         {"DTSTART: the VTIMEZONE of \"Broken\" on line 3 cannot be read, and its times were read in the device's zone Europe/Berlin"}},
+        {"an observance without TZOFFSETFROM: a zone of its offset",
+         vtimezone("TZID:Custom\nBEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETTO:+0530\nEND:STANDARD\n"), "Custom", "GMT+0530",
+         "2026-07-10 04:30", {"DTSTART: the VTIMEZONE of \"Custom\" on line 3 cannot be read, and its times were read in GMT+0530"}},
+        {"an observance without DTSTART: its location",
+         vtimezone("TZID:Central\nX-LIC-LOCATION:America/Chicago\nBEGIN:STANDARD\nTZOFFSETFROM:-0500\nTZOFFSETTO:-0600\nEND:STANDARD\n"),
+         "Central", "America/Chicago", "2026-07-10 15:00",
+         {"DTSTART: the VTIMEZONE of \"Central\" on line 3 cannot be read, and its times were read in America/Chicago"}},
+        {"observances ended by COUNT",
+         vtimezone("TZID:/softwarestudio.org/Olson_20011030_5/posix/Europe/Vaduz\nBEGIN:STANDARD\nDTSTART:19701025T030000\n"
+                   "RRULE:FREQ=YEARLY;COUNT=100;BYDAY=-1SU;BYMONTH=10\nTZOFFSETFROM:+0200\nTZOFFSETTO:+0100\nEND:STANDARD\n"
+                   "BEGIN:DAYLIGHT\nDTSTART:19700329T020000\nRRULE:FREQ=YEARLY;COUNT=100;BYDAY=-1SU;BYMONTH=3\n"
+                   "TZOFFSETFROM:+0100\nTZOFFSETTO:+0200\nEND:DAYLIGHT\n"),
+         "/softwarestudio.org/Olson_20011030_5/posix/Europe/Vaduz", "Europe/Vaduz", "2026-07-10 08:00", {}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useNewDevice(std::to_string(&c - cases.data()));
+        const std::string text = "BEGIN:VCALENDAR\nVERSION:2.0\n" + c.calendarLines + "BEGIN:VEVENT\nUID:z\nSUMMARY:z\nDTSTART;TZID=" +
+                                 c.tzid + ":20260710T100000\nDURATION:PT1H\nEND:VEVENT\nBEGIN:VEVENT\nUID:z2\nSUMMARY:z2\nDTSTART;TZID=" +
+                                 c.tzid + ":20260711T100000\nEND:VEVENT\nEND:VCALENDAR\n";
+        const std::string path = write("zones.ics", text);
+        EKICalendarImportResult result;
+        NSError error;
+        ASSERT_TRUE(EKICalendarImportFile(store, path, {}, &result, &error)) << error.localizedDescription;
+        auto events = fetch(store, at(2026, 7, 1), at(2026, 8, 1));
+        ASSERT_EQ(events.size(), 2u);
+        ASSERT_TRUE(events[0]->timeZone);
+        EXPECT_EQ(events[0]->timeZone->name(), c.zone);
+        EXPECT_EQ(clock(events[0]->startDate, "UTC"), c.startUTC);
+        // Once per name, at its first use.
+        ASSERT_EQ(result.warnings.size(), c.warnings.size()) << ::testing::PrintToString(result.warnings);
+        const std::string firstUse = std::to_string(std::count(c.calendarLines.begin(), c.calendarLines.end(), '\n') + 6);
+        for (size_t k = 0; k < c.warnings.size(); ++k)
+            EXPECT_EQ(result.warnings[k].rfind(path + ":" + firstUse + ": " + c.warnings[k], 0), 0u) << result.warnings[k];
+    }
+}

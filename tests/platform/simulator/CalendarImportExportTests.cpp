@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unicode/unistr.h>
 #include "eventkit/EventKit.h"
 #include "foundation/Device.h"
 #include "platform/uikit/TestApplication.h"
@@ -70,14 +71,115 @@ TEST(SimulatorCalendars, ImportIntoNamedCalendarsAndExportThemAgain) {
     EXPECT_EQ(readFile(folder.file("backup/Family.ics")), text);
 }
 
-TEST(SimulatorCalendars, ABrokenFileIsRefusedWithItsLineAndStoresNothing) {
+// A faulty file comes in with its warnings on standard error, and status 0; one that holds no
+// calendar is refused, and the files after it still come in.
+TEST(SimulatorCalendars, AFaultyFileComesInWithItsWarningsAndARefusedOneKeepsNoOtherOut) {
     Device::useTemporaryFolder();
     Command c = capture([] { return simulatorImport({fixture("bad-rrule.ics"), "--calendar", "Broken"}); });
-    EXPECT_EQ(c.status, 1);
-    EXPECT_NE(c.err.find("bad-rrule.ics:11: cannot read RRULE"), std::string::npos) << c.err;
-    EXPECT_EQ(calendarTitles(EKEntityTypeEvent), (std::vector<std::string>{"Calendar", "Birthdays"}));
-    Command u = capture([] { return simulatorImport({fixture("home.ics"), "--source", "x"}); });
-    EXPECT_EQ(u.status, 2);
+    EXPECT_EQ(c.status, 0);
+    EXPECT_NE(c.err.find("bad-rrule.ics:11: RRULE: cannot read \"FREQ=SOMETIMES\", and the event came in once\n"), std::string::npos)
+        << c.err;
+    EXPECT_NE(c.out.find("Imported 2 events from " + fixture("bad-rrule.ics") + " into the new calendar \"Broken\"\n"),
+              std::string::npos)
+        << c.out;
+
+    TemporaryFolder folder;
+    const std::string crash = folder.write("crash.ics", "BEGIN\nEND\n");
+    const std::string vcf = folder.write("good.vcf", "BEGIN:VCARD\nVERSION:3.0\nFN:Anna Berg\nN:Berg;Anna;;;\nEND:VCARD\n");
+    Command three = capture([&] { return simulatorImport({fixture("home.ics"), crash, vcf}); });
+    EXPECT_EQ(three.status, 1);
+    EXPECT_NE(three.out.find("Imported 2 events and 1 reminder from " + fixture("home.ics") +
+                             " into the new calendar \"Home\" and the new reminder list \"Home\"\n"),
+              std::string::npos)
+        << three.out;
+    EXPECT_NE(three.err.find(crash + ": neither a calendar (iCalendar) nor an address-book (vCard) file"), std::string::npos)
+        << three.err;
+    EXPECT_NE(three.out.find(vcf + ": 1 contact"), std::string::npos) << three.out;
+    // Into the calendar that is there now, and a vCard is no calendar.
+    Command again = capture([] { return simulatorImport({fixture("home.ics")}); });
+    EXPECT_NE(again.out.find("into the calendar \"Home\" and the reminder list \"Home\""), std::string::npos) << again.out;
+    Command card = capture([&] { return simulatorImport({vcf, "--calendar", "Home"}); });
+    EXPECT_EQ(card.status, 1);
+    EXPECT_NE(card.err.find(vcf + ": this is an address-book file (vCard): import it without --calendar"), std::string::npos)
+        << card.err;
+}
+
+// The kind of a file is what it holds, whatever its name, in any of the encodings and line
+// ends other programs write.
+TEST(SimulatorCalendars, FilesAreTakenByTheirContentInEveryEncodingAndLineEnd) {
+    const std::string calendar = "BEGIN:VCALENDAR\nVERSION:2.0\nX-WR-CALNAME:Trips\nBEGIN:VEVENT\nUID:t\nSUMMARY:Trip \xC3\xA9t\xC3\xA9\n"
+                                 "DTSTART:20260310T090000Z\nEND:VEVENT\nEND:VCALENDAR\n";
+    auto crlf = [](std::string t) {
+        std::string out;
+        for (char ch : t) out += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        return out;
+    };
+    auto cr = [](std::string t) {
+        std::replace(t.begin(), t.end(), '\n', '\r');
+        return t;
+    };
+    auto utf = [](const std::string& t, const char* encoding, const std::string& mark) {
+        icu::UnicodeString u = icu::UnicodeString::fromUTF8(t);
+        std::string out(mark);
+        const int32_t n = u.extract(0, u.length(), nullptr, encoding);
+        std::string bytes(n, '\0');
+        u.extract(0, u.length(), bytes.data(), encoding);
+        return out + bytes;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"trips.ical", calendar},
+        {"trips.ifb", "\n\n" + crlf(calendar)},
+        {"trips", "\xEF\xBB\xBF" + calendar},
+        {"cr-only.ics", cr(calendar)},
+        {"utf16le.ics", utf(calendar, "UTF-16LE", "\xFF\xFE")},
+        {"utf16be.ics", utf(calendar, "UTF-16BE", "\xFE\xFF")},
+        {"utf32le.ics", utf(calendar, "UTF-32LE", std::string("\xFF\xFE\x00\x00", 4))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Device::useTemporaryFolder();
+        TemporaryFolder folder;
+        const std::string path = folder.write(c.name, c.bytes);
+        Command r = capture([&] { return simulatorImport({path}); });
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, "Imported 1 event from " + path + " into the new calendar \"Trips\"\n");
+        EKEventStoreBeginOwnerAccess();
+        auto found = EKEventStore::make()->calendarItemsWithExternalIdentifier("t");
+        EKEventStoreEndOwnerAccess();
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0]->title, "Trip \xC3\xA9t\xC3\xA9");
+    }
+    Device::useTemporaryFolder();
+    TemporaryFolder folder;
+    const std::string cards = folder.write("people.ics", "BEGIN:VCARD\rVERSION:3.0\rFN:Anna Berg\rN:Berg;Anna;;;\rEND:VCARD\r");
+    Command r = capture([&] { return simulatorImport({cards}); });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("1 contact"), std::string::npos) << r.out;
+    const std::string other = folder.write("notes.ics", "Dear Anna,\nthe secret plan is ...\n");
+    Command o = capture([&] { return simulatorImport({other}); });
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "quillbook: " + other + ": neither a calendar (iCalendar) nor an address-book (vCard) file\n");
+}
+
+// Many warnings: the first 20 are shown, and how many more there are.
+TEST(SimulatorCalendars, ManyWarningsShowTheFirstTwentyAndHowManyMore) {
+    Device::useTemporaryFolder();
+    TemporaryFolder folder;
+    std::string text = "BEGIN:VCALENDAR\nVERSION:2.0\n";
+    for (int k = 0; k < 25; ++k) text += "BEGIN:VEVENT\nUID:e" + std::to_string(k) + "\nDTSTART:soon\nEND:VEVENT\n";
+    text += "BEGIN:VTODO\nUID:t\nSUMMARY:kept\nEND:VTODO\nEND:VCALENDAR\n";
+    const std::string path = folder.write("many.ics", text);
+    Command r = capture([&] { return simulatorImport({path}); });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 21) << r.err;
+    EXPECT_NE(r.err.find(path + ":5: DTSTART: cannot read \"soon\", and the event was left out\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\xE2\x80\xA6 and 5 more warnings\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "Imported 1 reminder from " + path + " into the new reminder list \"many\"; 25 items left out\n");
 }
 
 // A calendar file that cannot be read says the system's reason, as a contacts file does, and

@@ -146,11 +146,15 @@ TEST(SimulatorImport, ReportsSkippedCardsAndRefusesBadInput) {
         {"empty source name", {"a.vcf", "--source", ""}, 2, "the source name is empty"},
         {"missing file", {folder.file("missing.vcf")}, 1, "cannot read"},
         {"a folder", {folder.path()}, 1, ": Is a directory"},
-        {"no card in it", {folder.write("text.vcf", "just some text\n")}, 1,
+        {"no card in it", {folder.write("text.vcf", "BEGIN:VCARD\njust some text\n")}, 1,
          "holds no contact that could be read"},
-        {"broken calendar file", {folder.write("cal.ics", "BEGIN:VCALENDAR\n")}, 1,
-         "cal.ics:1: missing END:VCALENDAR"},
-        {"calendar options for contacts", {"a.vcf", "--subscribed"}, 2, "usage:"},
+        {"a file of another kind", {folder.write("cal.ics", "BEGIN:VJOURNAL\n")}, 1,
+         "cal.ics: neither a calendar (iCalendar) nor an address-book (vCard) file"},
+        {"calendar options for contacts",
+         {folder.write("c.vcf", "BEGIN:VCARD\nVERSION:3.0\nFN:A\nEND:VCARD\n"), "--subscribed"}, 1,
+         "c.vcf: this is an address-book file (vCard): import it without --subscribed"},
+        {"a source for a calendar", {folder.write("c.ics", "BEGIN:VCALENDAR\nEND:VCALENDAR\n"), "--source", "x"}, 1,
+         "c.ics: this is a calendar file (iCalendar): import it without --source"},
     };
     for (const auto& c : cases) {
         CommandRun e = import(c.args);

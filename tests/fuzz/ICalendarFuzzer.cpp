@@ -1,0 +1,54 @@
+// The iCalendar reader on any bytes, into the store of a device of its own, and the writer on
+// what came in: the written file reads back into a new device without a single warning, and
+// writes again the same text.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include "eventkit/EKEventStore.h"
+#include "eventkit/EKICalendar.h"
+#include "foundation/Device.h"
+#include "fuzz/FuzzCheck.h"
+#include "support/TemporaryFolder.h"
+
+namespace {
+
+Ref<EKEventStore> newDevice(const std::string& folder) {
+    Device::useFolder(folder);
+    Device::current().setTimeZoneName("Europe/Berlin");
+    Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+    Device::current().setAccessStatus("reminders", AccessStatus::Authorized);
+    return EKEventStore::make();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    TemporaryFolder folder;
+    EKICalendarImportOptions options;
+    options.calendarName = "Fuzz";
+    EKICalendarImportResult first;
+    NSError error;
+    auto store = newDevice(folder.path() + "/first");
+    if (!EKICalendarImportText(store, input, "fuzz.ics", options, &first, &error)) {
+        fuzzCheck(!error.localizedDescription.empty(), "a file is refused without a reason");
+        return 0;
+    }
+    fuzzCheck(first.events >= 0 && first.reminders >= 0 && first.leftOut >= 0, "the counts are below zero");
+    std::string written;
+    if (!EKICalendarExportCalendar(store, "Fuzz", &written, &error)) {
+        fuzzCheck(first.events == 0 && first.reminders == 0, "items came in, but their calendar does not export");
+        return 0;
+    }
+    store = newDevice(folder.path() + "/second");
+    EKICalendarImportResult second;
+    fuzzCheck(EKICalendarImportText(store, written, "written.ics", options, &second, &error), "a written file is refused");
+    for (const auto& w : second.warnings) std::fprintf(stderr, "warning on reading back: %s\n", w.c_str());
+    fuzzCheck(second.warnings.empty(), "a written file reads back with warnings");
+    fuzzCheck(second.leftOut == 0, "a written file reads back leaving items out");
+    std::string again;
+    fuzzCheck(EKICalendarExportCalendar(store, "Fuzz", &again, &error), "what was read back does not export");
+    if (again != written) std::fprintf(stderr, "first export:\n%s\nsecond export:\n%s\n", written.c_str(), again.c_str());
+    fuzzCheck(again == written, "what was read back writes as another text");
+    return 0;
+}
