@@ -352,6 +352,16 @@ bool importCalendarIntoDevice(const std::string& path, const std::string& text, 
     if (report) *report = importSummary(path, result);
     return true;
 }
+bool importCalendarIntoDevice(const std::string& path, const std::string& calendarName, bool subscribed,
+                              std::string* report, std::vector<std::string>* warnings) {
+    NSError e;
+    std::optional<std::string> data = NSFileManager::defaultManager().contentsAtPathError(path, &e);
+    if (!data) {
+        if (report) *report = e.localizedDescription;
+        return false;
+    }
+    return importCalendarIntoDevice(path, *data, calendarName, subscribed, report, warnings);
+}
 
 int simulatorImport(const std::vector<std::string>& args) {
     std::vector<std::string> files;

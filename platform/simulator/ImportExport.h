@@ -37,3 +37,6 @@ bool importContactsIntoDevice(const std::string& vcardData, const std::string& s
 // failure (a file that holds no calendar) it holds the error and nothing was stored.
 bool importCalendarIntoDevice(const std::string& path, const std::string& text, const std::string& calendarName,
                               bool subscribed, std::string* report, std::vector<std::string>* warnings = nullptr);
+// The same, reading the file first (a file that cannot be read says the system's reason).
+bool importCalendarIntoDevice(const std::string& path, const std::string& calendarName, bool subscribed,
+                              std::string* report, std::vector<std::string>* warnings = nullptr);
