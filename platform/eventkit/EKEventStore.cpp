@@ -2232,6 +2232,102 @@ void EKSetFillingSubscriptions(EKEventStore& store, bool on) {
     store.impl().fillingSubscriptions = on;
 }
 
+namespace {
+
+EKRefresh::Key refreshKey(const EKRow& r) {
+    EKRefresh::Key k;
+    k.kind = r.kind;
+    k.uid = r.uid;
+    k.detached = r.seriesID != 0;
+    if (k.detached) k.occurrence = r.occurrence;
+    return k;
+}
+
+std::string encodedComponents(const std::optional<NSDateComponents>& c) { return c ? EKEncodeComponents(*c) : "-"; }
+
+// Whether two rows hold the same item as a file gives it: every column but the row's own
+// (id, identifier, stamp), its dates of creation and change, and the series end, which the
+// commit works out from the rest.
+bool sameItem(const EKRow& a, const EKRow& b) {
+    return a.kind == b.kind && a.uid == b.uid && a.calendarID == b.calendarID && a.seriesID == b.seriesID &&
+           a.title == b.title && a.location == b.location && a.notes == b.notes && a.url == b.url &&
+           a.start == b.start && a.end == b.end && a.allDay == b.allDay && a.tz == b.tz &&
+           a.occurrence == b.occurrence && a.rules == b.rules && a.exdates == b.exdates &&
+           a.availability == b.availability && a.status == b.status &&
+           encodedComponents(a.due) == encodedComponents(b.due) &&
+           encodedComponents(a.startComponents) == encodedComponents(b.startComponents) &&
+           a.completed == b.completed && a.completion == b.completion && a.priority == b.priority &&
+           EKEncodeAlarms(a.alarms) == EKEncodeAlarms(b.alarms);
+}
+
+} // namespace
+
+void EKBeginRefresh(EKEventStore& store, const std::vector<Ref<EKCalendar>>& calendars, EKRefresh* refresh) {
+    EKEventStore::Impl& m = store.impl();
+    std::lock_guard<std::recursive_mutex> g(m.lock);
+    if (!m.open(nullptr)) return;
+    for (const Ref<EKCalendar>& c : calendars) {
+        if (!c || c->rowID == 0 || !refresh->calendarIDs.insert(c->rowID).second) continue;
+        // Series before their detached occurrences, each kind in row order.
+        for (EKRow& r : m.queryRows("calendar_id = ?1 ORDER BY series_id IS NOT NULL, id",
+                                    [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, c->rowID); })) {
+            if (m.pending.count(r.id)) continue; // changed here already: not the stored item
+            m.stage(r.id, std::nullopt, nullptr, r.stamp);
+            refresh->kept[refreshKey(r)].push_back(std::move(r));
+        }
+    }
+}
+
+EKRefresh::Counts EKFinishRefresh(EKEventStore& store, EKRefresh& refresh) {
+    EKEventStore::Impl& m = store.impl();
+    std::lock_guard<std::recursive_mutex> g(m.lock);
+    EKRefresh::Counts counts;
+    // The new rows of the calendars in the order they were saved (temporary ids count down),
+    // series and single items before detached occurrences.
+    std::vector<long long> fresh;
+    for (auto& [id, p] : m.pending)
+        if (id < 0 && p.row && refresh.calendarIDs.count(p.row->calendarID)) fresh.push_back(id);
+    std::sort(fresh.begin(), fresh.end(), [&](long long a, long long b) {
+        const bool da = m.pending.at(a).row->seriesID != 0, db = m.pending.at(b).row->seriesID != 0;
+        return da != db ? db : a > b;
+    });
+    std::map<long long, long long> seriesOf; // new series row -> the kept row it became
+    std::set<EKRefresh::Key> seen;
+    for (long long id : fresh) {
+        EKRow row = *m.pending.at(id).row;
+        if (row.seriesID < 0)
+            if (auto became = seriesOf.find(row.seriesID); became != seriesOf.end()) row.seriesID = became->second;
+        const EKRefresh::Key key = refreshKey(row);
+        if (!seen.insert(key).second) ++counts.repeated;
+        auto kept = refresh.kept.find(key);
+        if (kept == refresh.kept.end() || kept->second.empty()) {
+            // Added: under its series' kept row when that series was matched.
+            if (row.seriesID != m.pending.at(id).row->seriesID) m.stage(id, row);
+            ++counts.added;
+            continue;
+        }
+        EKRow old = std::move(kept->second.front());
+        kept->second.erase(kept->second.begin());
+        if (row.seriesID == 0) seriesOf[id] = old.id;
+        m.unindexPending(id, m.pending.at(id));
+        m.pending.erase(id);
+        if (sameItem(old, row)) {
+            // Nothing to write: the kept row's pending removal goes too.
+            m.pending.erase(old.id);
+            ++counts.unchanged;
+            continue;
+        }
+        row.id = old.id;
+        row.identifier = old.identifier;
+        row.created = old.created;
+        m.stage(old.id, std::move(row));
+        ++counts.changed;
+    }
+    for (auto& [key, rows] : refresh.kept) counts.removed += (long)rows.size();
+    refresh.kept.clear();
+    return counts;
+}
+
 bool EKExportEvents(EKEventStore& store, const std::vector<Ref<EKCalendar>>& calendars, EKEventStoreExport* out,
                     NSError* error) {
     return store.impl().exportEvents(calendars, *out, error);

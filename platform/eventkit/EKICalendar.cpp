@@ -1341,10 +1341,29 @@ bool parseFile(Report& report, const std::string& text, const Ref<EKEventStore>&
     return true;
 }
 
-Ref<EKCalendar> findOrMakeCalendar(const Ref<EKEventStore>& store, EKEntityType type, const std::string& name,
-                                   bool subscribed, std::vector<Ref<EKCalendar>>* made, NSError* error) {
+Ref<EKCalendar> calendarNamed(const Ref<EKEventStore>& store, EKEntityType type, const std::string& name) {
     for (auto& c : store->calendarsForEntityType(type))
         if (c->title == name && c->type() != EKCalendarTypeBirthday) return c;
+    return nullptr;
+}
+
+// A subscription takes items only from its feed, and a feed never writes into a calendar of
+// the person's own.
+bool refuseMixing(const std::string& path, const std::string& name, const Ref<EKCalendar>& existing,
+                  bool subscribed, NSError* error) {
+    if (!existing || existing->isSubscribed() == subscribed) return false;
+    const std::string quoted = "\"" + name + "\"";
+    NSErrorSet(error, EKErrorDomain, EKErrorCalendarReadOnly,
+               path + ": " +
+                   (subscribed ? quoted + " is not a subscribed calendar: import without --subscribed, or choose another name"
+                               : quoted + " is a subscribed calendar: its items come only from its feed; import the feed "
+                                          "with --subscribed to refresh it, or choose another name"));
+    return true;
+}
+
+Ref<EKCalendar> findOrMakeCalendar(const Ref<EKEventStore>& store, EKEntityType type, const std::string& name,
+                                   bool subscribed, std::vector<Ref<EKCalendar>>* made, NSError* error) {
+    if (auto existing = calendarNamed(store, type, name)) return existing;
     auto c = EKCalendar::calendarForEntityTypeEventStore(type, store);
     c->title = name;
     if (subscribed) {
@@ -1391,6 +1410,17 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
         if (e && !what.empty()) e->localizedDescription = path + ": " + what + ": " + e->localizedDescription;
         return false;
     };
+    // The calendar and list the file's items would go into, and those a refresh mirrors.
+    const Ref<EKCalendar> storedCal = calendarNamed(store, EKEntityTypeEvent, name);
+    const Ref<EKCalendar> storedList = calendarNamed(store, EKEntityTypeReminder, name);
+    if ((!events.empty() && refuseMixing(path, name, storedCal, options.subscribed, error)) ||
+        (!reminders.empty() && refuseMixing(path, name, storedList, options.subscribed, error)))
+        return false;
+    std::vector<Ref<EKCalendar>> mirrored;
+    for (const Ref<EKCalendar>& c : {storedCal, storedList})
+        if (options.subscribed && c && c->isSubscribed()) mirrored.push_back(c);
+    EKRefresh refresh;
+    if (!mirrored.empty()) EKBeginRefresh(*store, mirrored, &refresh);
     Ref<EKCalendar> eventCal, reminderList;
     if (!events.empty() && !(eventCal = findOrMakeCalendar(store, EKEntityTypeEvent, name, options.subscribed, &made, error)))
         return undo("", error);
@@ -1498,6 +1528,8 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
         pr.reminder->calendar = reminderList;
         if (!store->saveReminderCommitError(pr.reminder, false, error)) return undo("", error);
     }
+    EKRefresh::Counts changes;
+    if (!mirrored.empty()) changes = EKFinishRefresh(*store, refresh);
     if (!store->commit(error)) return undo("", error);
     if (result) {
         *result = {};
@@ -1507,6 +1539,12 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
         result->warnings = report.inFileOrder();
         result->calendarName = name;
         for (auto& c : made) (c->allowedEntityTypes() & EKEntityMaskEvent ? result->madeCalendar : result->madeReminderList) = true;
+        result->refreshed = !mirrored.empty();
+        result->added = changes.added;
+        result->changed = changes.changed;
+        result->removed = changes.removed;
+        result->unchanged = changes.unchanged;
+        result->repeated = changes.repeated;
     }
     return true;
 }

@@ -26,6 +26,12 @@ struct EKICalendarImportOptions {
 };
 
 struct EKICalendarImportResult {
+    // With `subscribed`, into a subscribed calendar of the name that exists: the calendar (and
+    // the reminder list of the name, when subscribed) now holds exactly the file's items. Items
+    // are counted as stored: series, single events, changed occurrences and reminders.
+    bool refreshed = false;
+    long added = 0, changed = 0, removed = 0, unchanged = 0;
+    long repeated = 0; // items whose UID (and occurrence) an earlier item of the file has
     long events = 0;    // series and single events
     long reminders = 0;
     long leftOut = 0;   // items of the file that did not come in

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 #include "eventkit/EKEventStore.h"
 
@@ -133,3 +134,31 @@ Ref<EKEvent> EKOccurrenceOfSeries(EKEventStore& store, const EKEvent& series, NS
 bool EKEventStoreCheckCanChange(EKEventStore& store, NSError* error);
 // Lets the iCalendar reader save into subscribed (read-only) calendars of the store.
 void EKSetFillingSubscriptions(EKEventStore& store, bool on);
+
+// Refreshing calendars from a file, within one commit. EKBeginRefresh stages the removal of
+// every stored item of the calendars and keeps their rows aside; the reader then saves the
+// file's items into them as new ones, as into empty calendars; EKFinishRefresh, before the
+// commit, matches each new item with a kept one of the same kind, UID and (for a changed
+// occurrence) occurrence, first with first, and turns the pair into a change of the kept row,
+// which keeps its identifier and creation date, or into no change at all when the two are
+// alike. Kept rows left unmatched stay removed, new ones unmatched are added.
+struct EKRefresh {
+    struct Counts {
+        long added = 0, changed = 0, removed = 0, unchanged = 0;
+        // New items whose kind, UID and occurrence an earlier new item of the file has.
+        long repeated = 0;
+    };
+    struct Key {
+        int kind = 0;
+        std::string uid;
+        bool detached = false;
+        double occurrence = 0;
+        bool operator<(const Key& o) const {
+            return std::tie(kind, uid, detached, occurrence) < std::tie(o.kind, o.uid, o.detached, o.occurrence);
+        }
+    };
+    std::set<long long> calendarIDs;
+    std::map<Key, std::vector<EKRow>> kept; // in row order
+};
+void EKBeginRefresh(EKEventStore& store, const std::vector<Ref<EKCalendar>>& calendars, EKRefresh* refresh);
+EKRefresh::Counts EKFinishRefresh(EKEventStore& store, EKRefresh& refresh);

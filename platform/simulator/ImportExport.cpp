@@ -329,6 +329,17 @@ std::string importSummary(const std::string& path, const EKICalendarImportResult
     return out;
 }
 
+// "Refreshed the subscribed calendar "T" from F: 3 new, 40 changed, 2 removed, 120 unchanged".
+std::string refreshSummary(const std::string& path, const EKICalendarImportResult& r) {
+    std::string out = "Refreshed the subscribed calendar " + quoted(r.calendarName) + " from " + path + ": " +
+                      std::to_string(r.added) + " new, " + std::to_string(r.changed) + " changed, " +
+                      std::to_string(r.removed) + " removed, " + std::to_string(r.unchanged) + " unchanged";
+    if (r.leftOut > 0) out += "; " + counted(r.leftOut, "item", "items") + " left out";
+    if (r.repeated > 0)
+        out += "; " + counted(r.repeated, "item repeats", "items repeat") + " the UID of an earlier one in the file";
+    return out;
+}
+
 } // namespace
 
 bool importCalendarIntoDevice(const std::string& path, const std::string& text, const std::string& calendarName,
@@ -349,7 +360,7 @@ bool importCalendarIntoDevice(const std::string& path, const std::string& text, 
                                                                        : "cannot import " + path + ": " + e.localizedDescription;
         return false;
     }
-    if (report) *report = importSummary(path, result);
+    if (report) *report = result.refreshed ? refreshSummary(path, result) : importSummary(path, result);
     return true;
 }
 bool importCalendarIntoDevice(const std::string& path, const std::string& calendarName, bool subscribed,
