@@ -1427,6 +1427,10 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
     if (!reminders.empty() &&
         !(reminderList = findOrMakeCalendar(store, EKEntityTypeReminder, name, options.subscribed, &made, error)))
         return undo("", error);
+    // A list or calendar the refresh had to make is counted with the rest: all its items are new.
+    if (!mirrored.empty())
+        for (const Ref<EKCalendar>& c : {eventCal, reminderList})
+            if (c) refresh.calendarIDs.insert(c->rowID);
     struct Filling {
         EKEventStore& s;
         explicit Filling(EKEventStore& store) : s(store) { EKSetFillingSubscriptions(s, true); }

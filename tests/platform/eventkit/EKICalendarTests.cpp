@@ -306,9 +306,9 @@ TEST_F(ICalendarTest, SubscribedCalendarsAreReadOnlyAndImportsGoIntoTheNamedCale
     auto events = fetch(store, at(2026, 1, 1), at(2027, 1, 1), std::vector<Ref<EKCalendar>>{holidays});
     ASSERT_EQ(events.size(), 3u);
     EXPECT_FALSE(store->removeEventSpanError(events[0], EKSpanThisEvent));
-    // A second import into the same name adds to it.
-    ASSERT_TRUE(import(fixture("home.ics"), nullptr, "Holidays"));
-    EXPECT_GT(fetch(store, at(2026, 1, 1), at(2027, 1, 1), std::vector<Ref<EKCalendar>>{holidays}).size(), 3u);
+    // Its items come only from its feed: another file without --subscribed is refused.
+    EXPECT_FALSE(import(fixture("home.ics"), nullptr, "Holidays"));
+    EXPECT_EQ(fetch(store, at(2026, 1, 1), at(2027, 1, 1), std::vector<Ref<EKCalendar>>{holidays}).size(), 3u);
 }
 
 TEST_F(ICalendarTest, UntilEndsTheSeriesAtTheLastOccurrenceItAllowsAlsoAfterARoundTrip) {
