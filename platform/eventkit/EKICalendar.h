@@ -21,7 +21,11 @@ struct EKICalendarImportOptions {
     // The calendar (events) and reminder list (to-dos) to import into, made when absent;
     // empty: the file's X-WR-CALNAME, else the file's name without its extension.
     std::string calendarName;
-    // New calendars are read-only subscriptions.
+    // New calendars are read-only subscriptions, and an existing subscription of the name is
+    // refreshed: it then holds exactly the file's items (see EKICalendarImportResult). An
+    // existing calendar or list that would take items of the file must be subscribed exactly
+    // when this is asked for: a subscription's items come only from its feed, and a feed never
+    // writes into a calendar of one's own. Otherwise the import fails and changes nothing.
     bool subscribed = false;
 };
 
