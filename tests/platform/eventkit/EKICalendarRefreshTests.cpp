@@ -203,8 +203,8 @@ TEST_F(RefreshTest, TheNextVersionOfAFeedIsMirroredKeepingIdentifiers) {
     }
 }
 
-// Each refused combination names the reason and changes neither calendar; a broken feed
-// changes nothing either.
+// Each refused combination names the reason and changes neither calendar; a feed the reader
+// refuses changes nothing either.
 TEST_F(RefreshTest, RefusedFilesChangeNothing) {
     ASSERT_TRUE(import(write("feed.ics", kFeed), true));
     ASSERT_TRUE(import(write("mine.ics", kFeed), false, nullptr, nullptr, "Mine"));
@@ -222,9 +222,9 @@ TEST_F(RefreshTest, RefusedFilesChangeNothing) {
         {"a file into a subscription without --subscribed", next, false, "Feed",
          next + ": \"Feed\" is a subscribed calendar: its items come only from its feed; import the feed with "
                 "--subscribed to refresh it, or choose another name"},
-        {"a broken feed",
-         write("broken.ics", replaced(replaced(kFeed, "SUMMARY:Review", "SUMMARY:Review moved"), "COUNT=6", "COUNT=six")),
-         true, "Feed", ""},
+        {"a feed the reader refuses (no calendar in it)",
+         write("broken.ics", "BEGIN:VEVENT\r\nUID:review@feed\r\nSUMMARY:Review moved\r\nEND:VEVENT\r\n"), true, "Feed",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
