@@ -1,8 +1,14 @@
 // A subscribed calendar imported again from its feed: it then holds exactly the feed's items,
 // those it kept under the identifiers they had, in one commit; files that would mix a feed with
 // a calendar of one's own are refused and change nothing.
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
 #include <cstdio>
+#include <random>
+#include <thread>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -258,6 +264,61 @@ TEST_F(RefreshTest, TheListOfTheSubscriptionFollowsTheFeedToo) {
     for (const auto& list : store->calendarsForEntityType(EKEntityTypeReminder))
         if (list->title == "Feed") subscribedList = list->isSubscribed();
     EXPECT_TRUE(subscribedList);
+}
+
+// A refresh killed at any moment leaves the calendar as it was or as the feed now holds it,
+// never a mix of the two: the whole refresh is one commit.
+TEST_F(RefreshTest, ARefreshKilledAnywhereLeavesTheOldOrTheNewCalendar) {
+    constexpr int kCount = 2000;
+    const auto version = [&](const std::string& tag) {
+        std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Feeds//EN\r\n";
+        for (int i = 0; i < kCount; ++i)
+            text += "BEGIN:VEVENT\r\nUID:e" + std::to_string(i) + "@feed\r\nDTSTART:202604" +
+                    std::string(i % 28 < 9 ? "0" : "") + std::to_string(1 + i % 28) + "T080000Z\r\nDURATION:PT1H\r\n"
+                    "SUMMARY:" + tag + " " + std::to_string(i) + "\r\nEND:VEVENT\r\n";
+        return text + "END:VCALENDAR\r\n";
+    };
+    const std::string paths[2] = {write("old.ics", version("Old")), write("new.ics", version("New"))};
+    ASSERT_TRUE(import(paths[0], true));
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(import(paths[1], true));
+    ASSERT_TRUE(import(paths[0], true));
+    const long refreshTime = long(std::chrono::duration_cast<std::chrono::microseconds>(
+                                      std::chrono::steady_clock::now() - started).count() / 2);
+    // From before the child's refresh starts to after it would have ended.
+    std::mt19937 rng(41);
+    std::uniform_int_distribution<long> delay(0, 2 * refreshTime);
+    int completed = 0, cutOff = 0;
+    int current = 0;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        const int target = 1 - current; // towards the other version
+        store.reset();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            EKICalendarImportOptions o;
+            o.calendarName = "Feed";
+            o.subscribed = true;
+            _exit(EKICalendarImportFile(EKEventStore::make(), paths[target], o, nullptr) ? 0 : 1);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        store = EKEventStore::make();
+        const std::string text = exportedText();
+        size_t olds = 0, news = 0;
+        for (size_t at = 0; (at = text.find("SUMMARY:", at)) != std::string::npos; at += 8)
+                (text.compare(at + 8, 3, "Old") == 0 ? olds : news)++;
+        ASSERT_EQ(olds + news, size_t(kCount));
+        ASSERT_TRUE(olds == 0 || news == 0) << olds << " old and " << news << " new";
+        const int now = olds == 0 ? 1 : 0;
+        (now == target ? completed : cutOff)++;
+        current = now;
+    }
+    RecordProperty("completed", completed);
+    RecordProperty("cut_off", cutOff);
 }
 
 } // namespace
