@@ -337,6 +337,8 @@ std::string refreshSummary(const std::string& path, const EKICalendarImportResul
     if (r.leftOut > 0) out += "; " + counted(r.leftOut, "item", "items") + " left out";
     if (r.repeated > 0)
         out += "; " + counted(r.repeated, "item repeats", "items repeat") + " the UID of an earlier one in the file";
+    if (r.copies > 0)
+        out += "; " + counted(r.copies, "item shares", "items share") + " a UID with an earlier one and came in as a copy";
     return out;
 }
 
