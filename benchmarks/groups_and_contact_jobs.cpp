@@ -9,7 +9,8 @@
 //                     application's group list: one pointer test per membership of those
 //                     groups, no member list copied and no lock taken per member
 //   DeleteSelected/k  the delete job over k selected contacts, one save per contact: grows with k
-//                     (the book's size does not enter)
+//                     (16 times k in at most 20 times the time; contact_jobs.cpp measures it
+//                     against the book's size)
 //   MergeSelected/k   the merge of k selected contacts (two values each) into one contact, in
 //                     one save: grows with their values
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include "Classes/duplicates/MergeContactTableViewController.h"
 #include "addressbook/AddressBook.h"
 #include "foundation/Device.h"
+#include "selected_contacts.h"
 #include "support/GeneratedAddressBook.h"
 
 namespace {
@@ -113,27 +115,6 @@ void RowGroups(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-// k new contacts with a phone and an e-mail each, saved; their ids.
-std::vector<ABRecordID> addContacts(const ABAddressBookRef& shared, long k) {
-    std::vector<ABRecordRef> made;
-    for (long i = 0; i < k; ++i) {
-        ABRecordRef p = ABPersonCreate();
-        ABRecordSetValue(p, kABPersonFirstNameProperty, std::string("Selected"));
-        ABMutableMultiValueRef phones = ABMultiValueCreateMutable(kABMultiStringPropertyType);
-        ABMultiValueAddValueAndLabel(phones, "+1 555 " + std::to_string(100000 + i), kABHomeLabel);
-        ABRecordSetValue(p, kABPersonPhoneProperty, phones);
-        ABMutableMultiValueRef mails = ABMultiValueCreateMutable(kABMultiStringPropertyType);
-        ABMultiValueAddValueAndLabel(mails, "s" + std::to_string(i) + "@example.org", kABHomeLabel);
-        ABRecordSetValue(p, kABPersonEmailProperty, mails);
-        ABAddressBookAddRecord(shared, p);
-        made.push_back(p);
-    }
-    ABAddressBookSave(shared);
-    std::vector<ABRecordID> ids;
-    for (const auto& p : made) ids.push_back(ABRecordGetRecordID(p));
-    return ids;
-}
-
 void DeleteSelected(benchmark::State& state) {
     Book& b = book();
     auto tab = std::make_shared<allContactsViewController>();
@@ -165,9 +146,9 @@ void MergeSelected(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(GroupsList)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(GroupsList)->Arg(62)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(GroupsTab)->Unit(benchmark::kMillisecond);
 BENCHMARK(RowGroups)->Arg(250)->Arg(1000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
-BENCHMARK(DeleteSelected)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->Complexity(benchmark::oN);
+BENCHMARK(DeleteSelected)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1)->Complexity(benchmark::oN);
 BENCHMARK(MergeSelected)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->Complexity(benchmark::oN);
 BENCHMARK_MAIN();

@@ -185,14 +185,11 @@ Ref<DisplayListEntry> makeRow(MyUtilities& utilities, const ABRecordRef& record,
     row->recordType = ABRecordGetRecordType(record);
     std::string name;
     if (row->recordType == kABGroupType) {
-        std::vector<ABRecordRef> members = ABGroupCopyArrayOfAllMembers(record);
+        // Counted and marked from the group's member index: no copy of its member list.
         std::optional<std::string> groupName = ABRecordCopyStringValue(record, kABGroupNameProperty);
         if (!groupName || groupName->empty()) groupName = NSLocalizedString("Contacts");
-        name = *groupName + stringWithFormat(" (%li)", (long)members.size());
-        if (groupMark)
-            row->checked = std::any_of(members.begin(), members.end(), [&](const ABRecordRef& m) {
-                return ABRecordGetRecordID(m) == groupId;
-            });
+        name = *groupName + stringWithFormat(" (%li)", ABGroupGetMemberCount(record));
+        if (groupMark) row->checked = ABGroupHasMemberWithRecordID(record, groupId);
     } else {
         name = utilities.getNonEmptyPropertyAndPersonRecord(row->personRecordID, record);
         row->checked = groupMark && memberIds && memberIds->count(row->personRecordID) > 0;

@@ -82,6 +82,12 @@ std::vector<ABRecordRef> ABGroupCopyArrayOfAllMembersWithSortOrdering(
     return members;
 }
 
+long ABGroupGetMemberCount(const ABRecordRef& group) {
+    if (!group || group->type != kABGroupType) return 0;
+    ABRecordLock g(*group);
+    return (long)group->members.size();
+}
+
 bool ABGroupHasMemberWithRecordID(const ABRecordRef& group, ABRecordID personID) {
     if (!group || group->type != kABGroupType) return false;
     ABRecordLock g(*group);

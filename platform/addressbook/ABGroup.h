@@ -15,6 +15,8 @@ ABRecordRef ABGroupCopySource(const ABRecordRef& group);
 std::vector<ABRecordRef> ABGroupCopyArrayOfAllMembers(const ABRecordRef& group);
 std::vector<ABRecordRef> ABGroupCopyArrayOfAllMembersWithSortOrdering(
     const ABRecordRef& group, ABPersonSortOrdering ordering);
+// How many members the group has (a simulator extension; no copy of the member list is made).
+long ABGroupGetMemberCount(const ABRecordRef& group);
 // Whether a member of the group has the record id (no copy of the member list is made).
 bool ABGroupHasMemberWithRecordID(const ABRecordRef& group, ABRecordID personID);
 // Refused (false, error) when the record is not a person, the group is not a group, the two

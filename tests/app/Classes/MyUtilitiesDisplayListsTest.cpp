@@ -157,6 +157,35 @@ TEST_F(DisplayListsTest, GroupRowsAndTheirMarks) {
     EXPECT_EQ(rowOf(*list, ABRecordGetRecordID(family))->recordType, kABGroupType);
 }
 
+TEST_F(DisplayListsTest, GroupRowCountsAndMarksFollowUnsavedMemberChanges) {
+    ABRecordRef anna = named("Anna"), bob = named("Bob");
+    ABRecordRef family = group("Family", {anna, bob});
+    ABRecordRef work = group("Work", {bob});
+    ABRecordRef none = group("None");
+    // Unsaved: Bob leaves Family, Anna joins Work, and Carl (never saved) joins None.
+    ASSERT_TRUE(ABGroupRemoveMember(family, bob));
+    ASSERT_TRUE(ABGroupAddMember(work, anna));
+    ABRecordRef carl = person({{kABPersonFirstNameProperty, std::string("Carl")}}, false);
+    ASSERT_TRUE(ABGroupAddMember(none, carl));
+    for (const ABRecordRef& who : {anna, bob, carl}) {
+        const ABRecordID id = ABRecordGetRecordID(who);
+        Ref<DisplayList> list = utilities.makeDisplayArrayWithGroupIdWithGroupMembersWithGroupMarkInMultiThreadMode(
+            {family, work, none}, id, nullptr, true, false);
+        for (const ABRecordRef& g : {family, work, none}) {
+            // What a copy of the member list says.
+            const std::vector<ABRecordRef> members = ABGroupCopyArrayOfAllMembers(g);
+            const std::string name = *ABRecordCopyStringValue(g, kABGroupNameProperty) +
+                                     " (" + std::to_string(members.size()) + ")";
+            const bool marked = std::any_of(members.begin(), members.end(),
+                                            [&](const ABRecordRef& m) { return m == who; });
+            Ref<DisplayListEntry> row = rowOf(*list, ABRecordGetRecordID(g));
+            ASSERT_TRUE(row);
+            EXPECT_EQ(row->sortAndDisplayName, name);
+            EXPECT_EQ(row->checked, marked) << name << " for " << ABRecordCopyCompositeName(who).value_or("?");
+        }
+    }
+}
+
 TEST_F(DisplayListsTest, PropertyByRecordIdPrefersAGroupWithThatId) {
     ABRecordRef anna = named("Anna", "Zed");
     ABRecordRef bob = named("Bob", "Young");
