@@ -315,6 +315,36 @@ int compareSortKeys(const SortKey& a, const SortKey& b) {
     return 0;
 }
 
+// A SortKey as the collator's sort keys of its parts; ordered as compareSortKeys orders the
+// texts (people without any name text last).
+struct CollatedKey {
+    bool empty = false;
+    std::string parts[3];
+    bool operator<(const CollatedKey& o) const {
+        if (empty != o.empty) return o.empty;
+        for (int i = 0; i < 3; ++i)
+            if (int c = parts[i].compare(o.parts[i])) return c < 0;
+        return false;
+    }
+};
+
+std::string collationBytes(const std::string& text, icu::Collator* collator) {
+    if (!collator) return text; // no collator: byte order, as collate() falls back to
+    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
+    std::string key(std::max<int32_t>(collator->getSortKey(u, nullptr, 0), 0), '\0');
+    if (!key.empty()) collator->getSortKey(u, reinterpret_cast<uint8_t*>(key.data()), (int32_t)key.size());
+    return key;
+}
+
+CollatedKey collatedKeyOf(const SortKey& k, icu::Collator* collator) {
+    CollatedKey out;
+    out.empty = k.empty();
+    out.parts[0] = collationBytes(k.primary, collator);
+    out.parts[1] = collationBytes(k.secondary, collator);
+    out.parts[2] = collationBytes(k.tertiary, collator);
+    return out;
+}
+
 } // namespace
 
 NSComparisonResult ABPersonComparePeopleByName(const ABRecordRef& person1,
@@ -328,13 +358,15 @@ void ABPersonSortPeopleByName(std::vector<ABRecordRef>& people, ABPersonSortOrde
     if (people.size() < 2) return;
     // Each person's name texts are read once, under the record's lock, rather than twice for
     // every comparison; a stable sort of positions keeps equal names in their given order.
-    std::vector<SortKey> keys;
+    // The collator turns each name part into its sort key once, so that a comparison is a
+    // comparison of bytes (the collator's own order, by its definition of sort keys).
+    std::vector<CollatedKey> keys;
     keys.reserve(people.size());
-    for (const ABRecordRef& person : people) keys.push_back(sortKeyOf(person, ordering));
+    icu::Collator* collator = threadCollator();
+    for (const ABRecordRef& person : people) keys.push_back(collatedKeyOf(sortKeyOf(person, ordering), collator));
     std::vector<size_t> order(people.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&keys](size_t a, size_t b) { return compareSortKeys(keys[a], keys[b]) < 0; });
+    std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
     std::vector<ABRecordRef> sorted;
     sorted.reserve(people.size());
     for (size_t i : order) sorted.push_back(std::move(people[i]));
