@@ -1,5 +1,9 @@
 #include "simulator/Front.h"
+#include <atomic>
+#include <csignal>
+#include <cstdint>
 #include <map>
+#include <unistd.h>
 #include "foundation/NSRunLoop.h"
 #include "uikit/UIApplication.h"
 
@@ -9,6 +13,46 @@ std::map<std::string, Front::Factory>& factories() {
     return map;
 }
 } // namespace
+
+namespace {
+std::atomic<int> gEndSignals{0};
+std::atomic<int> gWakeUp{-1};
+struct sigaction gFormerInt, gFormerTerm;
+
+extern "C" void endOnSignal(int sig) {
+    if (gEndSignals.fetch_add(1) > 0) {
+        // Asked twice: no waiting for the run's end.
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
+    // Wakes a front that waits for input or for the loop.
+    if (const int fd = gWakeUp.load(); fd >= 0) {
+        const uint64_t one = 1;
+        const ssize_t written = write(fd, &one, sizeof one);
+        (void)written;
+    }
+}
+} // namespace
+
+Front::EndOnSignals::EndOnSignals() {
+    gEndSignals = 0;
+    gWakeUp = NSRunLoop::mainRunLoop().wakeUpDescriptor();
+    struct sigaction a = {};
+    a.sa_handler = endOnSignal;
+    sigemptyset(&a.sa_mask);
+    a.sa_flags = 0; // no restart: a read that waits returns, and the front looks again
+    sigaction(SIGINT, &a, &gFormerInt);
+    sigaction(SIGTERM, &a, &gFormerTerm);
+}
+
+Front::EndOnSignals::~EndOnSignals() {
+    sigaction(SIGINT, &gFormerInt, nullptr);
+    sigaction(SIGTERM, &gFormerTerm, nullptr);
+    gWakeUp = -1;
+}
+
+bool Front::endRequested() { return gEndSignals.load() > 0; }
 
 void Front::registerFront(const std::string& name, Factory factory) { factories()[name] = std::move(factory); }
 
@@ -42,6 +86,7 @@ void Front::settleLaunch() {
 
 int HeadlessFront::run() {
     auto& loop = NSRunLoop::mainRunLoop();
-    while (!loop.isStopped() && !UIApplication::sharedApplication().isTerminated()) loop.runOnce(0.1);
+    while (!loop.isStopped() && !UIApplication::sharedApplication().isTerminated() && !endRequested())
+        loop.runOnce(0.1);
     return 0;
 }

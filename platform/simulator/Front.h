@@ -32,6 +32,18 @@ public:
     static bool hasFront(const std::string& name);
     static std::unique_ptr<Front> make(const std::string& name, const SimulatorOptions& options);
 
+    // While a run goes on, SIGINT and SIGTERM end it as `quit` does: the front stops at its
+    // next turn and the run ends as usual. A second signal ends the process at once.
+    class EndOnSignals {
+    public:
+        EndOnSignals();
+        ~EndOnSignals();
+        EndOnSignals(const EndOnSignals&) = delete;
+        EndOnSignals& operator=(const EndOnSignals&) = delete;
+    };
+    // True once such a signal came.
+    static bool endRequested();
+
 protected:
     // Runs what the launch queued (a little of it, when it keeps queueing) before the first screen.
     static void settleLaunch();

@@ -1,4 +1,5 @@
 #include "simulator/ScriptRunner.h"
+#include "simulator/Front.h"
 #include "uikit/UIRenderer.h"
 #include <cstdio>
 #include <optional>
@@ -268,7 +269,7 @@ std::string ScriptRunner::tooLongText() {
 
 int ScriptRunner::runLines(const std::vector<std::string>& lines, const std::string& name, std::ostream& out,
                            std::ostream& err) {
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < lines.size() && !Front::endRequested(); ++i) {
         const bool holdsNul = lines[i].find('\0') != std::string::npos;
         if (holdsNul || lines[i].size() > kMaxLineBytes) {
             err << name << ":" << (i + 1) << ": " << (holdsNul ? holdsNulText() : tooLongText()) << "\n";

@@ -227,7 +227,7 @@ int TerminalFront::run() {
     auto& loop = NSRunLoop::mainRunLoop();
     const int wake = loop.wakeUpDescriptor();
     bool watching = false; // input ran or jobs run: the screen may change when they are done
-    while (!quit_ && !loop.isStopped() && !UIApplication::sharedApplication().isTerminated()) {
+    while (!quit_ && !loop.isStopped() && !UIApplication::sharedApplication().isTerminated() && !endRequested()) {
         loop.runOnce(0);
         const bool done = jobsAreDone();
         if (!done) {

@@ -244,6 +244,7 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName, con
         std::cerr << "quillbook: the " << options.front << " front is not built in\n";
         return 2;
     }
+    Front::EndOnSignals endOnSignals;
     app.finishLaunching();
     // The platform's own service of place alerts of reminders. The geocoder's city index is
     // built when a place is first searched, not here: most runs search none.
@@ -260,6 +261,10 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName, con
         runMainLoopUntilIdle(5);
     }
     placeAlerts->stop();
+    // The screens on show disappear before the end, as they would when closed: a screen that
+    // keeps its values when it disappears (the Settings tab, the label pickers) keeps them.
+    app.endShownScreens();
+    runMainLoopUntilIdle(5);
     app.terminate();
     return status;
 }

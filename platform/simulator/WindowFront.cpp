@@ -386,7 +386,7 @@ int WindowFront::run() {
     quit_ = false;
     auto lastDraw = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     auto& loop = NSRunLoop::mainRunLoop();
-    while (!quit_) {
+    while (!quit_ && !Front::endRequested()) {
         // The application may end itself (a quit command, a stopped main loop).
         if (loop.isStopped() || UIApplication::sharedApplication().isTerminated()) break;
         if (onTurn) onTurn(*this);

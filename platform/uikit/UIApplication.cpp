@@ -121,6 +121,17 @@ void UIApplication::finishLaunching(const PlistValue& launchOptions) {
     center.postNotificationName(UIApplicationDidBecomeActiveNotification, this);
 }
 
+void UIApplication::endShownScreens() {
+    std::vector<Ref<UIViewController>> shown; // held: a screen may let go of the next one
+    for (UIViewController* c = rootController(); c; c = c->presentedViewController())
+        shown.push_back(c->shared_from_this());
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        if (!(*it)->isAppearingOrVisible()) continue;
+        (*it)->beginAppearanceTransition(false, false);
+        (*it)->endAppearanceTransition();
+    }
+}
+
 void UIApplication::terminate() {
     if (terminated_) return;
     terminated_ = true;

@@ -130,6 +130,10 @@ public:
     void finishLaunching(const PlistValue& launchOptions = {});
     void terminate();
     bool isTerminated() const { return terminated_; }
+    // The end of a run, sent by the host before terminate(): the screens on show disappear
+    // (the topmost presented one first, the root last), so that each screen that keeps its
+    // values when it disappears keeps them.
+    void endShownScreens();
     // A low-memory warning: the delegate, every loaded view controller, then the notification.
     void simulateMemoryWarning();
 
