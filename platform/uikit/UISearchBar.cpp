@@ -27,6 +27,7 @@ CGSize UISearchBar::sizeThatFits(CGSize size) const {
 }
 
 bool UISearchBar::becomeFirstResponder() {
+    const auto keep = weak_from_this().lock(); // what it calls may let go of it
     if (isFirstResponder()) return true;
     if (isHidden() || !userInteractionEnabled) return false;
     if (!askDelegate([&] { return !delegate || delegate->searchBarShouldBeginEditing(*this); })) return false;
@@ -39,6 +40,7 @@ bool UISearchBar::becomeFirstResponder() {
 }
 
 bool UISearchBar::resignFirstResponder() {
+    const auto keep = weak_from_this().lock(); // what it calls may let go of it
     if (!isFirstResponder()) return true;
     if (!askDelegate([&] { return !delegate || delegate->searchBarShouldEndEditing(*this); })) return false;
     if (!UIResponder::resignFirstResponder()) return false;
@@ -48,18 +50,21 @@ bool UISearchBar::resignFirstResponder() {
 }
 
 void UISearchBar::changed() {
+    const auto keep = weak_from_this().lock(); // what it calls may let go of it
     setNeedsDisplay();
     if (delegate) delegate->searchBarTextDidChange(*this, text_);
     if (observer_) observer_->searchBarDidChangeText(*this);
 }
 
 void UISearchBar::replace(NSRange range, size_t byteStart, size_t byteLength, const std::string& with) {
+    const auto keep = weak_from_this().lock(); // what it calls may let go of it
     if (delegate && !delegate->searchBarShouldChangeTextInRangeReplacementText(*this, range, with)) return;
     text_.replace(byteStart, byteLength, with);
     changed();
 }
 
 void UISearchBar::insertText(const std::string& text) {
+    const auto keep = weak_from_this().lock(); // what it calls may let go of it
     if (!isFirstResponder() || text.empty()) return;
     if (text == "\n") {
         if (delegate) delegate->searchBarSearchButtonClicked(*this);
@@ -76,6 +81,7 @@ void UISearchBar::deleteBackward() {
 }
 
 bool UISearchBar::tapClearButton() {
+    const auto keep = weak_from_this().lock(); // what it calls may let go of it
     if (text_.empty()) return false;
     text_.clear();
     changed();
@@ -83,6 +89,7 @@ bool UISearchBar::tapClearButton() {
 }
 
 bool UISearchBar::tapCancelButton() {
+    const auto keep = weak_from_this().lock(); // what it calls may let go of it
     if (!showsCancelButton_) return false;
     if (delegate) delegate->searchBarCancelButtonClicked(*this);
     if (observer_) observer_->searchBarDidCancel(*this);
@@ -90,18 +97,21 @@ bool UISearchBar::tapCancelButton() {
 }
 
 bool UISearchBar::tapSearchResultsButton() {
+    const auto keep = weak_from_this().lock(); // what it calls may let go of it
     if (!showsSearchResultsButton) return false;
     if (delegate) delegate->searchBarResultsListButtonClicked(*this);
     return true;
 }
 
 bool UISearchBar::tapBookmarkButton() {
+    const auto keep = weak_from_this().lock(); // what it calls may let go of it
     if (!showsBookmarkButton) return false;
     if (delegate) delegate->searchBarBookmarkButtonClicked(*this);
     return true;
 }
 
 bool UISearchBar::tapScopeButtonAtIndex(long index) {
+    const auto keep = weak_from_this().lock(); // what it calls may let go of it
     if (!isScopeBarVisible() || index < 0 || index >= long(scopeButtonTitles.size())) return false;
     if (index == selectedScope_) return true;
     selectedScope_ = index;

@@ -22,6 +22,7 @@ bool UITextField::showsClearButton() const {
 }
 
 bool UITextField::becomeFirstResponder() {
+    const auto keep = weak_from_this().lock(); // what it calls may let go of it
     if (isFirstResponder()) return true;
     if (!canBecomeFirstResponder()) return false;
     if (!askDelegate([&] { return !delegate || delegate->textFieldShouldBeginEditing(*this); })) return false;
@@ -37,6 +38,7 @@ bool UITextField::becomeFirstResponder() {
 }
 
 bool UITextField::resignFirstResponder() {
+    const auto keep = weak_from_this().lock(); // what it calls may let go of it
     if (!isFirstResponder()) return true;
     if (!askDelegate([&] { return !delegate || delegate->textFieldShouldEndEditing(*this); })) return false;
     if (!UIResponder::resignFirstResponder()) return false;
@@ -50,6 +52,7 @@ bool UITextField::resignFirstResponder() {
 }
 
 void UITextField::replace(NSRange range, size_t byteStart, size_t byteLength, const std::string& with) {
+    const auto keep = weak_from_this().lock(); // what it calls may let go of it
     if (delegate && !delegate->textFieldShouldChangeCharactersInRangeReplacementString(*this, range, with))
         return;
     text_.replace(byteStart, byteLength, with);
@@ -59,6 +62,7 @@ void UITextField::replace(NSRange range, size_t byteStart, size_t byteLength, co
 }
 
 void UITextField::insertText(const std::string& text) {
+    const auto keep = weak_from_this().lock(); // what it calls may let go of it
     if (!editing_ || text.empty()) return;
     if (text == "\n") {
         bool ret = !delegate || delegate->textFieldShouldReturn(*this);
@@ -79,6 +83,7 @@ void UITextField::deleteBackward() {
 }
 
 void UITextField::clearButtonTapped() {
+    const auto keep = weak_from_this().lock(); // what it calls may let go of it
     if (text_.empty()) return;
     if (delegate && !delegate->textFieldShouldClear(*this)) return;
     text_.clear();

@@ -8,6 +8,7 @@ void UITextView::setText(const std::string& text) {
 }
 
 bool UITextView::becomeFirstResponder() {
+    const auto keep = weak_from_this().lock(); // what it calls may let go of it
     if (isFirstResponder()) return true;
     if (!canBecomeFirstResponder()) return false;
     if (!askDelegate([&] { return !delegate_ || delegate_->textViewShouldBeginEditing(*this); })) return false;
@@ -20,6 +21,7 @@ bool UITextView::becomeFirstResponder() {
 }
 
 bool UITextView::resignFirstResponder() {
+    const auto keep = weak_from_this().lock(); // what it calls may let go of it
     if (!isFirstResponder()) return true;
     if (!askDelegate([&] { return !delegate_ || delegate_->textViewShouldEndEditing(*this); })) return false;
     if (!UIResponder::resignFirstResponder()) return false;
@@ -31,6 +33,7 @@ bool UITextView::resignFirstResponder() {
 }
 
 void UITextView::replace(NSRange range, size_t byteStart, size_t byteLength, const std::string& with) {
+    const auto keep = weak_from_this().lock(); // what it calls may let go of it
     if (delegate_ && !delegate_->textViewShouldChangeTextInRangeReplacementText(*this, range, with))
         return;
     text_.replace(byteStart, byteLength, with);

@@ -153,6 +153,20 @@ TEST_F(GroupEditor, TwoGroupsShowTheBadgeTwoAndAFailedSaveRaisesNothing) {
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"One", "Two"}));
 }
 
+TEST_F(GroupEditor, ReturnSavesTheGroupAndClosesTheEditorUnderTheTypingField) {
+    openGroups();
+    std::weak_ptr<editingViewController> editor =
+        std::static_pointer_cast<editingViewController>(openNewGroupEditor().shared_from_this());
+    ASSERT_TRUE(UIAutomation::typeText("Team"));
+    // Return saves and pops the editor while its field is still taking the key: the field and
+    // the screen must outlive the call that lets them go.
+    ASSERT_TRUE(UIAutomation::typeText("\n"));
+    UIAutomation::waitUntilIdle(5);
+    EXPECT_EQ(top<editingViewController>(groupsNav()), nullptr) << UIAutomation::screenText();
+    EXPECT_TRUE(editor.expired()) << "the closed editor is let go";
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Team"}));
+}
+
 TEST_F(GroupEditor, ARenameWritesOnlyAnExactChangeAndNeverRevivesADeletedGroup) {
     ABRecordID family = seedGroup("Family", {});
     openGroups();
