@@ -90,6 +90,12 @@ std::vector<Line> unfold(const std::string& text) {
         out.push_back({number, physical, ""});
     }
     for (auto& l : out) {
+        // The C0 controls but TAB go before libical reads the line, as from a vCard's texts: no
+        // text holds them (U+0000 would end the value there), and no calendar may be written
+        // with them.
+        l.text.erase(std::remove_if(l.text.begin(), l.text.end(),
+                                    [](char c) { return (unsigned char)c < 0x20 && c != '\t'; }),
+                     l.text.end());
         toUTF8(&l.text);
         l.name = propertyName(l.text);
     }

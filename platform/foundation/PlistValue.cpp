@@ -255,11 +255,13 @@ plist_t dateNode(int32_t sec, int32_t usec, bool again = true) {
 // The text as both forms can hold it: UTF-8, with an ill-formed sequence (which a damaged
 // file may have brought in) as U+FFFD. The binary form holds text as UTF-16, and libplist writes
 // a text it cannot convert as an entry its own reader refuses: the whole file would be lost.
+// U+0000 is left out: XML cannot hold it even escaped, and libplist takes texts only up to it.
 static std::string wellFormed(const std::string& s) {
-    if (std::all_of(s.begin(), s.end(), [](char c) { return (unsigned char)c < 0x80; })) return s;
+    if (std::all_of(s.begin(), s.end(), [](char c) { return (unsigned char)c < 0x80 && c != '\0'; })) return s;
     std::string out;
     out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) appendCodePoint(out, nextCodePoint(s, i));
+    for (size_t i = 0; i < s.size();)
+        if (const UChar32 c = nextCodePoint(s, i); c != 0) appendCodePoint(out, c);
     return out;
 }
 

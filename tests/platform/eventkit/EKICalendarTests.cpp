@@ -69,6 +69,18 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
+    // The one event of a file holding `lines` in a VEVENT on 2026-03-10, imported into "Old";
+    // null (and the test failed) when it did not come in alone.
+    Ref<EKEvent> importOneEvent(const std::string& lines, const std::string& fileStart = "") {
+        const std::string path = write("one.ics", fileStart + "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\n"
+                                                             "UID:one@test\r\nDTSTART:20260310T090000\r\n" +
+                                                      lines + "END:VEVENT\r\nEND:VCALENDAR\r\n");
+        NSError error;
+        EXPECT_TRUE(import(path, &error, "Old")) << error.localizedDescription;
+        auto events = fetch(store, at(2026, 3, 1), at(2026, 4, 1));
+        EXPECT_EQ(events.size(), 1u);
+        return events.size() == 1 ? events[0] : nullptr;
+    }
 };
 
 TEST_F(ICalendarTest, SeriesExceptionsDetachedOccurrencesAlarmsAndToDosComeIn) {
@@ -650,14 +662,37 @@ TEST_F(ICalendarTest, LinesThatAreNotUTF8AreReadAsTheWindowsCodePage) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         useNewDevice(std::to_string(&c - cases.data()));
-        std::string path = write("cp.ics", "\xEF\xBB\xBF" "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:cp@test\r\n"
-                                           "DTSTART:20260310T090000\r\n" + c.lines + "END:VEVENT\r\nEND:VCALENDAR\r\n");
-        NSError error;
-        ASSERT_TRUE(import(path, &error, "Old")) << error.localizedDescription;
-        auto events = fetch(store, at(2026, 3, 1), at(2026, 4, 1));
-        ASSERT_EQ(events.size(), 1u);
-        EXPECT_EQ(events[0]->title, c.title);
-        EXPECT_EQ(events[0]->location, c.location);
+        const Ref<EKEvent> event = importOneEvent(c.lines, "\xEF\xBB\xBF");
+        ASSERT_TRUE(event);
+        EXPECT_EQ(event->title, c.title);
+        EXPECT_EQ(event->location, c.location);
+    }
+}
+
+TEST_F(ICalendarTest, ControlCharactersAreDroppedAndTabsAndLineBreaksKept) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::string lines; // SUMMARY and DESCRIPTION, as written
+        std::string title, notes;
+    };
+    const std::vector<Case> cases = {
+        {"NUL", "SUMMARY:Mee\0ting\r\nDESCRIPTION:a\0b\r\n"s, "Meeting", "ab"},
+        {"U+0001 and ESC", "SUMMARY:\x01Plan\x1b[1m\r\nDESCRIPTION:x\x02y\r\n"s, "Plan[1m", "xy"},
+        {"TAB and an escaped line break", "SUMMARY:a\tb\r\nDESCRIPTION:one\\ntwo\r\n"s, "a\tb", "one\ntwo"},
+        {"a control in a folded line", "SUMMARY:Lo\x07ng\r\n ti\x1ftle\r\n"s, "Longtitle", ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useNewDevice(std::to_string(&c - cases.data()));
+        const Ref<EKEvent> event = importOneEvent(c.lines);
+        ASSERT_TRUE(event);
+        EXPECT_EQ(event->title, c.title);
+        EXPECT_EQ(event->notes.value_or(""), c.notes);
+        const std::string text = exported("Old");
+        EXPECT_TRUE(std::none_of(text.begin(), text.end(),
+                                 [](char ch) { return (unsigned char)ch < 0x20 && ch != '\t' && ch != '\r' && ch != '\n'; }))
+            << "written without a control character";
     }
 }
 

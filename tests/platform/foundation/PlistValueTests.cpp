@@ -140,6 +140,17 @@ TEST(PlistValueTest, AKeyHoldingNULMakesTheFileUnreadable) {
     }
 }
 
+TEST(PlistValueTest, NULsAreLeftOutOfTextsAndKeysInBothForms) {
+    using namespace std::string_literals;
+    const PlistValue v(PlistValue::Dictionary{{"k\0ey"s, "a\0b"s}, {"list", PlistValue::Array{"\0x\0"s}}});
+    const PlistValue expected(PlistValue::Dictionary{{"key", "ab"}, {"list", PlistValue::Array{"x"}}});
+    for (Format format : {Format::XML, Format::Binary}) {
+        const auto back = PlistValue::readFromData(v.toData(format));
+        ASSERT_TRUE(back.has_value()) << (int)format;
+        EXPECT_EQ(*back, expected) << (int)format;
+    }
+}
+
 TEST(PlistValueTest, TextThatIsNotUTF8IsWrittenSoThatItReadsBack) {
     // a damaged file may bring such text in; written back, the file must stay readable
     const PlistValue v(PlistValue::Dictionary{{"k\xFF", "\xC5" "amily"}, {"ok", "Zoë"}});
