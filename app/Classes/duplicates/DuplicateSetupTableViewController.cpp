@@ -71,7 +71,10 @@ DuplicateSetupTableViewController::readSetupFile(const std::string& path) {
     auto file = PlistValue::readFromFile(path);
     const PlistValue::Array* array = file ? file->arrayValue() : nullptr;
     if (!array) {
-        NSLog("Setup.plist is not a readable list of criteria; every criterion starts on");
+        // Set aside, so that the next write of the list cannot destroy what it held.
+        const auto aside = PlistValue::setAsideUnreadableFile(path);
+        NSLog("Setup.plist is not a readable list of criteria" +
+              (aside ? "; it is kept as " + *aside : std::string()) + "; every criterion starts on");
         return std::nullopt;
     }
     std::vector<SetupEntry> entries;

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include "Classes/duplicates/DuplicateSetupTableViewController.h"
 #include "Classes/duplicates/DuplicatesCleanerTableViewController.h"
 #include "app/Classes/LaunchFixture.h"
+#include "foundation/NSFileManager.h"
 #include "foundation/NSLog.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
@@ -207,8 +209,13 @@ TEST_F(CriteriaScreen, BadFilesAreRebuiltOrTheirBadEntriesPassedOver) {
                                      "<dict><key>Phone</key><integer>3</integer><key>onOrOff</key><true/></dict>"
                                      "</array></plist>", {"Note", "Phone"}},
     };
+    // Each file that holds no list is kept beside it, an earlier one never replaced.
+    const std::set<std::string> unreadable{"empty file", "not a property list", "a dictionary"};
+    int setAside = 0;
     for (const Case& c : cases) {
         writeFile(c.bytes);
+        const std::string path = DuplicateSetupTableViewController::setupPath();
+        const std::string aside = path + ".unreadable" + (setAside == 0 ? "" : "." + std::to_string(setAside + 1));
         DuplicateSetupTableViewController s;
         s.initWithNibNameBundle(std::nullopt, nullptr);
         if (c.labels.empty()) {
@@ -217,6 +224,12 @@ TEST_F(CriteriaScreen, BadFilesAreRebuiltOrTheirBadEntriesPassedOver) {
             EXPECT_EQ(labels(s.setupPropertyList), c.labels) << c.name;
             EXPECT_FALSE(s.getOnOffValueByKey("Note"));
         }
+        if (unreadable.count(c.name)) {
+            ++setAside;
+            EXPECT_EQ(NSFileManager::defaultManager().contentsAtPath(aside), std::optional<std::string>(c.bytes))
+                << c.name << ": kept as " << aside;
+        }
+        EXPECT_FALSE(std::filesystem::exists(path + ".unreadable." + std::to_string(setAside + 1))) << c.name;
         // The next disappearance writes the whole list.
         s.viewWillDisappear(false);
         auto file = PlistValue::readFromFile(DuplicateSetupTableViewController::setupPath());
