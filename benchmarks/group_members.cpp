@@ -67,7 +67,7 @@ void AddMembers(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * (int64_t)k);
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(AddMembers)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(AddMembers)->Arg(1250)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
 
 void RemovePeople(benchmark::State& state) {
     const int n = (int)state.range(0);
