@@ -407,17 +407,20 @@ bool allContactsViewController::saveJobHandle(const ABAddressBookRef& book, NSEr
 namespace {
 // The jobs work in the application's own handle, which holds the book already: they read only
 // the selected contacts again (another program may have changed or deleted one since), so a
-// job costs its selection, not the book. False, with the store's reason, when that read failed.
+// job costs its selection, not the book. Null, with the store's reason, when that read failed.
 ABAddressBookRef jobAddressBook(const std::vector<ABRecordID>& ids, ContactJobResult& result) {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     if (!app) return nullptr;
-    if (!app->addressBook) app->addressBook = app->copyMyAddressBook();
+    // Without a shared handle (access came later than the launch) the job makes its own; the
+    // shared one is set only on the main thread.
+    ABAddressBookRef book = app->addressBook ? app->addressBook : app->copyMyAddressBook();
+    if (!book) return nullptr;
     NSError error;
-    if (!app->addressBook || !ABAddressBookRefreshPeopleWithRecordIDs(app->addressBook, ids, &error)) {
+    if (!ABAddressBookRefreshPeopleWithRecordIDs(book, ids, &error)) {
         result.failures.push_back(error.localizedDescription);
         return nullptr;
     }
-    return app->addressBook;
+    return book;
 }
 } // namespace
 
