@@ -405,6 +405,17 @@ std::string unescapedText(const std::string& raw) {
 // The text of an X- property.
 std::string xText(const Line& l) { return unescapedText(xParameterValue(l)); }
 
+// The years a file can hold: libical reads no time after the year 3000 and writes one as its
+// null time, and the store keeps none before the year 1.
+bool isWritableYear(int year) { return year >= 1 && year <= 3000; }
+
+// Seconds of a duration; icaldurationtype_as_int gives an int, which holds no more than 68
+// years.
+double durationSeconds(const struct icaldurationtype& d) {
+    const double s = ((double)d.weeks * 7 + d.days) * 86400.0 + d.hours * 3600.0 + d.minutes * 60.0 + d.seconds;
+    return d.is_neg ? -s : s;
+}
+
 // Whether a zone name is one of the time-zone database ("Europe/Berlin", "CET", "EST5EDT",
 // "US/Eastern"), not a custom one ICU would also make ("GMT+5").
 bool isDatabaseZone(const std::string& name) {
@@ -417,14 +428,17 @@ bool isDatabaseZone(const std::string& name) {
     return U_SUCCESS(status) && system && NSTimeZone::timeZoneWithName(name);
 }
 
-// Whether a name is one of the store's zones of a fixed offset ("GMT+0530"), and its offset.
+// Whether a name is one of the store's zones of a fixed offset ("GMT+0530", "GMT-050130"), and
+// its offset.
 bool fixedZoneOffset(const std::string& name, int* offset) {
-    if (name.size() != 8 || name.compare(0, 3, "GMT") != 0 || (name[3] != '+' && name[3] != '-')) return false;
-    for (size_t k = 4; k < 8; ++k)
+    if ((name.size() != 8 && name.size() != 10) || name.compare(0, 3, "GMT") != 0 || (name[3] != '+' && name[3] != '-'))
+        return false;
+    for (size_t k = 4; k < name.size(); ++k)
         if (!std::isdigit((unsigned char)name[k])) return false;
     const int hours = std::stoi(name.substr(4, 2)), minutes = std::stoi(name.substr(6, 2));
-    if (hours > 18 || minutes > 59) return false;
-    *offset = (name[3] == '-' ? -1 : 1) * (hours * 3600 + minutes * 60);
+    const int seconds = name.size() == 10 ? std::stoi(name.substr(8, 2)) : 0;
+    if (hours > 18 || minutes > 59 || seconds > 59) return false;
+    *offset = (name[3] == '-' ? -1 : 1) * (hours * 3600 + minutes * 60 + seconds);
     auto zone = NSTimeZone::timeZoneForSecondsFromGMT(*offset);
     return zone && zone->name() == name;
 }
@@ -836,6 +850,34 @@ bool readTime(const Property& p, icaltimetype t, Zones& zones, Time* out, std::s
 
 NSDate momentOf(const Time& t) { return EKMomentFromStored(t.stored, t.tz); }
 
+// A moment as a time written in the zone `tz` ("" floating), as a day when `isDate`.
+Time timeAt(NSDate moment, const std::string& tz, bool isDate) {
+    Time t;
+    t.tz = tz;
+    t.isDate = isDate;
+    t.stored = EKStoredFromMoment(moment, tz);
+    t.wall = clockOf(t);
+    return t;
+}
+
+// A time derived from others (an end from a length, a repeat end, an alarm), held to the years
+// a file can hold as the times read are: false when it lay outside them and was moved to the
+// first or the last time of them.
+bool holdToFile(Time* t) {
+    static const double first = EKStoredFromWall({1, 1, 1, 0, 0, 0});
+    static const double lastDay = EKStoredFromWall({3000, 12, 31, 0, 0, 0});
+    const double last = t->isDate ? lastDay : lastDay + 86399;
+    const double wall = t->tz.empty() ? t->stored : EKWallOfMoment(t->stored, *EKZoneOfRow(t->tz));
+    if (wall >= first && wall <= last) return true;
+    const double held = std::clamp(wall, first, last);
+    t->stored = t->tz.empty() ? held : EKMomentOfWall(held, *EKZoneOfRow(t->tz));
+    t->wall = EKWallFromStored(held);
+    return false;
+}
+
+// What a warning says was done with a derived time held to the file's years.
+const char* const kHeld = "outside the years 1 to 3000 that a calendar file holds";
+
 // A line that could not be read, for its item to say what that costs.
 struct Unread {
     int line;
@@ -960,7 +1002,9 @@ void warnUnread(const Component& c, Report& report, const std::set<std::string>&
 
 // `length`: seconds from the item's start to its end, for triggers related to the end (the
 // store keeps offsets from the start).
-void readAlarms(const Block& item, Zones& zones, double length, std::vector<Ref<EKAlarm>>* out, Report& report) {
+// `anchor`: the moment triggers are relative to, when the item has one.
+void readAlarms(const Block& item, Zones& zones, double length, std::optional<NSDate> anchor,
+                std::vector<Ref<EKAlarm>>* out, Report& report) {
     for (const auto& child : item.children) {
         if (child.kind != "VALARM") continue;
         // ACTION:NONE (RFC 9074) is an alarm that never goes off, which writers keep as a
@@ -986,11 +1030,20 @@ void readAlarms(const Block& item, Zones& zones, double length, std::vector<Ref<
                     report.warn(trig->line, "TRIGGER", why + ", and the alarm was left out");
                     continue;
                 }
-                alarm->absoluteDate = momentOf(at);
+                // Written in UTC.
+                Time utc = timeAt(momentOf(at), "UTC", false);
+                if (!holdToFile(&utc))
+                    report.warn(trig->line, "TRIGGER", std::string("the alarm falls ") + kHeld + ", and it rings at the nearest time of them");
+                alarm->absoluteDate = momentOf(utc);
             } else {
-                alarm->relativeOffset = icaldurationtype_as_int(t.duration);
+                alarm->relativeOffset = durationSeconds(t.duration);
                 icalparameter* related = icalproperty_get_first_parameter(trig->p, ICAL_RELATED_PARAMETER);
                 if (related && icalparameter_get_related(related) == ICAL_RELATED_END) alarm->relativeOffset += length;
+                Time utc = anchor ? timeAt(anchor->dateByAddingTimeInterval(alarm->relativeOffset), "UTC", false) : Time{};
+                if (anchor && !holdToFile(&utc)) {
+                    report.warn(trig->line, "TRIGGER", std::string("the alarm falls ") + kHeld + ", and it rings at the nearest time of them");
+                    alarm->relativeOffset = momentOf(utc).timeIntervalSinceDate(*anchor);
+                }
             }
         }
         auto x = [&](const char* name) -> std::optional<std::string> {
@@ -1022,7 +1075,8 @@ void readAlarms(const Block& item, Zones& zones, double length, std::vector<Ref<
 }
 
 // RRULE text of the store from a property, with UNTIL as a clock time of the item's zone.
-std::string storedRule(icalproperty* p, const Time& start) {
+// `held`: set when the UNTIL lay outside the years a file holds and was held to them.
+std::string storedRule(icalproperty* p, const Time& start, bool* held) {
     struct icalrecurrencetype r = icalproperty_get_rrule(p);
     if (!icaltime_is_null_time(r.until)) {
         Time until;
@@ -1033,6 +1087,12 @@ std::string storedRule(icalproperty* p, const Time& start) {
             wall = EKWallOfMoment(wall, *EKZoneOfRow(start.tz)); // UTC to the series' clock
         else if (icaltime_is_utc(r.until))
             wall = EKWallOfMoment(wall, *NSTimeZone::defaultTimeZone());
+        Time end;
+        end.stored = wall;
+        if (!holdToFile(&end)) {
+            *held = true;
+            wall = end.stored;
+        }
         EKWall w = EKWallFromStored(wall);
         // The store's end date covers its whole day. Occurrences come at the start's clock
         // time, so an UNTIL earlier in its day than that time ends the series the day before.
@@ -1145,25 +1205,34 @@ bool readEvent(const Block& b, const Component& c, const std::string& uid, Zones
             ++report.leftOut;
             return false;
         }
+        // Written in the zone of the start.
+        if (Time written = timeAt(momentOf(r), start.tz, start.isDate); !holdToFile(&written)) {
+            report.leaveOut(c.first(ICAL_RECURRENCEID_PROPERTY)->line, "RECURRENCE-ID",
+                            std::string("the occurrence it changes falls ") + kHeld + ", and the event was left out");
+            return false;
+        }
         rid = r;
     }
     warnUnread(c, report, costly, "event");
     Time end = start;
     int endLine = ds->line;
+    const char* endProperty = "DTSTART";
     const Property* de = nullptr;
     if (readTimeOf(c, ICAL_DTEND_PROPERTY, icalproperty_get_dtend, zones, report, "the event ends as if it had none", &end, &de)) {
         endLine = de->line;
+        endProperty = "DTEND";
     } else if (const Property* du = c.first(ICAL_DURATION_PROPERTY)) {
         end = start;
         endLine = du->line;
+        endProperty = "DURATION";
         struct icaldurationtype d = icalproperty_get_duration(du->p);
-        end.stored = start.stored + icaldurationtype_as_int(d);
+        end.stored = start.stored + durationSeconds(d);
         if (!start.tz.empty() && (d.days || d.weeks)) {
             // Days and weeks are of the calendar: the same clock time that many days
             // on, also over a change to or from summer time; hours are exact.
             auto zone = EKZoneOfRow(start.tz);
-            const int days = (d.is_neg ? -1 : 1) * (int)(d.days + 7 * d.weeks);
-            const double exact = icaldurationtype_as_int(d) - days * 86400.0;
+            const double days = (d.is_neg ? -1.0 : 1.0) * ((double)d.days + 7.0 * d.weeks);
+            const double exact = durationSeconds(d) - days * 86400.0;
             end.stored = EKMomentOfWall(EKWallOfMoment(start.stored, *zone) + days * 86400.0, *zone) + exact;
         }
     } else {
@@ -1173,6 +1242,11 @@ bool readEvent(const Block& b, const Component& c, const std::string& uid, Zones
     if (momentOf(end) < momentOf(start)) {
         report.warn(endLine, de ? "DTEND" : "DURATION", "the event ends before it starts, and it ends at its start");
         end = start;
+    }
+    // The end is written in the zone of the start.
+    if (Time written = timeAt(momentOf(end), start.tz, start.isDate); !holdToFile(&written)) {
+        report.warn(endLine, endProperty, std::string("the event ends ") + kHeld + ", and it ends at the last time of them");
+        end = written;
     }
     auto e = EKEvent::eventWithEventStore(store);
     readItem(c, uid, *e);
@@ -1193,14 +1267,16 @@ bool readEvent(const Block& b, const Component& c, const std::string& uid, Zones
     if (!rid)
         for (auto* p : c.all(ICAL_RRULE_PROPERTY)) {
             std::string why;
-            auto rule = EKRuleFromStoredText(storedRule(p->p, start), start.tz, &why);
+            bool held = false;
+            auto rule = EKRuleFromStoredText(storedRule(p->p, start, &held), start.tz, &why);
+            if (held) report.warn(p->line, "RRULE", std::string("its UNTIL falls ") + kHeld + ", and the series ends at the nearest day of them");
             if (!rule) {
                 report.warn(p->line, "RRULE", why + ", and the event came in once");
                 continue;
             }
             e->rules_.push_back(rule);
         }
-    readAlarms(b, zones, momentOf(end).timeIntervalSinceDate(momentOf(start)), &e->alarms_, report);
+    readAlarms(b, zones, momentOf(end).timeIntervalSinceDate(momentOf(start)), momentOf(start), &e->alarms_, report);
     *out = ParsedEvent{e, uid, rid, b.begin, {}, {}};
     // Exception dates, as occurrence starts of the series.
     for (auto* p : c.all(ICAL_EXDATE_PROPERTY)) {
@@ -1245,11 +1321,20 @@ bool readEvent(const Block& b, const Component& c, const std::string& uid, Zones
             }
             to = momentOf(xEnd);
         } else if (isPeriod) {
-            to = from.dateByAddingTimeInterval(icaldurationtype_as_int(dp.period.duration));
+            to = from.dateByAddingTimeInterval(durationSeconds(dp.period.duration));
         }
         if (to < from) {
             report.warn(p->line, "RDATE", "the occurrence ends before it starts, and it ends at its start");
             to = from;
+        }
+        // The occurrence is an event in the zone of the series.
+        if (Time at = timeAt(from, start.tz, start.isDate); !holdToFile(&at)) {
+            report.warn(p->line, "RDATE", std::string("the occurrence starts ") + kHeld + ", and that date was left out");
+            continue;
+        }
+        if (Time until = timeAt(to, start.tz, start.isDate); !holdToFile(&until)) {
+            report.warn(p->line, "RDATE", std::string("the occurrence ends ") + kHeld + ", and it ends at the last time of them");
+            to = momentOf(until);
         }
         out->rdates.emplace_back(from, to);
     }
@@ -1291,14 +1376,16 @@ bool readToDo(const Block& b, const Component& c, const std::string& uid, Zones&
             break;
         }
         std::string why;
-        auto rule = EKRuleFromStoredText(storedRule(p->p, due), due.tz, &why);
+        bool held = false;
+        auto rule = EKRuleFromStoredText(storedRule(p->p, due, &held), due.tz, &why);
+        if (held) report.warn(p->line, "RRULE", std::string("its UNTIL falls ") + kHeld + ", and the to-do repeats until the nearest day of them");
         if (!rule) {
             report.warn(p->line, "RRULE", why + ", and the to-do came in once");
             continue;
         }
         r->rules_.push_back(rule);
     }
-    readAlarms(b, zones, 0, &r->alarms_, report);
+    readAlarms(b, zones, 0, hasDue ? std::optional<NSDate>(momentOf(due)) : std::nullopt, &r->alarms_, report);
     *out = {r, uid};
     return true;
 }
@@ -1564,8 +1651,21 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
 
 namespace {
 
-icaltimetype icalOfWall(double wall, bool isDate) {
+// What an item being written could not write: the first time past the years a file can hold.
+// libical writes such a time as its null time, a line no reader takes, so the export fails
+// instead and names the item.
+struct WriteFault {
+    std::string what;
+    void time(const char* property, int year) {
+        if (what.empty())
+            what = std::string(property) + " falls in the year " + std::to_string(year) +
+                   ", outside the years 1 to 3000 that a calendar file holds";
+    }
+};
+
+icaltimetype icalOfWall(double wall, bool isDate, const char* property, WriteFault& fault) {
     EKWall w = EKWallFromStored(wall);
+    if (!isWritableYear(w.year)) fault.time(property, w.year);
     icaltimetype t = icaltime_null_time();
     t.year = w.year, t.month = w.month, t.day = w.day;
     if (isDate) {
@@ -1578,32 +1678,34 @@ icaltimetype icalOfWall(double wall, bool isDate) {
 
 // A time property of an item: DATE for all-day, UTC for UTC, TZID for zones, else floating.
 icalproperty* timeProperty(icalproperty* p, NSDate moment, const Ref<NSTimeZone>& zone, bool allDay,
-                           void (*set)(icalproperty*, icaltimetype)) {
+                           void (*set)(icalproperty*, icaltimetype), WriteFault& fault) {
     double t = moment.timeIntervalSinceReferenceDate();
+    const char* name = icalproperty_kind_to_string(icalproperty_isa(p));
     if (allDay || !zone) {
         double wall = EKWallOfMoment(t, *NSTimeZone::defaultTimeZone());
-        set(p, icalOfWall(wall, allDay));
+        set(p, icalOfWall(wall, allDay, name, fault));
         if (allDay) icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATE));
     } else if (zone->name() == "UTC" || zone->name() == "GMT") {
-        icaltimetype u = icalOfWall(t, false);
+        icaltimetype u = icalOfWall(t, false, name, fault);
         u.zone = icaltimezone_get_utc_timezone();
         set(p, u);
     } else {
-        set(p, icalOfWall(EKWallOfMoment(t, *zone), false));
+        set(p, icalOfWall(EKWallOfMoment(t, *zone), false, name, fault));
         icalproperty_add_parameter(p, icalparameter_new_tzid(zone->name().c_str()));
     }
     return p;
 }
 
-std::string stamp(NSDate d) {
+std::string stamp(NSDate d, WriteFault& fault) {
     EKWall w = EKWallFromStored(d.timeIntervalSinceReferenceDate());
+    if (!isWritableYear(w.year)) fault.time("UNTIL", w.year);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02dZ", w.year, w.month, w.day, w.hour, w.minute, w.second);
     return buf;
 }
 
-icaltimetype utcTime(NSDate d) {
-    icaltimetype t = icalOfWall(d.timeIntervalSinceReferenceDate(), false);
+icaltimetype utcTime(NSDate d, const char* property, WriteFault& fault) {
+    icaltimetype t = icalOfWall(d.timeIntervalSinceReferenceDate(), false, property, fault);
     t.zone = icaltimezone_get_utc_timezone();
     return t;
 }
@@ -1614,7 +1716,20 @@ void addX(icalcomponent* c, const char* name, const std::string& value) {
     icalcomponent_add_property(c, p);
 }
 
-void addAlarms(icalcomponent* item, const EKCalendarItem& source) {
+// A duration of libical from seconds; icaldurationtype_from_int takes an int, which holds no
+// more than 68 years.
+struct icaldurationtype durationOf(double seconds) {
+    struct icaldurationtype d = icaldurationtype_null_duration();
+    const long long s = std::llround(std::fabs(seconds));
+    d.is_neg = seconds < 0;
+    d.days = (unsigned int)(s / 86400);
+    d.hours = (unsigned int)(s / 3600 % 24);
+    d.minutes = (unsigned int)(s / 60 % 60);
+    d.seconds = (unsigned int)(s % 60);
+    return d;
+}
+
+void addAlarms(icalcomponent* item, const EKCalendarItem& source, WriteFault& fault) {
     for (auto& a : source.alarms()) {
         icalcomponent* v = icalcomponent_new_valarm();
         icalcomponent_add_property(v, icalproperty_new_action(ICAL_ACTION_DISPLAY));
@@ -1623,13 +1738,13 @@ void addAlarms(icalcomponent* item, const EKCalendarItem& source) {
         std::memset(&t, 0, sizeof t);
         t.time = icaltime_null_time();
         if (a->absoluteDate) {
-            t.time = icalOfWall(a->absoluteDate->timeIntervalSinceReferenceDate(), false);
+            t.time = icalOfWall(a->absoluteDate->timeIntervalSinceReferenceDate(), false, "TRIGGER", fault);
             t.time.zone = icaltimezone_get_utc_timezone();
             icalproperty* p = icalproperty_new_trigger(t);
             icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATETIME));
             icalcomponent_add_property(v, p);
         } else {
-            t.duration = icaldurationtype_from_int((int)std::lround(a->relativeOffset));
+            t.duration = durationOf(a->relativeOffset);
             icalcomponent_add_property(v, icalproperty_new_trigger(t));
         }
         if (auto& l = a->structuredLocation) {
@@ -1653,13 +1768,14 @@ void addText(icalcomponent* c, icalproperty* (*make)(const char*), const std::op
     if (v && !v->empty()) icalcomponent_add_property(c, make(v->c_str()));
 }
 
-std::string rruleText(const EKRecurrenceRule& rule, const Ref<NSTimeZone>& zone, bool allDay) {
+std::string rruleText(const EKRecurrenceRule& rule, const Ref<NSTimeZone>& zone, bool allDay, WriteFault& fault) {
     std::string out = rule.iCalendarRuleTextWithoutEnd();
     if (rule.recurrenceEnd) {
         if (auto end = rule.recurrenceEnd->endDate()) {
             double t = end->timeIntervalSinceReferenceDate();
             if (allDay) {
                 EKWall w = EKWallFromStored(EKWallOfMoment(t, *NSTimeZone::defaultTimeZone()));
+                if (!isWritableYear(w.year)) fault.time("UNTIL", w.year);
                 char buf[16];
                 std::snprintf(buf, sizeof buf, "%04d%02d%02d", w.year, w.month, w.day);
                 out += std::string(";UNTIL=") + buf;
@@ -1668,10 +1784,11 @@ std::string rruleText(const EKRecurrenceRule& rule, const Ref<NSTimeZone>& zone,
                 EKWall w = EKWallFromStored(EKWallOfMoment(t, *zone));
                 w.hour = 23, w.minute = 59, w.second = 59;
                 out += ";UNTIL=" + stamp(NSDate::dateWithTimeIntervalSinceReferenceDate(
-                                       EKMomentOfWall(EKStoredFromWall(w), *zone)));
+                                       EKMomentOfWall(EKStoredFromWall(w), *zone)), fault);
             } else {
                 EKWall w = EKWallFromStored(EKWallOfMoment(t, *NSTimeZone::defaultTimeZone()));
                 w.hour = 23, w.minute = 59, w.second = 59;
+                if (!isWritableYear(w.year)) fault.time("UNTIL", w.year);
                 char buf[24];
                 std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02d", w.year, w.month, w.day, w.hour, w.minute, w.second);
                 out += std::string(";UNTIL=") + buf;
@@ -1691,15 +1808,16 @@ void setDue(icalproperty* p, icaltimetype t) { icalproperty_set_due(p, t); }
 
 icalproperty* emptyTime(icalproperty_kind kind) { return icalproperty_new(kind); }
 
-icalcomponent* eventComponent(const EKEvent& e, const EKRecurrenceRule* rule, const std::vector<NSDate>& exdates) {
+icalcomponent* eventComponent(const EKEvent& e, const EKRecurrenceRule* rule, const std::vector<NSDate>& exdates,
+                              WriteFault& fault) {
     icalcomponent* v = icalcomponent_new_vevent();
     icalcomponent_add_property(v, icalproperty_new_uid(e.calendarItemExternalIdentifier().c_str()));
-    icalcomponent_add_property(v, icalproperty_new_dtstamp(utcTime(e.lastModifiedDate().value_or(NSDate()))));
+    icalcomponent_add_property(v, icalproperty_new_dtstamp(utcTime(e.lastModifiedDate().value_or(NSDate()), "DTSTAMP", fault)));
     Ref<NSTimeZone> zone = e.allDay ? nullptr : e.timeZone;
-    icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_DTSTART_PROPERTY), e.startDate, zone, e.allDay, setDtstart));
-    icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_DTEND_PROPERTY), e.endDate, zone, e.allDay, setDtend));
+    icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_DTSTART_PROPERTY), e.startDate, zone, e.allDay, setDtstart, fault));
+    icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_DTEND_PROPERTY), e.endDate, zone, e.allDay, setDtend, fault));
     if (e.isDetached())
-        icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_RECURRENCEID_PROPERTY), e.occurrenceDate(), zone, e.allDay, setRid));
+        icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_RECURRENCEID_PROPERTY), e.occurrenceDate(), zone, e.allDay, setRid, fault));
     icalcomponent_add_property(v, icalproperty_new_summary(e.title.c_str()));
     addText(v, icalproperty_new_location, e.location);
     addText(v, icalproperty_new_description, e.notes);
@@ -1710,18 +1828,19 @@ icalcomponent* eventComponent(const EKEvent& e, const EKRecurrenceRule* rule, co
                                                               : e.status == EKEventStatusTentative ? ICAL_STATUS_TENTATIVE
                                                                                                   : ICAL_STATUS_CANCELLED));
     if (rule) {
-        icalproperty* p = icalproperty_new_from_string(("RRULE:" + rruleText(*rule, zone, e.allDay)).c_str());
+        icalproperty* p = icalproperty_new_from_string(("RRULE:" + rruleText(*rule, zone, e.allDay, fault)).c_str());
         if (p) icalcomponent_add_property(v, p);
+        else if (fault.what.empty()) fault.what = "its RRULE cannot be written";
     }
-    for (auto& d : exdates) icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_EXDATE_PROPERTY), d, zone, e.allDay, setExdate));
-    addAlarms(v, e);
+    for (auto& d : exdates) icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_EXDATE_PROPERTY), d, zone, e.allDay, setExdate, fault));
+    addAlarms(v, e, fault);
     return v;
 }
 
-icalcomponent* todoComponent(const EKReminder& r) {
+icalcomponent* todoComponent(const EKReminder& r, WriteFault& fault) {
     icalcomponent* v = icalcomponent_new_vtodo();
     icalcomponent_add_property(v, icalproperty_new_uid(r.calendarItemExternalIdentifier().c_str()));
-    icalcomponent_add_property(v, icalproperty_new_dtstamp(utcTime(r.lastModifiedDate().value_or(NSDate()))));
+    icalcomponent_add_property(v, icalproperty_new_dtstamp(utcTime(r.lastModifiedDate().value_or(NSDate()), "DTSTAMP", fault)));
     icalcomponent_add_property(v, icalproperty_new_summary(r.title.c_str()));
     auto addComponents = [&](const NSDateComponents& c, icalproperty_kind kind, void (*set)(icalproperty*, icaltimetype)) {
         icaltimetype t = icaltime_null_time();
@@ -1735,6 +1854,7 @@ icalcomponent* todoComponent(const EKReminder& r) {
             t.is_date = 1;
         }
         icalproperty* p = icalproperty_new(kind);
+        if (!isWritableYear(t.year)) fault.time(icalproperty_kind_to_string(kind), t.year);
         set(p, t);
         if (!timed) icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATE));
         else if (c.timeZone) icalproperty_add_parameter(p, icalparameter_new_tzid(c.timeZone->name().c_str()));
@@ -1749,18 +1869,17 @@ icalcomponent* todoComponent(const EKReminder& r) {
     if (r.isCompleted()) {
         icalcomponent_add_property(v, icalproperty_new_status(ICAL_STATUS_COMPLETED));
         if (r.completionDate()) {
-            icaltimetype t = icalOfWall(r.completionDate()->timeIntervalSinceReferenceDate(), false);
-            t.zone = icaltimezone_get_utc_timezone();
-            icalcomponent_add_property(v, icalproperty_new_completed(t));
+            icalcomponent_add_property(v, icalproperty_new_completed(utcTime(*r.completionDate(), "COMPLETED", fault)));
         }
     } else {
         icalcomponent_add_property(v, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
     }
     for (auto& rule : r.recurrenceRules()) {
-        icalproperty* p = icalproperty_new_from_string(("RRULE:" + rruleText(*rule, r.timeZone, false)).c_str());
+        icalproperty* p = icalproperty_new_from_string(("RRULE:" + rruleText(*rule, r.timeZone, false, fault)).c_str());
         if (p) icalcomponent_add_property(v, p);
+        else if (fault.what.empty()) fault.what = "its RRULE cannot be written";
     }
-    addAlarms(v, r);
+    addAlarms(v, r, fault);
     return v;
 }
 
@@ -1768,7 +1887,11 @@ std::string vtimezoneText(const std::string& name, int fromYear) {
     if (int offset = 0; fixedZoneOffset(name, &offset)) {
         // A zone of one offset: one observance, which other readers place times with too.
         char buf[16];
-        std::snprintf(buf, sizeof buf, "%c%02d%02d", offset < 0 ? '-' : '+', std::abs(offset) / 3600, std::abs(offset) / 60 % 60);
+        const int a = std::abs(offset);
+        if (a % 60)
+            std::snprintf(buf, sizeof buf, "%c%02d%02d%02d", offset < 0 ? '-' : '+', a / 3600, a / 60 % 60, a % 60);
+        else
+            std::snprintf(buf, sizeof buf, "%c%02d%02d", offset < 0 ? '-' : '+', a / 3600, a / 60 % 60);
         return "BEGIN:VTIMEZONE\nTZID:" + name + "\nBEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETFROM:" + buf +
                "\nTZOFFSETTO:" + buf + "\nTZNAME:" + name + "\nEND:STANDARD\nEND:VTIMEZONE\n";
     }
@@ -1830,21 +1953,34 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         useZone(item.timeZone->name(), EKWallFromStored(start.timeIntervalSinceReferenceDate()).year);
     };
     std::vector<icalcomponent*> items;
+    // An item with a time the file cannot hold fails the export, naming the item.
+    WriteFault fault;
+    auto add = [&](icalcomponent* c, const EKCalendarItem& item, const char* kind) {
+        items.push_back(c);
+        if (fault.what.empty()) return true;
+        for (auto* made : items) icalcomponent_free(made);
+        icalcomponent_free(cal);
+        NSErrorSet(error, EKErrorDomain, EKErrorInternalFailure,
+                   std::string("cannot write the ") + kind + " \"" + item.title + "\" (UID " +
+                       item.calendarItemExternalIdentifier() + "): its " + fault.what);
+        return false;
+    };
     auto key = [](const Ref<EKEvent>& e) { return std::make_pair(e->startDate, e->calendarItemExternalIdentifier()); };
     std::sort(singles.begin(), singles.end(), [&](auto& a, auto& b) { return key(a) < key(b); });
     for (auto& e : singles) {
         noteZone(*e, e->startDate, e->allDay);
-        items.push_back(eventComponent(*e, nullptr, {}));
+        if (!add(eventComponent(*e, nullptr, {}, fault), *e, "event")) return false;
     }
     std::sort(rows.series.begin(), rows.series.end(),
               [&](auto& a, auto& b) { return key(a.master) < key(b.master); });
     for (auto& one : rows.series) {
         noteZone(*one.master, one.master->startDate, one.master->allDay);
         const EKRecurrenceRule* rule = one.master->recurrenceRules().empty() ? nullptr : one.master->recurrenceRules()[0].get();
-        items.push_back(eventComponent(*one.master, rule, one.exdates));
+        if (!add(eventComponent(*one.master, rule, one.exdates, fault), *one.master, "event")) return false;
         std::sort(one.detached.begin(), one.detached.end(),
                   [](auto& a, auto& b) { return a->occurrenceDate() < b->occurrenceDate(); });
-        for (auto& d : one.detached) items.push_back(eventComponent(*d, nullptr, {}));
+        for (auto& d : one.detached)
+            if (!add(eventComponent(*d, nullptr, {}, fault), *d, "event")) return false;
     }
     std::sort(reminders.begin(), reminders.end(), [](auto& a, auto& b) {
         return a->calendarItemExternalIdentifier() < b->calendarItemExternalIdentifier();
@@ -1853,7 +1989,7 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         // A timed due or start date names its zone, which gets its VTIMEZONE as an event's does.
         for (const auto& c : {r->startDateComponents, r->dueDateComponents})
             if (c && c->timeZone && c->hour != NSDateComponentUndefined) useZone(c->timeZone->name(), (int)c->year);
-        items.push_back(todoComponent(*r));
+        if (!add(todoComponent(*r, fault), *r, "to-do")) return false;
     }
     for (auto& [name, year] : zonesUsed) {
         std::string tz = vtimezoneText(name, year);

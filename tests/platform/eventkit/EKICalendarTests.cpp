@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <atomic>
+#include <functional>
 #include "EventKitTestFixture.h"
 #include "foundation/NSRunLoop.h"
 
@@ -791,5 +792,96 @@ TEST_F(ICalendarTest, ZoneNamesOfOtherProgramsAndBrokenZoneBlocks) {
         const std::string firstUse = std::to_string(std::count(c.calendarLines.begin(), c.calendarLines.end(), '\n') + 6);
         for (size_t k = 0; k < c.warnings.size(); ++k)
             EXPECT_EQ(result.warnings[k].rfind(path + ":" + firstUse + ": " + c.warnings[k], 0), 0u) << result.warnings[k];
+    }
+}
+
+// Times derived from the file's own (an end from a length, an extra occurrence, a repeat end, an
+// alarm) are held to the years 1 to 3000 a file can hold, with a warning, and what comes in is
+// written as such; long durations are not cut to the 68 years of an int.
+TEST_F(ICalendarTest, DerivedTimesAreHeldToTheYearsAFileCanHold) {
+    auto event = [](const std::string& lines) {
+        return "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:d\nSUMMARY:d\n" + lines + "END:VEVENT\nEND:VCALENDAR\n";
+    };
+    const std::string alarm = "BEGIN:VALARM\nACTION:DISPLAY\nDESCRIPTION:a\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> warnings; // "LINE: PROPERTY: " and the start of what
+        std::vector<std::string> written;  // lines of the export
+    };
+    const std::vector<Case> cases = {
+        {"an extra day after a long master",
+         event("DTSTART;VALUE=DATE:20260101\nDTEND;VALUE=DATE:29990101\nRDATE;VALUE=DATE:20280101\n"),
+         {"8: RDATE: the occurrence ends outside the years 1 to 3000 that a calendar file holds, and it ends at the last time"},
+         {"DTSTART;VALUE=DATE:20280101\r\nDTEND;VALUE=DATE:30001231\r\n"}},
+        {"an extra UTC time after a long master",
+         event("DTSTART:20260101T090000Z\nDTEND:29990101T090000Z\nRDATE:20280101T090000Z\n"),
+         {"8: RDATE: the occurrence ends outside"}, {"DTSTART:20280101T090000Z\r\nDTEND:30001231T235959Z\r\n"}},
+        {"extra days ending on 2999-12-31 and 3000-01-02 stay as they are",
+         event("DTSTART;VALUE=DATE:20260101\nDTEND;VALUE=DATE:29991230\nRDATE;VALUE=DATE:20260102,20260104\n"), {},
+         {"DTEND;VALUE=DATE:29991231\r\n", "DTEND;VALUE=DATE:30000102\r\n"}},
+        {"a duration of a thousand years", event("DTSTART;VALUE=DATE:20260101\nDURATION:P365250D\n"),
+         {"7: DURATION: the event ends outside"}, {"DTEND;VALUE=DATE:30001231\r\n"}},
+        {"a duration of a hundred years, past what an int holds", event("DTSTART;VALUE=DATE:20260101\nDURATION:P36525D\n"), {},
+         {"DTEND;VALUE=DATE:21260102\r\n"}},
+        {"the last day without an end", event("DTSTART;VALUE=DATE:30001231\n"),
+         {"6: DTSTART: the event ends outside"}, {"DTSTART;VALUE=DATE:30001231\r\nDTEND;VALUE=DATE:30001231\r\n"}},
+        {"a UTC end past the year in the start's zone",
+         event("DTSTART;TZID=Asia/Tokyo:29991231T100000\nDTEND:30001231T230000Z\n"), {"7: DTEND: the event ends outside"},
+         {"DTEND;TZID=Asia/Tokyo:30001231T235959\r\n"}},
+        {"an UNTIL in 9999", event("DTSTART:20260101T100000Z\nRRULE:FREQ=YEARLY;UNTIL=99991231T235959Z\n"),
+         {"7: RRULE: its UNTIL falls outside the years 1 to 3000"}, {"RRULE:FREQ=YEARLY;UNTIL=30001231T235959Z\r\n"}},
+        {"an alarm a thousand years after", event("DTSTART:20260101T090000Z\n" + alarm + "TRIGGER:P400000D\nEND:VALARM\n"),
+         {"10: TRIGGER: the alarm falls outside"}, {"TRIGGER:P356110DT14H59M59S\r\n"}},
+        {"an alarm a hundred years before", event("DTSTART:20260101T090000Z\n" + alarm + "TRIGGER:-P36525D\nEND:VALARM\n"), {},
+         {"TRIGGER:-P36525D\r\n"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useNewDevice(std::to_string(&c - cases.data()));
+        const std::string path = write("derived.ics", c.text);
+        EKICalendarImportResult result;
+        NSError error;
+        ASSERT_TRUE(EKICalendarImportFile(store, path, {}, &result, &error)) << error.localizedDescription;
+        ASSERT_EQ(result.warnings.size(), c.warnings.size()) << ::testing::PrintToString(result.warnings);
+        for (size_t k = 0; k < c.warnings.size(); ++k)
+            EXPECT_EQ(result.warnings[k].rfind(path + ":" + c.warnings[k], 0), 0u) << result.warnings[k];
+        const std::string text = exported("derived");
+        for (auto& line : c.written) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+        EXPECT_EQ(text.find("00000000"), std::string::npos) << text;
+    }
+}
+
+// A time the file cannot hold fails the export, naming the item, instead of libical's null
+// time; nothing is written.
+TEST_F(ICalendarTest, ATimeAFileCannotHoldFailsTheExportNamingTheItem) {
+    struct Case {
+        const char* what;
+        std::function<void(EKEvent&)> change;
+        std::string message; // after "cannot write the event "Far" (UID ...): its "
+    };
+    const std::vector<Case> cases = {
+        {"an end in 3001", [](EKEvent& e) { e.endDate = at(3001, 1, 2, 10); }, "DTEND falls in the year 3001"},
+        {"an alarm in 3001",
+         [](EKEvent& e) { e.addAlarm(EKAlarm::alarmWithAbsoluteDate(at(3001, 6, 1, 10))); }, "TRIGGER falls in the year 3001"},
+        {"a repeat end in 3002",
+         [](EKEvent& e) {
+             e.addRecurrenceRule(EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
+                 EKRecurrenceFrequencyYearly, 1, EKRecurrenceEnd::recurrenceEndWithEndDate(at(3002, 1, 1))));
+         },
+         "UNTIL falls in the year 3002"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useNewDevice(std::to_string(&c - cases.data()));
+        auto e = newEvent(store, "Far", at(2999, 12, 30, 10));
+        c.change(*e);
+        NSError error;
+        ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanThisEvent, true, &error)) << error.localizedDescription;
+        std::string text = "untouched";
+        EXPECT_FALSE(EKICalendarExportCalendar(store, "Calendar", &text, &error));
+        EXPECT_EQ(error.localizedDescription, "cannot write the event \"Far\" (UID " + e->calendarItemExternalIdentifier() +
+                                                  "): its " + c.message + ", outside the years 1 to 3000 that a calendar file holds");
+        EXPECT_EQ(text, "untouched");
     }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <set>
 #include <sstream>
 #include <unicode/unistr.h>
 #include "eventkit/EventKit.h"
@@ -194,6 +196,70 @@ TEST(SimulatorCalendars, AnUnreadableFileSaysWhyAndTheOthersStillComeIn) {
     EXPECT_NE(c.err.find("cannot read " + missing + ": No such file or directory"), std::string::npos) << c.err;
     EXPECT_NE(c.err.find("cannot read " + folder.file("folder.ics") + ": Is a directory"), std::string::npos) << c.err;
     EXPECT_NE(c.out.find("Imported 2 events and 1 reminder from"), std::string::npos) << c.out;
+}
+
+// Files whose times lie at the years a file can hold, or past them once derived, and zones of
+// odd fixed offsets: import, export, import into a new device, export again. The two exports
+// are equal, hold no time libical cannot write, define each zone they name once, and
+// python3-icalendar reads them.
+TEST(SimulatorCalendars, TimesAtTheBoundsAndOddZonesExportAsTheyReadBack) {
+    const bool python = std::system("/usr/bin/python3 -c 'import icalendar' >/dev/null 2>&1") == 0;
+    if (!python) std::cout << "python3-icalendar is missing: the exports are not read by it\n";
+    struct Case {
+        const char* file; // of the iCalendar fuzz target's regressions
+        int events;
+        std::string zone; // the one TZID of the export, "" none
+    };
+    const std::vector<Case> cases = {
+        {"extra-date-ending-past-3000.ics", 2, ""},
+        {"extra-utc-time-ending-past-3000.ics", 2, ""},
+        {"extra-days-ending-2999-12-31-and-3000-01-02.ics", 3, ""},
+        {"extra-times-before-the-start.ics", 3, ""},
+        {"duration-of-a-thousand-years.ics", 1, ""},
+        {"until-in-9999.ics", 1, "Europe/Berlin"},
+        {"trigger-past-3000.ics", 1, ""},
+        {"times-at-the-bounds.ics", 4, "Asia/Tokyo"},
+        {"fixed-zone-of-minus-0501.ics", 1, "GMT-0501"},
+        {"fixed-zone-with-seconds.ics", 1, "GMT-050130"},
+        {"fixed-zone-of-minus-1200.ics", 1, "GMT-1200"},
+        {"fixed-zone-of-plus-1400.ics", 1, "Pacific/Kiritimati"},
+        {"zone-of-0000-not-named-utc.ics", 1, "Africa/Abidjan"},
+    };
+    const std::string inputs = std::string(QB_FIXTURES_DIR) + "/../fuzz/regressions/icalendar/";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TemporaryFolder folder;
+        std::string exports[2];
+        for (int round = 0; round < 2; ++round) {
+            Device::useTemporaryFolder();
+            const std::string in = round == 0 ? inputs + c.file : folder.file("first.ics");
+            Command r = capture([&] { return simulatorImport({in, "--calendar", "T"}); });
+            ASSERT_EQ(r.status, 0) << r.err;
+            if (round == 1) {
+                EXPECT_EQ(r.err, "");
+            }
+            EXPECT_NE(r.out.find("Imported " + std::to_string(c.events) + " event"), std::string::npos) << r.out;
+            const std::string out = folder.file(round == 0 ? "first.ics" : "second.ics");
+            Command w = capture([&] { return simulatorExport({"--calendar", "T", out}); });
+            ASSERT_EQ(w.status, 0) << w.err;
+            exports[round] = readFile(out);
+        }
+        EXPECT_EQ(exports[1], exports[0]);
+        const std::string& text = exports[0];
+        EXPECT_EQ(text.find("00000000"), std::string::npos) << text;
+        std::set<std::string> defined, named;
+        for (size_t at = text.find("\nTZID:"); at != std::string::npos; at = text.find("\nTZID:", at + 1))
+            EXPECT_TRUE(defined.insert(text.substr(at + 6, text.find('\r', at) - at - 6)).second) << text;
+        for (size_t at = text.find(";TZID="); at != std::string::npos; at = text.find(";TZID=", at + 1))
+            named.insert(text.substr(at + 6, text.find(':', at) - at - 6));
+        EXPECT_EQ(named, defined) << text;
+        EXPECT_EQ(defined, c.zone.empty() ? std::set<std::string>{} : std::set<std::string>{c.zone}) << text;
+        if (!python) continue;
+        const std::string check = "/usr/bin/python3 -c 'import icalendar,sys; c = icalendar.Calendar.from_ical(open(sys.argv[1],\"rb\").read()); "
+                                  "[(e.decoded(\"DTSTART\"), e.decoded(\"DTEND\")) for e in c.walk(\"VEVENT\")]' " +
+                                  folder.file("second.ics");
+        EXPECT_EQ(std::system(check.c_str()), 0) << text;
+    }
 }
 
 TEST(SimulatorCalendars, NowPinsThePlatformClock) {
