@@ -1853,11 +1853,14 @@ icalcomponent* todoComponent(const EKReminder& r, WriteFault& fault) {
         } else {
             t.is_date = 1;
         }
+        // UTC is written in the Z form: a TZID of UTC would name a zone the file does not define.
+        const bool utc = timed && c.timeZone && (c.timeZone->name() == "UTC" || c.timeZone->name() == "GMT");
+        if (utc) t.zone = icaltimezone_get_utc_timezone();
         icalproperty* p = icalproperty_new(kind);
         if (!isWritableYear(t.year)) fault.time(icalproperty_kind_to_string(kind), t.year);
         set(p, t);
         if (!timed) icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATE));
-        else if (c.timeZone) icalproperty_add_parameter(p, icalparameter_new_tzid(c.timeZone->name().c_str()));
+        else if (c.timeZone && !utc) icalproperty_add_parameter(p, icalparameter_new_tzid(c.timeZone->name().c_str()));
         icalcomponent_add_property(v, p);
     };
     if (r.startDateComponents) addComponents(*r.startDateComponents, ICAL_DTSTART_PROPERTY, setDtstart);
@@ -1883,6 +1886,176 @@ icalcomponent* todoComponent(const EKReminder& r, WriteFault& fault) {
     return v;
 }
 
+// The abbreviations of a zone ("CET", "CEST") from the system's time-zone data (a TZif file),
+// which ICU's English names lack for most zones. Numbers such as "+07", which the data gives
+// zones without a name of their own, are no abbreviation.
+class ZoneAbbreviations {
+public:
+    explicit ZoneAbbreviations(const std::string& zone) {
+        if (zone.empty() || zone.size() > 64 || zone.front() == '/' || zone.find("..") != std::string::npos ||
+            zone.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/_+-") != std::string::npos)
+            return;
+        auto data = NSFileManager::defaultManager().contentsAtPath("/usr/share/zoneinfo/" + zone);
+        if (data) read(*data);
+    }
+
+    // The abbreviation of the observance that starts at `moment` (seconds since 1970, UTC) with
+    // `offset` seconds east of UTC; "" when the data has none.
+    std::string at(int64_t moment, int offset, bool daylight) const {
+        if (!transitions_.empty() && moment >= transitions_.back().first && !footer_[daylight].empty() &&
+            footerOffset_[daylight] == offset)
+            return footer_[daylight];
+        // The type in effect then.
+        auto after = std::upper_bound(transitions_.begin(), transitions_.end(), std::make_pair(moment, 255),
+                                      [](auto& a, auto& b) { return a.first < b.first; });
+        if (after == transitions_.begin()) return "";
+        const Type& t = types_[std::prev(after)->second];
+        return t.offset == offset && t.daylight == daylight ? t.name : "";
+    }
+
+private:
+    struct Type {
+        int offset;
+        bool daylight;
+        std::string name;
+    };
+    std::vector<std::pair<int64_t, int>> transitions_; // moment, type
+    std::vector<Type> types_;
+    std::string footer_[2];
+    int footerOffset_[2] = {0, 0};
+
+    static int64_t number(const std::string& d, size_t at, int bytes) {
+        int64_t v = 0;
+        for (int k = 0; k < bytes; ++k) v = v << 8 | (unsigned char)d[at + k];
+        if (bytes == 4) v = (int32_t)(uint32_t)v;
+        return v;
+    }
+
+    static bool isName(const std::string& n) { return !n.empty() && std::isalpha((unsigned char)n[0]); }
+
+    void read(const std::string& d) {
+        if (d.size() < 44 || d.compare(0, 4, "TZif") != 0) return;
+        size_t at = 0;
+        int timeBytes = 4;
+        // Version 2 and later repeat the data with 64-bit times after the first block.
+        for (int pass = 0; pass < 2; ++pass) {
+            if (d.size() < at + 44 || d.compare(at, 4, "TZif") != 0) return;
+            const int64_t isut = number(d, at + 20, 4), isstd = number(d, at + 24, 4), leap = number(d, at + 28, 4),
+                          times = number(d, at + 32, 4), types = number(d, at + 36, 4), chars = number(d, at + 40, 4);
+            const size_t body = (size_t)(times * timeBytes + times + types * 6 + chars + leap * (timeBytes + 4) + isstd + isut);
+            if (times < 0 || types <= 0 || types > 255 || chars < 0 || d.size() < at + 44 + body) return;
+            if (pass == 0 && d[4] >= '2') {
+                at += 44 + body;
+                timeBytes = 8;
+                continue;
+            }
+            size_t p = at + 44;
+            transitions_.clear();
+            for (int64_t k = 0; k < times; ++k) transitions_.emplace_back(number(d, p + k * timeBytes, timeBytes), 0);
+            p += times * timeBytes;
+            for (int64_t k = 0; k < times; ++k) transitions_[k].second = std::min((int)(unsigned char)d[p + k], (int)types - 1);
+            p += times;
+            const size_t names = p + types * 6;
+            for (int64_t k = 0; k < types; ++k, p += 6) {
+                const size_t index = (unsigned char)d[p + 5];
+                std::string name = index < (size_t)chars ? std::string(d.c_str() + names + index) : "";
+                types_.push_back({(int)number(d, p, 4), d[p + 4] != 0, isName(name) ? name.substr(0, 16) : ""});
+            }
+            if (timeBytes == 8) readFooter(d.substr(at + 44 + body));
+            return;
+        }
+    }
+
+    // "\nCET-1CEST,M3.5.0,M10.5.0/3\n": the names and offsets of the rule after the last
+    // transition (POSIX offsets are west of UTC).
+    void readFooter(const std::string& f) {
+        size_t p = f.find('\n');
+        if (p == std::string::npos) return;
+        std::string tz = f.substr(p + 1, f.find('\n', p + 1) - p - 1);
+        size_t k = 0;
+        auto name = [&]() {
+            std::string n;
+            if (k < tz.size() && tz[k] == '<') {
+                size_t close = tz.find('>', k);
+                if (close == std::string::npos) return n;
+                n = tz.substr(k + 1, close - k - 1);
+                k = close + 1;
+            } else {
+                while (k < tz.size() && std::isalpha((unsigned char)tz[k])) n += tz[k++];
+            }
+            return n;
+        };
+        auto offset = [&](int* out) {
+            int sign = 1, h = 0, m = 0, sec = 0;
+            if (k < tz.size() && (tz[k] == '+' || tz[k] == '-')) sign = tz[k++] == '-' ? -1 : 1;
+            if (k >= tz.size() || !std::isdigit((unsigned char)tz[k])) return false;
+            while (k < tz.size() && std::isdigit((unsigned char)tz[k])) h = h * 10 + (tz[k++] - '0');
+            if (k < tz.size() && tz[k] == ':') {
+                ++k;
+                while (k < tz.size() && std::isdigit((unsigned char)tz[k])) m = m * 10 + (tz[k++] - '0');
+            }
+            if (k < tz.size() && tz[k] == ':') {
+                ++k;
+                while (k < tz.size() && std::isdigit((unsigned char)tz[k])) sec = sec * 10 + (tz[k++] - '0');
+            }
+            *out = -sign * (h * 3600 + m * 60 + sec);
+            return true;
+        };
+        std::string standard = name();
+        if (standard.empty() || !offset(&footerOffset_[0])) return;
+        footer_[0] = isName(standard) ? standard : "";
+        std::string daylight = name();
+        if (daylight.empty()) return;
+        footerOffset_[1] = footerOffset_[0] + 3600;
+        if (k < tz.size() && tz[k] != ',') offset(&footerOffset_[1]);
+        footer_[1] = isName(daylight) ? daylight : "";
+    }
+};
+
+// ICU's VTIMEZONE with the zone's abbreviations for ICU's TZNAME:(STD) and (DST), or without
+// TZNAME where the system's data has none.
+std::string withAbbreviations(const std::string& name, const std::vector<std::string>& lines) {
+    ZoneAbbreviations names(name);
+    std::string out, block, start;
+    int offset = 0;
+    bool daylight = false;
+    for (const auto& line : lines) {
+        if (line == "BEGIN:STANDARD" || line == "BEGIN:DAYLIGHT") {
+            daylight = line == "BEGIN:DAYLIGHT";
+            block = line + "\n";
+            start.clear();
+            continue;
+        }
+        if (block.empty()) {
+            out += line + "\n";
+            continue;
+        }
+        if (line.rfind("TZOFFSETTO:", 0) == 0) {
+            int o = 0;
+            if (icalproperty* p = icalproperty_new_from_string(line.c_str())) {
+                o = icalproperty_get_tzoffsetto(p);
+                icalproperty_free(p);
+            }
+            offset = o;
+        }
+        if (line.rfind("DTSTART:", 0) == 0) start = line.substr(8);
+        if (line.rfind("TZNAME:", 0) == 0) continue;
+        if (line == "END:STANDARD" || line == "END:DAYLIGHT") {
+            icaltimetype t = icaltime_from_string(start.c_str());
+            // The onset is a clock time of the offset before it; an hour either way picks the
+            // same observance.
+            const int64_t moment = (int64_t)(wallOf(t) + NSTimeIntervalSince1970) - offset + 3600;
+            const std::string abbreviation = icaltime_is_null_time(t) ? "" : names.at(moment, offset, daylight);
+            if (!abbreviation.empty()) block += "TZNAME:" + abbreviation + "\n";
+            out += block + line + "\n";
+            block.clear();
+            continue;
+        }
+        block += line + "\n";
+    }
+    return out;
+}
+
 std::string vtimezoneText(const std::string& name, int fromYear) {
     if (int offset = 0; fixedZoneOffset(name, &offset)) {
         // A zone of one offset: one observance, which other readers place times with too.
@@ -1903,12 +2076,15 @@ std::string vtimezoneText(const std::string& name, int fromYear) {
     UDate start = ((double)EKStoredFromWall({fromYear - 1, 1, 1, 0, 0, 0}) + NSTimeIntervalSince1970) * 1000.0;
     vtz->write(start, out, status);
     if (U_FAILURE(status)) return "";
-    std::string raw, text;
+    std::string raw;
     out.toUTF8String(raw);
     // ICU's own line about its data version is left out: the file depends on the zone alone.
-    for (auto& line : EKSplitLines(raw))
-        if (line.rfind("X-TZINFO", 0) != 0) text += line + "\n";
-    return text;
+    std::vector<std::string> lines;
+    for (auto& line : EKSplitLines(raw)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("X-TZINFO", 0) != 0) lines.push_back(line);
+    }
+    return withAbbreviations(name, lines);
 }
 
 } // namespace

@@ -451,14 +451,32 @@ TEST_F(ICalendarTest, ZonesByOtherNamesDaysOfDurationAndAlarmsAtTheEnd) {
     }
 }
 
-TEST_F(ICalendarTest, TheZoneOfAToDosDueDateIsWrittenAsAVtimezone) {
-    std::string path = write("todo.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nUID:rent\nSUMMARY:Pay rent\n"
-                                         "DUE;TZID=America/New_York:20260401T090000\nEND:VTODO\nEND:VCALENDAR\n");
-    NSError error;
-    ASSERT_TRUE(import(path, &error, "Chores")) << error.localizedDescription;
-    std::string text = exported("Chores");
-    EXPECT_NE(text.find("DUE;TZID=America/New_York:20260401T090000"), std::string::npos) << text;
-    EXPECT_NE(text.find("BEGIN:VTIMEZONE\r\nTZID:America/New_York\r\n"), std::string::npos) << text;
+// A to-do's zoned due date names its zone, written as a VTIMEZONE; a UTC one is written in the
+// Z form, with no TZID the file would not define.
+TEST_F(ICalendarTest, TheZoneOfAToDosDueDateIsWrittenAsAVtimezoneAndUTCInTheZForm) {
+    struct Case {
+        std::string due, written, vtimezone; // vtimezone: "" none
+    };
+    const std::vector<Case> cases = {
+        {"DUE;TZID=America/New_York:20260401T090000", "DUE;TZID=America/New_York:20260401T090000", "America/New_York"},
+        {"DUE:20260401T090000Z", "DUE:20260401T090000Z", ""},
+        {"DUE;TZID=UTC:20260401T090000", "DUE:20260401T090000Z", ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.due);
+        useNewDevice(std::to_string(&c - cases.data()));
+        std::string path = write("todo.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nUID:rent\nSUMMARY:Pay rent\n" + c.due +
+                                                 "\nEND:VTODO\nEND:VCALENDAR\n");
+        NSError error;
+        ASSERT_TRUE(import(path, &error, "Chores")) << error.localizedDescription;
+        std::string text = exported("Chores");
+        EXPECT_NE(text.find(c.written + "\r\n"), std::string::npos) << text;
+        if (c.vtimezone.empty()) {
+            EXPECT_EQ(text.find("TZID"), std::string::npos) << text;
+        } else {
+            EXPECT_NE(text.find("BEGIN:VTIMEZONE\r\nTZID:" + c.vtimezone + "\r\n"), std::string::npos) << text;
+        }
+    }
 }
 
 // A place alarm carries the stand-in trigger of 1976 in other programs' files: it comes in
@@ -883,5 +901,34 @@ TEST_F(ICalendarTest, ATimeAFileCannotHoldFailsTheExportNamingTheItem) {
         EXPECT_EQ(error.localizedDescription, "cannot write the event \"Far\" (UID " + e->calendarItemExternalIdentifier() +
                                                   "): its " + c.message + ", outside the years 1 to 3000 that a calendar file holds");
         EXPECT_EQ(text, "untouched");
+    }
+}
+
+// A written zone names its observances as the system's time-zone data does (ICU's English
+// names give "GMT+1" for Berlin), and a zone the data names only by its offset has no TZNAME.
+TEST_F(ICalendarTest, ZonesAreWrittenWithTheAbbreviationsOfTheSystemsData) {
+    struct Case {
+        std::string zone;
+        std::vector<std::string> names; // TZNAME lines in the order written
+    };
+    const std::vector<Case> cases = {
+        {"Europe/Berlin", {"CEST", "CET"}},
+        {"America/New_York", {"EDT", "EST"}},
+        {"Europe/London", {"BST", "GMT"}},
+        {"Asia/Tokyo", {"JST"}},
+        {"America/Sao_Paulo", {}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        useNewDevice(std::to_string(&c - cases.data()));
+        auto e = newEvent(store, "Meeting", at(2026, 3, 1, 9, 0, c.zone));
+        e->timeZone = zone(c.zone);
+        NSError error;
+        ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanThisEvent, true, &error)) << error.localizedDescription;
+        const std::string text = exported("Calendar");
+        std::vector<std::string> names;
+        for (size_t at = text.find("\nTZNAME:"); at != std::string::npos; at = text.find("\nTZNAME:", at + 1))
+            names.push_back(text.substr(at + 8, text.find('\r', at) - at - 8));
+        EXPECT_EQ(names, c.names) << text;
     }
 }
