@@ -1640,6 +1640,16 @@ struct EKEventStore::Impl {
         return found ? eventFromRow(*row, at) : nullptr;
     }
 
+    bool addExceptionDate(const EKEvent& series, NSDate when) {
+        std::lock_guard<std::recursive_mutex> g(lock);
+        if (!accessGranted(EKEntityTypeEvent) || !open(nullptr)) return false;
+        std::optional<EKRow> row = currentRow(series.rowID);
+        if (!row || row->seriesID != 0 || !row->repeating()) return false;
+        addExdate(*row, EKStoredFromMoment(when, row->tz));
+        stage(row->id, *row, nullptr, row->stamp);
+        return true;
+    }
+
     bool exportEvents(const std::vector<Ref<EKCalendar>>& cals, EKEventStoreExport& out, NSError* error) {
         std::lock_guard<std::recursive_mutex> g(lock);
         if (!accessGranted(EKEntityTypeEvent)) return true;
@@ -2335,6 +2345,10 @@ bool EKExportEvents(EKEventStore& store, const std::vector<Ref<EKCalendar>>& cal
 
 Ref<EKEvent> EKOccurrenceOfSeries(EKEventStore& store, const EKEvent& series, NSDate occurrenceDate) {
     return store.impl().occurrenceOf(series, occurrenceDate);
+}
+
+bool EKAddExceptionDate(EKEventStore& store, const EKEvent& series, NSDate date) {
+    return store.impl().addExceptionDate(series, date);
 }
 
 bool EKRemindersInCalendar(EKEventStore& store, const Ref<EKCalendar>& calendar, std::vector<Ref<EKReminder>>* out,

@@ -1118,6 +1118,9 @@ struct ParsedEvent {
     std::optional<Time> recurrenceID;  // a changed occurrence: its place in its series
     int line = 0;
     std::vector<NSDate> exdates;
+    // A zoned exception date of a floating series: its clock time as written, which it takes
+    // away when its instant is no occurrence (other programs read it so).
+    std::map<NSDate, NSDate> exdateClocks;
     // Starts and ends of the extra occurrences of RDATE.
     std::vector<std::pair<NSDate, NSDate>> rdates;
 };
@@ -1277,7 +1280,7 @@ bool readEvent(const Block& b, const Component& c, const std::string& uid, Zones
             e->rules_.push_back(rule);
         }
     readAlarms(b, zones, momentOf(end).timeIntervalSinceDate(momentOf(start)), momentOf(start), &e->alarms_, report);
-    *out = ParsedEvent{e, uid, rid, b.begin, {}, {}};
+    *out = ParsedEvent{e, uid, rid, b.begin, {}, {}, {}};
     // Exception dates, as occurrence starts of the series.
     for (auto* p : c.all(ICAL_EXDATE_PROPERTY)) {
         Time x;
@@ -1296,6 +1299,12 @@ bool readEvent(const Block& b, const Component& c, const std::string& uid, Zones
             x.tz = start.tz;
         }
         out->exdates.push_back(momentOf(x));
+        if (!x.isDate && !x.tz.empty() && start.tz.empty() && !start.isDate) {
+            Time clock = x;
+            clock.tz.clear();
+            clock.stored = EKStoredFromWall(x.wall);
+            out->exdateClocks.emplace(momentOf(x), momentOf(clock));
+        }
     }
     // Extra occurrences, with the event's length unless a period gives their own.
     for (auto* p : c.all(ICAL_RDATE_PROPERTY)) {
@@ -1582,9 +1591,14 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
     for (auto& [uid, pe] : series) {
         auto& e = pe->event;
         if (pe->exdates.empty() || !e->hasRecurrenceRules()) continue;
-        for (auto& d : pe->exdates)
-            if (auto o = EKOccurrenceOfSeries(*store, *e, d); o && !o->isDetached())
-                store->removeEventSpanCommitError(o, EKSpanThisEvent, false);
+        for (auto& d : pe->exdates) {
+            auto clock = pe->exdateClocks.find(d);
+            auto o = EKOccurrenceOfSeries(*store, *e, d);
+            if (!o && clock != pe->exdateClocks.end()) o = EKOccurrenceOfSeries(*store, *e, clock->second);
+            if (o && !o->isDetached()) store->removeEventSpanCommitError(o, EKSpanThisEvent, false);
+            // One that takes away nothing is kept, and written back (at the clock time written).
+            if (!o) EKAddExceptionDate(*store, *e, clock != pe->exdateClocks.end() ? clock->second : d);
+        }
     }
     // Extra occurrences: the store's series have none, so each is an event of its own, unless
     // the series already has it or an exception date takes it away.

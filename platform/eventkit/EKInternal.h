@@ -130,6 +130,9 @@ bool EKRemindersInCalendar(EKEventStore& store, const Ref<EKCalendar>& calendar,
 // The occurrence of a saved or pending series at its place `occurrenceDate` in the series (the
 // detached occurrence when it was changed), found from that series alone; null when it has none.
 Ref<EKEvent> EKOccurrenceOfSeries(EKEventStore& store, const EKEvent& series, NSDate occurrenceDate);
+// Adds an exception date to a saved series (not committed) that takes away no occurrence, as
+// a file may hold one; false when the event is no series of the store.
+bool EKAddExceptionDate(EKEventStore& store, const EKEvent& series, NSDate date);
 // False, with the reason, when the store cannot be changed: damaged, unopenable or read-only.
 bool EKEventStoreCheckCanChange(EKEventStore& store, NSError* error);
 // Lets the iCalendar reader save into subscribed (read-only) calendars of the store.

@@ -932,3 +932,22 @@ TEST_F(ICalendarTest, ZonesAreWrittenWithTheAbbreviationsOfTheSystemsData) {
         EXPECT_EQ(names, c.names) << text;
     }
 }
+
+// A zoned exception date of a floating series takes away the occurrence at its instant in the
+// device's zone, else the one at its clock time as written; one that takes away nothing is
+// kept and written back.
+TEST_F(ICalendarTest, ZonedExceptionDatesOfAFloatingSeriesMatchByInstantThenByClockTime) {
+    const std::string path = write("floating.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:f\nSUMMARY:Floating\n"
+                                                   "DTSTART:20260401T090000\nDTEND:20260401T100000\nRRULE:FREQ=DAILY;COUNT=5\n"
+                                                   "EXDATE:20260402T090000Z\nEXDATE:20260403T070000Z\nEXDATE:20260410T090000\n"
+                                                   "END:VEVENT\nEND:VCALENDAR\n");
+    NSError error;
+    ASSERT_TRUE(import(path, &error, "F")) << error.localizedDescription;
+    std::vector<std::string> seen;
+    for (auto& e : fetch(store, at(2026, 4, 1), at(2026, 4, 30))) seen.push_back(clock(e->startDate));
+    // 2 April by its clock time (its instant is 11:00 here), 3 April by its instant.
+    EXPECT_EQ(seen, (std::vector<std::string>{"2026-04-01 09:00", "2026-04-04 09:00", "2026-04-05 09:00"}));
+    const std::string text = exported("F");
+    EXPECT_NE(text.find("EXDATE:20260410T090000\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("RRULE:FREQ=DAILY;COUNT=5\r\n"), std::string::npos) << text;
+}
