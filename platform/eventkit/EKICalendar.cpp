@@ -2155,7 +2155,12 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
                        item.calendarItemExternalIdentifier() + "): its " + fault.what);
         return false;
     };
-    auto key = [](const Ref<EKEvent>& e) { return std::make_pair(e->startDate, e->calendarItemExternalIdentifier()); };
+    // By start and UID, and items of one start and UID by what they say, so that the text
+    // depends on the items alone and not on the order the store holds them in.
+    auto key = [](const Ref<EKEvent>& e) {
+        return std::make_tuple(e->startDate, e->calendarItemExternalIdentifier(), e->endDate, e->title, e->location, e->notes,
+                               e->URL);
+    };
     std::sort(singles.begin(), singles.end(), [&](auto& a, auto& b) { return key(a) < key(b); });
     for (auto& e : singles) {
         noteZone(*e, e->startDate, e->allDay);
@@ -2172,9 +2177,11 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         for (auto& d : one.detached)
             if (!add(eventComponent(*d, nullptr, {}, fault), *d, "event")) return false;
     }
-    std::sort(reminders.begin(), reminders.end(), [](auto& a, auto& b) {
-        return a->calendarItemExternalIdentifier() < b->calendarItemExternalIdentifier();
-    });
+    auto toDoKey = [](const Ref<EKReminder>& r) {
+        return std::make_tuple(r->calendarItemExternalIdentifier(), r->title, r->location, r->notes, r->URL, r->priority,
+                               r->isCompleted());
+    };
+    std::stable_sort(reminders.begin(), reminders.end(), [&](auto& a, auto& b) { return toDoKey(a) < toDoKey(b); });
     for (auto& r : reminders) {
         // A timed due or start date names its zone, which gets its VTIMEZONE as an event's does.
         for (const auto& c : {r->startDateComponents, r->dueDateComponents})
