@@ -1112,6 +1112,26 @@ std::string storedRule(icalproperty* p, const Time& start, bool* held) {
     return out;
 }
 
+// Keeps with a rule the UNTIL of the file as it was written, when it has the form its start
+// calls for (a day for days, UTC for a zoned start, a clock time or UTC for a floating one) and
+// was not held to the file's years: a mid-day UNTIL is then written back as it came, where the
+// store's end covers its whole day.
+void keepUntilAsRead(icalproperty* p, const Time& start, bool held, EKRecurrenceRule& rule) {
+    if (held || !rule.recurrenceEnd || !rule.recurrenceEnd->endDate()) return;
+    struct icalrecurrencetype r = icalproperty_get_rrule(p);
+    if (icaltime_is_null_time(r.until)) return;
+    const bool utc = icaltime_is_utc(r.until);
+    if (start.isDate ? !r.until.is_date : (r.until.is_date || (!start.tz.empty() && !utc))) return;
+    char value[24];
+    if (r.until.is_date)
+        std::snprintf(value, sizeof value, "%04d%02d%02d", r.until.year, r.until.month, r.until.day);
+    else
+        std::snprintf(value, sizeof value, "%04d%02d%02dT%02d%02d%02d%s", r.until.year, r.until.month, r.until.day,
+                      r.until.hour, r.until.minute, r.until.second, utc ? "Z" : "");
+    rule.untilAsRead = EKRecurrenceRule::UntilAsRead{value, rule.iCalendarRuleTextWithoutEnd(),
+                                                     rule.recurrenceEnd->endDate()->timeIntervalSinceReferenceDate()};
+}
+
 struct ParsedEvent {
     Ref<EKEvent> event;
     std::string uid;
@@ -1273,6 +1293,7 @@ bool readEvent(const Block& b, const Component& c, const std::string& uid, Zones
             bool held = false;
             auto rule = EKRuleFromStoredText(storedRule(p->p, start, &held), start.tz, &why);
             if (held) report.warn(p->line, "RRULE", std::string("its UNTIL falls ") + kHeld + ", and the series ends at the nearest day of them");
+            if (rule) keepUntilAsRead(p->p, start, held, *rule);
             if (!rule) {
                 report.warn(p->line, "RRULE", why + ", and the event came in once");
                 continue;
@@ -1388,6 +1409,7 @@ bool readToDo(const Block& b, const Component& c, const std::string& uid, Zones&
         bool held = false;
         auto rule = EKRuleFromStoredText(storedRule(p->p, due, &held), due.tz, &why);
         if (held) report.warn(p->line, "RRULE", std::string("its UNTIL falls ") + kHeld + ", and the to-do repeats until the nearest day of them");
+        if (rule) keepUntilAsRead(p->p, due, held, *rule);
         if (!rule) {
             report.warn(p->line, "RRULE", why + ", and the to-do came in once");
             continue;
@@ -1784,6 +1806,7 @@ void addText(icalcomponent* c, icalproperty* (*make)(const char*), const std::op
 
 std::string rruleText(const EKRecurrenceRule& rule, const Ref<NSTimeZone>& zone, bool allDay, WriteFault& fault) {
     std::string out = rule.iCalendarRuleTextWithoutEnd();
+    if (auto read = rule.untilAsWritten()) return out + ";UNTIL=" + *read;
     if (rule.recurrenceEnd) {
         if (auto end = rule.recurrenceEnd->endDate()) {
             double t = end->timeIntervalSinceReferenceDate();
@@ -2157,14 +2180,36 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     };
     // By start and UID, and items of one start and UID by what they say, so that the text
     // depends on the items alone and not on the order the store holds them in.
-    auto key = [](const Ref<EKEvent>& e) {
+    // The last change as DTSTAMP writes it, in whole seconds.
+    auto stampOf = [](const EKCalendarItem& item) {
+        auto d = item.lastModifiedDate();
+        return d ? std::optional<double>(std::floor(d->timeIntervalSinceReferenceDate())) : std::nullopt;
+    };
+    auto key = [&](const Ref<EKEvent>& e) {
         return std::make_tuple(e->startDate, e->calendarItemExternalIdentifier(), e->endDate, e->title, e->location, e->notes,
-                               e->URL);
+                               e->URL, stampOf(*e));
+    };
+    // Items the keys do not tell apart (alike but for their alarms, say) go by their text.
+    auto byText = [&](size_t from) {
+        if (items.size() - from < 2) return;
+        std::vector<std::pair<std::string, icalcomponent*>> run;
+        for (size_t k = from; k < items.size(); ++k) {
+            char* t = icalcomponent_as_ical_string_r(items[k]);
+            run.emplace_back(t ? t : "", items[k]);
+            free(t);
+        }
+        std::stable_sort(run.begin(), run.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        for (size_t k = 0; k < run.size(); ++k) items[from + k] = run[k].second;
     };
     std::sort(singles.begin(), singles.end(), [&](auto& a, auto& b) { return key(a) < key(b); });
-    for (auto& e : singles) {
+    for (size_t k = 0, run = items.size(); k < singles.size(); ++k) {
+        auto& e = singles[k];
         noteZone(*e, e->startDate, e->allDay);
         if (!add(eventComponent(*e, nullptr, {}, fault), *e, "event")) return false;
+        if (k + 1 == singles.size() || key(singles[k + 1]) != key(e)) {
+            byText(run);
+            run = items.size();
+        }
     }
     std::sort(rows.series.begin(), rows.series.end(),
               [&](auto& a, auto& b) { return key(a.master) < key(b.master); });
@@ -2177,16 +2222,21 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         for (auto& d : one.detached)
             if (!add(eventComponent(*d, nullptr, {}, fault), *d, "event")) return false;
     }
-    auto toDoKey = [](const Ref<EKReminder>& r) {
+    auto toDoKey = [&](const Ref<EKReminder>& r) {
         return std::make_tuple(r->calendarItemExternalIdentifier(), r->title, r->location, r->notes, r->URL, r->priority,
-                               r->isCompleted());
+                               r->isCompleted(), stampOf(*r));
     };
-    std::stable_sort(reminders.begin(), reminders.end(), [&](auto& a, auto& b) { return toDoKey(a) < toDoKey(b); });
-    for (auto& r : reminders) {
+    std::sort(reminders.begin(), reminders.end(), [&](auto& a, auto& b) { return toDoKey(a) < toDoKey(b); });
+    for (size_t k = 0, run = items.size(); k < reminders.size(); ++k) {
+        auto& r = reminders[k];
         // A timed due or start date names its zone, which gets its VTIMEZONE as an event's does.
         for (const auto& c : {r->startDateComponents, r->dueDateComponents})
             if (c && c->timeZone && c->hour != NSDateComponentUndefined) useZone(c->timeZone->name(), (int)c->year);
         if (!add(todoComponent(*r, fault), *r, "to-do")) return false;
+        if (k + 1 == reminders.size() || toDoKey(reminders[k + 1]) != toDoKey(r)) {
+            byText(run);
+            run = items.size();
+        }
     }
     for (auto& [name, year] : zonesUsed) {
         std::string tz = vtimezoneText(name, year);

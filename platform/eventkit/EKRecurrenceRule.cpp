@@ -2,6 +2,7 @@
 #include "eventkit/EKRecurrenceRule.h"
 #include <libical/ical.h>
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include "eventkit/EKInternal.h"
 
@@ -131,6 +132,14 @@ std::string EKRecurrenceRule::iCalendarRuleTextWithoutEnd() const {
     return out;
 }
 
+std::optional<std::string> EKRecurrenceRule::untilAsWritten() const {
+    if (!untilAsRead || !recurrenceEnd) return std::nullopt;
+    auto end = recurrenceEnd->endDate();
+    if (!end || end->timeIntervalSinceReferenceDate() != untilAsRead->end || iCalendarRuleTextWithoutEnd() != untilAsRead->rule)
+        return std::nullopt;
+    return untilAsRead->value;
+}
+
 std::string EKStoredRuleText(const EKRecurrenceRule& rule, const std::string& tz) {
     std::string out = rule.iCalendarRuleTextWithoutEnd();
     if (rule.recurrenceEnd) {
@@ -144,6 +153,8 @@ std::string EKStoredRuleText(const EKRecurrenceRule& rule, const std::string& tz
             char given[48];
             std::snprintf(given, sizeof given, " END=%.17g", end->timeIntervalSinceReferenceDate());
             out += given;
+            // The UNTIL of the file it came from, while the rule is the one it was read as.
+            if (auto read = rule.untilAsWritten()) out += " READ=" + *read + " AS=" + rule.untilAsRead->rule;
         } else if (rule.recurrenceEnd->occurrenceCount() >= 1) {
             out += ";COUNT=" + std::to_string(rule.recurrenceEnd->occurrenceCount());
         } else {
@@ -194,8 +205,16 @@ Ref<EKRecurrenceRule> EKRuleFromStoredText(const std::string& text, const std::s
     } else if (r.count > 0) {
         rule->recurrenceEnd = EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(r.count);
     } else if (auto given = text.find(" END="); given != std::string::npos && !icaltime_is_null_time(r.until)) {
-        rule->recurrenceEnd = EKRecurrenceEnd::recurrenceEndWithEndDate(
-            NSDate::dateWithTimeIntervalSinceReferenceDate(std::strtod(text.c_str() + given + 5, nullptr)));
+        const double end = std::strtod(text.c_str() + given + 5, nullptr);
+        rule->recurrenceEnd = EKRecurrenceEnd::recurrenceEndWithEndDate(NSDate::dateWithTimeIntervalSinceReferenceDate(end));
+        auto word = [&](const char* key) -> std::string {
+            auto at = text.find(key);
+            if (at == std::string::npos) return "";
+            at += std::strlen(key);
+            return text.substr(at, text.find(' ', at) - at);
+        };
+        if (std::string read = word(" READ="), as = word(" AS="); !read.empty() && !as.empty())
+            rule->untilAsRead = EKRecurrenceRule::UntilAsRead{read, as, end};
     } else if (!icaltime_is_null_time(r.until)) {
         EKWall w{r.until.year, r.until.month, r.until.day, r.until.is_date ? 23 : r.until.hour,
                  r.until.is_date ? 59 : r.until.minute, r.until.is_date ? 59 : r.until.second};

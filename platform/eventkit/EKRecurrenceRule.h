@@ -42,6 +42,16 @@ public:
     std::optional<EKRecurrenceEnd> recurrenceEnd;
     // The calendar of the item the rule belongs to (set when the item is saved).
     std::string calendarIdentifier;
+    // An end read from a file: its UNTIL value as the file gave it ("20260330T090000Z"), with
+    // the rule and end date it was read as; written back while the rule and its end are those.
+    struct UntilAsRead {
+        std::string value, rule;
+        double end = 0;
+        bool operator==(const UntilAsRead&) const = default;
+    };
+    std::optional<UntilAsRead> untilAsRead;
+    // The UNTIL value to write: the one read while the rule is unchanged, else none.
+    std::optional<std::string> untilAsWritten() const;
 
     // The rule as an iCalendar RRULE value ("FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE"), without its
     // end (the writer adds COUNT or UNTIL in the item's own terms).

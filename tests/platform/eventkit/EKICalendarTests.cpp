@@ -331,19 +331,24 @@ TEST_F(ICalendarTest, UntilEndsTheSeriesAtTheLastOccurrenceItAllowsAlsoAfterARou
         std::string zone;        // the clock the last start is read in
         std::string last;        // the last occurrence's start
         size_t count;
+        std::string written; // the RRULE written: UNTIL as read where its form fits the start
     };
     std::vector<Case> cases = {
         {"UTC end before the evening start in New York",
          "DTSTART;TZID=America/New_York:20260328T200000", "FREQ=DAILY;UNTIL=20260402T235959Z", "America/New_York",
-         "2026-04-01 20:00", 5},
+         "2026-04-01 20:00", 5, "FREQ=DAILY;UNTIL=20260402T235959Z"},
         {"UTC end before a UTC start's clock time", "DTSTART:20260401T100000Z", "FREQ=DAILY;UNTIL=20260403T090000Z",
-         "UTC", "2026-04-02 10:00", 2},
+         "UTC", "2026-04-02 10:00", 2, "FREQ=DAILY;UNTIL=20260403T090000Z"},
         {"UTC end at the start's clock time", "DTSTART:20260401T100000Z", "FREQ=DAILY;UNTIL=20260403T100000Z", "UTC",
-         "2026-04-03 10:00", 3},
+         "2026-04-03 10:00", 3, "FREQ=DAILY;UNTIL=20260403T100000Z"},
+        {"a mid-day UTC end of a Berlin series", "DTSTART;TZID=Europe/Berlin:20260326T100000", "FREQ=DAILY;UNTIL=20260330T080000Z",
+         "Europe/Berlin", "2026-03-30 10:00", 5, "FREQ=DAILY;UNTIL=20260330T080000Z"},
         {"floating end before the start's clock time", "DTSTART:20260406T090000", "FREQ=WEEKLY;UNTIL=20260420T080000",
-         "", "2026-04-13 09:00", 2},
-        {"a date as the end", "DTSTART;TZID=Europe/Berlin:20260401T100000", "FREQ=DAILY;UNTIL=20260403", "Europe/Berlin",
-         "2026-04-03 10:00", 3},
+         "", "2026-04-13 09:00", 2, "FREQ=WEEKLY;UNTIL=20260420T080000"},
+        {"a date as the end of a zoned series: in UTC, covering the day", "DTSTART;TZID=Europe/Berlin:20260401T100000",
+         "FREQ=DAILY;UNTIL=20260403", "Europe/Berlin", "2026-04-03 10:00", 3, "FREQ=DAILY;UNTIL=20260403T215959Z"},
+        {"a date as the end of an all-day series", "DTSTART;VALUE=DATE:20260401", "FREQ=DAILY;UNTIL=20260403", "",
+         "2026-04-03 00:00", 3, "FREQ=DAILY;UNTIL=20260403"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -360,7 +365,9 @@ TEST_F(ICalendarTest, UntilEndsTheSeriesAtTheLastOccurrenceItAllowsAlsoAfterARou
             ASSERT_EQ(events.size(), c.count) << "round " << round;
             EXPECT_EQ(clock(events.back()->startDate, c.zone), c.last) << "round " << round;
             // Out and into a new device: the same occurrences.
-            std::string again = write("again.ics", exported("Until"));
+            const std::string text = exported("Until");
+            EXPECT_NE(text.find("\r\nRRULE:" + c.written + "\r\n"), std::string::npos) << text;
+            std::string again = write("again.ics", text);
             Device::useFolder(folder_.path() + "/again-" + std::to_string(&c - cases.data()) + "-" + std::to_string(round));
             Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
             store = EKEventStore::make();
@@ -950,4 +957,46 @@ TEST_F(ICalendarTest, ZonedExceptionDatesOfAFloatingSeriesMatchByInstantThenByCl
     const std::string text = exported("F");
     EXPECT_NE(text.find("EXDATE:20260410T090000\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("RRULE:FREQ=DAILY;COUNT=5\r\n"), std::string::npos) << text;
+}
+
+// An UNTIL read is written as read while the rule and its end are unchanged: a retitled series
+// keeps it; a new end set here covers its whole day, and so does the old end of a changed rule.
+TEST_F(ICalendarTest, AnUntilReadIsWrittenAsReadWhileTheRuleIsUnchanged) {
+    struct Case {
+        const char* what;
+        std::function<void(EKEvent&)> edit;
+        std::string written;
+    };
+    const std::vector<Case> cases = {
+        {"retitled", [](EKEvent& e) { e.title = "Renamed"; }, "FREQ=DAILY;UNTIL=20260330T080000Z"},
+        {"a new end",
+         [](EKEvent& e) {
+             auto rule = e.recurrenceRules()[0]->copy();
+             rule->recurrenceEnd = EKRecurrenceEnd::recurrenceEndWithEndDate(at(2026, 4, 2, 12));
+             e.setRecurrenceRules({rule});
+         },
+         "FREQ=DAILY;UNTIL=20260402T215959Z"},
+        {"every second day",
+         [](EKEvent& e) {
+             auto rule = e.recurrenceRules()[0]->copy();
+             rule->interval = 2;
+             e.setRecurrenceRules({rule});
+         },
+         "FREQ=DAILY;INTERVAL=2;UNTIL=20260330T215959Z"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useNewDevice(std::to_string(&c - cases.data()));
+        const std::string path = write("until.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:u\nSUMMARY:Series\n"
+                                                    "DTSTART;TZID=Europe/Berlin:20260326T100000\nDURATION:PT1H\n"
+                                                    "RRULE:FREQ=DAILY;UNTIL=20260330T080000Z\nEND:VEVENT\nEND:VCALENDAR\n");
+        NSError error;
+        ASSERT_TRUE(import(path, &error, "U")) << error.localizedDescription;
+        auto series = fetch(store, at(2026, 3, 26), at(2026, 3, 27)).at(0);
+        c.edit(*series);
+        ASSERT_TRUE(store->saveEventSpanCommitError(series, EKSpanFutureEvents, true, &error)) << error.localizedDescription;
+        store = EKEventStore::make(); // read again from the file
+        const std::string text = exported("U");
+        EXPECT_NE(text.find("\r\nRRULE:" + c.written + "\r\n"), std::string::npos) << text;
+    }
 }
