@@ -982,7 +982,7 @@ TEST_F(ICalendarTest, AnUntilReadIsWrittenAsReadWhileTheRuleIsUnchanged) {
              rule->interval = 2;
              e.setRecurrenceRules({rule});
          },
-         "FREQ=DAILY;INTERVAL=2;UNTIL=20260330T215959Z"},
+         "FREQ=DAILY;UNTIL=20260330T215959Z;INTERVAL=2"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
