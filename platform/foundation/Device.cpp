@@ -161,6 +161,11 @@ void Device::load() {
     if (!fm.fileExistsAtPath(platform + kPrivacyFile)) savePrivacy();
 }
 
+std::string Device::timeZoneNameInFolder(const std::string& folder) {
+    const auto prefs = PlistValue::dictionaryWithContentsOfFile(folder + "/Platform/" + kPreferencesFile);
+    return stringOr(prefs ? *prefs : PlistValue(PlistValue::Dictionary{}), kTimeZone, "Europe/Berlin");
+}
+
 void Device::applyPreferences() {
     languages_.clear();
     if (const PlistValue* langs = preferences_.objectForKey(kLanguages))

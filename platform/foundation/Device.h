@@ -56,6 +56,9 @@ public:
     const std::string& localeIdentifier() const { return locale_; } // "en_US"
     void setLocaleIdentifier(const std::string& id);
     const std::string& timeZoneName() const { return timeZone_; } // "Europe/Berlin"
+    // The zone the device in `folder` would take, read without making or changing anything
+    // there (a new device's default for a folder that holds none).
+    static std::string timeZoneNameInFolder(const std::string& folder);
     void setTimeZoneName(const std::string& tz);
     bool hasMailAccount() const { return mailAccount_; }
     void setHasMailAccount(bool b);

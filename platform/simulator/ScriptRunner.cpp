@@ -10,7 +10,6 @@
 #include "foundation/NSDateFormatter.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSRunLoop.h"
-#include "foundation/NSTimeZone.h"
 #include "simulator/UIApplicationMain.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIAutomation.h"
@@ -50,32 +49,6 @@ bool parseNumber(const std::string& s, double& out) {
 void settle() {
     auto& loop = NSRunLoop::mainRunLoop();
     for (int i = 0; i < 100 && !loop.isIdle(); ++i) loop.runOnce(0);
-}
-
-// Why a date written in the command's own form names no moment of the device: a day that its
-// month lacks, or a time that the clocks skip where summer time begins. Nothing for text of
-// another form.
-std::optional<std::string> dateRefusal(const std::string& text) {
-    int y, mo, d, h, mi, n = 0;
-    const bool withTime = std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d%n", &y, &mo, &d, &h, &mi, &n) == 5 &&
-                          n == (int)text.size();
-    if (!withTime && !(n = 0, std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &n) == 3 && n == (int)text.size()))
-        return std::nullopt;
-    if (withTime && (h > 23 || mi > 59 || h < 0 || mi < 0)) return std::nullopt;
-    const std::string zone = Device::current().timeZoneName();
-    const std::string day = text.substr(0, 10);
-    if (mo < 1 || mo > 12 || !SimulatorParseNow(day, "UTC")) return "There is no day " + day;
-    // The moment the clock reading would be, read back in the zone: another reading was skipped.
-    char wall[32];
-    std::snprintf(wall, sizeof wall, "%04d-%02d-%02dT%02d:%02d", y, mo, d, withTime ? h : 0, withTime ? mi : 0);
-    const std::optional<NSDate> moment = SimulatorParseNow(wall, zone);
-    if (!moment) return std::nullopt;
-    NSDateFormatter back;
-    back.setDateFormat("yyyy-MM-dd'T'HH:mm");
-    back.setTimeZone(NSTimeZone::timeZoneWithName(zone));
-    if (back.stringFromDate(*moment) == wall) return std::nullopt;
-    return "There is no " + (withTime ? text.substr(11) + " on " + day : "midnight on " + day) + " in " + zone +
-           ": the clocks skip it";
 }
 
 } // namespace
@@ -197,7 +170,7 @@ ScriptCommandResult ScriptRunner::execute(const std::string& line) {
         formatter.setDateFormat(w[1].size() > 10 ? "yyyy-MM-dd HH:mm" : "yyyy-MM-dd");
         auto date = formatter.dateFromString(w[1]);
         if (!date) {
-            if (std::optional<std::string> why = dateRefusal(w[1])) return failure(*why, false);
+            if (std::optional<std::string> why = SimulatorDateRefusal(w[1], Device::current().timeZoneName())) return failure(*why, false);
             return usage("date \"YYYY-MM-DD HH:MM\"");
         }
         r = fromAutomation(UIAutomation::setDate(*date));

@@ -256,6 +256,14 @@ int TerminalFront::run() {
             watching = true;
         }
     }
+    // The input ended (not quit): what it started ends first, and its result is printed, so that
+    // a pipe whose last command starts a job ends with what the job showed.
+    if (!quit_ && !loop.isStopped() && !UIApplication::sharedApplication().isTerminated() && !jobsAreDone()) {
+        while (!runMainLoopUntil(jobsAreDone, 60)) {
+        }
+        if (editing_) out_ << "\r\033[K";
+        if (UIAutomation::screenText() != shown_) showScreen();
+    }
     stopLineEditing();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "foundation/NSCalendar.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSDateComponents.h"
+#include "foundation/NSDateFormatter.h"
 #include "foundation/NSTimeZone.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSRunLoop.h"
@@ -123,6 +124,29 @@ std::optional<NSDate> SimulatorParseNow(const std::string& text, const std::stri
     return date;
 }
 
+std::optional<std::string> SimulatorDateRefusal(const std::string& text, const std::string& zoneName) {
+    int y, mo, d, h, mi, n = 0;
+    char sep = 0;
+    const bool withTime = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d%n", &y, &mo, &d, &sep, &h, &mi, &n) == 6 &&
+                          (sep == ' ' || sep == 'T') && n == (int)text.size();
+    if (!withTime && !(n = 0, std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &n) == 3 && n == (int)text.size()))
+        return std::nullopt;
+    if (withTime && (h > 23 || mi > 59 || h < 0 || mi < 0)) return std::nullopt;
+    const std::string day = text.substr(0, 10);
+    if (mo < 1 || mo > 12 || !SimulatorParseNow(day, "UTC")) return "There is no day " + day;
+    // The moment the clock reading would be, read back in the zone: another reading was skipped.
+    char wall[32];
+    std::snprintf(wall, sizeof wall, "%04d-%02d-%02dT%02d:%02d", y, mo, d, withTime ? h : 0, withTime ? mi : 0);
+    const std::optional<NSDate> moment = SimulatorParseNow(wall, zoneName);
+    if (!moment) return std::nullopt;
+    NSDateFormatter back;
+    back.setDateFormat("yyyy-MM-dd'T'HH:mm");
+    back.setTimeZone(NSTimeZone::timeZoneWithName(zoneName));
+    if (back.stringFromDate(*moment) == wall) return std::nullopt;
+    return "There is no " + (withTime ? text.substr(11) + " on " + day : "midnight on " + day) + " in " + zoneName +
+           ": the clocks skip it";
+}
+
 std::string SimulatorDefaultDeviceFolder() {
     const char* home = std::getenv("HOME");
     std::string base = home && *home ? home : ".";
@@ -192,7 +216,14 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName, con
         return 0;
     }
 
-    Device::useFolder(options.deviceFolder.empty() ? SimulatorDefaultDeviceFolder() : options.deviceFolder);
+    const std::string folder = options.deviceFolder.empty() ? SimulatorDefaultDeviceFolder() : options.deviceFolder;
+    // A time the device's clocks skip is refused before the device folder is touched.
+    if (!options.now.empty())
+        if (std::optional<std::string> why = SimulatorDateRefusal(options.now, Device::timeZoneNameInFolder(folder))) {
+            std::cerr << "quillbook: --now: " << *why << "\n";
+            return 2;
+        }
+    Device::useFolder(folder);
     Device& device = Device::current();
     if (options.tablet) device.setIdiom(DeviceIdiom::Tablet);
     if (!options.systemVersion.empty()) device.setSystemVersion(options.systemVersion);

@@ -22,5 +22,10 @@ bool SimulatorParseCommandLine(const std::vector<std::string>& args, SimulatorOp
 // The date of --now ("2026-12-18" midnight or "2026-12-18T09:30") in the named zone; absent
 // for any other text or a day the month does not have.
 std::optional<NSDate> SimulatorParseNow(const std::string& text, const std::string& zoneName);
+// Why a date of the date command ("2026-03-29 02:30", "2026-03-29") or of --now
+// ("2026-03-29T02:30") names no moment in the zone: a day that its month lacks, or a time the
+// clocks skip where summer time begins. Absent for a date that is fine and for text of another
+// form.
+std::optional<std::string> SimulatorDateRefusal(const std::string& text, const std::string& zoneName);
 // The device folder used without --device: ~/.local/share/quillbook/device.
 std::string SimulatorDefaultDeviceFolder();

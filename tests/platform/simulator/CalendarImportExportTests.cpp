@@ -289,6 +289,41 @@ TEST(SimulatorCalendars, NowPinsThePlatformClock) {
     EXPECT_NE(error.find("--now needs a date"), std::string::npos);
 }
 
+// A --now time that the device's clocks skip is refused as the date command refuses it, in the
+// device's own zone, and the device folder is left as it was.
+TEST(SimulatorCalendars, NowRefusesATimeTheClocksSkip) {
+    TemporaryFolder folder;
+    const std::string newYork = folder.file("ny");
+    std::filesystem::create_directories(newYork + "/Platform");
+    PlistValue prefs(PlistValue::Dictionary{});
+    prefs.setObjectForKey("TimeZone", "America/New_York");
+    ASSERT_TRUE(prefs.writeToFile(newYork + "/Platform/Preferences.plist", true));
+    struct Case {
+        std::string device, now, message;
+    };
+    const Case cases[] = {
+        {folder.file("berlin"), "2026-03-29T02:30", "There is no 02:30 on 2026-03-29 in Europe/Berlin: the clocks skip it"},
+        {newYork, "2026-03-08T02:15", "There is no 02:15 on 2026-03-08 in America/New_York: the clocks skip it"},
+    };
+    for (const auto& c : cases) {
+        SimulatorRun run = runSimulator({"script", folder.write("s.txt", "quit\n"), "--device", c.device, "--now", c.now});
+        EXPECT_EQ(run.status, 2) << c.now;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(PlatformClock::isPinned()) << c.now;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.file("berlin"))) << "a new device is not made";
+    EXPECT_FALSE(std::filesystem::exists(newYork + "/Platform/Device.plist")) << "nor filled in";
+    // The same time where the clocks do not skip it is taken.
+    resetUIKit();
+    registerMainInterface();
+    SimulatorRun fine = runSimulator({"script", folder.write("s.txt", "quit\n"), "--device", newYork, "--now", "2026-03-29T02:30"});
+    EXPECT_EQ(fine.status, 0) << fine.err;
+    EXPECT_EQ(NSDate::date().description(), "2026-03-29 06:30:00 +0000");
+    PlatformClock::unpin();
+    UIInterfaceBuilderRegistry::unregisterBuilder("MainWindow");
+    resetUIKit();
+}
+
 // The test application with a launch that asks for calendar access, as the event tabs do.
 class CalendarAskingDelegate : public AppDelegate {
 public:

@@ -205,6 +205,24 @@ TEST_F(TerminalFrontTest, AJobsResultShowsWhileTheFrontWaitsForInput) {
     EXPECT_TRUE(sawResult) << watched.text();
 }
 
+// A pipe whose last line starts a job ends with the job's result on screen, not with the busy
+// screen of its start.
+TEST_F(TerminalFrontTest, APipeEndingWhileAJobRunsPrintsTheResult) {
+    contacts().onSelect = [](ListScreen& list, long) {
+        ListScreen* screen = &list;
+        NSThread::detachNewThread([screen] {
+            NSThread::sleepForTimeInterval(0.2);
+            performSelectorOnMainThread([screen] {
+                screen->rows = {"Found 3 duplicates"};
+                screen->tableView()->reloadData();
+            }, false);
+        });
+    };
+    std::string out = runTerminal("row 0 0\n");
+    EXPECT_NE(out.find("Found 3 duplicates"), std::string::npos) << out;
+    EXPECT_EQ(NSThread::runningDetachedThreads(), 0);
+}
+
 // Without a display `run` takes the terminal front, also from a pipe; the end of the input ends
 // the application as quit does.
 TEST(TerminalRun, APipedRunPrintsTheScreenAndEndsAtTheEndOfInput) {
