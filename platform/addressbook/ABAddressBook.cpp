@@ -278,7 +278,7 @@ void ABAddressBookRequestAccessWithCompletion(const ABAddressBookRef& addressBoo
             return;
         }
         Device::current().showPrompt(
-            "\xE2\x80\x9CQuillbook\xE2\x80\x9D Would Like to Access Your Contacts", "",
+            Device::accessQuestionTitle("contacts"), "",
             {"Don't Allow", "OK"}, [answer](int button) {
                 bool granted = button == 1;
                 Device::current().setAccessStatus(

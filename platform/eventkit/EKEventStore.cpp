@@ -1812,10 +1812,7 @@ void EKEventStore::requestAccessToEntityTypeCompletion(EKEntityType entityType,
             answer(now == EKAuthorizationStatusAuthorized);
             return;
         }
-        std::string title = entityType == EKEntityTypeReminder
-                                ? "\xE2\x80\x9CQuillbook\xE2\x80\x9D Would Like to Access Your Reminders"
-                                : "\xE2\x80\x9CQuillbook\xE2\x80\x9D Would Like to Access Your Calendar";
-        Device::current().showPrompt(title, "", {"Don't Allow", "OK"}, [answer, entityType](int button) {
+        Device::current().showPrompt(Device::accessQuestionTitle(serviceOf(entityType)), "", {"Don't Allow", "OK"}, [answer, entityType](int button) {
             bool granted = button == 1;
             Device::current().setAccessStatus(serviceOf(entityType),
                                               granted ? AccessStatus::Authorized : AccessStatus::Denied);

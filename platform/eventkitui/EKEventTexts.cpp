@@ -1,5 +1,6 @@
 #include "eventkitui/EKEventTexts.h"
 
+#include <cmath>
 #include "eventkitui/EventKitUILocalizedString.h"
 #include "foundation/NSCalendar.h"
 #include "foundation/NSDateFormatter.h"
@@ -105,9 +106,40 @@ std::optional<size_t> EKAlertChoiceForAlarms(const std::vector<Ref<EKAlarm>>& al
     return std::nullopt;
 }
 
+namespace {
+// A single alarm at a whole number of minutes, hours or days from the start, worded as the
+// choices are ("10 minutes before", "3 hours after"); nothing for any other alarm.
+std::optional<std::string> alertOffsetText(const std::vector<Ref<EKAlarm>>& alarms) {
+    if (alarms.size() != 1) return std::nullopt;
+    const EKAlarm& a = *alarms.front();
+    if (a.absoluteDate || a.structuredLocation || a.proximity != EKAlarmProximityNone) return std::nullopt;
+    const double offset = a.relativeOffset;
+    const double size = std::abs(offset);
+    if (size < 60 || std::fmod(size, 60) != 0 || size > 1e9) return std::nullopt;
+    struct Unit {
+        double seconds;
+        const char* one;
+        const char* many;
+    };
+    const bool before = offset < 0;
+    const Unit units[] = {
+        {86400, before ? "1 day before" : "1 day after", before ? "%@ days before" : "%@ days after"},
+        {3600, before ? "1 hour before" : "1 hour after", before ? "%@ hours before" : "%@ hours after"},
+        {60, before ? "1 minute before" : "1 minute after", before ? "%@ minutes before" : "%@ minutes after"},
+    };
+    for (const Unit& u : units) {
+        if (std::fmod(size, u.seconds) != 0) continue;
+        const long count = (long)(size / u.seconds);
+        return count == 1 ? EventKitUILocalizedString(u.one) : EventKitUILocalizedFormat(u.many, {std::to_string(count)});
+    }
+    return std::nullopt;
+}
+} // namespace
+
 std::string EKAlertText(const std::vector<Ref<EKAlarm>>& alarms) {
-    auto choice = EKAlertChoiceForAlarms(alarms);
-    return EventKitUILocalizedString(choice ? EKAlertChoices()[*choice].title : "Custom");
+    if (auto choice = EKAlertChoiceForAlarms(alarms)) return EventKitUILocalizedString(EKAlertChoices()[*choice].title);
+    if (auto offset = alertOffsetText(alarms)) return *offset;
+    return EventKitUILocalizedString("Custom");
 }
 
 Ref<UIActionSheet> EKEventDeleteSheet(UIActionSheetDelegate* delegate, bool repeating) {

@@ -402,6 +402,17 @@ void Device::setAccessStatus(const std::string& service, AccessStatus s) {
     savePrivacy();
 }
 
+std::string Device::accessQuestionTitle(const std::string& service) {
+    static const std::pair<const char*, const char*> titles[] = {
+        {"contacts", "\xE2\x80\x9CQuillbook\xE2\x80\x9D Would Like to Access Your Contacts"},
+        {"calendars", "\xE2\x80\x9CQuillbook\xE2\x80\x9D Would Like to Access Your Calendar"},
+        {"reminders", "\xE2\x80\x9CQuillbook\xE2\x80\x9D Would Like to Access Your Reminders"},
+    };
+    for (auto& [s, title] : titles)
+        if (service == s) return title;
+    return "";
+}
+
 void Device::setPromptPresenter(PromptPresenter p) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     presenter_ = std::move(p);

@@ -96,6 +96,9 @@ public:
     // Access answers by service: "contacts", "calendars", "reminders" (Privacy.plist).
     AccessStatus accessStatus(const std::string& service) const;
     void setAccessStatus(const std::string& service, AccessStatus s);
+    // The title of the platform's question for access to `service` ("contacts", "calendars",
+    // "reminders"), in English; empty for another service.
+    static std::string accessQuestionTitle(const std::string& service);
 
     // The platform's own prompts (the access alert) are shown by whatever hosts the screens.
     // UIKit installs a presenter; without one, a prompt answers with button `defaultAnswer`.

@@ -12,7 +12,10 @@
 #include "foundation/NSRunLoop.h"
 #include "simulator/UIApplicationMain.h"
 #include "uikit/UIApplication.h"
+#include "uikit/UIAlertView.h"
 #include "uikit/UIAutomation.h"
+#include "uikit/UIKitLocalizedString.h"
+#include "uikit/UIOverlayStack.h"
 
 namespace {
 
@@ -100,7 +103,10 @@ std::string ScriptRunner::helpText() {
            "  accessory S R            tap the row's accessory button\n"
            "  swipe S R                swipe the row and tap Delete\n"
            "  alert \"Title\"            choose a button of the alert or action sheet on top\n"
+           "  field N                  tap text field or text view N (from 0, as the screen reads)\n"
            "  type \"text\"              type into the field being edited\n"
+           "  clear                    empty the field being edited\n"
+           "  delete N                 press Backspace N times in the field being edited\n"
            "  return                   the keyboard's Return (Search) key\n"
            "  search \"text\"            search in the screen's search bar\n"
            "  scope \"Title\"            choose a search scope\n"
@@ -153,6 +159,14 @@ ScriptCommandResult ScriptRunner::execute(const std::string& line) {
         }
     } else if (cmd == "alert") r = need(1) ? fromAutomation(UIAutomation::chooseAlertButton(w[1])) : usage("alert \"Title\"");
     else if (cmd == "type") r = need(1) ? fromAutomation(UIAutomation::typeText(w[1])) : usage("type \"text\"");
+    else if (cmd == "field") {
+        if (!need(1) || !parseIndex(w[1], a)) return usage("field N");
+        r = fromAutomation(UIAutomation::tapField(a));
+    } else if (cmd == "clear") r = need(0) ? fromAutomation(UIAutomation::clearText()) : usage("clear");
+    else if (cmd == "delete") {
+        if (!need(1) || !parseIndex(w[1], a)) return usage("delete N (1 to 9 digits)");
+        r = fromAutomation(UIAutomation::deleteBackward(a));
+    }
     else if (cmd == "return") r = need(0) ? fromAutomation(UIAutomation::typeText("\n")) : usage("return");
     else if (cmd == "search") r = need(1) ? fromAutomation(UIAutomation::searchFor(w[1])) : usage("search \"text\"");
     else if (cmd == "scope") r = need(1) ? fromAutomation(UIAutomation::chooseScope(w[1])) : usage("scope \"Title\"");
@@ -193,7 +207,14 @@ ScriptCommandResult ScriptRunner::execute(const std::string& line) {
     else if (cmd == "grant" || cmd == "deny") {
         if (!need(1) || (w[1] != "contacts" && w[1] != "calendars" && w[1] != "reminders"))
             return usage(cmd + " contacts|calendars|reminders");
-        Device::current().setAccessStatus(w[1], cmd == "grant" ? AccessStatus::Authorized : AccessStatus::Denied);
+        // The question of that kind on screen is answered as a tap on its button would, so that
+        // the asker hears the answer; else the answer is set in the device's settings.
+        auto* question = dynamic_cast<UIAlertView*>(UIOverlayStack::top().get());
+        if (question && question->title == UIKitLocalizedString(Device::accessQuestionTitle(w[1])))
+            r = fromAutomation(UIAutomation::chooseAlertButton(UIKitLocalizedString(cmd == "grant" ? "OK" : "Don't Allow")));
+        else
+            Device::current().setAccessStatus(w[1], cmd == "grant" ? AccessStatus::Authorized : AccessStatus::Denied);
+        if (!UIAutomation::waitUntilIdle()) return failure("The jobs did not end in time");
     } else if (cmd == "memory-warning") r = need(0) ? fromAutomation(UIAutomation::memoryWarning()) : usage("memory-warning");
     else if (cmd == "location") {
         double lat = 0, lon = 0;

@@ -2,6 +2,7 @@
 // The commands of the script and terminal fronts, one a line:
 //   tab "Merge"              tap "Find"              tap "Email" 0 3     row 0 3
 //   accessory 0 3            swipe 0 3               alert "OK"          type "Anna"
+//   field 0                  clear                   delete 2
 //   search "An"              scope "Name"            switch "Title" on   segment "Week"
 //   picker 0 2               date "2026-12-18 09:30" edit                move "Help" "Groups"
 //   grant contacts           deny calendars          memory-warning      back

@@ -2,12 +2,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <poll.h>
 #include <termios.h>
 #include <editline/readline.h>
 #include "foundation/Dispatch.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSThread.h"
+#include "simulator/PipedLines.h"
 #include "simulator/ScriptRunner.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIAutomation.h"
@@ -24,6 +26,15 @@ std::string gRefusal;         // why the line libedit holds now is refused; empt
 bool gSkipRest = false;       // the refused line goes on in the input
 bool gEndOfInput = false;
 std::string gAhead;           // bytes read past a refused line, to be read first
+volatile sig_atomic_t gInterrupted = 0; // Ctrl-C while the line is edited
+struct sigaction gOldInterrupt;
+
+// The host's own handler (the end of the run on a signal) hears of it too.
+void interrupted(int sig) {
+    gInterrupted = 1;
+    if (gOldInterrupt.sa_handler != SIG_DFL && gOldInterrupt.sa_handler != SIG_IGN && gOldInterrupt.sa_handler)
+        gOldInterrupt.sa_handler(sig);
+}
 
 // libedit reads every byte through here: a NUL byte or a line past the bound never reaches it.
 // The line it holds ends at once and is refused; the rest of it is read and dropped by the front.
@@ -35,12 +46,16 @@ int readByte(FILE*) {
     } else for (;;) {
         ssize_t n = read(gEditingInput, &c, 1);
         if (n == 1) break;
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR && !gInterrupted) continue;
         return EOF;
     }
     if (c == '\n' || c == '\r') {
         gLineBytes = 0;
         return c;
+    }
+    if (c == 3) { // Ctrl-C of a terminal that sends it as a key
+        gInterrupted = 1;
+        return EOF;
     }
     if (!gRefusal.empty()) return c;
     if (c == 0 || ++gLineBytes > TerminalFront::kMaxLineBytes) {
@@ -82,7 +97,10 @@ void TerminalFront::showScreenIfChanged() {
     if (UIAutomation::screenText() == shown_) return;
     if (editing_) out_ << "\r\033[K"; // the prompt goes above the screen and comes back below it
     showScreen();
-    if (editing_) showPrompt();
+    if (!editing_) return;
+    // With the line typed so far, where the keys go on.
+    if (rl_line_buffer && *rl_line_buffer) rl_forced_update_display();
+    else showPrompt();
 }
 
 // The prompt shows while the front waits; libedit draws it again over itself at the next key.
@@ -114,41 +132,10 @@ bool TerminalFront::runLine(const std::string& line) {
     return true;
 }
 
-// The lines that came in complete; a line's end is \n (a \r before it goes). The last line of a
-// pipe may lack its end.
+// The lines that came in complete, each run as it comes.
 bool TerminalFront::readPipe() {
-    char buffer[4096];
-    ssize_t n;
-    do n = read(input_, buffer, sizeof buffer);
-    while (n < 0 && errno == EINTR);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    const bool end = n <= 0;
-    if (!end) pending_.append(buffer, (size_t)n);
-    size_t start = 0;
-    for (size_t nl; !quit_ && (nl = pending_.find('\n', start)) != std::string::npos; start = nl + 1) {
-        std::string line = pending_.substr(start, nl - start);
-        if (skipping_) {
-            skipping_ = false;
-            continue;
-        }
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > kMaxLineBytes) refuseLine(ScriptRunner::tooLongText());
-        else quit_ = !runLine(line);
-    }
-    pending_.erase(0, start);
-    if (quit_) return false;
-    if (pending_.size() > kMaxLineBytes) {
-        if (!skipping_)
-            refuseLine(ScriptRunner::tooLongText());
-        skipping_ = true;
-        pending_.clear();
-    }
-    if (end) {
-        if (!pending_.empty() && !skipping_) runLine(pending_);
-        pending_.clear();
-        return false;
-    }
-    return true;
+    return pipe_.read([this](const std::string& line) { return !(quit_ = !runLine(line)); },
+                      [this](const std::string& why) { refuseLine(why); });
 }
 
 bool TerminalFront::readTerminal() {
@@ -186,6 +173,9 @@ void TerminalFront::lineFromEditor(char* line) {
     }
     std::string text(line);
     std::free(line);
+    // libedit reads the next call's keys up to a whole line unless told again to hand over each
+    // key: a line pasted after this one would hold the loop until its end came.
+    rl_callback_handler_install(kPrompt, lineFinished);
     keysOneByOne(); // keys typed while the line runs are not cut into lines by the terminal
     out_ << "\r\033[K" << std::flush; // a prompt libedit may have begun goes; it comes after the output
     if (!gRefusal.empty()) {
@@ -204,6 +194,14 @@ void TerminalFront::startLineEditing() {
     gSkipRest = gEndOfInput = false;
     gAhead.clear();
     gEditing = this;
+    haveTerminalModes_ = tcgetattr(input_, &terminalModes_) == 0;
+    // Ctrl-C ends the run on a line of its own, the terminal's modes put back.
+    gInterrupted = 0;
+    struct sigaction onInterrupt {};
+    onInterrupt.sa_handler = interrupted;
+    sigemptyset(&onInterrupt.sa_mask);
+    sigaction(SIGINT, &onInterrupt, &gOldInterrupt);
+    rl_catch_signals = 0;
     rl_getc_function = readByte;
     rl_initialize();
     rl_callback_handler_install(kPrompt, lineFinished);
@@ -215,6 +213,8 @@ void TerminalFront::stopLineEditing() {
     if (!editing_) return;
     rl_callback_handler_remove();
     rl_deprep_terminal();
+    if (haveTerminalModes_) tcsetattr(input_, TCSANOW, &terminalModes_);
+    sigaction(SIGINT, &gOldInterrupt, nullptr);
     editing_ = false;
     gEditing = nullptr;
     out_ << "\n" << std::flush;
@@ -227,7 +227,8 @@ int TerminalFront::run() {
     auto& loop = NSRunLoop::mainRunLoop();
     const int wake = loop.wakeUpDescriptor();
     bool watching = false; // input ran or jobs run: the screen may change when they are done
-    while (!quit_ && !loop.isStopped() && !UIApplication::sharedApplication().isTerminated() && !endRequested()) {
+    while (!quit_ && !gInterrupted && !loop.isStopped() && !UIApplication::sharedApplication().isTerminated() &&
+           !endRequested()) {
         loop.runOnce(0);
         const bool done = jobsAreDone();
         if (!done) {
@@ -249,6 +250,7 @@ int TerminalFront::run() {
         pollfd fds[2] = {{input_, POLLIN, 0}, {wake, POLLIN, 0}};
         int ready = poll(fds, wake >= 0 ? 2 : 1, timeout);
         if (ready < 0 && errno != EINTR) break;
+        if (gInterrupted) break;
         loop.drainWakeUpDescriptor();
         if (ready > 0 && readyForInput(fds[0].revents)) {
             const bool more = editing_ ? readTerminal() : readPipe();
@@ -258,12 +260,13 @@ int TerminalFront::run() {
     }
     // The input ended (not quit): what it started ends first, and its result is printed, so that
     // a pipe whose last command starts a job ends with what the job showed.
-    if (!quit_ && !loop.isStopped() && !UIApplication::sharedApplication().isTerminated() && !jobsAreDone()) {
+    if (!quit_ && !gInterrupted && !loop.isStopped() && !UIApplication::sharedApplication().isTerminated() &&
+        !jobsAreDone()) {
         while (!runMainLoopUntil(jobsAreDone, 60)) {
         }
         if (editing_) out_ << "\r\033[K";
         if (UIAutomation::screenText() != shown_) showScreen();
     }
     stopLineEditing();
-    return 0;
+    return gInterrupted ? 130 : 0;
 }

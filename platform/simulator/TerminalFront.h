@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 #include "simulator/Front.h"
+#include "simulator/PipedLines.h"
 #include "simulator/ScriptRunner.h"
 
 class TerminalFront : public Front {
@@ -39,8 +40,7 @@ private:
     bool editing_ = false;  // libedit reads the terminal
     bool quit_ = false;
     std::string shown_;     // the screen text last printed
-    std::string pending_;   // a pipe's bytes after the last complete line
-    bool skipping_ = false; // the rest of a refused line is read and dropped
+    PipedLines pipe_{input_}; // the lines of a pipe or a file
     termios terminalModes_{}; // the terminal's modes before the run, put back after it
     bool haveTerminalModes_ = false;
 };

@@ -31,8 +31,10 @@ const char* kUsage =
 
 const char* kHelp =
     "  run                      the application in a window, or in the terminal without a display:\n"
-    "                           commands at a prompt, or one a line from a pipe or a file; the end\n"
-    "                           of the input quits\n"
+    "                           commands at a prompt, or one a line from a pipe or a file (also\n"
+    "                           with a window); the end of the input quits. In the window the\n"
+    "                           mouse is the finger; keys: F12 screenshot, Escape back, Ctrl+R\n"
+    "                           rotate, Ctrl+M memory warning\n"
     "  script FILE              run the commands of FILE headless (exit 0 when every line ran)\n"
     "  import FILE.vcf...       the contacts of each file into the device, each file reported\n"
     "                           (--source NAME: into that source)\n"

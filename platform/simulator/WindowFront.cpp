@@ -1,5 +1,7 @@
 #include "simulator/WindowFront.h"
 
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <SDL.h>
@@ -16,6 +18,8 @@
 #include "coregraphics/CGContext.h"
 #include "foundation/NSRunLoop.h"
 #include "simulator/Front.h"
+#include "simulator/PipedLines.h"
+#include "simulator/ScriptRunner.h"
 #include "simulator/TerminalFront.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIActionSheet.h"
@@ -381,9 +385,39 @@ void WindowFront::postClose() {
     SDL_PushEvent(&e);
 }
 
+namespace {
+// Commands are read from a pipe or a file, not from a terminal or a device such as /dev/null.
+bool readsCommands(int fd) {
+    struct stat st;
+    return fd >= 0 && fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode));
+}
+
+// Runs the command lines that came in; false when they end the run (quit, or the end of the
+// input).
+bool runPipedCommands(PipedLines& lines, int fd) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) return true;
+    bool quit = false;
+    const bool more = lines.read(
+        [&](const std::string& line) {
+            ScriptCommandResult r = ScriptRunner::execute(line);
+            std::string& text = r.message;
+            if (!text.empty() && text.back() != '\n') text += "\n";
+            std::fputs(text.c_str(), r.ok ? stdout : stderr);
+            std::fflush(r.ok ? stdout : stderr);
+            quit = r.quit;
+            return !quit;
+        },
+        [](const std::string& why) { std::fprintf(stderr, "%s\n", why.c_str()); });
+    return more && !quit;
+}
+} // namespace
+
 int WindowFront::run() {
     if (!open(nullptr)) return 1;
     quit_ = false;
+    const bool commands = readsCommands(options_.commandInput);
+    PipedLines lines(options_.commandInput);
     auto lastDraw = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     auto& loop = NSRunLoop::mainRunLoop();
     while (!quit_ && !Front::endRequested()) {
@@ -451,6 +485,7 @@ int WindowFront::run() {
             default: changed = false; break;
             }
         }
+        if (!quit_ && commands && !runPipedCommands(lines, options_.commandInput)) quit_ = true;
         if (quit_) break;
         // Jobs report through the main queue; run it between events.
         bool busy = !NSRunLoop::mainRunLoop().isIdle();
@@ -470,7 +505,9 @@ namespace {
 class WindowFrontHost : public Front {
 public:
     int run() override {
-        WindowFront front;
+        WindowFrontOptions options;
+        options.commandInput = STDIN_FILENO;
+        WindowFront front(options);
         std::string error;
         if (front.open(&error)) return front.run();
         std::fprintf(stderr, "quillbook: %s; using the terminal front\n", error.c_str());

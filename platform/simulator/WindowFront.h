@@ -10,6 +10,10 @@
 // memory warning, Escape goes back, F12 saves a screenshot into the current folder under the
 // first free name quillbook-shot-N.png and says where on standard error. Closing
 // the window ends run(); the caller then ends the application (will-terminate).
+//
+// When the command input is a pipe or a file, its lines are run between frames as the script
+// commands they are (what a command prints goes to standard output, a failure to standard
+// error); its end, like `quit`, ends run(). A terminal or /dev/null is not read.
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +25,9 @@ struct WindowFrontOptions {
     CGFloat scale = 0;
     // Set by the window front for automated runs (tests): hide the window from the desktop.
     bool hidden = false;
+    // Where commands come from (see above); -1: nowhere. The simulator's window reads its
+    // standard input.
+    int commandInput = -1;
 };
 
 class WindowFront {

@@ -175,12 +175,12 @@ std::string cellText(UITableViewCell& cell) {
 // Whether the row lies under another view of the table's superview (the results table of a
 // search over its list, say), so that the screen does not show it. Alerts and sheets are not
 // counted: the screen reads under them.
-bool rowIsCovered(UITableView& table, const NSIndexPath& path) {
+bool areaIsCovered(UITableView& table, CGRect area) {
     UIView* host = table.superview();
     if (!host) return false;
-    // The part of the row inside the superview, tried near its top, middle and bottom: a row
+    // The part of the area inside the superview, tried near its top, middle and bottom: an area
     // that shows in part is not covered.
-    CGRect r = CGRectIntersection(table.convertRectToView(table.rectForRowAtIndexPath(path), host), host->bounds());
+    CGRect r = CGRectIntersection(table.convertRectToView(area, host), host->bounds());
     if (CGRectIsEmpty(r)) return false;
     const CGFloat inset = std::min<CGFloat>(1, r.size.height / 2);
     for (CGFloat y : {CGRectGetMinY(r) + inset, CGRectGetMidY(r), CGRectGetMaxY(r) - inset}) {
@@ -190,9 +190,24 @@ bool rowIsCovered(UITableView& table, const NSIndexPath& path) {
     return true;
 }
 
+bool rowIsCovered(UITableView& table, const NSIndexPath& path) {
+    return areaIsCovered(table, table.rectForRowAtIndexPath(path));
+}
+
 void describeTable(UITableView& table, std::ostringstream& out) {
     auto visible = table.indexPathsForVisibleRows();
     const bool anyVisible = !visible.empty();
+    // An empty table under another view (a search's results over the list they search) reads
+    // as nothing either: the part below its header is tried.
+    if (!anyVisible) {
+        CGRect below = table.bounds();
+        if (const Ref<UIView>& header = table.tableHeaderView()) {
+            const CGFloat top = std::max(CGRectGetMinY(below), CGRectGetMaxY(header->frame()));
+            below.size.height = std::max<CGFloat>(0, CGRectGetMaxY(below) - top);
+            below.origin.y = top;
+        }
+        if (!CGRectIsEmpty(below) && areaIsCovered(table, below)) return;
+    }
     visible.erase(std::remove_if(visible.begin(), visible.end(),
                                  [&](const NSIndexPath& p) { return rowIsCovered(table, p); }),
                   visible.end());
@@ -312,12 +327,12 @@ void describeView(UIView* v, std::ostringstream& out) {
         out << "Progress: " << progress->accessibilityText() << "\n";
         return;
     }
-    std::string t = v->accessibilityText();
-    if (t.empty()) return;
-    if (dynamic_cast<UITextView*>(v) || dynamic_cast<UILabel*>(v) || dynamic_cast<UIImageView*>(v)) {
-        out << t << "\n";
+    if (auto* text = dynamic_cast<UITextView*>(v); text && text->editable) {
+        out << "Text: " << text->text() << (text->isFirstResponder() ? " |" : "") << "\n";
         return;
     }
+    std::string t = v->accessibilityText();
+    if (t.empty()) return;
     out << t << "\n";
 }
 
@@ -329,6 +344,16 @@ bool coversSubviews(UIView* v) {
 }
 
 // Reading order: top to bottom, then left to right, inside each view.
+std::vector<UIView*> subviewsInReadingOrder(UIView* v) {
+    std::vector<UIView*> kids;
+    for (auto& s : v->subviews()) kids.push_back(s.get());
+    std::stable_sort(kids.begin(), kids.end(), [](UIView* a, UIView* b) {
+        if (a->frame().origin.y != b->frame().origin.y) return a->frame().origin.y < b->frame().origin.y;
+        return a->frame().origin.x < b->frame().origin.x;
+    });
+    return kids;
+}
+
 void describeTree(UIView* v, std::ostringstream& out) {
     if (v->isHidden() || v->alpha < 0.01 || isOverlay(v)) return;
     auto* table = dynamic_cast<UITableView*>(v);
@@ -346,13 +371,39 @@ void describeTree(UIView* v, std::ostringstream& out) {
         return;
     }
     if (coversSubviews(v)) return;
-    std::vector<UIView*> kids;
-    for (auto& s : v->subviews()) kids.push_back(s.get());
-    std::stable_sort(kids.begin(), kids.end(), [](UIView* a, UIView* b) {
-        if (a->frame().origin.y != b->frame().origin.y) return a->frame().origin.y < b->frame().origin.y;
-        return a->frame().origin.x < b->frame().origin.x;
-    });
-    for (UIView* k : kids) describeTree(k, out);
+    for (UIView* k : subviewsInReadingOrder(v)) describeTree(k, out);
+}
+
+bool isEditableText(UIView* v) {
+    if (auto* field = dynamic_cast<UITextField*>(v)) return field->isEnabled();
+    if (auto* text = dynamic_cast<UITextView*>(v)) return text->editable;
+    return false;
+}
+
+// The texts one can type into, in the order the screen reads: top to bottom and left to right,
+// a table's in the order of its rows.
+void collectEditableTexts(UIView* v, std::vector<UIView*>& out) {
+    if (v->isHidden() || v->alpha < 0.01 || isOverlay(v)) return;
+    if (isEditableText(v)) {
+        out.push_back(v);
+        return;
+    }
+    if (auto* table = dynamic_cast<UITableView*>(v)) {
+        if (const Ref<UIView>& header = table->tableHeaderView()) collectEditableTexts(header.get(), out);
+        for (const NSIndexPath& p : table->indexPathsForVisibleRows()) {
+            if (rowIsCovered(*table, p)) continue;
+            auto cell = table->cellForRowAtIndexPath(p);
+            if (!cell) continue;
+            std::vector<UIView*> inside;
+            collectVisible(cell.get(), inside);
+            for (UIView* part : inside)
+                if (isEditableText(part)) out.push_back(part);
+        }
+        if (const Ref<UIView>& footer = table->tableFooterView()) collectEditableTexts(footer.get(), out);
+        return;
+    }
+    if (coversSubviews(v)) return;
+    for (UIView* k : subviewsInReadingOrder(v)) collectEditableTexts(k, out);
 }
 
 // The buttons of an alert or a sheet in the order they are drawn: top to bottom, then left to
@@ -414,6 +465,8 @@ UITabBarController* visibleTabBarController() {
     if (!tabs->viewIfLoaded()->window()) return nullptr;
     return tabs;
 }
+
+const char* const kNothingTakesTyping = "Nothing takes typing: no text field is being edited";
 
 UIAutomationResult fail(const std::string& what) {
     return UIAutomationResult::failure(what + "\n--- on screen ---\n" + UIAutomation::screenText());
@@ -496,6 +549,27 @@ std::optional<UIAutomationResult> checkRow(UITableView* table, long section, lon
     return std::nullopt;
 }
 
+// A touch on a text: a field takes it as a control does, an editable text view begins editing.
+UIAutomationResult tapText(UIView* v, const std::string& name) {
+    if (auto* field = dynamic_cast<UITextField*>(v)) {
+        if (field->isFirstResponder()) return UIAutomationResult::success();
+        if (!field->tap()) return fail(name + " did not react");
+        return UIAutomationResult::success();
+    }
+    auto* text = dynamic_cast<UITextView*>(v);
+    if (!text || !text->editable) return fail(name + " takes no typing");
+    if (!text->becomeFirstResponder()) return fail(name + " did not begin editing");
+    return UIAutomationResult::success();
+}
+
+// The text of what is being edited.
+std::string editedText(UIResponder* responder) {
+    if (auto* field = dynamic_cast<UITextField*>(responder)) return field->text();
+    if (auto* text = dynamic_cast<UITextView*>(responder)) return text->text();
+    if (auto* bar = dynamic_cast<UISearchBar*>(responder)) return bar->text();
+    return "";
+}
+
 std::string rowName(long section, long row) { return "Row " + std::to_string(section) + " " + std::to_string(row); }
 
 } // namespace
@@ -525,6 +599,27 @@ std::string UIAutomation::screenText() {
         if (s.get() != shareSheet) describeTree(s.get(), out);
     return out.str();
 }
+
+namespace {
+// Taps the segment with this title (an enabled one before a disabled one of the same title);
+// absent when no segmented control shows one.
+std::optional<UIAutomationResult> tapSegmentTitled(const std::string& title) {
+    bool disabled = false;
+    for (UISegmentedControl* seg : visibleOfKind<UISegmentedControl>()) {
+        for (size_t i = 0; i < seg->numberOfSegments(); ++i) {
+            if (seg->segmentName(i) != title) continue;
+            if (!seg->isEnabled() || !seg->isEnabledForSegmentAtIndex(i)) {
+                disabled = true;
+                continue;
+            }
+            if (!seg->tapSegment(i)) return fail("The segment \"" + title + "\" did not react");
+            return UIAutomationResult::success();
+        }
+    }
+    if (disabled) return fail("The segment \"" + title + "\" is disabled");
+    return std::nullopt;
+}
+} // namespace
 
 UIAutomationResult UIAutomation::tapTab(const std::string& title) {
     beginAction();
@@ -607,6 +702,8 @@ UIAutomationResult UIAutomation::tapButton(const std::string& title) {
     if (title == UIKitLocalizedString("Cancel"))
         for (UISearchBar* bar : visibleOfKind<UISearchBar>())
             if (bar->showsCancelButton() && touchReaches(bar) && bar->tapCancelButton()) return UIAutomationResult::success();
+    // A segment reads like a button (an image segment by its image's name).
+    if (auto segment = tapSegmentTitled(title)) return *segment;
     if (hiddenButtonTitled(title)) return fail("The button \"" + title + "\" is hidden");
     // A text that a tap recognizer listens on (a header that opens when tapped).
     auto views = visibleViews();
@@ -651,6 +748,10 @@ UIAutomationResult UIAutomation::tapRow(long section, long row) {
     UITableView* table = topTable();
     if (auto bad = checkRow(table, section, row)) return *bad;
     if (auto blocked = blockedByPopover(table)) return *blocked;
+    // A touch on a row whose middle holds a text one can edit begins editing that text.
+    if (auto cell = table->cellForRowAtIndexPath({section, row}))
+        for (UIView* v = viewUnderCentre(cell.get()); v && v != cell.get(); v = v->superview())
+            if (isEditableText(v)) return tapText(v, "The text of " + rowName(section, row));
     if (!table->tapRowAtIndexPath({section, row})) return fail(rowName(section, row) + " cannot be selected");
     return UIAutomationResult::success();
 }
@@ -700,14 +801,81 @@ UIAutomationResult UIAutomation::toggleEditing() {
         std::string t = b.item->displayTitle();
         if (t == UIKitLocalizedString("Edit") || t == UIKitLocalizedString("Done")) return pressBarButton(b, t);
     }
+    // An Edit/Done pair of segments: the one that is enabled now.
+    for (UISegmentedControl* seg : visibleOfKind<UISegmentedControl>())
+        for (size_t i = 0; i < seg->numberOfSegments(); ++i) {
+            const std::string t = seg->segmentName(i);
+            if ((t == UIKitLocalizedString("Edit") || t == UIKitLocalizedString("Done")) && seg->isEnabled() &&
+                seg->isEnabledForSegmentAtIndex(i)) {
+                if (!seg->tapSegment(i)) return fail("The segment \"" + t + "\" did not react");
+                return UIAutomationResult::success();
+            }
+        }
     return fail("There is no Edit or Done button");
 }
 
 UIAutomationResult UIAutomation::typeText(const std::string& text) {
     beginAction();
     auto* input = dynamic_cast<UIKeyInput*>(UIResponder::currentFirstResponder());
-    if (!input) return fail("Nothing takes typing: no text field is being edited");
+    if (!input) return fail(kNothingTakesTyping);
     input->insertText(text);
+    return UIAutomationResult::success();
+}
+
+
+UIAutomationResult UIAutomation::tapField(long index) {
+    beginAction();
+    if (UIApplication::sharedApplication().isIgnoringInteractionEvents())
+        return fail("The application ignores touches now");
+    std::vector<UIView*> texts;
+    if (auto* alert = dynamic_cast<UIAlertView*>(UIOverlayStack::top().get());
+        alert && alert->textFieldAtIndex(0)) {
+        for (long i = 0; i < 2; ++i)
+            if (auto f = alert->textFieldAtIndex(i)) texts.push_back(f.get());
+    } else {
+        if (auto blocked = blockedByOverlay()) return *blocked;
+        auto window = UIWindow::keyWindow();
+        if (window && !window->isHidden())
+            for (UIView* v : subviewsInReadingOrder(window.get())) collectEditableTexts(v, texts);
+    }
+    if (index < 0 || index >= (long)texts.size()) {
+        const std::string count = texts.empty() ? std::string("no field shows")
+                                  : texts.size() == 1 ? std::string("one field shows: field 0")
+                                                      : std::to_string(texts.size()) + " fields show: field 0 to " +
+                                                            std::to_string(texts.size() - 1);
+        return fail("There is no field " + std::to_string(index) + " (" + count + ")");
+    }
+    if (auto blocked = blockedByPopover(texts[(size_t)index])) return *blocked;
+    return tapText(texts[(size_t)index], "The field " + std::to_string(index));
+}
+
+UIAutomationResult UIAutomation::clearText() {
+    beginAction();
+    UIResponder* responder = UIResponder::currentFirstResponder();
+    if (auto* field = dynamic_cast<UITextField*>(responder)) {
+        if (field->showsClearButton()) field->clearButtonTapped();
+        else field->deleteAllText();
+    } else if (auto* text = dynamic_cast<UITextView*>(responder)) {
+        text->deleteAllText();
+    } else if (auto* bar = dynamic_cast<UISearchBar*>(responder)) {
+        if (!bar->text().empty()) bar->tapClearButton();
+    } else {
+        return fail(kNothingTakesTyping);
+    }
+    return UIAutomationResult::success();
+}
+
+UIAutomationResult UIAutomation::deleteBackward(long count) {
+    beginAction();
+    UIResponder* responder = UIResponder::currentFirstResponder();
+    auto* input = dynamic_cast<UIKeyInput*>(responder);
+    if (!input) return fail(kNothingTakesTyping);
+    // A Backspace that changes nothing (refused by the delegate) ends the keys.
+    for (long i = 0; i < count && input->hasText(); ++i) {
+        const std::string before = editedText(responder);
+        input->deleteBackward();
+        if (editedText(responder) == before) break;
+    }
     return UIAutomationResult::success();
 }
 
@@ -737,14 +905,7 @@ UIAutomationResult UIAutomation::setSwitch(const std::string& label, bool on) {
 UIAutomationResult UIAutomation::setSegment(const std::string& title) {
     beginAction();
     if (auto blocked = blockedByOverlay()) return *blocked;
-    for (UISegmentedControl* seg : visibleOfKind<UISegmentedControl>()) {
-        for (size_t i = 0; i < seg->numberOfSegments(); ++i) {
-            if (seg->segmentName(i) != title) continue;
-            if (!seg->isEnabled() || !seg->isEnabledForSegmentAtIndex(i)) return fail("The segment \"" + title + "\" is disabled");
-            if (!seg->tapSegment(i)) return fail("The segment \"" + title + "\" did not react");
-            return UIAutomationResult::success();
-        }
-    }
+    if (auto segment = tapSegmentTitled(title)) return *segment;
     return fail("There is no segment \"" + title + "\"");
 }
 
@@ -863,9 +1024,18 @@ UIAutomationResult UIAutomation::moveTab(const std::string& title, const std::st
 UIAutomationResult UIAutomation::scrollBy(CGFloat dy) {
     beginAction();
     if (auto blocked = blockedByOverlay()) return *blocked;
+    // The frontmost table or document; the views inside a table's rows (a row's text view) are
+    // not the screen's to scroll.
+    std::vector<UIView*> inRows;
+    for (UITableView* table : visibleOfKind<UITableView>())
+        for (auto& cell : table->visibleCells()) collectVisible(cell.get(), inRows);
+    // A text view beside them is the screen's document only when nothing else scrolls.
     UIScrollView* target = nullptr;
+    UIScrollView* text = nullptr;
     for (UIScrollView* s : visibleOfKind<UIScrollView>())
-        if (s->scrollEnabled) target = s;
+        if (s->scrollEnabled && std::find(inRows.begin(), inRows.end(), s) == inRows.end())
+            (dynamic_cast<UITextView*>(s) ? text : target) = s;
+    if (!target) target = text;
     if (!target) return fail("Nothing on screen scrolls");
     if (auto blocked = blockedByPopover(target)) return *blocked;
     target->scrollVerticallyBy(dy);

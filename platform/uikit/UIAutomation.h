@@ -43,6 +43,14 @@ public:
     static UIAutomationResult toggleEditing();
     // Types into the first responder (a text field, a text view or a search bar).
     static UIAutomationResult typeText(const std::string& text);
+    // Taps the text field or editable text view numbered `index` (from 0, in the order the
+    // screen reads them; the alert's own fields while an alert with fields is on top).
+    static UIAutomationResult tapField(long index);
+    // Empties the text being edited: through its clear button where one shows, else as one
+    // change the delegate may refuse.
+    static UIAutomationResult clearText();
+    // The Backspace key `count` times, stopping when the text is empty.
+    static UIAutomationResult deleteBackward(long count);
     // The switch whose row or label reads `label`.
     static UIAutomationResult setSwitch(const std::string& label, bool on);
     // The segment titled `title` in the screen's segmented control (an image segment goes by its

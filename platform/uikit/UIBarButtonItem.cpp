@@ -2,6 +2,7 @@
 
 #include "uikit/UIImage.h"
 #include "uikit/UIKitLocalizedString.h"
+#include "uikit/UISegmentedControl.h"
 
 namespace {
 // The system item's English name, the key of the platform's catalogue.
@@ -88,6 +89,8 @@ std::string UIBarButtonItem::displayTitle() const {
 }
 
 std::string UIBarButtonItem::accessibilityTitle() const {
+    // Segments read as one group in braces, so that they are not taken for bar buttons.
+    if (dynamic_cast<const UISegmentedControl*>(customView.get())) return "{" + customView->accessibilityText() + "}";
     std::string t = displayTitle();
     if (!t.empty()) return t;
     if (accessibilityLabel && !accessibilityLabel->empty()) return *accessibilityLabel;

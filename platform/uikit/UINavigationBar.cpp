@@ -1,6 +1,7 @@
 #include "uikit/UINavigationBar.h"
 
 #include "uikit/UIKitLocalizedString.h"
+#include "uikit/UISegmentedControl.h"
 
 void UINavigationBar::setItemsAnimated(std::vector<Ref<UINavigationItem>> items, bool) {
     items_ = std::move(items);
@@ -60,7 +61,8 @@ std::string UINavigationBar::accessibilityText() const {
     if (showsBackButton()) add("< " + backButtonTitle());
     for (auto& item : top->leftBarButtonItems)
         if (!item->isSpace()) add(item->accessibilityTitle());
-    add(displayedTitle());
+    const bool segments = dynamic_cast<const UISegmentedControl*>(top->titleView.get());
+    add(segments ? "{" + displayedTitle() + "}" : displayedTitle());
     for (auto& item : top->rightBarButtonItems)
         if (!item->isSpace()) add(item->accessibilityTitle());
     return out;

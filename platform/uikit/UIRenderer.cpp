@@ -1229,8 +1229,8 @@ CGFloat wrappedHeight(const std::string& text, const Ref<UIFont>& f, CGFloat wid
     return sizeWithFontConstrainedToSizeLineBreakMode(text, f, CGSizeMake(width, 100000), NSLineBreakByWordWrapping).height;
 }
 
-// Tall enough for the whole title, the message and the buttons, centred where the alert is, and
-// never taller than the screen allows. The title is always shown from its first line; a long
+// Tall enough for the whole title, the message and the buttons, no taller, centred where the
+// alert is, and never taller than the screen allows. The title is always shown from its first line; a long
 // message first gets a smaller font, then is cut; only a title that alone overfills the screen
 // is cut, at its end.
 AlertLayout alertLayout(const UIAlertView& a) {
@@ -1259,7 +1259,8 @@ AlertLayout alertLayout(const UIAlertView& a) {
         out.messageHeight = std::min(out.messageHeight, std::max<CGFloat>(0, limit - fixed));
         need = fixed + out.messageHeight;
     }
-    CGFloat h = std::clamp(need, b.size.height, limit);
+    // As tall as its content: an alert of a title and buttons only is no taller than they.
+    CGFloat h = std::min(need, limit);
     out.box = CGRectMake(0, (b.size.height - h) / 2, b.size.width, h);
     return out;
 }

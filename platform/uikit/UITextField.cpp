@@ -82,6 +82,11 @@ void UITextField::deleteBackward() {
     replace(r, start, text_.size() - start, "");
 }
 
+void UITextField::deleteAllText() {
+    if (!editing_ || text_.empty()) return;
+    replace(NSMakeRange(0, utf16Length(text_)), 0, text_.size(), "");
+}
+
 void UITextField::clearButtonTapped() {
     const auto keep = weak_from_this().lock(); // what it calls may let go of it
     if (text_.empty()) return;

@@ -83,6 +83,9 @@ public:
     bool hasText() const override { return !text_.empty(); }
     // The clear button was tapped.
     void clearButtonTapped();
+    // The whole text selected and deleted: one change the delegate is asked about. Ignored
+    // unless the field is editing.
+    void deleteAllText();
 
     // The text as shown: dots for secure entry, the placeholder when empty.
     std::string accessibilityText() const override;

@@ -57,3 +57,8 @@ void UITextView::deleteBackward() {
     NSRange r = lastCharacterRange(text_, &start);
     replace(r, start, text_.size() - start, "");
 }
+
+void UITextView::deleteAllText() {
+    if (!isFirstResponder() || text_.empty()) return;
+    replace(NSMakeRange(0, utf16Length(text_)), 0, text_.size(), "");
+}

@@ -72,6 +72,9 @@ public:
     void insertText(const std::string& text) override;
     void deleteBackward() override;
     bool hasText() const override { return !text_.empty(); }
+    // The whole text selected and deleted: one change the delegate is asked about. Ignored
+    // unless the view is editing.
+    void deleteAllText();
 
     std::string accessibilityText() const override { return text_; }
 

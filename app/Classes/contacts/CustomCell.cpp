@@ -49,8 +49,3 @@ void CustomCell::setSelectedAnimated(bool selected, bool animated) {
     theViewForCell->setHighlighted(selected || isHighlighted());
 }
 
-void CustomCell::setEditingAnimated(bool editing, bool animated) {
-    UITableViewCell::setEditingAnimated(editing, animated);
-    theViewForCell->editing = editing;
-    theViewForCell->setNeedsDisplay();
-}

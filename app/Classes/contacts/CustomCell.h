@@ -1,7 +1,7 @@
 #pragma once
 // The table cell of the contact, group and event lists. It draws nothing itself: it hosts one
 // ViewForCell over its whole content view, hands it the row's wrapper, passes its highlight
-// and editing state on, and flips the row's mark for the check lists.
+// on, and flips the row's mark for the check lists.
 #include <atomic>
 #include <optional>
 #include <string>
@@ -37,7 +37,6 @@ public:
 
     void setHighlightedAnimated(bool highlighted, bool animated) override;
     void setSelectedAnimated(bool selected, bool animated) override;
-    void setEditingAnimated(bool editing, bool animated) override;
     // The row view's text (the cell's own labels stay empty).
     std::string accessibilityText() const override { return ""; }
 };

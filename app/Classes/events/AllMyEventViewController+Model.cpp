@@ -164,6 +164,22 @@ bool AllMyEventViewController::isEventInSearchScope(const EKEvent& event, const 
     return true;
 }
 
+void AllMyEventViewController::refreshVisibleSelectionMarks() {
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (!app || !isViewLoaded()) return;
+    std::vector<UITableView*> tables{tableView().get()};
+    if (searchDisplayController() && searchDisplayController()->searchResultsTableView())
+        tables.push_back(searchDisplayController()->searchResultsTableView().get());
+    for (UITableView* table : tables)
+        for (const Ref<UITableViewCell>& cell : table->visibleCells()) {
+            auto* row = dynamic_cast<CustomCell*>(cell.get());
+            if (!row || !row->theViewForCell || !row->theViewForCell->theEvent) continue;
+            const Ref<ViewForCell>& view = row->theViewForCell;
+            view->eventSelected = app->selectedEvents.contains(*view->theEvent);
+            view->setSelectEventButtonImage();
+        }
+}
+
 void AllMyEventViewController::selectAllAction(UIBarButtonItem*) {
     const bool wasSelectAll = selectAll;
     selectAll = !selectAll;

@@ -66,6 +66,9 @@ public:
     bool isEventInSearchScope(const EKEvent& event, const std::string& scope) const;
     // The Select All toggle: checks every unchecked row, then unchecks every checked one.
     void selectAllAction(UIBarButtonItem* sender = nullptr);
+    // The check marks of the rows on screen read the shared selection again (after the viewer
+    // put it back); nothing is fetched.
+    void refreshVisibleSelectionMarks();
 
     // ---- The screen (AllMyEventViewController.cpp) ----
 

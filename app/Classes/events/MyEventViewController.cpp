@@ -41,8 +41,11 @@ void MyEventViewController::viewDidLoad() {
     myToolBar->translucent = true;
     myToolBar->setItems({recurrence, space, alert});
     myToolBar->setFrame(toolbarFrame());
+    barScrolledBy_ = tableView()->contentOffset().y;
     if (!event || !event->calendar || !event->calendar->allowsContentModifications()) return;
     view()->addSubview(myToolBar);
+    // The last rows scroll clear of the bar laid over the table's bottom.
+    tableView()->contentInset.bottom = kToolbarHeight;
     takeNavigationDelegate();
 }
 
@@ -96,6 +99,17 @@ CGRect MyEventViewController::rotatedToolbarFrame() const {
 void MyEventViewController::didRotateFromInterfaceOrientation(UIInterfaceOrientation from) {
     EKEventViewController::didRotateFromInterfaceOrientation(from);
     if (myToolBar) myToolBar->setFrame(rotatedToolbarFrame());
+    if (isViewLoaded()) barScrolledBy_ = tableView()->contentOffset().y;
+}
+
+void MyEventViewController::scrollViewDidScroll(UIScrollView& scrollView) {
+    EKEventViewController::scrollViewDidScroll(scrollView);
+    if (!myToolBar || myToolBar->superview() != &scrollView) return;
+    const CGFloat offset = scrollView.contentOffset().y;
+    CGRect f = myToolBar->frame();
+    f.origin.y += offset - barScrolledBy_;
+    barScrolledBy_ = offset;
+    myToolBar->setFrame(f);
 }
 
 void MyEventViewController::lendEvent() {
@@ -148,8 +162,10 @@ void MyEventViewController::navigationControllerWillShowViewControllerAnimated(U
                                                                             UIViewController& viewController, bool animated) {
     // The list about to show again: its selection is back before its rows are drawn. Another
     // screen pushed over the viewer (the platform's editor) changes nothing.
-    if (isOpenersList(viewController)) giveBack();
-    else if (aDelegate && &viewController != this)
+    if (isOpenersList(viewController)) {
+        giveBack();
+        static_cast<AllMyEventViewController&>(viewController).refreshVisibleSelectionMarks();
+    } else if (aDelegate && &viewController != this)
         aDelegate->navigationControllerWillShowViewControllerAnimated(navigationController, viewController, animated);
 }
 

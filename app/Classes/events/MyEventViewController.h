@@ -19,6 +19,8 @@ public:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void didRotateFromInterfaceOrientation(UIInterfaceOrientation from) override;
+    // The tool bar lies over the table and stays where it is while the rows scroll under it.
+    void scrollViewDidScroll(UIScrollView& scrollView) override;
 
     // Presents the group message composer (no control sends it).
     virtual void moveAction();
@@ -54,4 +56,5 @@ private:
     UINavigationController* delegatingNavigation_ = nullptr;
     bool lent_ = false;
     bool givenBack_ = false;
+    CGFloat barScrolledBy_ = 0; // the table's offset the bar's place was last set for
 };

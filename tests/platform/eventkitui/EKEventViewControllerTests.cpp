@@ -1,6 +1,7 @@
 // The event viewer: what it shows for timed, all-day and multi-day events, when it offers Edit
 // and Delete, and what those do.
 #include "EventScreensFixture.h"
+#include "eventkitui/EKEventTexts.h"
 #include "eventkitui/EKEventViewController.h"
 #include "eventkitui/EventKitUILocalizedString.h"
 
@@ -177,6 +178,43 @@ TEST_F(EventViewer, DeleteAsksAndRemovesTheEventOrTheOccurrence) {
             << c.button;
         EXPECT_EQ((std::vector<size_t>{day(10).size(), day(11).size(), day(12).size()}), c.leftPerDay) << c.button;
     }
+}
+
+} // namespace
+
+namespace {
+
+// One alarm at a whole number of minutes, hours or days from the start reads as its offset, in
+// the words of the choices; no alarm, a common choice, and the others read as before.
+TEST(EventAlertText, ASingleOffsetReadsAsItsDistanceFromTheStart) {
+    auto place = EKAlarm::alarmWithRelativeOffset(-600);
+    place->structuredLocation = EKStructuredLocation::locationWithTitle("Home");
+    struct Case {
+        std::vector<Ref<EKAlarm>> alarms;
+        std::string english, japanese;
+    };
+    const std::vector<Case> cases = {
+        {{}, "None", "なし"},
+        {{EKAlarm::alarmWithRelativeOffset(-900)}, "15 minutes before", "15分前"},
+        {{EKAlarm::alarmWithRelativeOffset(-600)}, "10 minutes before", "10分前"},
+        {{EKAlarm::alarmWithRelativeOffset(-60)}, "1 minute before", "1分前"},
+        {{EKAlarm::alarmWithRelativeOffset(-3 * 3600)}, "3 hours before", "3時間前"},
+        {{EKAlarm::alarmWithRelativeOffset(-7 * 86400)}, "7 days before", "7日前"},
+        {{EKAlarm::alarmWithRelativeOffset(5400)}, "90 minutes after", "90分後"},
+        {{EKAlarm::alarmWithRelativeOffset(3600)}, "1 hour after", "1時間後"},
+        {{EKAlarm::alarmWithRelativeOffset(-90)}, "Custom", "カスタム"},
+        {{EKAlarm::alarmWithAbsoluteDate(NSDate::dateWithTimeIntervalSinceReferenceDate(0))}, "Custom", "カスタム"},
+        {{place}, "Custom", "カスタム"},
+        {{EKAlarm::alarmWithRelativeOffset(-600), EKAlarm::alarmWithRelativeOffset(-3600)}, "Custom", "カスタム"},
+    };
+    Device::useTemporaryFolder();
+    for (const Case& c : cases) {
+        Device::current().setPreferredLanguages({"en"});
+        EXPECT_EQ(EKAlertText(c.alarms), c.english);
+        Device::current().setPreferredLanguages({"ja"});
+        EXPECT_EQ(EKAlertText(c.alarms), c.japanese) << c.english;
+    }
+    Device::current().setPreferredLanguages({"en"});
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <pthread.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -268,6 +270,116 @@ TEST(TerminalRun, TheHeadlessFrontSaysItReadsNoInput) {
     EXPECT_EQ(run.out, "");
     UIInterfaceBuilderRegistry::unregisterBuilder("MainWindow");
     resetUIKit();
+}
+
+} // namespace
+
+namespace {
+
+// A pseudo-terminal as the front's standard input, its echoes read and dropped.
+class PseudoTerminal {
+public:
+    PseudoTerminal() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+        slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        echoes = std::thread([this] {
+            char buffer[4096];
+            while (!ended) {
+                pollfd p{master, POLLIN, 0};
+                if (poll(&p, 1, 20) > 0 && read(master, buffer, sizeof buffer) <= 0) break;
+            }
+        });
+        saved = dup(STDIN_FILENO);
+        dup2(slave, STDIN_FILENO);
+    }
+    ~PseudoTerminal() {
+        dup2(saved, STDIN_FILENO);
+        close(saved);
+        ended = true;
+        if (echoes.joinable()) echoes.join();
+        close(slave);
+        close(master);
+    }
+    bool ok() const { return master >= 0 && slave >= 0; }
+    // Waits until libedit reads keys one by one.
+    void waitForKeys() const {
+        termios modes;
+        for (int i = 0; i < 500 && tcgetattr(slave, &modes) == 0 && (modes.c_lflag & ICANON); ++i) usleep(10000);
+    }
+    void type(const std::string& keys) const {
+        for (size_t done = 0; done < keys.size();) {
+            ssize_t n = write(master, keys.data() + done, keys.size() - done);
+            if (n <= 0) break;
+            done += (size_t)n;
+        }
+    }
+    int master = -1, slave = -1;
+
+private:
+    int saved = -1;
+    std::atomic<bool> ended{false};
+    std::thread echoes;
+};
+
+// Pasted lines run as they come: the result of a job one of them starts prints while the half
+// of the next line waits for its end, and that half is kept.
+TEST_F(TerminalFrontTest, APasteOnATerminalPrintsItsResultBeforeTheLastLineEnds) {
+    contacts().onSelect = [](ListScreen& list, long) {
+        ListScreen* screen = &list;
+        NSThread::detachNewThread([screen] {
+            NSThread::sleepForTimeInterval(0.2);
+            performSelectorOnMainThread([screen] {
+                screen->rows = {"Found 3 duplicates"};
+                screen->tableView()->reloadData();
+            }, false);
+        });
+    };
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    WatchedOutput watched;
+    std::ostream out(&watched);
+    std::atomic<bool> sawResult{false};
+    std::thread typist([&] {
+        terminal.waitForKeys();
+        terminal.type("row 0 0\rtab \"Gro");
+        sawResult = watched.waitFor("Found 3 duplicates", 10);
+        terminal.type("ups\"\rquit\r");
+    });
+    testing::internal::CaptureStdout(); // libedit's own echoes
+    TerminalFront(STDIN_FILENO, out).run();
+    testing::internal::GetCapturedStdout();
+    typist.join();
+    EXPECT_TRUE(sawResult) << watched.text();
+    EXPECT_EQ(appDelegate()->tabBarController->selectedIndex(), 1u) << "the half line was kept: " << watched.text();
+}
+
+// Ctrl-C ends the front on a line of its own and gives the terminal back its modes.
+TEST_F(TerminalFrontTest, CtrlCEndsOnANewLineAndPutsBackTheModes) {
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    termios before;
+    ASSERT_EQ(tcgetattr(terminal.slave, &before), 0);
+    WatchedOutput watched;
+    std::ostream out(&watched);
+    const pthread_t main = pthread_self();
+    std::thread typist([&] {
+        terminal.waitForKeys();
+        terminal.type("tab \"Gro");
+        usleep(100000);
+        pthread_kill(main, SIGINT);
+    });
+    testing::internal::CaptureStdout();
+    const int status = TerminalFront(STDIN_FILENO, out).run();
+    const std::string echoes = testing::internal::GetCapturedStdout();
+    typist.join();
+    EXPECT_EQ(status, 130);
+    EXPECT_EQ(watched.text().back(), '\n') << watched.text();
+    termios after;
+    ASSERT_EQ(tcgetattr(terminal.slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(appDelegate()->tabBarController->selectedIndex(), 0u) << "the half line did not run";
 }
 
 } // namespace

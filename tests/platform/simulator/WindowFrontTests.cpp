@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -370,3 +371,30 @@ TEST(WindowFrontUnderXvfb, TapShotAndQuit) {
     uint32_t p = img->CGImage()->pixel(400, (size_t)((kTableTop + kRow * 1.5) * 2));
     EXPECT_GT((int)(p & 0xff), (int)((p >> 16) & 0xff) + 80) << std::hex << p;
 }
+
+namespace {
+
+// Under a virtual display `run` opens the window and still reads a pipe: a piped dump prints the
+// screen and a piped quit ends the run.
+TEST(WindowFrontUnderXvfb, APipedDumpAndQuitEndTheRun) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+        if (std::getenv("QB_REQUIRE_XVFB")) FAIL() << "xvfb-run is not installed (scripts/install-deps installs it)";
+        GTEST_SKIP() << "xvfb-run is not installed";
+    }
+    const std::string binary = std::string(QB_BINARY_DIR) + "/quillbook";
+    if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built: " << binary;
+    TemporaryFolder folder;
+    const std::string cmd = "printf 'dump\\nquit\\ntab \"Groups\"\\n' | timeout 60 xvfb-run -a -s '-screen 0 1024x1024x24' '" +
+                            binary + "' run --front window --device '" + folder.file("device") + "' > '" +
+                            folder.file("out") + "' 2> '" + folder.file("err") + "'";
+    const int status = std::system(cmd.c_str());
+    std::ifstream outFile(folder.file("out")), errFile(folder.file("err"));
+    const std::string out((std::istreambuf_iterator<char>(outFile)), std::istreambuf_iterator<char>());
+    const std::string err((std::istreambuf_iterator<char>(errFile)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "124 is the timeout's: the quit was not read\n" << err;
+    EXPECT_NE(out.find("Tabs: "), std::string::npos) << out << err;
+    EXPECT_EQ(err.find("using the terminal front"), std::string::npos) << "the window opened: " << err;
+}
+
+} // namespace

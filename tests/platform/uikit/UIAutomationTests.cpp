@@ -226,7 +226,40 @@ TEST_F(AutomationTest, ASegmentedControlOnTheNavigationBarTakesItsSegments) {
     list->navigationItem()->setRightBarButtonItem(UIBarButtonItem::itemWithCustomView(control));
     ASSERT_TRUE(UIAutomation::setSegment("Done"));
     EXPECT_EQ(chosen, (std::vector<long>{1}));
-    EXPECT_TRUE(shows("Navigation: Contacts | Edit | [Done]")) << UIAutomation::screenText();
+    EXPECT_TRUE(shows("Navigation: Contacts | {Edit | [Done]}")) << UIAutomation::screenText();
+}
+
+// Segments read as a group in braces; a tap by a segment's title reaches it when no button has
+// that title, and `edit` works an Edit/Done pair whose Done is disabled while not editing.
+TEST_F(AutomationTest, TapAndEditReachSegmentsOfABar) {
+    auto* nav = static_cast<UINavigationController*>(appDelegate()->tabBarController->viewControllers()[0].get());
+    auto* list = static_cast<ListScreen*>(nav->topViewController());
+    auto images = std::make_shared<UISegmentedControl>(
+        std::vector<UISegmentedControl::Item>{std::string("delete.png"), std::string("add.png")});
+    images->momentary = true;
+    auto editDone = std::make_shared<UISegmentedControl>(
+        std::vector<UISegmentedControl::Item>{std::string("Edit"), std::string("Done")});
+    editDone->momentary = true;
+    editDone->setEnabledForSegmentAtIndex(false, 1);
+    std::vector<std::string> chosen;
+    for (auto& control : {images, editDone}) {
+        control->setFrame(CGRectMake(0, 0, 120, 30));
+        control->addTargetActionForControlEvents(nullptr, [&](UIControl* c) {
+            auto* seg = static_cast<UISegmentedControl*>(c);
+            chosen.push_back(seg->segmentName((size_t)seg->selectedSegmentIndex()));
+        }, UIControlEventValueChanged);
+    }
+    list->navigationItem()->setLeftBarButtonItem(UIBarButtonItem::itemWithCustomView(images));
+    list->navigationItem()->setRightBarButtonItem(UIBarButtonItem::itemWithCustomView(editDone));
+    EXPECT_TRUE(shows("Navigation: {delete.png | add.png} | Contacts | {Edit | Done}")) << UIAutomation::screenText();
+    auto r = UIAutomation::tapButton("add.png");
+    ASSERT_TRUE(r) << r.message;
+    r = UIAutomation::toggleEditing();
+    ASSERT_TRUE(r) << r.message;
+    EXPECT_EQ(chosen, (std::vector<std::string>{"add.png", "Edit"}));
+    r = UIAutomation::tapButton("Done");
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.message.find("The segment \"Done\" is disabled"), std::string::npos) << r.message;
 }
 
 } // namespace

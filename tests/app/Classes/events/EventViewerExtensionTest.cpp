@@ -112,8 +112,32 @@ TEST_F(EventViewerTest, TheToolBarLendsTheEventAndBackRestoresTheSelection) {
         ASSERT_TRUE(UIAutomation::goBack());
         settle();
         EXPECT_TRUE(selectionRestored());
+        // The rows on screen show the restored ticks at once, without another fetch.
+        const std::string screen = UIAutomation::screenText();
+        size_t ticks = 0;
+        for (size_t at = screen.find("\u2713"); at != std::string::npos; at = screen.find("\u2713", at + 1)) ++ticks;
+        EXPECT_EQ(ticks, 2u) << screen;
         EXPECT_EQ(nav->delegate, before) << "the delegate given back";
     }
+}
+
+// Scrolled to its end the viewer's last row, "Delete Event", lies clear of the tool bar laid
+// over the table, and takes its tap.
+TEST_F(EventViewerTest, TheLastRowScrollsClearOfTheToolBar) {
+    Ref<MyEventViewController> viewer = openViewer();
+    ASSERT_TRUE(viewer);
+    Ref<UITableView> table = viewer->tableView();
+    ASSERT_TRUE(UIAutomation::scrollBy(10000));
+    const long last = table->numberOfSections() - 1;
+    const NSIndexPath end{last, table->numberOfRowsInSection(last) - 1};
+    const CGRect row = table->convertRectToView(table->rectForRowAtIndexPath(end), nullptr);
+    const CGRect bar = viewer->myToolBar->convertRectToView(viewer->myToolBar->bounds(), nullptr);
+    EXPECT_LE(CGRectGetMaxY(row), bar.origin.y + 0.5) << "row " << CGRectGetMaxY(row) << ", bar " << bar.origin.y;
+    EXPECT_NE(UIAutomation::screenText().find("Delete Event"), std::string::npos) << UIAutomation::screenText();
+    ASSERT_TRUE(UIAutomation::tapRow(end.section, end.row));
+    settle();
+    EXPECT_NE(UIAutomation::screenText().find("Sheet: Are you sure you want to delete this event?"), std::string::npos)
+        << UIAutomation::screenText();
 }
 
 TEST_F(EventViewerTest, ATabletDismissalRestoresTheSelection) {
