@@ -101,7 +101,8 @@ std::string ScriptRunner::helpText() {
            "  tap \"Title\" S R          tap the button of that title in row R of section S\n"
            "  row S R                  tap row R of section S\n"
            "  accessory S R            tap the row's accessory button\n"
-           "  swipe S R                swipe the row and tap Delete\n"
+           "  swipe S R                swipe the row and tap Delete (in edit mode: its minus, then\n"
+           "                           Delete)\n"
            "  alert \"Title\"            choose a button of the alert or action sheet on top\n"
            "  field N                  tap text field or text view N (from 0, as the screen reads)\n"
            "  type \"text\"              type into the field being edited\n"
@@ -153,10 +154,7 @@ ScriptCommandResult ScriptRunner::execute(const std::string& line) {
         if (!need(2) || !parseIndex(w[1], a) || !parseIndex(w[2], b)) return usage(cmd + " SECTION ROW");
         if (cmd == "row") r = fromAutomation(UIAutomation::tapRow(a, b));
         else if (cmd == "accessory") r = fromAutomation(UIAutomation::tapAccessory(a, b));
-        else {
-            r = fromAutomation(UIAutomation::swipeToDelete(a, b));
-            if (r.ok) r = fromAutomation(UIAutomation::confirmDelete());
-        }
+        else r = fromAutomation(UIAutomation::deleteRow(a, b));
     } else if (cmd == "alert") r = need(1) ? fromAutomation(UIAutomation::chooseAlertButton(w[1])) : usage("alert \"Title\"");
     else if (cmd == "type") r = need(1) ? fromAutomation(UIAutomation::typeText(w[1])) : usage("type \"text\"");
     else if (cmd == "field") {

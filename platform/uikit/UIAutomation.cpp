@@ -783,6 +783,22 @@ UIAutomationResult UIAutomation::swipeToDelete(long section, long row) {
     return UIAutomationResult::success();
 }
 
+UIAutomationResult UIAutomation::deleteRow(long section, long row) {
+    beginAction();
+    if (auto blocked = blockedByOverlay()) return *blocked;
+    UITableView* table = topTable();
+    if (auto bad = checkRow(table, section, row)) return *bad;
+    if (!table->isEditing()) {
+        if (auto swiped = swipeToDelete(section, row); !swiped) return swiped;
+        return confirmDelete();
+    }
+    auto cell = table->cellForRowAtIndexPath({section, row});
+    if (!cell || cell->editingStyle() != UITableViewCellEditingStyleDelete)
+        return fail(rowName(section, row) + " shows no delete control");
+    if (!table->tapEditingControlForRowAtIndexPath({section, row})) return fail(rowName(section, row) + " was not deleted");
+    return UIAutomationResult::success();
+}
+
 UIAutomationResult UIAutomation::confirmDelete() {
     beginAction();
     if (auto blocked = blockedByOverlay()) return *blocked;

@@ -39,6 +39,9 @@ public:
     // Swipes a row so that its Delete button shows; confirmDelete taps that button.
     static UIAutomationResult swipeToDelete(long section, long row);
     static UIAutomationResult confirmDelete();
+    // Deletes the row as a person does: in edit mode through its minus control and Delete,
+    // else by a swipe and Delete.
+    static UIAutomationResult deleteRow(long section, long row);
     // The Edit/Done button of the screen (its navigation bar's), or the table's editing.
     static UIAutomationResult toggleEditing();
     // Types into the first responder (a text field, a text view or a search bar).

@@ -108,19 +108,10 @@ TEST_F(ReminderDemoScriptTest, EditRepeatCopyMoveShareAndRelaunch) {
     const std::string editedID = edited->calendarItemIdentifier();
 
     run({"row 0 0", "wait"}, "open");
-    // The script front taps rows, not the text inside them: the title's text view is given the
-    // keyboard as a finger on it would.
-    UIViewController* top = UIWindow::keyWindow()->rootViewController().get();
-    while (top && top->presentedViewController()) top = top->presentedViewController();
-    auto* nav = dynamic_cast<UINavigationController*>(top);
-    ASSERT_NE(nav, nullptr);
-    auto* editor = dynamic_cast<BV_MyReminderEditViewController*>(nav->topViewController());
-    ASSERT_NE(editor, nullptr);
-    auto titleCell = std::dynamic_pointer_cast<BV_EditCell>(editor->tableView()->cellForRowAtIndexPath(NSIndexPath{0, 0}));
-    ASSERT_TRUE(titleCell && titleCell->textView);
-    titleCell->textView->becomeFirstResponder();
-    run({"type \" (renamed)\""}, "title");
-    titleCell->textView->resignFirstResponder(); // the keyboard put away
+    // A touch on the title row edits its text; the notes row's text takes typing the same way.
+    run({"row 0 0", "type \" (renamed)\"", "scroll 300", "row 6 0", "type \"Bring bags\""}, "title");
+    UIResponder::currentFirstResponder()->resignFirstResponder(); // the keyboard put away
+    run({"scroll -300"}, "top");
     run({"row 4 0", "wait", "row 0 3", "tap \"Done\"", "wait",          // Priority High
          "row 1 0", "wait", "date \"2026-12-21 09:30\"", "back", "wait", // Due
          "row 2 0", "wait",                                              // Repeat
@@ -179,6 +170,7 @@ TEST_F(ReminderDemoScriptTest, EditRepeatCopyMoveShareAndRelaunch) {
         if (r->calendarItemIdentifier() == editedID) {
             found = true;
             EXPECT_EQ(r->title, renamed);
+            EXPECT_EQ(r->notes.value_or(""), "Bring bags");
             EXPECT_EQ(listTitle, "Errands");
             EXPECT_EQ(r->priority, 1);
             ASSERT_EQ(r->recurrenceRules().size(), 1u);

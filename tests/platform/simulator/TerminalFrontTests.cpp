@@ -50,6 +50,20 @@ std::string runTerminal(const std::string& input) {
     return out;
 }
 
+// A tap on a row starts a job whose end, a moment later, shows "Found 3 duplicates".
+void startsAJobOnSelect(ListScreen& screen) {
+    screen.onSelect = [](ListScreen& list, long) {
+        ListScreen* shown = &list;
+        NSThread::detachNewThread([shown] {
+            NSThread::sleepForTimeInterval(0.2);
+            performSelectorOnMainThread([shown] {
+                shown->rows = {"Found 3 duplicates"};
+                shown->tableView()->reloadData();
+            }, false);
+        });
+    };
+}
+
 class TerminalFrontTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -178,16 +192,7 @@ private:
 // A row starts a job; its result reaches the screen while the front waits for the next line,
 // without a `wait` command.
 TEST_F(TerminalFrontTest, AJobsResultShowsWhileTheFrontWaitsForInput) {
-    contacts().onSelect = [](ListScreen& list, long) {
-        ListScreen* screen = &list;
-        NSThread::detachNewThread([screen] {
-            NSThread::sleepForTimeInterval(0.2);
-            performSelectorOnMainThread([screen] {
-                screen->rows = {"Found 3 duplicates"};
-                screen->tableView()->reloadData();
-            }, false);
-        });
-    };
+    startsAJobOnSelect(contacts());
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     WatchedOutput watched;
@@ -210,16 +215,7 @@ TEST_F(TerminalFrontTest, AJobsResultShowsWhileTheFrontWaitsForInput) {
 // A pipe whose last line starts a job ends with the job's result on screen, not with the busy
 // screen of its start.
 TEST_F(TerminalFrontTest, APipeEndingWhileAJobRunsPrintsTheResult) {
-    contacts().onSelect = [](ListScreen& list, long) {
-        ListScreen* screen = &list;
-        NSThread::detachNewThread([screen] {
-            NSThread::sleepForTimeInterval(0.2);
-            performSelectorOnMainThread([screen] {
-                screen->rows = {"Found 3 duplicates"};
-                screen->tableView()->reloadData();
-            }, false);
-        });
-    };
+    startsAJobOnSelect(contacts());
     std::string out = runTerminal("row 0 0\n");
     EXPECT_NE(out.find("Found 3 duplicates"), std::string::npos) << out;
     EXPECT_EQ(NSThread::runningDetachedThreads(), 0);
@@ -325,16 +321,7 @@ private:
 // Pasted lines run as they come: the result of a job one of them starts prints while the half
 // of the next line waits for its end, and that half is kept.
 TEST_F(TerminalFrontTest, APasteOnATerminalPrintsItsResultBeforeTheLastLineEnds) {
-    contacts().onSelect = [](ListScreen& list, long) {
-        ListScreen* screen = &list;
-        NSThread::detachNewThread([screen] {
-            NSThread::sleepForTimeInterval(0.2);
-            performSelectorOnMainThread([screen] {
-                screen->rows = {"Found 3 duplicates"};
-                screen->tableView()->reloadData();
-            }, false);
-        });
-    };
+    startsAJobOnSelect(contacts());
     PseudoTerminal terminal;
     ASSERT_TRUE(terminal.ok());
     WatchedOutput watched;
