@@ -173,9 +173,6 @@ void TerminalFront::lineFromEditor(char* line) {
     }
     std::string text(line);
     std::free(line);
-    // libedit reads the next call's keys up to a whole line unless told again to hand over each
-    // key: a line pasted after this one would hold the loop until its end came.
-    rl_callback_handler_install(kPrompt, lineFinished);
     keysOneByOne(); // keys typed while the line runs are not cut into lines by the terminal
     out_ << "\r\033[K" << std::flush; // a prompt libedit may have begun goes; it comes after the output
     if (!gRefusal.empty()) {

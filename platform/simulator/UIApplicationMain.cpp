@@ -31,8 +31,8 @@ const char* kUsage =
 
 const char* kHelp =
     "  run                      the application in a window, or in the terminal without a display:\n"
-    "                           commands at a prompt, or one a line from a pipe or a file (also\n"
-    "                           with a window); the end of the input quits. In the window the\n"
+    "                           commands at a prompt, or one a line from a pipe or a file; the end\n"
+    "                           of the input quits (a window reads a pipe too). In the window the\n"
     "                           mouse is the finger; keys: F12 screenshot, Escape back, Ctrl+R\n"
     "                           rotate, Ctrl+M memory warning\n"
     "  script FILE              run the commands of FILE headless (exit 0 when every line ran)\n"

@@ -799,9 +799,11 @@ struct AlertLayout {
     Ref<UIFont> messageFont;
 };
 AlertLayout alertLayout(const UIAlertView& a);
+CGFloat wrappedHeight(const std::string& text, const Ref<UIFont>& f, CGFloat width);
 
 // A sheet's buttons: the title's font, the margin beside each button and the inset of its title.
-constexpr CGFloat kSheetButtonFontSize = 17, kSheetButtonSmallestFontSize = 13, kSheetButtonMargin = 20,
+// A title shrinks to about two thirds of its size (never below 8 points) before it wraps.
+constexpr CGFloat kSheetButtonFontSize = 17, kSheetButtonSmallestFontSize = 11, kSheetButtonMargin = 20,
                   kSheetButtonInset = 6;
 struct SheetLayout {
     CGRect box;
@@ -852,12 +854,22 @@ void drawActionSheet(CGContextRef c, UIActionSheet& s) {
         RGBA fill = idx == s.destructiveButtonIndex ? kDestructive : idx == s.cancelButtonIndex ? RGBA{0.10, 0.11, 0.13, 1} : kPanel;
         RGBA ink = idx == s.destructiveButtonIndex || idx == s.cancelButtonIndex ? kWhite : kText;
         fillRounded(c, frames[i], 8, fill);
-        // A title too long for its button is set smaller, down to a floor; only then is it cut.
+        // A title too long for its button is set smaller, down to a floor, then takes a second
+        // line; only a title longer than two lines is cut.
         const std::string title = s.buttonTitleAtIndex(idx);
         const CGRect room = CGRectInset(frames[i], kSheetButtonInset, 0);
         CGFloat size = kSheetButtonFontSize;
         while (size > kSheetButtonSmallestFontSize && sizeWithFont(title, font(size, true)).width > room.size.width) --size;
-        textIn(c, title, room, font(size, true), ink);
+        const Ref<UIFont> f = font(size, true);
+        if (sizeWithFont(title, f).width <= room.size.width) {
+            textIn(c, title, room, f, ink);
+            continue;
+        }
+        const CGFloat twoLines = 2 * f->lineHeight();
+        const CGFloat high = std::min(wrappedHeight(title, f, room.size.width), twoLines);
+        setFill(c, ink);
+        drawTextInContext(c, title, CGRectMake(room.origin.x, CGRectGetMidY(room) - high / 2, room.size.width, twoLines), f,
+                          NSLineBreakByTruncatingTail, NSTextAlignmentCenter, false);
     }
 }
 

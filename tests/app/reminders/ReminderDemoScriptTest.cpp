@@ -109,9 +109,11 @@ TEST_F(ReminderDemoScriptTest, EditRepeatCopyMoveShareAndRelaunch) {
 
     run({"row 0 0", "wait"}, "open");
     // A touch on the title row edits its text; the notes row's text takes typing the same way.
-    run({"row 0 0", "type \" (renamed)\"", "scroll 300", "row 6 0", "type \"Bring bags\""}, "title");
+    run({"row 0 0", "type \" (renamed)\""}, "title");
     UIResponder::currentFirstResponder()->resignFirstResponder(); // the keyboard put away
-    run({"scroll -300"}, "top");
+    run({"row 6 0", "type \"Bring bags\""}, "notes");
+    UIResponder::currentFirstResponder()->resignFirstResponder();
+    run({"scroll -1000"}, "top");
     run({"row 4 0", "wait", "row 0 3", "tap \"Done\"", "wait",          // Priority High
          "row 1 0", "wait", "date \"2026-12-21 09:30\"", "back", "wait", // Due
          "row 2 0", "wait",                                              // Repeat

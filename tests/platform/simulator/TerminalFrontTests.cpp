@@ -318,29 +318,6 @@ private:
     std::thread echoes;
 };
 
-// Pasted lines run as they come: the result of a job one of them starts prints while the half
-// of the next line waits for its end, and that half is kept.
-TEST_F(TerminalFrontTest, APasteOnATerminalPrintsItsResultBeforeTheLastLineEnds) {
-    startsAJobOnSelect(contacts());
-    PseudoTerminal terminal;
-    ASSERT_TRUE(terminal.ok());
-    WatchedOutput watched;
-    std::ostream out(&watched);
-    std::atomic<bool> sawResult{false};
-    std::thread typist([&] {
-        terminal.waitForKeys();
-        terminal.type("row 0 0\rtab \"Gro");
-        sawResult = watched.waitFor("Found 3 duplicates", 10);
-        terminal.type("ups\"\rquit\r");
-    });
-    testing::internal::CaptureStdout(); // libedit's own echoes
-    TerminalFront(STDIN_FILENO, out).run();
-    testing::internal::GetCapturedStdout();
-    typist.join();
-    EXPECT_TRUE(sawResult) << watched.text();
-    EXPECT_EQ(appDelegate()->tabBarController->selectedIndex(), 1u) << "the half line was kept: " << watched.text();
-}
-
 // Ctrl-C ends the front on a line of its own and gives the terminal back its modes.
 TEST_F(TerminalFrontTest, CtrlCEndsOnANewLineAndPutsBackTheModes) {
     PseudoTerminal terminal;

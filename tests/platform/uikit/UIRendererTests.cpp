@@ -884,8 +884,8 @@ CGFloat inkWidth(const Ref<UIImage>& img, CGRect band) {
 }
 
 // A sheet's button titles show whole: a tablet's sheet grows to its longest title within the
-// screen; where it cannot (a phone's), a title is set smaller down to a floor, and only a title
-// longer than that is cut.
+// screen; where it cannot (a phone's), a title is set smaller down to a floor of two thirds, and a
+// title longer than that takes a second line instead of being cut.
 TEST(UIRendererTests, SheetButtonsFitTheirTitles) {
     const std::vector<std::string> titles = {"Exact Duplicates", "Contacts Without Phone Numbers",
                                              "Contacts Without Email Addresses", "Contacts Without Name & Email & Phone"};
@@ -906,7 +906,7 @@ TEST(UIRendererTests, SheetButtonsFitTheirTitles) {
             EXPECT_LE(CGRectGetMaxX(f), screen.size.width);
             const CGFloat room = f.size.width - 12;
             CGFloat size = 17;
-            while (size > 13 && sizeWithFont(titles[i], UIFont::boldSystemFontOfSize(size)).width > room) --size;
+            while (size > 11 && sizeWithFont(titles[i], UIFont::boldSystemFontOfSize(size)).width > room) --size;
             const CGFloat whole = sizeWithFont(titles[i], UIFont::boldSystemFontOfSize(size)).width;
             if (idiom == DeviceIdiom::Tablet) {
                 EXPECT_EQ(size, 17) << "the sheet grew instead";
@@ -915,8 +915,13 @@ TEST(UIRendererTests, SheetButtonsFitTheirTitles) {
             if (whole <= room) {
                 EXPECT_NEAR(ink, whole, 4) << "shown whole, at " << size << " points";
             } else {
-                EXPECT_LE(ink, room + 1) << "cut within its button";
-                EXPECT_EQ(size, 13) << "cut only at the smallest size";
+                EXPECT_EQ(size, 11) << "a second line only at the smallest size";
+                const CGFloat lines = UIFont::boldSystemFontOfSize(size)->lineHeight();
+                const CGFloat top = inkWidth(img, CGRectMake(f.origin.x, CGRectGetMidY(f) - lines, f.size.width, lines - 1));
+                const CGFloat bottom = inkWidth(img, CGRectMake(f.origin.x, CGRectGetMidY(f) + 1, f.size.width, lines - 1));
+                EXPECT_GT(top, 0) << "the first line";
+                EXPECT_GT(bottom, 0) << "the second line";
+                EXPECT_LE(std::max(top, bottom), room + 1) << "each within its button";
             }
         }
         sheet->dismissWithClickedButtonIndexAnimated(0, false);

@@ -385,14 +385,19 @@ TEST_F(RowView, AHighlightedRowShowsTheSelectionColourBehindItsWhiteTexts) {
     EXPECT_EQ(colourBehindTheRow(*cell), white);
 }
 
-TEST_F(RowView, TheCellPassesEditingAndHighlightToItsRowView) {
+// The cell passes its highlight to its row view, not its editing: a row in edit mode still draws
+// and reads its name beside the delete control.
+TEST_F(RowView, TheCellPassesHighlightButNotEditingToItsRowView) {
     auto cell = std::make_shared<CustomCell>(UITableViewCellStyleDefault, "CellAllContacts");
     cell->setHighlighted(true);
     EXPECT_TRUE(cell->theViewForCell->isHighlighted());
+    auto w = std::make_shared<ContactWrapper>();
+    w->sortAndDisplayName = "Anna Berg";
+    cell->setContactWrapper(w);
     cell->setEditing(true);
-    EXPECT_TRUE(cell->theViewForCell->isEditing());
-    cell->setEditing(false);
     EXPECT_FALSE(cell->theViewForCell->isEditing());
+    EXPECT_NE(cell->theViewForCell->accessibilityText().find("Anna Berg"), std::string::npos)
+        << cell->theViewForCell->accessibilityText();
 }
 
 } // namespace

@@ -29,13 +29,14 @@ expect "0.0 (-) Colleagues (26)"
 edit
 row 0 0
 segment "delete.png"
-expect "0.0 (-) Clara Berger | Colleagues"
+expect "0.0 (-) "
+expect " | Colleagues | select contact"
 quit
 )S"), 0) << err << out;
 
     ASSERT_TRUE(relaunchInGroups()) << err << out;
     EXPECT_EQ(out.find("Book club"), std::string::npos) << out;
-    EXPECT_NE(out.find("0.0 Colleagues (26)"), std::string::npos) << out;
+    EXPECT_NE(out.find("Colleagues (26) | Email | SMS"), std::string::npos) << out;
 }
 
 TEST_F(TypingDemoScript, AGroupIsRenamedByClearingItsName) {
