@@ -84,14 +84,8 @@ std::string streetText(const std::string& street) {
     return out;
 }
 
-std::string birthdayText(NSDate date) {
-    // Read by machines: the fixed locale keeps Gregorian years and ASCII digits.
-    NSDateFormatter formatter;
-    formatter.setLocale(NSLocale::localeWithLocaleIdentifier("en_US_POSIX"));
-    formatter.setTimeZone(NSTimeZone::defaultTimeZone());
-    formatter.setDateFormat("yyyy-MM-dd");
-    return formatter.stringFromDate(date);
-}
+// Read by machines: fixed Gregorian digits; a birthday without a year as "--MM-dd".
+std::string birthdayText(NSDate date) { return ABPersonDateCreateISOString(date); }
 
 class CardLines {
 public:

@@ -164,3 +164,12 @@ bool ABPersonUnlinkPerson(const ABRecordRef& person, NSError* error = nullptr);
 // std::nullopt to go back to the device's.
 void ABPersonSetSortOrderingOverride(std::optional<ABPersonSortOrdering> ordering);
 void ABPersonSetCompositeNameFormatOverride(std::optional<ABPersonCompositeNameFormat> format);
+
+// A person's dates are days of the device's calendar (midnight in the device's zone). A date
+// without a year (a birthday whose year nobody gave) is stored in the year 1604.
+constexpr long kABPersonDateYearUnknown = 1604;
+bool ABPersonDateHasNoYear(NSDate date);
+// For other programs: "yyyy-MM-dd", or RFC 6350's "--MM-dd" for a date without a year.
+std::string ABPersonDateCreateISOString(NSDate date);
+// For the screens: "yyyy-MM-dd", or the month and day alone ("MM-dd") without a year.
+std::string ABPersonDateCreateDisplayString(NSDate date);

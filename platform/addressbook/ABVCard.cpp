@@ -144,7 +144,7 @@ VCardDate dateFromNSDate(NSDate date) {
     NSDateComponents c = NSCalendar::currentCalendar()->componentsFromDate(
         NSCalendarUnitYear | NSCalendarUnitMonth | NSCalendarUnitDay, date);
     VCardDate d;
-    if (c.year != 1604) d.year = int(c.year);
+    if (c.year != kABPersonDateYearUnknown) d.year = int(c.year);
     d.month = int(c.month);
     d.day = int(c.day);
     return d;
@@ -152,7 +152,7 @@ VCardDate dateFromNSDate(NSDate date) {
 
 std::optional<NSDate> nsDateFromDate(const VCardDate& d) {
     NSDateComponents c;
-    c.year = d.year ? *d.year : 1604;  // the platform's year of a date without a year
+    c.year = d.year ? *d.year : kABPersonDateYearUnknown;
     c.month = d.month;
     c.day = d.day;
     return NSCalendar::currentCalendar()->dateFromComponents(c);

@@ -209,7 +209,8 @@ std::string ABVCardWriter::encodeBase64(std::string_view bytes) {
 
 std::string ABVCardWriter::formatDate(const VCardDate& d) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year ? *d.year : 1604, d.month, d.day);
+    if (d.year) std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", *d.year, d.month, d.day);
+    else std::snprintf(buf, sizeof buf, "--%02d-%02d", d.month, d.day);
     return buf;
 }
 

@@ -19,6 +19,7 @@ public:
     // Appends `line` and CRLF, folded so that no physical line exceeds 75 octets.
     static void appendFolded(std::string& out, std::string_view line);
     static std::string encodeBase64(std::string_view bytes);
-    // "1985-04-12"; a date without a year gets the stand-in year 1604.
+    // "1985-04-12"; a date without a year is written "--04-12" (RFC 6350), which other
+    // readers take as no year where a stand-in year would read as a year.
     static std::string formatDate(const VCardDate& date);
 };

@@ -7,13 +7,9 @@
 namespace {
 
 // A person's dates are days of the device's calendar (midnight in the device's zone), so they
-// are written in that zone: in UTC a birthday east of Greenwich would show the day before.
-std::string dateText(NSDate date) {
-    NSDateFormatter f;
-    f.setDateFormat("yyyy-MM-dd");
-    f.setTimeZone(NSTimeZone::defaultTimeZone());
-    return f.stringFromDate(date);
-}
+// are written in that zone: in UTC a birthday east of Greenwich would show the day before. A
+// date without a year shows its month and day only.
+std::string dateText(NSDate date) { return ABPersonDateCreateDisplayString(date); }
 
 std::string dictionaryText(ABPropertyID property, const ABDictionary& d) {
     if (property == kABPersonAddressProperty) return ABCreateStringWithAddressDictionary(d, true);

@@ -22,7 +22,7 @@ std::vector<ABPersonPropertyRow> ABPersonPropertyRowsForProperties(
     const ABRecordRef& person, const std::vector<ABPropertyID>& properties);
 
 // A value as the screens show it: texts as they are, dates as "yyyy-MM-dd" (the day in the
-// device's zone), numbers in decimal, addresses by ABCreateStringWithAddressDictionary with
+// device's zone; "MM-dd" for a date without a year), numbers in decimal, addresses by ABCreateStringWithAddressDictionary with
 // the country, other dictionaries as "service: user name" or their URL.
 std::string ABPersonValueText(ABPropertyID property, const ABValue& value);
 

@@ -37,6 +37,8 @@ namespace {
 
 constexpr int kSchemaVersion = 1;
 constexpr int kChangeLogKeep = 1000;
+// A day of the calendar in stored (wall clock) seconds: an all-day event lasting one day.
+constexpr double kEKSecondsPerStoredDay = 86400;
 
 const char* const kSchema = R"SQL(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value);
@@ -781,13 +783,19 @@ struct EKEventStore::Impl {
             }
     }
 
+    // An all-day event that does not end after it starts (stored so by an older version, or
+    // made elsewhere) lasts its whole day.
+    static double storedDuration(const EKRow& r) {
+        return r.allDay && r.end <= r.start ? kEKSecondsPerStoredDay : r.end - r.start;
+    }
+
     Ref<EKEvent> eventFromRow(const EKRow& r, std::optional<double> occurrenceStart) {
         auto e = std::make_shared<EKEvent>();
         fillItem(*e, r);
         e->eventIdentifier_ = r.identifier;
         double start = occurrenceStart ? *occurrenceStart : r.start;
         e->startDate = EKMomentFromStored(start, r.tz);
-        e->endDate = EKMomentFromStored(start + (r.end - r.start), r.tz);
+        e->endDate = EKMomentFromStored(start + storedDuration(r), r.tz);
         e->allDay = r.allDay;
         e->availability = EKEventAvailability(r.availability);
         e->status = EKEventStatus(r.status);
@@ -904,6 +912,10 @@ struct EKEventStore::Impl {
             setError(error, EKErrorDatesInverted, "The start date must be before the end date.");
             return false;
         }
+        // An all-day event ending as it starts (a date given as both start and end) lasts
+        // that day: it ends at the next midnight, as a day of the calendar is stored.
+        if (e->allDay && e->endDate <= e->startDate)
+            e->endDate = EKMomentFromStored(EKStoredFromMoment(e->startDate, "") + kEKSecondsPerStoredDay, "");
         if (span != EKSpanThisEvent && span != EKSpanFutureEvents) {
             setError(error, EKErrorInvalidSpan, "The span is not valid.");
             return false;
@@ -1443,7 +1455,7 @@ struct EKEventStore::Impl {
             if (!go || !cals.count(r.calendarID)) return;
             if (!r.repeating()) {
                 double s = EKMomentFromStored(r.start, r.tz).timeIntervalSinceReferenceDate();
-                double e = EKMomentFromStored(r.end, r.tz).timeIntervalSinceReferenceDate();
+                double e = EKMomentFromStored(r.start + storedDuration(r), r.tz).timeIntervalSinceReferenceDate();
                 if (s < to && (e > from || (e <= s && s >= from))) go = each(eventFromRow(r, std::nullopt));
                 return;
             }
@@ -1451,7 +1463,7 @@ struct EKEventStore::Impl {
             EKRow series = r;
             for (auto& d : detachedOf(r.id)) series.exdates.push_back(d.occurrence);
             std::sort(series.exdates.begin(), series.exdates.end());
-            double duration = r.end - r.start;
+            double duration = storedDuration(r);
             // One event made from the row; each occurrence is a copy of it with its own dates.
             Ref<EKEvent> model;
             EKExpandSeries(series, widenedFrom(from), widenedTo(to), [&](double start) {
@@ -1512,7 +1524,7 @@ struct EKEventStore::Impl {
                 }
                 double startWall = EKStoredFromWall(day);
                 double s = EKMomentFromStored(startWall, "").timeIntervalSinceReferenceDate();
-                double e = EKMomentFromStored(startWall + 86400, "").timeIntervalSinceReferenceDate();
+                double e = EKMomentFromStored(startWall + kEKSecondsPerStoredDay, "").timeIntervalSinceReferenceDate();
                 if (!(s < to && e > from)) continue;
                 auto ev = std::make_shared<EKEvent>();
                 ev->store = self->weak_from_this();

@@ -90,7 +90,8 @@ const std::string& defaultDateLabel() {
 std::string notePiece(ABPropertyID property, const ABValue& value) {
     std::string out;
     if (property == kABPersonDateProperty) {
-        if (std::optional<NSDate> d = value.dateValue()) out = formatDate(*d, "MMM dd, yyyy") + "\n";
+        if (std::optional<NSDate> d = value.dateValue())
+            out = formatDate(*d, ABPersonDateHasNoYear(*d) ? "MMM dd" : "MMM dd, yyyy") + "\n";
         return out;
     }
     const ABDictionary* d = value.dictionaryValue();
@@ -258,7 +259,7 @@ bool MergeContactTableViewController::mergePersonUniquePropertySecondPerson(cons
             }
             if (compareDatesAndDate2(mine, theirs)) continue;
             if (policy == 0) return false;
-            if (policy == 1) appendToNote(target, formatDate(*theirs, "yyyy-MM-dd"));
+            if (policy == 1) appendToNote(target, ABPersonDateCreateDisplayString(*theirs));
             continue;
         }
         std::optional<std::string> mine = ABRecordCopyStringValue(target, property);

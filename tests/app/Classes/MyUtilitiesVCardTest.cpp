@@ -102,6 +102,10 @@ TEST_F(VCardTest, GoldenCards) {
          "BEGIN:VCARD\nVERSION:3.0\nN:Lee;Ann;M;Dr;Jr\nFN:Dr Ann M Lee Jr\nNICKNAME:Annie\n"
          "X-PHONETIC-FIRST-NAME:An\nX-PHONETIC-LAST-NAME:Li\nORG:ACME;Labs\nTITLE:Chemist\n"
          "BDAY;value=date:1980-02-03\nEND:VCARD\n"},
+        // A birthday without a year: no stand-in year that readers would take for one.
+        {"a birthday without a year",
+         {{kABPersonFirstNameProperty, "Ann"}, {kABPersonBirthdayProperty, day(1604, 4, 3)}},
+         "BEGIN:VCARD\nVERSION:3.0\nN:;Ann;;;\nFN:Ann\nBDAY;value=date:--04-03\nEND:VCARD\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(card(c.values), c.expected) << c.what;
 }

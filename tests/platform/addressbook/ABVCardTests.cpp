@@ -322,32 +322,56 @@ TEST(ABVCard, EveryFieldSurvivesExportAndImport) {
     EXPECT_NE(text.find("\r\nPHOTO;ENCODING=b;TYPE=PNG:iVBORw0KGgo"), std::string::npos);
 }
 
-TEST(ABVCard, BirthdaysWithoutYearKeepTheMarkerYear) {
+TEST(ABVCard, BirthdaysWithoutYearAreWrittenWithoutOneAndReadBackEqual) {
     for (const char* zone : {"Europe/Berlin", "Pacific/Kiritimati", "America/Adak"}) {
         Device::current().setTimeZoneName(zone);
-        ABRecordRef p = ABPersonCreate();
-        ASSERT_TRUE(ABRecordSetValue(p, kABPersonBirthdayProperty, ABValue(day(1604, 5, 6))));
-        std::string text = ABPersonCreateVCardRepresentationWithPeople({p});
-        EXPECT_NE(text.find("\r\nBDAY:1604-05-06\r\n"), std::string::npos) << zone << text;
-        ABRecordRef back = importOne(text);
-        EXPECT_EQ(ABRecordCopyDateValue(back, kABPersonBirthdayProperty), day(1604, 5, 6)) << zone;
-
-        // the forms other programs write
-        for (const char* form : {"BDAY:--0506", "BDAY:--05-06", "BDAY;X-OMIT-YEAR=1604:1604-05-06",
-                                 "BDAY:0000-05-06"}) {
-            ABRecordRef q = importOne(card(std::string(form) + "\r\n"));
-            EXPECT_EQ(ABRecordCopyDateValue(q, kABPersonBirthdayProperty), day(1604, 5, 6))
-                << zone << " " << form;
+        // The forms other programs write, and the one written here: no year, read back equal.
+        struct Case {
+            const char* line;
+            int month, day;
+        };
+        const Case cases[] = {
+            {"BDAY:--0403", 4, 3},          {"BDAY:--04-03", 4, 3},
+            {"BDAY:1604-04-03", 4, 3},      {"BDAY:0000-04-03", 4, 3},
+            {"BDAY;X-OMIT-YEAR=1972:1972-04-03", 4, 3}, {"BDAY:--02-29", 2, 29},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(zone) + " " + c.line);
+            ABRecordRef q = importOne(card(std::string(c.line) + "\r\n"));
+            std::optional<NSDate> read = ABRecordCopyDateValue(q, kABPersonBirthdayProperty);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(*read, day(1604, c.month, c.day));
+            EXPECT_TRUE(ABPersonDateHasNoYear(*read));
+            char written[16], shown[8];
+            snprintf(written, sizeof written, "--%02d-%02d", c.month, c.day);
+            snprintf(shown, sizeof shown, "%02d-%02d", c.month, c.day);
+            EXPECT_EQ(ABPersonDateCreateISOString(*read), written);
+            EXPECT_EQ(ABPersonDateCreateDisplayString(*read), shown);
+            const std::string text = ABPersonCreateVCardRepresentationWithPeople({q});
+            EXPECT_NE(text.find("\r\nBDAY:" + std::string(written) + "\r\n"), std::string::npos) << text;
+            EXPECT_EQ(ABRecordCopyDateValue(importOne(text), kABPersonBirthdayProperty), read);
         }
         ABRecordRef dated = importOne(card("BDAY:1999-12-31\r\n"));
-        NSDateComponents c = NSCalendar::currentCalendar()->componentsFromDate(
-            NSCalendarUnitYear | NSCalendarUnitMonth | NSCalendarUnitDay,
-            *ABRecordCopyDateValue(dated, kABPersonBirthdayProperty));
-        EXPECT_EQ(c.year, 1999) << zone;
-        EXPECT_EQ(c.month, 12) << zone;
-        EXPECT_EQ(c.day, 31) << zone;
+        const NSDate d = *ABRecordCopyDateValue(dated, kABPersonBirthdayProperty);
+        EXPECT_FALSE(ABPersonDateHasNoYear(d));
+        EXPECT_EQ(ABPersonDateCreateISOString(d), "1999-12-31") << zone;
+        EXPECT_EQ(ABPersonDateCreateDisplayString(d), "1999-12-31") << zone;
     }
     Device::current().setTimeZoneName("Europe/Berlin");
+}
+
+TEST(ABVCard, ABirthdayWithoutYearReadsAsNoYearInVobject) {
+    if (std::system("/usr/bin/python3 -c 'import vobject' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-vobject is not installed (scripts/install-deps installs it)";
+    TemporaryFolder folder;
+    ABRecordRef p = ABPersonCreate();
+    ASSERT_TRUE(ABRecordSetValue(p, kABPersonFirstNameProperty, ABValue("Ann")));
+    ASSERT_TRUE(ABRecordSetValue(p, kABPersonBirthdayProperty, ABValue(day(1604, 4, 3))));
+    std::string path = folder.write("yearless.vcf", ABPersonCreateVCardRepresentationWithPeople({p}));
+    std::string command = "/usr/bin/python3 -c 'import vobject,sys; "
+                          "c = vobject.readOne(open(sys.argv[1], encoding=\"utf-8\").read()); "
+                          "assert c.bday.value == \"--04-03\", c.bday.value' " + path;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 TEST(ABVCard, FixtureCardsBecomePeople) {

@@ -79,12 +79,14 @@ TEST_F(PersonViewer, DatesShowTheDayTheyWereSavedOnInTheDevicesZone) {
         ABRecordRef person = addPerson("Tara", "Fischer",
             {{kABPersonBirthdayProperty, midnight(1980, 5, 17)},
              {kABPersonDateProperty, multi(kABMultiDateTimePropertyType,
-                                           {{midnight(2010, 1, 1), kABPersonAnniversaryLabel}})}});
+                                           {{midnight(2010, 1, 1), kABPersonAnniversaryLabel},
+                                            {midnight(1604, 4, 3), kABOtherLabel}})}});
         auto v = viewer(person, {kABPersonBirthdayProperty, kABPersonDateProperty});
         show(v);
         std::vector<std::string> shown;
         for (const auto& r : v->valueRows()) shown.push_back(r.value);
-        EXPECT_EQ(shown, (std::vector<std::string>{"1980-05-17", "2010-01-01"}));
+        // A date without a year shows its month and day only.
+        EXPECT_EQ(shown, (std::vector<std::string>{"1980-05-17", "2010-01-01", "04-03"}));
     }
     NSTimeZone::setDefaultTimeZone(nullptr);
 }

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <atomic>
 #include <functional>
+#include <sqlite3.h>
 #include "EventKitTestFixture.h"
 #include "foundation/NSRunLoop.h"
 
@@ -19,6 +20,17 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
+// What a command writes, or "python failed: " and it when the command failed.
+std::string commandOutput(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        if (pclose(p) != 0) return "python failed: " + out;
+    }
+    return out;
+}
+
 // Runs python3-icalendar over a file; its output, or "" when it failed.
 std::string pythonRead(const std::string& path) {
     std::string cmd = "/usr/bin/python3 -c \"import icalendar,sys\n"
@@ -28,13 +40,7 @@ std::string pythonRead(const std::string& path) {
                       "    d = e.get('DTSTART') or e.get('DUE')\n"
                       "    print(e.name, e.get('SUMMARY'), d.dt.isoformat() if d else '-', 'RRULE' in e, 'RECURRENCE-ID' in e, len(e.walk('VALARM')))\n"
                       "\" " + path + " 2>&1";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (fgets(buf, sizeof buf, p)) out += buf;
-        if (pclose(p) != 0) return "python failed: " + out;
-    }
-    return out;
+    return commandOutput(cmd);
 }
 
 } // namespace
@@ -999,4 +1005,81 @@ TEST_F(ICalendarTest, AnUntilReadIsWrittenAsReadWhileTheRuleIsUnchanged) {
         const std::string text = exported("U");
         EXPECT_NE(text.find("\r\nRRULE:" + c.written + "\r\n"), std::string::npos) << text;
     }
+}
+
+// An all-day event that does not end after its start lasts its whole day, however it came:
+// saved so (a date as both start and end), read from a file with DTEND equal to DTSTART or
+// without DTEND, or stored so earlier. An end before the start is refused.
+TEST_F(ICalendarTest, AnAllDayEventEndingAsItStartsLastsItsDay) {
+    auto saved = newEvent(store, "Saved", at(1989, 8, 1), 0);
+    saved->allDay = true;
+    saved->addRecurrenceRule(EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(EKRecurrenceFrequencyYearly, 1, std::nullopt));
+    NSError error;
+    ASSERT_TRUE(store->saveEventSpanCommitError(saved, EKSpanFutureEvents, true, &error)) << error.localizedDescription;
+    EXPECT_EQ(clock(saved->endDate), "1989-08-02 00:00") << "the saved event itself";
+    auto old = newEvent(store, "Stored so earlier", at(1990, 3, 5), 86400);
+    old->allDay = true;
+    ASSERT_TRUE(store->saveEventSpanCommitError(old, EKSpanThisEvent, true));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((Device::current().platformDirectory() + "/Calendar.sqlite").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "UPDATE items SET end = start WHERE title = 'Stored so earlier'", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const std::string file = write("days.ics",
+                                   "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n"
+                                   "BEGIN:VEVENT\r\nUID:same\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:End equals start\r\n"
+                                   "DTSTART;VALUE=DATE:19910412\r\nDTEND;VALUE=DATE:19910412\r\nEND:VEVENT\r\n"
+                                   "BEGIN:VEVENT\r\nUID:none\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:No end\r\n"
+                                   "DTSTART;VALUE=DATE:19920613\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    ASSERT_TRUE(import(file, &error, "Calendar")) << error.localizedDescription;
+
+    store = EKEventStore::make();
+    struct Case {
+        const char* title;
+        NSDate noon; // a range from the day's noon finds it
+        const char* end;
+        const char* dtend;
+    };
+    const Case cases[] = {
+        {"Saved", at(1989, 8, 1, 12), "1989-08-02 00:00", "DTEND;VALUE=DATE:19890802"},
+        {"Stored so earlier", at(1990, 3, 5, 12), "1990-03-06 00:00", "DTEND;VALUE=DATE:19900306"},
+        {"End equals start", at(1991, 4, 12, 12), "1991-04-13 00:00", "DTEND;VALUE=DATE:19910413"},
+        {"No end", at(1992, 6, 13, 12), "1992-06-14 00:00", "DTEND;VALUE=DATE:19920614"},
+    };
+    const std::string text = exported("Calendar");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        Ref<EKEvent> found;
+        for (const auto& e : fetch(store, c.noon, c.noon.dateByAddingTimeInterval(3600)))
+            if (e->title == c.title) found = e;
+        ASSERT_TRUE(found) << "fetched over its day";
+        EXPECT_EQ(clock(found->endDate), c.end);
+        const size_t at = text.find("SUMMARY:" + std::string(c.title));
+        ASSERT_NE(at, std::string::npos);
+        const size_t end = text.find("END:VEVENT", at);
+        const size_t begin = text.rfind("BEGIN:VEVENT", at);
+        EXPECT_NE(text.substr(begin, end - begin).find(c.dtend), std::string::npos) << text.substr(begin, end - begin);
+    }
+    // Another program reads each as one day.
+    const std::string path = write("out.ics", text);
+    const std::string cmd = "/usr/bin/python3 -c \"import icalendar,sys\n"
+                            "c = icalendar.Calendar.from_ical(open(sys.argv[1],'rb').read())\n"
+                            "for e in c.walk('VEVENT'):\n"
+                            "  print(e.get('SUMMARY'), (e.get('DTEND').dt - e.get('DTSTART').dt).days)\n"
+                            "\" " + path + " 2>&1";
+    const std::string out = commandOutput(cmd);
+    for (const Case& c : cases) EXPECT_NE(out.find(std::string(c.title) + " 1\n"), std::string::npos) << out;
+
+    // An end before the start is refused, in the store and in a file.
+    auto inverted = newEvent(store, "Inverted", at(1993, 1, 2), -86400);
+    inverted->allDay = true;
+    EXPECT_FALSE(store->saveEventSpanCommitError(inverted, EKSpanThisEvent, true, &error));
+    EXPECT_EQ(error.code, EKErrorDatesInverted);
+    const std::string backwards = write("backwards.ics",
+                                        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n"
+                                        "BEGIN:VEVENT\r\nUID:b\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Backwards\r\n"
+                                        "DTSTART;VALUE=DATE:19930102\r\nDTEND;VALUE=DATE:19930101\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    EXPECT_FALSE(import(backwards, &error));
 }

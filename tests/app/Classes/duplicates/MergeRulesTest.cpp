@@ -68,6 +68,8 @@ TEST_F(MergeRulesTest, SingleValuesUnderEachPolicy) {
          {{kABPersonOrganizationProperty, "Acme"}}, true, "Acme", std::nullopt},
         {"birthdays written yyyy-MM-dd", 1, {{kABPersonBirthdayProperty, may1}}, {{kABPersonBirthdayProperty, may2}},
          true, std::nullopt, "\n1980-05-02"},
+        {"a birthday without a year written as month and day", 1, {{kABPersonBirthdayProperty, may1}},
+         {{kABPersonBirthdayProperty, localDate(1604, 4, 3, 0)}}, true, std::nullopt, "\n04-03"},
         {"same birthday at another hour", 0, {{kABPersonBirthdayProperty, may1}},
          {{kABPersonBirthdayProperty, localDate(1980, 5, 1, 22)}}, true, std::nullopt, std::nullopt},
         {"notes a and b", 1, {{kABPersonNoteProperty, "a"}}, {{kABPersonNoteProperty, "b"}}, true, std::nullopt,
