@@ -9,12 +9,14 @@
 #include <vector>
 #include "addressbook/ABAddressBook.h"
 #include "addressbook/ABVCard.h"
+#include "eventkit/EKCalendar.h"
 #include "eventkit/EKEventStore.h"
 #include "eventkit/EKICalendar.h"
 #include "foundation/Device.h"
 #include "foundation/NSDateFormatter.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSLocale.h"
+#include "foundation/PlistValue.h"
 #include "simulator/ImportExport.h"
 
 extern char** environ;
@@ -221,6 +223,22 @@ public:
 private:
     int fd_;
 };
+
+// Library/BVSetup.plist naming every reminder list of the new device, so that its reminder tab
+// shows the demo's reminders from the start. A file already there is the person's choice.
+void chooseDemoReminderLists() {
+    const std::string path = Device::current().libraryDirectory() + "/BVSetup.plist";
+    NSFileManager& files = NSFileManager::defaultManager();
+    if (files.fileExistsAtPath(path)) return;
+    OwnerCalendarAccess access;
+    PlistValue::Array list;
+    for (const Ref<EKCalendar>& c : EKEventStore::make()->calendarsForEntityType(EKEntityTypeReminder))
+        list.emplace_back(c->calendarIdentifier());
+    PlistValue file;
+    file.setObjectForKey("list", PlistValue(std::move(list)));
+    files.createDirectoryAtPathWithIntermediateDirectoriesAttributesError(Device::current().libraryDirectory(), true);
+    file.writeToFile(path, true);
+}
 } // namespace
 
 bool seedDemoDeviceIfNew(const std::string& bundleDemoFolder, std::string* report) {
@@ -234,6 +252,7 @@ bool seedDemoDeviceIfNew(const std::string& bundleDemoFolder, std::string* repor
         std::string calendars;
         ok = seedDemoCalendars(bundleDemoFolder, NSDate::date(), &calendars);
         text += (text.empty() || calendars.empty() ? "" : "\n") + calendars;
+        if (ok) chooseDemoReminderLists();
     }
     if (report) *report = text;
     return ok;

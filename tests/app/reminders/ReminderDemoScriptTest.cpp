@@ -32,6 +32,19 @@ protected:
     static std::vector<Ref<EKReminder>> everyReminder() { return everyStoredReminder(); }
 };
 
+TEST_F(ReminderDemoScriptTest, TheToDoTabShowsEveryDemoReminderAtTheFirstLaunch) {
+    std::string report;
+    ASSERT_TRUE(seedDemoDeviceIfNew(NSBundle::mainBundle().resourcePath() + "/demo", &report)) << report;
+    const size_t stored = everyReminder().size();
+    ASSERT_GT(stored, 0u);
+    QuillbookAppDelegate& app = launch();
+    app_ = &app;
+    run({"alert \"OK\"", "tab \"ToDo\"", "wait", "expect \"Today\""}, "first launch");
+    size_t shown = 0;
+    for (const auto& [key, reminders] : app.theReminderListViewController->reminderDict) shown += reminders.size();
+    EXPECT_EQ(shown, stored) << "no list has to be chosen first";
+}
+
 TEST_F(ReminderDemoScriptTest, ChooseListsDeleteFindRemoveAndRelaunch) {
     std::string report;
     ASSERT_TRUE(seedDemoDeviceIfNew(NSBundle::mainBundle().resourcePath() + "/demo", &report)) << report;

@@ -10,6 +10,7 @@
 #include "foundation/Device.h"
 #include "foundation/NSCalendar.h"
 #include "foundation/NSFileManager.h"
+#include "foundation/PlistValue.h"
 #include "simulator/DemoDevice.h"
 #include "support/SimulatorRun.h"
 #include "support/TemporaryFolder.h"
@@ -110,6 +111,35 @@ TEST_F(DemoCalendarSeeding, ARelaunchDoesNotSeedAgain) {
     size_t homes = 0;
     for (const auto& t : titles(store->calendarsForEntityType(EKEntityTypeEvent))) homes += t == "Home";
     EXPECT_EQ(homes, 1u);
+}
+
+// The reminder tab's choice of lists: a new device names every reminder list, so the demo's
+// reminders show at the first launch; a choice already there (readable or not) is kept.
+TEST_F(DemoCalendarSeeding, ANewDeviceChoosesEveryReminderListAndKeepsAChoiceAlreadyMade) {
+    const std::string path = Device::current().libraryDirectory() + "/BVSetup.plist";
+    std::string report;
+    ASSERT_TRUE(seedDemoDeviceIfNew(kBundleDemo, &report)) << report;
+    std::optional<PlistValue> file = PlistValue::dictionaryWithContentsOfFile(path);
+    ASSERT_TRUE(file);
+    const PlistValue* list = file->objectForKey("list");
+    ASSERT_TRUE(list && list->arrayValue());
+    std::set<std::string> chosen, lists;
+    for (const PlistValue& v : *list->arrayValue()) chosen.insert(v.stringValue().value_or("?"));
+    for (const auto& c : EKEventStore::make()->calendarsForEntityType(EKEntityTypeReminder))
+        lists.insert(c->calendarIdentifier());
+    EXPECT_EQ(chosen, lists);
+    EXPECT_GE(lists.size(), 3u) << "the default list, Errands and Work";
+
+    for (const std::string& contents : {std::string("<plist><dict><key>list</key><array><string>mine</string></array></dict></plist>"),
+                                       std::string("not a \"property list\"\n")}) {
+        Device::useTemporaryFolder();
+        NSFileManager::defaultManager().createDirectoryAtPathWithIntermediateDirectoriesAttributesError(
+            Device::current().libraryDirectory(), true);
+        const std::string kept = Device::current().libraryDirectory() + "/BVSetup.plist";
+        ASSERT_TRUE(NSFileManager::defaultManager().createFileAtPathContentsAttributes(kept, contents));
+        ASSERT_TRUE(seedDemoDeviceIfNew(kBundleDemo, &report)) << report;
+        EXPECT_EQ(NSFileManager::defaultManager().contentsAtPath(kept), contents);
+    }
 }
 
 TEST_F(DemoCalendarSeeding, ExportedHomeCalendarIsTheDemoFile) {
