@@ -1009,7 +1009,7 @@ TEST_F(ICalendarTest, AnUntilReadIsWrittenAsReadWhileTheRuleIsUnchanged) {
 
 // An all-day event that does not end after its start lasts its whole day, however it came:
 // saved so (a date as both start and end), read from a file with DTEND equal to DTSTART or
-// without DTEND, or stored so earlier. An end before the start is refused.
+// without DTEND, or stored so earlier. An end before the start is refused by the store.
 TEST_F(ICalendarTest, AnAllDayEventEndingAsItStartsLastsItsDay) {
     auto saved = newEvent(store, "Saved", at(1989, 8, 1), 0);
     saved->allDay = true;
@@ -1081,5 +1081,13 @@ TEST_F(ICalendarTest, AnAllDayEventEndingAsItStartsLastsItsDay) {
                                         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n"
                                         "BEGIN:VEVENT\r\nUID:b\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Backwards\r\n"
                                         "DTSTART;VALUE=DATE:19930102\r\nDTEND;VALUE=DATE:19930101\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
-    EXPECT_FALSE(import(backwards, &error));
+    // A file's end before its start is read as ending at its start, said, and lasts its day.
+    EKICalendarImportResult result;
+    ASSERT_TRUE(EKICalendarImportFile(store, backwards, {}, &result, &error));
+    EXPECT_FALSE(result.warnings.empty());
+    Ref<EKEvent> read;
+    for (const auto& e : fetch(store, at(1993, 1, 2, 12), at(1993, 1, 2, 13)))
+        if (e->title == "Backwards") read = e;
+    ASSERT_TRUE(read);
+    EXPECT_EQ(clock(read->endDate), "1993-01-03 00:00");
 }
