@@ -1,5 +1,6 @@
 #include "addressbookui/ABNewPersonViewController.h"
 
+#include "addressbookui/AddressBookUILocalizedString.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSLog.h"
 #include "uikit/UIBarButtonItem.h"
@@ -11,7 +12,7 @@ const char* kSectionTitles[] = {"", "Phone", "E-mail", "URL", "Address", "Note"}
 
 void ABNewPersonViewController::init() {
     initWithStyle(UITableViewStyleGrouped);
-    setTitle(NSLocalizedString("New Contact"));
+    setTitle(AddressBookUILocalizedString("New Contact"));
     makeFields();
 }
 
@@ -24,20 +25,20 @@ void ABNewPersonViewController::makeFields() {
         field->autoresizingMask = UIViewAutoresizingFlexibleWidth;
         fields_.push_back({section, property, std::move(label), key, name, field});
     };
-    add(0, kABPersonFirstNameProperty, std::nullopt, nullptr, NSLocalizedString("First"));
-    add(0, kABPersonLastNameProperty, std::nullopt, nullptr, NSLocalizedString("Last"));
-    add(0, kABPersonOrganizationProperty, std::nullopt, nullptr, NSLocalizedString("Company"));
-    add(0, kABPersonJobTitleProperty, std::nullopt, nullptr, NSLocalizedString("Job Title"));
+    add(0, kABPersonFirstNameProperty, std::nullopt, nullptr, AddressBookUILocalizedString("First"));
+    add(0, kABPersonLastNameProperty, std::nullopt, nullptr, AddressBookUILocalizedString("Last"));
+    add(0, kABPersonOrganizationProperty, std::nullopt, nullptr, AddressBookUILocalizedString("Company"));
+    add(0, kABPersonJobTitleProperty, std::nullopt, nullptr, AddressBookUILocalizedString("Job Title"));
     add(1, kABPersonPhoneProperty, kABPersonPhoneMobileLabel, nullptr, ABAddressBookCopyLocalizedLabel(kABPersonPhoneMobileLabel));
     add(1, kABPersonPhoneProperty, kABHomeLabel, nullptr, ABAddressBookCopyLocalizedLabel(kABHomeLabel));
     add(2, kABPersonEmailProperty, kABHomeLabel, nullptr, ABAddressBookCopyLocalizedLabel(kABHomeLabel));
     add(2, kABPersonEmailProperty, kABWorkLabel, nullptr, ABAddressBookCopyLocalizedLabel(kABWorkLabel));
     add(3, kABPersonURLProperty, kABPersonHomePageLabel, nullptr, ABAddressBookCopyLocalizedLabel(kABPersonHomePageLabel));
-    add(4, kABPersonAddressProperty, kABHomeLabel, kABPersonAddressStreetKey, NSLocalizedString("Street"));
-    add(4, kABPersonAddressProperty, kABHomeLabel, kABPersonAddressCityKey, NSLocalizedString("City"));
-    add(4, kABPersonAddressProperty, kABHomeLabel, kABPersonAddressZIPKey, NSLocalizedString("ZIP"));
-    add(4, kABPersonAddressProperty, kABHomeLabel, kABPersonAddressCountryKey, NSLocalizedString("Country"));
-    add(5, kABPersonNoteProperty, std::nullopt, nullptr, NSLocalizedString("Note"));
+    add(4, kABPersonAddressProperty, kABHomeLabel, kABPersonAddressStreetKey, AddressBookUILocalizedString("Street"));
+    add(4, kABPersonAddressProperty, kABHomeLabel, kABPersonAddressCityKey, AddressBookUILocalizedString("City"));
+    add(4, kABPersonAddressProperty, kABHomeLabel, kABPersonAddressZIPKey, AddressBookUILocalizedString("ZIP"));
+    add(4, kABPersonAddressProperty, kABHomeLabel, kABPersonAddressCountryKey, AddressBookUILocalizedString("Country"));
+    add(5, kABPersonNoteProperty, std::nullopt, nullptr, AddressBookUILocalizedString("Note"));
     sections_.assign(std::size(kSectionTitles), {});
     for (size_t i = 0; i < fields_.size(); ++i) sections_[fields_[i].section].push_back(i);
 }
@@ -69,7 +70,7 @@ long ABNewPersonViewController::tableViewNumberOfRowsInSection(UITableView&, lon
 
 std::optional<std::string> ABNewPersonViewController::tableViewTitleForHeaderInSection(UITableView&, long section) {
     if (section <= 0 || section >= (long)std::size(kSectionTitles)) return std::nullopt;
-    return NSLocalizedString(kSectionTitles[section]);
+    return AddressBookUILocalizedString(kSectionTitles[section]);
 }
 
 const ABNewPersonViewController::Field* ABNewPersonViewController::fieldAt(NSIndexPath path) const {

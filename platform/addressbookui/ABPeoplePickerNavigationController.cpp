@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include "addressbook/ABInternal.h"
+#include "addressbookui/AddressBookUILocalizedString.h"
 #include "foundation/NSBundle.h"
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UINavigationItem.h"
@@ -10,7 +11,7 @@ void ABPeoplePickerNavigationController::init() {
     UINavigationController::init();
     auto list = std::make_shared<PeopleList>(this);
     list->init();
-    list->setTitle(NSLocalizedString("All Contacts"));
+    list->setTitle(AddressBookUILocalizedString("All Contacts"));
     setViewControllersAnimated({list}, false);
 }
 
@@ -73,7 +74,7 @@ Ref<UITableViewCell> ABPeoplePickerNavigationController::PeopleList::tableViewCe
     if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, "ABPeoplePickerCell");
     const auto& all = picker_->people();
     if (path.row < (long)all.size())
-        cell->textLabel()->setText(ABRecordCopyCompositeName(all[path.row]).value_or(NSLocalizedString("No Name")));
+        cell->textLabel()->setText(ABRecordCopyCompositeName(all[path.row]).value_or(AddressBookUILocalizedString("No Name")));
     return cell;
 }
 

@@ -1,5 +1,6 @@
 #include "addressbookui/ABPersonViewController.h"
 
+#include "addressbookui/AddressBookUILocalizedString.h"
 #include "foundation/NSBundle.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIBarButtonItem.h"
@@ -43,7 +44,7 @@ Ref<UITextField> makeField(const std::string& placeholder, const std::string& te
 
 void ABPersonViewController::init() {
     initWithStyle(UITableViewStyleGrouped);
-    setTitle(NSLocalizedString("Info"));
+    setTitle(AddressBookUILocalizedString("Info"));
 }
 
 std::vector<ABPropertyID> ABPersonViewController::shownProperties() const {
@@ -115,7 +116,7 @@ Ref<UITableViewCell> ABPersonViewController::tableViewCellForRowAtIndexPath(UITa
     }
     if (path.section == 0) {
         auto cell = reusedCell(table, "ABPersonName", UITableViewCellStyleDefault);
-        cell->textLabel()->setText(ABRecordCopyCompositeName(displayedPerson).value_or(NSLocalizedString("No Name")));
+        cell->textLabel()->setText(ABRecordCopyCompositeName(displayedPerson).value_or(AddressBookUILocalizedString("No Name")));
         cell->imageView()->setImage(photo_);
         cell->selectionStyle = UITableViewCellSelectionStyleNone;
         return cell;
@@ -126,7 +127,7 @@ Ref<UITableViewCell> ABPersonViewController::tableViewCellForRowAtIndexPath(UITa
         cell->detailTextLabel()->setText(rows_[path.row].value);
     } else {
         cell->textLabel()->setText("");
-        cell->detailTextLabel()->setText(NSLocalizedString("Send Message"));
+        cell->detailTextLabel()->setText(AddressBookUILocalizedString("Send Message"));
     }
     return cell;
 }

@@ -6,6 +6,7 @@
 #include "Classes/events/SelectDaysMonthsTableViewController.h"
 #include "Classes/events/SetRecurrenceTimeViewController.h"
 #include "Classes/events/SetWeekViewController.h"
+#include "addressbookui/AddressBookUILocalizedString.h"
 #include "uikit/UIColor.h"
 #include "uikit/UIPickerView.h"
 
@@ -91,6 +92,22 @@ TEST_F(RecurrencePickersTest, ThePositionScreenAppliesTheRowsItDerivesEvenWhenNo
     ASSERT_TRUE(UIAutomation::goBack());
     waitIdle();
     EXPECT_EQ(editor->positionText(), "third weekday");
+}
+
+// In Japanese the position wheel reads as positions, while the new-person screen keeps its
+// own words for the first and last name.
+TEST_F(RecurrencePickersTest, ThePositionWheelReadsAsPositionsInJapanese) {
+    Device::current().setPreferredLanguages({"ja"});
+    openMonthlyPosition();
+    auto* screen = pushed<SetWeekViewController>();
+    ASSERT_NE(screen, nullptr);
+    std::vector<std::string> rows;
+    for (long row = 0; row < 5; ++row)
+        rows.push_back(screen->pickerViewTitleForRowForComponent(*screen->thePickerView, row, 0).value_or("?"));
+    EXPECT_EQ(rows, (std::vector<std::string>{"第1", "第2", "第3", "第4", "最後"}));
+    EXPECT_EQ(AddressBookUILocalizedString("First"), "名");
+    EXPECT_EQ(AddressBookUILocalizedString("Last"), "姓");
+    Device::current().setPreferredLanguages({"en"});
 }
 
 TEST_F(RecurrencePickersTest, TheEndScreenChoosesWritesBackAndCountsTimes) {
