@@ -151,12 +151,15 @@ public:
 
     // Opened read-only: the store may be read but not written.
     bool readOnly = false;
+    // PRAGMA user_version of the open store (1 only for an old store opened read-only).
+    int schemaVersion = 0;
 
     // All of these expect the lock held.
     bool open(NSError* error);
     // SQLite's quick check, once per store and process; false (and the store marked damaged)
     // when it fails.
     bool quickCheck();
+    int upgradeFromVersion1(std::string* failure);
     // The store is damaged: the connection is closed without touching the file, the store is
     // refused for the rest of the run, and the platform's alert says so once.
     void storeFoundDamaged(const std::string& why);
@@ -182,6 +185,7 @@ public:
     // Whole-book reads (load) of every handle of this process.
     static long wholeBookReads();
     bool save(NSError* error);
+    void giveUniqueVCardUIDs();
     void revert();
     bool hasUnsavedChanges() const;
     void markDirty(ABRecord& r, ABPropertyID p);

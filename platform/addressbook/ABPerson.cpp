@@ -36,6 +36,8 @@ const std::vector<ABPersonPropertyInfo> kProperties = {
     {kABPersonInstantMessageProperty, kABMultiDictionaryPropertyType, nullptr},
     {kABPersonSocialProfileProperty, kABMultiDictionaryPropertyType, nullptr},
     {kABPersonDateProperty, kABMultiDateTimePropertyType, nullptr},
+    {kABPersonVCardUIDProperty, kABStringPropertyType, "vcard_uid"},
+    {kABPersonVCardKeptLinesProperty, kABStringPropertyType, "vcard_kept"},
 };
 
 struct PropertyName {
@@ -114,7 +116,8 @@ std::optional<std::string> ABPersonCopyLocalizedPropertyName(ABPropertyID proper
 const std::vector<ABPropertyID>& ABPersonAllProperties() {
     static const std::vector<ABPropertyID> all = [] {
         std::vector<ABPropertyID> v;
-        for (const auto& p : kProperties) v.push_back(p.id);
+        for (const auto& p : kProperties)
+            if (p.id <= kABPersonDateProperty) v.push_back(p.id);
         return v;
     }();
     return all;

@@ -40,6 +40,14 @@ constexpr ABPropertyID kABPersonSocialProfileProperty = 23;
 // Multi-valued: dates (kABMultiDateTimePropertyType), anniversaries and other dates.
 constexpr ABPropertyID kABPersonDateProperty = 24;
 
+// --- Simulator extensions (not on a phone): what a vCard brought that no field holds. ---
+// Text: the card's own UID, kept so that an export names the person as the card did; unique
+// in the address book (a person saved with a UID another person holds gets a fresh one).
+constexpr ABPropertyID kABPersonVCardUIDProperty = 25;
+// Text: the card's lines that no field holds, as vCard 3.0 content lines (ABVCard.h says
+// which); none when the card brought nothing of the kind.
+constexpr ABPropertyID kABPersonVCardKeptLinesProperty = 26;
+
 constexpr int64_t kABPersonKindPerson = 0;
 constexpr int64_t kABPersonKindOrganization = 1;
 
@@ -47,7 +55,8 @@ constexpr int64_t kABPersonKindOrganization = 1;
 ABPropertyType ABPersonGetTypeOfProperty(ABPropertyID property);
 // The property's name for people ("First", "Phone" ...), in the device's language.
 std::optional<std::string> ABPersonCopyLocalizedPropertyName(ABPropertyID property);
-// Every person property, in id order (for code that walks them all: vCard, benchmarks).
+// Every person property of the platform, in id order (for code that walks them all: vCard,
+// benchmarks); the simulator's vCard extensions are not among them.
 const std::vector<ABPropertyID>& ABPersonAllProperties();
 
 // Generic labels, in the platform's marked form ("_$!<Home>!$_"); ABAddressBookCopyLocalizedLabel

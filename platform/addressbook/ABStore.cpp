@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include "addressbook/ABInternal.h"
 #include "addressbook/ABStoreFile.h"
+#include "addressbook/ABVCard.h"
 #include "foundation/Device.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSTimeZone.h"
@@ -51,7 +52,9 @@ using ABStoreFile::isDamage;
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// Version 2 added the people columns vcard_uid and vcard_kept; a version-1 store is upgraded
+// in place when opened for writing.
+constexpr int kSchemaVersion = 2;
 
 const char* const kSchema = R"SQL(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value);
@@ -64,7 +67,8 @@ CREATE TABLE people(
   first_name TEXT, last_name TEXT, middle_name TEXT, prefix TEXT, suffix TEXT, nickname TEXT,
   first_name_phonetic TEXT, last_name_phonetic TEXT, middle_name_phonetic TEXT,
   organization TEXT, department TEXT, job_title TEXT, note TEXT,
-  birthday REAL, creation_date REAL, modification_date REAL, kind INTEGER);
+  birthday REAL, creation_date REAL, modification_date REAL, kind INTEGER,
+  vcard_uid TEXT, vcard_kept TEXT);
 CREATE INDEX people_link ON people(link_key) WHERE link_key != 0;
 CREATE TABLE multi_values(
   person_id INTEGER NOT NULL, property INTEGER NOT NULL, position INTEGER NOT NULL,
@@ -93,32 +97,51 @@ constexpr int kNameWordsVersion = 2;
 // How many change-log rows are kept; a watcher that falls further behind sees fewer saves.
 constexpr int kChangeLogKeep = 1000;
 
-// Single-valued person properties have ids 0..16 and a people column each.
-constexpr int kSingleCount = 17;
+// Single-valued person properties have a people column each: the platform's, ids 0..16, and
+// the vCard extensions after the multi-values.
+const std::vector<ABPropertyID>& singleProperties() {
+    static const std::vector<ABPropertyID> ids = [] {
+        std::vector<ABPropertyID> v;
+        for (const auto& info : ABPersonPropertyTable())
+            if (info.column) v.push_back(info.id);
+        return v;
+    }();
+    return ids;
+}
 constexpr int kFirstSingleColumn = 4; // after id, source_id, link_key, has_image
 
-std::string selectPeopleColumns() {
+// Columns a version-1 store lacks; read as NULL from a store opened read-only.
+bool addedInVersion2(ABPropertyID p) {
+    return p == kABPersonVCardUIDProperty || p == kABPersonVCardKeptLinesProperty;
+}
+
+std::string selectPeopleColumns(int version) {
     std::string s = "SELECT id, source_id, link_key, has_image";
-    for (int p = 0; p < kSingleCount; ++p) s += std::string(", ") + ABPersonPropertyTable()[p].column;
+    for (ABPropertyID p : singleProperties())
+        s += std::string(", ") + (version < 2 && addedInVersion2(p) ? "NULL" : ABPersonPropertyTable()[p].column);
     return s + " FROM people";
 }
 
-const std::string& selectPeopleSQL() {
-    static const std::string sql = selectPeopleColumns() + " ORDER BY id";
-    return sql;
+// For the store's version: 1 only for an old store opened read-only.
+const std::string& selectPeopleSQL(int version) {
+    static const std::string current = selectPeopleColumns(kSchemaVersion) + " ORDER BY id",
+                             version1 = selectPeopleColumns(1) + " ORDER BY id";
+    return version < 2 ? version1 : current;
 }
 
-const std::string& selectPersonSQL() {
-    static const std::string sql = selectPeopleColumns() + " WHERE id = ?1";
-    return sql;
+const std::string& selectPersonSQL(int version) {
+    static const std::string current = selectPeopleColumns(kSchemaVersion) + " WHERE id = ?1",
+                             version1 = selectPeopleColumns(1) + " WHERE id = ?1";
+    return version < 2 ? version1 : current;
 }
 
 const std::string& insertPersonSQL() {
     static const std::string sql = [] {
         std::string cols = "source_id, link_key, has_image", params = "?1, ?2, ?3";
-        for (int p = 0; p < kSingleCount; ++p) {
+        int n = 4;
+        for (ABPropertyID p : singleProperties()) {
             cols += std::string(", ") + ABPersonPropertyTable()[p].column;
-            params += ", ?" + std::to_string(4 + p);
+            params += ", ?" + std::to_string(n++);
         }
         return "INSERT INTO people(" + cols + ") VALUES(" + params + ")";
     }();
@@ -128,9 +151,9 @@ const std::string& insertPersonSQL() {
 const std::string& updateColumnSQL(ABPropertyID p) {
     static const std::vector<std::string> sqls = [] {
         std::vector<std::string> v;
-        for (int i = 0; i < kSingleCount; ++i)
-            v.push_back(std::string("UPDATE people SET ") + ABPersonPropertyTable()[i].column +
-                        " = ?1 WHERE id = ?2");
+        for (const auto& info : ABPersonPropertyTable())
+            v.push_back(info.column ? std::string("UPDATE people SET ") + info.column + " = ?1 WHERE id = ?2"
+                                    : std::string());
         return v;
     }();
     return sqls[p];
@@ -260,10 +283,11 @@ void readPersonRow(sqlite3_stmt* s, ABRecord& r) {
     r.linkKey = sqlite3_column_int64(s, 2);
     r.hasImage = sqlite3_column_int(s, 3) != 0;
     r.values.reserve(8);
-    for (int p = 0; p < kSingleCount; ++p) {
-        int col = kFirstSingleColumn + p;
-        if (sqlite3_column_type(s, col) == SQLITE_NULL) continue;
-        r.values.emplace_back(p, readValue(s, col, table[p].type, ABIsCalendarDateProperty(p)));
+    int col = kFirstSingleColumn;
+    for (ABPropertyID p : singleProperties()) {
+        const int column = col++;
+        if (sqlite3_column_type(s, column) == SQLITE_NULL) continue;
+        r.values.emplace_back(p, readValue(s, column, table[p].type, ABIsCalendarDateProperty(p)));
     }
 }
 
@@ -522,8 +546,11 @@ bool ABAddressBook::open(NSError* error) {
                 if (!ok) exec(db, "ROLLBACK", nullptr);
             }
         }
-        if (failure.empty() && version != kSchemaVersion)
+        if (version == 1 && !readOnly && failure.empty()) version = upgradeFromVersion1(&failure);
+        // a version-1 store that cannot be written is read as it is
+        if (failure.empty() && version != kSchemaVersion && !(readOnly && version == 1))
             failure = "unknown store version " + std::to_string(version);
+        schemaVersion = version;
         if (!existed && !exec(db, "PRAGMA synchronous=NORMAL", &failure)) version = -1;
         if (failure.empty() && !readOnly) refreshNameWords(db, &failure);
         if (failure.empty() && !readOnly) refreshCalendarDates(db, &failure);
@@ -543,6 +570,32 @@ bool ABAddressBook::open(NSError* error) {
                                      "The address book file " + path + " cannot be opened: " + failure + ".",
                                      {"OK"}, nullptr);
     return false;
+}
+
+// Adds the columns of version 2 in one transaction: on failure the file stays as it was, and
+// `failure` says why. Returns the version the store has afterwards.
+int ABAddressBook::upgradeFromVersion1(std::string* failure) {
+    std::string why;
+    if (!exec(db, "BEGIN IMMEDIATE", &why)) {
+        *failure = "cannot upgrade the store from version 1: " + why;
+        return 1;
+    }
+    int version = -1;
+    if (sqlite3_stmt* s = statement("PRAGMA user_version")) {
+        if (sqlite3_step(s) == SQLITE_ROW) version = sqlite3_column_int(s, 0);
+        sqlite3_reset(s);
+    }
+    bool ok = version != 1 || // another process upgraded it meanwhile
+              (exec(db, "ALTER TABLE people ADD COLUMN vcard_uid TEXT", &why) &&
+               exec(db, "ALTER TABLE people ADD COLUMN vcard_kept TEXT", &why) &&
+               exec(db, "PRAGMA user_version=2", &why));
+    if (ok) ok = exec(db, "COMMIT", &why);
+    if (!ok) {
+        exec(db, "ROLLBACK", nullptr);
+        *failure = "cannot upgrade the store from version 1: " + why;
+        return 1;
+    }
+    return version == 1 ? 2 : version;
 }
 
 bool ABAddressBook::quickCheck() {
@@ -685,7 +738,7 @@ void ABAddressBook::load() {
         sqlite3_reset(s);
     }
 
-    if (sqlite3_stmt* s = statement(selectPeopleSQL().c_str())) {
+    if (sqlite3_stmt* s = statement(selectPeopleSQL(schemaVersion).c_str())) {
         people.reserve(oldPeople.size() + 1024);
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -799,7 +852,7 @@ bool ABAddressBook::refreshPeople(const std::vector<ABRecordID>& ids, NSError* e
     // every read succeeded.
     std::vector<std::pair<ABRecordID, ABRecordRef>> read;
     std::vector<std::vector<ABRecordID>> memberships;
-    sqlite3_stmt* row = ok ? statement(selectPersonSQL().c_str()) : nullptr;
+    sqlite3_stmt* row = ok ? statement(selectPersonSQL(schemaVersion).c_str()) : nullptr;
     sqlite3_stmt* multi = ok ? statement("SELECT person_id, property, identifier, label, value FROM multi_values "
                                          "WHERE person_id = ?1 ORDER BY property, position")
                              : nullptr;
@@ -1057,13 +1110,15 @@ public:
         sqlite3_bind_int(s, 1, r.sourceID);
         sqlite3_bind_int64(s, 2, r.linkKey);
         sqlite3_bind_int(s, 3, r.hasImage ? 1 : 0);
-        std::vector<std::string> keep(kSingleCount);
+        std::vector<std::string> keep(singleProperties().size());
         ABValue created = ABValue(now_), modified = ABValue(now_);
-        for (int p = 0; p < kSingleCount; ++p) {
+        int n = 0;
+        for (ABPropertyID p : singleProperties()) {
             const ABValue* v = r.find(p);
             if (p == kABPersonCreationDateProperty && !v) v = &created;
             if (p == kABPersonModificationDateProperty) v = &modified;
-            bindValue(s, 4 + p, v, &keep[p], ABIsCalendarDateProperty(p));
+            bindValue(s, 4 + n, v, &keep[n], ABIsCalendarDateProperty(p));
+            ++n;
         }
         if (!run(s)) return fail("insert person");
         ABRecordID id = (ABRecordID)sqlite3_last_insert_rowid(book_.db);
@@ -1083,12 +1138,13 @@ public:
         if (!run(s)) return fail("update person");
         if (sqlite3_changes(book_.db) == 0) return true; // gone from the store
         bool names = false;
-        for (int p = 0; p < kABPersonEmailProperty + 8; ++p) {
+        const int properties = int(ABPersonPropertyTable().size());
+        for (int p = 0; p < properties; ++p) {
             if (!(r.dirty & (1ull << p))) continue;
             if (ABIsIndexedNameProperty(p)) names = true;
             if (p == kABPersonModificationDateProperty) continue;
             const ABValue* v = r.find(p);
-            if (p < kSingleCount) {
+            if (ABPersonPropertyTable()[p].column) {
                 sqlite3_stmt* u = stmt(updateColumnSQL(p).c_str());
                 if (!u) return false;
                 std::string keep;
@@ -1315,6 +1371,32 @@ private:
 
 } // namespace
 
+// A person saved with a vCard UID that another person of the handle holds (as the cards
+// compare them: VCardNormalizedUID) gets a fresh one; the people whose UID is unchanged keep
+// theirs. Costs one pass over the people only when a save sets a UID.
+void ABAddressBook::giveUniqueVCardUIDs() {
+    constexpr uint64_t bit = 1ull << kABPersonVCardUIDProperty;
+    std::vector<ABRecord*> setting;
+    for (const auto& r : newPeople)
+        if (r->find(kABPersonVCardUIDProperty)) setting.push_back(r.get());
+    for (const auto& r : dirtyRecords)
+        if (r->type == kABPersonType && (r->dirty & bit) && r->find(kABPersonVCardUIDProperty))
+            setting.push_back(r.get());
+    if (setting.empty()) return;
+    std::unordered_set<std::string> held;
+    for (const auto& [id, r] : people)
+        if (!(r->dirty & bit))
+            if (const std::string* uid = r->text(kABPersonVCardUIDProperty)) held.insert(VCardNormalizedUID(*uid));
+    for (ABRecord* r : setting) {
+        std::string uid = VCardNormalizedUID(*r->text(kABPersonVCardUIDProperty));
+        if (!uid.empty() && held.insert(uid).second) continue;
+        std::string fresh = ABVCardCreateUID();
+        held.insert(VCardNormalizedUID(fresh));
+        r->put(kABPersonVCardUIDProperty, ABValue(fresh));
+        markDirty(*r, kABPersonVCardUIDProperty);
+    }
+}
+
 bool ABAddressBook::save(NSError* error) {
     if (!hasUnsavedChanges()) return true;
     if (!ABAddressBookAccessGranted()) {
@@ -1329,6 +1411,7 @@ bool ABAddressBook::save(NSError* error) {
         ABSetError(error, kABOperationNotPermittedByStoreError, "The store is not open.");
         return false;
     }
+    giveUniqueVCardUIDs();
     std::string failure;
     if (!exec(db, "BEGIN IMMEDIATE", &failure)) {
         if (isDamage(sqlite3_extended_errcode(db))) {

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <random>
 #include <set>
 #include "addressbook/ABGroup.h"
 #include "addressbook/ABMultiValue.h"
@@ -191,9 +193,186 @@ const char* imageType(const ABData& d) {
     return "JPEG";
 }
 
-// The uid an exported person carries, so that group cards can name their members.
+// The uid an exported person carries, so that group cards can name their members: the
+// card's own, or for a person made here one of the record id.
 std::string exportUID(const ABRecordRef& person) {
+    if (auto uid = ABRecordCopyStringValue(person, kABPersonVCardUIDProperty); uid && !uid->empty())
+        return *uid;
     return "quillbook-person-" + std::to_string(ABRecordGetRecordID(person));
+}
+
+// ---- what a card brings that no field holds ----------------------------------------------
+//
+// kABPersonVCardKeptLinesProperty holds one line per "\n" (a line never holds a line break:
+// vCard text writes it as \n). Lines that begin with "=" are notes of the import, never
+// written as they stand:
+//   =FN:<FN>  and  =N:<name fields>   the FN and the name fields it was read with;
+//   =TEL;TYPE=CAR:<value> (and EMAIL, URL, ADR, IMPP)   a value's TYPEs as read.
+// The other lines are the card's kept lines (VCardContact::keptLines).
+
+struct KeptText {
+    std::optional<std::string> formattedName, nameFields;
+    std::vector<std::string> typeNotes;  // "TEL;TYPE=CAR:555", without the "="
+    std::vector<std::string> lines;
+};
+
+KeptText readKeptText(const std::string& text) {
+    KeptText k;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.empty()) continue;
+        if (line[0] != '=') k.lines.push_back(std::move(line));
+        else if (line.starts_with("=FN:")) k.formattedName = ABVCardParser::unescapeText(line.substr(4));
+        else if (line.starts_with("=N:")) k.nameFields = line.substr(3);
+        else k.typeNotes.push_back(line.substr(1));
+    }
+    return k;
+}
+
+std::string keptText(const KeptText& k) {
+    std::string out;
+    auto add = [&](const std::string& line) {
+        if (!out.empty()) out += '\n';
+        out += line;
+    };
+    if (k.formattedName && k.nameFields) {
+        add("=FN:" + ABVCardWriter::escapeText(*k.formattedName));
+        add("=N:" + *k.nameFields);
+    }
+    for (const auto& t : k.typeNotes) add("=" + t);
+    for (const auto& l : k.lines) add(l);
+    return out;
+}
+
+// The fields that compose a person's name, as one text.
+std::string nameFieldsOf(const ABRecordRef& p) {
+    std::string out;
+    for (ABPropertyID id : {kABPersonLastNameProperty, kABPersonFirstNameProperty,
+                            kABPersonMiddleNameProperty, kABPersonPrefixProperty,
+                            kABPersonSuffixProperty, kABPersonOrganizationProperty}) {
+        out += ABVCardWriter::escapeText(text(p, id).value_or(""));
+        out += ';';
+    }
+    auto kind = ABRecordCopyIntegerValue(p, kABPersonKindProperty);
+    out += kind && *kind == kABPersonKindOrganization ? "org" : "";
+    return out;
+}
+
+const char* propertyNameOf(Field field) {
+    switch (field) {
+    case Field::Phone: return "TEL";
+    case Field::Email: return "EMAIL";
+    case Field::URL: return "URL";
+    case Field::Address: return "ADR";
+    case Field::InstantMessage: return "IMPP";
+    default: return nullptr;
+    }
+}
+
+bool isNeutral(const std::string& t) { return t == "VOICE" || t == "INTERNET" || t == "X400"; }
+
+// A note of the value's TYPEs when its label writes back without one of them; none otherwise.
+template <class T, class Text>
+std::optional<std::string> typeNote(Field field, const VCardLabeled<T>& v, Text valueText) {
+    if (v.label.label || v.label.types.empty()) return std::nullopt;
+    const std::optional<std::string> label = labelFromCard(field, v.label);
+    VCardLabel written = labelToCard(field, label, false);
+    // the types as the writer writes them (letters, digits, "-" and "_"): noted only when they
+    // read back as the same label
+    VCardLabel noted;
+    for (const auto& t : v.label.types) {
+        std::string clean;
+        for (char ch : t)
+            if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '_')
+                clean.push_back(ch);
+        if (!clean.empty() && !noted.hasType(clean.c_str())) noted.types.push_back(std::move(clean));
+    }
+    bool lost = false;
+    for (const auto& t : noted.types)
+        if (!isNeutral(t) && !written.hasType(t.c_str())) lost = true;
+    if (!lost || labelFromCard(field, noted) != label) return std::nullopt;
+    std::string note = std::string(propertyNameOf(field)) + ";TYPE=";
+    for (size_t i = 0; i < noted.types.size(); ++i) note += (i ? "," : "") + noted.types[i];
+    return note + ":" + ABVCardWriter::escapeText(valueText(v.value));
+}
+
+// Gives values with a type note their TYPEs as read while value and label are as imported.
+template <class T, class Text>
+void applyTypeNotes(Field field, std::vector<VCardLabeled<T>>& values,
+                    std::vector<VCardProperty>& notes, Text valueText) {
+    const std::string name = propertyNameOf(field);
+    for (auto& v : values) {
+        if (v.label.label) continue;
+        for (auto it = notes.begin(); it != notes.end(); ++it) {
+            if (it->name != name || it->text() != valueText(v.value)) continue;
+            VCardLabel noted;
+            noted.types = it->types();
+            if (labelFromCard(field, noted) != labelFromCard(field, v.label)) continue;
+            v.label.types = std::move(noted.types);
+            notes.erase(it);
+            break;
+        }
+    }
+}
+
+std::string phoneText(const std::string& s) { return s; }
+std::string addressText(const VCardAddress& a) {
+    return a.street + "\n" + a.city + "\n" + a.region + "\n" + a.postalCode + "\n" + a.country;
+}
+std::string accountText(const VCardInstantMessage& im) { return im.service + ":" + im.username; }
+
+std::vector<VCardProperty> parseNotes(const std::vector<std::string>& notes) {
+    if (notes.empty()) return {};
+    std::string card = "BEGIN:VCARD\r\n";
+    for (const auto& n : notes) card += n + "\r\n";
+    card += "END:VCARD\r\n";
+    auto cards = ABVCardParser::readCards(card, nullptr);
+    return cards.empty() ? std::vector<VCardProperty>{} : cards.front().properties;
+}
+
+// What the person keeps of its card, given to the card made of it.
+void applyKeptText(const ABRecordRef& p, VCardContact& c) {
+    auto text = ABRecordCopyStringValue(p, kABPersonVCardKeptLinesProperty);
+    if (!text || text->empty()) return;
+    KeptText k = readKeptText(*text);
+    if (k.formattedName && k.nameFields == nameFieldsOf(p)) c.formattedName = *k.formattedName;
+    std::vector<VCardProperty> notes = parseNotes(k.typeNotes);
+    if (!notes.empty()) {
+        applyTypeNotes(Field::Phone, c.phones, notes, phoneText);
+        applyTypeNotes(Field::Email, c.emails, notes, phoneText);
+        applyTypeNotes(Field::URL, c.urls, notes, phoneText);
+        applyTypeNotes(Field::Address, c.addresses, notes, addressText);
+        applyTypeNotes(Field::InstantMessage, c.instantMessages, notes, accountText);
+    }
+    c.keptLines = std::move(k.lines);
+}
+
+// What the card brings that no field holds, kept with the new person.
+void keepWithPerson(const VCardContact& c, const ABRecordRef& p) {
+    ABRecordSetValue(p, kABPersonVCardUIDProperty,
+                     ABValue(c.uid.empty() ? ABVCardCreateUID() : c.uid));
+    KeptText k;
+    const std::string composite = ABRecordCopyCompositeName(p).value_or("");
+    if (!c.formattedName.empty() && c.formattedName != composite) {
+        k.formattedName = c.formattedName;
+        k.nameFields = nameFieldsOf(p);
+    }
+    auto note = [&](Field field, const auto& values, auto valueText) {
+        for (const auto& v : values)
+            if (auto n = typeNote(field, v, valueText)) k.typeNotes.push_back(std::move(*n));
+    };
+    note(Field::Phone, c.phones, phoneText);
+    note(Field::Email, c.emails, phoneText);
+    note(Field::URL, c.urls, phoneText);
+    note(Field::Address, c.addresses, addressText);
+    note(Field::InstantMessage, c.instantMessages, accountText);
+    k.lines = c.keptLines;
+    std::string kept = keptText(k);
+    if (!kept.empty()) ABRecordSetValue(p, kABPersonVCardKeptLinesProperty, ABValue(std::move(kept)));
 }
 
 void setText(const ABRecordRef& p, ABPropertyID id, const std::optional<std::string>& v) {
@@ -266,6 +445,8 @@ VCardContact ABVCardContactFromPerson(const ABRecordRef& p) {
         c.photo.assign(image->begin(), image->end());
         c.photoType = imageType(*image);
     }
+    c.uid = ABRecordCopyStringValue(p, kABPersonVCardUIDProperty).value_or("");
+    applyKeptText(p, c);
     return c;
 }
 
@@ -336,7 +517,45 @@ ABRecordRef ABVCardPersonFromContact(const VCardContact& c, const ABRecordRef& s
                });
     if (!c.photo.empty())
         ABPersonSetImageData(p, ABData(c.photo.begin(), c.photo.end()));
+    keepWithPerson(c, p);
     return p;
+}
+
+std::string ABVCardCreateUID() {
+    static std::mutex lock;
+    static std::mt19937_64 random{std::random_device{}()};
+    uint64_t high, low;
+    {
+        std::lock_guard<std::mutex> g(lock);
+        high = random();
+        low = random();
+    }
+    high = (high & ~0xF000ull) | 0x4000ull;                        // version 4
+    low = (low & ~(3ull << 62)) | (2ull << 62);                     // RFC 4122 variant
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%08llX-%04llX-%04llX-%04llX-%012llX",
+                  (unsigned long long)(high >> 32), (unsigned long long)((high >> 16) & 0xFFFF),
+                  (unsigned long long)(high & 0xFFFF), (unsigned long long)(low >> 48),
+                  (unsigned long long)(low & 0xFFFFFFFFFFFFull));
+    return buf;
+}
+
+void ABPersonAddVCardKeptLinesOfPerson(const ABRecordRef& target, const ABRecordRef& source) {
+    if (!target || !source || target == source) return;
+    auto from = ABRecordCopyStringValue(source, kABPersonVCardKeptLinesProperty);
+    if (!from || from->empty()) return;
+    KeptText added = readKeptText(*from);
+    KeptText k = readKeptText(ABRecordCopyStringValue(target, kABPersonVCardKeptLinesProperty).value_or(""));
+    const size_t before = k.lines.size() + k.typeNotes.size();
+    auto addDistinct = [](std::vector<std::string>& to, const std::vector<std::string>& more) {
+        std::set<std::string> held(to.begin(), to.end());
+        for (const auto& l : more)
+            if (held.insert(l).second) to.push_back(l);
+    };
+    addDistinct(k.lines, added.lines);
+    addDistinct(k.typeNotes, added.typeNotes);
+    if (k.lines.size() + k.typeNotes.size() != before)
+        ABRecordSetValue(target, kABPersonVCardKeptLinesProperty, ABValue(keptText(k)));
 }
 
 std::string ABPersonCreateVCardRepresentationWithPeople(const std::vector<ABRecordRef>& people) {
@@ -351,12 +570,24 @@ std::string ABPersonCreateVCardRepresentationWithPeople(const std::vector<ABReco
 std::string ABVCardCreateRepresentationWithPeopleAndGroups(const std::vector<ABRecordRef>& people,
                                                            const std::vector<ABRecordRef>& groups) {
     std::string out;
-    std::set<ABRecordID> exported;
+    // uid of each exported person; one made of a record id that a card's own uid already
+    // names gets a suffix, so that a group card names only its members
+    std::map<ABRecordID, std::string> exported;
+    std::set<std::string> taken;
+    for (const auto& p : people)
+        if (p && ABRecordGetRecordType(p) == kABPersonType)
+            if (auto uid = ABRecordCopyStringValue(p, kABPersonVCardUIDProperty); uid && !uid->empty())
+                taken.insert(VCardNormalizedUID(*uid));
     for (const auto& p : people) {
         if (!p || ABRecordGetRecordType(p) != kABPersonType) continue;
         VCardContact c = ABVCardContactFromPerson(p);
-        c.uid = exportUID(p);
-        exported.insert(ABRecordGetRecordID(p));
+        if (c.uid.empty()) {
+            c.uid = exportUID(p);
+            for (int n = 2; taken.count(VCardNormalizedUID(c.uid)); ++n)
+                c.uid = exportUID(p) + "-" + std::to_string(n);
+            taken.insert(VCardNormalizedUID(c.uid));
+        }
+        exported.emplace(ABRecordGetRecordID(p), c.uid);
         ABVCardWriter::append(out, c);
     }
     for (const auto& g : groups) {
@@ -366,7 +597,8 @@ std::string ABVCardCreateRepresentationWithPeopleAndGroups(const std::vector<ABR
         c.formattedName = ABRecordCopyStringValue(g, kABGroupNameProperty).value_or("");
         c.uid = "quillbook-group-" + std::to_string(ABRecordGetRecordID(g));
         for (const auto& m : ABGroupCopyArrayOfAllMembers(g))
-            if (exported.count(ABRecordGetRecordID(m))) c.members.push_back(exportUID(m));
+            if (auto it = exported.find(ABRecordGetRecordID(m)); it != exported.end())
+                c.members.push_back(it->second);
         ABVCardWriter::append(out, c);
     }
     return out;

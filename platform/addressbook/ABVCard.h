@@ -9,6 +9,17 @@
 // travels in a group with an X-ABLabel line. On import a custom text is also read from a
 // LABEL parameter and from a TYPE of its own (TEL;X-Boat, TYPE="Work fax 2"); a TYPE we have
 // no label for (CAR, ISDN, ...) is the other label.
+//
+// What a card brings that no field holds stays with the person and goes out again with it
+// (kABPersonVCardUIDProperty, kABPersonVCardKeptLinesProperty):
+//   - the card's UID; a card without one gets one on import. An export names the person by it
+//     (a person without one, made here, by "quillbook-person-" and the record id);
+//   - its FN, when the name fields do not compose it, written back while the name fields are
+//     the ones it was read with;
+//   - the TYPEs of a phone, e-mail address, web address, address or account that its label
+//     cannot express (TEL;TYPE=CAR reads as the other label), written back while the value and
+//     the label are unchanged;
+//   - the lines no field takes (VCardContact::keptLines), written back as they were read.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +46,14 @@ std::vector<ABRecordRef> ABPersonCreatePeopleInSourceWithVCardRepresentation(
 VCardContact ABVCardContactFromPerson(const ABRecordRef& person);
 // A new person of `source` (none when null) with the card's fields; null for a group card.
 ABRecordRef ABVCardPersonFromContact(const VCardContact& contact, const ABRecordRef& source);
+
+// A new UID for a card: a random UUID in upper case.
+std::string ABVCardCreateUID();
+
+// Gives `target` the kept vCard lines of `source` (kABPersonVCardKeptLinesProperty) that it
+// does not hold yet, each distinct line once, after its own: what a merge keeps of the people
+// it removes. Neither UID changes.
+void ABPersonAddVCardKeptLinesOfPerson(const ABRecordRef& target, const ABRecordRef& source);
 
 // The people and, as group cards after them, the groups (members by the uid each exported
 // person carries): what `quillbook export` writes so that groups come back on import.

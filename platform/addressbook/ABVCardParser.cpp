@@ -1,4 +1,5 @@
 #include "addressbook/ABVCardParser.h"
+#include "addressbook/ABVCardWriter.h"
 #include "foundation/UTF8Text.h"
 #include <unicode/ucnv.h>
 #include <algorithm>
@@ -1096,8 +1097,79 @@ std::vector<VCardCard> ABVCardParser::readCards(std::string_view data,
 
 namespace {
 
+// Whether a field takes the line (or the reader reads it as part of the card's structure):
+// the others are kept as they were read. PRODID and REV describe the file another program
+// wrote, and a 2.1 LABEL the printed form of an address: none of them would be true of an
+// export, so they are not kept either.
+bool isModelled(const VCardProperty& p) {
+    static const std::set<std::string, std::less<>> names{
+        "BEGIN", "END", "VERSION", "N", "FN", "NICKNAME", "X-PHONETIC-FIRST-NAME",
+        "X-PHONETIC-MIDDLE-NAME", "X-PHONETIC-LAST-NAME", "ORG", "TITLE", "NOTE", "BDAY", "TEL",
+        "EMAIL", "URL", "ADR", "X-ABDATE", "X-ABRELATEDNAMES", "IMPP", "X-SOCIALPROFILE",
+        "PHOTO", "UID", "X-ABUID", "KIND", "X-ADDRESSBOOKSERVER-KIND", "X-ABSHOWAS", "MEMBER",
+        "X-ADDRESSBOOKSERVER-MEMBER", "CATEGORIES", "PRODID", "REV", "LABEL", "AGENT"};
+    const std::string_view n = p.name;
+    if (names.count(n)) return true;
+    if (n == "SOUND") {
+        auto types = p.types();
+        return !p.binary && (std::find(types.begin(), types.end(), "X-IRMC-N") != types.end() ||
+                             p.hasParameter("X-IRMC-N"));
+    }
+    if (n == "RELATED") {
+        std::string v(trimmed(p.text()));
+        return !(startsWithIgnoringCase(v, "urn:") || startsWithIgnoringCase(v, "http:") ||
+                 startsWithIgnoringCase(v, "https:"));
+    }
+    if (n == "X-ANDROID-CUSTOM") {
+        auto parts = p.components();
+        std::string_view kind = parts.empty() ? std::string_view() : trimmed(parts[0]);
+        return equalsIgnoringCase(kind, "vnd.android.cursor.item/nickname") ||
+               equalsIgnoringCase(kind, "vnd.android.cursor.item/relation") ||
+               equalsIgnoringCase(kind, "vnd.android.cursor.item/contact_event");
+    }
+    for (const char* a : kAnniversaryProperties)
+        if (n == a) return true;
+    for (const auto& im : kIMProperties)
+        if (n == im.key) return true;
+    for (const auto& r : kRelatedProperties)
+        if (n == r.name) return true;
+    return false;
+}
+
+// The card's lines that no field takes, in card order (VCardContact::keptLines). The label
+// and country lines of a group go with the lines of their group: kept when no field takes a
+// line of the group.
+void keepUnmodelledLines(const VCardCard& card, VCardContact& c) {
+    std::set<std::string> modelledGroups;
+    bool any = false;
+    for (const auto& p : card.properties) {
+        const bool groupLine = p.name == "X-ABLABEL" || p.name == "X-ABADR";
+        if (groupLine) continue;
+        if (isModelled(p)) {
+            if (!p.group.empty()) modelledGroups.insert(upper(p.group));
+        } else {
+            any = true;
+        }
+    }
+    if (!any) return;
+    std::unordered_map<std::string, std::string> renamed;  // upper-case group -> keepN
+    for (const auto& p : card.properties) {
+        const bool groupLine = p.name == "X-ABLABEL" || p.name == "X-ABADR";
+        if (groupLine ? p.group.empty() || modelledGroups.count(upper(p.group)) : isModelled(p))
+            continue;
+        std::string group;
+        if (!p.group.empty()) {
+            auto [it, added] = renamed.try_emplace(upper(p.group));
+            if (added) it->second = "keep" + std::to_string(renamed.size());
+            group = it->second;
+        }
+        c.keptLines.push_back(ABVCardWriter::contentLine(p, group));
+    }
+}
+
 void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, VCardContact& c) {
     c.line = card.line;
+    keepUnmodelledLines(card, c);
     Groups groups;
     for (const auto& p : card.properties) {
         if (p.group.empty() || (p.name != "X-ABLABEL" && p.name != "X-ABADR")) continue;

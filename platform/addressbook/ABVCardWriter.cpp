@@ -207,6 +207,27 @@ std::string ABVCardWriter::encodeBase64(std::string_view bytes) {
     return out;
 }
 
+std::string ABVCardWriter::contentLine(const VCardProperty& p, std::string_view group) {
+    auto isName = [](std::string_view n) {
+        return !n.empty() && std::all_of(n.begin(), n.end(), [](char c) { return isTypeChar(c); });
+    };
+    std::string line = group.empty() ? p.name : std::string(group) + "." + p.name;
+    if (p.binary) line += ";ENCODING=b";
+    for (const auto& param : p.parameters) {
+        if (param.name == "ENCODING" || param.name == "CHARSET" || !isName(param.name)) continue;
+        line += ";" + param.name + "=";
+        for (size_t i = 0; i < param.values.size(); ++i)
+            line += (i ? "," : "") + parameterValue(param.values[i]);
+    }
+    line += ':';
+    if (p.binary) return line + encodeBase64(p.value);
+    for (char c : p.value) {
+        if (c == '\n') line += "\\n";
+        else if ((unsigned char)c >= 0x20 || c == '\t') line.push_back(c);
+    }
+    return line;
+}
+
 std::string ABVCardWriter::formatDate(const VCardDate& d) {
     char buf[16];
     if (d.year) std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", *d.year, d.month, d.day);
@@ -225,6 +246,7 @@ void ABVCardWriter::append(std::string& out, const VCardContact& c) {
         w.line("FN:" + escapeText(c.formattedName));
         for (const auto& m : c.members)
             w.line("X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:" + escapeText(m));
+        for (const auto& kept : c.keptLines) w.line(kept);
         if (!c.uid.empty()) w.line("UID:" + escapeText(c.uid));
         w.line("END:VCARD");
         return;
@@ -286,6 +308,7 @@ void ABVCardWriter::append(std::string& out, const VCardContact& c) {
     if (!c.photo.empty()) {
         w.line("PHOTO;ENCODING=b;TYPE=" + photoTypeOf(c) + ":" + encodeBase64(c.photo));
     }
+    for (const auto& kept : c.keptLines) w.line(kept);
     if (!c.uid.empty()) w.line("UID:" + escapeText(c.uid));
     w.line("END:VCARD");
 }

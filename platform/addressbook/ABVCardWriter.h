@@ -8,6 +8,8 @@
 #include <vector>
 #include "addressbook/VCardContact.h"
 
+struct VCardProperty;
+
 class ABVCardWriter {
 public:
     static std::string write(const std::vector<VCardContact>& contacts);
@@ -19,6 +21,10 @@ public:
     // Appends `line` and CRLF, folded so that no physical line exceeds 75 octets.
     static void appendFolded(std::string& out, std::string_view line);
     static std::string encodeBase64(std::string_view bytes);
+    // A property read from a card as one vCard 3.0 content line (VCardContact::keptLines): its
+    // parameters but ENCODING and CHARSET, a binary value in base64 after ENCODING=b, line
+    // breaks of a decoded value as \n and other control characters left out.
+    static std::string contentLine(const VCardProperty& property, std::string_view group);
     // "1985-04-12"; a date without a year is written "--04-12" (RFC 6350), which other
     // readers take as no year where a stand-in year would read as a year.
     static std::string formatDate(const VCardDate& date);

@@ -71,6 +71,12 @@ struct VCardContact {
     std::string photo;      // image bytes, empty without a photo
     std::string photoType;  // "JPEG", "PNG", "GIF" or empty when not known
 
+    // Lines no field holds (KEY, LOGO, X- properties, ...), as vCard 3.0 content lines in card
+    // order: unfolded, decoded from quoted-printable and their charset, binary values in base64
+    // with ENCODING=b, a group renamed keep1, keep2, ... (a name the writer's own groups never
+    // take). Written back after the fields.
+    std::vector<std::string> keptLines;
+
     std::string uid;                   // UID, or X-ABUID when the card has no UID
     std::vector<std::string> members;  // group cards: uids of the members (urn:uuid: removed)
     std::vector<std::string> categories;

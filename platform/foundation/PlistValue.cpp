@@ -63,6 +63,19 @@ void PlistValue::removeObjectForKey(const std::string& key) {
     if (Dictionary* d = dictionaryValue()) d->erase(key);
 }
 
+// The text as both forms can hold it: UTF-8, with an ill-formed sequence (which a damaged
+// file may have brought in) as U+FFFD. The binary form holds text as UTF-16, and libplist writes
+// a text it cannot convert as an entry its own reader refuses: the whole file would be lost.
+// U+0000 is left out: XML cannot hold it even escaped, and libplist takes texts only up to it.
+static std::string wellFormed(const std::string& s) {
+    if (std::all_of(s.begin(), s.end(), [](char c) { return (unsigned char)c < 0x80 && c != '\0'; })) return s;
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();)
+        if (const UChar32 c = nextCodePoint(s, i); c != 0) appendCodePoint(out, c);
+    return out;
+}
+
 namespace {
 
 // Owns a libplist node.
@@ -156,7 +169,7 @@ std::optional<PlistValue> fromNode(plist_t n) {
     case PLIST_KEY: {
         uint64_t len = 0;
         const char* s = plist_get_string_ptr(n, &len);
-        return PlistValue(std::string(s ? s : "", s ? len : 0));
+        return PlistValue(wellFormed(std::string(s ? s : "", s ? len : 0)));
     }
     case PLIST_DATE:
         return PlistValue(dateOfNode(n));
@@ -192,7 +205,9 @@ std::optional<PlistValue> fromNode(plist_t n) {
                 ok = false;
                 break;
             }
-            d.emplace(std::move(*key), std::move(*value));
+            // read as written: a key that is not UTF-8 would write as another key, in another
+            // place among the others
+            d.emplace(wellFormed(*key), std::move(*value));
         }
         free(it);
         if (!ok) return std::nullopt;
@@ -252,18 +267,6 @@ plist_t dateNode(int32_t sec, int32_t usec, bool again = true) {
 
 } // namespace
 
-// The text as both forms can hold it: UTF-8, with an ill-formed sequence (which a damaged
-// file may have brought in) as U+FFFD. The binary form holds text as UTF-16, and libplist writes
-// a text it cannot convert as an entry its own reader refuses: the whole file would be lost.
-// U+0000 is left out: XML cannot hold it even escaped, and libplist takes texts only up to it.
-static std::string wellFormed(const std::string& s) {
-    if (std::all_of(s.begin(), s.end(), [](char c) { return (unsigned char)c < 0x80 && c != '\0'; })) return s;
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();)
-        if (const UChar32 c = nextCodePoint(s, i); c != 0) appendCodePoint(out, c);
-    return out;
-}
 
 // Built outside the anonymous namespace: it reads the private variant.
 static plist_t toNode(const PlistValue& v) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <unordered_map>
 #include "Classes/TextCompare.h"
+#include "addressbook/ABVCard.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSDateFormatter.h"
 
@@ -437,7 +438,9 @@ BucketMergeOutcome MergeContactTableViewController::mergeBucketIntoTarget(const 
                 break;
             }
         }
-        // f. Every value of this member is on the target now.
+        // f. Every value of this member is on the target now, and what its card brought that
+        // no field holds.
+        if (member != target) ABPersonAddVCardKeptLinesOfPerson(target, member);
         outcome.merged.push_back(member);
     }
 

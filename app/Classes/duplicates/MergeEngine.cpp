@@ -41,6 +41,8 @@ ABRecordRef copyOfLinkedCard(const ABRecordRef& linkedPerson, const ABRecordRef&
     std::vector<ABRecordRef> read = ABPersonCreatePeopleInSourceWithVCardRepresentation(source, data);
     if (read.empty()) return nullptr;
     ABRecordRef copy = read.front();
+    // the copy is a contact of its own: what the card kept comes along, its UID does not
+    ABRecordSetValue(copy, kABPersonVCardUIDProperty, ABValue(ABVCardCreateUID()));
     if (std::optional<std::string> note = ABRecordCopyStringValue(linkedPerson, kABPersonNoteProperty))
         ABRecordSetValue(copy, kABPersonNoteProperty, *note);
     return copy;
@@ -299,6 +301,7 @@ bool MergeEngine::saveAddressBook(NSError* error) {
                 if (!value.isNone()) ABRecordSetValue(kept, property, value);
             }
             if (std::optional<ABData> image = ABPersonCopyImageData(p.contact)) ABPersonSetImageData(kept, *image);
+            ABPersonAddVCardKeptLinesOfPerson(kept, p.contact);
             for (const ABRecordRef& g : groups) {
                 const std::vector<ABRecordRef> members = ABGroupCopyArrayOfAllMembers(g);
                 const bool holdsCopy = std::any_of(members.begin(), members.end(),

@@ -1,0 +1,325 @@
+// What a card brings that no field holds (its UID, an FN of its own, TYPEs a label cannot
+// express, lines no field takes) stays with the person and is written back; an old store is
+// upgraded to hold it.
+#include <gtest/gtest.h>
+#include <set>
+#include <sqlite3.h>
+#include "addressbook/AddressBook.h"
+#include "addressbook/ABVCard.h"
+#include "addressbook/ABVCardParser.h"
+#include "foundation/Device.h"
+
+namespace {
+
+std::string card(const std::string& body, const char* version = "3.0") {
+    return std::string("BEGIN:VCARD\r\nVERSION:") + version + "\r\n" + body + "END:VCARD\r\n";
+}
+
+ABRecordRef importOne(const std::string& text) {
+    auto people = ABPersonCreatePeopleInSourceWithVCardRepresentation(nullptr, text);
+    EXPECT_EQ(people.size(), 1u) << text;
+    return people.empty() ? nullptr : people.front();
+}
+
+std::string exportOf(const ABRecordRef& p) { return ABPersonCreateVCardRepresentationWithPeople({p}); }
+
+// The export with its folded lines joined, one line per entry.
+std::vector<std::string> unfoldedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (line.starts_with(" ") && !lines.empty()) lines.back() += line.substr(1);
+        else lines.push_back(line);
+        start = end + 2;
+    }
+    return lines;
+}
+
+bool hasLine(const std::string& text, const std::string& line) {
+    for (const auto& l : unfoldedLines(text))
+        if (l == line) return true;
+    return false;
+}
+
+class ABVCardKeptStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Device::useTemporaryFolder();
+        Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
+    }
+    static ABRecordRef importIntoBook(const ABAddressBookRef& book, const std::string& data) {
+        ABVCardImportReport report;
+        NSError error;
+        EXPECT_TRUE(ABVCardImportIntoAddressBook(book, nullptr, data, &report, &error))
+            << error.localizedDescription;
+        auto people = ABAddressBookCopyArrayOfAllPeople(book);
+        return people.empty() ? nullptr : people.back();
+    }
+    static std::string uidOf(const ABRecordRef& p) {
+        return ABRecordCopyStringValue(p, kABPersonVCardUIDProperty).value_or("");
+    }
+    static sqlite3* openStore() {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(ABAddressBookStorePath().c_str(), &db), SQLITE_OK);
+        return db;
+    }
+    static int userVersion(sqlite3* db) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr);
+        int v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+        sqlite3_finalize(s);
+        return v;
+    }
+};
+
+} // namespace
+
+TEST(ABVCardKept, LinesNoFieldTakesComeBackAsRead) {
+    struct Case {
+        const char* what;
+        const char* version;
+        std::string lines;                   // of the card read
+        std::vector<std::string> written;    // lines of the export, unfolded
+        std::vector<std::string> notWritten;
+    };
+    const std::string longText(120, 'x');
+    const Case cases[] = {
+        {"a binary key", "3.0", "KEY;TYPE=PGP;ENCODING=b:AAECAw==\r\n",
+         {"KEY;ENCODING=b;TYPE=PGP:AAECAw=="}, {}},
+        {"a logo by link", "3.0", "LOGO;VALUE=uri:http://example.com/logo.png\r\n",
+         {"LOGO;VALUE=uri:http://example.com/logo.png"}, {}},
+        {"a sound that is no name reading", "3.0", "SOUND;TYPE=WAVE;ENCODING=b:UklGRg==\r\n",
+         {"SOUND;ENCODING=b;TYPE=WAVE:UklGRg=="}, {}},
+        {"X- lines with parameters", "3.0",
+         "X-MOZILLA-HTML:TRUE\r\nX-FOO;X-NOTE=\"a b, c\";TYPE=x:v\\, w\r\n",
+         {"X-MOZILLA-HTML:TRUE", "X-FOO;X-NOTE=\"a b, c\";TYPE=x:v\\, w"}, {}},
+        {"a grouped X- line gets a group the writer does not use", "3.0",
+         "item1.X-FOO:bar\r\nitem1.X-ABLabel:Lbl\r\nitem2.TEL:1\r\nitem2.X-ABLabel:Boat\r\n",
+         {"keep1.X-FOO:bar", "keep1.X-ABLABEL:Lbl", "item1.TEL;type=pref:1", "item1.X-ABLabel:Boat"},
+         {"item2.X-ABLabel:Boat"}},
+        {"a 2.1 quoted-printable line in 3.0 form", "2.1",
+         "N:Lee;Ann;;;\r\nX-NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:Caf=E9=0D=0Anext\r\n",
+         {"X-NOTE:Café\\nnext"}, {}},
+        {"a 2.1 base64 key as ENCODING=b", "2.1", "N:Lee;Ann;;;\r\nKEY;PGP;ENCODING=BASE64:AAEC\r\n AwQ=\r\n",
+         {"KEY;ENCODING=b;TYPE=PGP:AAECAwQ="}, {}},
+        {"text not UTF-8, read as the reader reads it", "3.0", "X-CITY:Caf\xE9\r\n", {"X-CITY:Café"}, {}},
+        {"a long line, folded", "3.0", "X-LONG:" + longText + "\r\n", {"X-LONG:" + longText}, {}},
+        {"what an export would not say of itself", "3.0",
+         "PRODID:-//Other//EN\r\nREV:2020-01-01T00:00:00Z\r\nX-KEPT:1\r\n", {"X-KEPT:1"},
+         {"PRODID:-//Other//EN", "REV:2020-01-01T00:00:00Z"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string body = c.lines;
+        if (body.find("N:") != 0) body = "N:Lee;Ann;;;\r\n" + body;
+        ABRecordRef p = importOne(card(body, c.version));
+        ASSERT_TRUE(p);
+        const std::string first = exportOf(p);
+        for (const auto& line : c.written) EXPECT_TRUE(hasLine(first, line)) << line << "\n" << first;
+        for (const auto& line : c.notWritten) EXPECT_FALSE(hasLine(first, line)) << line << "\n" << first;
+        for (const auto& line : unfoldedLines(first)) EXPECT_LE(line.size(), 200u);
+        ABRecordRef back = importOne(first);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(exportOf(back), first);
+    }
+}
+
+TEST(ABVCardKept, TypesALabelCannotExpressWhileValueAndLabelAreUnchanged) {
+    ABRecordRef p = importOne(card(
+        "N:Lee;Ann;;;\r\nTEL;TYPE=CAR:555\r\nTEL;TYPE=CELL:556\r\n"
+        "ADR;TYPE=DOM,HOME:;;1 Main St;Town;;;\r\nEMAIL;TYPE=INTERNET,HOME:a@b.example\r\n"));
+    ASSERT_TRUE(p);
+    const std::string first = exportOf(p);
+    EXPECT_TRUE(hasLine(first, "TEL;type=CAR;type=pref:555")) << first;
+    // a type the label says adds no note: written the label's way, as before
+    EXPECT_TRUE(hasLine(first, "TEL;type=CELL;type=VOICE:556")) << first;
+    EXPECT_TRUE(hasLine(first, "ADR;type=DOM;type=HOME;type=pref:;;1 Main St;Town;;;")) << first;
+    EXPECT_TRUE(hasLine(first, "EMAIL;type=INTERNET;type=HOME;type=pref:a@b.example")) << first;
+    EXPECT_EQ(exportOf(importOne(first)), first);
+
+    struct Edit {
+        const char* what;
+        std::string value;
+        std::string label;
+        std::string line;
+    };
+    const Edit edits[] = {
+        {"value changed", "557", kABOtherLabel, "TEL;type=OTHER;type=VOICE;type=pref:557"},
+        {"label changed", "555", kABPersonPhoneMobileLabel, "TEL;type=CELL;type=VOICE;type=pref:555"},
+    };
+    for (const auto& e : edits) {
+        ABRecordRef edited = importOne(first);
+        ABMutableMultiValueRef phones = ABMultiValueCreateMutableCopy(ABRecordCopyMultiValue(edited, kABPersonPhoneProperty));
+        ASSERT_TRUE(ABMultiValueReplaceValueAtIndex(phones, ABValue(e.value), 0));
+        ASSERT_TRUE(ABMultiValueReplaceLabelAtIndex(phones, e.label, 0));
+        ASSERT_TRUE(ABRecordSetValue(edited, kABPersonPhoneProperty, ABValue(phones)));
+        const std::string text = exportOf(edited);
+        EXPECT_TRUE(hasLine(text, e.line)) << e.what << "\n" << text;
+        EXPECT_EQ(text.find("type=CAR"), std::string::npos) << e.what << "\n" << text;
+    }
+}
+
+TEST(ABVCardKept, AnFNTheNameDoesNotComposeIsKeptWhileTheNameIsUnchanged) {
+    ABRecordRef p = importOne(card("N:;Mara;;;\r\nFN:Mara Lindqvist\r\n"));
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(hasLine(exportOf(p), "FN:Mara Lindqvist")) << exportOf(p);
+    EXPECT_TRUE(hasLine(exportOf(importOne(exportOf(p))), "FN:Mara Lindqvist"));
+    ASSERT_TRUE(ABRecordSetValue(p, kABPersonLastNameProperty, ABValue("Berg")));
+    EXPECT_TRUE(hasLine(exportOf(p), "FN:Mara Berg")) << exportOf(p);
+    ASSERT_TRUE(ABRecordRemoveValue(p, kABPersonLastNameProperty));
+    EXPECT_TRUE(hasLine(exportOf(p), "FN:Mara Lindqvist")) << "the fields are the ones read again";
+
+    // an FN the fields compose leaves nothing to keep
+    ABRecordRef plain = importOne(card("N:Lindqvist;Mara;;;\r\nFN:Mara Lindqvist\r\n"));
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(ABRecordCopyStringValue(plain, kABPersonVCardKeptLinesProperty).has_value());
+}
+
+TEST_F(ABVCardKeptStore, UIDsAreKeptGeneratedAndUniqueInTheBook) {
+    const std::string own = card("N:Own;Ann;;;\r\nUID:urn:uuid:abc-1\r\n");
+    const std::string none = card("N:None;Ben;;;\r\nKEY;ENCODING=b:AAEC\r\n");
+    {
+        ABAddressBookRef book = ABAddressBookCreate();
+        importIntoBook(book, own + none);
+    }
+    // after a relaunch: the own UID as read, the generated one the same as when imported
+    std::string generated;
+    for (int launch = 0; launch < 2; ++launch) {
+        ABAddressBookRef book = ABAddressBookCreate();
+        auto people = ABAddressBookCopyArrayOfAllPeople(book);
+        ASSERT_EQ(people.size(), 2u);
+        EXPECT_EQ(uidOf(people[0]), "urn:uuid:abc-1");
+        if (launch == 0) generated = uidOf(people[1]);
+        EXPECT_EQ(uidOf(people[1]), generated);
+        EXPECT_EQ(generated.size(), 36u) << generated;
+        const std::string text = ABVCardCreateRepresentationWithPeopleAndGroups(people, {});
+        EXPECT_TRUE(hasLine(text, "UID:urn:uuid:abc-1")) << text;
+        EXPECT_TRUE(hasLine(text, "UID:" + generated)) << text;
+        EXPECT_TRUE(hasLine(text, "KEY;ENCODING=b:AAEC")) << text;
+    }
+    // the same file again: duplicates, each with a UID of its own
+    ABAddressBookRef book = ABAddressBookCreate();
+    importIntoBook(book, own + none);
+    ABAddressBookRef after = ABAddressBookCreate();
+    std::set<std::string> uids;
+    for (const auto& p : ABAddressBookCopyArrayOfAllPeople(after)) uids.insert(VCardNormalizedUID(uidOf(p)));
+    EXPECT_EQ(uids.size(), 4u);
+    EXPECT_EQ(ABAddressBookGetPersonCount(after), 4);
+
+    // a person saved with a UID another holds gets a fresh one; the other keeps its own
+    auto people = ABAddressBookCopyArrayOfAllPeople(after);
+    ASSERT_TRUE(ABRecordSetValue(people[3], kABPersonVCardUIDProperty, ABValue("ABC-1")));
+    ASSERT_TRUE(ABAddressBookSave(after));
+    EXPECT_EQ(uidOf(people[0]), "urn:uuid:abc-1");
+    EXPECT_NE(VCardNormalizedUID(uidOf(people[3])), "ABC-1");
+    EXPECT_EQ(uidOf(people[3]).size(), 36u);
+}
+
+TEST_F(ABVCardKeptStore, GroupCardsNameTheirMembersByTheirOwnUIDs) {
+    ABAddressBookRef book = ABAddressBookCreate();
+    importIntoBook(book,
+                   card("N:Own;Ann;;;\r\nUID:abc-1\r\n") + card("N:Made;Here;;;\r\n") +
+                       card("X-ADDRESSBOOKSERVER-KIND:group\r\nFN:Club\r\n"
+                            "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:abc-1\r\n"));
+    ABRecordRef made = ABPersonCreate();
+    ASSERT_TRUE(ABRecordSetValue(made, kABPersonFirstNameProperty, ABValue("Nell")));
+    ASSERT_TRUE(ABAddressBookAddRecord(book, made));
+    auto groups = ABAddressBookCopyArrayOfAllGroups(book);
+    ASSERT_EQ(groups.size(), 1u);
+    ASSERT_TRUE(ABGroupAddMember(groups[0], made));
+    ASSERT_TRUE(ABAddressBookSave(book));
+    const std::string text =
+        ABVCardCreateRepresentationWithPeopleAndGroups(ABAddressBookCopyArrayOfAllPeople(book), groups);
+    const std::string madeUID = "quillbook-person-" + std::to_string(ABRecordGetRecordID(made));
+    EXPECT_TRUE(hasLine(text, "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:abc-1")) << text;
+    EXPECT_TRUE(hasLine(text, "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:" + madeUID)) << text;
+    EXPECT_TRUE(hasLine(text, "UID:" + madeUID)) << text;
+}
+
+TEST_F(ABVCardKeptStore, AVersionOneStoreIsUpgradedInPlaceWithEveryRow) {
+    ABRecordID id = kABRecordInvalidID;
+    {
+        ABAddressBookRef book = ABAddressBookCreate();
+        ABRecordRef p = ABPersonCreate();
+        ABRecordSetValue(p, kABPersonFirstNameProperty, ABValue("Ann"));
+        ABMutableMultiValueRef phones = ABMultiValueCreateMutable(kABMultiStringPropertyType);
+        ABMultiValueAddValueAndLabel(phones, ABValue("555"), kABHomeLabel);
+        ABRecordSetValue(p, kABPersonPhoneProperty, ABValue(phones));
+        ABAddressBookAddRecord(book, p);
+        ABRecordRef g = ABGroupCreate();
+        ABRecordSetValue(g, kABGroupNameProperty, ABValue("Club"));
+        ABAddressBookAddRecord(book, g);
+        ABGroupAddMember(g, p);
+        ASSERT_TRUE(ABAddressBookSave(book));
+        id = ABRecordGetRecordID(p);
+    }
+    // the store as the version before this one wrote it
+    sqlite3* db = openStore();
+    ASSERT_EQ(sqlite3_exec(db,
+                           "ALTER TABLE people DROP COLUMN vcard_uid; ALTER TABLE people DROP COLUMN vcard_kept;"
+                           "PRAGMA user_version=1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    {
+        ABAddressBookRef book = ABAddressBookCreate();
+        ASSERT_TRUE(book);
+        ABRecordRef p = ABAddressBookGetPersonWithRecordID(book, id);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(ABRecordCopyStringValue(p, kABPersonFirstNameProperty), "Ann");
+        EXPECT_EQ(ABMultiValueGetCount(ABRecordCopyMultiValue(p, kABPersonPhoneProperty)), 1);
+        ASSERT_EQ(ABAddressBookGetGroupCount(book), 1);
+        EXPECT_EQ(ABGroupCopyArrayOfAllMembers(ABAddressBookCopyArrayOfAllGroups(book)[0]).size(), 1u);
+        importIntoBook(book, card("N:Lee;Kim;;;\r\nUID:k-1\r\nKEY:abc\r\n"));
+    }
+    db = openStore();
+    EXPECT_EQ(userVersion(db), 2);
+    sqlite3_close(db);
+    ABAddressBookRef again = ABAddressBookCreate();
+    auto people = ABAddressBookCopyArrayOfAllPeople(again);
+    ASSERT_EQ(people.size(), 2u);
+    EXPECT_EQ(uidOf(people[1]), "k-1");
+    EXPECT_TRUE(hasLine(exportOf(people[1]), "KEY:abc"));
+    // nothing kept costs no stored byte
+    db = openStore();
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM people WHERE vcard_kept IS NOT NULL", -1, &s, nullptr);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(s, 0), 1);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
+TEST_F(ABVCardKeptStore, AnUpgradeThatFailsLeavesTheStoreAsItWasAndSaysWhy) {
+    {
+        ABAddressBookRef book = ABAddressBookCreate();
+        ABRecordRef p = ABPersonCreate();
+        ABRecordSetValue(p, kABPersonFirstNameProperty, ABValue("Ann"));
+        ABAddressBookAddRecord(book, p);
+        ASSERT_TRUE(ABAddressBookSave(book));
+    }
+    // a version-1 store that has one of the new columns already: the upgrade cannot add it
+    sqlite3* db = openStore();
+    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE people DROP COLUMN vcard_uid; PRAGMA user_version=1;", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    NSError error;
+    EXPECT_FALSE(ABAddressBookCreateReportingError(&error));
+    EXPECT_NE(error.localizedDescription.find("cannot upgrade the store from version 1"), std::string::npos)
+        << error.localizedDescription;
+    db = openStore();
+    EXPECT_EQ(userVersion(db), 1);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT first_name FROM people", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))), "Ann");
+    sqlite3_finalize(s);
+    EXPECT_NE(sqlite3_prepare_v2(db, "SELECT vcard_uid FROM people", -1, &s, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
