@@ -1157,6 +1157,9 @@ void keepUnmodelledLines(const VCardCard& card, VCardContact& c) {
         const bool groupLine = p.name == "X-ABLABEL" || p.name == "X-ABADR";
         if (groupLine ? p.group.empty() || modelledGroups.count(upper(p.group)) : isModelled(p))
             continue;
+        // A name so long that the first 75 octets of the written line hold no ";" or ":" would
+        // read, after a base64 value, as more of its data: no property has one.
+        if (p.name.size() > 60) continue;
         std::string group;
         if (!p.group.empty()) {
             auto [it, added] = renamed.try_emplace(upper(p.group));

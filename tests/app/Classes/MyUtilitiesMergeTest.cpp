@@ -4,6 +4,7 @@
 #include "AddressBookFixture.h"
 #include "Classes/duplicates/DupWrapper.h"
 #include "Classes/duplicates/MergeContactTableViewController.h"
+#include "addressbook/ABVCard.h"
 
 namespace {
 
@@ -46,6 +47,28 @@ protected:
     }
     ABAddressBookRef fresh_;
 };
+
+TEST_F(MergeSelected, TheMergedContactKeepsTheLinesTheCardsOfEveryInputBroughtEachOnce) {
+    // two cards of one person, each with a key of its own and a line they share
+    ABVCardImportReport report;
+    ASSERT_TRUE(ABVCardImportIntoAddressBook(
+        book, nullptr,
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nKEY:first-key\r\nX-SHARED:1\r\nUID:a-1\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nKEY:second-key\r\nX-SHARED:1\r\nUID:a-2\r\nEND:VCARD\r\n",
+        &report));
+    const std::vector<ABRecordRef> cards = ABAddressBookCopyArrayOfAllPeople(book);
+    ASSERT_EQ(cards.size(), 2u);
+    ASSERT_TRUE(utilities.mergeContactsInSourceWithLinkedPerson(cards, ABPersonCopySource(cards[0]), nullptr));
+    std::vector<ABRecordRef> made = newPeople(ids(cards));
+    ASSERT_EQ(made.size(), 1u);
+    const std::string text = ABVCardCreateRepresentationWithPeopleAndGroups(made, {});
+    for (const char* line : {"\r\nKEY:first-key\r\n", "\r\nKEY:second-key\r\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    EXPECT_EQ(text.find("X-SHARED:1"), text.rfind("X-SHARED:1")) << text;
+    // one UID, neither of the cards' own
+    EXPECT_EQ(text.find("\r\nUID:"), text.rfind("\r\nUID:")) << text;
+    EXPECT_EQ(text.find("UID:a-"), std::string::npos) << text;
+}
 
 TEST_F(MergeSelected, PeopleAreBucketedBySourceInOrderOfFirstAppearanceAndASourcelessOneByTheDefault) {
     ABRecordRef work = ABAddressBookCreateSource(book, "Work", kABSourceTypeCardDAV);

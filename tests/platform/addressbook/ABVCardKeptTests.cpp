@@ -2,12 +2,14 @@
 // express, lines no field takes) stays with the person and is written back; an old store is
 // upgraded to hold it.
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <set>
 #include <sqlite3.h>
 #include "addressbook/AddressBook.h"
 #include "addressbook/ABVCard.h"
 #include "addressbook/ABVCardParser.h"
 #include "foundation/Device.h"
+#include "support/TemporaryFolder.h"
 
 namespace {
 
@@ -322,4 +324,29 @@ TEST_F(ABVCardKeptStore, AnUpgradeThatFailsLeavesTheStoreAsItWasAndSaysWhy) {
     sqlite3_finalize(s);
     EXPECT_NE(sqlite3_prepare_v2(db, "SELECT vcard_uid FROM people", -1, &s, nullptr), SQLITE_OK);
     sqlite3_close(db);
+}
+
+TEST(ABVCardKept, AnotherReaderFindsTheKeptPropertiesAsTheInputHadThem) {
+    if (std::system("/usr/bin/python3 -c 'import vobject' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-vobject is not installed (scripts/install-deps installs it)";
+    const std::string input = card(
+        "N:Lee;Ann;;;\r\nKEY;TYPE=PGP;ENCODING=b:AAECAw==\r\nX-MOZILLA-HTML:TRUE\r\n"
+        "X-FOO;X-NOTE=\"a b, c\";TYPE=x:v\\, w\r\nTEL;TYPE=CAR:555\r\n");
+    ABRecordRef p = importOne(input);
+    ASSERT_TRUE(p);
+    TemporaryFolder folder;
+    const std::string in = folder.write("in.vcf", input), out = folder.write("out.vcf", exportOf(p));
+    // each property of the input but N, VERSION and FN: same value and parameters in the export
+    const std::string command =
+        "/usr/bin/python3 -c 'import vobject,sys\n"
+        "def props(path):\n"
+        "    c = vobject.readOne(open(path, encoding=\"utf-8\").read())\n"
+        "    return {(l.name, str(l.value), tuple(sorted((k.upper(), tuple(v)) for k, v in l.params.items() if k.upper() != \"ENCODING\")))\n"
+        "            for l in c.getChildren() if l.name in (\"KEY\", \"X-MOZILLA-HTML\", \"X-FOO\")}\n"
+        "a, b = props(sys.argv[1]), props(sys.argv[2])\n"
+        "assert a == b and len(a) == 3, (a, b)\n"
+        "tel = vobject.readOne(open(sys.argv[2], encoding=\"utf-8\").read()).tel\n"
+        "assert [t.upper() for t in tel.params[\"TYPE\"]] == [\"CAR\", \"PREF\"], tel.params' " +
+        in + " " + out;
+    EXPECT_EQ(std::system(command.c_str()), 0) << exportOf(p);
 }

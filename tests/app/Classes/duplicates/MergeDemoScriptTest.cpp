@@ -9,6 +9,8 @@
 #include "app/Classes/LaunchFixture.h"
 #include "simulator/DemoDevice.h"
 #include "simulator/ScriptRunner.h"
+#include "addressbook/ABVCard.h"
+#include "foundation/Device.h"
 
 namespace {
 
@@ -71,6 +73,36 @@ TEST_F(MergeDemoScriptTest, FindMergeAndRelaunch) {
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(phonesOf(kept[0]), phones);
     for (ABRecordID id : pair) EXPECT_FALSE(ABAddressBookGetPersonWithRecordID(again.addressBook, id));
+}
+
+TEST_F(MergeDemoScriptTest, TwoCardsEachWithAKeyMergeIntoOneCardWithBothAndOneUID) {
+    std::string report;
+    ASSERT_TRUE(seedDemoDeviceIfNew(NSBundle::mainBundle().resourcePath() + "/demo", &report)) << report;
+    Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
+    ABVCardImportReport imported;
+    ASSERT_TRUE(ABVCardImportIntoAddressBook(
+        ABAddressBookCreate(), nullptr,
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Quist;Oda;;;\r\nTEL:+46 8 555 0199\r\nKEY:key-one\r\nUID:oda-1\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Quist;Oda;;;\r\nTEL:+46 8 555 0199\r\nKEY:key-two\r\nUID:oda-2\r\nEND:VCARD\r\n",
+        &imported));
+
+    launch();
+    std::ostringstream out, err;
+    ASSERT_EQ(ScriptRunner::runLines({"alert \"OK\"", "tab \"Merge\"", "tap \"Find\"", "wait", "tap \"Merge\"",
+                                      "alert \"OK\"", "wait", "expect \"Duplicate Contacts: |\""},
+                                     "merge", out, err),
+              0)
+        << err.str();
+    QuillbookAppDelegate& again = relaunch();
+    UIAutomation::chooseAlertButton("OK");
+    std::vector<ABRecordRef> oda;
+    for (const ABRecordRef& p : ABAddressBookCopyArrayOfAllPeople(again.addressBook))
+        if (ABRecordCopyCompositeName(p) == "Oda Quist") oda.push_back(p);
+    ASSERT_EQ(oda.size(), 1u);
+    const std::string card = ABVCardCreateRepresentationWithPeopleAndGroups(oda, {});
+    EXPECT_NE(card.find("\r\nKEY:key-one\r\n"), std::string::npos) << card;
+    EXPECT_NE(card.find("\r\nKEY:key-two\r\n"), std::string::npos) << card;
+    EXPECT_EQ(card.find("\r\nUID:"), card.rfind("\r\nUID:")) << card;
 }
 
 } // namespace
