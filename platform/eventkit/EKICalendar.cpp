@@ -1845,6 +1845,17 @@ void setDue(icalproperty* p, icaltimetype t) { icalproperty_set_due(p, t); }
 
 icalproperty* emptyTime(icalproperty_kind kind) { return icalproperty_new(kind); }
 
+// The end an event is written with. An all-day event on the last day a file can hold ends at
+// the next midnight, in a year no file holds: it is written ending as it starts, which readers
+// take as lasting that day.
+NSDate writtenEnd(const EKEvent& e) {
+    if (!e.allDay) return e.endDate;
+    const double start = EKStoredFromMoment(e.startDate, ""), end = EKStoredFromMoment(e.endDate, "");
+    if (end == start + 86400 && isWritableYear(EKWallFromStored(start).year) && !isWritableYear(EKWallFromStored(end).year))
+        return e.startDate;
+    return e.endDate;
+}
+
 icalcomponent* eventComponent(const EKEvent& e, const EKRecurrenceRule* rule, const std::vector<NSDate>& exdates,
                               WriteFault& fault) {
     icalcomponent* v = icalcomponent_new_vevent();
@@ -1852,7 +1863,7 @@ icalcomponent* eventComponent(const EKEvent& e, const EKRecurrenceRule* rule, co
     icalcomponent_add_property(v, icalproperty_new_dtstamp(utcTime(e.lastModifiedDate().value_or(NSDate()), "DTSTAMP", fault)));
     Ref<NSTimeZone> zone = e.allDay ? nullptr : e.timeZone;
     icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_DTSTART_PROPERTY), e.startDate, zone, e.allDay, setDtstart, fault));
-    icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_DTEND_PROPERTY), e.endDate, zone, e.allDay, setDtend, fault));
+    icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_DTEND_PROPERTY), writtenEnd(e), zone, e.allDay, setDtend, fault));
     if (e.isDetached())
         icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_RECURRENCEID_PROPERTY), e.occurrenceDate(), zone, e.allDay, setRid, fault));
     icalcomponent_add_property(v, icalproperty_new_summary(e.title.c_str()));
