@@ -16,10 +16,17 @@ CTEST_FLAGS ?= --output-on-failure --timeout 600
 # (BENCH_FLAGS=--benchmark_filter=MergeBucket).
 BENCH ?=
 BENCH_FLAGS ?=
-# ThreadSanitizer build of the tests that exercise threads (make tsan).
+# ThreadSanitizer build of the tests that exercise threads (make tsan; .ci/run runs the same):
+# the platform's threads, stores and screens and the application's jobs. Races inside the
+# uninstrumented font libraries (Pango starting fontconfig on a thread of its own) are
+# suppressed for everything that runs instrumented, the build tools the bundle is made with too.
 TSAN_BUILD ?= build-tsan
-TSAN_TARGETS ?= test_platform_foundation
-TSAN_TESTS ?= ^platform_foundation\.
+space := $(subst ,, )
+TSAN_SUITES ?= platform/foundation platform/coregraphics platform/uikit platform/addressbook \
+  platform/eventkit platform/corelocation app/Classes app/Classes/contacts app/Classes/duplicates \
+  app/Classes/events app/reminders
+TSAN_TARGETS ?= $(addprefix test_,$(subst /,_,$(TSAN_SUITES)))
+TSAN_TESTS ?= ^($(subst $(space),|,$(strip $(subst /,_,$(TSAN_SUITES)))))\.
 
 # AddressSanitizer and UndefinedBehaviorSanitizer build of the application and every test
 # (make asan): no benchmarks, -O1. Leaks that system libraries make once at start-up are
@@ -62,8 +69,9 @@ test: configure
 tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DQB_SANITIZE=thread -DQB_BENCHMARKS=OFF \
 	  $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(TSAN_BUILD) -j $(job_count) --target $(TSAN_TARGETS) && \
-	  TSAN_OPTIONS="halt_on_error=1 atexit_sleep_ms=0 $(TSAN_OPTIONS)" \
+	@export TSAN_OPTIONS="suppressions=$(CURDIR)/tests/support/tsan-suppressions.txt $(TSAN_OPTIONS)" && \
+	  cmake --build $(TSAN_BUILD) -j $(job_count) --target $(TSAN_TARGETS) && \
+	  TSAN_OPTIONS="$$TSAN_OPTIONS halt_on_error=1 atexit_sleep_ms=0" \
 	  ctest --test-dir $(TSAN_BUILD) -R '$(TSAN_TESTS)' -j $(job_count) $(CTEST_FLAGS)
 
 asan: deps

@@ -34,7 +34,7 @@ const char* kHelp =
     "                           commands at a prompt, or one a line from a pipe or a file; the end\n"
     "                           of the input quits (a window reads a pipe too). In the window the\n"
     "                           mouse is the finger; keys: F12 screenshot, Escape back, Ctrl+R\n"
-    "                           rotate, Ctrl+M memory warning\n"
+    "                           or F5 rotate, Ctrl+M or F6 memory warning\n"
     "  script FILE              run the commands of FILE headless (exit 0 when every line ran)\n"
     "  import FILE.vcf...       the contacts of each file into the device, each file reported\n"
     "                           (--source NAME: into that source)\n"
@@ -54,7 +54,8 @@ const char* kHelp =
     "  --language LANG          the device's first preferred language, such as ja\n"
     "  --front NAME             window, terminal or headless (reads no input; runs until it is\n"
     "                           interrupted)\n"
-    "  --demo                   a new device gets the demo address book\n"
+    "  --demo                   a new device gets the demo address book and the demo calendars\n"
+    "                           (events, birthdays and reminder lists)\n"
     "  --now DATE               the platform clock stands at DATE (2026-12-18 or\n"
     "                           2026-12-18T09:30, the device's time zone)\n"
     "  --help, -h               this text\n";
