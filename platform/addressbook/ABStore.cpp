@@ -609,12 +609,7 @@ void ABAddressBook::storeFoundDamaged(const std::string& why) {
     const bool first = ABStoreFile::markDamaged(path);
     closeStore();
     loaded = false;
-    if (!first) return;
-    NSLog("AddressBook: " + path + " is damaged (" + why + "); it is left untouched");
-    Device::current().showPrompt("Address Book Damaged",
-                                 "The address book file " + path +
-                                     " is damaged and was left untouched. Nothing will be saved to it.",
-                                 {"OK"}, nullptr);
+    if (first) ABStoreFile::tellDamaged(path, why, "AddressBook", "Address Book Damaged", "address book");
 }
 
 void ABAddressBook::closeStore() {

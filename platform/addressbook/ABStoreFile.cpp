@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 #include "foundation/Device.h"
+#include "foundation/NSLog.h"
 
 namespace {
 
@@ -115,6 +116,15 @@ void markChecked(const std::string& path) { insertOnce(&StoreHealth::checked, pa
 bool markDamaged(const std::string& path) { return insertOnce(&StoreHealth::damaged, path); }
 
 bool firstOpenFailure(const std::string& path) { return insertOnce(&StoreHealth::unopenable, path); }
+
+void tellDamaged(const std::string& path, const std::string& why, const std::string& logName,
+                 const std::string& title, const std::string& what) {
+    NSLog(logName + ": " + path + " is damaged (" + why + "); it is left untouched");
+    Device::current().showPrompt(title,
+                                 "The " + what + " file " + path +
+                                     " is damaged and was left untouched. Nothing will be saved to it.",
+                                 {"OK"}, nullptr);
+}
 
 } // namespace ABStoreFile
 

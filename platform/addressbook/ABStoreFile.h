@@ -27,6 +27,10 @@ std::optional<std::string> quickCheckOnce(sqlite3* db, const std::string& path);
 void markChecked(const std::string& path);
 // Records the store as damaged for the rest of the run; true the first time (its alert is due).
 bool markDamaged(const std::string& path);
+// Tells that the store is damaged: a log line under `logName` ("AddressBook") with the reason,
+// and the platform's alert `title` naming the file as "The `what` file PATH".
+void tellDamaged(const std::string& path, const std::string& why, const std::string& logName,
+                 const std::string& title, const std::string& what);
 // True the first time this process reports that the store at `path` cannot be opened.
 bool firstOpenFailure(const std::string& path);
 } // namespace ABStoreFile

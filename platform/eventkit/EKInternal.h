@@ -48,6 +48,8 @@ struct EKRow {
 };
 
 constexpr double kEKNoEnd = 1e15;
+// A day of the calendar in stored (wall clock) seconds: an all-day event lasting one day.
+constexpr double kEKSecondsPerStoredDay = 86400;
 // Floating times may lie this far either side of UTC.
 constexpr double kEKFloatingSlack = 15 * 3600.0;
 
@@ -103,6 +105,8 @@ const std::string& processToken();
 } // namespace EKChangeWatcher
 
 bool EKOwnerAccess();
+// Sets the store's error (EKErrorDomain) when `error` is given.
+void EKSetError(NSError* error, EKErrorCode code, const std::string& text);
 
 // Clock time (as UTC seconds) of a moment in a zone and back. A clock time that a change to
 // summer time skips, or that a change back repeats, takes the offset in force before the change.

@@ -1,0 +1,425 @@
+// Fetches of EKEventStore: events of a range, reminders, items by identifier, and what the
+// iCalendar writer reads.
+//
+// Fetches read only rows that can overlap the range: single events by their start (an index on
+// start, widened by the longest single event there is), series by their last end (an index on
+// series_end). Series are expanded by libical in their own zone.
+#include <algorithm>
+#include <sqlite3.h>
+#include "addressbook/ABAddressBook.h"
+#include "eventkit/EKEventStoreImpl.h"
+#include "eventkit/EKInternal.h"
+#include "foundation/Dispatch.h"
+#include "foundation/NSTimeZone.h"
+
+using namespace EKStoreSQL;
+
+namespace {
+
+// Ranges of stored time that hold every floating time of a moment range.
+double widenedFrom(double from) { return from - kEKFloatingSlack; }
+double widenedTo(double to) { return to + kEKFloatingSlack; }
+
+} // namespace
+
+std::set<long long> EKEventStore::Impl::calendarRows(const std::optional<std::vector<Ref<EKCalendar>>>& cals, EKEntityType t) {
+    std::set<long long> rows;
+    if (cals) {
+        for (auto& c : *cals)
+            if (c && c->store.lock().get() == self && entityOf(*c) == t) rows.insert(c->rowID);
+    } else {
+        for (auto& c : calendarsFor(t)) rows.insert(c->rowID);
+    }
+    return rows;
+}
+
+bool EKEventStore::Impl::fetchEvents(const EKEventPredicate& p, const std::function<bool(const Ref<EKEvent>&)>& each) {
+    if (!accessGranted(EKEntityTypeEvent) || !file.open(nullptr)) return true;
+    file.readFailure.clear();
+    loadCalendars();
+    std::set<long long> cals = calendarRows(p.calendars, EKEntityTypeEvent);
+    if (cals.empty()) return file.readFailure.empty();
+    double from = p.start.timeIntervalSinceReferenceDate(), to = p.end.timeIntervalSinceReferenceDate();
+    if (!(to > from)) return true;
+    double longest = file.metaReal("longest_single");
+    bool go = true;
+    auto visit = [&](const EKRow& r) {
+        if (!go || !cals.count(r.calendarID)) return;
+        if (!r.repeating()) {
+            double s = EKMomentFromStored(r.start, r.tz).timeIntervalSinceReferenceDate();
+            double e = EKMomentFromStored(r.start + storedDuration(r), r.tz).timeIntervalSinceReferenceDate();
+            if (s < to && (e > from || (e <= s && s >= from))) go = each(eventFromRow(r, std::nullopt));
+            return;
+        }
+        // Detached occurrences take their own places.
+        EKRow series = r;
+        for (auto& d : detachedOf(r.id)) series.exdates.push_back(d.occurrence);
+        std::sort(series.exdates.begin(), series.exdates.end());
+        double duration = storedDuration(r);
+        // One event made from the row; each occurrence is a copy of it with its own dates.
+        Ref<EKEvent> model;
+        EKExpandSeries(series, widenedFrom(from), widenedTo(to), [&](double start) {
+            NSDate s = EKMomentFromStored(start, r.tz), e = EKMomentFromStored(start + duration, r.tz);
+            double st = s.timeIntervalSinceReferenceDate(), en = e.timeIntervalSinceReferenceDate();
+            if (!(st < to && (en > from || (duration <= 0 && st >= from)))) return go;
+            if (!model) model = eventFromRow(r, std::nullopt);
+            auto one = std::make_shared<EKEvent>(*model);
+            one->startDate = s;
+            one->endDate = e;
+            one->occurrenceDate_ = s;
+            go = each(one);
+            return go;
+        });
+    };
+    auto notPending = [&](const EKRow& r) { return !pending.count(r.id); };
+    const std::vector<EKRow> singles = file.queryRows("kind = 0 AND repeating = 0 AND start >= ?1 AND start < ?2",
+                                                 [&](sqlite3_stmt* s) {
+                                                     sqlite3_bind_double(s, 1, widenedFrom(from) - longest);
+                                                     sqlite3_bind_double(s, 2, widenedTo(to));
+                                                 });
+    const std::vector<EKRow> series = file.queryRows("kind = 0 AND repeating = 1 AND series_end > ?1 AND start < ?2",
+                                                [&](sqlite3_stmt* s) {
+                                                    sqlite3_bind_double(s, 1, widenedFrom(from));
+                                                    sqlite3_bind_double(s, 2, widenedTo(to));
+                                                });
+    if (!file.readFailure.empty()) return false;
+    for (const auto& list : {&singles, &series})
+        for (auto& r : *list)
+            if (notPending(r)) visit(r);
+    for (auto& [id, pc] : pending)
+        if (pc.row && pc.row->kind == EKRowEvent) visit(*pc.row);
+    if (!file.readFailure.empty()) return false; // the detached occurrences of a series
+    if (go) fetchBirthdays(cals, from, to, each);
+    return true;
+}
+
+void EKEventStore::Impl::fetchBirthdays(const std::set<long long>& cals, double from, double to,
+                                        const std::function<bool(const Ref<EKEvent>&)>& each) {
+    Ref<EKCalendar> birthdays;
+    for (auto& c : calendars)
+        if (c->type() == EKCalendarTypeBirthday && cals.count(c->rowID)) birthdays = c;
+    if (!birthdays) return;
+    auto people = ABAddressBookCopyBirthdaysForCalendarStore();
+    if (people.empty()) return;
+    auto utc = NSTimeZone::UTC();
+    EKWall first = EKWallFromStored(widenedFrom(from)), last = EKWallFromStored(widenedTo(to));
+    for (auto& person : people) {
+        // The birthday's day, as the address book keeps it (noon of the day in the device's
+        // zone when it came from a card), becomes a yearly all-day event.
+        EKWall born = EKWallFromStored(EKWallOfMoment(person.birthday.timeIntervalSinceReferenceDate(),
+                                                      *NSTimeZone::defaultTimeZone()));
+        for (int year = std::max(first.year, born.year); year <= last.year; ++year) {
+            EKWall day{year, born.month, born.day, 0, 0, 0};
+            if (born.month == 2 && born.day == 29) {
+                bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+                if (!leap) day.day = 28;
+            }
+            double startWall = EKStoredFromWall(day);
+            double s = EKMomentFromStored(startWall, "").timeIntervalSinceReferenceDate();
+            double e = EKMomentFromStored(startWall + kEKSecondsPerStoredDay, "").timeIntervalSinceReferenceDate();
+            if (!(s < to && e > from)) continue;
+            auto ev = std::make_shared<EKEvent>();
+            ev->store = self->weak_from_this();
+            ev->calendar = birthdays;
+            ev->title = person.name + "\xE2\x80\x99s Birthday";
+            ev->allDay = true;
+            ev->startDate = NSDate::dateWithTimeIntervalSinceReferenceDate(s);
+            ev->endDate = NSDate::dateWithTimeIntervalSinceReferenceDate(e);
+            ev->localIdentifier_ = "birthday-" + std::to_string(person.recordID);
+            ev->externalIdentifier_ = ev->localIdentifier_;
+            ev->eventIdentifier_ = ev->localIdentifier_;
+            ev->occurrenceDate_ = ev->startDate;
+            ev->birthdayPersonID_ = person.recordID;
+            ev->availability = EKEventAvailabilityFree;
+            ev->rules_.push_back(EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
+                EKRecurrenceFrequencyYearly, 1, std::nullopt));
+            if (!each(ev)) return;
+        }
+    }
+    (void)utc;
+}
+
+std::vector<Ref<EKReminder>> EKEventStore::Impl::fetchReminders(const EKReminderPredicate& p, std::string* failure) {
+    std::vector<Ref<EKReminder>> out;
+    std::lock_guard<std::recursive_mutex> g(lock);
+    NSError error;
+    if (!accessGranted(EKEntityTypeReminder)) return out;
+    if (!file.open(&error)) {
+        if (failure) *failure = error.localizedDescription;
+        return out;
+    }
+    file.readFailure.clear();
+    loadCalendars();
+    std::set<long long> cals = calendarRows(p.calendars, EKEntityTypeReminder);
+    auto consider = [&](const EKRow& r) {
+        if (!cals.count(r.calendarID)) return;
+        if (p.kind == EKReminderPredicate::Incomplete) {
+            if (r.completed) return;
+            if (p.start || p.end) {
+                auto d = r.due ? r.due->date() : std::nullopt;
+                if (!d) return;
+                if (p.start && *d < *p.start) return;
+                if (p.end && !(*d < *p.end)) return;
+            }
+        } else if (p.kind == EKReminderPredicate::Completed) {
+            if (!r.completed) return;
+            if (p.start || p.end) {
+                if (!r.completion) return;
+                double c = *r.completion;
+                if (p.start && c < p.start->timeIntervalSinceReferenceDate()) return;
+                if (p.end && !(c < p.end->timeIntervalSinceReferenceDate())) return;
+            }
+        }
+        out.push_back(reminderFromRow(r));
+    };
+    for (auto& r : file.queryRows("kind = 1", [](sqlite3_stmt*) {}))
+        if (!pending.count(r.id)) consider(r);
+    if (!file.readFailure.empty()) {
+        if (failure) *failure = file.readFailure;
+        return {};
+    }
+    for (auto& [id, pc] : pending)
+        if (pc.row && pc.row->kind == EKRowReminder) consider(*pc.row);
+    return out;
+}
+
+Ref<EKCalendarItem> EKEventStore::Impl::itemByIdentifier(const std::string& identifier, bool external, bool remindersToo) {
+    if (!file.open(nullptr)) return nullptr;
+    loadCalendars();
+    std::optional<EKRow> found;
+    for (auto& [id, pc] : pending)
+        if (pc.row && pc.row->seriesID == 0 && (external ? pc.row->uid : pc.row->identifier) == identifier)
+            found = pc.row;
+    if (!found)
+        for (auto& r : file.queryRows(external ? "uid = ?1 AND series_id IS NULL" : "identifier = ?1 AND series_id IS NULL",
+                                 [&](sqlite3_stmt* s) { bindText(s, 1, identifier); }))
+            if (!pending.count(r.id)) {
+                found = r;
+                break;
+            }
+    if (!found) return nullptr;
+    if (found->kind == EKRowReminder) {
+        if (!remindersToo || !accessGranted(EKEntityTypeReminder)) return nullptr;
+        if (!calendarForRow(found->calendarID)) return nullptr;
+        return reminderFromRow(*found);
+    }
+    if (!accessGranted(EKEntityTypeEvent) || !calendarForRow(found->calendarID)) return nullptr;
+    if (!found->repeating()) return eventFromRow(*found, std::nullopt);
+    // The first occurrence: the detached one in its place when it was changed.
+    EKRow series = *found;
+    auto detached = detachedOf(series.id);
+    std::optional<double> first;
+    EKExpandSeries(series, -kEKNoEnd, kEKNoEnd, [&](double s) {
+        first = s;
+        return false;
+    });
+    for (auto& d : detached)
+        if (!first || d.occurrence <= *first) return eventFromRow(d, std::nullopt);
+    if (!first) return nullptr;
+    return eventFromRow(series, *first);
+}
+
+Ref<EKEvent> EKEventStore::Impl::occurrenceOf(const EKEvent& series, NSDate when) {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    if (!accessGranted(EKEntityTypeEvent) || !file.open(nullptr)) return nullptr;
+    loadCalendars();
+    std::optional<EKRow> row = currentRow(series.rowID);
+    if (!row || row->seriesID != 0 || !row->repeating() || !calendarForRow(row->calendarID)) return nullptr;
+    const double at = EKStoredFromMoment(when, row->tz);
+    EKRow undetached = *row;
+    for (auto& d : detachedOf(row->id)) {
+        if (d.occurrence == at) return eventFromRow(d, std::nullopt);
+        undetached.exdates.push_back(d.occurrence);
+    }
+    std::sort(undetached.exdates.begin(), undetached.exdates.end());
+    bool found = false;
+    EKExpandSeries(undetached, at - 1, at + 1, [&](double start) {
+        found = found || start == at;
+        return start < at;
+    });
+    return found ? eventFromRow(*row, at) : nullptr;
+}
+
+bool EKEventStore::Impl::exportEvents(const std::vector<Ref<EKCalendar>>& cals, EKEventStoreExport& out, NSError* error) {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    if (!accessGranted(EKEntityTypeEvent)) return true;
+    if (!file.open(error)) return false;
+    file.readFailure.clear();
+    loadCalendars();
+    std::set<long long> rows = calendarRows(cals, EKEntityTypeEvent);
+    std::vector<EKRow> all;
+    for (long long cal : rows)
+        for (auto& r : file.queryRows("kind = 0 AND calendar_id = ?1", [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, cal); }))
+            if (!pending.count(r.id)) all.push_back(std::move(r));
+    if (!file.readFailure.empty()) {
+        EKSetError(error, EKErrorInternalFailure, "The calendar could not be read: " + file.readFailure);
+        return false;
+    }
+    for (auto& [id, pc] : pending)
+        if (pc.row && pc.row->kind == EKRowEvent && rows.count(pc.row->calendarID)) all.push_back(*pc.row);
+    std::map<long long, size_t> seriesIndex;
+    for (auto& r : all)
+        if (r.seriesID == 0 && r.repeating()) {
+            seriesIndex[r.id] = out.series.size();
+            EKEventStoreExport::Series s;
+            s.master = eventFromRow(r, std::nullopt);
+            for (double x : r.exdates) s.exdates.push_back(EKMomentFromStored(x, r.tz));
+            out.series.push_back(std::move(s));
+        }
+    for (auto& r : all) {
+        if (r.seriesID != 0) {
+            auto it = seriesIndex.find(r.seriesID);
+            if (it != seriesIndex.end()) out.series[it->second].detached.push_back(eventFromRow(r, std::nullopt));
+        } else if (!r.repeating()) {
+            out.singles.push_back(eventFromRow(r, std::nullopt));
+        }
+    }
+    return true;
+}
+
+bool EKEventStore::Impl::remindersInCalendar(const Ref<EKCalendar>& cal, std::vector<Ref<EKReminder>>& out, NSError* error) {
+    EKReminderPredicate p;
+    p.calendars = std::vector<Ref<EKCalendar>>{cal};
+    std::string failure;
+    out = fetchReminders(p, &failure);
+    if (failure.empty()) return true;
+    EKSetError(error, EKErrorInternalFailure, failure);
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Ref<EKEvent> EKEventStore::eventWithIdentifier(const std::string& identifier) {
+    STORE_LOCK;
+    if (!Impl::accessGranted(EKEntityTypeEvent)) return nullptr;
+    return std::dynamic_pointer_cast<EKEvent>(impl_->itemByIdentifier(identifier, false, false));
+}
+
+Ref<EKCalendarItem> EKEventStore::calendarItemWithIdentifier(const std::string& identifier) {
+    STORE_LOCK;
+    return impl_->itemByIdentifier(identifier, false, true);
+}
+
+std::vector<Ref<EKCalendarItem>> EKEventStore::calendarItemsWithExternalIdentifier(const std::string& identifier) {
+    STORE_LOCK;
+    std::vector<Ref<EKCalendarItem>> out;
+    Impl& m = *impl_;
+    if (!m.file.open(nullptr)) return out;
+    m.loadCalendars();
+    // Every item with that external identifier (a file imported twice holds it twice), each
+    // as calendarItemWithIdentifier would give it.
+    std::vector<std::string> locals;
+    for (auto& r : m.file.queryRows("uid = ?1 AND series_id IS NULL", [&](sqlite3_stmt* st) { bindText(st, 1, identifier); }))
+        if (!m.pending.count(r.id)) locals.push_back(r.identifier);
+    for (auto& [id, pc] : m.pending)
+        if (pc.row && pc.row->seriesID == 0 && pc.row->uid == identifier) locals.push_back(pc.row->identifier);
+    std::sort(locals.begin(), locals.end());
+    locals.erase(std::unique(locals.begin(), locals.end()), locals.end());
+    for (auto& local : locals)
+        if (auto item = m.itemByIdentifier(local, false, true)) out.push_back(item);
+    return out;
+}
+
+Ref<NSPredicate> EKEventStore::predicateForEventsWithStartDateEndDateCalendars(
+    NSDate startDate, NSDate endDate, std::optional<std::vector<Ref<EKCalendar>>> calendars) {
+    auto p = std::make_shared<EKEventPredicate>();
+    p->start = startDate;
+    p->end = endDate;
+    p->calendars = std::move(calendars);
+    return p;
+}
+
+std::vector<Ref<EKEvent>> EKEventStore::eventsMatchingPredicate(const Ref<NSPredicate>& predicate) {
+    std::vector<Ref<EKEvent>> out;
+    enumerateEventsMatchingPredicateUsingBlock(predicate, [&](const Ref<EKEvent>& e, bool*) { out.push_back(e); });
+    return out;
+}
+
+void EKEventStore::enumerateEventsMatchingPredicateUsingBlock(
+    const Ref<NSPredicate>& predicate, const std::function<void(const Ref<EKEvent>&, bool*)>& block) {
+    auto* p = dynamic_cast<const EKEventPredicate*>(predicate.get());
+    if (!p) return;
+    std::vector<Ref<EKEvent>> found;
+    {
+        STORE_LOCK;
+        if (!impl_->fetchEvents(*p, [&](const Ref<EKEvent>& e) {
+                found.push_back(e);
+                return true;
+            }))
+            found.clear(); // never a part of the answer
+    }
+    // The block runs outside the store's lock, so it may call the store.
+    for (auto& e : found) {
+        bool stop = false;
+        block(e, &stop);
+        if (stop) break;
+    }
+}
+
+Ref<NSPredicate> EKEventStore::predicateForRemindersInCalendars(std::optional<std::vector<Ref<EKCalendar>>> calendars) {
+    auto p = std::make_shared<EKReminderPredicate>();
+    p->calendars = std::move(calendars);
+    return p;
+}
+
+Ref<NSPredicate> EKEventStore::predicateForIncompleteRemindersWithDueDateStartingEndingCalendars(
+    std::optional<NSDate> startDate, std::optional<NSDate> endDate, std::optional<std::vector<Ref<EKCalendar>>> calendars) {
+    auto p = std::make_shared<EKReminderPredicate>();
+    p->kind = EKReminderPredicate::Incomplete;
+    p->start = startDate;
+    p->end = endDate;
+    p->calendars = std::move(calendars);
+    return p;
+}
+
+Ref<NSPredicate> EKEventStore::predicateForCompletedRemindersWithCompletionDateStartingEndingCalendars(
+    std::optional<NSDate> startDate, std::optional<NSDate> endDate, std::optional<std::vector<Ref<EKCalendar>>> calendars) {
+    auto p = std::make_shared<EKReminderPredicate>();
+    p->kind = EKReminderPredicate::Completed;
+    p->start = startDate;
+    p->end = endDate;
+    p->calendars = std::move(calendars);
+    return p;
+}
+
+EKEventStore::EKFetchRequestID EKEventStore::fetchRemindersMatchingPredicateCompletion(
+    const Ref<NSPredicate>& predicate, EKReminderFetchCompletion completion) {
+    auto p = std::dynamic_pointer_cast<EKReminderPredicate>(predicate);
+    long id;
+    {
+        std::lock_guard<std::mutex> g(impl_->fetchLock);
+        id = impl_->nextFetch++;
+    }
+    Ref<EKEventStore> self = shared_from_this();
+    // On a worker of the global queue, which the main loop counts as work in flight: waiting
+    // until idle (tests, the script's `wait`) also waits for the fetch and its completion.
+    dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [self, p, completion, id] {
+        std::vector<Ref<EKReminder>> found;
+        if (p) found = self->impl_->fetchReminders(*p);
+        {
+            std::lock_guard<std::mutex> g(self->impl_->fetchLock);
+            if (self->impl_->cancelledFetches.erase(id)) return;
+        }
+        if (completion) completion(std::move(found));
+    });
+    return id;
+}
+
+void EKEventStore::cancelFetchRequest(EKFetchRequestID request) {
+    std::lock_guard<std::mutex> g(impl_->fetchLock);
+    if (request > 0 && request < impl_->nextFetch) impl_->cancelledFetches.insert(request);
+}
+
+bool EKExportEvents(EKEventStore& store, const std::vector<Ref<EKCalendar>>& calendars, EKEventStoreExport* out,
+                    NSError* error) {
+    return store.impl().exportEvents(calendars, *out, error);
+}
+
+Ref<EKEvent> EKOccurrenceOfSeries(EKEventStore& store, const EKEvent& series, NSDate occurrenceDate) {
+    return store.impl().occurrenceOf(series, occurrenceDate);
+}
+
+bool EKRemindersInCalendar(EKEventStore& store, const Ref<EKCalendar>& calendar, std::vector<Ref<EKReminder>>* out,
+                           NSError* error) {
+    return store.impl().remindersInCalendar(calendar, *out, error);
+}

@@ -1,0 +1,192 @@
+#pragma once
+// The insides of EKEventStore, shared by its sources: EKEventStore.cpp (calendars, staging,
+// commit, notifications) and EKEventStore+Fetch.cpp (fetches and exports). The file and its
+// rows are an EKStoreFile.
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include "eventkit/EKEventStore.h"
+#include "eventkit/EKInternal.h"
+#include "eventkit/EKStoreFile.h"
+
+struct EKEventPredicate : NSPredicate {
+    NSDate start, end;
+    std::optional<std::vector<Ref<EKCalendar>>> calendars;
+};
+
+struct EKReminderPredicate : NSPredicate {
+    enum Kind { All, Incomplete, Completed } kind = All;
+    std::optional<NSDate> start, end;
+    std::optional<std::vector<Ref<EKCalendar>>> calendars;
+};
+
+struct EKEventStore::Impl {
+    std::recursive_mutex lock;
+    EKEventStore* self = nullptr;
+    // What is read of the store file, and its statements.
+    EKStoreFile file;
+
+    // Calendars and sources, one object each, in their fixed order.
+    bool calendarsLoaded = false;
+    std::vector<Ref<EKSource>> sources;
+    std::vector<Ref<EKCalendar>> calendars;
+    long long defaultEvents = 0, defaultReminders = 0;
+
+    // Pending changes by row id (negative ids: rows new in this store). A change with no row
+    // removes it.
+    struct Pending {
+        std::optional<EKRow> row;
+        long long baseStamp = 0; // the stored stamp the change was made over (0: new row)
+        std::vector<WeakRef<EKCalendarItem>> objects; // items to update after the commit
+    };
+    std::map<long long, Pending> pending;
+    // The pending rows that are detached occurrences, by their series' row id: removing or
+    // changing a series finds its pending occurrences without a pass over every change.
+    std::unordered_map<long long, std::set<long long>> pendingBySeries;
+    long long nextTempID = -1;
+    // Rows this store wrote, with the stamp it wrote: its own writes are not changes elsewhere.
+    std::unordered_map<long long, long long> ownStamps;
+
+    // While the iCalendar reader fills subscribed calendars.
+    bool fillingSubscriptions = false;
+
+    std::mutex fetchLock;
+    std::set<long> cancelledFetches;
+    long nextFetch = 1;
+
+    // Access to the entity type: the application's answer, or the device's own tools.
+    static bool accessGranted(EKEntityType t);
+
+    // --- Calendars ---
+
+    void loadCalendars();
+
+    Ref<EKCalendar> calendarForRow(long long row);
+
+    static EKEntityType entityOf(const EKCalendar& c);
+
+    std::vector<Ref<EKCalendar>> calendarsFor(EKEntityType t);
+
+    // The row as this store sees it: its pending change, else the file's.
+    std::optional<EKRow> currentRow(long long id);
+
+    // Whether `item` still shows the row as stored (or as this store last wrote it); `current`
+    // gets the row as this store sees it (its pending change, else the file's, read once), and
+    // stays empty for a new row of no pending change.
+    bool itemIsCurrent(const EKCalendarItem& item, NSError* error, std::optional<EKRow>& current);
+
+    // itemIsCurrent by the stored stamp alone, without reading the row.
+    bool itemStampIsCurrent(const EKCalendarItem& item);
+
+    // `stored` is the row's stored stamp when the caller has just read it (a row of the file, or
+    // any row already pending), saving a read of it here.
+    void stage(long long id, std::optional<EKRow> row, const Ref<EKCalendarItem>& object = nullptr,
+               std::optional<long long> stored = std::nullopt);
+
+    void unindexPending(long long id, const Pending& p);
+
+    void clearPending();
+
+    long long newRowID() { return nextTempID--; }
+
+    // Detached occurrences of a series, as this store sees them.
+    std::vector<EKRow> detachedOf(long long seriesID);
+
+    // --- Items from rows ---
+
+    void fillItem(EKCalendarItem& item, const EKRow& r);
+
+    // An all-day event that does not end after it starts (stored so by an older version, or
+    // made elsewhere) lasts its whole day.
+    static double storedDuration(const EKRow& r);
+
+    Ref<EKEvent> eventFromRow(const EKRow& r, std::optional<double> occurrenceStart);
+
+    Ref<EKReminder> reminderFromRow(const EKRow& r);
+
+    // The row an item's values make (over `base`, the row as stored, for what items do not show).
+    EKRow rowFromItem(const EKCalendarItem& item, const EKRow& base);
+
+    EKRow rowFromEvent(const EKEvent& e, const EKRow& base);
+
+    // --- Checks ---
+
+    bool checkItem(const EKCalendarItem& item, EKEntityType type, NSError* error);
+
+    bool finish(bool commitNow, NSError* error) { return !commitNow || commitChanges(error); }
+
+    // --- Events: save and remove ---
+
+    bool saveEvent(const Ref<EKEvent>& e, EKSpan span, bool commitNow, NSError* error);
+
+    // After a save the object stands for the row it was saved as.
+    void adopt(EKEvent& e, long long id, const EKRow& r, std::optional<double> occurrence);
+
+    static void addExdate(EKRow& series, double occurrence);
+
+    // A rule left as the series had it keeps counting the same occurrences.
+    void keepCountIfUnchanged(const EKRow& old, EKRow& r, long dropped);
+
+    void shiftSeries(const EKRow& old, EKRow& r);
+
+    // Ends `series` before `occurrence`: UNTIL at the last occurrence before it (or the series
+    // goes when none is left). Drops the later exception dates. Returns the occurrences kept.
+    long endSeriesBefore(EKRow& series, double occurrence, bool* gone);
+
+    bool splitAndSave(const Ref<EKEvent>& e, EKRow series, double occurrence, bool commitNow, NSError* error);
+
+    bool removeEvent(const Ref<EKEvent>& e, EKSpan span, bool commitNow, NSError* error);
+
+    void removeDetached(long long seriesID, double from);
+
+    void removeFuture(EKRow series, double occurrence);
+
+    // --- Reminders: save and remove ---
+
+    bool saveReminder(const Ref<EKReminder>& m, bool commitNow, NSError* error);
+
+    bool removeReminder(const Ref<EKReminder>& m, bool commitNow, NSError* error);
+
+    // --- Commit ---
+
+    bool commitChanges(NSError* error);
+
+    // --- Fetch ---
+
+    std::set<long long> calendarRows(const std::optional<std::vector<Ref<EKCalendar>>>& cals, EKEntityType t);
+
+    // False when a read failed: what `each` was given is no whole answer.
+    bool fetchEvents(const EKEventPredicate& p, const std::function<bool(const Ref<EKEvent>&)>& each);
+
+    void fetchBirthdays(const std::set<long long>& cals, double from, double to,
+                        const std::function<bool(const Ref<EKEvent>&)>& each);
+
+    // Nothing, with the reason in `failure`, when a read failed.
+    std::vector<Ref<EKReminder>> fetchReminders(const EKReminderPredicate& p, std::string* failure = nullptr);
+
+    // The series' first occurrence, or a single event or reminder, by identifier.
+    Ref<EKCalendarItem> itemByIdentifier(const std::string& identifier, bool external, bool remindersToo);
+
+    // The occurrence that a series has at `when` (its place in the series), from that series'
+    // row alone: the detached occurrence when it was changed, null when the series has none.
+    Ref<EKEvent> occurrenceOf(const EKEvent& series, NSDate when);
+
+    bool addExceptionDate(const EKEvent& series, NSDate when);
+
+    bool exportEvents(const std::vector<Ref<EKCalendar>>& cals, EKEventStoreExport& out, NSError* error);
+
+    bool remindersInCalendar(const Ref<EKCalendar>& cal, std::vector<Ref<EKReminder>>& out, NSError* error);
+
+    // refreshItem, without reading the values again when the file's row still has the stamp
+    // the item was read with and this store has no change of it pending.
+    bool refreshStaleItem(EKCalendarItem& item);
+
+    bool refreshItem(EKCalendarItem& item);
+};
+
+#define STORE_LOCK std::lock_guard<std::recursive_mutex> storeGuard(impl_->lock)

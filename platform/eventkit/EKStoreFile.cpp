@@ -1,0 +1,491 @@
+// The store file and its rows (see EKStoreFile.h).
+#include "eventkit/EKStoreFile.h"
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <sqlite3.h>
+#include <thread>
+#include "addressbook/ABStoreFile.h"
+#include "foundation/Device.h"
+#include "foundation/Dispatch.h"
+#include "foundation/NSLog.h"
+
+using namespace EKStoreSQL;
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+
+const char* const kSchema = R"SQL(
+CREATE TABLE meta(key TEXT PRIMARY KEY, value);
+CREATE TABLE sources(id INTEGER PRIMARY KEY AUTOINCREMENT, identifier TEXT UNIQUE NOT NULL,
+  title TEXT NOT NULL, type INTEGER NOT NULL);
+CREATE TABLE calendars(id INTEGER PRIMARY KEY AUTOINCREMENT, identifier TEXT UNIQUE NOT NULL,
+  source_id INTEGER NOT NULL, title TEXT NOT NULL, entity INTEGER NOT NULL, type INTEGER NOT NULL,
+  color TEXT NOT NULL, immutable INTEGER NOT NULL, subscribed INTEGER NOT NULL);
+CREATE TABLE items(id INTEGER PRIMARY KEY AUTOINCREMENT, kind INTEGER NOT NULL,
+  identifier TEXT NOT NULL, uid TEXT NOT NULL, calendar_id INTEGER NOT NULL, series_id INTEGER,
+  title TEXT NOT NULL, location TEXT, notes TEXT, url TEXT, start REAL NOT NULL, end REAL NOT NULL,
+  all_day INTEGER NOT NULL, tz TEXT NOT NULL, occurrence REAL, rules TEXT NOT NULL,
+  exdates TEXT NOT NULL, repeating INTEGER NOT NULL, series_end REAL NOT NULL,
+  availability INTEGER NOT NULL, status INTEGER NOT NULL, created REAL, modified REAL,
+  stamp INTEGER NOT NULL, due TEXT, start_components TEXT, completed INTEGER NOT NULL,
+  completion REAL, priority INTEGER NOT NULL, alarms BLOB NOT NULL);
+CREATE INDEX items_single ON items(kind, repeating, start);
+CREATE INDEX items_series ON items(kind, repeating, series_end);
+CREATE INDEX items_identifier ON items(identifier);
+CREATE INDEX items_uid ON items(uid);
+CREATE INDEX items_series_id ON items(series_id) WHERE series_id IS NOT NULL;
+CREATE INDEX items_calendar ON items(calendar_id);
+CREATE TABLE change_log(seq INTEGER PRIMARY KEY AUTOINCREMENT, process TEXT NOT NULL);
+INSERT INTO sources(id, identifier, title, type) VALUES(1, 'local', 'Default', 0);
+INSERT INTO sources(id, identifier, title, type) VALUES(2, 'birthdays', 'Other', 5);
+INSERT INTO calendars(id, identifier, source_id, title, entity, type, color, immutable, subscribed)
+  VALUES(1, 'calendar', 1, 'Calendar', 0, 0, '0.106 0.678 0.973 1', 0, 0);
+INSERT INTO calendars(id, identifier, source_id, title, entity, type, color, immutable, subscribed)
+  VALUES(2, 'reminders', 1, 'Reminders', 1, 0, '1 0.584 0 1', 0, 0);
+INSERT INTO calendars(id, identifier, source_id, title, entity, type, color, immutable, subscribed)
+  VALUES(3, 'birthdays', 2, 'Birthdays', 0, 4, '0.557 0.557 0.576 1', 1, 0);
+INSERT INTO meta(key, value) VALUES('default_events', 1);
+INSERT INTO meta(key, value) VALUES('default_reminders', 2);
+INSERT INTO meta(key, value) VALUES('stamp', 0);
+INSERT INTO meta(key, value) VALUES('longest_single', 0);
+)SQL";
+
+const char* const kItemColumns =
+    "id, kind, identifier, uid, calendar_id, series_id, title, location, notes, url, start, end, "
+    "all_day, tz, occurrence, rules, exdates, series_end, availability, status, created, modified, "
+    "stamp, due, start_components, completed, completion, priority, alarms";
+
+// file inside whichever commit crosses its threshold, so a job's one commit would wait for the
+// pages of commits before it. A passive checkpoint neither blocks nor waits for readers and
+// writers; the store's last connection to close checkpoints what is left.
+constexpr int kCheckpointPages = 1000;
+
+void checkpointLater(const std::string& path) {
+    static std::mutex& lock = *new std::mutex;
+    static std::set<std::string>& scheduled = *new std::set<std::string>;
+    static dispatch_queue_t& queue = *new dispatch_queue_t(dispatch_queue_create("calendar-checkpoint", DISPATCH_QUEUE_SERIAL));
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (!scheduled.insert(path).second) return;
+    }
+    dispatch_async(queue, [path] {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            scheduled.erase(path);
+        }
+        if (ABStoreIsKnownDamaged(path)) return; // nothing of the log goes into a damaged file
+        sqlite3* db = nullptr;
+        // A connection learns that the file is in WAL mode from its first read.
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+            exec(db, "PRAGMA schema_version", nullptr))
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        sqlite3_close_v2(db);
+    });
+}
+
+// Called after each commit with the pages the WAL holds; takes the place of the automatic checkpoint.
+int walCommitted(void* path, sqlite3*, const char*, int pages) {
+    if (pages >= kCheckpointPages) checkpointLater(*static_cast<const std::string*>(path));
+    return SQLITE_OK;
+}
+
+} // namespace
+
+void EKSetError(NSError* error, EKErrorCode code, const std::string& text) {
+    NSErrorSet(error, EKErrorDomain, code, text);
+}
+
+namespace EKStoreSQL {
+
+bool exec(sqlite3* db, const char* sql, std::string* failure) {
+    if (!db) {
+        if (failure) *failure = "the store is closed";
+        return false;
+    }
+    char* msg = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) == SQLITE_OK) return true;
+    if (failure) *failure = msg ? msg : sqlite3_errmsg(db);
+    sqlite3_free(msg);
+    return false;
+}
+
+std::string columnText(sqlite3_stmt* s, int col) {
+    auto t = (const char*)sqlite3_column_text(s, col);
+    return t ? std::string(t, (size_t)sqlite3_column_bytes(s, col)) : std::string();
+}
+
+std::optional<std::string> columnOptionalText(sqlite3_stmt* s, int col) {
+    if (sqlite3_column_type(s, col) == SQLITE_NULL) return std::nullopt;
+    return columnText(s, col);
+}
+
+void bindText(sqlite3_stmt* s, int idx, const std::string& t) {
+    sqlite3_bind_text64(s, idx, t.data(), t.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+void bindOptionalText(sqlite3_stmt* s, int idx, const std::optional<std::string>& t) {
+    if (t) bindText(s, idx, *t);
+    else sqlite3_bind_null(s, idx);
+}
+
+} // namespace EKStoreSQL
+
+EKStoreFile::~EKStoreFile() {
+    for (auto& [sql, st] : statements) sqlite3_finalize(st);
+    if (db && ABStoreIsKnownDamaged(path)) ABStoreFile::closeLeavingStoreAsItIs(db);
+    else if (db) sqlite3_close_v2(db);
+}
+
+bool EKStoreFile::refuseChange(NSError* error) {
+    if (!open(error)) return true;
+    if (!readOnly) return false;
+    EKSetError(error, EKErrorInternalFailure, kReadOnlyText);
+    return true;
+}
+
+bool EKStoreFile::open(NSError* error) {
+    if (db) return true;
+    if (ABStoreIsKnownDamaged(path)) {
+        EKSetError(error, EKErrorInternalFailure, damagedText());
+        return false;
+    }
+    if (!openFailure.empty()) {
+        EKSetError(error, EKErrorInternalFailure, openFailure);
+        return false;
+    }
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(path, ec);
+    readOnly = !createsFile || ABStoreFile::mayOnlyRead(path);
+    std::string failure;
+    bool damaged = false;
+    if (readOnly) {
+        damaged = !openForReading(existed, &failure);
+    } else {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+        damaged = !openForWriting(existed, &failure);
+    }
+    if (failure.empty()) {
+        if (!readOnly) sqlite3_wal_hook(db, walCommitted, &path);
+        return true;
+    }
+    if (damaged || (db && ABStoreFile::isDamage(sqlite3_extended_errcode(db)))) {
+        storeFoundDamaged(failure);
+        EKSetError(error, EKErrorInternalFailure, damagedText());
+        return false;
+    }
+    const bool busy = db && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_BUSY;
+    closeStore();
+    if (busy) {
+        // Tried again at the next use.
+        EKSetError(error, EKErrorInternalFailure, "The calendar store is busy: " + failure);
+        return false;
+    }
+    NSLog("EventKit: cannot open " + path + ": " + failure);
+    openFailure = "The calendar store " + path + " cannot be opened: " + failure;
+    EKSetError(error, EKErrorInternalFailure, openFailure);
+    if (ABStoreFile::firstOpenFailure(path))
+        Device::current().showPrompt("Calendar Cannot Be Opened",
+                                     "The calendar file " + path + " cannot be opened: " + failure + ".", {"OK"},
+                                     nullptr);
+    return false;
+}
+
+int EKStoreFile::userVersion(std::string* failure) {
+    int version = -1;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        version = sqlite3_column_int(s, 0);
+    else if (failure)
+        *failure = ABStoreFile::failureText(db);
+    sqlite3_finalize(s);
+    return version;
+}
+
+bool EKStoreFile::checkOnce(bool existed, std::string* failure) {
+    if (!existed) {
+        ABStoreFile::markChecked(path); // made by this process: nothing to check
+        return true;
+    }
+    if (auto verdict = ABStoreFile::quickCheckOnce(db, path)) {
+        *failure = *verdict;
+        return false;
+    }
+    return true;
+}
+
+bool EKStoreFile::openForReading(bool existed, std::string* failure) {
+    bool damaged = false;
+    if (existed) {
+        db = ABOpenStoreReadOnly(path, SQLITE_OPEN_NOMUTEX, failure, &damaged);
+        if (!db) return !damaged;
+        sqlite3_busy_timeout(db, 10000);
+        if (!checkOnce(true, failure)) return false;
+        const int version = userVersion(failure);
+        if (version == kSchemaVersion || !failure->empty()) return true;
+        if (version != 0) {
+            *failure = "unknown store version " + std::to_string(version);
+            return true;
+        }
+        sqlite3_close_v2(db); // a file that holds no store yet
+        db = nullptr;
+    }
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+        !exec(db, kSchema, failure))
+        *failure = ABStoreFile::failureText(db);
+    return true;
+}
+
+bool EKStoreFile::openForWriting(bool existed, std::string* failure) {
+    // Two connections making a new store at the same moment can be told at once that the
+    // file is locked (SQLite's answer where waiting could deadlock); the opening is then tried
+    // again, for as long as a busy store is waited for anyway.
+    const auto start = std::chrono::steady_clock::now();
+    for (int attempt = 1;; ++attempt) {
+        failure->clear();
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            *failure = ABStoreFile::failureText(db);
+            return true;
+        }
+        if (sqlite3_db_readonly(db, "main") == 1) {
+            // Write access was refused by the file system after all.
+            sqlite3_close_v2(db);
+            db = nullptr;
+            readOnly = true;
+            return openForReading(existed, failure);
+        }
+        sqlite3_busy_timeout(db, 10000);
+        if (!checkOnce(existed, failure)) return false;
+        // An unreadable file fails here, before anything is written to it.
+        int version = userVersion(failure);
+        if (failure->empty() && exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", failure) &&
+            version == 0 && exec(db, "BEGIN IMMEDIATE", failure)) {
+            // Create the schema once, even when two processes open a new store together.
+            version = userVersion(failure);
+            bool ok = failure->empty();
+            if (ok && version == 0) {
+                ok = exec(db, kSchema, failure) &&
+                     exec(db, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str(), failure);
+                if (ok) version = kSchemaVersion;
+            }
+            if (ok) ok = exec(db, "COMMIT", failure);
+            if (!ok) exec(db, "ROLLBACK", nullptr);
+        }
+        if (failure->empty() && version != kSchemaVersion)
+            *failure = "unknown store version " + std::to_string(version);
+        const bool busy = !failure->empty() && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_BUSY;
+        if (!busy || std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) return true;
+        sqlite3_close_v2(db);
+        db = nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(5 * attempt, 50)));
+    }
+}
+
+void EKStoreFile::closeStore() {
+    for (auto& [sql, st] : statements) sqlite3_finalize(st);
+    statements.clear();
+    rowQueries.clear();
+    ABStoreFile::closeLeavingStoreAsItIs(db);
+    db = nullptr;
+}
+
+void EKStoreFile::storeFoundDamaged(const std::string& why) {
+    const bool first = ABStoreFile::markDamaged(path);
+    closeStore();
+    if (onDamaged) onDamaged();
+    if (first) ABStoreFile::tellDamaged(path, why, "EventKit", "Calendar Damaged", "calendar");
+}
+
+void EKStoreFile::readFailed() {
+    if (!db) {
+        if (readFailure.empty()) readFailure = ABStoreIsKnownDamaged(path) ? damagedText() : "the store is closed";
+        return;
+    }
+    const std::string why = ABStoreFile::failureText(db);
+    if (readFailure.empty()) readFailure = why;
+    NSLog("EventKit: reading " + path + " failed: " + why);
+    if (ABStoreFile::isDamage(sqlite3_extended_errcode(db))) {
+        storeFoundDamaged(why);
+        readFailure = damagedText();
+    }
+}
+
+sqlite3_stmt* EKStoreFile::statement(const std::string& sql) {
+    if (!db) return nullptr;
+    auto it = statements.find(sql);
+    if (it != statements.end()) {
+        sqlite3_reset(it->second);
+        sqlite3_clear_bindings(it->second);
+        return it->second;
+    }
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+        NSLog(std::string("EventKit: cannot prepare statement: ") + sqlite3_errmsg(db));
+        return nullptr;
+    }
+    statements.emplace(sql, s);
+    return s;
+}
+
+bool EKStoreFile::run(const std::string& sql, const Binder& bind) {
+    sqlite3_stmt* s = statement(sql);
+    if (!s) return false;
+    if (bind) bind(s);
+    const bool ok = sqlite3_step(s) == SQLITE_DONE;
+    sqlite3_reset(s);
+    return ok;
+}
+
+int EKStoreFile::readFirst(const std::string& sql, const Binder& bind, const Binder& read) {
+    sqlite3_stmt* s = statement(sql);
+    if (!s) return -1;
+    if (bind) bind(s);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) read(s);
+    sqlite3_reset(s);
+    return rc;
+}
+
+bool EKStoreFile::logChange() {
+    return run("INSERT INTO change_log(process) VALUES(?1)",
+               [](sqlite3_stmt* s) { bindText(s, 1, EKChangeWatcher::processToken()); });
+}
+
+long long EKStoreFile::metaInteger(const char* key) {
+    long long v = 0;
+    readFirst("SELECT value FROM meta WHERE key = ?1", [&](sqlite3_stmt* s) { sqlite3_bind_text(s, 1, key, -1, SQLITE_STATIC); },
+              [&](sqlite3_stmt* s) { v = sqlite3_column_int64(s, 0); });
+    return v;
+}
+
+double EKStoreFile::metaReal(const char* key) {
+    double v = 0;
+    readFirst("SELECT value FROM meta WHERE key = ?1", [&](sqlite3_stmt* s) { sqlite3_bind_text(s, 1, key, -1, SQLITE_STATIC); },
+              [&](sqlite3_stmt* s) { v = sqlite3_column_double(s, 0); });
+    return v;
+}
+
+bool EKStoreFile::setMeta(const char* key, double value) {
+    return run("INSERT OR REPLACE INTO meta(key, value) VALUES(?1, ?2)", [&](sqlite3_stmt* s) {
+        sqlite3_bind_text(s, 1, key, -1, SQLITE_STATIC);
+        sqlite3_bind_double(s, 2, value);
+    });
+}
+
+EKRow EKStoreFile::readRow(sqlite3_stmt* s) {
+    EKRow r;
+    r.id = sqlite3_column_int64(s, 0);
+    r.kind = sqlite3_column_int(s, 1);
+    r.identifier = columnText(s, 2);
+    r.uid = columnText(s, 3);
+    r.calendarID = sqlite3_column_int64(s, 4);
+    r.seriesID = sqlite3_column_int64(s, 5);
+    r.title = columnText(s, 6);
+    r.location = columnOptionalText(s, 7);
+    r.notes = columnOptionalText(s, 8);
+    r.url = columnOptionalText(s, 9);
+    r.start = sqlite3_column_double(s, 10);
+    r.end = sqlite3_column_double(s, 11);
+    r.allDay = sqlite3_column_int(s, 12) != 0;
+    r.tz = columnText(s, 13);
+    r.occurrence = sqlite3_column_double(s, 14);
+    r.rules = columnText(s, 15);
+    r.exdates = EKDecodeDoubles(columnText(s, 16));
+    r.seriesEnd = sqlite3_column_double(s, 17);
+    r.availability = sqlite3_column_int(s, 18);
+    r.status = sqlite3_column_int(s, 19);
+    r.created = sqlite3_column_double(s, 20);
+    r.modified = sqlite3_column_double(s, 21);
+    r.stamp = sqlite3_column_int64(s, 22);
+    if (auto t = columnOptionalText(s, 23)) r.due = EKDecodeComponents(*t);
+    if (auto t = columnOptionalText(s, 24)) r.startComponents = EKDecodeComponents(*t);
+    r.completed = sqlite3_column_int(s, 25) != 0;
+    if (sqlite3_column_type(s, 26) != SQLITE_NULL) r.completion = sqlite3_column_double(s, 26);
+    r.priority = sqlite3_column_int(s, 27);
+    r.alarms = EKDecodeAlarms(std::string((const char*)sqlite3_column_blob(s, 28) ?: "",
+                                          (size_t)sqlite3_column_bytes(s, 28)));
+    return r;
+}
+
+std::vector<EKRow> EKStoreFile::queryRows(const std::string& where, const std::function<void(sqlite3_stmt*)>& bind) {
+    std::vector<EKRow> out;
+    // By the condition alone: a row read per refreshed item must not build and hash the whole
+    // query text each time.
+    sqlite3_stmt* s = nullptr;
+    if (auto known = rowQueries.find(where); known != rowQueries.end()) {
+        s = known->second;
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+    } else {
+        s = statement(std::string("SELECT ") + kItemColumns + " FROM items WHERE " + where);
+        if (!s) return out;
+        rowQueries.emplace(where, s);
+    }
+    bind(s);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.push_back(readRow(s));
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) {
+        // Never a part of the rows: a reader told of the failure gets none.
+        out.clear();
+        readFailed();
+    }
+    return out;
+}
+
+std::optional<EKRow> EKStoreFile::storedRow(long long id) {
+    auto rows = queryRows("id = ?1", [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, id); });
+    if (rows.empty()) return std::nullopt;
+    return rows.front();
+}
+
+long long EKStoreFile::storedStamp(long long id) {
+    long long v = -1;
+    const int rc = readFirst("SELECT stamp FROM items WHERE id = ?1", [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, id); },
+                             [&](sqlite3_stmt* s) { v = sqlite3_column_int64(s, 0); });
+    if (rc != -1 && rc != SQLITE_ROW && rc != SQLITE_DONE) readFailed();
+    return v;
+}
+
+bool EKStoreFile::bindRow(sqlite3_stmt* s, const EKRow& r, long long stamp) {
+    sqlite3_bind_int(s, 1, r.kind);
+    bindText(s, 2, r.identifier);
+    bindText(s, 3, r.uid);
+    sqlite3_bind_int64(s, 4, r.calendarID);
+    if (r.seriesID != 0) sqlite3_bind_int64(s, 5, r.seriesID);
+    else sqlite3_bind_null(s, 5);
+    bindText(s, 6, r.title);
+    bindOptionalText(s, 7, r.location);
+    bindOptionalText(s, 8, r.notes);
+    bindOptionalText(s, 9, r.url);
+    sqlite3_bind_double(s, 10, r.start);
+    sqlite3_bind_double(s, 11, r.end);
+    sqlite3_bind_int(s, 12, r.allDay);
+    bindText(s, 13, r.tz);
+    if (r.seriesID != 0) sqlite3_bind_double(s, 14, r.occurrence);
+    else sqlite3_bind_null(s, 14);
+    bindText(s, 15, r.rules);
+    bindText(s, 16, EKEncodeDoubles(r.exdates));
+    sqlite3_bind_int(s, 17, r.repeating() && r.kind == EKRowEvent);
+    sqlite3_bind_double(s, 18, r.seriesEnd);
+    sqlite3_bind_int(s, 19, r.availability);
+    sqlite3_bind_int(s, 20, r.status);
+    sqlite3_bind_double(s, 21, r.created);
+    sqlite3_bind_double(s, 22, r.modified);
+    sqlite3_bind_int64(s, 23, stamp);
+    if (r.due) bindText(s, 24, EKEncodeComponents(*r.due));
+    else sqlite3_bind_null(s, 24);
+    if (r.startComponents) bindText(s, 25, EKEncodeComponents(*r.startComponents));
+    else sqlite3_bind_null(s, 25);
+    sqlite3_bind_int(s, 26, r.completed);
+    if (r.completion) sqlite3_bind_double(s, 27, *r.completion);
+    else sqlite3_bind_null(s, 27);
+    sqlite3_bind_int(s, 28, (int)r.priority);
+    std::string alarms = EKEncodeAlarms(r.alarms);
+    sqlite3_bind_blob64(s, 29, alarms.data(), alarms.size(), SQLITE_TRANSIENT);
+    return true;
+}

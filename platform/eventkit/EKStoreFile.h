@@ -1,0 +1,110 @@
+#pragma once
+// EKStoreFile: the SQLite file under a store object (Platform/Calendar.sqlite) and the rows of
+// its items table. It makes a missing store (its schema once, even when two processes make it
+// together), opens a read-only device, file or folder for reading only, checks a store made
+// before once per process, and tells damage: one log line and one alert for the run, the
+// connection closed without a checkpoint, and every later use refused. It keeps the store's
+// statements prepared and reads and binds rows; what is staged and committed is the store's.
+//
+// Checkpoints run on a queue of their own, after commits have grown the log (see the source).
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include "eventkit/EKInternal.h"
+#include "foundation/NSError.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class EKStoreFile {
+public:
+    EKStoreFile() = default;
+    ~EKStoreFile();
+    EKStoreFile(const EKStoreFile&) = delete;
+    EKStoreFile& operator=(const EKStoreFile&) = delete;
+
+    std::string path;
+    sqlite3* db = nullptr;
+    // A missing store file is made at the first open, unless the store object only reads (then
+    // it is opened for reading only).
+    bool createsFile = true;
+    // Opened for reading only (a read-only device, file or folder): every change is refused.
+    bool readOnly = false;
+    // Why the store cannot be opened, kept for every later error of this object.
+    std::string openFailure;
+    // The reason a read of the current fetch failed; such a fetch gives nothing.
+    std::string readFailure;
+    // Called when the store is found damaged, after the connection closed: the owner forgets
+    // what it read of the store.
+    std::function<void()> onDamaged;
+
+    // --- The file ---
+
+    std::string damagedText() const { return "The calendar " + path + " is damaged and was left untouched."; }
+    static constexpr const char* kReadOnlyText = "The calendar cannot be changed: the device is read-only.";
+
+    // Why the store cannot be written now (damaged, unopenable, read-only), or nothing.
+    bool refuseChange(NSError* error);
+    bool open(NSError* error);
+    void closeStore();
+    // The store is damaged: the connection is closed without touching the file, the store is
+    // refused for the rest of the run, and the platform's alert says so once.
+    void storeFoundDamaged(const std::string& why);
+    // After a step that did not end with SQLITE_DONE: the read failed, and damage is told.
+    void readFailed();
+
+    // --- Statements ---
+
+    // Prepared once per connection and kept; reset and unbound when handed out again. Null when
+    // the store is closed or the text does not prepare.
+    sqlite3_stmt* statement(const std::string& sql);
+    using Binder = std::function<void(sqlite3_stmt*)>;
+    // A statement that gives no rows: bound by `bind`, stepped to its end and reset. False when
+    // it cannot be prepared or does not end with SQLITE_DONE.
+    bool run(const std::string& sql, const Binder& bind = nullptr);
+    // The statement's first row, handed to `read`: SQLITE_ROW, SQLITE_DONE when it has none, the
+    // step's failure, or -1 when it cannot be prepared (the store is closed).
+    int readFirst(const std::string& sql, const Binder& bind, const Binder& read);
+    // A line of this process in the change log, which other processes poll.
+    bool logChange();
+    long long metaInteger(const char* key);
+    double metaReal(const char* key);
+    bool setMeta(const char* key, double value);
+
+    // --- Rows ---
+
+    EKRow readRow(sqlite3_stmt* s);
+    // The rows of the items table meeting `where`; none when the read failed (readFailed).
+    std::vector<EKRow> queryRows(const std::string& where, const std::function<void(sqlite3_stmt*)>& bind);
+    std::optional<EKRow> storedRow(long long id);
+    // -1 when the row is gone or the read failed.
+    long long storedStamp(long long id);
+    // Binds the row's columns as ?1 ... ?29 of an insert or update, in the order of the table.
+    bool bindRow(sqlite3_stmt* s, const EKRow& r, long long stamp);
+
+private:
+    int userVersion(std::string* failure);
+    // A store made before is checked once per process before anything else reads or writes it
+    // (switching the journal mode could write its header). False when it is damaged.
+    bool checkOnce(bool existed, std::string* failure);
+    // A read-only store, or none: a missing file (or an empty one) reads as a new store holding
+    // nothing, kept in memory, and no file is made. False when the file is damaged.
+    bool openForReading(bool existed, std::string* failure);
+    // False when the file is damaged.
+    bool openForWriting(bool existed, std::string* failure);
+
+    std::unordered_map<std::string, sqlite3_stmt*> statements;
+    std::unordered_map<std::string, sqlite3_stmt*> rowQueries; // item queries by condition (in statements)
+};
+
+// Small helpers over SQLite, for the store's sources.
+namespace EKStoreSQL {
+// False with SQLite's text in `failure` (when given); "the store is closed" without a connection.
+bool exec(sqlite3* db, const char* sql, std::string* failure);
+std::string columnText(sqlite3_stmt* s, int col);
+std::optional<std::string> columnOptionalText(sqlite3_stmt* s, int col);
+void bindText(sqlite3_stmt* s, int idx, const std::string& t);
+void bindOptionalText(sqlite3_stmt* s, int idx, const std::optional<std::string>& t);
+} // namespace EKStoreSQL
