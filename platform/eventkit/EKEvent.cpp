@@ -6,6 +6,7 @@ Ref<EKEvent> EKEvent::copy() const {
     e->eventIdentifier_.reset();
     e->occurrenceDate_.reset();
     e->detached_ = false;
+    e->missingSeriesOccurrence_.reset();
     e->birthdayPersonID_ = -1;
     e->seriesRowID = 0;
     return e;

@@ -26,6 +26,10 @@ public:
     NSDate occurrenceDate() const { return occurrenceDate_ ? *occurrenceDate_ : startDate; }
     // An occurrence of a series that was changed on its own.
     bool isDetached() const { return detached_; }
+    // A changed occurrence read from a file without its series, which no calendar holds: a
+    // single event that keeps its place in that series (its RECURRENCE-ID), so that it is
+    // written as such and the series joins it when it comes in.
+    std::optional<NSDate> missingSeriesOccurrence_;
     EKEventAvailability availability = EKEventAvailabilityBusy;
     EKEventStatus status = EKEventStatusNone;
     // Events of the birthdays calendar: the address book's record id of the person; else -1.

@@ -286,6 +286,8 @@ Ref<EKEvent> EKEventStore::Impl::eventFromRow(const EKRow& r, std::optional<doub
         e->occurrenceDate_ = EKMomentFromStored(r.occurrence, r.tz);
     } else if (r.repeating()) {
         e->occurrenceDate_ = e->startDate;
+    } else if (r.occurrence != 0) {
+        e->missingSeriesOccurrence_ = EKMomentFromStored(r.occurrence, r.tz);
     }
     return e;
 }
@@ -333,6 +335,9 @@ EKRow EKEventStore::Impl::rowFromEvent(const EKEvent& e, const EKRow& base) {
         if (!r.rules.empty()) r.rules += "\n";
         r.rules += EKStoredRuleText(*rule, r.tz);
     }
+    // A single event keeps its place in a series that is in no calendar, if it has one.
+    if (r.seriesID == 0 && !r.repeating())
+        r.occurrence = e.missingSeriesOccurrence_ ? EKStoredFromMoment(*e.missingSeriesOccurrence_, r.tz) : 0;
     return r;
 }
 

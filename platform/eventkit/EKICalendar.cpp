@@ -1500,6 +1500,59 @@ Ref<EKCalendar> findOrMakeCalendar(const Ref<EKEventStore>& store, EKEntityType 
     return c;
 }
 
+// What a calendar or reminder list holds under one UID.
+struct Held {
+    Ref<EKEvent> series;                // a repeating event
+    bool single = false;                // an event that stands alone
+    std::vector<Ref<EKEvent>> orphans;  // detached occurrences whose series is in no calendar
+    bool reminder = false;
+};
+
+void heldUnder(EKEventStore& store, const Ref<EKCalendar>& calendar, const std::string& uid, std::map<std::string, Held>* out) {
+    if (out->count(uid)) return;
+    Held& h = (*out)[uid];
+    for (auto& item : store.calendarItemsWithExternalIdentifier(uid)) {
+        if (!item->calendar || item->calendar->calendarIdentifier() != calendar->calendarIdentifier()) continue;
+        if (std::dynamic_pointer_cast<EKReminder>(item)) {
+            h.reminder = true;
+        } else if (auto e = std::dynamic_pointer_cast<EKEvent>(item)) {
+            if (e->hasRecurrenceRules()) {
+                if (!h.series) h.series = e;
+            } else if (e->missingSeriesOccurrence_) {
+                h.orphans.push_back(e);
+            } else {
+                h.single = true;
+            }
+        }
+    }
+}
+
+// Where a changed occurrence's RECURRENCE-ID places it in a series: a time given for an
+// all-day series means the occurrence of that day.
+NSDate placeInSeries(const EKEvent& series, NSDate rid) {
+    if (!series.allDay) return rid;
+    EKWall w = EKWallFromStored(EKWallOfMoment(rid.timeIntervalSinceReferenceDate(), *NSTimeZone::defaultTimeZone()));
+    return EKMomentFromStored(EKStoredFromWall({w.year, w.month, w.day, 0, 0, 0}), "");
+}
+
+// An occurrence takes what a changed occurrence of a file says of it.
+void takeChanges(EKEvent& occurrence, const EKEvent& change) {
+    occurrence.title = change.title;
+    occurrence.location = change.location;
+    occurrence.notes = change.notes;
+    occurrence.URL = change.URL;
+    occurrence.startDate = change.startDate;
+    occurrence.endDate = change.endDate;
+    occurrence.allDay = change.allDay;
+    occurrence.timeZone = change.timeZone;
+    occurrence.availability = change.availability;
+    occurrence.status = change.status;
+    occurrence.alarms_ = change.alarms_;
+    occurrence.creationDate_ = change.creationDate_;
+    occurrence.lastModifiedDate_ = change.lastModifiedDate_;
+    occurrence.keepDates_ = true;
+}
+
 } // namespace
 
 bool EKICalendarImportFile(const Ref<EKEventStore>& store, const std::string& path,
@@ -1560,57 +1613,90 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
         explicit Filling(EKEventStore& store) : s(store) { EKSetFillingSubscriptions(s, true); }
         ~Filling() { EKSetFillingSubscriptions(s, false); }
     } filling(*store);
+    // What the target calendar and list already hold under the file's UIDs (none when they
+    // are new), looked up before anything is staged.
+    const bool newCalendar = std::find(made.begin(), made.end(), eventCal) != made.end();
+    const bool newList = std::find(made.begin(), made.end(), reminderList) != made.end();
+    std::map<std::string, Held> held;
+    if (eventCal && !newCalendar)
+        for (auto& pe : events) heldUnder(*store, eventCal, pe.uid, &held);
+    if (reminderList && !newList)
+        for (auto& pr : reminders) heldUnder(*store, reminderList, pr.uid, &held);
+    long copies = 0, changed = 0;
+    // An item whose UID the calendar or an item before it in the file holds comes in as a copy
+    // under a new UID, so that no export holds two items of one UID.
+    auto asCopy = [&](EKCalendarItem& item) {
+        item.externalIdentifier_ = EKNewIdentifier();
+        ++copies;
+    };
     // Series and single events first, then the changed occurrences of the series.
-    std::map<std::string, ParsedEvent*> series;
+    std::map<std::string, ParsedEvent*> series; // by UID as written: the first of the file
+    std::vector<ParsedEvent*> masters;
     long count = 0;
     for (auto& pe : events) {
         if (pe.recurrenceID) continue;
+        const Held& h = held[pe.uid];
+        const bool copy = series.count(pe.uid) || h.series || h.single;
+        if (copy) asCopy(*pe.event);
         pe.event->calendar = eventCal;
         if (!store->saveEventSpanCommitError(pe.event, EKSpanFutureEvents, false, error))
             return undo("line " + std::to_string(pe.line), error);
-        series[pe.uid] = &pe;
+        series.emplace(pe.uid, &pe);
+        masters.push_back(&pe);
         ++count;
+        // Changed occurrences an earlier file brought without this series join it.
+        if (!copy && pe.event->hasRecurrenceRules())
+            for (auto& orphan : h.orphans)
+                if (auto o = EKOccurrenceOfSeries(*store, *pe.event, placeInSeries(*pe.event, *orphan->missingSeriesOccurrence_))) {
+                    takeChanges(*o, *orphan);
+                    if (!store->saveEventSpanCommitError(o, EKSpanThisEvent, false, error) ||
+                        !store->removeEventSpanCommitError(orphan, EKSpanThisEvent, false, error))
+                        return undo("line " + std::to_string(pe.line), error);
+                }
     }
+    // Detached occurrences without series, by UID and place: the calendar's and the file's.
+    std::set<std::pair<std::string, NSDate>> orphanPlaces;
+    for (auto& [uid, h] : held)
+        for (auto& o : h.orphans) orphanPlaces.emplace(uid, *o->missingSeriesOccurrence_);
     for (auto& pe : events) {
         if (!pe.recurrenceID) continue;
-        auto it = series.find(pe.uid);
-        NSDate rid = momentOf(*pe.recurrenceID);
-        if (it != series.end() && pe.event->status == EKEventStatusCanceled) {
+        // Its series: of the file, else of the calendar.
+        Ref<EKEvent> stored;
+        const EKEvent* of = nullptr;
+        if (auto it = series.find(pe.uid); it != series.end()) of = it->second->event.get();
+        else if (auto h = held.find(pe.uid); h != held.end() && h->second.series) of = (stored = h->second.series).get();
+        NSDate rid = of ? placeInSeries(*of, momentOf(*pe.recurrenceID)) : momentOf(*pe.recurrenceID);
+        if (of && !stored && pe.event->status == EKEventStatusCanceled) {
             // A cancelled occurrence of a series of the file takes it away as an exception
             // date does (also one of RDATE), and is no event of its own.
-            it->second->exdates.push_back(rid);
+            series.at(pe.uid)->exdates.push_back(rid);
             continue;
         }
         Ref<EKEvent> occurrence;
-        if (it != series.end() && it->second->event->hasRecurrenceRules())
-            occurrence = EKOccurrenceOfSeries(*store, *it->second->event, rid);
+        if (of && of->hasRecurrenceRules()) occurrence = EKOccurrenceOfSeries(*store, *of, rid);
+        if (occurrence && stored) ++changed;
+        if (occurrence && pe.event->status == EKEventStatusCanceled) {
+            if (!store->removeEventSpanCommitError(occurrence, EKSpanThisEvent, false, error))
+                return undo("line " + std::to_string(pe.line), error);
+            continue;
+        }
         if (!occurrence) {
-            // Not an occurrence of a series of the file: an event of its own.
+            // Its series is nowhere: a detached occurrence of its own, which keeps its place.
+            if (of) report.warn(pe.line, "RECURRENCE-ID", "its series has no occurrence there, and it came in as an event of its own");
+            pe.event->missingSeriesOccurrence_ = momentOf(*pe.recurrenceID);
+            if (!orphanPlaces.emplace(pe.uid, *pe.event->missingSeriesOccurrence_).second) asCopy(*pe.event);
             pe.event->calendar = eventCal;
             if (!store->saveEventSpanCommitError(pe.event, EKSpanThisEvent, false, error))
                 return undo("line " + std::to_string(pe.line), error);
             ++count;
             continue;
         }
-        occurrence->title = pe.event->title;
-        occurrence->location = pe.event->location;
-        occurrence->notes = pe.event->notes;
-        occurrence->URL = pe.event->URL;
-        occurrence->startDate = pe.event->startDate;
-        occurrence->endDate = pe.event->endDate;
-        occurrence->allDay = pe.event->allDay;
-        occurrence->timeZone = pe.event->timeZone;
-        occurrence->availability = pe.event->availability;
-        occurrence->status = pe.event->status;
-        occurrence->alarms_ = pe.event->alarms_;
-        occurrence->creationDate_ = pe.event->creationDate_;
-        occurrence->lastModifiedDate_ = pe.event->lastModifiedDate_;
-        occurrence->keepDates_ = true;
+        takeChanges(*occurrence, *pe.event);
         if (!store->saveEventSpanCommitError(occurrence, EKSpanThisEvent, false, error))
             return undo("line " + std::to_string(pe.line), error);
     }
     // Exception dates: removals of single occurrences of the new series.
-    for (auto& [uid, pe] : series) {
+    for (ParsedEvent* pe : masters) {
         auto& e = pe->event;
         if (pe->exdates.empty() || !e->hasRecurrenceRules()) continue;
         for (auto& d : pe->exdates) {
@@ -1624,7 +1710,8 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
     }
     // Extra occurrences: the store's series have none, so each is an event of its own, unless
     // the series already has it or an exception date takes it away.
-    for (auto& [uid, pe] : series) {
+    for (ParsedEvent* pe : masters) {
+        const std::string& uid = pe->event->calendarItemExternalIdentifier();
         auto& e = pe->event;
         for (auto& [from, to] : pe->rdates) {
             if (std::find(pe->exdates.begin(), pe->exdates.end(), from) != pe->exdates.end()) continue;
@@ -1657,7 +1744,9 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
             ++count;
         }
     }
+    std::set<std::string> toDos;
     for (auto& pr : reminders) {
+        if (!toDos.insert(pr.uid).second || held[pr.uid].reminder) asCopy(*pr.reminder);
         pr.reminder->calendar = reminderList;
         if (!store->saveReminderCommitError(pr.reminder, false, error)) return undo("", error);
     }
@@ -1669,6 +1758,8 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
         result->events = count;
         result->reminders = (long)reminders.size();
         result->leftOut = report.leftOut;
+        result->copies = copies;
+        result->changed = changed;
         result->warnings = report.inFileOrder();
         result->calendarName = name;
         for (auto& c : made) (c->allowedEntityTypes() & EKEntityMaskEvent ? result->madeCalendar : result->madeReminderList) = true;
@@ -1864,8 +1955,10 @@ icalcomponent* eventComponent(const EKEvent& e, const EKRecurrenceRule* rule, co
     Ref<NSTimeZone> zone = e.allDay ? nullptr : e.timeZone;
     icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_DTSTART_PROPERTY), e.startDate, zone, e.allDay, setDtstart, fault));
     icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_DTEND_PROPERTY), writtenEnd(e), zone, e.allDay, setDtend, fault));
-    if (e.isDetached())
-        icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_RECURRENCEID_PROPERTY), e.occurrenceDate(), zone, e.allDay, setRid, fault));
+    if (e.isDetached() || e.missingSeriesOccurrence_)
+        icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_RECURRENCEID_PROPERTY),
+                                                   e.isDetached() ? e.occurrenceDate() : *e.missingSeriesOccurrence_, zone,
+                                                   e.allDay, setRid, fault));
     icalcomponent_add_property(v, icalproperty_new_summary(e.title.c_str()));
     addText(v, icalproperty_new_location, e.location);
     addText(v, icalproperty_new_description, e.notes);

@@ -466,7 +466,7 @@ bool EKStoreFile::bindRow(sqlite3_stmt* s, const EKRow& r, long long stamp) {
     sqlite3_bind_double(s, 11, r.end);
     sqlite3_bind_int(s, 12, r.allDay);
     bindText(s, 13, r.tz);
-    if (r.seriesID != 0) sqlite3_bind_double(s, 14, r.occurrence);
+    if (r.seriesID != 0 || r.occurrence != 0) sqlite3_bind_double(s, 14, r.occurrence);
     else sqlite3_bind_null(s, 14);
     bindText(s, 15, r.rules);
     bindText(s, 16, EKEncodeDoubles(r.exdates));

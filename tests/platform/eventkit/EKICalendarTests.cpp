@@ -826,6 +826,130 @@ TEST_F(ICalendarTest, ZoneNamesOfOtherProgramsAndBrokenZoneBlocks) {
     }
 }
 
+namespace {
+
+// The (UID, RECURRENCE-ID) of each component of an export, "-" for none.
+std::vector<std::string> identities(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line, uid, rid;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line == "BEGIN:VEVENT" || line == "BEGIN:VTODO") uid = rid = "-";
+        else if (line.rfind("UID:", 0) == 0) uid = line.substr(4);
+        else if (line.rfind("RECURRENCE-ID", 0) == 0) rid = line.substr(line.find(':') + 1);
+        else if (line == "END:VEVENT" || line == "END:VTODO") out.push_back(uid + " " + rid);
+    }
+    return out;
+}
+
+} // namespace
+
+// Changed occurrences find their series in the file, before or after them, or in the calendar
+// from an earlier import; one whose series is nowhere stands alone until its series comes; a
+// UID the calendar holds already comes in as a copy under a new UID.
+TEST_F(ICalendarTest, ChangedOccurrencesFindTheirSeriesAndUIDsStayUnique) {
+    const std::string weekly = "BEGIN:VEVENT\nUID:w@test\nSUMMARY:Yoga\nDTSTART;TZID=Europe/Berlin:20260302T090000\n"
+                               "DURATION:PT1H\nRRULE:FREQ=WEEKLY;COUNT=4\nEND:VEVENT\n";
+    auto moved = [](const std::string& rid, const std::string& start, const std::string& extra = "") {
+        return "BEGIN:VEVENT\nUID:w@test\nRECURRENCE-ID;TZID=Europe/Berlin:" + rid + "\nDTSTART;TZID=Europe/Berlin:" + start +
+               "\nDURATION:PT1H\nSUMMARY:Yoga moved\n" + extra + "END:VEVENT\n";
+    };
+    const std::string single = "BEGIN:VEVENT\nUID:s@test\nSUMMARY:Dentist\nDTSTART;TZID=Europe/Berlin:20260304T150000\nEND:VEVENT\n";
+    const std::string allDay = "BEGIN:VEVENT\nUID:d@test\nSUMMARY:Market\nDTSTART;VALUE=DATE:20260303\nRRULE:FREQ=WEEKLY;COUNT=3\nEND:VEVENT\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> files; // imported in turn into the calendar "T"
+        std::vector<std::string> seen;  // starts in Berlin and titles, March 2026
+        long copies;                    // of the last import
+        size_t uids;                    // distinct UIDs exported
+    };
+    const std::vector<Case> cases = {
+        {"after its series", {weekly + moved("20260309T090000", "20260310T180000")},
+         {"03-02 09:00 Yoga", "03-10 18:00 Yoga moved", "03-16 09:00 Yoga", "03-23 09:00 Yoga"}, 0, 1},
+        {"before its series", {moved("20260309T090000", "20260310T180000") + weekly},
+         {"03-02 09:00 Yoga", "03-10 18:00 Yoga moved", "03-16 09:00 Yoga", "03-23 09:00 Yoga"}, 0, 1},
+        {"across two imports, and moved again by a third",
+         {weekly, moved("20260309T090000", "20260310T180000"), moved("20260309T090000", "20260311T070000")},
+         {"03-02 09:00 Yoga", "03-11 07:00 Yoga moved", "03-16 09:00 Yoga", "03-23 09:00 Yoga"}, 0, 1},
+        {"cancelled by a later file", {weekly, moved("20260316T090000", "20260316T090000", "STATUS:CANCELLED\n")},
+         {"03-02 09:00 Yoga", "03-09 09:00 Yoga", "03-23 09:00 Yoga"}, 0, 1},
+        {"alone", {moved("20260309T090000", "20260310T180000")}, {"03-10 18:00 Yoga moved"}, 0, 1},
+        {"alone, then joined by its series", {moved("20260309T090000", "20260310T180000"), weekly},
+         {"03-02 09:00 Yoga", "03-10 18:00 Yoga moved", "03-16 09:00 Yoga", "03-23 09:00 Yoga"}, 0, 1},
+        {"alone, twice", {moved("20260309T090000", "20260310T180000"), moved("20260309T090000", "20260310T180000")},
+         {"03-10 18:00 Yoga moved", "03-10 18:00 Yoga moved"}, 1, 2},
+        {"a time for a day of an all-day series",
+         {allDay + "BEGIN:VEVENT\nUID:d@test\nRECURRENCE-ID:20260310T000000Z\nDTSTART;VALUE=DATE:20260311\nSUMMARY:Market moved\nEND:VEVENT\n"},
+         {"03-03 00:00 Market", "03-11 00:00 Market moved", "03-17 00:00 Market"}, 0, 1},
+        {"one UID twice in a file", {single + single}, {"03-04 15:00 Dentist", "03-04 15:00 Dentist"}, 1, 2},
+        {"a file twice", {single + weekly, single + weekly},
+         {"03-02 09:00 Yoga", "03-02 09:00 Yoga", "03-04 15:00 Dentist", "03-04 15:00 Dentist", "03-09 09:00 Yoga",
+          "03-09 09:00 Yoga", "03-16 09:00 Yoga", "03-16 09:00 Yoga", "03-23 09:00 Yoga", "03-23 09:00 Yoga"},
+         2, 4},
+        {"a series with a changed occurrence twice",
+         {weekly + moved("20260309T090000", "20260310T180000"), weekly + moved("20260309T090000", "20260310T180000")},
+         {"03-02 09:00 Yoga", "03-02 09:00 Yoga", "03-10 18:00 Yoga moved", "03-10 18:00 Yoga moved", "03-16 09:00 Yoga",
+          "03-16 09:00 Yoga", "03-23 09:00 Yoga", "03-23 09:00 Yoga"},
+         1, 2},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useNewDevice(std::to_string(&c - cases.data()));
+        EKICalendarImportResult result;
+        for (auto& f : c.files) {
+            NSError error;
+            ASSERT_TRUE(EKICalendarImportFile(store, write("in.ics", "BEGIN:VCALENDAR\nVERSION:2.0\n" + f + "END:VCALENDAR\n"),
+                                              {"T"}, &result, &error))
+                << error.localizedDescription;
+            EXPECT_TRUE(result.warnings.empty()) << ::testing::PrintToString(result.warnings);
+        }
+        std::vector<std::string> seen;
+        for (auto& e : fetch(store, at(2026, 3, 1), at(2026, 4, 1))) seen.push_back(clock(e->startDate).substr(5) + " " + e->title);
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(result.copies, c.copies);
+        const std::string text = exported("T");
+        auto ids = identities(text);
+        std::set<std::string> distinct(ids.begin(), ids.end()), uids;
+        EXPECT_EQ(distinct.size(), ids.size()) << "a UID and RECURRENCE-ID twice:\n" << text;
+        for (auto& id : ids) uids.insert(id.substr(0, id.find(' ')));
+        EXPECT_EQ(uids.size(), c.uids) << text;
+        const std::string path = write("out.ics", text);
+        EXPECT_EQ(pythonRead(path).rfind("python failed", 0), std::string::npos) << pythonRead(path);
+        // Out and into a new device: the same events.
+        useNewDevice("again-" + std::to_string(&c - cases.data()));
+        ASSERT_TRUE(import(path));
+        std::vector<std::string> again;
+        for (auto& e : fetch(store, at(2026, 3, 1), at(2026, 4, 1))) again.push_back(clock(e->startDate).substr(5) + " " + e->title);
+        std::sort(again.begin(), again.end());
+        EXPECT_EQ(again, c.seen);
+    }
+}
+
+// A changed occurrence without its series is a single event to open and save; it keeps its
+// place for the series, which joins it later, also after it was edited.
+TEST_F(ICalendarTest, AChangedOccurrenceAloneIsEditedAsASingleEventAndItsSeriesJoinsIt) {
+    const std::string head = "BEGIN:VCALENDAR\nVERSION:2.0\n";
+    ASSERT_TRUE(import(write("o.ics", head + "BEGIN:VEVENT\nUID:w@test\nRECURRENCE-ID;TZID=Europe/Berlin:20260309T090000\n"
+                                             "DTSTART;TZID=Europe/Berlin:20260310T180000\nDURATION:PT1H\nSUMMARY:Moved\nEND:VEVENT\nEND:VCALENDAR\n"),
+                       nullptr, "T"));
+    auto events = fetch(store, at(2026, 3, 1), at(2026, 4, 1));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_FALSE(events[0]->isDetached());
+    EXPECT_FALSE(events[0]->hasRecurrenceRules());
+    events[0]->title = "Moved and renamed";
+    NSError error;
+    ASSERT_TRUE(store->saveEventSpanCommitError(events[0], EKSpanThisEvent, true, &error)) << error.localizedDescription;
+    EXPECT_NE(exported("T").find("RECURRENCE-ID;TZID=Europe/Berlin:20260309T090000"), std::string::npos);
+    ASSERT_TRUE(import(write("s.ics", head + "BEGIN:VEVENT\nUID:w@test\nSUMMARY:Yoga\nDTSTART;TZID=Europe/Berlin:20260302T090000\n"
+                                             "DURATION:PT1H\nRRULE:FREQ=WEEKLY;COUNT=3\nEND:VEVENT\nEND:VCALENDAR\n"),
+                       nullptr, "T"));
+    std::vector<std::string> seen;
+    for (auto& e : fetch(store, at(2026, 3, 1), at(2026, 4, 1))) seen.push_back(clock(e->startDate).substr(5) + " " + e->title);
+    EXPECT_EQ(seen, (std::vector<std::string>{"03-02 09:00 Yoga", "03-10 18:00 Moved and renamed", "03-16 09:00 Yoga"}));
+}
+
 // Times derived from the file's own (an end from a length, an extra occurrence, a repeat end, an
 // alarm) are held to the years 1 to 3000 a file can hold, with a warning, and what comes in is
 // written as such; long durations are not cut to the 68 years of an int.

@@ -377,3 +377,34 @@ TEST_F(CalendarPromptRun, AScriptAnswersTheCalendarPromptAndARelaunchAsksNoMore)
 }
 
 } // namespace
+
+// On the demo device: a series, then a file of its moved occurrence. The Events tab shows the
+// occurrence once, at its new time, also in a later run.
+TEST(SimulatorCalendars, AMovedOccurrenceImportedAfterItsSeriesShowsOnceAtItsNewTime) {
+    const std::string binary = std::string(QB_BINARY_DIR) + "/quillbook";
+    if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built: " << binary;
+    TemporaryFolder folder;
+    const std::string device = folder.file("device");
+    auto program = [&](const std::string& args) { return runShell("'" + binary + "' " + args + " --device '" + device + "'", folder.file("err")); };
+    const std::string demo = folder.write("quit.txt", "quit\n");
+    ASSERT_EQ(program("script '" + demo + "' --demo --now 2027-03-01").status, 0);
+    const std::string series = folder.write("series.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:sync@test\nSUMMARY:Weekly sync\n"
+                                                          "DTSTART;TZID=Europe/Berlin:20270302T090000\nDURATION:PT1H\n"
+                                                          "RRULE:FREQ=WEEKLY;COUNT=4\nEND:VEVENT\nEND:VCALENDAR\n");
+    const std::string moved = folder.write("moved.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:sync@test\n"
+                                                        "RECURRENCE-ID;TZID=Europe/Berlin:20270309T090000\nSUMMARY:Sync moved\n"
+                                                        "DTSTART;TZID=Europe/Berlin:20270310T180000\nDURATION:PT1H\nEND:VEVENT\nEND:VCALENDAR\n");
+    SimulatorRun a = program("import '" + series + "' --calendar Work");
+    EXPECT_EQ(a.out, "Imported 1 event from " + series + " into the calendar \"Work\"\n") << a.err;
+    SimulatorRun b = program("import '" + moved + "' --calendar Work");
+    EXPECT_EQ(b.out, "Imported 1 changed occurrence from " + moved + " into the calendar \"Work\"\n") << b.err;
+    const std::string script = folder.write("s.txt", "grant calendars\ngrant reminders\nalert \"OK\"\ntab \"Events\"\nwait\n"
+                                                     "search \"Weekly\"\nwait\ndump\nsearch \"Sync\"\nwait\ndump\nquit\n");
+    for (int run = 0; run < 2; ++run) {
+        SimulatorRun r = program("script '" + script + "' --now 2027-03-01");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(occurrences(r.out, "| Weekly sync |"), 3u) << r.out;
+        EXPECT_EQ(occurrences(r.out, "2027-03-09"), 0u) << r.out;
+        EXPECT_EQ(occurrences(r.out, "2027-03-10 18:00 | Work | select event | Sync moved |"), 1u) << r.out;
+    }
+}
