@@ -1617,10 +1617,11 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
     // are new), looked up before anything is staged.
     const bool newCalendar = std::find(made.begin(), made.end(), eventCal) != made.end();
     const bool newList = std::find(made.begin(), made.end(), reminderList) != made.end();
+    // A refresh brings its calendars' items in anew, as into empty calendars.
     std::map<std::string, Held> held;
-    if (eventCal && !newCalendar)
+    if (eventCal && !newCalendar && mirrored.empty())
         for (auto& pe : events) heldUnder(*store, eventCal, pe.uid, &held);
-    if (reminderList && !newList)
+    if (reminderList && !newList && mirrored.empty())
         for (auto& pr : reminders) heldUnder(*store, reminderList, pr.uid, &held);
     long copies = 0, changed = 0;
     // An item whose UID the calendar or an item before it in the file holds comes in as a copy
@@ -1759,7 +1760,7 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
         result->reminders = (long)reminders.size();
         result->leftOut = report.leftOut;
         result->copies = copies;
-        result->changed = changed;
+        result->changedOccurrences = changed;
         result->warnings = report.inFileOrder();
         result->calendarName = name;
         for (auto& c : made) (c->allowedEntityTypes() & EKEntityMaskEvent ? result->madeCalendar : result->madeReminderList) = true;

@@ -38,7 +38,7 @@ struct EKICalendarImportResult {
     long repeated = 0; // items whose UID (and occurrence) an earlier item of the file has
     long events = 0;    // series and single events
     long reminders = 0;
-    long changed = 0;   // changed or cancelled occurrences of series the calendar held already
+    long changedOccurrences = 0; // changed or cancelled occurrences of series the calendar held already
     long leftOut = 0;   // items of the file that did not come in
     // Items whose UID the calendar or reminder list already held, or an item earlier in the
     // file: they came in as copies under new UIDs.

@@ -312,7 +312,8 @@ std::string counted(long n, const char* one, const char* many) {
 std::string importSummary(const std::string& path, const EKICalendarImportResult& r) {
     std::vector<std::string> what;
     if (r.events > 0) what.push_back(counted(r.events, "event", "events"));
-    if (r.changed > 0) what.push_back(counted(r.changed, "changed occurrence", "changed occurrences"));
+    if (r.changedOccurrences > 0)
+        what.push_back(counted(r.changedOccurrences, "changed occurrence", "changed occurrences"));
     if (r.reminders > 0) what.push_back(counted(r.reminders, "reminder", "reminders"));
     std::string out = "Imported ";
     for (size_t k = 0; k < what.size(); ++k) out += (k == 0 ? "" : k + 1 == what.size() ? " and " : ", ") + what[k];
@@ -320,7 +321,7 @@ std::string importSummary(const std::string& path, const EKICalendarImportResult
     out += " from " + path;
     const std::string name = quoted(r.calendarName);
     std::vector<std::string> into;
-    if (r.events > 0 || r.changed > 0) into.push_back(std::string(r.madeCalendar ? "the new calendar " : "the calendar ") + name);
+    if (r.events > 0 || r.changedOccurrences > 0) into.push_back(std::string(r.madeCalendar ? "the new calendar " : "the calendar ") + name);
     if (r.reminders > 0) into.push_back(std::string(r.madeReminderList ? "the new reminder list " : "the reminder list ") + name);
     if (!into.empty()) out += " into " + into[0] + (into.size() > 1 ? " and " + into[1] : "");
     else out += " (no calendar was made)";
