@@ -1,7 +1,11 @@
 // Group memberships in one handle, as a vCard import of a group, the member pickers and the
 // merges change them:
 //   AddMembers/k      k people of a book of 20,000 added one by one to a new group: each add
-//                     tests the group for the person already held, so this grows with k
+//                     tests the group for the person already held and files the group among
+//                     the person's, one look-up each in a flat table, so this grows linearly
+//                     with k (at most 20x the time for 16x the people). Each round starts with
+//                     the caches emptied: otherwise the smallest group's people stay in the
+//                     cache from round to round and the larger ones are measured against that
 //   RemovePeople/n    500 contacts removed one by one from a book of n contacts, each of whom
 //                     belongs to two of 40 groups: each removal drops the person's own
 //                     memberships, so this stays flat as the book grows
@@ -47,6 +51,15 @@ ABAddressBookRef bookOf(int people) {
     return book;
 }
 
+// Reads a buffer larger than the processor's caches, so that what a round touches comes from
+// memory at every size alike.
+void evictCaches() {
+    static std::vector<uint64_t> buffer(64u << 20 >> 3, 1);
+    uint64_t sum = 0;
+    for (size_t i = 0; i < buffer.size(); i += 8) sum += buffer[i]++;
+    benchmark::DoNotOptimize(sum);
+}
+
 void AddMembers(benchmark::State& state) {
     const size_t k = (size_t)state.range(0);
     ABAddressBookRef book = bookOf(20000);
@@ -57,6 +70,7 @@ void AddMembers(benchmark::State& state) {
         group = ABGroupCreate();
         ABRecordSetValue(group, kABGroupNameProperty, std::string("Imported"));
         ABAddressBookAddRecord(book, group);
+        evictCaches();
         state.ResumeTiming();
         for (size_t i = 0; i < k; ++i) ABGroupAddMember(group, people[i]);
         state.PauseTiming();

@@ -195,9 +195,9 @@ bool ABAddressBookRemoveRecord(const ABAddressBookRef& addressBook, const ABReco
         addressBook->linkErase(r);
         // The person leaves every group of this handle that holds it; the store drops the
         // stored memberships with the person.
-        if (auto it = addressBook->groupsOfMember.find(&r); it != addressBook->groupsOfMember.end()) {
-            for (ABRecord* grp : it->second) grp->members.remove(&r);
-            addressBook->groupsOfMember.erase(it);
+        if (const std::vector<ABRecord*>* holders = addressBook->groupsOfMember.find(&r)) {
+            for (ABRecord* grp : *holders) grp->members.remove(&r);
+            addressBook->groupsOfMember.erase(&r);
         }
         addressBook->peopleListValid = false;
     } else if (r.type == kABGroupType) {
@@ -450,11 +450,11 @@ std::vector<ABRecordRef> ABAddressBookCopyGroupsWithMember(const ABAddressBookRe
     if (!addressBook || !person) return {};
     BookLock g(addressBook);
     if (!addressBook->ensureLoaded()) return {};
-    auto it = addressBook->groupsOfMember.find(person.get());
-    if (it == addressBook->groupsOfMember.end()) return {};
+    const std::vector<ABRecord*>* holders = addressBook->groupsOfMember.find(person.get());
+    if (!holders) return {};
     std::vector<ABRecordRef> out;
-    out.reserve(it->second.size());
-    for (ABRecord* grp : it->second) out.push_back(grp->shared_from_this());
+    out.reserve(holders->size());
+    for (ABRecord* grp : *holders) out.push_back(grp->shared_from_this());
     sortInRecordOrder(out, addressBook->newGroups);
     return out;
 }

@@ -4,22 +4,25 @@
 #include "addressbook/ABInternal.h"
 
 bool ABMemberList::add(const ABRecordRef& r) {
-    if (!at_.emplace(r.get(), places_.size()).second) return false;
+    bool made = false;
+    size_t& at = at_.insert(r.get(), &made);
+    if (!made) return false;
+    at = places_.size();
     places_.push_back(r);
     return true;
 }
 
 bool ABMemberList::remove(const ABRecord* r) {
-    auto it = at_.find(r);
-    if (it == at_.end()) return false;
-    places_[it->second].reset();
-    at_.erase(it);
+    const size_t* at = at_.find(r);
+    if (!at) return false;
+    places_[*at].reset();
+    at_.erase(r);
     while (!places_.empty() && !places_.back()) places_.pop_back();
     if (places_.size() > 2 * at_.size() + 16) {
         size_t kept = 0;
         for (auto& m : places_) {
             if (!m) continue;
-            at_[m.get()] = kept;
+            *at_.find(m.get()) = kept;
             places_[kept++] = std::move(m);
         }
         places_.resize(kept);
@@ -40,15 +43,14 @@ std::vector<ABRecordRef> ABMemberList::copy() const {
 }
 
 void ABAddressBook::memberAdded(ABRecord& group, const ABRecord& person) {
-    groupsOfMember[&person].push_back(&group);
+    groupsOfMember.insert(&person).push_back(&group);
 }
 
 void ABAddressBook::memberRemoved(ABRecord& group, const ABRecord& person) {
-    auto it = groupsOfMember.find(&person);
-    if (it == groupsOfMember.end()) return;
-    auto& holders = it->second;
-    holders.erase(std::remove(holders.begin(), holders.end(), &group), holders.end());
-    if (holders.empty()) groupsOfMember.erase(it);
+    std::vector<ABRecord*>* holders = groupsOfMember.find(&person);
+    if (!holders) return;
+    std::erase(*holders, &group);
+    if (holders->empty()) groupsOfMember.erase(&person);
 }
 
 ABRecordRef ABGroupCreate() { return std::make_shared<ABRecord>(kABGroupType); }

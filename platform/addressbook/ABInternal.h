@@ -20,13 +20,94 @@ struct sqlite3_stmt;
 
 using ABLock = std::shared_ptr<std::recursive_mutex>;
 
+class ABRecord;
+
+// A map keyed by record address, held in one array (open addressing, linear probing), so
+// that a look-up or an insertion touches one place of memory and allocates nothing but the
+// occasional doubling of the array, however many records it holds.
+template <class V>
+class ABRecordMap {
+public:
+    size_t size() const { return count_; }
+    V* find(const ABRecord* k) {
+        if (count_ == 0) return nullptr;
+        for (size_t i = home(k);; i = (i + 1) & mask()) {
+            if (slots_[i].key == k) return &slots_[i].value;
+            if (!slots_[i].key) return nullptr;
+        }
+    }
+    const V* find(const ABRecord* k) const { return const_cast<ABRecordMap*>(this)->find(k); }
+    // The value of k, made with V() when k was not held; `made` says which.
+    V& insert(const ABRecord* k, bool* made = nullptr) {
+        if (2 * (count_ + 1) > slots_.size()) grow();
+        size_t i = home(k);
+        for (; slots_[i].key; i = (i + 1) & mask())
+            if (slots_[i].key == k) {
+                if (made) *made = false;
+                return slots_[i].value;
+            }
+        slots_[i].key = k;
+        ++count_;
+        if (made) *made = true;
+        return slots_[i].value;
+    }
+    bool erase(const ABRecord* k) {
+        if (count_ == 0) return false;
+        size_t i = home(k);
+        for (; slots_[i].key != k; i = (i + 1) & mask())
+            if (!slots_[i].key) return false;
+        // Later entries of the run move back into the gap unless their home lies after it,
+        // so every entry stays reachable from its home without markers of removal.
+        for (size_t j = (i + 1) & mask(); slots_[j].key; j = (j + 1) & mask()) {
+            const size_t h = home(slots_[j].key);
+            if (((j - h) & mask()) >= ((j - i) & mask())) {
+                slots_[i] = std::move(slots_[j]);
+                i = j;
+            }
+        }
+        slots_[i] = Slot{};
+        --count_;
+        return true;
+    }
+    void clear() {
+        slots_.clear();
+        count_ = 0;
+    }
+
+private:
+    struct Slot {
+        const ABRecord* key = nullptr;
+        V value{};
+    };
+    size_t mask() const { return slots_.size() - 1; }
+    size_t home(const ABRecord* k) const {
+        return (size_t)(((uint64_t)(uintptr_t)k * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        const size_t n = old.empty() ? 16 : 2 * old.size();
+        slots_.assign(n, Slot{});
+        shift_ = 64;
+        for (size_t s = n; s > 1; s >>= 1) --shift_;
+        for (Slot& s : old) {
+            if (!s.key) continue;
+            size_t i = home(s.key);
+            while (slots_[i].key) i = (i + 1) & mask();
+            slots_[i] = std::move(s);
+        }
+    }
+    std::vector<Slot> slots_; // a power of two places, at most half of them used
+    size_t count_ = 0;
+    int shift_ = 64;
+};
+
 // A group's members in the order they were added, with the place of each member by record,
 // so that the test for a member already held and the removal of one cost the same in a group
 // of 50,000 as in a group of five. A removed member leaves an empty place that later ones keep
 // their order around; the places are closed up once more than half of them are empty.
 class ABMemberList {
 public:
-    bool contains(const ABRecord* r) const { return at_.count(r) != 0; }
+    bool contains(const ABRecord* r) const { return at_.find(r) != nullptr; }
     size_t size() const { return at_.size(); }
     bool add(const ABRecordRef& r);  // false when held already
     bool remove(const ABRecord* r);  // false when not held
@@ -44,15 +125,18 @@ public:
 
 private:
     std::vector<ABRecordRef> places_; // null where a member was removed
-    std::unordered_map<const ABRecord*, size_t> at_;
+    ABRecordMap<size_t> at_;
 };
 
 class ABRecord : public std::enable_shared_from_this<ABRecord> {
 public:
     explicit ABRecord(ABRecordType t) : type(t), lock(std::make_shared<std::recursive_mutex>()) {}
 
+    // Adding a person to a group reads these first fields together: they are kept in one line.
     ABRecordType type;
     ABRecordID id = kABRecordInvalidID;
+    // People and groups: their source (kABRecordInvalidID: the default source, on adding).
+    ABRecordID sourceID = kABRecordInvalidID;
     ABLock lock;
     WeakRef<ABAddressBook> book; // set while the record belongs to a handle
 
@@ -61,8 +145,6 @@ public:
     uint64_t dirty = 0;
     bool inDirtyList = false;
 
-    // People and groups: their source (kABRecordInvalidID: the default source, on adding).
-    ABRecordID sourceID = kABRecordInvalidID;
     // People: linked cards share a non-zero link key.
     int64_t linkKey = 0;
     bool linkDirty = false;
@@ -143,7 +225,7 @@ public:
     // Person -> the groups of this handle (saved or new) whose member list holds the person,
     // so that removing a person visits its own groups, not every group. Kept with the lists:
     // a group leaves it when removed from the handle, a load rebuilds it.
-    std::unordered_map<const ABRecord*, std::vector<ABRecord*>> groupsOfMember;
+    ABRecordMap<std::vector<ABRecord*>> groupsOfMember;
     void memberAdded(ABRecord& group, const ABRecord& person);
     void memberRemoved(ABRecord& group, const ABRecord& person);
 

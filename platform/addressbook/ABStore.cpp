@@ -822,9 +822,9 @@ long ABAddressBook::wholeBookReads() { return gWholeBookReads.load(); }
 void ABAddressBook::dropPerson(const ABRecordRef& r) {
     unindexName(*r);
     linkErase(*r);
-    if (auto it = groupsOfMember.find(r.get()); it != groupsOfMember.end()) {
-        for (ABRecord* grp : it->second) grp->members.remove(r.get());
-        groupsOfMember.erase(it);
+    if (const std::vector<ABRecord*>* holders = groupsOfMember.find(r.get())) {
+        for (ABRecord* grp : *holders) grp->members.remove(r.get());
+        groupsOfMember.erase(r.get());
     }
     if (r->inDirtyList) std::erase(dirtyRecords, r);
     people.erase(r->id);
