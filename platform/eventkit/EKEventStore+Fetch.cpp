@@ -214,7 +214,7 @@ Ref<EKCalendarItem> EKEventStore::Impl::itemByIdentifier(const std::string& iden
         return false;
     });
     for (auto& d : detached)
-        if (!first || d.occurrence <= *first) return eventFromRow(d, std::nullopt);
+        if (!first || d.occurrence <= *first) return eventFromRow(d, std::nullopt, &series.tz);
     if (!first) return nullptr;
     return eventFromRow(series, *first);
 }
@@ -228,7 +228,7 @@ Ref<EKEvent> EKEventStore::Impl::occurrenceOf(const EKEvent& series, NSDate when
     const double at = EKStoredFromMoment(when, row->tz);
     EKRow undetached = *row;
     for (auto& d : detachedOf(row->id)) {
-        if (d.occurrence == at) return eventFromRow(d, std::nullopt);
+        if (d.occurrence == at) return eventFromRow(d, std::nullopt, &row->tz);
         undetached.exdates.push_back(d.occurrence);
     }
     std::sort(undetached.exdates.begin(), undetached.exdates.end());
@@ -257,10 +257,10 @@ bool EKEventStore::Impl::exportEvents(const std::vector<Ref<EKCalendar>>& cals, 
     }
     for (auto& [id, pc] : pending)
         if (pc.row && pc.row->kind == EKRowEvent && rows.count(pc.row->calendarID)) all.push_back(*pc.row);
-    std::map<long long, size_t> seriesIndex;
+    std::map<long long, std::pair<size_t, std::string>> seriesIndex; // index in out.series, zone
     for (auto& r : all)
         if (r.seriesID == 0 && r.repeating()) {
-            seriesIndex[r.id] = out.series.size();
+            seriesIndex[r.id] = {out.series.size(), r.tz};
             EKEventStoreExport::Series s;
             s.master = eventFromRow(r, std::nullopt);
             for (double x : r.exdates) s.exdates.push_back(EKMomentFromStored(x, r.tz));
@@ -269,7 +269,8 @@ bool EKEventStore::Impl::exportEvents(const std::vector<Ref<EKCalendar>>& cals, 
     for (auto& r : all) {
         if (r.seriesID != 0) {
             auto it = seriesIndex.find(r.seriesID);
-            if (it != seriesIndex.end()) out.series[it->second].detached.push_back(eventFromRow(r, std::nullopt));
+            if (it != seriesIndex.end())
+                out.series[it->second.first].detached.push_back(eventFromRow(r, std::nullopt, &it->second.second));
         } else if (!r.repeating()) {
             out.singles.push_back(eventFromRow(r, std::nullopt));
         }

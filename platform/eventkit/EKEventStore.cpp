@@ -269,7 +269,13 @@ double EKEventStore::Impl::storedDuration(const EKRow& r) {
     return r.allDay && r.end <= r.start ? kEKSecondsPerStoredDay : r.end - r.start;
 }
 
-Ref<EKEvent> EKEventStore::Impl::eventFromRow(const EKRow& r, std::optional<double> occurrenceStart) {
+std::string EKEventStore::Impl::zoneOfSeries(long long seriesID, const std::string& otherwise) {
+    std::optional<EKRow> series = currentRow(seriesID);
+    return series ? series->tz : otherwise;
+}
+
+Ref<EKEvent> EKEventStore::Impl::eventFromRow(const EKRow& r, std::optional<double> occurrenceStart,
+                                              const std::string* seriesZone) {
     auto e = std::make_shared<EKEvent>();
     fillItem(*e, r);
     e->eventIdentifier_ = r.identifier;
@@ -283,10 +289,10 @@ Ref<EKEvent> EKEventStore::Impl::eventFromRow(const EKRow& r, std::optional<doub
         // A detached occurrence: it shows its series' identity and its place in the series.
         e->detached_ = true;
         e->seriesRowID = r.seriesID;
-        e->occurrenceDate_ = EKMomentFromStored(r.occurrence, r.tz);
+        e->occurrenceDate_ = EKMomentFromStored(r.occurrence, seriesZone ? *seriesZone : zoneOfSeries(r.seriesID, r.tz));
     } else if (r.repeating()) {
         e->occurrenceDate_ = e->startDate;
-    } else if (r.occurrence != 0) {
+    } else if (r.placeKept) {
         e->missingSeriesOccurrence_ = EKMomentFromStored(r.occurrence, r.tz);
     }
     return e;
@@ -336,8 +342,10 @@ EKRow EKEventStore::Impl::rowFromEvent(const EKEvent& e, const EKRow& base) {
         r.rules += EKStoredRuleText(*rule, r.tz);
     }
     // A single event keeps its place in a series that is in no calendar, if it has one.
-    if (r.seriesID == 0 && !r.repeating())
-        r.occurrence = e.missingSeriesOccurrence_ ? EKStoredFromMoment(*e.missingSeriesOccurrence_, r.tz) : 0;
+    if (r.seriesID == 0 && !r.repeating()) {
+        r.placeKept = e.missingSeriesOccurrence_.has_value();
+        r.occurrence = r.placeKept ? EKStoredFromMoment(*e.missingSeriesOccurrence_, r.tz) : 0;
+    }
     return r;
 }
 
@@ -1283,7 +1291,7 @@ bool sameItem(const EKRow& a, const EKRow& b) {
     return a.kind == b.kind && a.uid == b.uid && a.calendarID == b.calendarID && a.seriesID == b.seriesID &&
            a.title == b.title && a.location == b.location && a.notes == b.notes && a.url == b.url &&
            a.start == b.start && a.end == b.end && a.allDay == b.allDay && a.tz == b.tz &&
-           a.occurrence == b.occurrence && a.rules == b.rules && a.exdates == b.exdates &&
+           a.occurrence == b.occurrence && a.placeKept == b.placeKept && a.rules == b.rules && a.exdates == b.exdates &&
            a.availability == b.availability && a.status == b.status &&
            encodedComponents(a.due) == encodedComponents(b.due) &&
            encodedComponents(a.startComponents) == encodedComponents(b.startComponents) &&

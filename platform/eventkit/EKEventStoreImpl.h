@@ -105,7 +105,10 @@ struct EKEventStore::Impl {
     // made elsewhere) lasts its whole day.
     static double storedDuration(const EKRow& r);
 
-    Ref<EKEvent> eventFromRow(const EKRow& r, std::optional<double> occurrenceStart);
+    // A detached occurrence's place is decoded in its series' zone: `seriesZone` where the caller
+    // has the series at hand, else the series row's.
+    Ref<EKEvent> eventFromRow(const EKRow& r, std::optional<double> occurrenceStart, const std::string* seriesZone = nullptr);
+    std::string zoneOfSeries(long long seriesID, const std::string& otherwise);
 
     Ref<EKReminder> reminderFromRow(const EKRow& r);
 

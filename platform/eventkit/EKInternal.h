@@ -30,7 +30,11 @@ struct EKRow {
     double start = 0, end = 0; // stored times
     bool allDay = false;
     std::string tz;        // empty: floating
-    double occurrence = 0; // a detached occurrence: its place in the series (stored time)
+    // A detached occurrence: its place in the series, a stored time in the series' zone (a row
+    // of its own zone may differ). A single event with placeKept: its place in a series that
+    // no calendar holds, in its own zone.
+    double occurrence = 0;
+    bool placeKept = false;
     std::string rules;     // RRULE values, one per line, UNTIL in stored time (floating)
     std::vector<double> exdates; // stored times of removed occurrences, sorted
     double seriesEnd = 0;        // the latest end of any occurrence (kNoEnd: never ends)

@@ -393,6 +393,7 @@ EKRow EKStoreFile::readRow(sqlite3_stmt* s) {
     r.allDay = sqlite3_column_int(s, 12) != 0;
     r.tz = columnText(s, 13);
     r.occurrence = sqlite3_column_double(s, 14);
+    r.placeKept = r.seriesID == 0 && sqlite3_column_type(s, 14) != SQLITE_NULL;
     r.rules = columnText(s, 15);
     r.exdates = EKDecodeDoubles(columnText(s, 16));
     r.seriesEnd = sqlite3_column_double(s, 17);
@@ -466,7 +467,7 @@ bool EKStoreFile::bindRow(sqlite3_stmt* s, const EKRow& r, long long stamp) {
     sqlite3_bind_double(s, 11, r.end);
     sqlite3_bind_int(s, 12, r.allDay);
     bindText(s, 13, r.tz);
-    if (r.seriesID != 0 || r.occurrence != 0) sqlite3_bind_double(s, 14, r.occurrence);
+    if (r.seriesID != 0 || r.placeKept) sqlite3_bind_double(s, 14, r.occurrence);
     else sqlite3_bind_null(s, 14);
     bindText(s, 15, r.rules);
     bindText(s, 16, EKEncodeDoubles(r.exdates));

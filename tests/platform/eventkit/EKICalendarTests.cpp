@@ -950,6 +950,20 @@ TEST_F(ICalendarTest, AChangedOccurrenceAloneIsEditedAsASingleEventAndItsSeriesJ
     EXPECT_EQ(seen, (std::vector<std::string>{"03-02 09:00 Yoga", "03-10 18:00 Moved and renamed", "03-16 09:00 Yoga"}));
 }
 
+// The store's times count from 2001-01-01 00:00, so a place kept there is the time 0: it is
+// still a place, for a zoned and a floating changed occurrence alike.
+TEST_F(ICalendarTest, AChangedOccurrenceAloneKeepsAPlaceAtTheStoresFirstMoment) {
+    for (const std::string zone : {"Z", ""}) {
+        SCOPED_TRACE("zone " + zone);
+        useNewDevice("epoch" + zone);
+        ASSERT_TRUE(import(write("o.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:e@test\nRECURRENCE-ID:20010101T000000" +
+                                              zone + "\nDTSTART:20010102T100000" + zone + "\nSUMMARY:First\nEND:VEVENT\nEND:VCALENDAR\n"),
+                           nullptr, "T"));
+        store = EKEventStore::make();
+        EXPECT_NE(exported("T").find("\r\nRECURRENCE-ID:20010101T000000" + zone + "\r\n"), std::string::npos) << exported("T");
+    }
+}
+
 // Times derived from the file's own (an end from a length, an extra occurrence, a repeat end, an
 // alarm) are held to the years 1 to 3000 a file can hold, with a warning, and what comes in is
 // written as such; long durations are not cut to the 68 years of an int.

@@ -1,5 +1,6 @@
 // Spans: This Event detaches or skips one occurrence, Future Events splits or ends the series.
 #include "EventKitTestFixture.h"
+#include "eventkit/EKInternal.h"
 
 class SpanTest : public EventKitTest {
 protected:
@@ -114,4 +115,56 @@ TEST_F(SpanTest, TheRecurrenceEditorsSequenceGivesTheOccurrenceARuleOfItsOwn) {
     ASSERT_TRUE(store->saveEventSpanError(e, EKSpanThisEvent));
     EXPECT_EQ(week(), (std::vector<std::string>{"04 09:00 Daily", "05 09:00 Daily", "07 09:00 Daily", "08 09:00 Daily",
                                                 "10 18:00 Own", "12 18:00 Own"}));
+}
+
+// A detached occurrence keeps its place in the series' terms even when it has a zone other
+// than its series' (floating included): a fresh store finds it there, through a fetch, the
+// series' occurrence at that place, and an export.
+TEST_F(SpanTest, AnOccurrenceInAnotherZoneThanItsSeriesKeepsItsPlace) {
+    struct Case {
+        const char* what;
+        const char* seriesZone; // "" floating
+        const char* ownZone;
+    };
+    const std::vector<Case> cases = {
+        {"floating series, occurrence in Tokyo", "", "Asia/Tokyo"},
+        {"floating series, occurrence in UTC", "", "UTC"},
+        {"Berlin series, floating occurrence", "Europe/Berlin", ""},
+        {"Berlin series, occurrence in New York", "Europe/Berlin", "America/New_York"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = EKEventStore::make();
+        auto series = newEvent(s, c.what, at(2026, 6, 1, 9));
+        series->timeZone = *c.seriesZone ? zone(c.seriesZone) : nullptr;
+        series->setRecurrenceRules({EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
+            EKRecurrenceFrequencyDaily, 1, EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(3))});
+        ASSERT_TRUE(s->saveEventSpanError(series, EKSpanFutureEvents));
+        auto second = fetch(s, at(2026, 6, 2), at(2026, 6, 3));
+        ASSERT_EQ(second.size(), 1u);
+        second[0]->timeZone = *c.ownZone ? zone(c.ownZone) : nullptr;
+        second[0]->startDate = at(2026, 6, 2, 15);
+        second[0]->endDate = at(2026, 6, 2, 16);
+        ASSERT_TRUE(s->saveEventSpanError(second[0], EKSpanThisEvent));
+
+        auto fresh = EKEventStore::make();
+        std::vector<std::string> seen;
+        for (auto& e : fetch(fresh, at(2026, 6, 1), at(2026, 6, 4)))
+            seen.push_back(clock(e->startDate) + (e->isDetached() ? " from " + clock(e->occurrenceDate()) : ""));
+        EXPECT_EQ(seen, (std::vector<std::string>{"2026-06-01 09:00", "2026-06-02 15:00 from 2026-06-02 09:00",
+                                                  "2026-06-03 09:00"}));
+        auto master = fresh->eventWithIdentifier(*series->eventIdentifier());
+        ASSERT_TRUE(master);
+        auto placed = EKOccurrenceOfSeries(*fresh, *master, at(2026, 6, 2, 9));
+        ASSERT_TRUE(placed);
+        EXPECT_TRUE(placed->isDetached());
+        EXPECT_EQ(clock(placed->occurrenceDate()), "2026-06-02 09:00");
+        EKEventStoreExport out;
+        ASSERT_TRUE(EKExportEvents(*fresh, {master->calendar}, &out, nullptr));
+        auto written = std::find_if(out.series.begin(), out.series.end(), [&](auto& x) { return x.master->title == c.what; });
+        ASSERT_NE(written, out.series.end());
+        ASSERT_EQ(written->detached.size(), 1u);
+        EXPECT_EQ(clock(written->detached[0]->occurrenceDate()), "2026-06-02 09:00");
+        ASSERT_TRUE(fresh->removeEventSpanError(master, EKSpanFutureEvents));
+    }
 }
