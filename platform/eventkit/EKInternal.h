@@ -81,7 +81,10 @@ std::vector<std::string> EKSplitLines(const std::string& text);
 // dates left out. Calls `each` in ascending order; stops when it returns false.
 void EKExpandSeries(const EKRow& row, double from, double to,
                     const std::function<bool(double start)>& each);
-// The latest end of an occurrence (kEKNoEnd when the series never ends).
+// A stored time no occurrence ends after (kEKNoEnd when the series never ends): the bound of
+// the index that finds the series a range can reach. A rule ended by UNTIL gives its UNTIL
+// plus the event's length and the floating slack, without a walk; only a rule ended by a count
+// is walked to its last occurrence.
 double EKSeriesEnd(const EKRow& row);
 // The last occurrence start before `before`, if any.
 std::optional<double> EKLastOccurrenceBefore(const EKRow& row, double before);

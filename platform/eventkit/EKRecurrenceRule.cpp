@@ -361,21 +361,36 @@ void EKExpandSeries(const EKRow& row, double from, double to,
 
 double EKSeriesEnd(const EKRow& row) {
     if (!row.repeating()) return row.end;
+    const double duration = row.end - row.start;
     double last = row.end;
+    std::string counted; // the rules ended by a count, walked below
     for (const auto& text : EKSplitLines(row.rules)) {
-        bool bounded;
+        struct icalrecurrencetype r;
         {
             std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
-            struct icalrecurrencetype r = icalrecurrencetype_from_string(EKLibicalRuleText(text).c_str());
+            r = icalrecurrencetype_from_string(EKLibicalRuleText(text).c_str());
             icalerror_clear_errno();
-            bounded = r.count > 0 || !icaltime_is_null_time(r.until);
         }
-        if (!bounded) return kEKNoEnd;
+        if (r.count > 0) {
+            counted += (counted.empty() ? "" : "\n") + text;
+            continue;
+        }
+        if (icaltime_is_null_time(r.until)) return kEKNoEnd;
+        // No occurrence starts after UNTIL's clock time (a date: the end of its day). An UNTIL
+        // in UTC on a zoned or floating series is read by its figures, which lie within the
+        // floating slack of the series' own clock.
+        const struct icaltimetype& u = r.until;
+        const double until = EKStoredFromWall({u.year, u.month, u.day, u.is_date ? 0 : u.hour, u.is_date ? 0 : u.minute,
+                                               u.is_date ? 0 : u.second}) +
+                             (u.is_date ? 86400.0 : 0.0);
+        last = std::max(last, until + std::max(duration, 0.0) + kEKFloatingSlack);
     }
+    if (counted.empty()) return last;
     EKRow one = row;
+    one.rules = counted;
     one.exdates.clear();
     EKExpandSeries(one, -kEKNoEnd, kEKNoEnd, [&](double s) {
-        last = std::max(last, s + (row.end - row.start));
+        last = std::max(last, s + duration);
         return true;
     });
     return last;

@@ -170,3 +170,70 @@ TEST_F(ExpansionTest, PlainYearlySeriesGiveWhatLibicalGives) {
         }
     }
 }
+
+// A series is read only when its stored bound reaches the range: a bound too small loses the
+// last occurrences from the fetches near them. Each file holds one series; a fetch of every
+// occurrence gives its last one, which short ranges at its start and at its end must find.
+TEST_F(ExpansionTest, FetchesNearTheEndOfASeriesFindItsLastOccurrence) {
+    struct Case {
+        const char* what;
+        const char* lines; // between BEGIN:VEVENT and END:VEVENT
+        const char* lastStart; // in the device's zone (Berlin)
+        size_t occurrences;
+    };
+    const Case cases[] = {
+        {"UNTIL in UTC on a floating series late in the day",
+         "DTSTART:20260105T230000\r\nDTEND:20260106T003000\r\nRRULE:FREQ=DAILY;UNTIL=20260110T220000Z\r\n",
+         "2026-01-10 23:00", 6},
+        {"UNTIL in UTC on a series in another zone",
+         "DTSTART;TZID=America/New_York:20260105T200000\r\nDURATION:PT2H\r\n"
+         "RRULE:FREQ=WEEKLY;UNTIL=20260127T010000Z\r\n",
+         "2026-01-27 02:00", 4},
+        {"all-day, three days long, UNTIL a date",
+         "DTSTART;VALUE=DATE:20260302\r\nDTEND;VALUE=DATE:20260305\r\nRRULE:FREQ=WEEKLY;UNTIL=20260323\r\n",
+         "2026-03-23 00:00", 4},
+        {"two and a half days long, UNTIL in UTC",
+         "DTSTART;TZID=Europe/Berlin:20260601T080000\r\nDURATION:P2DT12H\r\n"
+         "RRULE:FREQ=MONTHLY;UNTIL=20270601T060000Z\r\n",
+         "2027-06-01 08:00", 13},
+        {"ended by a count",
+         "DTSTART;TZID=Europe/Berlin:20260401T090000\r\nDURATION:PT45M\r\nRRULE:FREQ=DAILY;INTERVAL=3;COUNT=5\r\n",
+         "2026-04-13 09:00", 5},
+        {"two rules, a count and an UNTIL",
+         "DTSTART;TZID=Europe/Berlin:20260504T100000\r\nDURATION:PT1H\r\n"
+         "RRULE:FREQ=WEEKLY;COUNT=3\r\nRRULE:FREQ=MONTHLY;UNTIL=20260904T080000Z\r\n",
+         "2026-09-04 10:00", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryFolder device;
+        Device::useFolder(device.path());
+        Device::current().setTimeZoneName("Europe/Berlin");
+        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+        auto s = EKEventStore::make();
+        const std::string text = std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//EN\r\nBEGIN:VEVENT\r\n") +
+                                 "UID:one\r\nSUMMARY:Series\r\n" + c.lines + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+        EKICalendarImportResult result;
+        EXPECT_TRUE(EKICalendarImportText(s, text, "t.ics", {}, &result));
+        EXPECT_EQ(result.warnings, std::vector<std::string>{});
+        auto all = fetch(s, at(2025, 1, 1), at(2031, 1, 1));
+        EXPECT_EQ(all.size(), c.occurrences);
+        if (all.empty()) continue;
+        const Ref<EKEvent> last = all.back();
+        EXPECT_EQ(clock(last->startDate), c.lastStart);
+        const NSDate start = last->startDate, end = last->endDate;
+        for (auto [from, to] : {std::pair{start, start.dateByAddingTimeInterval(60)},
+                                std::pair{end.dateByAddingTimeInterval(-60), end.dateByAddingTimeInterval(86400)}}) {
+            auto found = fetch(s, from, to);
+            EXPECT_EQ(found.size(), 1u) << clock(from) << " to " << clock(to);
+            if (!found.empty()) {
+                EXPECT_EQ(found[0]->startDate, start);
+            }
+        }
+        EXPECT_TRUE(fetch(s, end, end.dateByAddingTimeInterval(400 * 86400.0)).empty());
+    }
+    // A series without end is found however far on.
+    Device::useFolder(folder_.path());
+    series("Endless", at(2026, 1, 5, 9), rule(EKRecurrenceFrequencyMonthly));
+    EXPECT_EQ(starts(fetch(store, at(2071, 3, 1), at(2071, 3, 10))), (std::vector<std::string>{"2071-03-05 09:00"}));
+}
