@@ -16,6 +16,7 @@
 #include "eventkit_benchmark_store.h"
 #include "foundation/Device.h"
 #include "foundation/NSTimeZone.h"
+#include "python_icalendar.h"
 
 namespace {
 
@@ -106,23 +107,9 @@ std::string importFile() {
     return path;
 }
 
-// Seconds python3-icalendar takes for Calendar.from_ical of the file, timed in Python.
-double pythonSeconds(const std::string& path) {
-    std::string cmd = "/usr/bin/python3 -c \"import sys,time,icalendar\n"
-                      "d=open(sys.argv[1],'rb').read()\nbest=1e9\n"
-                      "for i in range(3):\n  t=time.perf_counter(); icalendar.Calendar.from_ical(d); best=min(best,time.perf_counter()-t)\n"
-                      "print(best)\" " + path;
-    double s = -1;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        if (std::fscanf(p, "%lf", &s) != 1) s = -1;
-        pclose(p);
-    }
-    return s;
-}
-
 void BM_Import10000(benchmark::State& state) {
     std::string path = importFile();
-    double python = pythonSeconds(path);
+    double python = pythonFromIcalSeconds(path);
     double total = 0;
     long runs = 0;
     for (auto _ : state) {

@@ -927,10 +927,51 @@ std::vector<std::string> oneValueEach(const Line& l) {
     return out;
 }
 
+// A line of a component to read, one value each.
+struct Wanted {
+    const Line* line;
+    std::string text;
+    std::string tzid;
+    size_t colon; // of the whole line
+};
+
+// The lines read by libical at once, as each alone would be read: libical reads a line alone
+// by parsing a calendar made of it, which costs many times the line, and one calendar of all
+// the lines gives the same properties, in order, while no line fails. Empty when one failed,
+// gave no property, several or another (then each is read alone, with its second readings).
+std::vector<icalproperty*> readTogether(const std::vector<Wanted>& wanted, icalcomponent** holder) {
+    *holder = nullptr;
+    if (wanted.size() < 2) return {};
+    std::string text = "BEGIN:VCALENDAR\r\n";
+    for (const auto& w : wanted) text.append(w.text).append("\r\n");
+    text += "END:VCALENDAR\r\n";
+    icalerror_clear_errno();
+    icalcomponent* cal = icalparser_parse_string(text.c_str());
+    bool ok = cal && icalerrno == ICAL_NO_ERROR && icalcomponent_isa(cal) == ICAL_VCALENDAR_COMPONENT &&
+              icalcomponent_count_components(cal, ICAL_ANY_COMPONENT) == 0;
+    icalerror_clear_errno();
+    std::vector<icalproperty*> out;
+    out.reserve(wanted.size());
+    for (icalproperty* p = ok ? icalcomponent_get_first_property(cal, ICAL_ANY_PROPERTY) : nullptr; p && ok;
+         p = icalcomponent_get_next_property(cal, ICAL_ANY_PROPERTY)) {
+        const char* name = icalproperty_kind_to_string(icalproperty_isa(p));
+        ok = out.size() < wanted.size() && name && wanted[out.size()].line->name == name &&
+             !icalproperty_get_first_parameter(p, ICAL_XLICERRORTYPE_PARAMETER);
+        out.push_back(p);
+    }
+    if (!ok || out.size() != wanted.size()) {
+        if (cal) icalcomponent_free(cal);
+        return {};
+    }
+    *holder = cal;
+    return out;
+}
+
 // Reads what the store keeps of a component's lines; a line that cannot be read is noted in
 // `unread`, for the item to say what was done without it.
 void readComponent(const Block& b, Component* c, Report& report) {
     c->block = &b;
+    std::vector<Wanted> wanted;
     for (const auto& l : b.lines) {
         if (l.name == "X-LIC-ERROR") {
             // libical's mark of a line it could not read, left in the file by another program.
@@ -953,29 +994,41 @@ void readComponent(const Block& b, Component* c, Report& report) {
         const size_t colon = valueColon(l.text);
         if (colon != std::string::npos && l.text.find_first_not_of(" \t", colon + 1) == std::string::npos) continue;
         const std::string tzid = lineParameter(l.text, "TZID");
-        for (const std::string& text : oneValueEach(l)) {
-            icalproperty* p = readProperty(text, l.name);
-            if (!p) {
-                const size_t at = valueColon(text);
-                c->unread.push_back({l.number, l.name, at == std::string::npos ? text : text.substr(at + 1)});
+        for (std::string& text : oneValueEach(l)) wanted.push_back({&l, std::move(text), tzid, colon});
+    }
+    icalcomponent* holder = nullptr;
+    std::vector<icalproperty*> together = readTogether(wanted, &holder);
+    for (size_t k = 0; k < wanted.size(); ++k) {
+        const Line& l = *wanted[k].line;
+        const std::string& text = wanted[k].text;
+        icalproperty* p = nullptr;
+        if (together.empty()) {
+            p = readProperty(text, l.name);
+        } else {
+            p = together[k];
+            icalcomponent_remove_property(holder, p);
+        }
+        if (!p) {
+            const size_t at = valueColon(text);
+            c->unread.push_back({l.number, l.name, at == std::string::npos ? text : text.substr(at + 1)});
+            continue;
+        }
+        if (icalproperty_isa(p) == ICAL_RRULE_PROPERTY) {
+            struct icalrecurrencetype r = icalproperty_get_rrule(p);
+            if (r.freq == ICAL_NO_RECURRENCE || r.freq < ICAL_DAILY_RECURRENCE) {
+                icalproperty_free(p);
+                if (r.freq == ICAL_NO_RECURRENCE) c->unread.push_back({l.number, l.name, text.substr(wanted[k].colon + 1)});
+                else c->tooOften.push_back(l.number);
                 continue;
             }
-            if (icalproperty_isa(p) == ICAL_RRULE_PROPERTY) {
-                struct icalrecurrencetype r = icalproperty_get_rrule(p);
-                if (r.freq == ICAL_NO_RECURRENCE || r.freq < ICAL_DAILY_RECURRENCE) {
-                    icalproperty_free(p);
-                    if (r.freq == ICAL_NO_RECURRENCE) c->unread.push_back({l.number, l.name, text.substr(colon + 1)});
-                    else c->tooOften.push_back(l.number);
-                    continue;
-                }
-            }
-            Property prop;
-            prop.p = p;
-            prop.line = l.number;
-            prop.tzid = tzid;
-            c->props.push_back(std::move(prop));
         }
+        Property prop;
+        prop.p = p;
+        prop.line = l.number;
+        prop.tzid = wanted[k].tzid;
+        c->props.push_back(std::move(prop));
     }
+    if (holder) icalcomponent_free(holder);
 }
 
 std::optional<std::string> textOf(const Component& c, icalproperty_kind kind) {

@@ -1,0 +1,269 @@
+// The whole `quillbook import` of a calendar file, as a person runs it (start-up, a new device,
+// reading, the store's one commit, exit), beside what the same work costs elsewhere, measured
+// in the same run:
+// - BM_ImportEvents: 1,000 / 10,000 / 50,000 events in the style desktop programs write (a
+//   VTIMEZONE, zoned times, folded descriptions, a tenth repeating by COUNT, UNTIL or without
+//   end, a quarter with alarms) against the sqlite3 shell inserting the rows the import stored
+//   (items table and its indexes, one transaction) and against python3-icalendar's from_ical
+//   of the file. Bounds: at most 2 times the shell at 1,000 and 1.5 times from 10,000; at most
+//   half of from_ical at each size.
+// - BM_ImportEmptyCalendar: a calendar file without items against `quillbook --help` (the
+//   cost of starting the program): at most 1.25 times.
+// - BM_ImportIntoFullCalendar: 10,000 events into a calendar already holding 50,000 against the
+//   same into an empty one: at most 1.2 times (each file UID is looked up among the stored).
+// Each figure is the best of its runs, so that other work on the machine distorts it least.
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include "foundation/NSThread.h"
+#include "python_icalendar.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string& binary() {
+    static const std::string path = std::string(QB_BINARY_DIR) + "/quillbook";
+    return path;
+}
+
+// A folder of this run, removed at exit.
+const std::string& folder() {
+    static std::string path;
+    if (path.empty()) {
+        char name[] = "/tmp/quillbook-import-bench-XXXXXX";
+        if (!mkdtemp(name)) std::abort();
+        path = name;
+        std::atexit([] { fs::remove_all(path); });
+    }
+    return path;
+}
+
+std::string newPath(const std::string& stem) {
+    static int n = 0;
+    return folder() + "/" + stem + std::to_string(++n);
+}
+
+bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+// Seconds of the best of `runs` calls of `once` (each false stops it; -1 then).
+double bestOf(int runs, const std::function<bool()>& prepare, const std::function<bool()>& once) {
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        if (!prepare()) return -1;
+        auto t = std::chrono::steady_clock::now();
+        if (!once()) return -1;
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+    }
+    return best;
+}
+
+void fold(std::string& out, const std::string& line) {
+    // Lines longer than 75 octets go on in continuation lines starting with a space.
+    size_t at = 0;
+    while (line.size() - at > 75) {
+        out.append(line, at, at ? 74 : 75).append("\r\n ");
+        at += at ? 74 : 75;
+    }
+    out.append(line, at, std::string::npos).append("\r\n");
+}
+
+// `count` events from 2025 to 2027 in Berlin time, written as a desktop calendar exports them.
+// Every tenth repeats (weekly by COUNT, daily until a UTC UNTIL, monthly without end, in turn);
+// every fourth has an alarm; every twentieth lasts all day.
+std::string calendarText(int count, const std::string& uidPrefix) {
+    std::string out;
+    out.reserve(size_t(count) * 700 + 1000);
+    out += "BEGIN:VCALENDAR\r\nPRODID:-//Example Corp.//Desktop Calendar 4.2//EN\r\nVERSION:2.0\r\n"
+           "CALSCALE:GREGORIAN\r\nMETHOD:PUBLISH\r\nX-WR-CALNAME:Work\r\nX-WR-TIMEZONE:Europe/Berlin\r\n"
+           "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nX-LIC-LOCATION:Europe/Berlin\r\n"
+           "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nTZNAME:CEST\r\n"
+           "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+           "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\n"
+           "DTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\n"
+           "END:VTIMEZONE\r\n";
+    char buf[512];
+    for (int i = 0; i < count; ++i) {
+        const int dayOfRun = (i * 7) % 1000; // about three years of days
+        const int year = 2025 + dayOfRun / 336, month = 1 + (dayOfRun / 28) % 12, day = 1 + dayOfRun % 28;
+        const int hour = 8 + i % 10, minutes = 30 * (1 + i % 4);
+        out += "BEGIN:VEVENT\r\n";
+        if (i % 20 == 7) {
+            std::snprintf(buf, sizeof buf, "DTSTART;VALUE=DATE:%04d%02d%02d\r\nDTEND;VALUE=DATE:%04d%02d%02d\r\n",
+                          year, month, day, year, month, day + 1);
+        } else {
+            std::snprintf(buf, sizeof buf,
+                          "DTSTART;TZID=Europe/Berlin:%04d%02d%02dT%02d0000\r\n"
+                          "DTEND;TZID=Europe/Berlin:%04d%02d%02dT%02d%02d00\r\n",
+                          year, month, day, hour, year, month, day, hour + minutes / 60, minutes % 60);
+        }
+        out += buf;
+        std::snprintf(buf, sizeof buf,
+                      "DTSTAMP:20260301T101500Z\r\nUID:%s%08d-3f2a-4c1e-9b7d@calendar.example.com\r\n"
+                      "CREATED:20241115T083000Z\r\nLAST-MODIFIED:20260212T164500Z\r\nSEQUENCE:%d\r\n"
+                      "STATUS:CONFIRMED\r\nSUMMARY:Project meeting %d\r\nLOCATION:Room %d\\, second floor\r\n",
+                      uidPrefix.c_str(), i, i % 3, i % 3000, 100 + i % 50);
+        out += buf;
+        std::snprintf(buf, sizeof buf,
+                      "DESCRIPTION:Agenda for meeting %d:\\n1. Review of the last minutes\\n2. Status of "
+                      "the work packages\\, open questions and risks\\n3. Anything else",
+                      i);
+        fold(out, buf);
+        out += "TRANSP:OPAQUE\r\n";
+        if (i % 10 == 3) {
+            switch ((i / 10) % 3) {
+            case 0: out += "RRULE:FREQ=WEEKLY;COUNT=12;BYDAY=MO,TH\r\n"; break;
+            case 1:
+                std::snprintf(buf, sizeof buf, "RRULE:FREQ=DAILY;UNTIL=%04d%02d%02dT225959Z\r\n", year + 1, month, day);
+                out += buf;
+                break;
+            default: out += "RRULE:FREQ=MONTHLY;INTERVAL=1\r\n"; break;
+            }
+        }
+        if (i % 4 == 1)
+            out += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Reminder\r\nTRIGGER;RELATED=START:-PT15M\r\n"
+                   "END:VALARM\r\n";
+        out += "END:VEVENT\r\n";
+    }
+    out += "END:VCALENDAR\r\n";
+    return out;
+}
+
+std::string writeFile(const std::string& stem, const std::string& text) {
+    const std::string path = newPath(stem) + ".ics";
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::string importCommand(const std::string& file, const std::string& device, const std::string& extra = "") {
+    return binary() + " import " + file + " --device " + device + extra + " >/dev/null 2>&1";
+}
+
+// The SQL that makes the items table and its indexes as the store has them and inserts the
+// rows an import stored, in one transaction.
+std::string insertScriptOf(const std::string& device) {
+    const std::string store = device + "/Platform/Calendar.sqlite";
+    const std::string script = newPath("insert") + ".sql";
+    const std::string body = newPath("rows") + ".sql";
+    if (!run("sqlite3 " + store + " '.schema items' > " + script + " && sqlite3 " + store +
+             " '.mode insert items' 'SELECT * FROM items' > " + body))
+        return "";
+    std::ifstream schema(script), rows(body);
+    std::string text = "BEGIN;\n" + std::string(std::istreambuf_iterator<char>(schema), {}) +
+                       std::string(std::istreambuf_iterator<char>(rows), {}) + "COMMIT;\n";
+    std::ofstream(script, std::ios::binary) << text;
+    return script;
+}
+
+// The import of the file into new devices, `runs` times: the best seconds.
+double importSeconds(const std::string& file, int runs) {
+    std::string device;
+    const double best = bestOf(
+        runs,
+        [&] {
+            if (!device.empty()) fs::remove_all(device);
+            return !(device = newPath("device")).empty();
+        },
+        [&] { return run(importCommand(file, device)); });
+    fs::remove_all(device);
+    return best;
+}
+
+void BM_ImportEvents(benchmark::State& state) {
+    const int count = int(state.range(0));
+    const std::string file = writeFile("events", calendarText(count, "evt-"));
+    const std::string first = newPath("device");
+    if (!run(importCommand(file, first))) {
+        state.SkipWithError("quillbook import failed");
+        return;
+    }
+    const std::string script = insertScriptOf(first);
+    if (script.empty()) {
+        state.SkipWithError("no sqlite3 shell (scripts/install-deps installs it)");
+        return;
+    }
+    const int runs = count >= 50000 ? 3 : 5;
+    std::string db;
+    const double shell = bestOf(
+        runs, [&] { return !(db = newPath("shell") + ".sqlite").empty(); },
+        [&] { return run("sqlite3 " + db + " < " + script); });
+    const double python = pythonFromIcalSeconds(file);
+    double best = 1e9;
+    for (auto _ : state) {
+        double s = importSeconds(file, 1);
+        if (s < 0) {
+            state.SkipWithError("quillbook import failed");
+            break;
+        }
+        best = std::min(best, s);
+    }
+    state.counters["import_s"] = best;
+    state.counters["sqlite3_shell_s"] = shell;
+    state.counters["ratio_to_sqlite3"] = shell > 0 ? best / shell : -1;
+    state.counters["python_from_ical_s"] = python;
+    state.counters["ratio_to_python"] = python > 0 ? best / python : -1;
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+BENCHMARK(BM_ImportEvents)->ArgName("events")->Arg(1000)->Arg(10000)->Arg(50000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_ImportEmptyCalendar(benchmark::State& state) {
+    const std::string file = writeFile("empty", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example Corp.//Desktop "
+                                                "Calendar 4.2//EN\r\nEND:VCALENDAR\r\n");
+    const double help = bestOf(
+        15, [] { return true; }, [] { return run(binary() + " --help >/dev/null 2>&1"); });
+    double best = 1e9;
+    for (auto _ : state) best = std::min(best, importSeconds(file, 1));
+    state.counters["import_s"] = best;
+    state.counters["help_s"] = help;
+    state.counters["ratio_to_help"] = help > 0 && best > 0 ? best / help : -1;
+}
+BENCHMARK(BM_ImportEmptyCalendar)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
+
+void BM_ImportIntoFullCalendar(benchmark::State& state) {
+    const std::string big = writeFile("big", calendarText(50000, "held-"));
+    const std::string ten = writeFile("ten", calendarText(10000, "new-"));
+    const std::string none = writeFile("none", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\nEND:VCALENDAR\r\n");
+    // Two devices with the calendar "Work": one holding 50,000 events, one holding none.
+    const std::string full = newPath("full"), empty = newPath("empty");
+    if (!run(importCommand(big, full, " --calendar Work")) || !run(importCommand(none, empty, " --calendar Work"))) {
+        state.SkipWithError("quillbook import failed");
+        return;
+    }
+    auto intoCopyOf = [&](const std::string& device) {
+        std::string copy;
+        return bestOf(
+            1, [&] { return run("cp -a " + device + " " + (copy = newPath("copy"))); },
+            [&] { return run(importCommand(ten, copy, " --calendar Work")); });
+    };
+    double intoFull = 1e9, intoEmpty = 1e9;
+    for (auto _ : state) {
+        intoFull = std::min(intoFull, intoCopyOf(full));
+        intoEmpty = std::min(intoEmpty, intoCopyOf(empty));
+        if (intoFull < 0 || intoEmpty < 0) {
+            state.SkipWithError("quillbook import failed");
+            break;
+        }
+    }
+    state.counters["into_full_s"] = intoFull;
+    state.counters["into_empty_s"] = intoEmpty;
+    state.counters["ratio_full_to_empty"] = intoEmpty > 0 ? intoFull / intoEmpty : -1;
+}
+BENCHMARK(BM_ImportIntoFullCalendar)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    NSThread::markMainThread();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
