@@ -376,18 +376,30 @@ TEST_F(CalendarPromptRun, AScriptAnswersTheCalendarPromptAndARelaunchAsksNoMore)
     EXPECT_FALSE(CalendarAskingDelegate::granted);
 }
 
+// The built program on a device of its own, each script run with the clock pinned to
+// 2027-03-01 (a test skips when the program is not built).
+struct DeviceProgram {
+    const std::string binary = std::string(QB_BINARY_DIR) + "/quillbook";
+    TemporaryFolder folder;
+    const std::string device = folder.file("device");
+    bool built() const { return access(binary.c_str(), X_OK) == 0; }
+    SimulatorRun operator()(const std::string& args) {
+        return runShell("'" + binary + "' " + args + " --device '" + device + "'", folder.file("err"));
+    }
+    SimulatorRun script(const std::string& lines, const std::string& options = "") {
+        return (*this)("script '" + folder.write("s.txt", lines) + "' --now 2027-03-01" + options);
+    }
+};
+
 } // namespace
 
 // On the demo device: a series, then a file of its moved occurrence. The Events tab shows the
 // occurrence once, at its new time, also in a later run.
 TEST(SimulatorCalendars, AMovedOccurrenceImportedAfterItsSeriesShowsOnceAtItsNewTime) {
-    const std::string binary = std::string(QB_BINARY_DIR) + "/quillbook";
-    if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built: " << binary;
-    TemporaryFolder folder;
-    const std::string device = folder.file("device");
-    auto program = [&](const std::string& args) { return runShell("'" + binary + "' " + args + " --device '" + device + "'", folder.file("err")); };
-    const std::string demo = folder.write("quit.txt", "quit\n");
-    ASSERT_EQ(program("script '" + demo + "' --demo --now 2027-03-01").status, 0);
+    DeviceProgram program;
+    if (!program.built()) GTEST_SKIP() << "the program is not built: " << program.binary;
+    TemporaryFolder& folder = program.folder;
+    ASSERT_EQ(program.script("quit\n", " --demo").status, 0);
     const std::string series = folder.write("series.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:sync@test\nSUMMARY:Weekly sync\n"
                                                           "DTSTART;TZID=Europe/Berlin:20270302T090000\nDURATION:PT1H\n"
                                                           "RRULE:FREQ=WEEKLY;COUNT=4\nEND:VEVENT\nEND:VCALENDAR\n");
@@ -398,13 +410,53 @@ TEST(SimulatorCalendars, AMovedOccurrenceImportedAfterItsSeriesShowsOnceAtItsNew
     EXPECT_EQ(a.out, "Imported 1 event from " + series + " into the calendar \"Work\"\n") << a.err;
     SimulatorRun b = program("import '" + moved + "' --calendar Work");
     EXPECT_EQ(b.out, "Imported 1 changed occurrence from " + moved + " into the calendar \"Work\"\n") << b.err;
-    const std::string script = folder.write("s.txt", "grant calendars\ngrant reminders\nalert \"OK\"\ntab \"Events\"\nwait\n"
-                                                     "search \"Weekly\"\nwait\ndump\nsearch \"Sync\"\nwait\ndump\nquit\n");
     for (int run = 0; run < 2; ++run) {
-        SimulatorRun r = program("script '" + script + "' --now 2027-03-01");
+        SimulatorRun r = program.script("grant calendars\ngrant reminders\nalert \"OK\"\ntab \"Events\"\nwait\n"
+                                        "search \"Weekly\"\nwait\ndump\nsearch \"Sync\"\nwait\ndump\nquit\n");
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(occurrences(r.out, "| Weekly sync |"), 3u) << r.out;
         EXPECT_EQ(occurrences(r.out, "2027-03-09"), 0u) << r.out;
         EXPECT_EQ(occurrences(r.out, "2027-03-10 18:00 | Work | select event | Sync moved |"), 1u) << r.out;
     }
+}
+
+// On the demo device: a moved occurrence of a series the device does not hold opens in the event
+// editor as a single event; changed and saved there, it stays one after a relaunch and is
+// written with its UID and its place in the series.
+TEST(SimulatorCalendars, AMovedOccurrenceImportedAloneIsEditedAndSavedAsASingleEvent) {
+    DeviceProgram program;
+    if (!program.built()) GTEST_SKIP() << "the program is not built: " << program.binary;
+    ASSERT_EQ(program.script("quit\n", " --demo").status, 0);
+    const std::string moved = program.folder.write("moved.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:sync@test\n"
+                                                                "RECURRENCE-ID;TZID=Europe/Berlin:20270309T090000\nSUMMARY:Sync moved\n"
+                                                                "DTSTART;TZID=Europe/Berlin:20270310T180000\nDURATION:PT1H\nEND:VEVENT\nEND:VCALENDAR\n");
+    SimulatorRun in = program("import '" + moved + "' --calendar Work");
+    ASSERT_EQ(in.status, 0) << in.err;
+    EXPECT_EQ(in.out, "Imported 1 event from " + moved + " into the calendar \"Work\"\n") << in.err;
+    // Opened from the Events tab, edited (title and start), Done: saved with no question of
+    // which occurrences, as a single event is.
+    const std::string open = "grant calendars\ngrant reminders\nalert \"OK\"\ntab \"Events\"\nwait\nsearch \"Sync\"\nwait\n";
+    SimulatorRun edit = program.script(open + "row 0 0\nwait\ntap \"Edit\"\nwait\nexpect \"Repeat | Never\"\nrow 0 0\nclear\n"
+                                              "type \"Sync renamed\"\nrow 1 1\nwait\ndate \"2027-03-11 08:00\"\nwait\nback\nwait\n"
+                                              "tap \"Done\"\nwait\ndump\nquit\n");
+    ASSERT_EQ(edit.status, 0) << edit.err << edit.out;
+    EXPECT_NE(edit.out.find("Event Details"), std::string::npos) << edit.out;
+    SimulatorRun again = program.script(open + "dump\nquit\n");
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(occurrences(again.out, "| Work | select event | Sync"), 1u) << again.out;
+    EXPECT_EQ(occurrences(again.out, "2027-03-11 08:00 | Work | select event | Sync renamed |"), 1u) << again.out;
+    const std::string out = program.folder.file("work.ics");
+    SimulatorRun written = program("export --calendar Work '" + out + "'");
+    ASSERT_EQ(written.status, 0) << written.err;
+    const std::string text = readFile(out);
+    std::vector<std::string> events;
+    for (size_t at = text.find("BEGIN:VEVENT"); at != std::string::npos; at = text.find("BEGIN:VEVENT", at + 1)) {
+        std::string one = text.substr(at, text.find("END:VEVENT", at) - at);
+        if (one.find("UID:sync@test") != std::string::npos) events.push_back(one);
+    }
+    ASSERT_EQ(events.size(), 1u) << text;
+    for (const char* line : {"\r\nRECURRENCE-ID;TZID=Europe/Berlin:20270309T090000\r\n",
+                             "\r\nDTSTART;TZID=Europe/Berlin:20270311T080000\r\n", "\r\nSUMMARY:Sync renamed\r\n"})
+        EXPECT_NE(events[0].find(line), std::string::npos) << line << events[0];
+    EXPECT_EQ(events[0].find("RRULE"), std::string::npos) << events[0];
 }
