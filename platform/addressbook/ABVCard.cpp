@@ -329,25 +329,78 @@ std::optional<std::string> valueNote(Field field, const VCardLabeled<T>& v, Text
     return note + ":" + ABVCardWriter::escapeText(valueText(v.value));
 }
 
+// One note read back: what it says of which value.
+struct ValueNote {
+    std::string_view name;              // "TEL"
+    std::string text;                   // the value's text, unescaped
+    std::optional<std::vector<std::string>> types;  // TYPE=, to be given to the value
+    std::optional<std::string> label;   // AB.LABEL=, the label the value had
+    std::string parameters;             // the kept parameters, as written
+    bool used = false;
+};
+
+// A note as valueNote wrote it: the name, then parameters that are written forms (a value
+// with ";" or ":" in it is quoted), then ":" and the value. The kept parameters are taken as
+// they stand; only TYPE and AB.LABEL are read.
+ValueNote readValueNote(std::string_view line) {
+    ValueNote n;
+    size_t at = 0;
+    bool quoted = false, nameRead = false;
+    for (size_t i = 0; i <= line.size(); ++i) {
+        const char ch = i < line.size() ? line[i] : ':';
+        if (ch == '"') quoted = !quoted;
+        if (quoted || (ch != ';' && ch != ':')) continue;
+        std::string_view part = line.substr(at, i - at);
+        if (!nameRead) {
+            n.name = part;
+            nameRead = true;
+        } else if (part.starts_with("TYPE=")) {
+            auto& types = n.types.emplace();
+            for (std::string_view rest = part.substr(5); !rest.empty();) {
+                size_t comma = rest.find(',');
+                types.emplace_back(rest.substr(0, comma));
+                rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+            }
+        } else if (part.starts_with(kNoteLabelParameter) && part.size() > std::strlen(kNoteLabelParameter) &&
+                   part[std::strlen(kNoteLabelParameter)] == '=') {
+            n.label = ABVCardParser::unquoteParameterValue(part.substr(std::strlen(kNoteLabelParameter) + 1));
+        } else {
+            n.parameters.append(";").append(part);
+        }
+        at = i + 1;
+        if (ch == ':') {
+            if (i < line.size()) n.text = ABVCardParser::unescapeText(line.substr(i + 1));
+            break;
+        }
+    }
+    return n;
+}
+
 // Gives values with a note what it noted, while value and label are as imported: the TYPEs as
 // read, the parameters no field takes.
 template <class T, class Text>
-void applyValueNotes(Field field, std::vector<VCardLabeled<T>>& values,
-                     std::vector<VCardProperty>& notes, Text valueText) {
-    const std::string name = propertyNameOf(field);
+void applyValueNotes(Field field, std::vector<VCardLabeled<T>>& values, std::vector<ValueNote>& notes,
+                     Text valueText) {
+    const std::string_view name = propertyNameOf(field);
+    bool any = false;
+    for (const auto& n : notes) any = any || (!n.used && n.name == name);
+    if (!any) return;
     for (auto& v : values) {
-        for (auto it = notes.begin(); it != notes.end(); ++it) {
-            if (it->name != name || it->text() != valueText(v.value)) continue;
-            VCardLabel noted;
-            noted.types = it->types();
-            std::optional<std::string> label = labelFromCard(field, noted);
-            if (const std::string* l = it->firstParameterValue(kNoteLabelParameter)) label = *l;
-            if (label != labelFromCard(field, v.label)) continue;
-            if (it->hasParameter("TYPE")) v.label.types = std::move(noted.types);
-            for (const auto& param : it->parameters)
-                if (param.name != "TYPE" && param.name != kNoteLabelParameter)
-                    v.parameters += ABVCardWriter::parameterText(param);
-            notes.erase(it);
+        const std::string text = valueText(v.value);
+        std::optional<std::optional<std::string>> valueLabel;  // computed once it is needed
+        for (auto& n : notes) {
+            if (n.used || n.name != name || n.text != text) continue;
+            std::optional<std::string> label = n.label;
+            if (!label) {
+                VCardLabel noted;
+                if (n.types) noted.types = *n.types;
+                label = labelFromCard(field, noted);
+            }
+            if (!valueLabel) valueLabel = labelFromCard(field, v.label);
+            if (label != *valueLabel) continue;
+            if (n.types) v.label.types = *n.types;
+            v.parameters += n.parameters;
+            n.used = true;
             break;
         }
     }
@@ -361,15 +414,6 @@ std::string accountText(const VCardInstantMessage& im) { return im.service + ":"
 std::string dateText(const VCardDate& d) { return ABVCardWriter::formatDate(d); }
 std::string profileText(const VCardSocialProfile& s) {
     return s.service + "\n" + s.url + "\n" + s.username + "\n" + s.userIdentifier;
-}
-
-std::vector<VCardProperty> parseNotes(const std::vector<std::string>& notes) {
-    if (notes.empty()) return {};
-    std::string card = "BEGIN:VCARD\r\n";
-    for (const auto& n : notes) card += n + "\r\n";
-    card += "END:VCARD\r\n";
-    auto cards = ABVCardParser::readCards(card, nullptr);
-    return cards.empty() ? std::vector<VCardProperty>{} : cards.front().properties;
 }
 
 // Calls `each(field, values, valueText)` for every labelled field of the card.
@@ -391,11 +435,14 @@ void applyKeptText(const ABRecordRef& p, VCardContact& c) {
     if (!text || text->empty()) return;
     KeptText k = readKeptText(*text);
     if (k.formattedName && k.nameFields == nameFieldsOf(p)) c.formattedName = *k.formattedName;
-    std::vector<VCardProperty> notes = parseNotes(k.valueNotes);
-    if (!notes.empty())
+    if (!k.valueNotes.empty()) {
+        std::vector<ValueNote> notes;
+        notes.reserve(k.valueNotes.size());
+        for (const auto& line : k.valueNotes) notes.push_back(readValueNote(line));
         forEachLabelledField(c, [&](Field field, auto& values, auto valueText) {
             applyValueNotes(field, values, notes, valueText);
         });
+    }
     c.keptLines = std::move(k.lines);
 }
 

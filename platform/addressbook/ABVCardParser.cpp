@@ -206,24 +206,6 @@ bool isNameChar(char c) {
            c == '-' || c == '_' || c == '.';
 }
 
-// Parameter values may carry the ^n ^^ ^' escapes of newer writers.
-std::string unquoteParameterValue(std::string_view v) {
-    v = trimmed(v);
-    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-    std::string out;
-    out.reserve(v.size());
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (v[i] == '^' && i + 1 < v.size()) {
-            char n = v[i + 1];
-            if (n == 'n' || n == 'N') { out.push_back('\n'); ++i; continue; }
-            if (n == '^') { out.push_back('^'); ++i; continue; }
-            if (n == '\'') { out.push_back('"'); ++i; continue; }
-        }
-        if (v[i] != '"') out.push_back(v[i]);
-    }
-    return out;
-}
-
 // TYPE values of the vCard versions and of the writers we know: a value with one of these is
 // labelled by the address book's mapping of types, never by the word itself.
 bool isKnownType(std::string_view upperType) {
@@ -285,7 +267,8 @@ void addParameter(VCardProperty& p, std::string_view token,
         for (size_t i = 0; i <= values.size(); ++i) {
             if (i < values.size() && values[i] == '"') quoted = !quoted;
             if (i == values.size() || (values[i] == ',' && !quoted)) {
-                param.values.push_back(unquoteParameterValue(values.substr(start, i - start)));
+                param.values.push_back(
+                    ABVCardParser::unquoteParameterValue(values.substr(start, i - start)));
                 start = i + 1;
             }
         }
@@ -859,6 +842,23 @@ std::string ABVCardParser::unescapeText(std::string_view s) {
             if (n == '\\' || n == ',' || n == ';' || n == ':') { out.push_back(n); ++i; continue; }
         }
         out.push_back(s[i]);  // an unknown escape keeps its backslash (paths in old notes)
+    }
+    return out;
+}
+
+std::string ABVCardParser::unquoteParameterValue(std::string_view v) {
+    v = trimmed(v);
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    std::string out;
+    out.reserve(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (v[i] == '^' && i + 1 < v.size()) {
+            char n = v[i + 1];
+            if (n == 'n' || n == 'N') { out.push_back('\n'); ++i; continue; }
+            if (n == '^') { out.push_back('^'); ++i; continue; }
+            if (n == '\'') { out.push_back('"'); ++i; continue; }
+        }
+        if (v[i] != '"') out.push_back(v[i]);
     }
     return out;
 }

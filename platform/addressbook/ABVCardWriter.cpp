@@ -45,8 +45,10 @@ public:
                  const std::string& countryCode = "") {
         std::string group;
         if (label.label || !countryCode.empty()) group = "item" + std::to_string(++groupCounter_);
-        std::string head = group.empty() ? std::string(name) : group + "." + name;
-        head += extraParams;
+        std::string head;
+        head.reserve(group.size() + 48 + extraParams.size() + kept.size() + value.size());
+        if (!group.empty()) head.append(group).append(".");
+        head.append(name).append(extraParams);
         bool preferred = label.preferred;
         std::vector<std::string> written;  // upper-case
         for (const auto& t : label.types) {
@@ -58,12 +60,12 @@ public:
             if (isPref(clean)) {
                 preferred = true;
             } else if (!clean.empty() && std::find(written.begin(), written.end(), key) == written.end()) {
-                head += ";type=" + clean;
+                head.append(";type=").append(clean);
                 written.push_back(std::move(key));
             }
         }
         if (preferred) head += ";type=pref";
-        line(head + kept + ":" + value);
+        line(head.append(kept).append(":").append(value));
         if (label.label) line(group + ".X-ABLabel:" + ABVCardWriter::escapeText(*label.label));
         if (!countryCode.empty())
             line(group + ".X-ABADR:" + ABVCardWriter::escapeText(countryCode));
