@@ -164,6 +164,69 @@ std::string UIWebViewTextFromHTML(const std::string& html, std::string* title) {
     return tidy(raw, false);
 }
 
+std::vector<UIWebViewTextBlock> UIWebViewBlocksFromHTML(const std::string& html) {
+    std::vector<UIWebViewTextBlock> blocks;
+    // The document is cut at each block element's tags; each piece's text is read as a whole
+    // document would be (inline tags, entities, line breaks).
+    size_t from = 0;
+    bool heading = false;
+    auto flush = [&](size_t to) {
+        std::string text = UIWebViewTextFromHTML(html.substr(from, to - from));
+        if (!text.empty()) blocks.push_back(UIWebViewTextBlock{std::move(text), heading});
+    };
+    size_t i = 0;
+    const size_t n = html.size();
+    while (i < n) {
+        if (html[i] != '<') {
+            ++i;
+            continue;
+        }
+        if (html.compare(i, 4, "<!--") == 0) {
+            size_t end = html.find("-->", i + 4);
+            i = end == std::string::npos ? n : end + 3;
+            continue;
+        }
+        size_t end = html.find('>', i);
+        if (end == std::string::npos) break;
+        const bool closing = i + 1 < n && html[i + 1] == '/';
+        size_t start = i + (closing ? 2 : 1), stop = start;
+        while (stop < end && std::isalnum((unsigned char)html[stop])) ++stop;
+        const std::string tag = lower(html.substr(start, stop - start));
+        if (!closing && (tag == "script" || tag == "style" || tag == "title")) {
+            // Left whole to the piece's reading, which drops it.
+            size_t close = lower(html.substr(end + 1)).find("</" + tag);
+            size_t gt = close == std::string::npos ? std::string::npos : html.find('>', end + 1 + close);
+            i = gt == std::string::npos ? n : gt + 1;
+            continue;
+        }
+        const bool isHeading = tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6';
+        if ((isHeading || isBlockTag(tag)) && tag != "br") {
+            flush(i);
+            from = end + 1;
+            heading = isHeading && !closing;
+        }
+        i = end + 1;
+    }
+    flush(n);
+    return blocks;
+}
+
+std::vector<UIWebViewTextBlock> UIWebViewBlocksFromText(const std::string& text) {
+    std::vector<UIWebViewTextBlock> blocks;
+    std::string block;
+    std::istringstream in(tidy(text));
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) {
+            if (!block.empty()) blocks.push_back(UIWebViewTextBlock{block, false});
+            block.clear();
+        } else {
+            block += (block.empty() ? "" : "\n") + line;
+        }
+    }
+    if (!block.empty()) blocks.push_back(UIWebViewTextBlock{block, false});
+    return blocks;
+}
+
 std::optional<std::string> UIWebViewTextFromPDF(const std::string& path, size_t* pages, std::vector<CGSize>* pageSizes) {
     GError* error = nullptr;
     gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
@@ -222,9 +285,31 @@ std::vector<CGRect> UIWebView::pdfPageFrames() const {
     return frames;
 }
 
+std::vector<CGRect> UIWebView::textBlockFrames() const {
+    std::vector<CGRect> frames;
+    const CGFloat width = std::max<CGFloat>(0, bounds().size.width - 2 * kTextInset);
+    CGFloat y = kTextInset;
+    for (const UIWebViewTextBlock& b : blocks_) {
+        if (!frames.empty()) y += kBlockGap;
+        CGFloat h = 0;
+        if (width > 0)
+            h = sizeWithFontConstrainedToSizeLineBreakMode(
+                    b.text, b.heading ? UIFont::boldSystemFontOfSize(kHeadingFontSize) : UIFont::systemFontOfSize(kTextFontSize),
+                    CGSizeMake(width, 1e7), NSLineBreakByWordWrapping)
+                    .height;
+        frames.push_back(CGRectMake(kTextInset, y, width, h));
+        y += h;
+    }
+    return frames;
+}
+
 CGRect UIWebView::textFrame() const {
     CGFloat width = std::max<CGFloat>(0, bounds().size.width - 2 * kTextInset);
     CGFloat height = 0;
+    if (!blocks_.empty()) {
+        const std::vector<CGRect> frames = textBlockFrames();
+        return CGRectMake(kTextInset, kTextInset, width, CGRectGetMaxY(frames.back()) - kTextInset);
+    }
     if (!text_.empty() && width > 0)
         height = sizeWithFontConstrainedToSizeLineBreakMode(text_, UIFont::systemFontOfSize(kTextFontSize),
                                                             CGSizeMake(width, 1e7), NSLineBreakByWordWrapping)
@@ -291,13 +376,16 @@ void UIWebView::finishLoad(long generation) {
     if (generation != generation_) return;
     loading_ = false;
     text_.clear();
+    blocks_.clear();
     title_.clear();
     pdfPath_.clear();
     pdfPages_ = 0;
     pdfPageSizes_.clear();
     std::optional<NSError> failure;
+    // An HTML document is drawn by its blocks; a plain text by its paragraphs.
+    std::optional<std::string> html;
     if (pendingHTML_) {
-        text_ = UIWebViewTextFromHTML(*pendingHTML_, &title_);
+        html = *pendingHTML_;
     } else if (request_.URL().isFileURL()) {
         std::string path = request_.URL().path();
         std::string ext = extensionOf(path);
@@ -314,15 +402,16 @@ void UIWebView::finishLoad(long generation) {
                 const PlistValue* main = plist ? plist->objectForKey("WebMainResource") : nullptr;
                 const PlistValue* bytes = main ? main->objectForKey("WebResourceData") : nullptr;
                 if (bytes && bytes->dataValue())
-                    text_ = UIWebViewTextFromHTML(std::string(bytes->dataValue()->begin(), bytes->dataValue()->end()), &title_);
+                    html = std::string(bytes->dataValue()->begin(), bytes->dataValue()->end());
                 else if (bytes && bytes->stringValue())
-                    text_ = UIWebViewTextFromHTML(*bytes->stringValue(), &title_);
+                    html = *bytes->stringValue();
                 else
                     failure = NSError::make("UIWebViewErrorDomain", 102, "The web archive holds no page");
             } else if (ext == "txt" || ext == "text") {
                 text_ = tidy(*data);
+                blocks_ = UIWebViewBlocksFromText(*data);
             } else {
-                text_ = UIWebViewTextFromHTML(*data, &title_);
+                html = std::move(*data);
             }
         } else {
             failure = NSError::make(NSURLErrorDomain, -1100, "The requested URL was not found on this server.");
@@ -331,6 +420,10 @@ void UIWebView::finishLoad(long generation) {
         // An empty page.
     } else {
         failure = NSError::make(NSURLErrorDomain, -1009, "The Internet connection appears to be offline.");
+    }
+    if (html) {
+        text_ = UIWebViewTextFromHTML(*html, &title_);
+        blocks_ = UIWebViewBlocksFromHTML(*html);
     }
     // A new document shows from its top.
     scrollView_->setContentOffset(CGPointZero);
