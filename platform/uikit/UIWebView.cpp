@@ -112,6 +112,42 @@ std::string extensionOf(const std::string& path) {
     return lower(path.substr(dot + 1));
 }
 
+// The markup that starts at html[i] ('<'). `next` is where reading goes on: after a comment,
+// after the tag, or after the whole element for a script, style or title (whose body is
+// [bodyStart, bodyEnd)). NO when the tag never ends.
+struct Markup {
+    std::string tag; // lower case; empty for a comment
+    bool closing = false;
+    bool whole = false; // a script, style or title read to its end
+    size_t next = 0;
+    size_t bodyStart = 0, bodyEnd = 0;
+};
+bool readMarkup(const std::string& html, size_t i, Markup& m) {
+    const size_t n = html.size();
+    m = Markup{};
+    if (html.compare(i, 4, "<!--") == 0) {
+        size_t end = html.find("-->", i + 4);
+        m.next = end == std::string::npos ? n : end + 3;
+        return true;
+    }
+    size_t end = html.find('>', i);
+    if (end == std::string::npos) return false;
+    m.closing = i + 1 < end && html[i + 1] == '/';
+    size_t start = i + (m.closing ? 2 : 1), stop = start;
+    while (stop < end && std::isalnum((unsigned char)html[stop])) ++stop;
+    m.tag = lower(html.substr(start, stop - start));
+    m.next = end + 1;
+    if (!m.closing && (m.tag == "script" || m.tag == "style" || m.tag == "title")) {
+        size_t j = lower(html.substr(m.next)).find("</" + m.tag);
+        m.whole = true;
+        m.bodyStart = m.next;
+        m.bodyEnd = j == std::string::npos ? n : m.next + j;
+        size_t gt = html.find('>', m.bodyEnd);
+        m.next = gt == std::string::npos ? n : gt + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string UIWebViewTextFromHTML(const std::string& html, std::string* title) {
@@ -121,27 +157,12 @@ std::string UIWebViewTextFromHTML(const std::string& html, std::string* title) {
     while (i < n) {
         char c = html[i];
         if (c == '<') {
-            if (html.compare(i, 4, "<!--") == 0) {
-                size_t end = html.find("-->", i + 4);
-                i = end == std::string::npos ? n : end + 3;
-                continue;
-            }
-            size_t end = html.find('>', i);
-            if (end == std::string::npos) break;
-            std::string inside = html.substr(i + 1, end - i - 1);
-            bool closing = !inside.empty() && inside[0] == '/';
-            size_t start = closing ? 1 : 0;
-            size_t stop = start;
-            while (stop < inside.size() && (std::isalnum((unsigned char)inside[stop]))) ++stop;
-            std::string tag = lower(inside.substr(start, stop - start));
-            i = end + 1;
-            if (!closing && (tag == "script" || tag == "style" || tag == "title")) {
-                std::string close = "</" + tag;
-                size_t j = lower(html.substr(i)).find(close);
-                size_t bodyEnd = j == std::string::npos ? n : i + j;
-                if (tag == "title") pageTitle = UIWebViewTextFromHTML(html.substr(i, bodyEnd - i));
-                size_t gt = html.find('>', bodyEnd);
-                i = gt == std::string::npos ? n : gt + 1;
+            Markup m;
+            if (!readMarkup(html, i, m)) break;
+            i = m.next;
+            const std::string& tag = m.tag;
+            if (m.whole) {
+                if (tag == "title") pageTitle = UIWebViewTextFromHTML(html.substr(m.bodyStart, m.bodyEnd - m.bodyStart));
                 continue;
             }
             if (isBlockTag(tag)) raw += '\n';
@@ -181,31 +202,22 @@ std::vector<UIWebViewTextBlock> UIWebViewBlocksFromHTML(const std::string& html)
             ++i;
             continue;
         }
-        if (html.compare(i, 4, "<!--") == 0) {
-            size_t end = html.find("-->", i + 4);
-            i = end == std::string::npos ? n : end + 3;
-            continue;
-        }
-        size_t end = html.find('>', i);
-        if (end == std::string::npos) break;
-        const bool closing = i + 1 < n && html[i + 1] == '/';
-        size_t start = i + (closing ? 2 : 1), stop = start;
-        while (stop < end && std::isalnum((unsigned char)html[stop])) ++stop;
-        const std::string tag = lower(html.substr(start, stop - start));
-        if (!closing && (tag == "script" || tag == "style" || tag == "title")) {
-            // Left whole to the piece's reading, which drops it.
-            size_t close = lower(html.substr(end + 1)).find("</" + tag);
-            size_t gt = close == std::string::npos ? std::string::npos : html.find('>', end + 1 + close);
-            i = gt == std::string::npos ? n : gt + 1;
+        Markup m;
+        if (!readMarkup(html, i, m)) break;
+        const std::string& tag = m.tag;
+        const bool closing = m.closing;
+        if (tag.empty() || m.whole) {
+            // A comment, or an element left whole to the piece's reading, which drops it.
+            i = m.next;
             continue;
         }
         const bool isHeading = tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6';
         if ((isHeading || isBlockTag(tag)) && tag != "br") {
             flush(i);
-            from = end + 1;
+            from = m.next;
             heading = isHeading && !closing;
         }
-        i = end + 1;
+        i = m.next;
     }
     flush(n);
     return blocks;

@@ -140,16 +140,9 @@ TEST_F(MergeEngineTest, ACommittedPreviewJoinsTheNamesakeGroupAndNamesTheOneNotC
     ABRecordRef work = ABAddressBookCreateSource(book, "Work", kABSourceTypeExchange);
     ABRecordRef a = personIn(local, "Ann", {"1"}, false);
     ABRecordRef b = personIn(work, "Ann", {"2"}, false);
-    auto group = [&](const ABRecordRef& source, const std::string& name, const ABRecordRef& member) {
-        ABRecordRef g = ABGroupCreateInSource(source);
-        ABRecordSetValue(g, kABGroupNameProperty, name);
-        EXPECT_TRUE(ABAddressBookAddRecord(book, g));
-        EXPECT_TRUE(ABGroupAddMember(g, member));
-        return g;
-    };
-    ABRecordRef choir = group(local, "Choir", a);
-    group(work, "Choir", b);
-    group(work, "Band", b);
+    ABRecordRef choir = groupIn(local, "Choir", a);
+    groupIn(work, "Choir", b);
+    groupIn(work, "Band", b);
     saveBook();
     list({{idOf(a), idOf(b)}});
     ASSERT_TRUE(preview(0));

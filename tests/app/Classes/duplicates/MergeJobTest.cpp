@@ -250,16 +250,9 @@ TEST_F(MergeJobTest, GroupsOfAnotherSourceJoinTheirNamesakeOrAreNamed) {
     ABRecordRef work = ABAddressBookCreateSource(book, "Work", kABSourceTypeExchange);
     ABRecordRef a = personIn(local, "Ann", "1", false);
     ABRecordRef b = personIn(work, "Ann", "2", false);
-    auto group = [&](const ABRecordRef& source, const std::string& name, const ABRecordRef& member) {
-        ABRecordRef g = ABGroupCreateInSource(source);
-        ABRecordSetValue(g, kABGroupNameProperty, name);
-        EXPECT_TRUE(ABAddressBookAddRecord(book, g));
-        EXPECT_TRUE(ABGroupAddMember(g, member));
-        return g;
-    };
-    ABRecordRef localChoir = group(local, "Choir", a);
-    group(work, "choir ", b);
-    group(work, "Band", b);
+    ABRecordRef localChoir = groupIn(local, "Choir", a);
+    groupIn(work, "choir ", b);
+    groupIn(work, "Band", b);
     saveBook();
     // What Duplicate Details lists, before the merge.
     EXPECT_EQ(merge->groupsNotCarriedForGroup({idOf(a), idOf(b)}, ABAddressBookCreate()),
