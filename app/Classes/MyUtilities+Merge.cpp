@@ -5,7 +5,6 @@
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/duplicates/DupWrapper.h"
 #include "Classes/duplicates/MergeContactTableViewController.h"
-#include "Classes/duplicates/MergeReport.h"
 #include "foundation/NSBundle.h"
 
 namespace {
@@ -62,8 +61,7 @@ bool MyUtilities::mergeContactsInSourceWithLinkedPersonInAddressBook(const std::
                                                                      const ABRecordRef& source,
                                                                      const ABRecordRef& linkedPerson,
                                                                      const ABAddressBookRef& book,
-                                                                     const AddressBookSave& save, NSError* error,
-                                                                     MergeReport* report) {
+                                                                     const AddressBookSave& save, NSError* error) {
     NSError ignored;
     NSError& failure = error ? *error : ignored;
     if (!book) {
@@ -77,7 +75,6 @@ bool MyUtilities::mergeContactsInSourceWithLinkedPersonInAddressBook(const std::
     // "Merge and save conflicts in Note" for this merge only, and a stop token of its own: a
     // memory warning heard before does not cut it short.
     ContactMergeRun run(book, 1, StopToken{});
-    const long before = report ? ABAddressBookGetPersonCount(book) : 0;
     BucketMergeOutcome outcome = rules->mergeBucketWithSourceAndLinkedPerson(people, source, linkedPerson, run);
     if (!outcome.target) {
         ABAddressBookRevert(book);
@@ -86,22 +83,12 @@ bool MyUtilities::mergeContactsInSourceWithLinkedPersonInAddressBook(const std::
     }
     // The inputs leave in the same save that writes the merged contact, so no input is gone
     // before its values are stored.
-    long removed = 0;
     for (const ABRecordRef& member : outcome.merged)
-        if (member != outcome.target && ABAddressBookRemoveRecord(book, member)) ++removed;
+        if (member != outcome.target) ABAddressBookRemoveRecord(book, member);
     const bool saved = save ? save(book, &failure) : ABAddressBookSave(book, &failure);
     if (!saved) {
         ABAddressBookRevert(book);
         return false;
-    }
-    if (report) {
-        report->listedGroups += 1;
-        report->mergedGroups += 1;
-        if (report->before < 0) report->before = before;
-        report->removed += removed;
-        report->made += outcome.newTarget ? 1 : 0;
-        report->after = ABAddressBookGetPersonCount(book);
-        report->notCarriedOver(outcome.notCarried);
     }
     return true;
 }

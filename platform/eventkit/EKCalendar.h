@@ -42,4 +42,7 @@ public:
     EKEntityMask allowedEntityTypes_ = EKEntityMaskEvent;
     bool immutable_ = false;
     bool subscribed_ = false;
+    // What the calendar's file gave it that no property above holds (calendar properties and
+    // time-zone blocks, as the iCalendar reader keeps them); "" none. Saved with the calendar.
+    std::string keptProperties_;
 };

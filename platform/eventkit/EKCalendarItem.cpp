@@ -32,6 +32,7 @@ EKCalendarItem& EKCalendarItem::operator=(const EKCalendarItem& other) {
     alarms_ = copied(other.alarms_);
     rules_ = copied(other.rules_);
     keepDates_ = other.keepDates_;
+    keptLines_ = other.keptLines_;
     return *this;
 }
 

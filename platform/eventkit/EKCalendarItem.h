@@ -35,6 +35,14 @@ public:
     std::optional<NSDate> creationDate() const { return creationDate_; }
     std::optional<NSDate> lastModifiedDate() const { return lastModifiedDate_; }
 
+    // The lines of the item's file that no property holds (content lines as read, unfolded,
+    // one per line; subcomponents with their BEGIN and END lines), which the file is written
+    // with again after the others; "" none. A fetched item reads them from its store when first
+    // asked. A save keeps them, but for those describing what it changed (see the store), and
+    // a copy carries them.
+    std::string keptLines() const;
+    void setKeptLines(std::string lines) { keptLines_ = std::move(lines); }
+
     bool hasNotes() const { return notes && !notes->empty(); }
     bool hasAttendees() const { return false; }
 
@@ -69,7 +77,10 @@ public:
     std::optional<NSDate> creationDate_, lastModifiedDate_;
     std::vector<Ref<EKAlarm>> alarms_;
     std::vector<Ref<EKRecurrenceRule>> rules_;
-    bool keepDates_ = false; // a save keeps creationDate_ and lastModifiedDate_ as they are
+    // A save keeps creationDate_ and lastModifiedDate_ as they are, and the kept lines as given:
+    // the item is as its file gave it.
+    bool keepDates_ = false;
+    mutable std::optional<std::string> keptLines_; // absent: as stored, not read yet
 
 protected:
     // A copy is a new item of the same store: new identifiers, not saved.

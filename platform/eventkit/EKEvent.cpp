@@ -2,6 +2,7 @@
 
 Ref<EKEvent> EKEvent::copy() const {
     auto e = std::make_shared<EKEvent>(*this);
+    e->keptLines_ = keptLines(); // read from the store now: the copy has no row of its own
     e->forgetStoredIdentity();
     e->eventIdentifier_.reset();
     e->occurrenceDate_.reset();

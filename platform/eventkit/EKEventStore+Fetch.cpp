@@ -53,7 +53,7 @@ bool EKEventStore::Impl::fetchEvents(const EKEventPredicate& p, const std::funct
         }
         // Detached occurrences take their own places.
         EKRow series = r;
-        for (auto& d : detachedOf(r.id)) series.exdates.push_back(d.occurrence);
+        for (auto& d : detachedOf(r.id, false)) series.exdates.push_back(d.occurrence);
         std::sort(series.exdates.begin(), series.exdates.end());
         double duration = storedDuration(r);
         // One event made from the row; each occurrence is a copy of it with its own dates.
@@ -76,12 +76,14 @@ bool EKEventStore::Impl::fetchEvents(const EKEventPredicate& p, const std::funct
                                                  [&](sqlite3_stmt* s) {
                                                      sqlite3_bind_double(s, 1, widenedFrom(from) - longest);
                                                      sqlite3_bind_double(s, 2, widenedTo(to));
-                                                 });
+                                                 },
+                                                 false);
     const std::vector<EKRow> series = file.queryRows("kind = 0 AND repeating = 1 AND series_end > ?1 AND start < ?2",
                                                 [&](sqlite3_stmt* s) {
                                                     sqlite3_bind_double(s, 1, widenedFrom(from));
                                                     sqlite3_bind_double(s, 2, widenedTo(to));
-                                                });
+                                                },
+                                                false);
     if (!file.readFailure.empty()) return false;
     for (const auto& list : {&singles, &series})
         for (auto& r : *list)
@@ -139,7 +141,8 @@ void EKEventStore::Impl::fetchBirthdays(const std::set<long long>& cals, double 
     (void)utc;
 }
 
-std::vector<Ref<EKReminder>> EKEventStore::Impl::fetchReminders(const EKReminderPredicate& p, std::string* failure) {
+std::vector<Ref<EKReminder>> EKEventStore::Impl::fetchReminders(const EKReminderPredicate& p, std::string* failure,
+                                                                bool withKept) {
     std::vector<Ref<EKReminder>> out;
     std::lock_guard<std::recursive_mutex> g(lock);
     NSError error;
@@ -172,7 +175,7 @@ std::vector<Ref<EKReminder>> EKEventStore::Impl::fetchReminders(const EKReminder
         }
         out.push_back(reminderFromRow(r));
     };
-    for (auto& r : file.queryRows("kind = 1", [](sqlite3_stmt*) {}))
+    for (auto& r : file.queryRows("kind = 1", [](sqlite3_stmt*) {}, withKept))
         if (!pending.count(r.id)) consider(r);
     if (!file.readFailure.empty()) {
         if (failure) *failure = file.readFailure;
@@ -282,7 +285,7 @@ bool EKEventStore::Impl::remindersInCalendar(const Ref<EKCalendar>& cal, std::ve
     EKReminderPredicate p;
     p.calendars = std::vector<Ref<EKCalendar>>{cal};
     std::string failure;
-    out = fetchReminders(p, &failure);
+    out = fetchReminders(p, &failure, true);
     if (failure.empty()) return true;
     EKSetError(error, EKErrorInternalFailure, failure);
     return false;

@@ -44,6 +44,8 @@ std::string colorText(const CGColorRef& c) {
     return buf;
 }
 
+std::string encodedComponents(const std::optional<NSDateComponents>& c) { return c ? EKEncodeComponents(*c) : "-"; }
+
 CGColorRef colorFromText(const std::string& t) {
     double r = 0, g = 0, b = 0, a = 1;
     std::sscanf(t.c_str(), "%lf %lf %lf %lf", &r, &g, &b, &a);
@@ -93,9 +95,10 @@ void EKEventStore::Impl::loadCalendars() {
         }
         sqlite3_reset(s);
     }
-    if (sqlite3_stmt* s = rc == SQLITE_DONE ? file.statement("SELECT id, identifier, source_id, title, entity, type, "
-                                                             "color, immutable, subscribed FROM calendars ORDER BY id")
-                                            : nullptr) {
+    const std::string calendarColumns = std::string("SELECT id, identifier, source_id, title, entity, type, "
+                                                    "color, immutable, subscribed") +
+                                        (file.schemaVersion >= 2 ? ", kept" : ", NULL") + " FROM calendars ORDER BY id";
+    if (sqlite3_stmt* s = rc == SQLITE_DONE ? file.statement(calendarColumns) : nullptr) {
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
             long long row = sqlite3_column_int64(s, 0);
             Ref<EKCalendar> c = findOld(calendars, row);
@@ -113,6 +116,7 @@ void EKEventStore::Impl::loadCalendars() {
             c->CGColor = colorFromText(columnText(s, 6));
             c->immutable_ = sqlite3_column_int(s, 7) != 0;
             c->subscribed_ = sqlite3_column_int(s, 8) != 0;
+            c->keptProperties_ = columnText(s, 9);
             c->store = self->weak_from_this();
             newCalendars.push_back(c);
         }
@@ -232,10 +236,11 @@ void EKEventStore::Impl::clearPending() {
     pendingBySeries.clear();
 }
 
-std::vector<EKRow> EKEventStore::Impl::detachedOf(long long seriesID) {
+std::vector<EKRow> EKEventStore::Impl::detachedOf(long long seriesID, bool withKept) {
     std::vector<EKRow> out;
     if (seriesID > 0)
-        for (auto& r : file.queryRows("series_id = ?1", [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, seriesID); }))
+        for (auto& r : file.queryRows("series_id = ?1", [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, seriesID); },
+                                      withKept))
             if (!pending.count(r.id)) out.push_back(std::move(r));
     if (auto found = pendingBySeries.find(seriesID); found != pendingBySeries.end())
         for (long long id : found->second) out.push_back(*pending.at(id).row);
@@ -257,6 +262,7 @@ void EKEventStore::Impl::fillItem(EKCalendarItem& item, const EKRow& r) {
     item.creationDate_ = NSDate::dateWithTimeIntervalSinceReferenceDate(r.created);
     item.lastModifiedDate_ = NSDate::dateWithTimeIntervalSinceReferenceDate(r.modified);
     item.setAlarms(r.alarms);
+    item.keptLines_ = r.kept;
     item.rules_.clear();
     for (auto& text : EKSplitLines(r.rules))
         if (auto rule = EKRuleFromStoredText(text, r.tz)) {
@@ -317,6 +323,7 @@ EKRow EKEventStore::Impl::rowFromItem(const EKCalendarItem& item, const EKRow& b
     r.notes = item.notes;
     r.url = item.URL;
     r.alarms = item.alarms();
+    if (item.keptLines_) r.kept = *item.keptLines_;
     r.modified = NSDate::date().timeIntervalSinceReferenceDate();
     if (item.keepDates_) {
         // Items read from a file keep the dates the file gave them.
@@ -325,6 +332,33 @@ EKRow EKEventStore::Impl::rowFromItem(const EKCalendarItem& item, const EKRow& b
     }
     if (r.created == 0) r.created = r.modified;
     return r;
+}
+
+void EKEventStore::Impl::keepWhatStays(const EKCalendarItem& item, const EKRow& old, EKRow& r) {
+    if (item.keepDates_ || !r.kept || r.kept->empty()) return;
+    std::set<std::string> dropped;
+    if (r.rules != old.rules) dropped.insert("EXRULE");
+    if (r.availability != old.availability) dropped.insert("TRANSP");
+    if (r.location != old.location) dropped.insert("LOCATION");
+    if (r.notes != old.notes) dropped.insert("DESCRIPTION");
+    if (r.url != old.url) dropped.insert("URL");
+    if (r.completed != old.completed) dropped.insert({"STATUS", "PERCENT-COMPLETE"});
+    const bool revised = r.start != old.start || r.end != old.end || r.allDay != old.allDay || r.tz != old.tz ||
+                         r.rules != old.rules || encodedComponents(r.due) != encodedComponents(old.due) ||
+                         encodedComponents(r.startComponents) != encodedComponents(old.startComponents);
+    *r.kept = EKKeptAfterEdit(*r.kept, dropped, revised);
+}
+
+void EKEventStore::Impl::keepSeriesLines(const EKCalendarItem& item, EKRow& r) {
+    if (!item.keepDates_ && r.kept) *r.kept = EKKeptAfterEdit(*r.kept, {"EXRULE"}, false);
+}
+
+std::string EKEventStore::Impl::keptLinesOfRow(long long id) {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    if (id == 0 || !file.open(nullptr)) return "";
+    std::optional<EKRow> r = currentRow(id);
+    if (r && !r->kept && id > 0) r = file.storedRow(id);
+    return r && r->kept ? *r->kept : "";
 }
 
 EKRow EKEventStore::Impl::rowFromEvent(const EKEvent& e, const EKRow& base) {
@@ -428,6 +462,7 @@ bool EKEventStore::Impl::saveEvent(const Ref<EKEvent>& e, EKSpan span, bool comm
         if (span == EKSpanThisEvent) {
             EKRow r = rowFromEvent(*e, *current);
             r.rules.clear();
+            keepWhatStays(*e, *current, r);
             stage(e->rowID, r, e);
             return finish(commitNow, error);
         }
@@ -441,6 +476,7 @@ bool EKEventStore::Impl::saveEvent(const Ref<EKEvent>& e, EKSpan span, bool comm
     }
     if (!current->repeating()) {
         EKRow r = rowFromEvent(*e, *current);
+        keepWhatStays(*e, *current, r);
         stage(e->rowID, r, e, current->stamp);
         adopt(*e, e->rowID, r, std::nullopt);
         return finish(commitNow, error);
@@ -452,6 +488,7 @@ bool EKEventStore::Impl::saveEvent(const Ref<EKEvent>& e, EKSpan span, bool comm
         if (first) {
             EKRow r = rowFromEvent(*e, *current);
             keepCountIfUnchanged(*current, r, 0);
+            keepWhatStays(*e, *current, r);
             // Exception dates and detached occurrences follow a moved series start.
             shiftSeries(*current, r);
             stage(e->rowID, r, e);
@@ -468,7 +505,9 @@ bool EKEventStore::Impl::saveEvent(const Ref<EKEvent>& e, EKSpan span, bool comm
         EKRow base;
         base.identifier = EKNewIdentifier();
         base.uid = base.identifier;
+        base.kept = current->kept;
         EKRow r = rowFromEvent(*e, base);
+        keepSeriesLines(*e, r);
         r.rules.clear();
         long long id = newRowID();
         stage(id, r, e);
@@ -477,11 +516,25 @@ bool EKEventStore::Impl::saveEvent(const Ref<EKEvent>& e, EKSpan span, bool comm
     }
     // Detach this occurrence: a row of its own that keeps its place in the series.
     EKRow r = rowFromEvent(*e, *current);
+    keepSeriesLines(*e, r);
     r.id = 0;
     r.rules.clear();
     r.exdates.clear();
     r.seriesID = current->id;
     r.occurrence = occurrence;
+    {
+        // Measured against the occurrence as the series made it.
+        EKRow was = r;
+        was.start = occurrence;
+        was.end = occurrence + storedDuration(*current);
+        was.allDay = current->allDay;
+        was.tz = current->tz;
+        was.availability = current->availability;
+        was.location = current->location;
+        was.notes = current->notes;
+        was.url = current->url;
+        keepWhatStays(*e, was, r);
+    }
     r.created = 0;
     long long id = newRowID();
     stage(id, r, e);
@@ -579,7 +632,9 @@ bool EKEventStore::Impl::splitAndSave(const Ref<EKEvent>& e, EKRow series, doubl
     EKRow base;
     base.identifier = EKNewIdentifier();
     base.uid = base.identifier;
+    base.kept = oldSeries.kept;
     EKRow r = rowFromEvent(*e, base);
+    keepSeriesLines(*e, r);
     keepCountIfUnchanged(oldSeries, r, kept);
     for (double x : oldSeries.exdates)
         if (x >= occurrence) r.exdates.push_back(x + (r.start - occurrence));
@@ -711,6 +766,7 @@ bool EKEventStore::Impl::saveReminder(const Ref<EKReminder>& m, bool commitNow, 
         r.rules += EKStoredRuleText(*rule, r.tz);
     }
     if (auto d = r.due ? r.due->date() : std::nullopt) r.start = r.end = d->timeIntervalSinceReferenceDate();
+    if (current) keepWhatStays(*m, *current, r);
     long long id = current ? current->id : newRowID();
     stage(id, r, m);
     m->store = self->weak_from_this();
@@ -764,15 +820,16 @@ bool EKEventStore::Impl::commitChanges(NSError* error) {
         "INSERT INTO items(kind, identifier, uid, calendar_id, series_id, title, location, notes, "
         "url, start, end, all_day, tz, occurrence, rules, exdates, repeating, series_end, "
         "availability, status, created, modified, stamp, due, start_components, completed, "
-        "completion, priority, alarms) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
-        "?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29)";
+        "completion, priority, alarms, kept) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+        "?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, "
+        "CASE WHEN ?31 THEN ?30 END)";
     static const std::string updateSQL =
         "UPDATE items SET kind = ?1, identifier = ?2, uid = ?3, calendar_id = ?4, series_id = ?5, "
         "title = ?6, location = ?7, notes = ?8, url = ?9, start = ?10, end = ?11, all_day = ?12, "
         "tz = ?13, occurrence = ?14, rules = ?15, exdates = ?16, repeating = ?17, series_end = ?18, "
         "availability = ?19, status = ?20, created = ?21, modified = ?22, stamp = ?23, due = ?24, "
-        "start_components = ?25, completed = ?26, completion = ?27, priority = ?28, alarms = ?29 "
-        "WHERE id = ?30";
+        "start_components = ?25, completed = ?26, completion = ?27, priority = ?28, alarms = ?29, "
+        "kept = CASE WHEN ?31 THEN ?30 ELSE kept END WHERE id = ?32";
     // Series before their detached occurrences, so that new series have their ids first.
     std::vector<long long> order;
     for (auto& [id, p] : pending)
@@ -806,7 +863,7 @@ bool EKEventStore::Impl::commitChanges(NSError* error) {
         if (r.kind == EKRowEvent && !r.repeating()) longest = std::max(longest, r.end - r.start);
         ok = file.run(id > 0 ? updateSQL : insertSQL, [&](sqlite3_stmt* s) {
             file.bindRow(s, r, stamp);
-            if (id > 0) sqlite3_bind_int64(s, 30, id);
+            if (id > 0) sqlite3_bind_int64(s, 32, id);
         });
         if (ok && id < 0) realIDs[id] = sqlite3_last_insert_rowid(file.db);
         if (ok) writtenIDs.push_back(id);
@@ -1081,9 +1138,9 @@ bool EKEventStore::saveCalendarCommitError(const Ref<EKCalendar>& calendar, bool
         calendar->calendarIdentifier_ = EKNewIdentifier();
     const char* sql = calendar->rowID == 0
                           ? "INSERT INTO calendars(identifier, source_id, title, entity, type, color, immutable, "
-                            "subscribed) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"
+                            "subscribed, kept) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?10)"
                           : "UPDATE calendars SET identifier = ?1, source_id = ?2, title = ?3, entity = ?4, "
-                            "type = ?5, color = ?6, immutable = ?7, subscribed = ?8 WHERE id = ?9";
+                            "type = ?5, color = ?6, immutable = ?7, subscribed = ?8, kept = ?10 WHERE id = ?9";
     bool ok = m.file.run(sql, [&](sqlite3_stmt* s) {
         bindText(s, 1, calendar->calendarIdentifier_);
         sqlite3_bind_int64(s, 2, calendar->source->rowID);
@@ -1094,6 +1151,9 @@ bool EKEventStore::saveCalendarCommitError(const Ref<EKCalendar>& calendar, bool
         sqlite3_bind_int(s, 7, calendar->immutable_);
         sqlite3_bind_int(s, 8, calendar->subscribed_);
         if (calendar->rowID != 0) sqlite3_bind_int64(s, 9, calendar->rowID);
+        // Nothing kept is no text: NULL.
+        if (!calendar->keptProperties_.empty()) bindText(s, 10, calendar->keptProperties_);
+        else sqlite3_bind_null(s, 10);
     });
     long long row = ok && calendar->rowID == 0 ? sqlite3_last_insert_rowid(m.file.db) : calendar->rowID;
     if (ok) ok = m.file.logChange();
@@ -1282,7 +1342,6 @@ EKRefresh::Key refreshKey(const EKRow& r) {
     return k;
 }
 
-std::string encodedComponents(const std::optional<NSDateComponents>& c) { return c ? EKEncodeComponents(*c) : "-"; }
 
 // Whether two rows hold the same item as a file gives it: every column but the row's own
 // (id, identifier, stamp), its dates of creation and change, and the series end, which the
@@ -1296,7 +1355,7 @@ bool sameItem(const EKRow& a, const EKRow& b) {
            encodedComponents(a.due) == encodedComponents(b.due) &&
            encodedComponents(a.startComponents) == encodedComponents(b.startComponents) &&
            a.completed == b.completed && a.completion == b.completion && a.priority == b.priority &&
-           EKEncodeAlarms(a.alarms) == EKEncodeAlarms(b.alarms);
+           EKEncodeAlarms(a.alarms) == EKEncodeAlarms(b.alarms) && a.kept.value_or("") == b.kept.value_or("");
 }
 
 } // namespace
@@ -1381,6 +1440,14 @@ bool EKCalendarItem::refreshIfStale() {
     auto s = store.lock();
     if (!s) return rowID == 0;
     return s->impl().refreshStaleItem(*this);
+}
+
+std::string EKCalendarItem::keptLines() const {
+    if (keptLines_) return *keptLines_;
+    auto s = store.lock();
+    if (!s || rowID == 0) return "";
+    keptLines_ = s->impl().keptLinesOfRow(rowID);
+    return *keptLines_;
 }
 
 bool EKCalendarItem::isCurrent() const {

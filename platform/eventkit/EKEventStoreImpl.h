@@ -95,7 +95,8 @@ struct EKEventStore::Impl {
     long long newRowID() { return nextTempID--; }
 
     // Detached occurrences of a series, as this store sees them.
-    std::vector<EKRow> detachedOf(long long seriesID);
+    // `withKept`: their kept lines are read too (see EKStoreFile::queryRows).
+    std::vector<EKRow> detachedOf(long long seriesID, bool withKept = true);
 
     // --- Items from rows ---
 
@@ -116,6 +117,20 @@ struct EKEventStore::Impl {
     EKRow rowFromItem(const EKCalendarItem& item, const EKRow& base);
 
     EKRow rowFromEvent(const EKEvent& e, const EKRow& base);
+
+    // An edit drops the kept lines that describe what it changed (a kept EXRULE goes with a
+    // new rule, TRANSP with a new availability, a to-do's STATUS and PERCENT-COMPLETE with its
+    // completion, an empty LOCATION, DESCRIPTION or URL with a new value), and a change of
+    // dates or rule raises SEQUENCE by one. An item read from a file keeps the lines it gave.
+    static void keepWhatStays(const EKCalendarItem& item, const EKRow& old, EKRow& r);
+
+    // The kept lines a series gives an occurrence that leaves it, or the new series from one
+    // of its occurrences on: all but EXRULE, which belongs to the series' own rule (`r` is the
+    // new row, made over the series' kept lines or with the item's own).
+    static void keepSeriesLines(const EKCalendarItem& item, EKRow& r);
+
+    // The kept lines of a row as this store sees it; "" for none or no such row.
+    std::string keptLinesOfRow(long long id);
 
     // --- Checks ---
 
@@ -170,7 +185,9 @@ struct EKEventStore::Impl {
                         const std::function<bool(const Ref<EKEvent>&)>& each);
 
     // Nothing, with the reason in `failure`, when a read failed.
-    std::vector<Ref<EKReminder>> fetchReminders(const EKReminderPredicate& p, std::string* failure = nullptr);
+    // `withKept`: the reminders carry their kept lines (the export's read).
+    std::vector<Ref<EKReminder>> fetchReminders(const EKReminderPredicate& p, std::string* failure = nullptr,
+                                                bool withKept = false);
 
     // The series' first occurrence, or a single event or reminder, by identifier.
     Ref<EKCalendarItem> itemByIdentifier(const std::string& identifier, bool external, bool remindersToo);

@@ -891,6 +891,8 @@ struct Component {
     std::map<std::string, std::vector<const Line*>> xlines; // X- properties of ours, raw
     std::vector<Unread> unread;
     std::vector<int> tooOften; // lines of RRULEs repeating more often than daily
+    // An event's or to-do's lines that the store holds no field for, as read, in read order.
+    std::vector<const Line*> kept;
 
     const Property* first(icalproperty_kind kind) const {
         for (auto& p : props)
@@ -967,17 +969,42 @@ std::vector<icalproperty*> readTogether(const std::vector<Wanted>& wanted, icalc
     return out;
 }
 
+// Whether an item keeps a line as read, to be written back: every line of a property the
+// store holds no field for, and those of its fields that the field alone would not write back
+// (an empty URL, LOCATION or DESCRIPTION, TRANSP:OPAQUE, a to-do's STATUS but COMPLETED or
+// NEEDS-ACTION).
+bool keptByItem(const std::string& kind, const Line& l) {
+    static const std::set<std::string> event = {"DTSTART", "DTEND", "DURATION", "SUMMARY", "LOCATION", "DESCRIPTION",
+                                                "URL", "UID", "RRULE", "EXDATE", "RDATE", "RECURRENCE-ID", "STATUS",
+                                                "TRANSP", "CREATED", "LAST-MODIFIED", "DTSTAMP"};
+    static const std::set<std::string> toDo = {"DTSTART", "DUE", "SUMMARY", "LOCATION", "DESCRIPTION", "URL", "UID",
+                                               "RRULE", "STATUS", "CREATED", "LAST-MODIFIED", "DTSTAMP", "PRIORITY",
+                                               "COMPLETED"};
+    const bool isToDo = kind == "VTODO";
+    if (!(isToDo ? toDo : event).count(l.name)) return true;
+    const size_t colon = valueColon(l.text);
+    std::string value = colon == std::string::npos ? "" : l.text.substr(colon + 1);
+    value.erase(0, value.find_first_not_of(" \t"));
+    value.erase(value.find_last_not_of(" \t") + 1);
+    if (l.name == "URL" || l.name == "LOCATION" || l.name == "DESCRIPTION") return value.empty();
+    if (l.name == "TRANSP") return !isToDo && upper(value) == "OPAQUE";
+    if (l.name == "STATUS" && isToDo) return upper(value) == "IN-PROCESS" || upper(value) == "CANCELLED";
+    return false;
+}
+
 // Reads what the store keeps of a component's lines; a line that cannot be read is noted in
 // `unread`, for the item to say what was done without it.
 void readComponent(const Block& b, Component* c, Report& report) {
     c->block = &b;
     std::vector<Wanted> wanted;
+    const bool item = b.kind == "VEVENT" || b.kind == "VTODO";
     for (const auto& l : b.lines) {
         if (l.name == "X-LIC-ERROR") {
             // libical's mark of a line it could not read, left in the file by another program.
             report.warn(l.number, l.name, "another program's note of an error, and it was skipped");
             continue;
         }
+        if (item && keptByItem(b.kind, l)) c->kept.push_back(&l);
         if (l.name.rfind("X-", 0) == 0) {
             c->xlines[l.name].push_back(&l);
             continue;
@@ -1231,9 +1258,32 @@ void readDates(const Component& c, EKCalendarItem& item) {
     item.keepDates_ = true;
 }
 
-// What an event and a to-do read alike: the identifier, the kept dates and the texts.
+// The lines an item keeps and its subcomponents but its alarms, as the store keeps them.
+// `except`: a kept line left out.
+std::string keptText(const Component& c, const Line* except = nullptr) {
+    std::string out;
+    auto add = [&](const std::string& line) {
+        if (!out.empty()) out += '\n';
+        out += line;
+    };
+    for (const Line* l : c.kept)
+        if (l != except) add(l->text);
+    std::function<void(const Block&)> block = [&](const Block& b) {
+        add("BEGIN:" + b.kind);
+        for (const auto& l : b.lines) add(l.text);
+        for (const auto& child : b.children) block(child);
+        add("END:" + b.kind);
+    };
+    for (const auto& child : c.block->children)
+        if (child.kind != "VALARM") block(child);
+    return out;
+}
+
+// What an event and a to-do read alike: the identifier, the kept dates, the texts and the
+// kept lines.
 void readItem(const Component& c, const std::string& uid, EKCalendarItem& item) {
     item.externalIdentifier_ = uid;
+    item.keptLines_ = keptText(c);
     readDates(c, item);
     item.title = textOf(c, ICAL_SUMMARY_PROPERTY).value_or("");
     item.location = textOf(c, ICAL_LOCATION_PROPERTY);
@@ -1453,6 +1503,14 @@ bool readToDo(const Block& b, const Component& c, const std::string& uid, Zones&
         r->setCompletionDate(momentOf(done));
     else if (completed)
         r->setCompleted(true);
+    // A completed to-do's PERCENT-COMPLETE:100 is what the writer writes itself.
+    const bool ownStatus = std::none_of(c.kept.begin(), c.kept.end(), [](const Line* l) { return l->name == "STATUS"; });
+    if (r->isCompleted() && ownStatus)
+        for (const Line* l : c.kept)
+            if (l->name == "PERCENT-COMPLETE" && l->text.substr(valueColon(l->text) + 1) == "100") {
+                r->keptLines_ = keptText(c, l);
+                break;
+            }
     for (auto* p : rules) {
         if (!hasDue) {
             report.warn(p->line, "RRULE", "a repeating to-do without DUE or DTSTART, and it came in once");
@@ -1474,9 +1532,32 @@ bool readToDo(const Block& b, const Component& c, const std::string& uid, Zones&
     return true;
 }
 
+// Whether a calendar keeps a line of its file, to be written back: every property but those
+// the writer writes itself (VERSION, PRODID, X-WR-CALNAME after the title) and those that say
+// how to read the file (METHOD, CALSCALE).
+bool keptByCalendar(const Line& l) {
+    static const std::set<std::string> own = {"VERSION", "PRODID", "METHOD", "CALSCALE", "X-WR-CALNAME", "X-LIC-ERROR"};
+    return !own.count(l.name);
+}
+
+// Kept lines with those of `more` whose property they do not hold yet, in order.
+std::string withMissingLines(const std::string& kept, const std::vector<std::string>& more) {
+    std::set<std::string> names;
+    for (const auto& line : EKSplitLines(kept)) names.insert(EKKeptLineName(line));
+    std::string out = kept;
+    for (const auto& line : more) {
+        const std::string name = EKKeptLineName(line);
+        if (names.count(name)) continue;
+        if (!out.empty()) out += '\n';
+        out += line;
+    }
+    return out;
+}
+
 // The items of a file's text. False only for text that holds no calendar.
 bool parseFile(Report& report, const std::string& text, const Ref<EKEventStore>& store, std::vector<ParsedEvent>* events,
-               std::vector<ParsedReminder>* reminders, std::string* calName, NSError* error) {
+               std::vector<ParsedReminder>* reminders, std::string* calName, std::vector<std::string>* calendarLines,
+               NSError* error) {
     Block root;
     buildTree(unfold(text), &root, report);
     // A file may hold several calendars one after the other (files joined together): the
@@ -1488,6 +1569,8 @@ bool parseFile(Report& report, const std::string& text, const Ref<EKEventStore>&
     for (const Block* cal : calendars)
         for (const auto& l : cal->lines)
             if (l.name == "X-WR-CALNAME" && calName->empty()) *calName = xText(l);
+            else if (keptByCalendar(l) && std::find(calendarLines->begin(), calendarLines->end(), l.text) == calendarLines->end())
+                calendarLines->push_back(l.text);
     std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
     for (const Block* cal : calendars) {
         Zones zones(*cal, report);
@@ -1604,6 +1687,7 @@ void takeChanges(EKEvent& occurrence, const EKEvent& change) {
     occurrence.creationDate_ = change.creationDate_;
     occurrence.lastModifiedDate_ = change.lastModifiedDate_;
     occurrence.keepDates_ = true;
+    occurrence.keptLines_ = change.keptLines_;
 }
 
 } // namespace
@@ -1625,7 +1709,8 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
     std::string calName;
     Report report;
     report.file = path;
-    if (!parseFile(report, text, store, &events, &reminders, &calName, error)) return false;
+    std::vector<std::string> calendarLines;
+    if (!parseFile(report, text, store, &events, &reminders, &calName, &calendarLines, error)) return false;
     std::string name = options.calendarName;
     if (name.empty()) name = calName;
     if (name.empty()) {
@@ -1735,17 +1820,10 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
             continue;
         }
         if (!occurrence) {
-            if (of) {
-                // Its series has no occurrence at its place: an event of its own, under a new
-                // UID, as the series holds its UID (written back with that UID and place, it
-                // would read as this again, and warn again).
-                report.warn(pe.line, "RECURRENCE-ID", "its series has no occurrence there, and it came in as an event of its own");
-                asCopy(*pe.event);
-            } else {
-                // Its series is nowhere: a detached occurrence of its own, which keeps its place.
-                pe.event->missingSeriesOccurrence_ = momentOf(*pe.recurrenceID);
-                if (!orphanPlaces.emplace(pe.uid, *pe.event->missingSeriesOccurrence_).second) asCopy(*pe.event);
-            }
+            // Its series is nowhere: a detached occurrence of its own, which keeps its place.
+            if (of) report.warn(pe.line, "RECURRENCE-ID", "its series has no occurrence there, and it came in as an event of its own");
+            pe.event->missingSeriesOccurrence_ = momentOf(*pe.recurrenceID);
+            if (!orphanPlaces.emplace(pe.uid, *pe.event->missingSeriesOccurrence_).second) asCopy(*pe.event);
             pe.event->calendar = eventCal;
             if (!store->saveEventSpanCommitError(pe.event, EKSpanThisEvent, false, error))
                 return undo("line " + std::to_string(pe.line), error);
@@ -1797,6 +1875,7 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
             extra->availability = e->availability;
             extra->status = e->status;
             extra->setAlarms(e->alarms());
+            extra->keptLines_ = EKKeptAfterEdit(e->keptLines(), {"EXRULE"}, false);
             extra->startDate = from;
             extra->endDate = to;
             extra->calendar = eventCal;
@@ -1814,6 +1893,14 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
     EKRefresh::Counts changes;
     if (!mirrored.empty()) changes = EKFinishRefresh(*store, refresh);
     if (!store->commit(error)) return undo("", error);
+    // The calendar's own properties the calendar and list do not hold yet.
+    for (const Ref<EKCalendar>& c : {eventCal, reminderList}) {
+        if (!c) continue;
+        std::string kept = withMissingLines(c->keptProperties_, calendarLines);
+        if (kept == c->keptProperties_) continue;
+        c->keptProperties_ = std::move(kept);
+        store->saveCalendarCommitError(c, true);
+    }
     if (result) {
         *result = {};
         result->events = count;
@@ -1952,6 +2039,63 @@ void addAlarms(icalcomponent* item, const EKCalendarItem& source, WriteFault& fa
     }
 }
 
+// Whether kept lines hold a line of the item's own (not of a subcomponent) of that name.
+bool keptHas(const std::string& kept, const char* name) {
+    int depth = 0;
+    for (size_t from = 0; from < kept.size();) {
+        size_t end = kept.find('\n', from);
+        if (end == std::string::npos) end = kept.size();
+        const std::string line = kept.substr(from, end - from);
+        from = end + 1;
+        const std::string n = EKKeptLineName(line);
+        if (n == "BEGIN") ++depth;
+        else if (n == "END" && depth > 0) --depth;
+        else if (depth == 0 && n == name) return true;
+    }
+    return false;
+}
+
+// A content line as a file holds it: folded at 75 octets, never inside a character.
+void appendFolded(std::string& out, const std::string& line) {
+    size_t from = 0, room = 75;
+    while (line.size() - from > room) {
+        size_t cut = from + room;
+        while (cut > from + 1 && ((unsigned char)line[cut] & 0xC0) == 0x80) --cut;
+        out.append(line, from, cut - from);
+        out += "\r\n ";
+        from = cut;
+        room = 74; // after the blank that continues it
+    }
+    out.append(line, from, std::string::npos);
+    out += "\r\n";
+}
+
+// Kept lines as a file holds them.
+std::string foldedLines(const std::string& kept) {
+    std::string out;
+    for (size_t from = 0; from < kept.size();) {
+        size_t end = kept.find('\n', from);
+        if (end == std::string::npos) end = kept.size();
+        appendFolded(out, kept.substr(from, end - from));
+        from = end + 1;
+    }
+    return out;
+}
+
+// An item's text as libical writes it, with its kept lines after its own properties, before
+// its alarms.
+std::string itemText(icalcomponent* c, const std::string& kept) {
+    char* written = icalcomponent_as_ical_string_r(c);
+    std::string text = written ? written : "";
+    free(written);
+    if (kept.empty()) return text;
+    size_t at = text.find("\r\nBEGIN:", 1);
+    at = at == std::string::npos ? text.rfind("END:") : at + 2;
+    if (at == std::string::npos) return text;
+    text.insert(at, foldedLines(kept));
+    return text;
+}
+
 void addText(icalcomponent* c, icalproperty* (*make)(const char*), const std::optional<std::string>& v) {
     if (v && !v->empty()) icalcomponent_add_property(c, make(v->c_str()));
 }
@@ -2071,12 +2215,17 @@ icalcomponent* todoComponent(const EKReminder& r, WriteFault& fault) {
     addText(v, icalproperty_new_description, r.notes);
     addText(v, icalproperty_new_url, r.URL);
     if (r.priority > 0) icalcomponent_add_property(v, icalproperty_new_priority((int)r.priority));
+    // A STATUS kept as read (IN-PROCESS, CANCELLED) is written in its place; completing or
+    // un-completing the to-do in the store drops it.
+    const std::string kept = r.keptLines();
+    const bool keptStatus = keptHas(kept, "STATUS");
     if (r.isCompleted()) {
-        icalcomponent_add_property(v, icalproperty_new_status(ICAL_STATUS_COMPLETED));
+        if (!keptStatus) icalcomponent_add_property(v, icalproperty_new_status(ICAL_STATUS_COMPLETED));
+        if (!keptStatus && !keptHas(kept, "PERCENT-COMPLETE")) icalcomponent_add_property(v, icalproperty_new_percentcomplete(100));
         if (r.completionDate()) {
             icalcomponent_add_property(v, icalproperty_new_completed(utcTime(*r.completionDate(), "COMPLETED", fault)));
         }
-    } else {
+    } else if (!keptStatus) {
         icalcomponent_add_property(v, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
     }
     for (auto& rule : r.recurrenceRules()) {
@@ -2330,13 +2479,14 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         if (allDay || !item.timeZone) return;
         useZone(item.timeZone->name(), EKWallFromStored(start.timeIntervalSinceReferenceDate()).year);
     };
-    std::vector<icalcomponent*> items;
+    // Each item's text, with its kept lines.
+    std::vector<std::string> items;
     // An item with a time the file cannot hold fails the export, naming the item.
     WriteFault fault;
     auto add = [&](icalcomponent* c, const EKCalendarItem& item, const char* kind) {
-        items.push_back(c);
+        if (fault.what.empty()) items.push_back(itemText(c, item.keptLines()));
+        icalcomponent_free(c);
         if (fault.what.empty()) return true;
-        for (auto* made : items) icalcomponent_free(made);
         icalcomponent_free(cal);
         NSErrorSet(error, EKErrorDomain, EKErrorInternalFailure,
                    std::string("cannot write the ") + kind + " \"" + item.title + "\" (UID " +
@@ -2356,15 +2506,7 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     };
     // Items the keys do not tell apart (alike but for their alarms, say) go by their text.
     auto byText = [&](size_t from) {
-        if (items.size() - from < 2) return;
-        std::vector<std::pair<std::string, icalcomponent*>> run;
-        for (size_t k = from; k < items.size(); ++k) {
-            char* t = icalcomponent_as_ical_string_r(items[k]);
-            run.emplace_back(t ? t : "", items[k]);
-            free(t);
-        }
-        std::stable_sort(run.begin(), run.end(), [](auto& a, auto& b) { return a.first < b.first; });
-        for (size_t k = 0; k < run.size(); ++k) items[from + k] = run[k].second;
+        if (items.size() - from >= 2) std::sort(items.begin() + (std::ptrdiff_t)from, items.end());
     };
     std::sort(singles.begin(), singles.end(), [&](auto& a, auto& b) { return key(a) < key(b); });
     for (size_t k = 0, run = items.size(); k < singles.size(); ++k) {
@@ -2411,10 +2553,32 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
             else icalcomponent_free(c);
         }
     }
-    for (auto* c : items) icalcomponent_add_component(cal, c);
     char* out = icalcomponent_as_ical_string_r(cal);
-    *text = out ? out : "";
+    std::string head = out ? out : "";
     free(out);
     icalcomponent_free(cal);
+    // The calendar's kept properties after PRODID, each line once.
+    std::vector<std::string> calendarLines;
+    for (const auto* list : {&eventCals, &lists})
+        for (const auto& c : *list)
+            for (const auto& line : EKSplitLines(c->keptProperties_))
+                if (!line.empty() && std::find(calendarLines.begin(), calendarLines.end(), line) == calendarLines.end())
+                    calendarLines.push_back(line);
+    if (!calendarLines.empty()) {
+        std::string lines;
+        for (const auto& line : calendarLines) appendFolded(lines, line);
+        const size_t prodid = head.find("\r\nPRODID:");
+        const size_t after = prodid == std::string::npos ? std::string::npos : head.find("\r\n", prodid + 2);
+        if (after != std::string::npos) head.insert(after + 2, lines);
+    }
+    // The items before the calendar's END.
+    const size_t end = head.rfind("END:VCALENDAR");
+    size_t size = head.size();
+    for (const auto& item : items) size += item.size();
+    text->clear();
+    text->reserve(size);
+    text->append(head, 0, end);
+    for (const auto& item : items) text->append(item);
+    if (end != std::string::npos) text->append(head, end, std::string::npos);
     return true;
 }

@@ -47,6 +47,9 @@ struct EKRow {
     std::optional<double> completion;
     long priority = 0;
     std::vector<Ref<EKAlarm>> alarms;
+    // The item's lines that no column holds, as its file gave them (see EKCalendarItem); ""
+    // none, absent when the row was read without them (a save leaves them as stored).
+    std::optional<std::string> kept;
 
     bool repeating() const { return !rules.empty(); }
 };
@@ -103,6 +106,14 @@ std::optional<NSDateComponents> EKDecodeComponents(const std::string& text);
 std::string EKEncodeDoubles(const std::vector<double>& v);
 std::vector<double> EKDecodeDoubles(const std::string& text);
 std::string EKNewIdentifier();
+// Kept lines of an item (EKRow::kept): one unfolded content line each, separated by LF;
+// subcomponents as their BEGIN and END lines and what lies between.
+// A line's property name, upper-cased ("X-FOO" of "x-foo;A=1:v").
+std::string EKKeptLineName(const std::string& line);
+// What an edit leaves of kept lines: the item's own lines named in `dropped` go (those of a
+// subcomponent stay), and when `revised` (its dates or rule changed) SEQUENCE goes up by one,
+// added as 1 when lines are kept but no SEQUENCE.
+std::string EKKeptAfterEdit(const std::string& kept, const std::set<std::string>& dropped, bool revised);
 
 // --- Change notifications (EKChangeWatcher.cpp) ---
 namespace EKChangeWatcher {

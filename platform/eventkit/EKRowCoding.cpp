@@ -1,6 +1,7 @@
 // How alarms, date components and lists of times are kept in a row's columns.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -148,4 +149,44 @@ std::string EKNewIdentifier() {
     std::snprintf(buf, sizeof buf, "%08X-%04X-7%03X-%04X-%012llX", (unsigned)(ms >> 16), (unsigned)(ms & 0xffff),
                   (unsigned)seq, (unsigned)(0x8000 | ((b >> 48) & 0x3fff)), (unsigned long long)(b & 0xffffffffffffULL));
     return buf;
+}
+
+std::string EKKeptLineName(const std::string& line) {
+    std::string name = line.substr(0, line.find_first_of(";:"));
+    for (auto& c : name) c = (char)std::toupper((unsigned char)c);
+    return name;
+}
+
+std::string EKKeptAfterEdit(const std::string& kept, const std::set<std::string>& dropped, bool revised) {
+    if (kept.empty()) return kept;
+    std::string out;
+    bool sequence = false;
+    int depth = 0; // inside a kept subcomponent, whose lines are its own
+    size_t from = 0;
+    while (from < kept.size()) {
+        size_t end = kept.find('\n', from);
+        if (end == std::string::npos) end = kept.size();
+        std::string line = kept.substr(from, end - from);
+        from = end + 1;
+        const std::string name = EKKeptLineName(line);
+        if (name == "BEGIN") ++depth;
+        const bool own = depth == 0;
+        if (name == "END" && depth > 0) --depth;
+        if (own && dropped.count(name)) continue;
+        if (own && name == "SEQUENCE" && revised && !sequence) {
+            const size_t colon = line.find(':');
+            const std::string value = colon == std::string::npos ? "" : line.substr(colon + 1);
+            char* stop = nullptr;
+            const long long n = std::strtoll(value.c_str(), &stop, 10);
+            // A number the file wrote; one that is none is counted from 0.
+            const bool number = !value.empty() && stop && *stop == '\0' && n >= 0 && n < (1LL << 31) - 1;
+            line = line.substr(0, colon == std::string::npos ? line.size() : colon) + ":" + std::to_string(number ? n + 1 : 1);
+            sequence = true;
+        }
+        if (!out.empty()) out += '\n';
+        out += line;
+    }
+    // An item of a file without SEQUENCE was at revision 0.
+    if (revised && !sequence && !out.empty()) out += "\nSEQUENCE:1";
+    return out;
 }

@@ -16,7 +16,10 @@ using namespace EKStoreSQL;
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// Version 2 added the columns items.kept and calendars.kept (NULL when nothing is kept); a
+// version-1 store is upgraded in place, in one transaction, when opened for writing, and read
+// as it is when it can only be read.
+constexpr int kSchemaVersion = 2;
 
 const char* const kSchema = R"SQL(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value);
@@ -24,7 +27,7 @@ CREATE TABLE sources(id INTEGER PRIMARY KEY AUTOINCREMENT, identifier TEXT UNIQU
   title TEXT NOT NULL, type INTEGER NOT NULL);
 CREATE TABLE calendars(id INTEGER PRIMARY KEY AUTOINCREMENT, identifier TEXT UNIQUE NOT NULL,
   source_id INTEGER NOT NULL, title TEXT NOT NULL, entity INTEGER NOT NULL, type INTEGER NOT NULL,
-  color TEXT NOT NULL, immutable INTEGER NOT NULL, subscribed INTEGER NOT NULL);
+  color TEXT NOT NULL, immutable INTEGER NOT NULL, subscribed INTEGER NOT NULL, kept TEXT);
 CREATE TABLE items(id INTEGER PRIMARY KEY AUTOINCREMENT, kind INTEGER NOT NULL,
   identifier TEXT NOT NULL, uid TEXT NOT NULL, calendar_id INTEGER NOT NULL, series_id INTEGER,
   title TEXT NOT NULL, location TEXT, notes TEXT, url TEXT, start REAL NOT NULL, end REAL NOT NULL,
@@ -32,7 +35,7 @@ CREATE TABLE items(id INTEGER PRIMARY KEY AUTOINCREMENT, kind INTEGER NOT NULL,
   exdates TEXT NOT NULL, repeating INTEGER NOT NULL, series_end REAL NOT NULL,
   availability INTEGER NOT NULL, status INTEGER NOT NULL, created REAL, modified REAL,
   stamp INTEGER NOT NULL, due TEXT, start_components TEXT, completed INTEGER NOT NULL,
-  completion REAL, priority INTEGER NOT NULL, alarms BLOB NOT NULL);
+  completion REAL, priority INTEGER NOT NULL, alarms BLOB NOT NULL, kept TEXT);
 CREATE INDEX items_single ON items(kind, repeating, start);
 CREATE INDEX items_series ON items(kind, repeating, series_end);
 CREATE INDEX items_identifier ON items(identifier);
@@ -58,6 +61,9 @@ const char* const kItemColumns =
     "id, kind, identifier, uid, calendar_id, series_id, title, location, notes, url, start, end, "
     "all_day, tz, occurrence, rules, exdates, series_end, availability, status, created, modified, "
     "stamp, due, start_components, completed, completion, priority, alarms";
+// Column 29 of a row query: the item's kept lines, which fetches do not read.
+const char* const kKeptColumn = ", kept";
+const char* const kKeptNotRead = ", NULL";
 
 // file inside whichever commit crosses its threshold, so a job's one commit would wait for the
 // pages of commits before it. A passive checkpoint neither blocks nor waits for readers and
@@ -226,6 +232,11 @@ bool EKStoreFile::openForReading(bool existed, std::string* failure) {
         if (!checkOnce(true, failure)) return false;
         const int version = userVersion(failure);
         if (version == kSchemaVersion || !failure->empty()) return true;
+        if (version == 1) {
+            // Read as it is: it has no kept lines.
+            schemaVersion = 1;
+            return true;
+        }
         if (version != 0) {
             *failure = "unknown store version " + std::to_string(version);
             return true;
@@ -275,6 +286,7 @@ bool EKStoreFile::openForWriting(bool existed, std::string* failure) {
             if (ok) ok = exec(db, "COMMIT", failure);
             if (!ok) exec(db, "ROLLBACK", nullptr);
         }
+        if (failure->empty() && version == 1) version = upgradeFromVersion1(failure);
         if (failure->empty() && version != kSchemaVersion)
             *failure = "unknown store version " + std::to_string(version);
         const bool busy = !failure->empty() && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_BUSY;
@@ -283,6 +295,26 @@ bool EKStoreFile::openForWriting(bool existed, std::string* failure) {
         db = nullptr;
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(5 * attempt, 50)));
     }
+}
+
+int EKStoreFile::upgradeFromVersion1(std::string* failure) {
+    std::string why;
+    if (!exec(db, "BEGIN IMMEDIATE", &why)) {
+        *failure = "cannot upgrade the store from version 1: " + why;
+        return 1;
+    }
+    const int version = userVersion(&why);
+    bool ok = why.empty() && (version != 1 || // another process upgraded it meanwhile
+                              (exec(db, "ALTER TABLE items ADD COLUMN kept TEXT", &why) &&
+                               exec(db, "ALTER TABLE calendars ADD COLUMN kept TEXT", &why) &&
+                               exec(db, "PRAGMA user_version=2", &why)));
+    if (ok) ok = exec(db, "COMMIT", &why);
+    if (!ok) {
+        exec(db, "ROLLBACK", nullptr);
+        *failure = "cannot upgrade the store from version 1: " + why;
+        return 1;
+    }
+    return version == 1 ? 2 : version;
 }
 
 void EKStoreFile::closeStore() {
@@ -376,7 +408,7 @@ bool EKStoreFile::setMeta(const char* key, double value) {
     });
 }
 
-EKRow EKStoreFile::readRow(sqlite3_stmt* s) {
+EKRow EKStoreFile::readRow(sqlite3_stmt* s, bool keptRead) {
     EKRow r;
     r.id = sqlite3_column_int64(s, 0);
     r.kind = sqlite3_column_int(s, 1);
@@ -409,26 +441,31 @@ EKRow EKStoreFile::readRow(sqlite3_stmt* s) {
     r.priority = sqlite3_column_int(s, 27);
     r.alarms = EKDecodeAlarms(std::string((const char*)sqlite3_column_blob(s, 28) ?: "",
                                           (size_t)sqlite3_column_bytes(s, 28)));
+    if (keptRead) r.kept = columnText(s, 29);
     return r;
 }
 
-std::vector<EKRow> EKStoreFile::queryRows(const std::string& where, const std::function<void(sqlite3_stmt*)>& bind) {
+std::vector<EKRow> EKStoreFile::queryRows(const std::string& where, const std::function<void(sqlite3_stmt*)>& bind,
+                                          bool withKept) {
     std::vector<EKRow> out;
     // By the condition alone: a row read per refreshed item must not build and hash the whole
     // query text each time.
     sqlite3_stmt* s = nullptr;
-    if (auto known = rowQueries.find(where); known != rowQueries.end()) {
+    const std::string key = withKept ? where : where + "\n-kept";
+    if (auto known = rowQueries.find(key); known != rowQueries.end()) {
         s = known->second;
         sqlite3_reset(s);
         sqlite3_clear_bindings(s);
     } else {
-        s = statement(std::string("SELECT ") + kItemColumns + " FROM items WHERE " + where);
+        const bool column = withKept && schemaVersion >= 2;
+        s = statement(std::string("SELECT ") + kItemColumns + (column ? kKeptColumn : kKeptNotRead) +
+                      " FROM items WHERE " + where);
         if (!s) return out;
-        rowQueries.emplace(where, s);
+        rowQueries.emplace(key, s);
     }
     bind(s);
     int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.push_back(readRow(s));
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.push_back(readRow(s, withKept));
     sqlite3_reset(s);
     if (rc != SQLITE_DONE) {
         // Never a part of the rows: a reader told of the failure gets none.
@@ -488,5 +525,9 @@ bool EKStoreFile::bindRow(sqlite3_stmt* s, const EKRow& r, long long stamp) {
     sqlite3_bind_int(s, 28, (int)r.priority);
     std::string alarms = EKEncodeAlarms(r.alarms);
     sqlite3_bind_blob64(s, 29, alarms.data(), alarms.size(), SQLITE_TRANSIENT);
+    // Nothing kept is no text: NULL. Kept lines not read stay as they are.
+    if (r.kept && !r.kept->empty()) bindText(s, 30, *r.kept);
+    else sqlite3_bind_null(s, 30);
+    sqlite3_bind_int(s, 31, r.kept.has_value());
     return true;
 }

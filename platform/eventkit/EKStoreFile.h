@@ -32,6 +32,9 @@ public:
     bool createsFile = true;
     // Opened for reading only (a read-only device, file or folder): every change is refused.
     bool readOnly = false;
+    // The version of the file's schema: 1 only for an older store opened for reading, which
+    // has no kept lines.
+    int schemaVersion = 2;
     // Why the store cannot be opened, kept for every later error of this object.
     std::string openFailure;
     // The reason a read of the current fetch failed; such a fetch gives nothing.
@@ -75,13 +78,18 @@ public:
 
     // --- Rows ---
 
-    EKRow readRow(sqlite3_stmt* s);
+    // `keptRead`: the query's column 29 holds the kept lines.
+    EKRow readRow(sqlite3_stmt* s, bool keptRead);
     // The rows of the items table meeting `where`; none when the read failed (readFailed).
-    std::vector<EKRow> queryRows(const std::string& where, const std::function<void(sqlite3_stmt*)>& bind);
+    // `withKept`: the rows' kept lines are read too; without, they stay as stored when a row
+    // read so is saved again (fetches, which never need them, do not read them).
+    std::vector<EKRow> queryRows(const std::string& where, const std::function<void(sqlite3_stmt*)>& bind,
+                                 bool withKept = true);
     std::optional<EKRow> storedRow(long long id);
     // -1 when the row is gone or the read failed.
     long long storedStamp(long long id);
-    // Binds the row's columns as ?1 ... ?29 of an insert or update, in the order of the table.
+    // Binds the row's columns as ?1 ... ?29 of an insert or update, in the order of the table,
+    // its kept lines as ?30 and as ?31 whether they were read (else they stay as stored).
     bool bindRow(sqlite3_stmt* s, const EKRow& r, long long stamp);
 
 private:
@@ -94,6 +102,9 @@ private:
     bool openForReading(bool existed, std::string* failure);
     // False when the file is damaged.
     bool openForWriting(bool existed, std::string* failure);
+    // Adds the columns of version 2 in one transaction: on failure the file stays as it was,
+    // and `failure` says why. Returns the version the store has afterwards.
+    int upgradeFromVersion1(std::string* failure);
 
     std::unordered_map<std::string, sqlite3_stmt*> statements;
     std::unordered_map<std::string, sqlite3_stmt*> rowQueries; // item queries by condition (in statements)

@@ -146,13 +146,8 @@ bool MergeContactTableViewController::isPersonDuplicatedSecondPersonInAddressBoo
                                                                                   const ABAddressBookRef& addressBook) {
     ABRecordRef a = ABAddressBookGetPersonWithRecordID(addressBook, first);
     ABRecordRef b = ABAddressBookGetPersonWithRecordID(addressBook, second);
-    return isPersonDuplicatedSecondPerson(a, b);
-}
-
-bool MergeContactTableViewController::isPersonDuplicatedSecondPerson(const ABRecordRef& first,
-                                                                     const ABRecordRef& second) {
-    if (!first || !second) return false;
-    return alike(FastFields::of(first), FastFields::of(second));
+    if (!a || !b) return false;
+    return alike(FastFields::of(a), FastFields::of(b));
 }
 
 bool MergeContactTableViewController::firstNameAndLastNameEmptySecondPerson(const ABRecordRef& first,

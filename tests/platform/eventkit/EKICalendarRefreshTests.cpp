@@ -167,6 +167,9 @@ TEST_F(RefreshTest, TheNextVersionOfAFeedIsMirroredKeepingIdentifiers) {
                              "standup@feed 2026-04-13T08:00:00+00:00 Standup (late) 2026-04-13T09:30:00+00:00 -\n"},
         {"the series ended early", [](const std::string& f) { return replaced(f, "COUNT=6", "COUNT=3"); }, 0, 1, 0, 3,
          {}, party + pay + review + "standup@feed - Standup 2026-04-06T08:00:00+00:00 FREQ=WEEKLY;COUNT=3\n"},
+        {"an attendee's answer added",
+         [](const std::string& f) { return replaced(f, "SUMMARY:Party\r\n", "SUMMARY:Party\r\nATTENDEE;PARTSTAT=ACCEPTED:mailto:a@example.org\r\n"); },
+         0, 1, 0, 3, {}, party + pay + review + standup},
         {"the to-do renamed", [](const std::string& f) { return replaced(f, "Pay the rent", "Pay the rent (May)"); }, 0,
          1, 0, 3, {}, party + "pay@feed - Pay the rent (May) 2026-04-08 -\n" + review + standup},
     };

@@ -1,0 +1,448 @@
+// What an iCalendar file brings that the store has no field for: kept with the item as read,
+// written back after its own lines, dropped only by an edit of what it describes; to-do
+// states; the store's upgrade from the version without kept lines.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <atomic>
+#include <functional>
+#include <sqlite3.h>
+#include "EventKitTestFixture.h"
+#include "foundation/NSFileManager.h"
+#include "foundation/NSRunLoop.h"
+
+namespace {
+
+// The text with its folded lines joined again.
+std::string unfolded(std::string text) {
+    for (size_t at; (at = text.find("\r\n ")) != std::string::npos;) text.erase(at, 3);
+    return text;
+}
+
+// The unfolded VEVENT and VTODO blocks of a file, in order.
+std::vector<std::string> itemsOf(const std::string& text) {
+    std::vector<std::string> out;
+    const std::string flat = unfolded(text);
+    for (size_t at = 0; (at = flat.find("\r\nBEGIN:V", at)) != std::string::npos;) {
+        const std::string kind = flat.substr(at + 8, flat.find("\r\n", at + 2) - at - 8);
+        if (kind != "VEVENT" && kind != "VTODO") {
+            at += 2;
+            continue;
+        }
+        const size_t end = flat.find("\r\nEND:" + kind + "\r\n", at);
+        out.push_back(flat.substr(at + 2, end - at));
+        at = end;
+    }
+    return out;
+}
+
+bool hasLine(const std::string& block, const std::string& line) {
+    return ("\r\n" + block).find("\r\n" + line + "\r\n") != std::string::npos;
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+    return n;
+}
+
+std::string event(const std::string& lines, const std::string& uid = "kept@test") {
+    return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20260301T100000Z\r\nDTSTART:20260310T090000Z\r\n"
+           "DTEND:20260310T100000Z\r\nSUMMARY:Planning\r\n" + lines + "END:VEVENT\r\n";
+}
+
+std::string toDo(const std::string& lines) {
+    return "BEGIN:VTODO\r\nUID:todo@test\r\nDTSTAMP:20260301T100000Z\r\nSUMMARY:Report\r\n" + lines + "END:VTODO\r\n";
+}
+
+std::string calendar(const std::string& items) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example//Suite//EN\r\n" + items + "END:VCALENDAR\r\n";
+}
+
+} // namespace
+
+class KeptLinesTest : public EventKitTest {
+protected:
+    Ref<EKEventStore> store;
+    int devices = 0;
+    void SetUp() override {
+        EventKitTest::SetUp();
+        store = EKEventStore::make();
+    }
+    void useNewDevice() {
+        Device::useFolder(folder_.path() + "/device" + std::to_string(++devices));
+        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+        Device::current().setAccessStatus("reminders", AccessStatus::Authorized);
+        store = EKEventStore::make();
+    }
+    bool importText(const std::string& text, NSError* error = nullptr) {
+        EKICalendarImportOptions o;
+        o.calendarName = "Work";
+        return EKICalendarImportText(store, text, "work.ics", o, nullptr, error);
+    }
+    std::string exported() {
+        std::string text;
+        NSError e;
+        EXPECT_TRUE(EKICalendarExportCalendar(store, "Work", &text, &e)) << e.localizedDescription;
+        return text;
+    }
+    // Imports the text on a new device and exports it; then the export once more on another:
+    // the second export equals the first.
+    std::string roundTrip(const std::string& text) {
+        useNewDevice();
+        NSError error;
+        EXPECT_TRUE(importText(text, &error)) << error.localizedDescription;
+        const std::string once = exported();
+        useNewDevice();
+        EXPECT_TRUE(importText(once, &error)) << error.localizedDescription;
+        EXPECT_EQ(exported(), once) << "export -> import -> export is not a fixed point";
+        return once;
+    }
+    Ref<EKEvent> firstEvent() {
+        auto events = fetch(store, at(2026, 3, 1), at(2026, 5, 1));
+        EXPECT_FALSE(events.empty());
+        return events.empty() ? nullptr : events[0];
+    }
+    std::vector<Ref<EKReminder>> reminders() {
+        std::vector<Ref<EKReminder>> out;
+        std::atomic<bool> done{false};
+        store->fetchRemindersMatchingPredicateCompletion(store->predicateForRemindersInCalendars(std::nullopt),
+                                                         [&](auto r) { out = std::move(r); done = true; });
+        EXPECT_TRUE(runMainLoopUntil([&] { return done.load(); }, 5));
+        return out;
+    }
+};
+
+TEST_F(KeptLinesTest, LinesWithoutAFieldComeBackAsReadAfterTheItemsOwn) {
+    const std::string attach = "ATTACH;FMTTYPE=application/octet-stream;ENCODING=BASE64;VALUE=BINARY:" + std::string(300, 'Q') + "==";
+    const std::string umlauts = "X-NOTE:" + std::string(40, 'a') + [] {
+        std::string s;
+        for (int k = 0; k < 40; ++k) s += "\xC3\xA4"; // ä, two octets, across the fold
+        return s;
+    }();
+    struct Case {
+        const char* name;
+        std::string lines;              // in the VEVENT as read
+        std::vector<std::string> back;  // lines the export holds (unfolded)
+    };
+    const Case cases[] = {
+        {"attendee with a quoted comma", "ATTENDEE;CN=\"Doe, John\";PARTSTAT=NEEDS-ACTION;RSVP=TRUE:mailto:john@example.org\r\n",
+         {"ATTENDEE;CN=\"Doe, John\";PARTSTAT=NEEDS-ACTION;RSVP=TRUE:mailto:john@example.org"}},
+        {"organizer", "ORGANIZER;CN=Mara Lindqvist:mailto:mara@example.org\r\n", {"ORGANIZER;CN=Mara Lindqvist:mailto:mara@example.org"}},
+        {"categories, class, geo", "CATEGORIES:Work,Planning\r\nCLASS:CONFIDENTIAL\r\nGEO:59.3293;18.0686\r\n",
+         {"CATEGORIES:Work,Planning", "CLASS:CONFIDENTIAL", "GEO:59.3293;18.0686"}},
+        {"comment with escapes", "COMMENT:one\\, two\\; three\\nfour\r\n", {"COMMENT:one\\, two\\; three\\nfour"}},
+        {"binary attachment, folded", attach.substr(0, 70) + "\r\n " + attach.substr(70) + "\r\n", {attach}},
+        {"x- lines with parameters", "X-MOZILLA-GENERATION:3\r\nX-GOOGLE-CONFERENCE;X-P=\"a;b\":https://meet.example.org/x\r\n",
+         {"X-MOZILLA-GENERATION:3", "X-GOOGLE-CONFERENCE;X-P=\"a;b\":https://meet.example.org/x"}},
+        {"unknown subcomponent", "BEGIN:X-ROOM\r\nX-NAME:Room 1\r\nEND:X-ROOM\r\n", {"BEGIN:X-ROOM", "X-NAME:Room 1", "END:X-ROOM"}},
+        {"opaque and an empty url", "TRANSP:OPAQUE\r\nURL;VALUE=URI:\r\n", {"TRANSP:OPAQUE", "URL;VALUE=URI:"}},
+        {"long line of two-octet characters", umlauts + "\r\n", {umlauts}},
+        {"not UTF-8", "X-PLACE:caf\xE9\r\n", {"X-PLACE:caf\xC3\xA9"}},
+        {"sequence and exrule", "RRULE:FREQ=WEEKLY;COUNT=4\r\nEXRULE:FREQ=MONTHLY;COUNT=1\r\nSEQUENCE:4\r\n",
+         {"EXRULE:FREQ=MONTHLY;COUNT=1", "SEQUENCE:4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = roundTrip(calendar(event(c.lines)));
+        const auto items = itemsOf(text);
+        ASSERT_EQ(items.size(), 1u) << text;
+        for (const auto& line : c.back) EXPECT_TRUE(hasLine(items[0], line)) << line << "\n" << text;
+        // After the item's own lines, before its end.
+        EXPECT_LT(items[0].find("SUMMARY:"), items[0].find(c.back.front()));
+        std::istringstream lines(text);
+        for (std::string l; std::getline(lines, l);) {
+            EXPECT_LE(l.size(), 76u) << "folded at 75 octets: " << l;
+            if (!l.empty() && l[0] == ' ') {
+                EXPECT_NE((unsigned char)l[1] & 0xC0, 0x80u) << "folded inside a character";
+            }
+        }
+    }
+}
+
+TEST_F(KeptLinesTest, APropertyTheItemHoldsIsNotKeptASecondTime) {
+    const std::string text = roundTrip(calendar(event("SUMMARY:Again\r\nDTSTART:20260311T090000Z\r\nTRANSP:TRANSPARENT\r\n")));
+    EXPECT_EQ(count(text, "SUMMARY:"), 1u) << text;
+    EXPECT_EQ(count(text, "DTSTART:"), 1u) << text;
+    EXPECT_EQ(count(text, "TRANSP:"), 1u) << text;
+}
+
+TEST_F(KeptLinesTest, PythonReadsEveryKeptPropertyAsInTheFile) {
+    const std::string in = std::string(QB_FIXTURES_DIR) + "/ics/invitation.ics";
+    useNewDevice();
+    NSError error;
+    ASSERT_TRUE(importText(NSFileManager::defaultManager().contentsAtPath(in).value_or(""), &error)) << error.localizedDescription;
+    const std::string out = folder_.path() + "/out.ics";
+    std::ofstream(out, std::ios::binary) << exported();
+    // Each property the store has no field for, with its value and parameters, item by item.
+    const std::string script =
+        "import icalendar,sys\n"
+        "own={'DTSTART','DTEND','DURATION','DUE','SUMMARY','LOCATION','DESCRIPTION','UID','RRULE','EXDATE','RDATE',"
+        "'RECURRENCE-ID','CREATED','LAST-MODIFIED','DTSTAMP','PRIORITY','COMPLETED'}\n"
+        "def kept(path):\n"
+        "  c=icalendar.Calendar.from_ical(open(path,'rb').read())\n"
+        "  out={}\n"
+        "  for e in c.walk():\n"
+        "    if e.name not in ('VEVENT','VTODO'): continue\n"
+        "    props=[]\n"
+        "    for k,v in e.property_items(recursive=False):\n"
+        "      if k in own or k in ('BEGIN','END'): continue\n"
+        "      for one in (v if isinstance(v,list) else [v]):\n"
+        "        props.append((k,one.to_ical(),sorted(one.params.items()) if hasattr(one,'params') else []))\n"
+        "    out[str(e['UID'])]=sorted(props)\n"
+        "  return out\n"
+        "a=kept(sys.argv[1]); b=kept(sys.argv[2])\n"
+        "print('same' if a==b else 'differ: %r\\n%r' % (a,b))\n"
+        "print(sum(len(v) for v in a.values()))\n";
+    const std::string scriptPath = folder_.path() + "/kept.py";
+    std::ofstream(scriptPath) << script;
+    std::string result;
+    if (FILE* p = popen(("/usr/bin/python3 " + scriptPath + " " + in + " " + out + " 2>&1").c_str(), "r")) {
+        char buf[512];
+        while (fgets(buf, sizeof buf, p)) result += buf;
+        pclose(p);
+    }
+    EXPECT_EQ(result.substr(0, 5), "same\n") << result;
+    EXPECT_GE(std::atoi(result.substr(5).c_str()), 12) << "the fixture's kept properties were read: " << result;
+}
+
+TEST_F(KeptLinesTest, ToDoStatesComeBackAsRead) {
+    struct Case {
+        const char* name;
+        std::string lines;
+        std::vector<std::string> back;
+        std::vector<std::string> notBack;
+    };
+    const Case cases[] = {
+        {"in process", "STATUS:IN-PROCESS\r\nPERCENT-COMPLETE:40\r\n", {"STATUS:IN-PROCESS", "PERCENT-COMPLETE:40"}, {"STATUS:NEEDS-ACTION"}},
+        {"cancelled", "STATUS:CANCELLED\r\n", {"STATUS:CANCELLED"}, {"STATUS:NEEDS-ACTION", "PERCENT-COMPLETE"}},
+        {"needs action", "STATUS:NEEDS-ACTION\r\n", {"STATUS:NEEDS-ACTION"}, {"PERCENT-COMPLETE"}},
+        {"completed", "STATUS:COMPLETED\r\nPERCENT-COMPLETE:100\r\nCOMPLETED:20260302T100000Z\r\n",
+         {"STATUS:COMPLETED", "PERCENT-COMPLETE:100", "COMPLETED:20260302T100000Z"}, {}},
+        {"due in UTC", "DUE:20260401T090000Z\r\n", {"DUE:20260401T090000Z"}, {"TZID=UTC", "BEGIN:VTIMEZONE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = roundTrip(calendar(toDo(c.lines)));
+        for (const auto& line : c.back) EXPECT_TRUE(hasLine(unfolded(text), line)) << line << "\n" << text;
+        for (const auto& part : c.notBack) EXPECT_EQ(text.find(part), std::string::npos) << part << "\n" << text;
+        EXPECT_EQ(count(text, "PERCENT-COMPLETE"), count(c.lines, "PERCENT-COMPLETE")) << text;
+    }
+}
+
+TEST_F(KeptLinesTest, CompletingAndUncompletingWriteTheStatusKeptLinesStayOtherwise) {
+    struct Case {
+        const char* name;
+        std::string lines;
+        std::function<void(EKReminder&)> edit;
+        std::vector<std::string> back;
+        std::vector<std::string> gone;
+    };
+    const Case cases[] = {
+        {"complete an in-process to-do", "STATUS:IN-PROCESS\r\nPERCENT-COMPLETE:40\r\nX-A:1\r\n",
+         [](EKReminder& r) { r.setCompleted(true); }, {"STATUS:COMPLETED", "PERCENT-COMPLETE:100", "X-A:1"},
+         {"IN-PROCESS", "PERCENT-COMPLETE:40", "NEEDS-ACTION"}},
+        {"un-complete", "STATUS:COMPLETED\r\nPERCENT-COMPLETE:100\r\nCOMPLETED:20260302T100000Z\r\n",
+         [](EKReminder& r) { r.setCompleted(false); }, {"STATUS:NEEDS-ACTION"}, {"PERCENT-COMPLETE", "COMPLETED:"}},
+        {"retitle keeps the state", "STATUS:CANCELLED\r\nPERCENT-COMPLETE:10\r\n", [](EKReminder& r) { r.title = "Other"; },
+         {"STATUS:CANCELLED", "PERCENT-COMPLETE:10", "SUMMARY:Other"}, {"NEEDS-ACTION"}},
+        {"a new due date raises the sequence", "DUE:20260401T090000Z\r\nSEQUENCE:1\r\n",
+         [](EKReminder& r) { r.dueDateComponents->day = 2; }, {"SEQUENCE:2"}, {"SEQUENCE:1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useNewDevice();
+        ASSERT_TRUE(importText(calendar(toDo(c.lines))));
+        auto found = reminders();
+        ASSERT_EQ(found.size(), 1u);
+        c.edit(*found[0]);
+        NSError error;
+        ASSERT_TRUE(store->saveReminderCommitError(found[0], true, &error)) << error.localizedDescription;
+        store = EKEventStore::make(); // as after a relaunch
+        const std::string text = unfolded(exported());
+        for (const auto& line : c.back) EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
+        for (const auto& part : c.gone) EXPECT_EQ(text.find(part), std::string::npos) << part << "\n" << text;
+        EXPECT_EQ(count(text, "STATUS:"), 1u) << text;
+    }
+}
+
+TEST_F(KeptLinesTest, AnEditDropsOnlyTheLinesOfWhatItChanged) {
+    const std::string lines = "RRULE:FREQ=WEEKLY;COUNT=6\r\nEXRULE:FREQ=MONTHLY;COUNT=1\r\nSEQUENCE:2\r\n"
+                              "ATTENDEE;CN=\"Doe, John\":mailto:john@example.org\r\nTRANSP:OPAQUE\r\nX-A:1\r\n";
+    struct Case {
+        const char* name;
+        std::function<void()> edit;
+        // Per item of the export, in order: lines it holds and lines it lacks.
+        std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> items;
+    };
+    const std::vector<std::string> all = {"EXRULE:FREQ=MONTHLY;COUNT=1", "SEQUENCE:2", "TRANSP:OPAQUE", "X-A:1",
+                                          "ATTENDEE;CN=\"Doe, John\":mailto:john@example.org"};
+    auto saveFirst = [this](std::function<void(EKEvent&)> change, EKSpan span, int index = 0) {
+        auto events = fetch(store, at(2026, 3, 1), at(2026, 5, 1));
+        ASSERT_GT(events.size(), (size_t)index);
+        change(*events[index]);
+        NSError error;
+        ASSERT_TRUE(store->saveEventSpanCommitError(events[index], span, true, &error)) << error.localizedDescription;
+    };
+    const Case cases[] = {
+        {"retitle", [&] { saveFirst([](EKEvent& e) { e.title = "Renamed"; }, EKSpanFutureEvents); },
+         {{all, {}}}},
+        {"move", [&] {
+             saveFirst([](EKEvent& e) {
+                 e.startDate = e.startDate.dateByAddingTimeInterval(3600);
+                 e.endDate = e.endDate.dateByAddingTimeInterval(3600);
+             }, EKSpanFutureEvents);
+         },
+         {{{"SEQUENCE:3", "EXRULE:FREQ=MONTHLY;COUNT=1", "TRANSP:OPAQUE", "X-A:1"}, {"SEQUENCE:2"}}}},
+        {"new rule", [&] {
+             saveFirst([](EKEvent& e) {
+                 e.setRecurrenceRules({EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
+                     EKRecurrenceFrequencyDaily, 1, EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(3))});
+             }, EKSpanFutureEvents);
+         },
+         {{{"SEQUENCE:3", "TRANSP:OPAQUE", "X-A:1"}, {"EXRULE", "SEQUENCE:2"}}}},
+        {"free", [&] { saveFirst([](EKEvent& e) { e.availability = EKEventAvailabilityFree; }, EKSpanFutureEvents); },
+         {{{"TRANSP:TRANSPARENT", "SEQUENCE:2", "X-A:1"}, {"TRANSP:OPAQUE"}}}},
+        {"this event", [&] { saveFirst([](EKEvent& e) { e.title = "Once"; }, EKSpanThisEvent, 1); },
+         {{all, {}}, {{"SUMMARY:Once", "RECURRENCE-ID:20260317T090000Z", "SEQUENCE:2", "TRANSP:OPAQUE", "X-A:1"}, {"EXRULE"}}}},
+        {"future events", [&] { saveFirst([](EKEvent& e) { e.title = "Later"; }, EKSpanFutureEvents, 2); },
+         {{all, {"Later"}}, {{"SUMMARY:Later", "SEQUENCE:2", "X-A:1", "ATTENDEE;CN=\"Doe, John\":mailto:john@example.org"},
+                             {"EXRULE", "UID:kept@test"}}}},
+        {"copy", [&] {
+             auto e = fetch(store, at(2026, 3, 1), at(2026, 5, 1))[0];
+             auto copy = e->copy();
+             copy->setRecurrenceRules({});
+             copy->startDate = copy->startDate.dateByAddingTimeInterval(-86400);
+             copy->endDate = copy->endDate.dateByAddingTimeInterval(-86400);
+             NSError error;
+             ASSERT_TRUE(store->saveEventSpanCommitError(copy, EKSpanThisEvent, true, &error)) << error.localizedDescription;
+         },
+         {{all, {"UID:kept@test"}}, {all, {}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useNewDevice();
+        ASSERT_TRUE(importText(calendar(event(lines))));
+        c.edit();
+        store = EKEventStore::make();
+        const std::string text = exported();
+        const auto items = itemsOf(text);
+        ASSERT_EQ(items.size(), c.items.size()) << text;
+        for (size_t k = 0; k < items.size(); ++k) {
+            for (const auto& line : c.items[k].first) EXPECT_TRUE(hasLine(items[k], line)) << k << ": " << line << "\n" << text;
+            for (const auto& part : c.items[k].second) EXPECT_EQ(items[k].find(part), std::string::npos) << k << ": " << part << "\n" << text;
+        }
+        // What the edit left is itself written as read again.
+        const std::string again = exported();
+        useNewDevice();
+        ASSERT_TRUE(importText(again));
+        EXPECT_EQ(exported(), again);
+    }
+}
+
+TEST_F(KeptLinesTest, FetchedItemsReadTheirKeptLinesOnlyWhenAsked) {
+    ASSERT_TRUE(importText(calendar(event("X-A:1\r\nCLASS:PRIVATE\r\n"))));
+    auto e = firstEvent();
+    ASSERT_TRUE(e);
+    EXPECT_FALSE(e->keptLines_.has_value()) << "a fetch does not read them";
+    EXPECT_EQ(e->keptLines(), "X-A:1\nCLASS:PRIVATE");
+    auto native = newEvent(store, "Own", at(2026, 3, 12, 9));
+    ASSERT_TRUE(store->saveEventSpanCommitError(native, EKSpanThisEvent, true));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(EKEventStoreStorePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT title, kept IS NULL FROM items ORDER BY id", -1, &s, nullptr);
+    std::vector<std::string> rows;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        rows.push_back(std::string((const char*)sqlite3_column_text(s, 0)) + (sqlite3_column_int(s, 1) ? " NULL" : " kept"));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    EXPECT_EQ(rows, (std::vector<std::string>{"Planning kept", "Own NULL"})) << "nothing kept costs no stored byte";
+}
+
+// A store of the version before kept lines, as the store made it: the kept columns dropped.
+class StoreUpgradeTest : public KeptLinesTest {
+protected:
+    void makeVersion1(bool keptAlreadyThere = false) {
+        ASSERT_TRUE(importText(calendar(event("X-A:1\r\n") + toDo("STATUS:NEEDS-ACTION\r\n"))));
+        auto own = newEvent(store, "Own", at(2026, 3, 12, 9));
+        ASSERT_TRUE(store->saveEventSpanCommitError(own, EKSpanThisEvent, true));
+        store.reset();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(EKEventStoreStorePath().c_str(), &db), SQLITE_OK);
+        std::string sql = "ALTER TABLE items DROP COLUMN kept; ALTER TABLE calendars DROP COLUMN kept; PRAGMA user_version=1;";
+        if (keptAlreadyThere) sql += "ALTER TABLE items ADD COLUMN kept TEXT;"; // makes the upgrade's ALTER fail
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    static std::string schemaOf() {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(EKEventStoreStorePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        std::string out;
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT (SELECT user_version FROM pragma_user_version), "
+                               "(SELECT group_concat(name) FROM pragma_table_info('calendars') WHERE name = 'kept'), "
+                               "(SELECT count(*) FROM items)", -1, &s, nullptr);
+        if (sqlite3_step(s) == SQLITE_ROW)
+            out = std::to_string(sqlite3_column_int(s, 0)) + " " +
+                  (sqlite3_column_text(s, 1) ? "kept" : "-") + " " + std::to_string(sqlite3_column_int(s, 2));
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return out;
+    }
+};
+
+TEST_F(StoreUpgradeTest, AVersion1StoreIsUpgradedInPlaceWithEveryRow) {
+    makeVersion1();
+    EXPECT_EQ(schemaOf(), "1 - 3");
+    {
+        // Read as it is where it cannot be written.
+        auto reader = EKEventStoreMakeForReading();
+        auto events = fetch(reader, at(2026, 3, 1), at(2026, 4, 1));
+        EXPECT_EQ(events.size(), 2u);
+        EXPECT_EQ(events.empty() ? "?" : events[0]->keptLines(), "");
+    }
+    EXPECT_EQ(schemaOf(), "1 - 3");
+    store = EKEventStore::make();
+    auto events = fetch(store, at(2026, 3, 1), at(2026, 4, 1));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(schemaOf(), "2 kept 3");
+    EXPECT_EQ(reminders().size(), 1u);
+    // The upgraded store keeps what a file brings.
+    ASSERT_TRUE(importText(calendar(event("X-B:2\r\n", "new@test"))));
+    EXPECT_NE(unfolded(exported()).find("\r\nX-B:2\r\n"), std::string::npos);
+}
+
+TEST_F(StoreUpgradeTest, AFailedUpgradeLeavesTheFileAsItWasAndSaysWhy) {
+    makeVersion1(true);
+    store = EKEventStore::make();
+    NSError error;
+    auto e = newEvent(store, "After", at(2026, 3, 20, 9));
+    EXPECT_FALSE(store->saveEventSpanCommitError(e, EKSpanThisEvent, true, &error));
+    EXPECT_NE(error.localizedDescription.find("cannot upgrade the store from version 1"), std::string::npos)
+        << error.localizedDescription;
+    EXPECT_EQ(schemaOf(), "1 - 3");
+}
+
+TEST_F(KeptLinesTest, CalendarPropertiesAreKeptPerCalendarAndALaterFileAddsOnlyMissingOnes) {
+    auto withHead = [](const std::string& head, const std::string& items) {
+        return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example//Suite//EN\r\nMETHOD:PUBLISH\r\nCALSCALE:GREGORIAN\r\n" +
+               head + items + "END:VCALENDAR\r\n";
+    };
+    ASSERT_TRUE(importText(withHead("X-WR-CALNAME:Team\r\nX-WR-CALDESC:Team things\r\nX-APPLE-CALENDAR-COLOR;X-A=1:#FF0000\r\n",
+                                    event(""))));
+    ASSERT_TRUE(importText(withHead("X-WR-CALDESC:Something else\r\nX-PUBLISHED-TTL:PT1H\r\n", event("", "second@test"))));
+    auto work = store->calendarsForEntityType(EKEntityTypeEvent).back();
+    ASSERT_EQ(work->title, "Work");
+    work->title = "Renamed";
+    ASSERT_TRUE(store->saveCalendarCommitError(work, true));
+    store = EKEventStore::make();
+    std::string text;
+    ASSERT_TRUE(EKICalendarExportCalendar(store, "Renamed", &text));
+    EXPECT_NE(text.find("PRODID:-//Quillbook//Calendar Store//EN\r\nX-WR-CALDESC:Team things\r\n"
+                        "X-APPLE-CALENDAR-COLOR;X-A=1:#FF0000\r\nX-PUBLISHED-TTL:PT1H\r\nX-WR-CALNAME:Renamed\r\n"),
+              std::string::npos)
+        << text;
+    for (const char* gone : {"Something else", "METHOD", "CALSCALE", "X-WR-CALNAME:Team"})
+        EXPECT_EQ(text.find(gone), std::string::npos) << gone << "\n" << text;
+}
