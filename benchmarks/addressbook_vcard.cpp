@@ -43,36 +43,43 @@ const std::string& fileOf(int count) {
 }
 
 // The same file with three lines no field takes on each card (a key, an X- line, an X- line
-// with a parameter), as another program's export carries them.
-const std::string& fileWithKeptLinesOf(int count) {
-    static std::map<int, std::string> files;
-    auto it = files.find(count);
+// with a parameter), as another program's export carries them, and (or) a parameter no field
+// takes on every phone and e-mail address (X-EVOLUTION-UI-SLOT=1, about three a card).
+const std::string& fileOf(int count, bool keptLines, bool parameters) {
+    static std::map<std::pair<int, int>, std::string> files;
+    if (!keptLines && !parameters) return fileOf(count);
+    auto it = files.find({count, keptLines * 2 + parameters});
     if (it == files.end()) {
         const std::string& plain = fileOf(count);
         const std::string kept = "KEY;ENCODING=b;TYPE=PGP:mQENBFzZ3m8BCADJ7Zh2N1d0yQ==\r\n"
                                  "X-MOZILLA-HTML:TRUE\r\n"
                                  "X-EXTRA;X-SOURCE=\"desk top\":from another program\r\n";
         std::string out;
-        out.reserve(plain.size() + size_t(count) * kept.size());
-        size_t start = 0;
-        for (size_t end; (end = plain.find("END:VCARD\r\n", start)) != std::string::npos; start = end + 11)
-            out.append(plain, start, end - start).append(kept).append("END:VCARD\r\n");
-        it = files.emplace(count, std::move(out)).first;
+        out.reserve(plain.size() + size_t(count) * (kept.size() + 70));
+        for (size_t from = 0, at; (at = plain.find("\r\n", from)) != std::string::npos; from = at + 2) {
+            std::string_view line(plain.data() + from, at - from);
+            const size_t head = line.find_first_of(";:");
+            const std::string_view name = line.substr(0, head);
+            if (keptLines && line == "END:VCARD") out.append(kept);
+            if (parameters && (name.ends_with("TEL") || name.ends_with("EMAIL")))
+                out.append(name).append(";X-EVOLUTION-UI-SLOT=1").append(line.substr(head));
+            else
+                out.append(line);
+            out.append("\r\n");
+        }
+        it = files.emplace(std::make_pair(count, keptLines * 2 + parameters), std::move(out)).first;
     }
     return it->second;
 }
 
-const std::string& fileOf(int count, bool keptLines) {
-    return keptLines ? fileWithKeptLinesOf(count) : fileOf(count);
-}
-
 // The people of that file as an import makes them (with their UIDs and kept lines).
-const std::vector<ABRecordRef>& importedPeopleOf(int count, bool keptLines) {
-    static std::map<std::pair<int, bool>, std::vector<ABRecordRef>> people;
-    auto it = people.find({count, keptLines});
+const std::vector<ABRecordRef>& importedPeopleOf(int count, bool keptLines, bool parameters) {
+    static std::map<std::pair<int, int>, std::vector<ABRecordRef>> people;
+    const std::pair<int, int> key{count, keptLines * 2 + parameters};
+    auto it = people.find(key);
     if (it == people.end())
-        it = people.emplace(std::make_pair(count, keptLines),
-                            ABPersonCreatePeopleInSourceWithVCardRepresentation(nullptr, fileOf(count, keptLines)))
+        it = people.emplace(key, ABPersonCreatePeopleInSourceWithVCardRepresentation(
+                                     nullptr, fileOf(count, keptLines, parameters)))
                  .first;
     return it->second;
 }
@@ -117,12 +124,14 @@ void BM_PeopleFromVCard(benchmark::State& state) {
 BENCHMARK(BM_PeopleFromVCard)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // People to cards: people made here (kept 0), or imported from a file whose cards carry
-// three lines no field takes (kept 3) or none (kept 0, imported): with them the export should
-// cost at most 1.3 times the same cards without.
+// three lines no field takes (kept 3), a kept parameter on each phone and e-mail address
+// (parameters 1), or none: with them the export should cost at most 1.3 times the same cards
+// without.
 void BM_VCardFromPeople(benchmark::State& state) {
     const int count = int(state.range(0));
     const std::vector<ABRecordRef>& people =
-        state.range(2) ? importedPeopleOf(count, state.range(1) != 0) : peopleOf(count);
+        state.range(2) ? importedPeopleOf(count, state.range(1) != 0, state.range(3) != 0)
+                       : peopleOf(count);
     for (auto _ : state) {
         std::string out = ABPersonCreateVCardRepresentationWithPeople(people);
         benchmark::DoNotOptimize(out.data());
@@ -130,14 +139,16 @@ void BM_VCardFromPeople(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_VCardFromPeople)
-    ->ArgNames({"people", "kept", "imported"})
-    ->Args({1000, 0, 0})->Args({10000, 0, 0})->Args({10000, 0, 1})->Args({10000, 3, 1})
+    ->ArgNames({"people", "kept", "imported", "parameters"})
+    ->Args({1000, 0, 0, 0})->Args({10000, 0, 0, 0})->Args({10000, 0, 1, 0})->Args({10000, 3, 1, 0})
+    ->Args({10000, 0, 1, 1})
     ->Unit(benchmark::kMillisecond);
 
 // The whole import into a new device's address book: parse, create, add, one save; with
-// three kept lines on each card at most 1.3 times the same cards without.
+// three kept lines on each card (or kept parameters on its phones and e-mail addresses) at
+// most 1.3 times the same cards without.
 void BM_ImportIntoAddressBook(benchmark::State& state) {
-    const std::string& data = fileOf(int(state.range(0)), state.range(1) != 0);
+    const std::string& data = fileOf(int(state.range(0)), state.range(1) != 0, state.range(2) != 0);
     for (auto _ : state) {
         state.PauseTiming();
         Device::useTemporaryFolder();
@@ -154,7 +165,8 @@ void BM_ImportIntoAddressBook(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_ImportIntoAddressBook)
-    ->ArgNames({"people", "kept"})->Args({1000, 0})->Args({10000, 0})->Args({10000, 3})
+    ->ArgNames({"people", "kept", "parameters"})
+    ->Args({1000, 0, 0})->Args({10000, 0, 0})->Args({10000, 3, 0})->Args({10000, 0, 1})
     ->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same import as a person runs it: the whole `quillbook import FILE` process into a new

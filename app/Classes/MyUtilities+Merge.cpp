@@ -5,6 +5,7 @@
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/duplicates/DupWrapper.h"
 #include "Classes/duplicates/MergeContactTableViewController.h"
+#include "Classes/duplicates/MergeReport.h"
 #include "foundation/NSBundle.h"
 
 namespace {
@@ -61,7 +62,8 @@ bool MyUtilities::mergeContactsInSourceWithLinkedPersonInAddressBook(const std::
                                                                      const ABRecordRef& source,
                                                                      const ABRecordRef& linkedPerson,
                                                                      const ABAddressBookRef& book,
-                                                                     const AddressBookSave& save, NSError* error) {
+                                                                     const AddressBookSave& save, NSError* error,
+                                                                     MergeReport* report) {
     NSError ignored;
     NSError& failure = error ? *error : ignored;
     if (!book) {
@@ -75,6 +77,7 @@ bool MyUtilities::mergeContactsInSourceWithLinkedPersonInAddressBook(const std::
     // "Merge and save conflicts in Note" for this merge only, and a stop token of its own: a
     // memory warning heard before does not cut it short.
     ContactMergeRun run(book, 1, StopToken{});
+    const long before = report ? ABAddressBookGetPersonCount(book) : 0;
     BucketMergeOutcome outcome = rules->mergeBucketWithSourceAndLinkedPerson(people, source, linkedPerson, run);
     if (!outcome.target) {
         ABAddressBookRevert(book);
@@ -83,12 +86,22 @@ bool MyUtilities::mergeContactsInSourceWithLinkedPersonInAddressBook(const std::
     }
     // The inputs leave in the same save that writes the merged contact, so no input is gone
     // before its values are stored.
+    long removed = 0;
     for (const ABRecordRef& member : outcome.merged)
-        if (member != outcome.target) ABAddressBookRemoveRecord(book, member);
+        if (member != outcome.target && ABAddressBookRemoveRecord(book, member)) ++removed;
     const bool saved = save ? save(book, &failure) : ABAddressBookSave(book, &failure);
     if (!saved) {
         ABAddressBookRevert(book);
         return false;
+    }
+    if (report) {
+        report->listedGroups += 1;
+        report->mergedGroups += 1;
+        if (report->before < 0) report->before = before;
+        report->removed += removed;
+        report->made += outcome.newTarget ? 1 : 0;
+        report->after = ABAddressBookGetPersonCount(book);
+        report->notCarriedOver(outcome.notCarried);
     }
     return true;
 }

@@ -43,6 +43,7 @@ class EKEvent;
 class EKRecurrenceDayOfWeek;
 class EKRecurrenceRule;
 class ExtensiveDupWrapper;
+class MergeReport;
 class NSCalendar;
 class UITableView;
 class UITableViewCell;
@@ -299,7 +300,8 @@ public:
     // when none is given), with the merge rules under "Merge and save conflicts in Note" (the
     // stored policy untouched) and a stop token of its own. The merged contact, its groups and
     // the removal of every merged input are saved together, once: a failed save reverts the
-    // handle and keeps every input. NO (and the error) when nothing could be saved.
+    // handle and keeps every input. NO (and the error) when nothing could be saved. `report`,
+    // when given, gains the saved merge's figures and the groups the contact could not join.
     bool mergeContactsInSourceWithLinkedPerson(const std::vector<ABRecordRef>& people, const ABRecordRef& source,
                                                const ABRecordRef& linkedPerson);
     using AddressBookSave = std::function<bool(const ABAddressBookRef&, NSError*)>;
@@ -308,7 +310,8 @@ public:
                                                            const ABRecordRef& linkedPerson,
                                                            const ABAddressBookRef& book,
                                                            const AddressBookSave& save = {},
-                                                           NSError* error = nullptr);
+                                                           NSError* error = nullptr,
+                                                           MergeReport* report = nullptr);
     // Removes every row whose person (in the shared handle) is linked with another card.
     void handleLinkedContact(std::vector<Ref<DisplayListEntry>>& rows);
 

@@ -207,12 +207,19 @@ std::string exportUID(const ABRecordRef& person) {
 // vCard text writes it as \n). Lines that begin with "=" are notes of the import, never
 // written as they stand:
 //   =FN:<FN>  and  =N:<name fields>   the FN and the name fields it was read with;
-//   =TEL;TYPE=CAR:<value> (and EMAIL, URL, ADR, IMPP)   a value's TYPEs as read.
+//   =TEL;TYPE=CAR:<value> (and EMAIL, URL, ADR, IMPP)   a value's TYPEs as read;
+//   =TEL;AB.LABEL=<label>;X-FOO=bar:<value> (and every labelled field)   the parameters of a
+//     value's line that no field takes, with the label the value had (none without
+//     AB.LABEL), and TYPE= when its TYPEs are noted too.
 // The other lines are the card's kept lines (VCardContact::keptLines).
+
+// The name under which a note gives the label of its value: not a token, so never the name of
+// a kept parameter (those are written only with token names).
+constexpr const char* kNoteLabelParameter = "AB.LABEL";
 
 struct KeptText {
     std::optional<std::string> formattedName, nameFields;
-    std::vector<std::string> typeNotes;  // "TEL;TYPE=CAR:555", without the "="
+    std::vector<std::string> valueNotes;  // "TEL;TYPE=CAR:555", without the "="
     std::vector<std::string> lines;
 };
 
@@ -228,7 +235,7 @@ KeptText readKeptText(const std::string& text) {
         if (line[0] != '=') k.lines.push_back(std::move(line));
         else if (line.starts_with("=FN:")) k.formattedName = ABVCardParser::unescapeText(line.substr(4));
         else if (line.starts_with("=N:")) k.nameFields = line.substr(3);
-        else k.typeNotes.push_back(line.substr(1));
+        else k.valueNotes.push_back(line.substr(1));
     }
     return k;
 }
@@ -243,7 +250,7 @@ std::string keptText(const KeptText& k) {
         add("=FN:" + ABVCardWriter::escapeText(*k.formattedName));
         add("=N:" + *k.nameFields);
     }
-    for (const auto& t : k.typeNotes) add("=" + t);
+    for (const auto& t : k.valueNotes) add("=" + t);
     for (const auto& l : k.lines) add(l);
     return out;
 }
@@ -269,16 +276,21 @@ const char* propertyNameOf(Field field) {
     case Field::URL: return "URL";
     case Field::Address: return "ADR";
     case Field::InstantMessage: return "IMPP";
-    default: return nullptr;
+    case Field::Date: return "X-ABDATE";
+    case Field::RelatedName: return "X-ABRELATEDNAMES";
+    case Field::SocialProfile: return "X-SOCIALPROFILE";
     }
+    return "";
 }
 
 bool isNeutral(const std::string& t) { return t == "VOICE" || t == "INTERNET" || t == "X400"; }
 
-// A note of the value's TYPEs when its label writes back without one of them; none otherwise.
-template <class T, class Text>
-std::optional<std::string> typeNote(Field field, const VCardLabeled<T>& v, Text valueText) {
-    if (v.label.label || v.label.types.empty()) return std::nullopt;
+// The value's TYPEs, as the writer writes them, when its label writes back without one of them
+// and they read back as that label ("CAR", "DOM,HOME"); empty otherwise. Only fields whose
+// labels are TYPEs lose any (dates, related names and profiles write every label as text).
+template <class T>
+std::string lostTypes(Field field, const VCardLabeled<T>& v) {
+    if (v.label.label || v.label.types.empty() || typedLabels(field).empty()) return "";
     const std::optional<std::string> label = labelFromCard(field, v.label);
     VCardLabel written = labelToCard(field, label, false);
     // the types as the writer writes them (letters, digits, "-" and "_"): noted only when they
@@ -294,26 +306,101 @@ std::optional<std::string> typeNote(Field field, const VCardLabeled<T>& v, Text 
     bool lost = false;
     for (const auto& t : noted.types)
         if (!isNeutral(t) && !written.hasType(t.c_str())) lost = true;
-    if (!lost || labelFromCard(field, noted) != label) return std::nullopt;
-    std::string note = std::string(propertyNameOf(field)) + ";TYPE=";
-    for (size_t i = 0; i < noted.types.size(); ++i) note += (i ? "," : "") + noted.types[i];
+    if (!lost || labelFromCard(field, noted) != label) return "";
+    std::string types;
+    for (size_t i = 0; i < noted.types.size(); ++i) types += (i ? "," : "") + noted.types[i];
+    return types;
+}
+
+// A note of what the value's line says that its value and label do not write back: its lost
+// TYPEs and its kept parameters. None when nothing is lost.
+template <class T, class Text>
+std::optional<std::string> valueNote(Field field, const VCardLabeled<T>& v, Text valueText) {
+    const std::string types = lostTypes(field, v);
+    if (types.empty() && v.parameters.empty()) return std::nullopt;
+    std::string note = propertyNameOf(field);
+    if (!types.empty()) note += ";TYPE=" + types;
+    if (!v.parameters.empty()) {
+        const std::optional<std::string> label = labelFromCard(field, v.label);
+        if (label)
+            note += std::string(";") + kNoteLabelParameter + "=" + ABVCardWriter::parameterValue(*label);
+        note += v.parameters;
+    }
     return note + ":" + ABVCardWriter::escapeText(valueText(v.value));
 }
 
-// Gives values with a type note their TYPEs as read while value and label are as imported.
+// One note read back: what it says of which value.
+struct ValueNote {
+    std::string_view name;              // "TEL"
+    std::string text;                   // the value's text, unescaped
+    std::optional<std::vector<std::string>> types;  // TYPE=, to be given to the value
+    std::optional<std::string> label;   // AB.LABEL=, the label the value had
+    std::string parameters;             // the kept parameters, as written
+    bool used = false;
+};
+
+// A note as valueNote wrote it: the name, then parameters that are written forms (a value
+// with ";" or ":" in it is quoted), then ":" and the value. The kept parameters are taken as
+// they stand; only TYPE and AB.LABEL are read.
+ValueNote readValueNote(std::string_view line) {
+    ValueNote n;
+    size_t at = 0;
+    bool quoted = false, nameRead = false;
+    for (size_t i = 0; i <= line.size(); ++i) {
+        const char ch = i < line.size() ? line[i] : ':';
+        if (ch == '"') quoted = !quoted;
+        if (quoted || (ch != ';' && ch != ':')) continue;
+        std::string_view part = line.substr(at, i - at);
+        if (!nameRead) {
+            n.name = part;
+            nameRead = true;
+        } else if (part.starts_with("TYPE=")) {
+            auto& types = n.types.emplace();
+            for (std::string_view rest = part.substr(5); !rest.empty();) {
+                size_t comma = rest.find(',');
+                types.emplace_back(rest.substr(0, comma));
+                rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+            }
+        } else if (part.starts_with(kNoteLabelParameter) && part.size() > std::strlen(kNoteLabelParameter) &&
+                   part[std::strlen(kNoteLabelParameter)] == '=') {
+            n.label = ABVCardParser::unquoteParameterValue(part.substr(std::strlen(kNoteLabelParameter) + 1));
+        } else {
+            n.parameters.append(";").append(part);
+        }
+        at = i + 1;
+        if (ch == ':') {
+            if (i < line.size()) n.text = ABVCardParser::unescapeText(line.substr(i + 1));
+            break;
+        }
+    }
+    return n;
+}
+
+// Gives values with a note what it noted, while value and label are as imported: the TYPEs as
+// read, the parameters no field takes.
 template <class T, class Text>
-void applyTypeNotes(Field field, std::vector<VCardLabeled<T>>& values,
-                    std::vector<VCardProperty>& notes, Text valueText) {
-    const std::string name = propertyNameOf(field);
+void applyValueNotes(Field field, std::vector<VCardLabeled<T>>& values, std::vector<ValueNote>& notes,
+                     Text valueText) {
+    const std::string_view name = propertyNameOf(field);
+    bool any = false;
+    for (const auto& n : notes) any = any || (!n.used && n.name == name);
+    if (!any) return;
     for (auto& v : values) {
-        if (v.label.label) continue;
-        for (auto it = notes.begin(); it != notes.end(); ++it) {
-            if (it->name != name || it->text() != valueText(v.value)) continue;
-            VCardLabel noted;
-            noted.types = it->types();
-            if (labelFromCard(field, noted) != labelFromCard(field, v.label)) continue;
-            v.label.types = std::move(noted.types);
-            notes.erase(it);
+        const std::string text = valueText(v.value);
+        std::optional<std::optional<std::string>> valueLabel;  // computed once it is needed
+        for (auto& n : notes) {
+            if (n.used || n.name != name || n.text != text) continue;
+            std::optional<std::string> label = n.label;
+            if (!label) {
+                VCardLabel noted;
+                if (n.types) noted.types = *n.types;
+                label = labelFromCard(field, noted);
+            }
+            if (!valueLabel) valueLabel = labelFromCard(field, v.label);
+            if (label != *valueLabel) continue;
+            if (n.types) v.label.types = *n.types;
+            v.parameters += n.parameters;
+            n.used = true;
             break;
         }
     }
@@ -324,14 +411,22 @@ std::string addressText(const VCardAddress& a) {
     return a.street + "\n" + a.city + "\n" + a.region + "\n" + a.postalCode + "\n" + a.country;
 }
 std::string accountText(const VCardInstantMessage& im) { return im.service + ":" + im.username; }
+std::string dateText(const VCardDate& d) { return ABVCardWriter::formatDate(d); }
+std::string profileText(const VCardSocialProfile& s) {
+    return s.service + "\n" + s.url + "\n" + s.username + "\n" + s.userIdentifier;
+}
 
-std::vector<VCardProperty> parseNotes(const std::vector<std::string>& notes) {
-    if (notes.empty()) return {};
-    std::string card = "BEGIN:VCARD\r\n";
-    for (const auto& n : notes) card += n + "\r\n";
-    card += "END:VCARD\r\n";
-    auto cards = ABVCardParser::readCards(card, nullptr);
-    return cards.empty() ? std::vector<VCardProperty>{} : cards.front().properties;
+// Calls `each(field, values, valueText)` for every labelled field of the card.
+template <class Card, class Each>
+void forEachLabelledField(Card& c, Each each) {
+    each(Field::Phone, c.phones, phoneText);
+    each(Field::Email, c.emails, phoneText);
+    each(Field::URL, c.urls, phoneText);
+    each(Field::Address, c.addresses, addressText);
+    each(Field::InstantMessage, c.instantMessages, accountText);
+    each(Field::Date, c.dates, dateText);
+    each(Field::RelatedName, c.relatedNames, phoneText);
+    each(Field::SocialProfile, c.socialProfiles, profileText);
 }
 
 // What the person keeps of its card, given to the card made of it.
@@ -340,13 +435,13 @@ void applyKeptText(const ABRecordRef& p, VCardContact& c) {
     if (!text || text->empty()) return;
     KeptText k = readKeptText(*text);
     if (k.formattedName && k.nameFields == nameFieldsOf(p)) c.formattedName = *k.formattedName;
-    std::vector<VCardProperty> notes = parseNotes(k.typeNotes);
-    if (!notes.empty()) {
-        applyTypeNotes(Field::Phone, c.phones, notes, phoneText);
-        applyTypeNotes(Field::Email, c.emails, notes, phoneText);
-        applyTypeNotes(Field::URL, c.urls, notes, phoneText);
-        applyTypeNotes(Field::Address, c.addresses, notes, addressText);
-        applyTypeNotes(Field::InstantMessage, c.instantMessages, notes, accountText);
+    if (!k.valueNotes.empty()) {
+        std::vector<ValueNote> notes;
+        notes.reserve(k.valueNotes.size());
+        for (const auto& line : k.valueNotes) notes.push_back(readValueNote(line));
+        forEachLabelledField(c, [&](Field field, auto& values, auto valueText) {
+            applyValueNotes(field, values, notes, valueText);
+        });
     }
     c.keptLines = std::move(k.lines);
 }
@@ -361,15 +456,10 @@ void keepWithPerson(const VCardContact& c, const ABRecordRef& p) {
         k.formattedName = c.formattedName;
         k.nameFields = nameFieldsOf(p);
     }
-    auto note = [&](Field field, const auto& values, auto valueText) {
+    forEachLabelledField(c, [&](Field field, const auto& values, auto valueText) {
         for (const auto& v : values)
-            if (auto n = typeNote(field, v, valueText)) k.typeNotes.push_back(std::move(*n));
-    };
-    note(Field::Phone, c.phones, phoneText);
-    note(Field::Email, c.emails, phoneText);
-    note(Field::URL, c.urls, phoneText);
-    note(Field::Address, c.addresses, addressText);
-    note(Field::InstantMessage, c.instantMessages, accountText);
+            if (auto n = valueNote(field, v, valueText)) k.valueNotes.push_back(std::move(*n));
+    });
     k.lines = c.keptLines;
     std::string kept = keptText(k);
     if (!kept.empty()) ABRecordSetValue(p, kABPersonVCardKeptLinesProperty, ABValue(std::move(kept)));
@@ -546,15 +636,15 @@ void ABPersonAddVCardKeptLinesOfPerson(const ABRecordRef& target, const ABRecord
     if (!from || from->empty()) return;
     KeptText added = readKeptText(*from);
     KeptText k = readKeptText(ABRecordCopyStringValue(target, kABPersonVCardKeptLinesProperty).value_or(""));
-    const size_t before = k.lines.size() + k.typeNotes.size();
+    const size_t before = k.lines.size() + k.valueNotes.size();
     auto addDistinct = [](std::vector<std::string>& to, const std::vector<std::string>& more) {
         std::set<std::string> held(to.begin(), to.end());
         for (const auto& l : more)
             if (held.insert(l).second) to.push_back(l);
     };
     addDistinct(k.lines, added.lines);
-    addDistinct(k.typeNotes, added.typeNotes);
-    if (k.lines.size() + k.typeNotes.size() != before)
+    addDistinct(k.valueNotes, added.valueNotes);
+    if (k.lines.size() + k.valueNotes.size() != before)
         ABRecordSetValue(target, kABPersonVCardKeptLinesProperty, ABValue(keptText(k)));
 }
 

@@ -17,8 +17,9 @@
 //   - its FN, when the name fields do not compose it, written back while the name fields are
 //     the ones it was read with;
 //   - the TYPEs of a phone, e-mail address, web address, address or account that its label
-//     cannot express (TEL;TYPE=CAR reads as the other label), written back while the value and
-//     the label are unchanged;
+//     cannot express (TEL;TYPE=CAR reads as the other label), and the parameters of any
+//     labelled value that no field takes (TEL;X-FOO=bar, PID, LANGUAGE, an address's printed
+//     LABEL), written back while the value and the label are unchanged;
 //   - the lines no field takes (VCardContact::keptLines), written back as they were read.
 #include <string>
 #include <string_view>

@@ -206,24 +206,6 @@ bool isNameChar(char c) {
            c == '-' || c == '_' || c == '.';
 }
 
-// Parameter values may carry the ^n ^^ ^' escapes of newer writers.
-std::string unquoteParameterValue(std::string_view v) {
-    v = trimmed(v);
-    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-    std::string out;
-    out.reserve(v.size());
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (v[i] == '^' && i + 1 < v.size()) {
-            char n = v[i + 1];
-            if (n == 'n' || n == 'N') { out.push_back('\n'); ++i; continue; }
-            if (n == '^') { out.push_back('^'); ++i; continue; }
-            if (n == '\'') { out.push_back('"'); ++i; continue; }
-        }
-        if (v[i] != '"') out.push_back(v[i]);
-    }
-    return out;
-}
-
 // TYPE values of the vCard versions and of the writers we know: a value with one of these is
 // labelled by the address book's mapping of types, never by the word itself.
 bool isKnownType(std::string_view upperType) {
@@ -285,7 +267,8 @@ void addParameter(VCardProperty& p, std::string_view token,
         for (size_t i = 0; i <= values.size(); ++i) {
             if (i < values.size() && values[i] == '"') quoted = !quoted;
             if (i == values.size() || (values[i] == ',' && !quoted)) {
-                param.values.push_back(unquoteParameterValue(values.substr(start, i - start)));
+                param.values.push_back(
+                    ABVCardParser::unquoteParameterValue(values.substr(start, i - start)));
                 start = i + 1;
             }
         }
@@ -557,6 +540,24 @@ VCardLabel labelOf(const VCardProperty& p, const Groups& groups, bool customLabe
     return label;
 }
 
+// The parameters of a labelled value's line that the reader gives no meaning, as the writer
+// writes them (VCardLabeled::parameters). TYPE, PREF, VALUE and the encoding are read; so is
+// LABEL where it is the value's label (`labelParameter`; on an address it is the address as
+// printed, kept with it), and what `alsoRead` names.
+std::string keptParameters(const VCardProperty& p, bool labelParameter,
+                           std::initializer_list<std::string_view> alsoRead = {}) {
+    std::string out;
+    for (const auto& param : p.parameters) {
+        const std::string& n = param.name;
+        if (n == "TYPE" || n == "PREF" || n == "VALUE" || n == "ENCODING" || n == "CHARSET" ||
+            (n == "LABEL" && labelParameter) ||
+            std::find(alsoRead.begin(), alsoRead.end(), n) != alsoRead.end())
+            continue;
+        out += ABVCardWriter::parameterText(param);
+    }
+    return out;
+}
+
 struct ServiceName {
     const char* key;  // URI scheme or X- property name, lower/upper as compared
     const char* service;
@@ -615,13 +616,14 @@ std::string imageTypeOf(const VCardProperty& p) {
     return "";
 }
 
-void addInstantMessage(VCardContact& c, SeenAccounts& seen, VCardLabel label,
-                       std::string service, std::string username) {
+void addInstantMessage(VCardContact& c, SeenAccounts& seen, const VCardProperty& p,
+                       VCardLabel label, std::string service, std::string username) {
     username = std::string(trimmed(username));
     if (username.empty()) return;
     // the same account written twice (IMPP and X-AIM style) is one account
     if (!seen.emplace(upper(service), username).second) return;
-    c.instantMessages.push_back({std::move(label), {std::move(service), std::move(username)}});
+    c.instantMessages.push_back({std::move(label), {std::move(service), std::move(username)},
+                                 keptParameters(p, true, {"X-SERVICE-TYPE"})});
 }
 
 void readIMPP(VCardContact& c, SeenAccounts& seen, const VCardProperty& p, VCardLabel label) {
@@ -644,7 +646,7 @@ void readIMPP(VCardContact& c, SeenAccounts& seen, const VCardProperty& p, VCard
             if (ch == '\n' || (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7f)) named.push_back(ch);
         if (!named.empty()) service = std::move(named);
     }
-    addInstantMessage(c, seen, std::move(label), std::move(service), std::move(username));
+    addInstantMessage(c, seen, p, std::move(label), std::move(service), std::move(username));
 }
 
 void readSocialProfile(VCardContact& c, const VCardProperty& p, VCardLabel label) {
@@ -670,7 +672,8 @@ void readSocialProfile(VCardContact& c, const VCardProperty& p, VCardLabel label
     std::erase_if(label.types, [&](const std::string& t) {
         return equalsIgnoringCase(t, profile.service);
     });
-    c.socialProfiles.push_back({std::move(label), std::move(profile)});
+    c.socialProfiles.push_back(
+        {std::move(label), std::move(profile), keptParameters(p, false, {"X-USER", "X-USERID"})});
 }
 
 // Android phones write nicknames (in 2.1), related names and dates as
@@ -718,6 +721,14 @@ void readAndroidCustom(VCardContact& c, const VCardProperty& p, const Groups& gr
         else label.types.insert(label.types.begin(), "OTHER");
         c.dates.push_back({std::move(label), d});
     }
+}
+
+// A date's kept parameters: those of keptParameters but the year marks readDateValue reads.
+std::string dateParameters(const VCardProperty& p) {
+    VCardProperty rest;
+    for (const auto& param : p.parameters)
+        if (!endsWithIgnoringCase(param.name, "OMIT-YEAR")) rest.parameters.push_back(param);
+    return keptParameters(rest, false);
 }
 
 bool readDateValue(const VCardProperty& p, VCardDate* date) {
@@ -831,6 +842,23 @@ std::string ABVCardParser::unescapeText(std::string_view s) {
             if (n == '\\' || n == ',' || n == ';' || n == ':') { out.push_back(n); ++i; continue; }
         }
         out.push_back(s[i]);  // an unknown escape keeps its backslash (paths in old notes)
+    }
+    return out;
+}
+
+std::string ABVCardParser::unquoteParameterValue(std::string_view v) {
+    v = trimmed(v);
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    std::string out;
+    out.reserve(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (v[i] == '^' && i + 1 < v.size()) {
+            char n = v[i + 1];
+            if (n == 'n' || n == 'N') { out.push_back('\n'); ++i; continue; }
+            if (n == '^') { out.push_back('^'); ++i; continue; }
+            if (n == '\'') { out.push_back('"'); ++i; continue; }
+        }
+        if (v[i] != '"') out.push_back(v[i]);
     }
     return out;
 }
@@ -1234,16 +1262,19 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
         } else if (n == "TEL") {
             std::string v(trimmed(p.text()));
             if (startsWithIgnoringCase(v, "tel:")) v = v.substr(4);
-            if (!v.empty()) c.phones.push_back({labelOf(p, groups, true), std::move(v)});
+            if (!v.empty())
+                c.phones.push_back({labelOf(p, groups, true), std::move(v), keptParameters(p, true)});
         } else if (n == "EMAIL") {
             std::string v(trimmed(p.text()));
             if (startsWithIgnoringCase(v, "mailto:")) v = v.substr(7);
             VCardLabel label = labelOf(p, groups, true);
             std::erase(label.types, "INTERNET");
-            if (!v.empty()) c.emails.push_back({std::move(label), std::move(v)});
+            if (!v.empty())
+                c.emails.push_back({std::move(label), std::move(v), keptParameters(p, true)});
         } else if (n == "URL") {
             std::string v(trimmed(p.text()));
-            if (!v.empty()) c.urls.push_back({labelOf(p, groups, true), std::move(v)});
+            if (!v.empty())
+                c.urls.push_back({labelOf(p, groups, true), std::move(v), keptParameters(p, true)});
         } else if (n == "ADR") {
             auto parts = p.components();
             parts.resize(std::max<size_t>(parts.size(), 7));
@@ -1264,10 +1295,11 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
                     a.street = joinNonEmpty(
                         splitLines(ABVCardParser::unescapeText(*printed)), 0, "\n");
             if (a == VCardAddress{}) continue;
-            c.addresses.push_back({labelOf(p, groups, true), std::move(a)});
+            c.addresses.push_back(
+                {labelOf(p, groups, true), std::move(a), keptParameters(p, false)});
         } else if (n == "X-ABDATE") {
             VCardDate d;
-            if (readDateValue(p, &d)) c.dates.push_back({labelOf(p, groups), d});
+            if (readDateValue(p, &d)) c.dates.push_back({labelOf(p, groups), d, dateParameters(p)});
         } else if (std::find_if(std::begin(kAnniversaryProperties),
                                 std::end(kAnniversaryProperties), [&](const char* a) {
                                     return n == a;
@@ -1276,16 +1308,17 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
             if (!readDateValue(p, &d)) continue;
             VCardLabel label = labelOf(p, groups);
             label.types.insert(label.types.begin(), "ANNIVERSARY");
-            c.dates.push_back({std::move(label), d});
+            c.dates.push_back({std::move(label), d, dateParameters(p)});
         } else if (n == "X-ABRELATEDNAMES") {
             std::string v(trimmed(p.text()));
-            if (!v.empty()) c.relatedNames.push_back({labelOf(p, groups), std::move(v)});
+            if (!v.empty())
+                c.relatedNames.push_back({labelOf(p, groups), std::move(v), keptParameters(p, false)});
         } else if (n == "RELATED") {
             std::string v(trimmed(p.text()));
             if (v.empty() || startsWithIgnoringCase(v, "urn:") ||
                 startsWithIgnoringCase(v, "http:") || startsWithIgnoringCase(v, "https:"))
                 continue;  // a link to another card is not a name
-            c.relatedNames.push_back({labelOf(p, groups), std::move(v)});
+            c.relatedNames.push_back({labelOf(p, groups), std::move(v), keptParameters(p, false)});
         } else if (n == "IMPP") {
             readIMPP(c, seenAccounts, p, labelOf(p, groups, true));
         } else if (n == "X-ANDROID-CUSTOM") {
@@ -1325,7 +1358,7 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
             for (const auto& im : kIMProperties) {
                 if (n != im.key) continue;
                 // an account reads its label as IMPP does, the form the writer gives it
-                addInstantMessage(c, seenAccounts, labelOf(p, groups, true), im.service,
+                addInstantMessage(c, seenAccounts, p, labelOf(p, groups, true), im.service,
                                   p.text());
                 handled = true;
                 break;
@@ -1337,7 +1370,7 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
                 if (v.empty()) break;
                 VCardLabel label = labelOf(p, groups);
                 label.types.insert(label.types.begin(), r.type);
-                c.relatedNames.push_back({std::move(label), std::move(v)});
+                c.relatedNames.push_back({std::move(label), std::move(v), keptParameters(p, false)});
                 break;
             }
         }

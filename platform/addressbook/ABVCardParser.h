@@ -92,6 +92,9 @@ public:
     // Helpers shared with the writer and tests.
     // The escapes resolved; control characters other than tab and line break are left out.
     static std::string unescapeText(std::string_view escaped);
+    // One value of a parameter as written: quotes removed, the ^n ^^ ^' escapes of newer
+    // writers resolved.
+    static std::string unquoteParameterValue(std::string_view value);
     // Dates as vCards write them: 1985-04-12, 19850412, --0412, --04-12, 1985-04-12T10:00:00Z;
     // the years 1604 and 0000 mark a date without a year. False for anything else.
     static bool parseDate(std::string_view text, VCardDate* out);

@@ -18,26 +18,6 @@ bool isTypeChar(char c) {
            c == '-' || c == '_';
 }
 
-// A parameter value: written as it stands only when it is a token (letters, digits, "-", "_"),
-// quoted otherwise. Inside the quotes, quotes, carets and line breaks take the ^' ^^ ^n forms;
-// other control characters are left out, and bytes that are not UTF-8 are read as Windows-1252
-// as the reader reads them.
-std::string parameterValue(std::string_view v) {
-    std::string text;
-    if (!ABVCardParser::convertToUTF8(v, "UTF-8", &text) &&
-        !ABVCardParser::convertToUTF8(v, "windows-1252", &text))
-        text.clear();
-    std::string out;
-    for (char c : text) {
-        if (c == '"') out += "^'";
-        else if (c == '^') out += "^^";
-        else if (c == '\n') out += "^n";
-        else if ((unsigned char)c >= 0x20 && c != 0x7F) out.push_back(c);
-    }
-    bool token = !out.empty() && std::all_of(out.begin(), out.end(), isTypeChar);
-    return token ? out : "\"" + out + "\"";
-}
-
 // The photo's TYPE: one of the image types readers know. Any other type (a reader may have
 // taken a word of a data URI for one) gives way to the type the bytes show, JPEG by default.
 std::string photoTypeOf(const VCardContact& c) {
@@ -59,13 +39,16 @@ public:
     }
 
     // `name` with the label's TYPE parameters, under a group when the label needs a line of
-    // its own; `extraParams` go right after the name.
+    // its own; `extraParams` go right after the name, the value's `kept` parameters last.
     void labeled(const char* name, const VCardLabel& label, const std::string& value,
-                 const std::string& extraParams = "", const std::string& countryCode = "") {
+                 const std::string& extraParams = "", const std::string& kept = "",
+                 const std::string& countryCode = "") {
         std::string group;
         if (label.label || !countryCode.empty()) group = "item" + std::to_string(++groupCounter_);
-        std::string head = group.empty() ? std::string(name) : group + "." + name;
-        head += extraParams;
+        std::string head;
+        head.reserve(group.size() + 48 + extraParams.size() + kept.size() + value.size());
+        if (!group.empty()) head.append(group).append(".");
+        head.append(name).append(extraParams);
         bool preferred = label.preferred;
         std::vector<std::string> written;  // upper-case
         for (const auto& t : label.types) {
@@ -77,12 +60,12 @@ public:
             if (isPref(clean)) {
                 preferred = true;
             } else if (!clean.empty() && std::find(written.begin(), written.end(), key) == written.end()) {
-                head += ";type=" + clean;
+                head.append(";type=").append(clean);
                 written.push_back(std::move(key));
             }
         }
         if (preferred) head += ";type=pref";
-        line(head + ":" + value);
+        line(head.append(kept).append(":").append(value));
         if (label.label) line(group + ".X-ABLabel:" + ABVCardWriter::escapeText(*label.label));
         if (!countryCode.empty())
             line(group + ".X-ABADR:" + ABVCardWriter::escapeText(countryCode));
@@ -207,18 +190,36 @@ std::string ABVCardWriter::encodeBase64(std::string_view bytes) {
     return out;
 }
 
+std::string ABVCardWriter::parameterValue(std::string_view v) {
+    std::string text;
+    if (!ABVCardParser::convertToUTF8(v, "UTF-8", &text) &&
+        !ABVCardParser::convertToUTF8(v, "windows-1252", &text))
+        text.clear();
+    std::string out;
+    for (char c : text) {
+        if (c == '"') out += "^'";
+        else if (c == '^') out += "^^";
+        else if (c == '\n') out += "^n";
+        else if ((unsigned char)c >= 0x20 && c != 0x7F) out.push_back(c);
+    }
+    bool token = !out.empty() && std::all_of(out.begin(), out.end(), isTypeChar);
+    return token ? out : "\"" + out + "\"";
+}
+
+std::string ABVCardWriter::parameterText(const VCardParameter& param) {
+    const std::string& n = param.name;
+    if (n.empty() || !std::all_of(n.begin(), n.end(), isTypeChar)) return "";
+    std::string out = ";" + n + "=";
+    for (size_t i = 0; i < param.values.size(); ++i)
+        out += (i ? "," : "") + parameterValue(param.values[i]);
+    return out;
+}
+
 std::string ABVCardWriter::contentLine(const VCardProperty& p, std::string_view group) {
-    auto isName = [](std::string_view n) {
-        return !n.empty() && std::all_of(n.begin(), n.end(), [](char c) { return isTypeChar(c); });
-    };
     std::string line = group.empty() ? p.name : std::string(group) + "." + p.name;
     if (p.binary) line += ";ENCODING=b";
-    for (const auto& param : p.parameters) {
-        if (param.name == "ENCODING" || param.name == "CHARSET" || !isName(param.name)) continue;
-        line += ";" + param.name + "=";
-        for (size_t i = 0; i < param.values.size(); ++i)
-            line += (i ? "," : "") + parameterValue(param.values[i]);
-    }
+    for (const auto& param : p.parameters)
+        if (param.name != "ENCODING" && param.name != "CHARSET") line += parameterText(param);
     line += ':';
     if (p.binary) return line + encodeBase64(p.value);
     for (char c : p.value) {
@@ -269,26 +270,28 @@ void ABVCardWriter::append(std::string& out, const VCardContact& c) {
     for (const auto& e : c.emails) {
         VCardLabel label = e.label;
         label.types.insert(label.types.begin(), "INTERNET");
-        w.labeled("EMAIL", label, escapeText(e.value));
+        w.labeled("EMAIL", label, escapeText(e.value), "", e.parameters);
     }
-    for (const auto& t : c.phones) w.labeled("TEL", t.label, escapeText(t.value));
+    for (const auto& t : c.phones) w.labeled("TEL", t.label, escapeText(t.value), "", t.parameters);
     for (const auto& a : c.addresses) {
         const VCardAddress& v = a.value;
         w.labeled("ADR", a.label,
                   ";;" + escapeText(v.street) + ";" + escapeText(v.city) + ";" +
                       escapeText(v.region) + ";" + escapeText(v.postalCode) + ";" +
                       escapeText(v.country),
-                  "", v.countryCode);
+                  "", a.parameters, v.countryCode);
     }
-    for (const auto& u : c.urls) w.labeled("URL", u.label, escapeText(u.value));
-    for (const auto& d : c.dates) w.labeled("X-ABDATE", d.label, formatDate(d.value));
-    for (const auto& r : c.relatedNames) w.labeled("X-ABRELATEDNAMES", r.label, escapeText(r.value));
+    for (const auto& u : c.urls) w.labeled("URL", u.label, escapeText(u.value), "", u.parameters);
+    for (const auto& d : c.dates)
+        w.labeled("X-ABDATE", d.label, formatDate(d.value), "", d.parameters);
+    for (const auto& r : c.relatedNames)
+        w.labeled("X-ABRELATEDNAMES", r.label, escapeText(r.value), "", r.parameters);
     for (const auto& im : c.instantMessages) {
         std::string params;
         if (!im.value.service.empty())
             params = ";X-SERVICE-TYPE=" + parameterValue(im.value.service);
         w.labeled("IMPP", im.label, schemeFor(im.value.service) + ":" + uriUser(im.value.username),
-                  params);
+                  params, im.parameters);
     }
     for (const auto& s : c.socialProfiles) {
         const VCardSocialProfile& p = s.value;
@@ -296,7 +299,7 @@ void ABVCardWriter::append(std::string& out, const VCardContact& c) {
         if (!p.service.empty()) params += ";type=" + parameterValue(p.service);
         if (!p.username.empty()) params += ";x-user=" + parameterValue(p.username);
         if (!p.userIdentifier.empty()) params += ";x-userid=" + parameterValue(p.userIdentifier);
-        w.labeled("X-SOCIALPROFILE", s.label, escapeText(p.url), params);
+        w.labeled("X-SOCIALPROFILE", s.label, escapeText(p.url), params, s.parameters);
     }
     if (c.kind == VCardKind::Organization) w.line("X-ABShowAs:COMPANY");
     if (!c.categories.empty()) {

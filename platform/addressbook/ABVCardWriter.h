@@ -8,6 +8,7 @@
 #include <vector>
 #include "addressbook/VCardContact.h"
 
+struct VCardParameter;
 struct VCardProperty;
 
 class ABVCardWriter {
@@ -25,6 +26,14 @@ public:
     // parameters but ENCODING and CHARSET, a binary value in base64 after ENCODING=b, line
     // breaks of a decoded value as \n and other control characters left out.
     static std::string contentLine(const VCardProperty& property, std::string_view group);
+    // One parameter as it is written in a content line: ";NAME=a,\"b c\"" (a value that is no
+    // token quoted, with the ^ escapes); empty for a name that is not a token.
+    static std::string parameterText(const VCardParameter& parameter);
+    // A parameter value: as it stands when it is a token (letters, digits, "-", "_"), quoted
+    // otherwise. Inside the quotes, quotes, carets and line breaks take the ^' ^^ ^n forms;
+    // other control characters are left out, and bytes that are not UTF-8 are read as
+    // Windows-1252 as the reader reads them.
+    static std::string parameterValue(std::string_view value);
     // "1985-04-12"; a date without a year is written "--04-12" (RFC 6350), which other
     // readers take as no year where a stand-in year would read as a year.
     static std::string formatDate(const VCardDate& date);

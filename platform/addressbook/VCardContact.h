@@ -47,6 +47,9 @@ struct VCardSocialProfile {
 template <class T> struct VCardLabeled {
     VCardLabel label;
     T value;
+    // Parameters of the value's line that no field takes (X-FOO=bar, PID=1, LANGUAGE=de), as
+    // the writer writes them: ";X-FOO=bar;PID=1". Written back after the label's.
+    std::string parameters = {};
     bool operator==(const VCardLabeled&) const = default;
 };
 

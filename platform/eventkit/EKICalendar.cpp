@@ -1820,10 +1820,17 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
             continue;
         }
         if (!occurrence) {
-            // Its series is nowhere: a detached occurrence of its own, which keeps its place.
-            if (of) report.warn(pe.line, "RECURRENCE-ID", "its series has no occurrence there, and it came in as an event of its own");
-            pe.event->missingSeriesOccurrence_ = momentOf(*pe.recurrenceID);
-            if (!orphanPlaces.emplace(pe.uid, *pe.event->missingSeriesOccurrence_).second) asCopy(*pe.event);
+            if (of) {
+                // Its series has no occurrence at its place: an event of its own, under a new
+                // UID, as the series holds its UID (written back with that UID and place, it
+                // would read as this again, and warn again).
+                report.warn(pe.line, "RECURRENCE-ID", "its series has no occurrence there, and it came in as an event of its own");
+                asCopy(*pe.event);
+            } else {
+                // Its series is nowhere: a detached occurrence of its own, which keeps its place.
+                pe.event->missingSeriesOccurrence_ = momentOf(*pe.recurrenceID);
+                if (!orphanPlaces.emplace(pe.uid, *pe.event->missingSeriesOccurrence_).second) asCopy(*pe.event);
+            }
             pe.event->calendar = eventCal;
             if (!store->saveEventSpanCommitError(pe.event, EKSpanThisEvent, false, error))
                 return undo("line " + std::to_string(pe.line), error);

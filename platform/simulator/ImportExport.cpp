@@ -328,7 +328,7 @@ std::string importSummary(const std::string& path, const EKICalendarImportResult
     if (r.leftOut > 0) out += "; " + counted(r.leftOut, "item", "items") + " left out";
     if (r.copies > 0)
         out += "; " + counted(r.copies, "item was", "items were") + " already in the calendar " + name +
-               " (same UID) and came in as copies";
+               " (same UID) and came in as " + (r.copies == 1 ? "a copy" : "copies");
     return out;
 }
 

@@ -922,6 +922,17 @@ void drawWebView(CGContextRef c, UIWebView& w) {
             }
             g_object_unref(page);
         }
+    } else if (!w.textBlocks().empty()) {
+        // Headings in bold and larger, paragraphs apart.
+        setFill(c, kText);
+        const std::vector<CGRect> frames = w.textBlockFrames();
+        for (size_t i = 0; i < frames.size(); ++i) {
+            if (!CGRectIntersectsRect(frames[i], visible)) continue;
+            const UIWebViewTextBlock& b = w.textBlocks()[i];
+            drawTextInContext(c, b.text, frames[i],
+                              b.heading ? font(UIWebView::kHeadingFontSize, true) : font(UIWebView::kTextFontSize),
+                              NSLineBreakByWordWrapping, NSTextAlignmentLeft, false);
+        }
     } else {
         setFill(c, kText);
         drawTextInContext(c, w.documentText(), w.textFrame(), font(UIWebView::kTextFontSize), NSLineBreakByWordWrapping,

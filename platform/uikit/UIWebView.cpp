@@ -112,6 +112,42 @@ std::string extensionOf(const std::string& path) {
     return lower(path.substr(dot + 1));
 }
 
+// The markup that starts at html[i] ('<'). `next` is where reading goes on: after a comment,
+// after the tag, or after the whole element for a script, style or title (whose body is
+// [bodyStart, bodyEnd)). NO when the tag never ends.
+struct Markup {
+    std::string tag; // lower case; empty for a comment
+    bool closing = false;
+    bool whole = false; // a script, style or title read to its end
+    size_t next = 0;
+    size_t bodyStart = 0, bodyEnd = 0;
+};
+bool readMarkup(const std::string& html, size_t i, Markup& m) {
+    const size_t n = html.size();
+    m = Markup{};
+    if (html.compare(i, 4, "<!--") == 0) {
+        size_t end = html.find("-->", i + 4);
+        m.next = end == std::string::npos ? n : end + 3;
+        return true;
+    }
+    size_t end = html.find('>', i);
+    if (end == std::string::npos) return false;
+    m.closing = i + 1 < end && html[i + 1] == '/';
+    size_t start = i + (m.closing ? 2 : 1), stop = start;
+    while (stop < end && std::isalnum((unsigned char)html[stop])) ++stop;
+    m.tag = lower(html.substr(start, stop - start));
+    m.next = end + 1;
+    if (!m.closing && (m.tag == "script" || m.tag == "style" || m.tag == "title")) {
+        size_t j = lower(html.substr(m.next)).find("</" + m.tag);
+        m.whole = true;
+        m.bodyStart = m.next;
+        m.bodyEnd = j == std::string::npos ? n : m.next + j;
+        size_t gt = html.find('>', m.bodyEnd);
+        m.next = gt == std::string::npos ? n : gt + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string UIWebViewTextFromHTML(const std::string& html, std::string* title) {
@@ -121,27 +157,12 @@ std::string UIWebViewTextFromHTML(const std::string& html, std::string* title) {
     while (i < n) {
         char c = html[i];
         if (c == '<') {
-            if (html.compare(i, 4, "<!--") == 0) {
-                size_t end = html.find("-->", i + 4);
-                i = end == std::string::npos ? n : end + 3;
-                continue;
-            }
-            size_t end = html.find('>', i);
-            if (end == std::string::npos) break;
-            std::string inside = html.substr(i + 1, end - i - 1);
-            bool closing = !inside.empty() && inside[0] == '/';
-            size_t start = closing ? 1 : 0;
-            size_t stop = start;
-            while (stop < inside.size() && (std::isalnum((unsigned char)inside[stop]))) ++stop;
-            std::string tag = lower(inside.substr(start, stop - start));
-            i = end + 1;
-            if (!closing && (tag == "script" || tag == "style" || tag == "title")) {
-                std::string close = "</" + tag;
-                size_t j = lower(html.substr(i)).find(close);
-                size_t bodyEnd = j == std::string::npos ? n : i + j;
-                if (tag == "title") pageTitle = UIWebViewTextFromHTML(html.substr(i, bodyEnd - i));
-                size_t gt = html.find('>', bodyEnd);
-                i = gt == std::string::npos ? n : gt + 1;
+            Markup m;
+            if (!readMarkup(html, i, m)) break;
+            i = m.next;
+            const std::string& tag = m.tag;
+            if (m.whole) {
+                if (tag == "title") pageTitle = UIWebViewTextFromHTML(html.substr(m.bodyStart, m.bodyEnd - m.bodyStart));
                 continue;
             }
             if (isBlockTag(tag)) raw += '\n';
@@ -162,6 +183,60 @@ std::string UIWebViewTextFromHTML(const std::string& html, std::string* title) {
     }
     if (title) *title = pageTitle;
     return tidy(raw, false);
+}
+
+std::vector<UIWebViewTextBlock> UIWebViewBlocksFromHTML(const std::string& html) {
+    std::vector<UIWebViewTextBlock> blocks;
+    // The document is cut at each block element's tags; each piece's text is read as a whole
+    // document would be (inline tags, entities, line breaks).
+    size_t from = 0;
+    bool heading = false;
+    auto flush = [&](size_t to) {
+        std::string text = UIWebViewTextFromHTML(html.substr(from, to - from));
+        if (!text.empty()) blocks.push_back(UIWebViewTextBlock{std::move(text), heading});
+    };
+    size_t i = 0;
+    const size_t n = html.size();
+    while (i < n) {
+        if (html[i] != '<') {
+            ++i;
+            continue;
+        }
+        Markup m;
+        if (!readMarkup(html, i, m)) break;
+        const std::string& tag = m.tag;
+        const bool closing = m.closing;
+        if (tag.empty() || m.whole) {
+            // A comment, or an element left whole to the piece's reading, which drops it.
+            i = m.next;
+            continue;
+        }
+        const bool isHeading = tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6';
+        if ((isHeading || isBlockTag(tag)) && tag != "br") {
+            flush(i);
+            from = m.next;
+            heading = isHeading && !closing;
+        }
+        i = m.next;
+    }
+    flush(n);
+    return blocks;
+}
+
+std::vector<UIWebViewTextBlock> UIWebViewBlocksFromText(const std::string& text) {
+    std::vector<UIWebViewTextBlock> blocks;
+    std::string block;
+    std::istringstream in(tidy(text));
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) {
+            if (!block.empty()) blocks.push_back(UIWebViewTextBlock{block, false});
+            block.clear();
+        } else {
+            block += (block.empty() ? "" : "\n") + line;
+        }
+    }
+    if (!block.empty()) blocks.push_back(UIWebViewTextBlock{block, false});
+    return blocks;
 }
 
 std::optional<std::string> UIWebViewTextFromPDF(const std::string& path, size_t* pages, std::vector<CGSize>* pageSizes) {
@@ -222,9 +297,31 @@ std::vector<CGRect> UIWebView::pdfPageFrames() const {
     return frames;
 }
 
+std::vector<CGRect> UIWebView::textBlockFrames() const {
+    std::vector<CGRect> frames;
+    const CGFloat width = std::max<CGFloat>(0, bounds().size.width - 2 * kTextInset);
+    CGFloat y = kTextInset;
+    for (const UIWebViewTextBlock& b : blocks_) {
+        if (!frames.empty()) y += kBlockGap;
+        CGFloat h = 0;
+        if (width > 0)
+            h = sizeWithFontConstrainedToSizeLineBreakMode(
+                    b.text, b.heading ? UIFont::boldSystemFontOfSize(kHeadingFontSize) : UIFont::systemFontOfSize(kTextFontSize),
+                    CGSizeMake(width, 1e7), NSLineBreakByWordWrapping)
+                    .height;
+        frames.push_back(CGRectMake(kTextInset, y, width, h));
+        y += h;
+    }
+    return frames;
+}
+
 CGRect UIWebView::textFrame() const {
     CGFloat width = std::max<CGFloat>(0, bounds().size.width - 2 * kTextInset);
     CGFloat height = 0;
+    if (!blocks_.empty()) {
+        const std::vector<CGRect> frames = textBlockFrames();
+        return CGRectMake(kTextInset, kTextInset, width, CGRectGetMaxY(frames.back()) - kTextInset);
+    }
     if (!text_.empty() && width > 0)
         height = sizeWithFontConstrainedToSizeLineBreakMode(text_, UIFont::systemFontOfSize(kTextFontSize),
                                                             CGSizeMake(width, 1e7), NSLineBreakByWordWrapping)
@@ -291,13 +388,16 @@ void UIWebView::finishLoad(long generation) {
     if (generation != generation_) return;
     loading_ = false;
     text_.clear();
+    blocks_.clear();
     title_.clear();
     pdfPath_.clear();
     pdfPages_ = 0;
     pdfPageSizes_.clear();
     std::optional<NSError> failure;
+    // An HTML document is drawn by its blocks; a plain text by its paragraphs.
+    std::optional<std::string> html;
     if (pendingHTML_) {
-        text_ = UIWebViewTextFromHTML(*pendingHTML_, &title_);
+        html = *pendingHTML_;
     } else if (request_.URL().isFileURL()) {
         std::string path = request_.URL().path();
         std::string ext = extensionOf(path);
@@ -314,15 +414,16 @@ void UIWebView::finishLoad(long generation) {
                 const PlistValue* main = plist ? plist->objectForKey("WebMainResource") : nullptr;
                 const PlistValue* bytes = main ? main->objectForKey("WebResourceData") : nullptr;
                 if (bytes && bytes->dataValue())
-                    text_ = UIWebViewTextFromHTML(std::string(bytes->dataValue()->begin(), bytes->dataValue()->end()), &title_);
+                    html = std::string(bytes->dataValue()->begin(), bytes->dataValue()->end());
                 else if (bytes && bytes->stringValue())
-                    text_ = UIWebViewTextFromHTML(*bytes->stringValue(), &title_);
+                    html = *bytes->stringValue();
                 else
                     failure = NSError::make("UIWebViewErrorDomain", 102, "The web archive holds no page");
             } else if (ext == "txt" || ext == "text") {
                 text_ = tidy(*data);
+                blocks_ = UIWebViewBlocksFromText(*data);
             } else {
-                text_ = UIWebViewTextFromHTML(*data, &title_);
+                html = std::move(*data);
             }
         } else {
             failure = NSError::make(NSURLErrorDomain, -1100, "The requested URL was not found on this server.");
@@ -331,6 +432,10 @@ void UIWebView::finishLoad(long generation) {
         // An empty page.
     } else {
         failure = NSError::make(NSURLErrorDomain, -1009, "The Internet connection appears to be offline.");
+    }
+    if (html) {
+        text_ = UIWebViewTextFromHTML(*html, &title_);
+        blocks_ = UIWebViewBlocksFromHTML(*html);
     }
     // A new document shows from its top.
     scrollView_->setContentOffset(CGPointZero);

@@ -15,6 +15,14 @@
 
 class UIWebView;
 
+// One block of a text document as it is drawn: a heading or a paragraph (lines inside a
+// paragraph stay as written).
+struct UIWebViewTextBlock {
+    std::string text;
+    bool heading = false;
+    bool operator==(const UIWebViewTextBlock&) const = default;
+};
+
 enum UIWebViewNavigationType {
     UIWebViewNavigationTypeLinkClicked,
     UIWebViewNavigationTypeFormSubmitted,
@@ -65,9 +73,15 @@ public:
     // each PDF page (empty for other documents), and the text of other documents.
     std::vector<CGRect> pdfPageFrames() const;
     CGRect textFrame() const;
+    // A text document's headings and paragraphs, and where each lies (one under the other,
+    // kBlockGap apart, within textFrame).
+    const std::vector<UIWebViewTextBlock>& textBlocks() const { return blocks_; }
+    std::vector<CGRect> textBlockFrames() const;
     static constexpr CGFloat kPageGap = 4;
     static constexpr CGFloat kTextInset = 8;
     static constexpr CGFloat kTextFontSize = 14;
+    static constexpr CGFloat kHeadingFontSize = 17; // bold
+    static constexpr CGFloat kBlockGap = 10;
 
     std::string accessibilityText() const override { return text_; }
 
@@ -80,6 +94,7 @@ private:
     NSURLRequest request_;
     std::optional<std::string> pendingHTML_;
     std::string text_;
+    std::vector<UIWebViewTextBlock> blocks_;
     std::string title_;
     std::string pdfPath_;
     size_t pdfPages_ = 0;
@@ -93,6 +108,11 @@ private:
 // The readable text of an HTML document: tags, scripts and styles left out, entities decoded,
 // block elements on lines of their own. `title` receives the <title> when given.
 std::string UIWebViewTextFromHTML(const std::string& html, std::string* title = nullptr);
+// The same document as blocks: each heading (h1 to h6) and each paragraph or other block
+// element's text, in order; empty blocks left out.
+std::vector<UIWebViewTextBlock> UIWebViewBlocksFromHTML(const std::string& html);
+// A plain text's paragraphs: the runs of lines between empty lines.
+std::vector<UIWebViewTextBlock> UIWebViewBlocksFromText(const std::string& text);
 // The text of every page of a PDF file, pages separated by a blank line; absent when the file
 // is not a readable PDF.
 // `pageSizes` receives each page's size in points.

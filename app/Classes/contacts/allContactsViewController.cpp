@@ -485,7 +485,7 @@ ContactJobResult allContactsViewController::doActualMergeContactsWork(const std:
     NSError error;
     auto save = [this](const ABAddressBookRef& b, NSError* e) { return saveJobHandle(b, e); };
     result.merged = theUtilities->mergeContactsInSourceWithLinkedPersonInAddressBook(members, source, nullptr, book,
-                                                                                    save, &error);
+                                                                                    save, &error, &result.report);
     if (!result.merged) result.failures.push_back(error.localizedDescription);
     return result;
 }
@@ -510,6 +510,8 @@ void allContactsViewController::finishContactJob(const ContactJobResult& result)
         tab->gotChangeCallBack = false;
         tab->tableView()->reloadData();
     }
+    // The merge's groups that its contact could not join.
+    if (result.code == 12 && result.merged) result.report.showAlertUnlessAsListed();
     if (!result.failures.empty()) {
         const std::string what = result.code == 2 ? NSLocalizedString("Some contacts could not be deleted.")
                                                   : NSLocalizedString("The contacts could not be merged.");

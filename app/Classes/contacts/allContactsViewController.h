@@ -15,6 +15,7 @@
 #include <vector>
 #include "Classes/MyUtilities.h"
 #include "Classes/contacts/ContactDatesOpener.h"
+#include "Classes/duplicates/MergeReport.h"
 #include "addressbook/AddressBook.h"
 #include "addressbookui/ABNewPersonViewController.h"
 #include "foundation/Ref.h"
@@ -34,6 +35,7 @@ struct ContactJobResult {
     std::vector<ABRecordID> removedIDs; // delete: the contacts whose removal was saved
     bool merged = false;                // merge: the merged contact and the removals were saved
     std::vector<std::string> failures;  // why saves failed (nothing of those was written)
+    MergeReport report;                 // merge: what the saved merge did
 };
 
 class AllMyContactsViewControllerDelegate {

@@ -146,8 +146,13 @@ bool MergeContactTableViewController::isPersonDuplicatedSecondPersonInAddressBoo
                                                                                   const ABAddressBookRef& addressBook) {
     ABRecordRef a = ABAddressBookGetPersonWithRecordID(addressBook, first);
     ABRecordRef b = ABAddressBookGetPersonWithRecordID(addressBook, second);
-    if (!a || !b) return false;
-    return alike(FastFields::of(a), FastFields::of(b));
+    return isPersonDuplicatedSecondPerson(a, b);
+}
+
+bool MergeContactTableViewController::isPersonDuplicatedSecondPerson(const ABRecordRef& first,
+                                                                     const ABRecordRef& second) {
+    if (!first || !second) return false;
+    return alike(FastFields::of(first), FastFields::of(second));
 }
 
 bool MergeContactTableViewController::firstNameAndLastNameEmptySecondPerson(const ABRecordRef& first,

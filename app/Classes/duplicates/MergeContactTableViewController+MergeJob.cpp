@@ -18,6 +18,40 @@
 #include "foundation/NSBundle.h"
 #include "foundation/NSRunLoop.h"
 
+namespace {
+
+// What a job merged so far, for its report, and which contact took each merged member.
+struct MergeTally {
+    // Member id -> the contact it went into; a contact that went into another contact later
+    // (a group merged again) points on to that one.
+    std::unordered_map<ABRecordID, ABRecordRef> takenBy;
+    std::unordered_map<const ABRecord*, ABRecordRef> replacedBy;
+    // Saved, and since the last save (a failed save takes these back).
+    long removed = 0, made = 0, pendingRemoved = 0, pendingMade = 0;
+    MergeReport report;
+    // The group under way.
+    bool conflict = false;
+    std::vector<std::string> conflictLeft; // members a conflict kept out
+    std::vector<std::string> aloneLeft;    // a member whose group has no one else left
+
+    ABRecordRef resolve(ABRecordRef contact) const {
+        for (auto it = replacedBy.find(contact.get()); it != replacedBy.end(); it = replacedBy.find(contact.get()))
+            contact = it->second;
+        return contact;
+    }
+    ABRecordRef takerOf(ABRecordID id) const {
+        auto it = takenBy.find(id);
+        return it == takenBy.end() ? nullptr : resolve(it->second);
+    }
+    void beginGroup() {
+        conflict = false;
+        conflictLeft.clear();
+        aloneLeft.clear();
+    }
+};
+
+} // namespace
+
 // The state of one merge over one handle.
 struct MergeContactTableViewController::MergeJob {
     MergeJob(ABAddressBookRef book, int policy, StopToken stop, bool deleteLinkedCards)
@@ -27,6 +61,7 @@ struct MergeContactTableViewController::MergeJob {
     bool deleteLinkedCard;
     // Members merged and removed by this job (a contact can be listed in two groups).
     std::unordered_set<ABRecordID> mergedIDs;
+    MergeTally tally;
     // Shared between the chunks of the concurrent form: the ids a chunk took for its groups.
     std::mutex* claimLock = nullptr;
     std::unordered_set<ABRecordID>* claimed = nullptr;
@@ -137,11 +172,13 @@ struct BucketMerger {
     MergeContactTableViewController& controller;
     ContactMergeRun& run;
     std::unordered_set<ABRecordID>& mergedIDs;
+    MergeTally& tally;
     std::mutex* claimLock;
     std::unordered_set<ABRecordID>* claimed;
     const std::function<bool(const ABAddressBookRef&, NSError*)>& save;
     bool& saveFailed;
     NSError& saveError;
+    int pending = 0;
 
     bool merge(const std::vector<ABRecordID>& ids, const ABRecordRef& source, const ABRecordRef& target) {
         const ABAddressBookRef& book = run.addressBook;
@@ -165,18 +202,38 @@ struct BucketMerger {
             if (target) claimed->insert(targetID);
         }
         // A contact alone is not merged into a new contact: it stays as it is, with its id.
-        if (live.empty() || (!target && live.size() < 2)) return true;
-        BucketMergeOutcome outcome = controller.mergeBucketWithSourceAndLinkedPerson(live, source, target, run);
-        if (outcome.newTarget && outcome.merged.empty()) {
-            ABAddressBookRemoveRecord(book, outcome.target);
+        if (live.empty() || (!target && live.size() < 2)) {
+            for (const ABRecordRef& p : live) tally.aloneLeft.push_back(MergeReport::nameOf(p));
             return true;
         }
+        return mergeInto(live, source, target);
+    }
+
+    // The live members into the target (none: a new contact of `source`).
+    bool mergeInto(const std::vector<ABRecordRef>& live, const ABRecordRef& source, const ABRecordRef& target) {
+        BucketMergeOutcome outcome = controller.mergeBucketWithSourceAndLinkedPerson(live, source, target, run);
+        tally.report.notCarriedOver(outcome.notCarried);
+        if (outcome.stoppedAtConflict) {
+            tally.conflict = true;
+            for (const ABRecordRef& p : live)
+                if (std::find(outcome.merged.begin(), outcome.merged.end(), p) == outcome.merged.end())
+                    tally.conflictLeft.push_back(MergeReport::nameOf(p));
+        }
+        if (outcome.newTarget && outcome.merged.empty()) {
+            ABAddressBookRemoveRecord(run.addressBook, outcome.target);
+            return true;
+        }
+        if (outcome.newTarget) ++tally.pendingMade;
         // The target holds every value of the merged members now; they can go.
-        int pending = 0;
         for (const ABRecordRef& member : outcome.merged) {
             const ABRecordID id = ABRecordGetRecordID(member);
-            if (!ABAddressBookRemoveRecord(book, member)) continue;
-            mergedIDs.insert(id);
+            if (member == outcome.target || !ABAddressBookRemoveRecord(run.addressBook, member)) continue;
+            if (id != kABRecordInvalidID) {
+                mergedIDs.insert(id);
+                tally.takenBy[id] = outcome.target;
+            }
+            tally.replacedBy[member.get()] = outcome.target;
+            ++tally.pendingRemoved;
             if (++pending < MergeContactTableViewController::kSaveEvery) continue;
             pending = 0;
             if (!saveNow()) return false;
@@ -187,7 +244,12 @@ struct BucketMerger {
     bool saveNow() {
         NSError error;
         const bool ok = save ? save(run.addressBook, &error) : ABAddressBookSave(run.addressBook, &error);
-        if (ok) return true;
+        if (ok) {
+            tally.removed += tally.pendingRemoved;
+            tally.made += tally.pendingMade;
+            tally.pendingRemoved = tally.pendingMade = 0;
+            return true;
+        }
         ABAddressBookRevert(run.addressBook);
         saveFailed = true;
         saveError = error;
@@ -202,15 +264,88 @@ bool MergeContactTableViewController::mergeContactsInSourceWithLinkedPersonInAdd
     const ABAddressBookRef& addressBook) {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     MergeJob job(addressBook, theMergeAction, memoryWarnings.token(), !app || app->deleteLinkedCard);
-    BucketMerger merger{*this, job.run, job.mergedIDs, nullptr, nullptr, mergeSave, job.saveFailed, job.saveError};
+    BucketMerger merger{*this, job.run, job.mergedIDs, job.tally, nullptr, nullptr, mergeSave, job.saveFailed,
+                        job.saveError};
     return merger.merge(members, source, linkedPerson);
 }
 
+namespace {
+// The group's contacts in bucket order: members, then each bucket's linked card.
+std::vector<ABRecordID> contactsOfGroup(const MergeListEntry& group) {
+    std::vector<ABRecordID> out;
+    for (const Ref<DupWrapper>& bucket : group.buckets) {
+        for (ABRecordID id : memberIDs(*bucket))
+            if (!isMember(out, id)) out.push_back(id);
+        if (bucket->linkedPersonID >= 0 && !isMember(out, bucket->linkedPersonID)) out.push_back(bucket->linkedPersonID);
+    }
+    return out;
+}
+} // namespace
+
 bool MergeContactTableViewController::mergeGroup(const MergeListEntry& group, MergeJob& job) {
-    BucketMerger merger{*this, job.run, job.mergedIDs, job.claimLock, job.claimed, mergeSave, job.saveFailed, job.saveError};
-    return mergeGroupBuckets(group, job.addressBook, job.deleteLinkedCard, job.run.stop, job.mergedIDs,
-                             [&](const std::vector<ABRecordID>& ids, const ABRecordRef& source,
-                                 const ABRecordRef& target) { return merger.merge(ids, source, target); });
+    MergeTally& tally = job.tally;
+    tally.beginGroup();
+    // A member an earlier group took: the group is merged again around the contact it joined.
+    if (!job.claimed)
+        for (ABRecordID id : contactsOfGroup(group))
+            if (ABRecordRef taker = tally.takerOf(id)) return mergeGroupAgain(group, job, taker);
+    BucketMerger merger{*this, job.run, job.mergedIDs, tally, job.claimLock, job.claimed, mergeSave, job.saveFailed,
+                        job.saveError};
+    const bool ok = mergeGroupBuckets(group, job.addressBook, job.deleteLinkedCard, job.run.stop, job.mergedIDs,
+                                      [&](const std::vector<ABRecordID>& ids, const ABRecordRef& source,
+                                          const ABRecordRef& target) { return merger.merge(ids, source, target); });
+    if (tally.conflict) {
+        tally.report.leave(tally.conflictLeft, MergeReport::Why::Conflict);
+    } else if (!tally.aloneLeft.empty()) {
+        // Alone because another group's preview took the others, or because they are gone.
+        ABRecordRef previewed;
+        if (theMergeEngine && group.ids)
+            for (ABRecordID id : *group.ids)
+                if (theMergeEngine->alreadyProcessedContact(id) &&
+                    (previewed = ABAddressBookGetPersonWithRecordID(job.addressBook, id)))
+                    break;
+        if (previewed)
+            tally.report.leave(tally.aloneLeft, MergeReport::Why::TakenByPreview, MergeReport::nameOf(previewed));
+        else
+            tally.report.leave(tally.aloneLeft, MergeReport::Why::AloneLeft);
+    } else {
+        ++tally.report.mergedGroups;
+    }
+    return ok;
+}
+
+bool MergeContactTableViewController::mergeGroupAgain(const MergeListEntry& group, MergeJob& job,
+                                                      const ABRecordRef& taker) {
+    MergeTally& tally = job.tally;
+    BucketMerger merger{*this, job.run, job.mergedIDs, tally, nullptr, nullptr, mergeSave, job.saveFailed,
+                        job.saveError};
+    std::unordered_set<const ABRecord*> seen{taker.get()};
+    std::unordered_set<ABRecordID> keptLinked;
+    if (!job.deleteLinkedCard)
+        for (const Ref<DupWrapper>& bucket : group.buckets)
+            if (bucket->linkedPersonID >= 0) keptLinked.insert(bucket->linkedPersonID);
+    std::vector<std::string> unlike, linked;
+    const ABRecordRef takerSource = ABPersonCopySource(taker);
+    for (ABRecordID id : contactsOfGroup(group)) {
+        ABRecordRef contact = tally.takerOf(id);
+        if (!contact) contact = ABAddressBookGetPersonWithRecordID(job.addressBook, id);
+        if (!contact || !seen.insert(contact.get()).second) continue;
+        if (keptLinked.count(id)) {
+            linked.push_back(MergeReport::nameOf(contact));
+            continue;
+        }
+        // One by one, so that each is tested against what the contact holds by then.
+        if (!isPersonDuplicatedSecondPerson(taker, contact)) {
+            unlike.push_back(MergeReport::nameOf(contact));
+            continue;
+        }
+        if (!merger.mergeInto({contact}, takerSource, taker)) return false;
+    }
+    if (!unlike.empty()) tally.report.leave(unlike, MergeReport::Why::NoLongerAlike, MergeReport::nameOf(taker));
+    if (tally.conflict) tally.report.leave(tally.conflictLeft, MergeReport::Why::Conflict);
+    if (!linked.empty()) tally.report.leave(linked, MergeReport::Why::LinkedCardKept);
+    if (unlike.empty() && linked.empty() && !tally.conflict) ++tally.report.mergedGroups;
+    return true;
 }
 
 bool MergeContactTableViewController::mergeGroupBuckets(const MergeListEntry& group, const ABAddressBookRef& book,
@@ -271,6 +406,38 @@ bool MergeContactTableViewController::mergeGroupBuckets(const MergeListEntry& gr
     return merge(collected, theUtilities->getSourceFromSetDefaultSource(collectedSources, defaultSource), nullptr);
 }
 
+std::vector<GroupNotCarried> MergeContactTableViewController::groupsNotCarriedForGroup(
+    const std::vector<ABRecordID>& ids, const ABAddressBookRef& addressBook) {
+    std::vector<GroupNotCarried> out;
+    if (!addressBook) return out;
+    std::vector<MergeListEntry> groups(1);
+    groups[0].ids = std::make_shared<std::vector<ABRecordID>>(ids);
+    handleLinkedContactInAddressBookForSender(groups, addressBook, true);
+    if (groups.empty()) return out;
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    ContactMergeRun run(addressBook, theMergeAction);
+    // The merges the job would make, each told where its contacts go.
+    mergeGroupBuckets(groups[0], addressBook, !app || app->deleteLinkedCard, StopToken(), {},
+                      [&](const std::vector<ABRecordID>& members, const ABRecordRef& source, const ABRecordRef& target) {
+                          const ABRecordRef into = target ? ABPersonCopySource(target) : source;
+                          const ABRecordID intoID = into ? ABRecordGetRecordID(into) : kABRecordInvalidID;
+                          std::vector<ABRecordID> all = members;
+                          if (target) all.push_back(ABRecordGetRecordID(target));
+                          for (ABRecordID id : all)
+                              for (const ABRecordRef& g : run.groupsOf(id)) {
+                                  const ABRecordRef own = ABGroupCopySource(g);
+                                  if ((own ? ABRecordGetRecordID(own) : kABRecordInvalidID) == intoID) continue;
+                                  const std::optional<std::string> name = ABRecordCopyStringValue(g, kABGroupNameProperty);
+                                  if (run.groupNamedInSource(name, intoID)) continue;
+                                  GroupNotCarried lost{name.value_or(""),
+                                                       ABRecordCopyStringValue(own, kABSourceNameProperty).value_or("")};
+                                  if (std::find(out.begin(), out.end(), lost) == out.end()) out.push_back(lost);
+                              }
+                          return true;
+                      });
+    return out;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The jobs
 
@@ -291,6 +458,7 @@ void MergeContactTableViewController::installMergeOutcome(MergeJobOutcome outcom
             if (e.ids) duplicatedContactArray.appendGroup(*e.ids);
             else if (e.extensive) duplicatedContactArray.appendExtensive(e.extensive);
         }
+        lastMergeReport = std::move(outcome.report);
         if (outcome.saveFailed)
             if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared())
                 app->showWarningMessage1AndMsg2(NSLocalizedString("The address book could not be saved."),
@@ -307,18 +475,45 @@ void MergeContactTableViewController::doActualCleanMergeWorkInAddressBook(const 
     MergeJobOutcome outcome;
     if (!groups.empty()) {
         const std::vector<MergeListEntry> original = groups;
+        const long before = ABAddressBookGetPersonCount(addressBook);
         handleLinkedContactInAddressBookForSender(groups, addressBook);
         isMemoryWarning = false;
         MergeJob job(addressBook, theMergeAction, stop, !app || app->deleteLinkedCard);
-        for (size_t i = 0; i < groups.size(); ++i) {
-            if (stop.stopRequested()) break;
-            postProgress(i + 1, groups.size());
-            if (!mergeGroup(groups[i], job)) break;
-            if (afterMergedGroup) afterMergedGroup(i, groups.size());
+        MergeReport& report = job.tally.report;
+        report.listedGroups = (long)original.size();
+        report.before = before;
+        // The groups the regrouping left out: merged in their preview, or gone.
+        std::unordered_set<uint64_t> regrouped;
+        for (const MergeListEntry& g : groups) regrouped.insert(g.groupID);
+        for (const MergeListEntry& g : original) {
+            if (regrouped.count(g.groupID) || !g.ids) continue;
+            const bool live = std::any_of(g.ids->begin(), g.ids->end(), [&](ABRecordID id) {
+                return ABAddressBookGetPersonWithRecordID(addressBook, id) != nullptr;
+            });
+            if (live) ++report.mergedGroups; // its preview is committed at the job's end
+            else report.leave({}, MergeReport::Why::Gone);
         }
+        size_t done = 0;
+        for (; done < groups.size(); ++done) {
+            if (stop.stopRequested()) break;
+            postProgress(done + 1, groups.size());
+            if (!mergeGroup(groups[done], job)) break;
+            if (afterMergedGroup) afterMergedGroup(done, groups.size());
+        }
+        if (done < groups.size() && !job.saveFailed)
+            for (size_t i = done; i < groups.size(); ++i) {
+                std::vector<std::string> names;
+                for (ABRecordID id : groups[i].shownIDs())
+                    names.push_back(MergeReport::nameOf(ABAddressBookGetPersonWithRecordID(addressBook, id)));
+                report.leave(std::move(names), MergeReport::Why::Stopped);
+            }
         // The job's final save, here so that a failure keeps the groups listed.
-        BucketMerger final{*this, job.run, job.mergedIDs, nullptr, nullptr, mergeSave, job.saveFailed, job.saveError};
+        BucketMerger final{*this, job.run, job.mergedIDs, job.tally, nullptr, nullptr, mergeSave, job.saveFailed,
+                           job.saveError};
         if (!job.saveFailed && ABAddressBookHasUnsavedChanges(addressBook)) final.saveNow();
+        report.removed = job.tally.removed;
+        report.made = job.tally.made;
+        if (!job.saveFailed) outcome.report = report;
         if (job.saveFailed) {
             outcome.saveFailed = true;
             outcome.saveError = job.saveError;
@@ -378,7 +573,7 @@ void MergeContactTableViewController::doActualExtensiveCleanWork_InAddressBook(c
             }
         }
         MergeJob job(addressBook, theMergeAction, StopToken(), true);
-        BucketMerger saver{*this, job.run, job.mergedIDs, nullptr, nullptr, mergeSave, outcome.saveFailed,
+        BucketMerger saver{*this, job.run, job.mergedIDs, job.tally, nullptr, nullptr, mergeSave, outcome.saveFailed,
                            outcome.saveError};
         if (!saver.saveNow()) outcome.remaining = entries;
     }
@@ -415,7 +610,7 @@ void MergeContactTableViewController::doActualCleanMergeWork_Concurrently_InAddr
                 if (!mergeGroup(groups[i], job)) break;
             }
             if (saveAtEnd && !job.saveFailed && ABAddressBookHasUnsavedChanges(book)) {
-                BucketMerger saver{*this, job.run, job.mergedIDs, nullptr, nullptr, mergeSave, job.saveFailed,
+                BucketMerger saver{*this, job.run, job.mergedIDs, job.tally, nullptr, nullptr, mergeSave, job.saveFailed,
                                    job.saveError};
                 saver.saveNow();
             }

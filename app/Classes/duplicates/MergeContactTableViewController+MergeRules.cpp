@@ -12,7 +12,9 @@
 #include "Classes/TextCompare.h"
 #include "addressbook/ABVCard.h"
 #include "foundation/NSBundle.h"
+#include "foundation/NSCharacterSet.h"
 #include "foundation/NSDateFormatter.h"
+#include "foundation/NSString.h"
 
 namespace {
 
@@ -222,6 +224,27 @@ const std::vector<ABRecordRef>& ContactMergeRun::groupsOf(ABRecordID person) {
         if (ABRecordRef record = ABAddressBookGetPersonWithRecordID(addressBook, person))
             it->second = ABAddressBookCopyGroupsWithMember(addressBook, record);
     return it->second;
+}
+
+namespace {
+std::string groupNameKey(ABRecordID sourceID, const std::optional<std::string>& name) {
+    return std::to_string(sourceID) + "\n" +
+           NSString::lowercaseString(NSString::stringByTrimmingCharactersInSet(name.value_or(""),
+                                                           *NSCharacterSet::whitespaceAndNewlineCharacterSet()));
+}
+ABRecordID sourceIDOf(const ABRecordRef& source) { return source ? ABRecordGetRecordID(source) : kABRecordInvalidID; }
+} // namespace
+
+ABRecordRef ContactMergeRun::groupNamedInSource(const std::optional<std::string>& name, ABRecordID sourceID) {
+    if (!groupNamesRead_) {
+        groupNamesRead_ = true;
+        for (const ABRecordRef& group : ABAddressBookCopyArrayOfAllGroups(addressBook))
+            groupNames_.try_emplace(groupNameKey(sourceIDOf(ABGroupCopySource(group)),
+                                                 ABRecordCopyStringValue(group, kABGroupNameProperty)),
+                                    group);
+    }
+    auto it = groupNames_.find(groupNameKey(sourceID, name));
+    return it == groupNames_.end() ? nullptr : it->second;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -450,6 +473,18 @@ BucketMergeOutcome MergeContactTableViewController::mergeBucketIntoTarget(const 
     note += "\n";
     note += noteText;
     if (!note.empty() && note != "\n") ABRecordSetValue(target, kABPersonNoteProperty, note);
-    for (const ABRecordRef& g : groups) ABGroupAddMember(g, target);
+    // A group of another source cannot hold the target: its source's group of the same name
+    // takes it instead, when there is one.
+    const ABRecordID targetSource = sourceIDOf(ABPersonCopySource(target));
+    for (const ABRecordRef& g : groups) {
+        if (ABGroupAddMember(g, target)) continue;
+        const std::optional<std::string> name = ABRecordCopyStringValue(g, kABGroupNameProperty);
+        if (ABRecordRef same = run.groupNamedInSource(name, targetSource); same && ABGroupAddMember(same, target))
+            continue;
+        GroupNotCarried lost{name.value_or(""),
+                             ABRecordCopyStringValue(ABGroupCopySource(g), kABSourceNameProperty).value_or("")};
+        if (std::find(outcome.notCarried.begin(), outcome.notCarried.end(), lost) == outcome.notCarried.end())
+            outcome.notCarried.push_back(std::move(lost));
+    }
     return outcome;
 }

@@ -565,7 +565,7 @@ void MergeContactTableViewController::action() {
     if (typeOfWork == kMerge) {
         // The previews become contacts and their members leave the address book.
         if (theMergeEngine) {
-            theMergeEngine->commitIntoAddressBook(app ? app->addressBook : nullptr);
+            theMergeEngine->commitIntoAddressBook(app ? app->addressBook : nullptr, &lastMergeReport);
             syncMergeEngineMap();
         }
         if (app) {
@@ -574,6 +574,12 @@ void MergeContactTableViewController::action() {
             // shared handle once it shows the merge.
             app->refreshMyAddressBook();
             refreshAllContactView();
+            // One alert when the merge did not do all that was listed, with the count of the
+            // book as it is saved now.
+            if (lastMergeReport.before >= 0) {
+                lastMergeReport.after = ABAddressBookGetPersonCount(app->copyMyAddressBook());
+                lastMergeReport.showAlertUnlessAsListed();
+            }
         }
     } else {
         if (app && app->hasExternalChange && duplicatedContactArray.empty()) app->refreshMyAddressBook();

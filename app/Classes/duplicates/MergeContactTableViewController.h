@@ -28,6 +28,7 @@
 #include "Classes/duplicates/DupWrapper.h"
 #include "Classes/duplicates/ExtensiveDupWrapper.h"
 #include "Classes/duplicates/MergeDetailContactTableViewController.h"
+#include "Classes/duplicates/MergeReport.h"
 #include "addressbook/AddressBook.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSError.h"
@@ -110,11 +111,17 @@ public:
     // Reads the groups from an index the caller keeps for the book instead (it must outlive
     // the run).
     void useGroupIndex(const GroupIndex* index) { shared_ = index; }
+    // The group of the source with the name (letter case and blanks at the ends aside); none
+    // when the source has none. The book's groups are read once per run.
+    ABRecordRef groupNamedInSource(const std::optional<std::string>& name, ABRecordID sourceID);
 
 private:
     GroupIndex groups_; // the members asked for so far
     const GroupIndex* shared_ = nullptr;
+    std::unordered_map<std::string, ABRecordRef> groupNames_;
+    bool groupNamesRead_ = false;
 };
+
 
 // The result of one bucket merge.
 struct BucketMergeOutcome {
@@ -123,6 +130,7 @@ struct BucketMergeOutcome {
     std::vector<ABRecordRef> merged;   // members whose every value reached the target, in order
     bool stoppedAtConflict = false;    // policy 0 met a conflict
     bool stopped = false;              // the stop token ended the walk
+    std::vector<GroupNotCarried> notCarried; // the members' groups the target could not join
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -133,6 +141,7 @@ struct MergeJobOutcome {
     NSError saveError;
     // Entries to keep listed (after a failed save: every group not merged for good).
     std::vector<MergeListEntry> remaining;
+    MergeReport report;
 };
 
 class MergeEngine;
@@ -254,6 +263,8 @@ public:
     // The pair test: YES when the two contacts of the handle are alike.
     bool isPersonDuplicatedSecondPersonInAddressBook(ABRecordID first, ABRecordID second,
                                                      const ABAddressBookRef& addressBook);
+    // The same test of two records (a contact a merge made may not have its id yet).
+    bool isPersonDuplicatedSecondPerson(const ABRecordRef& first, const ABRecordRef& second);
     bool firstNameAndLastNameEmptySecondPerson(const ABRecordRef& first, const ABRecordRef& second);
     bool checkCompanySecondPerson(const ABRecordRef& first, const ABRecordRef& second);
     bool checkDepartmentSecondPerson(const ABRecordRef& first, const ABRecordRef& second);
@@ -392,6 +403,14 @@ public:
                            const StopToken& stop, const std::unordered_set<ABRecordID>& alreadyMerged,
                            const GroupMergeStep& merge);
 
+    // The groups of the members of a listed group that its merge cannot carry over, as the
+    // merge job would sort the group in the handle: each of another source than the contact the
+    // members go into, which has no group of that name.
+    std::vector<GroupNotCarried> groupsNotCarriedForGroup(const std::vector<ABRecordID>& ids,
+                                                          const ABAddressBookRef& addressBook);
+    // The report of the last merge job, taken by its end on the main thread.
+    MergeReport lastMergeReport;
+
     // How the merge jobs save the handle (ABAddressBookSave unless replaced; tests replace it).
     std::function<bool(const ABAddressBookRef&, NSError*)> mergeSave;
     // Heard by tests after each group of a merge job (index, count); any thread.
@@ -438,8 +457,11 @@ private:
     void installFoundList(MergeResultList list, long total, std::optional<ABRecordID> resumePoint);
     void installMergeOutcome(MergeJobOutcome outcome);
     std::vector<MergeListEntry> listCopyOnMainThread(MergeResultList::Form* form);
-    // One group of the merge job; NO when a save failed.
+    // One group of the merge job, told to the job's report; NO when a save failed.
     bool mergeGroup(const MergeListEntry& group, MergeJob& job);
+    // A group of which an earlier group of the job took a member: what is still alike joins
+    // the contact that took it.
+    bool mergeGroupAgain(const MergeListEntry& group, MergeJob& job, const ABRecordRef& taker);
     int foldContainment(ABRecordID first, ABRecordID second, const ContactPropertyTable* exceptions,
                         const ABAddressBookRef& addressBook, const StopToken& stop);
     // The Merge tab's form of the job (which finder made the list) when the job started.

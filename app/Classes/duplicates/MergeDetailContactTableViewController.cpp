@@ -5,6 +5,7 @@
 #include <algorithm>
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/contacts/myPersonViewController.h"
+#include "Classes/duplicates/MergeContactTableViewController.h"
 #include "Classes/duplicates/MergeEngine.h"
 #include "Classes/duplicates/MergeOptionTableViewController.h"
 #include "foundation/NSBundle.h"
@@ -30,6 +31,20 @@ void MergeDetailContactTableViewController::viewDidLoad() {
     UITableViewController::viewDidLoad();
     setTitle(NSLocalizedString("Duplicate Details"));
     if (duplicateContactArrayMutable) validateContactIdArray(*duplicateContactArrayMutable);
+    findGroupsNotCarried();
+}
+
+void MergeDetailContactTableViewController::findGroupsNotCarried() {
+    groupsNotCarried.clear();
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (!app || !app->theMergeViewController || !app->addressBook || groupSize() < 2) return;
+    groupsNotCarried = app->theMergeViewController->groupsNotCarriedForGroup(*duplicateContactArrayMutable, app->addressBook);
+}
+
+std::optional<std::string> MergeDetailContactTableViewController::tableViewTitleForHeaderInSection(UITableView&,
+                                                                                                 long section) {
+    if (section == 2) return NSLocalizedString("Groups that will not carry over");
+    return std::nullopt;
 }
 
 void MergeDetailContactTableViewController::viewWillDisappear(bool animated) {
@@ -81,11 +96,13 @@ void MergeDetailContactTableViewController::validateContactIdArrayInAddressBook(
 // The table
 
 long MergeDetailContactTableViewController::numberOfSectionsInTableView(UITableView&) {
-    return groupSize() == 0 ? 0 : 2;
+    if (groupSize() == 0) return 0;
+    return groupsNotCarried.empty() ? 2 : 3;
 }
 
 long MergeDetailContactTableViewController::tableViewNumberOfRowsInSection(UITableView&, long section) {
     if (groupSize() == 0) return 0;
+    if (section == 2) return (long)groupsNotCarried.size();
     return section == 0 ? 1 : (long)groupSize();
 }
 
@@ -94,11 +111,22 @@ Ref<UITableViewCell> MergeDetailContactTableViewController::tableViewCellForRowA
     Ref<UITableViewCell> cell = tableView.dequeueReusableCellWithIdentifier("Cell");
     if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleSubtitle, "Cell");
     cell->accessoryType = UITableViewCellAccessoryDisclosureIndicator;
+    cell->selectionStyle = UITableViewCellSelectionStyleBlue;
     cell->imageView()->setImage(nullptr);
     cell->textLabel()->setText("");
     cell->detailTextLabel()->setText("");
     if (indexPath.section == 0) {
         cell->textLabel()->setText(NSLocalizedString("Preview Proposed Contact"));
+        return cell;
+    }
+    if (indexPath.section == 2) {
+        // A group and its account, shown as text.
+        cell->accessoryType = UITableViewCellAccessoryNone;
+        cell->selectionStyle = UITableViewCellSelectionStyleNone;
+        if (indexPath.row >= 0 && (size_t)indexPath.row < groupsNotCarried.size()) {
+            cell->textLabel()->setText(groupsNotCarried[(size_t)indexPath.row].group);
+            cell->detailTextLabel()->setText(groupsNotCarried[(size_t)indexPath.row].account);
+        }
         return cell;
     }
     if (indexPath.row < 0 || (size_t)indexPath.row >= groupSize()) return cell;
@@ -121,6 +149,10 @@ Ref<UITableViewCell> MergeDetailContactTableViewController::tableViewCellForRowA
 
 void MergeDetailContactTableViewController::tableViewDidSelectRowAtIndexPath(UITableView& tableView,
                                                                             NSIndexPath indexPath) {
+    if (indexPath.section == 2) {
+        tableView.deselectRowAtIndexPathAnimated(indexPath, true);
+        return;
+    }
     // 1, 2. A group of one merges nothing; the members are checked again first.
     if (groupSize() <= 1) {
         tableView.deselectRowAtIndexPathAnimated(indexPath, true);
@@ -224,6 +256,7 @@ void MergeDetailContactTableViewController::tableViewCommitEditingStyleForRowAtI
     std::shared_ptr<MergeDetailContactTableViewControllerDelegate> delegate = theDelegate.lock();
     if (engine && delegate && delegate->numberOfDupInGroup(currentSelectedDupGroupIndex) <= 1)
         engine->deleteMapItemAtIndex(currentSelectedDupGroupIndex);
+    findGroupsNotCarried();
     tableView.reloadData();
 }
 

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 #include "Classes/MyUtilities.h"
+#include "Classes/duplicates/MergeReport.h"
 #include "addressbook/AddressBook.h"
 #include "foundation/Ref.h"
 #include "uikit/UIActionSheet.h"
@@ -60,6 +61,12 @@ public:
     void tableViewCommitEditingStyleForRowAtIndexPath(UITableView& tableView, UITableViewCellEditingStyle style,
                                                       NSIndexPath indexPath) override;
     void actionSheetClickedButtonAtIndex(UIActionSheet& actionSheet, long buttonIndex) override;
+    std::optional<std::string> tableViewTitleForHeaderInSection(UITableView& tableView, long section) override;
+
+    // The members' groups the merge cannot carry over (section 2 when there are any), found
+    // again when the group changes.
+    std::vector<GroupNotCarried> groupsNotCarried;
+    void findGroupsNotCarried();
 
     // The group: the very list of the Merge tab's entry.
     Ref<std::vector<ABRecordID>> duplicateContactArrayMutable;

@@ -70,7 +70,7 @@ void MergeEngine::prepareDupContactsMapWithSize(long n) {
 
 void MergeEngine::prepareDupContactsMapForGroups(const std::vector<uint64_t>& groupIDs) {
     dupContactsMap.clear();
-    for (uint64_t id : groupIDs) dupContactsMap.push_back(MergeMapEntry{id, {}, {}});
+    for (uint64_t id : groupIDs) dupContactsMap.push_back(MergeMapEntry{id, {}, {}, {}});
 }
 
 void MergeEngine::syncMapWithGroups(const std::vector<uint64_t>& groupIDs) {
@@ -81,7 +81,7 @@ void MergeEngine::syncMapWithGroups(const std::vector<uint64_t>& groupIDs) {
     for (uint64_t id : groupIDs) {
         auto it = at.find(id);
         if (it == at.end() || id == 0) {
-            next.push_back(MergeMapEntry{id, {}, {}});
+            next.push_back(MergeMapEntry{id, {}, {}, {}});
             continue;
         }
         next.push_back(std::move(dupContactsMap[it->second]));
@@ -170,7 +170,8 @@ bool MergeEngine::mergeContactsInSourceWithLinkedPersonInAddressBookIntoNewPerso
     const std::vector<DupMember>& members, const ABRecordRef& source, const ABRecordRef& linkedPerson,
     const ABAddressBookRef& addressBook, std::vector<ABRecordRef>& receiving, std::vector<ABRecordID>* merged,
     const std::function<bool(const ABAddressBookRef&, const ABRecordRef&)>* add,
-    const std::unordered_map<ABRecordID, std::vector<ABRecordRef>>* groupsByMember) {
+    const std::unordered_map<ABRecordID, std::vector<ABRecordRef>>* groupsByMember,
+    std::vector<GroupNotCarried>* notCarried) {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     MergeContactTableViewController* rules = app ? app->theMergeViewController.get() : nullptr;
     if (!rules) return true;
@@ -201,6 +202,10 @@ bool MergeEngine::mergeContactsInSourceWithLinkedPersonInAddressBookIntoNewPerso
     ContactMergeRun run(addressBook, 1, rules->memoryWarnings.token());
     if (groupsByMember) run.useGroupIndex(groupsByMember);
     BucketMergeOutcome outcome = rules->mergeBucketIntoTarget(people, source, target, startFrom, !startFrom, run);
+    if (notCarried)
+        for (GroupNotCarried& g : outcome.notCarried)
+            if (std::find(notCarried->begin(), notCarried->end(), g) == notCarried->end())
+                notCarried->push_back(std::move(g));
     if (merged)
         for (const ABRecordRef& m : outcome.merged)
             if (m != linkedPerson) merged->push_back(ABRecordGetRecordID(m));
@@ -213,6 +218,7 @@ bool MergeEngine::doActualCleanMergeWorkForContactInAddressBook(std::vector<ABRe
     MergeContactTableViewController* rules = app ? app->theMergeViewController.get() : nullptr;
     proposedMergingContactArray.clear();
     lastMergedIDs_.clear();
+    lastNotCarried_.clear();
     if (app) app->isWorkingOnAddressbook = true;
 
     // 1. The group in buckets of the engine's handle, without members merged in a preview.
@@ -248,7 +254,8 @@ bool MergeEngine::doActualCleanMergeWorkForContactInAddressBook(std::vector<ABRe
                 const size_t before = proposedMergingContactArray.size();
                 if (!mergeContactsInSourceWithLinkedPersonInAddressBookIntoNewPerson(
                         members, source, target, addressBook, proposedMergingContactArray, &lastMergedIDs_,
-                        &addProposal, addressBook == this->addressBook ? &groupsByMember_ : nullptr))
+                        &addProposal, addressBook == this->addressBook ? &groupsByMember_ : nullptr,
+                        &lastNotCarried_))
                     allAdded = false;
                 if (proposedMergingContactArray.size() > before)
                     made.push_back(MergeProposal{proposedMergingContactArray.back(), targetID});
@@ -274,6 +281,7 @@ bool MergeEngine::doActualCleanMergeWorkForContactInAddressBook(std::vector<ABRe
     if (currentIndex >= 0 && (size_t)currentIndex < dupContactsMap.size()) {
         dupContactsMap[(size_t)currentIndex].proposals = std::move(made);
         dupContactsMap[(size_t)currentIndex].mergedIDs = lastMergedIDs_;
+        dupContactsMap[(size_t)currentIndex].notCarried = lastNotCarried_;
     }
     return true;
 }
@@ -291,11 +299,18 @@ bool MergeEngine::saveAddressBook(NSError* error) {
     // A proposal that stands for an existing contact goes into that contact, which keeps its
     // id, its links and its groups.
     const std::vector<ABRecordRef> groups = ABAddressBookCopyArrayOfAllGroups(addressBook);
+    madeBySave_ = 0;
     for (MergeMapEntry& entry : dupContactsMap) {
         for (MergeProposal& p : entry.proposals) {
-            if (p.targetID == kABRecordInvalidID || !p.contact) continue;
-            ABRecordRef kept = ABAddressBookGetPersonWithRecordID(addressBook, p.targetID);
-            if (!kept) continue; // gone meanwhile: the proposal is saved as a contact of its own
+            if (!p.contact) continue;
+            ABRecordRef kept = p.targetID == kABRecordInvalidID
+                                   ? nullptr
+                                   : ABAddressBookGetPersonWithRecordID(addressBook, p.targetID);
+            if (!kept) {
+                // A new contact, or its target gone meanwhile: saved as a contact of its own.
+                ++madeBySave_;
+                continue;
+            }
             for (ABPropertyID property : kMergedProperties) {
                 ABValue value = ABRecordCopyValue(p.contact, property);
                 if (!value.isNone()) ABRecordSetValue(kept, property, value);
@@ -317,8 +332,10 @@ bool MergeEngine::saveAddressBook(NSError* error) {
 }
 
 bool MergeEngine::deleteMergedContactsSetFromAddressBook(const ABAddressBookRef& book, NSError* error) {
+    removedByDelete_ = 0;
     for (ABRecordID id : manualMergedContactsSet)
-        if (ABRecordRef person = ABAddressBookGetPersonWithRecordID(book, id)) ABAddressBookRemoveRecord(book, person);
+        if (ABRecordRef person = ABAddressBookGetPersonWithRecordID(book, id))
+            if (ABAddressBookRemoveRecord(book, person)) ++removedByDelete_;
     return ABAddressBookSave(book, error);
 }
 
@@ -330,9 +347,12 @@ void MergeEngine::resetEngine() {
     groupsIndexed_ = false;
 }
 
-bool MergeEngine::commitIntoAddressBook(const ABAddressBookRef& sharedAddressBook) {
+bool MergeEngine::commitIntoAddressBook(const ABAddressBookRef& sharedAddressBook, MergeReport* report) {
     bool ok = true;
     if (!manualMergedContactsSet.empty()) {
+        std::vector<GroupNotCarried> notCarried;
+        for (const MergeMapEntry& entry : dupContactsMap)
+            if (!entry.proposals.empty()) notCarried.insert(notCarried.end(), entry.notCarried.begin(), entry.notCarried.end());
         NSError error;
         if (!saveAddressBook(&error)) {
             // The proposals are not contacts: their members stay where they are.
@@ -343,6 +363,10 @@ bool MergeEngine::commitIntoAddressBook(const ABAddressBookRef& sharedAddressBoo
             ok = false;
             ABAddressBookRevert(sharedAddressBook);
             showWarning("The address book could not be saved.", error.localizedDescription);
+        } else if (report) {
+            report->made += madeBySave_;
+            report->removed += removedByDelete_;
+            report->notCarriedOver(notCarried);
         }
     }
     resetEngine();

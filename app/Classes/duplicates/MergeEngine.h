@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 #include "Classes/duplicates/DupWrapper.h"
+#include "Classes/duplicates/MergeReport.h"
 #include "addressbook/AddressBook.h"
 #include "foundation/NSError.h"
 
@@ -35,6 +36,7 @@ struct MergeMapEntry {
     uint64_t groupID = 0;
     std::vector<MergeProposal> proposals;
     std::vector<ABRecordID> mergedIDs; // the members the proposals hold
+    std::vector<GroupNotCarried> notCarried; // the members' groups the proposals cannot join
 };
 
 class MergeEngine {
@@ -87,7 +89,8 @@ public:
         const ABAddressBookRef& addressBook, std::vector<ABRecordRef>& receiving,
         std::vector<ABRecordID>* merged = nullptr,
         const std::function<bool(const ABAddressBookRef&, const ABRecordRef&)>* add = nullptr,
-        const std::unordered_map<ABRecordID, std::vector<ABRecordRef>>* groupsByMember = nullptr);
+        const std::unordered_map<ABRecordID, std::vector<ABRecordRef>>* groupsByMember = nullptr,
+        std::vector<GroupNotCarried>* notCarried = nullptr);
     // Their records, in order; ids without a contact are left out.
     static std::vector<ABRecordRef> getRefArrayFromIdArrayInAddressBook(const std::vector<ABRecordID>& ids,
                                                                         const ABAddressBookRef& addressBook);
@@ -108,7 +111,8 @@ public:
     // The commit at the end of a merge job: the proposals are saved, and only when that save
     // succeeded the marked members leave the shared handle. Both failures show the common
     // warning. Then the engine is reset. NO when something failed.
-    bool commitIntoAddressBook(const ABAddressBookRef& sharedAddressBook);
+    // `report`, when given, gains the contacts made and removed and the groups not carried over.
+    bool commitIntoAddressBook(const ABAddressBookRef& sharedAddressBook, MergeReport* report = nullptr);
 
     std::unordered_set<ABRecordID> manualMergedContactsSet;
     std::vector<MergeMapEntry> dupContactsMap;
@@ -124,6 +128,9 @@ public:
 private:
     void dropProposals(MergeMapEntry& entry);
     std::vector<ABRecordID> lastMergedIDs_;
+    std::vector<GroupNotCarried> lastNotCarried_;
+    // Counted by the last commit's saves.
+    long madeBySave_ = 0, removedByDelete_ = 0;
     // The groups of each person of the engine's handle: read at the first preview, so that
     // each preview costs time in its group's size; read again after a revert.
     std::unordered_map<ABRecordID, std::vector<ABRecordRef>> groupsByMember_;

@@ -11,6 +11,7 @@
 #include "foundation/NSLog.h"
 #include "support/TemporaryFolder.h"
 #include "uikit/UINavigationController.h"
+#include "uikit/UIWebView.h"
 
 namespace {
 
@@ -63,6 +64,29 @@ TEST_F(HelpViewer, EachKeyShowsItsOwnDocument) {
         close();
     }
     EXPECT_EQ(log, "");
+}
+
+// The calendar guide's headings are drawn as headings, and its paragraphs say what the
+// screens do: the events filter has From and To, the ToDo tab's four groups.
+TEST_F(HelpViewer, TheCalendarGuidesHeadingsAndWhatItSaysOfTheScreens) {
+    HelpTableViewController* help = open("almanacPackHelp");
+    ASSERT_TRUE(help && help->webView);
+    std::vector<std::string> headings;
+    std::string paragraphs;
+    for (const UIWebViewTextBlock& b : help->webView->textBlocks()) {
+        if (b.heading) headings.push_back(b.text);
+        else paragraphs += b.text + "\n";
+    }
+    EXPECT_EQ(headings, (std::vector<std::string>{"Guide and FAQ: calendar and reminder tools", "Duplicate events",
+                                                  "The events list", "Repeats and alerts", "Dates of contacts",
+                                                  "Reminders", "Frequently asked questions"}));
+    for (const char* said : {"choose the first and last day (From and To)",
+                             "grouped under Past due, Today, Upcoming and Completed; a reminder without a due date is "
+                             "listed under Today."})
+        EXPECT_NE(paragraphs.find(said), std::string::npos) << said;
+    for (const char* unsaid : {"dates and calendars", "without a date."})
+        EXPECT_EQ(paragraphs.find(unsaid), std::string::npos) << unsaid;
+    close();
 }
 
 TEST_F(HelpViewer, AnUnknownKeyShowsAnEmptyPageAndIsLogged) {

@@ -182,7 +182,7 @@ TEST(ABVCardKept, AnFNTheNameDoesNotComposeIsKeptWhileTheNameIsUnchanged) {
 
 TEST_F(ABVCardKeptStore, UIDsAreKeptGeneratedAndUniqueInTheBook) {
     const std::string own = card("N:Own;Ann;;;\r\nUID:urn:uuid:abc-1\r\n");
-    const std::string none = card("N:None;Ben;;;\r\nKEY;ENCODING=b:AAEC\r\n");
+    const std::string none = card("N:None;Ben;;;\r\nKEY;ENCODING=b:AAEC\r\nTEL;X-FOO=bar:1\r\n");
     {
         ABAddressBookRef book = ABAddressBookCreate();
         importIntoBook(book, own + none);
@@ -201,6 +201,7 @@ TEST_F(ABVCardKeptStore, UIDsAreKeptGeneratedAndUniqueInTheBook) {
         EXPECT_TRUE(hasLine(text, "UID:urn:uuid:abc-1")) << text;
         EXPECT_TRUE(hasLine(text, "UID:" + generated)) << text;
         EXPECT_TRUE(hasLine(text, "KEY;ENCODING=b:AAEC")) << text;
+        EXPECT_TRUE(hasLine(text, "TEL;type=pref;X-FOO=bar:1")) << text;
     }
     // the same file again: duplicates, each with a UID of its own
     ABAddressBookRef book = ABAddressBookCreate();
@@ -349,4 +350,97 @@ TEST(ABVCardKept, AnotherReaderFindsTheKeptPropertiesAsTheInputHadThem) {
         "assert [t.upper() for t in tel.params[\"TYPE\"]] == [\"CAR\", \"PREF\"], tel.params' " +
         in + " " + out;
     EXPECT_EQ(std::system(command.c_str()), 0) << exportOf(p);
+}
+
+TEST(ABVCardKept, ParametersNoFieldTakesStayWithTheirValue) {
+    struct Case {
+        const char* what;
+        std::string lines;                   // of the card read (after N)
+        std::vector<std::string> written;    // lines of the export, unfolded
+        std::vector<std::string> notWritten;
+    };
+    const Case cases[] = {
+        {"a phone", "TEL;X-FOO=bar:555\r\n", {"TEL;type=pref;X-FOO=bar:555"}, {}},
+        {"an e-mail address with a type", "EMAIL;X-SOMETHING=1;TYPE=HOME:a@b.example\r\n",
+         {"EMAIL;type=INTERNET;type=HOME;type=pref;X-SOMETHING=1:a@b.example"}, {}},
+        {"beside a type the label cannot express", "TEL;TYPE=CAR;PID=1.1:556\r\n",
+         {"TEL;type=CAR;type=pref;PID=\"1.1\":556"}, {}},
+        {"a value with a label of its own", "item1.TEL;X-FOO=\"a b\":557\r\nitem1.X-ABLabel:Boat\r\n",
+         {"item1.TEL;type=pref;X-FOO=\"a b\":557", "item1.X-ABLabel:Boat"}, {}},
+        {"a label given as a type", "TEL;TYPE=x-Boat;LANGUAGE=de:558\r\n",
+         {"item1.TEL;type=pref;LANGUAGE=de:558", "item1.X-ABLabel:Boat"}, {}},
+        {"repeated, listed and quoted", "TEL;X-A=1;X-A=\"x,y\",z;X-B=\"say ^'hi^'\":559\r\n",
+         {"TEL;type=pref;X-A=1;X-A=\"x,y\",z;X-B=\"say ^'hi^'\":559"}, {}},
+        {"two values alike but for their parameters", "TEL;X-N=1:560\r\nTEL;X-N=2:560\r\n",
+         {"TEL;type=pref;X-N=1:560", "TEL;X-N=2:560"}, {}},
+        {"what the reader reads is not kept", "TEL;VALUE=uri;PREF=1;X-FOO=1:tel:561\r\n",
+         {"TEL;type=pref;X-FOO=1:561"}, {"TEL;VALUE=uri;PREF=1;X-FOO=1:tel:561"}},
+        {"an address as printed, with the address",
+         "ADR;TYPE=WORK;LABEL=\"1 Main St^nTown\":;;1 Main St;Town;;;\r\n",
+         {"ADR;type=WORK;type=pref;LABEL=\"1 Main St^nTown\":;;1 Main St;Town;;;"}, {}},
+        {"an account, written as IMPP", "X-AIM;X-FOO=1:ann\r\nIMPP;X-SERVICE-TYPE=Jabber;X-BAR=2:xmpp:ann@x\r\n",
+         {"IMPP;X-SERVICE-TYPE=AIM;type=pref;X-FOO=1:aim:ann", "IMPP;X-SERVICE-TYPE=Jabber;X-BAR=2:xmpp:ann@x"}, {}},
+        {"a web address", "URL;X-ORDER=2:https://example.com/\r\n",
+         {"URL;type=pref;X-ORDER=2:https://example.com/"}, {}},
+        {"a date and a related name", "ANNIVERSARY;X-BAZ=3:2001-02-03\r\nX-SPOUSE;X-Q=4:Bo\r\n",
+         {"item1.X-ABDATE;type=pref;X-BAZ=3:2001-02-03", "item2.X-ABRELATEDNAMES;type=pref;X-Q=4:Bo"}, {}},
+        {"a social profile", "X-SOCIALPROFILE;type=twitter;X-USER=ann;X-FOO=5:http://twitter.com/ann\r\n",
+         {"X-SOCIALPROFILE;type=twitter;x-user=ann;type=pref;X-FOO=5:http://twitter.com/ann"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ABRecordRef p = importOne(card("N:Lee;Ann;;;\r\n" + c.lines));
+        ASSERT_TRUE(p);
+        const std::string first = exportOf(p);
+        for (const auto& line : c.written) EXPECT_TRUE(hasLine(first, line)) << line << "\n" << first;
+        for (const auto& line : c.notWritten) EXPECT_FALSE(hasLine(first, line)) << line << "\n" << first;
+        ABRecordRef back = importOne(first);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(exportOf(back), first);
+    }
+}
+
+TEST(ABVCardKept, ParametersOfAValueGoWhenItsValueOrLabelChanges) {
+    const std::string input = card(
+        "N:Lee;Ann;;;\r\nTEL;TYPE=CAR;X-FOO=bar:555\r\nitem1.TEL;X-FOO=baz:556\r\n"
+        "item1.X-ABLabel:Boat\r\n");
+    struct Edit {
+        const char* what;
+        int index;
+        std::optional<std::string> value, label;  // none: as it was
+        std::vector<std::string> written;
+        std::string gone;  // a parameter no longer written
+    };
+    const Edit edits[] = {
+        {"nothing of the phones", 0, std::nullopt, std::nullopt,
+         {"TEL;type=CAR;type=pref;X-FOO=bar:555", "item1.TEL;X-FOO=baz:556"}, ""},
+        {"value changed", 0, "557", std::nullopt,
+         {"TEL;type=OTHER;type=VOICE;type=pref:557", "item1.TEL;X-FOO=baz:556"}, "X-FOO=bar"},
+        {"label changed", 0, std::nullopt, std::string(kABHomeLabel),
+         {"TEL;type=HOME;type=VOICE;type=pref:555", "item1.TEL;X-FOO=baz:556"}, "X-FOO=bar"},
+        {"a label of its own changed", 1, std::nullopt, std::string("Ship"),
+         {"TEL;type=CAR;type=pref;X-FOO=bar:555", "item1.TEL:556", "item1.X-ABLabel:Ship"}, "X-FOO=baz"},
+        {"a value moved to another place", 1, "555", std::nullopt,
+         {"TEL;type=CAR;type=pref;X-FOO=bar:555", "item1.TEL:555"}, "X-FOO=baz"},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.what);
+        ABRecordRef p = importOne(input);
+        ASSERT_TRUE(p);
+        ABMutableMultiValueRef phones =
+            ABMultiValueCreateMutableCopy(ABRecordCopyMultiValue(p, kABPersonPhoneProperty));
+        if (e.value) {
+            ASSERT_TRUE(ABMultiValueReplaceValueAtIndex(phones, ABValue(*e.value), e.index));
+        }
+        if (e.label) {
+            ASSERT_TRUE(ABMultiValueReplaceLabelAtIndex(phones, *e.label, e.index));
+        }
+        ASSERT_TRUE(ABRecordSetValue(p, kABPersonPhoneProperty, ABValue(phones)));
+        ASSERT_TRUE(ABRecordSetValue(p, kABPersonJobTitleProperty, ABValue("Pilot")));
+        const std::string text = exportOf(p);
+        for (const auto& line : e.written) EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
+        if (!e.gone.empty()) {
+            EXPECT_EQ(text.find(e.gone), std::string::npos) << text;
+        }
+    }
 }

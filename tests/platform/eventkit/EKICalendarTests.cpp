@@ -927,6 +927,41 @@ TEST_F(ICalendarTest, ChangedOccurrencesFindTheirSeriesAndUIDsStayUnique) {
     }
 }
 
+// A changed occurrence whose series is in the file but has no occurrence at its place comes in
+// as an event of its own, warned, under a new UID: its export reads back without a warning and
+// writes the same text.
+TEST_F(ICalendarTest, AChangedOccurrenceAtAPlaceItsSeriesLacksComesInAsAnEventOfItsOwn) {
+    const std::string moved = "BEGIN:VEVENT\nUID:w@test\nRECURRENCE-ID;TZID=Europe/Berlin:20260310T090000\n"
+                              "DTSTART;TZID=Europe/Berlin:20260310T180000\nDURATION:PT1H\nSUMMARY:Yoga moved\nEND:VEVENT\n";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"a weekly series without that day", "BEGIN:VEVENT\nUID:w@test\nSUMMARY:Yoga\nDTSTART;TZID=Europe/Berlin:20260302T090000\n"
+                                             "DURATION:PT1H\nRRULE:FREQ=WEEKLY;COUNT=4\nEND:VEVENT\n"},
+        {"a single event", "BEGIN:VEVENT\nUID:w@test\nSUMMARY:Yoga\nDTSTART;TZID=Europe/Berlin:20260302T090000\nDURATION:PT1H\nEND:VEVENT\n"},
+    };
+    for (auto& [what, series] : cases) {
+        SCOPED_TRACE(what);
+        useNewDevice(std::string("lacks-") + what);
+        const std::string path = write("in.ics", "BEGIN:VCALENDAR\nVERSION:2.0\n" + series + moved + "END:VCALENDAR\n");
+        EKICalendarImportResult result;
+        NSError error;
+        ASSERT_TRUE(EKICalendarImportFile(store, path, {"T"}, &result, &error)) << error.localizedDescription;
+        // At the changed occurrence's BEGIN line.
+        const std::string ridLine = std::to_string(std::count(series.begin(), series.end(), '\n') + 3);
+        EXPECT_EQ(result.warnings, (std::vector<std::string>{path + ":" + ridLine + ": RECURRENCE-ID: its series has no occurrence "
+                                                             "there, and it came in as an event of its own"}));
+        const std::string text = exported("T");
+        EXPECT_EQ(text.find("RECURRENCE-ID"), std::string::npos) << text;
+        auto ids = identities(text);
+        ASSERT_EQ(ids.size(), 2u) << text;
+        EXPECT_NE(ids[0], ids[1]) << text;
+        EXPECT_NE(text.find("DTSTART;TZID=Europe/Berlin:20260310T180000"), std::string::npos) << text;
+        useNewDevice(std::string("lacks-again-") + what);
+        ASSERT_TRUE(EKICalendarImportFile(store, write("out.ics", text), {"T"}, &result, &error)) << error.localizedDescription;
+        EXPECT_TRUE(result.warnings.empty()) << ::testing::PrintToString(result.warnings);
+        EXPECT_EQ(exported("T"), text);
+    }
+}
+
 // A changed occurrence without its series is a single event to open and save; it keeps its
 // place for the series, which joins it later, also after it was edited.
 TEST_F(ICalendarTest, AChangedOccurrenceAloneIsEditedAsASingleEventAndItsSeriesJoinsIt) {

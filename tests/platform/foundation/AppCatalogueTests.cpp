@@ -421,6 +421,19 @@ TEST(AppCatalogue, EveryKeyTheSourcesCanLookUpHasAJapaneseTranslation) {
     EXPECT_TRUE(missing.empty()) << "no entry in app/resources/locale/ja/quillbook.po for:" << missing;
 }
 
+// The platform's screens look their texts up in tables of their own (the address-book screens,
+// the event screens, the composers), never in the application's catalogue: a platform screen
+// reading it would show what the application means by a word ("First" as a position) or
+// English where the application has no entry. Only the lookup's own definition names it.
+TEST(AppCatalogue, NoPlatformScreenReadsTheApplicationsCatalogue) {
+    std::vector<Source> sources = sourcesUnder(std::filesystem::path(QB_SOURCE_DIR) / "platform");
+    ASSERT_GT(sources.size(), 100u);
+    std::string readers;
+    for (const Lookup& call : lookupsIn(sources, ""))
+        if (call.file != "foundation/NSBundle.h") readers += "\n  platform/" + call.file + ": NSLocalizedString(" + call.argument + ")";
+    EXPECT_TRUE(readers.empty()) << "platform code reading the application's catalogue:" << readers;
+}
+
 // The sheet's title is the English sentence with the localized option name in it, looked up as
 // a whole: the Japanese key holds the Japanese option name.
 TEST(AppCatalogue, LinkedCardsPromptHasAJapaneseTranslation) {

@@ -59,6 +59,22 @@ TEST(SimulatorCalendars, ImportIntoNamedCalendarsAndExportThemAgain) {
     EXPECT_EQ(calendarTitles(EKEntityTypeEvent),
               (std::vector<std::string>{"Calendar", "Birthdays", "Family", "Holidays (subscribed)"}));
     EXPECT_EQ(calendarTitles(EKEntityTypeReminder), (std::vector<std::string>{"Reminders", "Family"}));
+    // Brought again, the items come in as copies, and the summary says how many.
+    const std::string single = folder.write("single.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:one@test\n"
+                                                          "DTSTART:20260310T090000Z\nSUMMARY:Once\nEND:VEVENT\nEND:VCALENDAR\n");
+    const std::pair<std::string, std::string> copies[] = {
+        {fixture("home.ics"), "Imported 2 events and 1 reminder from " + fixture("home.ics") + " into the calendar \"Family\" and the "
+                              "reminder list \"Family\"; 3 items were already in the calendar \"Family\" (same UID) and came in as copies\n"},
+        {single, ""},
+        {single, "Imported 1 event from " + single + " into the calendar \"Family\"; 1 item was already in the calendar \"Family\" "
+                 "(same UID) and came in as a copy\n"}};
+    for (const auto& [file, said] : copies) {
+        Command again = capture([&] { return simulatorImport({file, "--calendar", "Family"}); });
+        ASSERT_EQ(again.status, 0) << again.err;
+        if (!said.empty()) {
+            EXPECT_EQ(again.out, said);
+        }
+    }
 
     Command one = capture([&] { return simulatorExport({"--calendar", "Family", folder.file("family.ics")}); });
     ASSERT_EQ(one.status, 0) << one.err;

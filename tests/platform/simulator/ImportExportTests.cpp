@@ -263,6 +263,47 @@ TEST(SimulatorExport, ParameterFormsOfOtherWritersExportAsTheyReadBack) {
     }
 }
 
+TEST(SimulatorExport, ParametersOfOtherWritersOnValuesComeBackWithThem) {
+    // import and export on a new device, then the export on another: the two exports are
+    // equal, and another program's reader finds each value's parameters as the input had them
+    TemporaryFolder folder;
+    std::string previous, first;
+    for (const std::string& step : {fixture("parameters-of-other-writers.vcf"), folder.file("first.vcf")}) {
+        Device::useTemporaryFolder();
+        CommandRun in = import({step});
+        ASSERT_EQ(in.status, 0) << in.err;
+        const std::string out = folder.file(first.empty() ? "first.vcf" : "second.vcf");
+        CommandRun ex = exportTo({"--contacts", out});
+        ASSERT_EQ(ex.status, 0) << ex.err;
+        previous = readFile(out);
+        if (first.empty()) first = previous;
+    }
+    EXPECT_EQ(previous, first);
+    EXPECT_NE(first.find("X-EVOLUTION-UI-SLOT=2"), std::string::npos) << first;
+    if (std::system("/usr/bin/python3 -c 'import vobject' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-vobject is not installed (scripts/install-deps installs it)";
+    // per card and kind of value, in order: the parameters but those that say the label or how
+    // the value is written (an X-JABBER account is written as IMPP)
+    const std::string command =
+        "/usr/bin/python3 -c 'import vobject,sys\n"
+        "def params(path):\n"
+        "    out = []\n"
+        "    for c in vobject.readComponents(open(path, encoding=\"utf-8\").read()):\n"
+        "        kinds = {}\n"
+        "        for l in c.getChildren():\n"
+        "            name = \"IMPP\" if l.name == \"X-JABBER\" else l.name\n"
+        "            if name not in (\"TEL\", \"EMAIL\", \"ADR\", \"URL\", \"IMPP\"): continue\n"
+        "            kinds.setdefault(name, []).append(sorted((k.upper(), tuple(v)) for k, v in l.params.items()\n"
+        "                if k.upper() not in (\"TYPE\", \"PREF\", \"VALUE\", \"X-SERVICE-TYPE\")))\n"
+        "        out.append(kinds)\n"
+        "    return out\n"
+        "a, b = params(sys.argv[1]), params(sys.argv[2])\n"
+        "assert a == b, (a, b)\n"
+        "assert (\"GEO\", (\"geo:38.7,-9.1\",)) in a[0][\"ADR\"][0], a' " +
+        fixture("parameters-of-other-writers.vcf") + " " + folder.file("second.vcf");
+    EXPECT_EQ(std::system(command.c_str()), 0) << previous;
+}
+
 TEST(SimulatorExport, RefusesWhatItCannotDo) {
     Device::useTemporaryFolder();
     TemporaryFolder folder;

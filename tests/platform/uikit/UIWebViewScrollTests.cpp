@@ -1,6 +1,7 @@
 // A web view's document scrolls: its scroll view's content is the whole laid-out document, the
 // renderer draws what shows at the offset, and the offset stays within the content.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cairo-pdf.h>
 #include "TestApplication.h"
 #include "support/TemporaryFolder.h"
@@ -135,8 +136,10 @@ TEST(WebViewText, AnHtmlPageLongerThanTheViewScrollsToItsLastLine) {
 
     CGFloat line = UIFont::systemFontOfSize(UIWebView::kTextFontSize)->lineHeight();
     auto& scroll = web->scrollView();
-    EXPECT_GE(scroll->contentSize().height, 40 * line);
-    EXPECT_LT(scroll->contentSize().height, 40 * line + 4 * UIWebView::kTextInset);
+    // Forty paragraphs of a line, apart by the gap between blocks.
+    const CGFloat lines = 40 * std::ceil(line) + 39 * UIWebView::kBlockGap;
+    EXPECT_GE(scroll->contentSize().height, 40 * line + 39 * UIWebView::kBlockGap);
+    EXPECT_LT(scroll->contentSize().height, lines + 4 * UIWebView::kTextInset);
 
     // At the end the last line sits just above the bottom margin, which stays white, and
     // the lines at the top are others than at the start.

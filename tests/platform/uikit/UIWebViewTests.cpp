@@ -44,6 +44,36 @@ TEST(UIWebViewText, HTMLLosesTagsScriptsAndStylesAndKeepsBlocksOnLines) {
     EXPECT_EQ(UIWebViewTextFromHTML("a &bogus; b & c"), "a &bogus; b & c") << "unknown entities stay as they are";
 }
 
+TEST(UIWebViewText, HeadingsAndParagraphsAreBlocksOfTheirOwn) {
+    using B = UIWebViewTextBlock;
+    struct Case {
+        const char* html;
+        std::vector<B> blocks;
+    } cases[] = {
+        {"<html><head><title>T</title><style>h1 {}</style></head><body><h1>Guide</h1><p>One <b>two</b></p>"
+         "<h2>Merge &amp; more</h2><p>Three<br>four</p></body></html>",
+         {{"Guide", true}, {"One two", false}, {"Merge & more", true}, {"Three\nfour", false}}},
+        {"Loose text<p>then a paragraph</p>tail", {{"Loose text", false}, {"then a paragraph", false}, {"tail", false}}},
+        {"<ul><li>A</li><li>B</li></ul><p></p><script>var p = '<p>x</p>';</script>", {{"A", false}, {"B", false}}},
+        {"<h3>Only a heading", {{"Only a heading", true}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UIWebViewBlocksFromHTML(c.html), c.blocks) << c.html;
+    EXPECT_EQ(UIWebViewBlocksFromText("first line\nsecond line\n\n\nnext paragraph\n"),
+              (std::vector<B>{{"first line\nsecond line", false}, {"next paragraph", false}}));
+}
+
+TEST(UIWebViewLayout, ParagraphsLieApartAndHeadingsAreDrawnLarger) {
+    UIWebView web(CGRectMake(0, 0, 320, 400));
+    loadAndWait(web, [&] { web.loadHTMLStringBaseURL("<h2>Title</h2><p>Text</p><p>More text</p>", std::nullopt); });
+    const std::vector<CGRect> frames = web.textBlockFrames();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_GT(frames[0].size.height, frames[1].size.height) << "the heading's font is larger";
+    for (size_t i = 1; i < frames.size(); ++i)
+        EXPECT_DOUBLE_EQ(frames[i].origin.y, CGRectGetMaxY(frames[i - 1]) + UIWebView::kBlockGap);
+    EXPECT_DOUBLE_EQ(CGRectGetMaxY(web.textFrame()), CGRectGetMaxY(frames.back()));
+    EXPECT_EQ(web.documentText(), "Title\nText\nMore text") << "what automation reads stays the text";
+}
+
 TEST(UIWebViewLoad, DelegateCallsComeInOrderAndTheLoadIsAsynchronous) {
     UIWebView web(CGRectMake(0, 0, 320, 400));
     WebLog log;

@@ -195,6 +195,36 @@ TEST_F(ContactJobs, MergeMakesOneContactOfTheSelectionInItsSourceOrTheDefaultOne
     }
 }
 
+// "Choir" in both sources, "Band" in the work account only: the merged contact of the default
+// source joins its own "Choir"; the end names "Band", which it cannot join.
+TEST_F(ContactJobs, MergeOverTwoSourcesJoinsTheNamesakeGroupAndNamesTheOneNotCarried) {
+    ABRecordID a = seed({{"Ann", "Ash"}})[0];
+    ABRecordID b = seedInSource("Ann", "Work", kABSourceTypeCardDAV);
+    ABRecordID choir = seedGroup("Choir", {a});
+    {
+        ABAddressBookRef book = ABAddressBookCreate();
+        ABRecordRef person = ABAddressBookGetPersonWithRecordID(book, b);
+        for (const char* name : {"Choir", "Band"}) {
+            ABRecordRef g = ABGroupCreateInSource(ABPersonCopySource(person));
+            ABRecordSetValue(g, kABGroupNameProperty, std::string(name));
+            ASSERT_TRUE(ABAddressBookAddRecord(book, g));
+            ASSERT_TRUE(ABGroupAddMember(g, person));
+        }
+        ASSERT_TRUE(ABAddressBookSave(book));
+    }
+    openTab();
+    setSelection({a, b});
+    runJob("Merge");
+    ABAddressBookRef fresh = ABAddressBookCreate();
+    std::vector<ABRecordRef> people = ABAddressBookCopyArrayOfAllPeople(fresh);
+    ASSERT_EQ(people.size(), 1u);
+    EXPECT_EQ(storedMembers(choir), std::vector<ABRecordID>{ABRecordGetRecordID(people[0])});
+    EXPECT_EQ(ABAddressBookCopyGroupsWithMember(fresh, people[0]).size(), 1u);
+    EXPECT_TRUE(alertShows("Not carried over: the group Band of Work")) << UIAutomation::screenText();
+    EXPECT_TRUE(alertShows("Contacts: 2 before, 2 removed, 1 made, 1 after.")) << UIAutomation::screenText();
+    EXPECT_TRUE(UIAutomation::chooseAlertButton("OK"));
+}
+
 TEST_F(ContactJobs, MergeKeepsGoingUnderDoNotMergeConflictsAndAfterAnEarlierMemoryWarning) {
     ABAddressBookRef book = ABAddressBookCreate();
     std::vector<ABRecordID> ids;

@@ -56,6 +56,14 @@ protected:
         for (const auto& e : entries) out.push_back(e->personRecordID);
         return out;
     }
+    // A group of the source, named, holding the member (saved with the next save).
+    ABRecordRef groupIn(const ABRecordRef& source, const std::string& name, const ABRecordRef& member) {
+        ABRecordRef g = ABGroupCreateInSource(source);
+        ABRecordSetValue(g, kABGroupNameProperty, name);
+        EXPECT_TRUE(ABAddressBookAddRecord(book, g));
+        EXPECT_TRUE(ABGroupAddMember(g, member));
+        return g;
+    }
     static NSDate localDate(int year, int month, int day, int hour) {
         NSDateComponents c;
         c.year = year;

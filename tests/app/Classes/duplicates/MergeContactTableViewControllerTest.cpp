@@ -2,6 +2,8 @@
 // rows, "Not merge", the confirmation, the job code while a merge runs and after, and the
 // access warning.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdio>
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/contacts/allContactsViewController.h"
 #include "Classes/contacts/myPersonViewController.h"
@@ -282,13 +284,32 @@ TEST_F(MergeContactTableViewControllerTest, TheMergeFollowsTheFormOfTheList) {
     EXPECT_EQ(ABAddressBookGetPersonCount(fresh), 1);
 }
 
+// 505 alike pairs: a find stops once more than 1000 contacts are listed (after 501 pairs) and
+// remembers where to go on; a find while those groups are listed starts from the first pair.
 TEST_F(MergeContactTableViewControllerTest, FindAgainWithoutMergingStartsFromTheBeginning) {
+    std::vector<std::pair<std::string, std::string>> people;
+    for (int i = 0; i < 505; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Pat%04d", i);
+        people.push_back({name, std::to_string(i)});
+        people.push_back({name, std::to_string(i)});
+    }
+    const std::vector<ABRecordID> ids = store(people);
     auto& m = open();
-    m.lastFoundDupID = 12345;
-    m.duplicatedContactArray.appendGroup({1, 2});
+    auto firstGroup = [&] {
+        std::vector<ABRecordID> g = *m.duplicatedContactArray[0].ids;
+        std::sort(g.begin(), g.end());
+        return g;
+    };
     ASSERT_TRUE(UIAutomation::tapBarButton("Find"));
     waitForJob();
-    EXPECT_EQ(m.lastFoundDupID, 0);
+    ASSERT_EQ(m.duplicatedContactArray.size(), 501u);
+    EXPECT_NE(m.lastFoundDupID, 0) << "stopped at the cap";
+    EXPECT_EQ(firstGroup(), (std::vector<ABRecordID>{ids[0], ids[1]}));
+    ASSERT_TRUE(UIAutomation::tapBarButton("Find"));
+    waitForJob();
+    ASSERT_EQ(m.duplicatedContactArray.size(), 501u) << "not the 4 pairs after the resume point";
+    EXPECT_EQ(firstGroup(), (std::vector<ABRecordID>{ids[0], ids[1]}));
 }
 
 TEST_F(MergeContactTableViewControllerTest, FindWithoutAccessWarnsAndAsks) {

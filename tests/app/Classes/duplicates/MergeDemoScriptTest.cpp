@@ -57,8 +57,14 @@ TEST_F(MergeDemoScriptTest, FindMergeAndRelaunch) {
     const std::string name = *ABRecordCopyCompositeName(ABAddressBookGetPersonWithRecordID(app.addressBook, pair[0]));
     ASSERT_EQ(shownAs(app, name).size(), 2u);
 
-    ASSERT_EQ(ScriptRunner::runLines({"tap \"Merge\"", "alert \"OK\"", "wait", "expect \"Duplicate Contacts: |\"",
-                                      "tab \"All Contacts\""},
+    // The demo lists Jonas Eriksen in two groups: the second one's other contact has another
+    // birthday than the contact the first group made, so it stays, and the end says so; the
+    // memberships of the work account's groups cannot follow into the default source.
+    ASSERT_EQ(ScriptRunner::runLines({"tap \"Merge\"", "alert \"OK\"", "wait", "expect \"40 of 41 groups merged.\"",
+                                      "expect \"Left: Jonas Eriksen (no longer alike\"",
+                                      "expect \"Not carried over: the group Management of Work\"",
+                                      "expect \"Contacts: 335 before, 80 removed, 40 made, 295 after.\"",
+                                      "alert \"OK\"", "expect \"Duplicate Contacts: |\"", "tab \"All Contacts\""},
                                      "merge", out, err),
               0)
         << err.str();

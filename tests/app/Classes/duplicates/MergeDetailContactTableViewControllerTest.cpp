@@ -101,6 +101,44 @@ protected:
     QuillbookAppDelegate* app_ = nullptr;
 };
 
+// A member of the work account in "Choir" and "Band" there; the other member, of the default
+// source, is in that source's "Choir". The merged contact goes to the default source, whose
+// "Choir" takes it: only "Band" is listed, with its account, and taking the work member out of
+// the group leaves nothing to list.
+TEST_F(MergeDetailContactTableViewControllerTest, TheGroupsThatWillNotCarryOverAreListedWithTheirAccount) {
+    std::vector<ABRecordID> ids = store({{"Anna", "1"}});
+    {
+        ABAddressBookRef book = ABAddressBookCreate();
+        ABRecordRef work = ABAddressBookCreateSource(book, "Work", kABSourceTypeCardDAV);
+        ABRecordRef other = ABPersonCreateInSource(work);
+        ABRecordSetValue(other, kABPersonFirstNameProperty, std::string("Anna"));
+        ASSERT_TRUE(ABAddressBookAddRecord(book, other));
+        auto group = [&](const ABRecordRef& source, const char* name, const ABRecordRef& member) {
+            ABRecordRef g = source ? ABGroupCreateInSource(source) : ABGroupCreate();
+            ABRecordSetValue(g, kABGroupNameProperty, std::string(name));
+            ASSERT_TRUE(ABAddressBookAddRecord(book, g));
+            ASSERT_TRUE(ABGroupAddMember(g, member));
+        };
+        group(nullptr, "Choir", ABAddressBookGetPersonWithRecordID(book, ids[0]));
+        group(work, "Choir", other);
+        group(work, "Band", other);
+        ASSERT_TRUE(ABAddressBookSave(book));
+        ids.push_back(ABRecordGetRecordID(other));
+    }
+    openWith({ids});
+    MergeDetailContactTableViewController* d = openGroup(1);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->numberOfSectionsInTableView(*d->tableView()), 3);
+    EXPECT_EQ(d->tableViewTitleForHeaderInSection(*d->tableView(), 2), "Groups that will not carry over");
+    ASSERT_EQ(d->tableViewNumberOfRowsInSection(*d->tableView(), 2), 1);
+    EXPECT_EQ(cell(*d, 2, 0)->textLabel()->text(), "Band");
+    EXPECT_EQ(cell(*d, 2, 0)->detailTextLabel()->text(), "Work");
+    EXPECT_FALSE(d->tableViewCanEditRowAtIndexPath(*d->tableView(), NSIndexPath::indexPathForRowInSection(0, 2)));
+    d->tableViewCommitEditingStyleForRowAtIndexPath(*d->tableView(), UITableViewCellEditingStyleDelete,
+                                                    NSIndexPath::indexPathForRowInSection(1, 1));
+    EXPECT_EQ(d->numberOfSectionsInTableView(*d->tableView()), 2);
+}
+
 TEST_F(MergeDetailContactTableViewControllerTest, RowsPreviewAndMembers) {
     std::vector<ABRecordID> ids = store({{"Anna", "1", true}, {"Anna", "2"}});
     ABAddressBookRef book = ABAddressBookCreate();

@@ -124,6 +124,40 @@ TEST_F(MergeEngineTest, PreviewsThenAMergeCommitThemAndMergeTheRest) {
     EXPECT_EQ(storedCount(), 3) << "two proposals saved, one group merged by the job";
     EXPECT_EQ(storedPhones(), (std::multiset<std::string>{"1", "2", "3", "4", "5", "6"}));
     EXPECT_TRUE(engine->manualMergedContactsSet.empty());
+    // The figures of the job and the commit add up; all was done as listed, so no alert.
+    const MergeReport& r = merge->lastMergeReport;
+    EXPECT_EQ(r.mergedGroups, 3);
+    EXPECT_EQ(r.removed, 6);
+    EXPECT_EQ(r.made, 3);
+    EXPECT_EQ(r.before - r.removed + r.made, r.after);
+    EXPECT_EQ(r.after, 3);
+    EXPECT_FALSE(warned("Not Everything Was Merged As Listed"));
+}
+
+// "Choir" in both sources, "Band" in the work account only: the committed proposal of the
+// default source joins its own "Choir", and the end names "Band".
+TEST_F(MergeEngineTest, ACommittedPreviewJoinsTheNamesakeGroupAndNamesTheOneNotCarried) {
+    ABRecordRef work = ABAddressBookCreateSource(book, "Work", kABSourceTypeExchange);
+    ABRecordRef a = personIn(local, "Ann", {"1"}, false);
+    ABRecordRef b = personIn(work, "Ann", {"2"}, false);
+    ABRecordRef choir = groupIn(local, "Choir", a);
+    groupIn(work, "Choir", b);
+    groupIn(work, "Band", b);
+    saveBook();
+    list({{idOf(a), idOf(b)}});
+    ASSERT_TRUE(preview(0));
+    runMergeJob();
+    ABAddressBookRef fresh = ABAddressBookCreate();
+    std::vector<ABRecordRef> people = ABAddressBookCopyArrayOfAllPeople(fresh);
+    ASSERT_EQ(people.size(), 1u);
+    std::vector<ABRecordRef> groups = ABAddressBookCopyGroupsWithMember(fresh, people[0]);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(ABRecordGetRecordID(groups[0]), idOf(choir));
+    ASSERT_TRUE(warned("Not Everything Was Merged As Listed"));
+    const std::string message = merge->lastMergeReport.message();
+    EXPECT_NE(message.find("1 of 1 groups merged."), std::string::npos) << message;
+    EXPECT_NE(message.find("Not carried over: the group Band of Work"), std::string::npos) << message;
+    EXPECT_NE(message.find("Contacts: 2 before, 2 removed, 1 made, 1 after."), std::string::npos) << message;
 }
 
 TEST_F(MergeEngineTest, AFindAfterPreviewsDropsThem) {

@@ -192,15 +192,83 @@ TEST_F(MergeJobTest, MembersGoneOrChangedMeanwhile) {
     EXPECT_EQ(storedCount(), 3);
 }
 
-TEST_F(MergeJobTest, AContactInTwoGroupsIsMergedOnce) {
-    ABRecordRef a = personIn(local, "Lee", "1");
-    ABRecordRef b = personIn(local, "Lee", "2");
-    ABRecordRef c = personIn(local, "Lee", "3");
-    list({{idOf(c), idOf(a)}, {idOf(c), idOf(b)}});
+// C is alike A and alike B, which the finder lists as (C, A) and (C, B). The first group's
+// contact takes C; the second group's B joins it only while the two are still alike.
+TEST_F(MergeJobTest, AGroupWhoseMemberAnEarlierGroupTookIsMergedAgainWhileAlike) {
+    struct Case {
+        const char* name;
+        int birthdayA, birthdayB; // day of April, 0 for none
+        long after;
+        bool bLeft;
+    } cases[] = {
+        {"A and B on different birthdays", 3, 26, 2, true},
+        {"A and B alike", 3, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        auto person = [&](const std::string& phone, int day) {
+            ABRecordRef p = personIn(local, "Jonas", phone, false);
+            ABRecordSetValue(p, kABPersonLastNameProperty, "Eriksen");
+            if (day) ABRecordSetValue(p, kABPersonBirthdayProperty, localDate(1990, 4, day, 12));
+            return p;
+        };
+        ABRecordRef a = person("1", c.birthdayA), b = person("2", c.birthdayB), cc = person("3", 0);
+        saveBook();
+        list({{idOf(cc), idOf(a)}, {idOf(cc), idOf(b)}});
+        runMergeJob();
+        EXPECT_EQ(storedCount(), c.after);
+        EXPECT_EQ(storedPhones(), (std::multiset<std::string>{"1", "2", "3"}));
+        EXPECT_EQ(stored(idOf(b)), c.bLeft) << "B keeps its id when it stays";
+        const MergeReport& r = merge->lastMergeReport;
+        EXPECT_EQ(r.listedGroups, 2);
+        EXPECT_EQ(r.before - r.removed + r.made, storedCount()) << r.message();
+        EXPECT_EQ(r.asListed(), !c.bLeft) << r.message();
+        if (c.bLeft) {
+            ASSERT_EQ(r.left.size(), 1u);
+            EXPECT_EQ(r.left[0].why, MergeReport::Why::NoLongerAlike);
+            EXPECT_EQ(r.left[0].names, std::vector<std::string>{"Jonas Eriksen"});
+            EXPECT_EQ(r.mergedGroups, 1);
+            // Find again: the two left are not alike.
+            std::vector<ABRecordRef> people = ABAddressBookCopyArrayOfAllPeople(ABAddressBookCreate());
+            ASSERT_EQ(people.size(), 2u);
+            ABAddressBookRef fresh = ABAddressBookCreate();
+            EXPECT_FALSE(merge->isPersonDuplicatedSecondPersonInAddressBook(
+                ABRecordGetRecordID(people[0]), ABRecordGetRecordID(people[1]), fresh));
+        } else {
+            EXPECT_EQ(r.mergedGroups, 2);
+            EXPECT_EQ(r.removed, 3);
+            EXPECT_EQ(r.made, 1);
+        }
+    }
+}
+
+// "Choir" in both sources, "Band" in the work account only: the merged contact of the default
+// source joins its own "Choir"; "Band" cannot follow and is named.
+TEST_F(MergeJobTest, GroupsOfAnotherSourceJoinTheirNamesakeOrAreNamed) {
+    ABRecordRef work = ABAddressBookCreateSource(book, "Work", kABSourceTypeExchange);
+    ABRecordRef a = personIn(local, "Ann", "1", false);
+    ABRecordRef b = personIn(work, "Ann", "2", false);
+    ABRecordRef localChoir = groupIn(local, "Choir", a);
+    groupIn(work, "choir ", b);
+    groupIn(work, "Band", b);
+    saveBook();
+    // What Duplicate Details lists, before the merge.
+    EXPECT_EQ(merge->groupsNotCarriedForGroup({idOf(a), idOf(b)}, ABAddressBookCreate()),
+              (std::vector<GroupNotCarried>{{"Band", "Work"}}));
+    list({{idOf(a), idOf(b)}});
     runMergeJob();
-    EXPECT_TRUE(stored(idOf(b))) << "its group lost c to the first group: b stays";
-    EXPECT_EQ(storedCount(), 2);
-    EXPECT_EQ(storedPhones(), (std::multiset<std::string>{"1", "2", "3"}));
+    ABAddressBookRef fresh = ABAddressBookCreate();
+    std::vector<ABRecordRef> people = ABAddressBookCopyArrayOfAllPeople(fresh);
+    ASSERT_EQ(people.size(), 1u);
+    std::vector<ABRecordRef> groups = ABAddressBookCopyGroupsWithMember(fresh, people[0]);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(ABRecordGetRecordID(groups[0]), idOf(localChoir));
+    const MergeReport& r = merge->lastMergeReport;
+    EXPECT_EQ(r.notCarried, (std::vector<GroupNotCarried>{{"Band", "Work"}}));
+    EXPECT_NE(r.message().find("Not carried over: the group Band of Work"), std::string::npos) << r.message();
+    EXPECT_FALSE(r.asListed());
 }
 
 TEST_F(MergeJobTest, MemoryWarningAfterTheSecondOfTenGroups) {

@@ -60,7 +60,9 @@ TEST_F(SettingsFindersDemoScriptTest, AdvancedThenExtensiveAndRelaunch) {
     const std::set<std::string> proposed = phonesOf(proposal);
     EXPECT_TRUE(std::includes(proposed.begin(), proposed.end(), groupPhones.begin(), groupPhones.end()));
     ASSERT_EQ(ScriptRunner::runLines({"back", "back", "expect \"Duplicate Contacts: \"", "tap \"Merge\"",
-                                      "alert \"OK\"", "wait", "tab \"Settings\"", "row 2 2", "tab \"Merge\"",
+                                      "alert \"OK\"", "wait", "expect \"41 of 41 groups merged.\"",
+                                      "expect \"Contacts: 335 before, 82 removed, 41 made, 294 after.\"", "alert \"OK\"",
+                                      "tab \"Settings\"", "row 2 2", "tab \"Merge\"",
                                       "tap \"Find\"", "wait"},
                                      "extensive", out, err),
               0)
