@@ -14,6 +14,7 @@
 //                the values, since the already-present test is a set look-up.
 //   AdvancedFind, ExtensiveFind, PreviewGroupOfThree: below, where they are defined.
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <random>
@@ -231,20 +232,28 @@ void listFreshPairs(MergeContactTableViewController& merge, int pairs) {
         merge.duplicatedContactArray.appendGroup({ABRecordGetRecordID(made[i]), ABRecordGetRecordID(made[i + 1])});
 }
 
-void BM_MergeGroups(benchmark::State& state) {
-    useBook(50000, 50);
+// One merge job an iteration over the groups `list` makes, with the job's own handle opened
+// (the book read) inside the timing; `list` and `check`, which runs after each job, outside it.
+void timeMergeJobs(benchmark::State& state, const std::function<void()>& list,
+                   const std::function<void()>& check = {}) {
     MergeContactTableViewController& merge = controller();
     for (auto _ : state) {
         state.PauseTiming();
-        listFreshPairs(merge, (int)state.range(0));
+        list();
         state.ResumeTiming();
         ABAddressBookRef book = ABAddressBookCreate();
         merge.doActualCleanMergeWorkInAddressBook(book);
         merge.saveJobAddressBook(book);
         state.PauseTiming();
         runMainLoopUntilIdle(10);
+        if (check) check();
         state.ResumeTiming();
     }
+}
+
+void BM_MergeGroups(benchmark::State& state) {
+    useBook(50000, 50);
+    timeMergeJobs(state, [&] { listFreshPairs(controller(), (int)state.range(0)); });
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_MergeGroups)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -299,6 +308,73 @@ void BM_MergeBucket(benchmark::State& state) {
 }
 // Only the merge is timed: 16 times the members should take at most 20 times as long.
 BENCHMARK(BM_MergeBucket)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// The merge job over 1,000 groups of two on a device of their own (2,000 people, made with
+// their address-book groups outside the timing), the job's handle opened inside it:
+//   MergeGroupsSharing/0     no contact in two groups: the yardstick
+//   MergeGroupsSharing/100   100 contacts listed in two groups each: each second group is merged
+//                            again around the contact the first one made, after a pair test.
+//                            Should stay within 1.1 times /0.
+//   MergeGroupsOverSources/1 both members in the default source, each pair in one of 1,000
+//                            address-book groups there: the yardstick
+//   MergeGroupsOverSources/2 the second member in another account with 1,000 groups of the same
+//                            names: the merged contact of the default source cannot join the
+//                            other account's group and joins its namesake, found in one index of
+//                            group names made once per job. Should stay within 1.2 times /1.
+constexpr int kJobGroups = 1000;
+
+void listGroupsOfTwo(MergeContactTableViewController& merge, int shared, int sources) {
+    Device::useTemporaryFolder();
+    Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
+    ABAddressBookRef book = ABAddressBookCreate();
+    ABRecordRef local = ABAddressBookCopyDefaultSource(book);
+    ABRecordRef other = sources == 2 ? ABAddressBookCreateSource(book, "Work", kABSourceTypeCardDAV) : local;
+    auto groupIn = [&](const ABRecordRef& source, int g) {
+        ABRecordRef group = ABGroupCreateInSource(source);
+        ABRecordSetValue(group, kABGroupNameProperty, "Group " + std::to_string(g));
+        ABAddressBookAddRecord(book, group);
+        return group;
+    };
+    std::vector<ABRecordRef> localGroups, otherGroups;
+    for (int g = 0; g < kJobGroups; ++g) {
+        localGroups.push_back(groupIn(local, g));
+        otherGroups.push_back(sources == 2 ? groupIn(other, g) : localGroups.back());
+    }
+    // Every tenth group from the first on (100 of them) takes its second member from the group
+    // before, when contacts are shared.
+    const int every = shared > 0 ? kJobGroups / shared : 0;
+    std::vector<std::pair<ABRecordRef, ABRecordRef>> pairs;
+    for (int i = 0; i < kJobGroups; ++i) {
+        const bool sharing = every && i % every == 1;
+        const std::string name = "Pair " + std::to_string(sharing ? i - 1 : i);
+        ABRecordRef a = ABPersonCreateInSource(local), b = ABPersonCreateInSource(other);
+        for (const ABRecordRef& p : {a, b}) {
+            ABRecordSetValue(p, kABPersonFirstNameProperty, name);
+            ABAddressBookAddRecord(book, p);
+        }
+        ABGroupAddMember(localGroups[(size_t)i], a);
+        ABGroupAddMember(otherGroups[(size_t)i], b);
+        pairs.push_back({a, sharing ? pairs.back().first : b});
+    }
+    ABAddressBookSave(book);
+    merge.duplicatedContactArray.reset(MergeResultList::Form::Groups);
+    for (const auto& [a, b] : pairs) merge.duplicatedContactArray.appendGroup({ABRecordGetRecordID(a), ABRecordGetRecordID(b)});
+}
+
+void runJobOverGroupsOfTwo(benchmark::State& state, int shared, int sources) {
+    MergeContactTableViewController& merge = controller();
+    timeMergeJobs(state, [&] { listGroupsOfTwo(merge, shared, sources); }, [&] {
+        // Every group merged and every contact in its group's namesake: what was measured.
+        if (!merge.lastMergeReport.asListed()) state.SkipWithError(merge.lastMergeReport.message().c_str());
+    });
+    state.SetItemsProcessed(state.iterations() * kJobGroups);
+}
+
+void BM_MergeGroupsSharing(benchmark::State& state) { runJobOverGroupsOfTwo(state, (int)state.range(0), 1); }
+BENCHMARK(BM_MergeGroupsSharing)->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_MergeGroupsOverSources(benchmark::State& state) { runJobOverGroupsOfTwo(state, 0, (int)state.range(0)); }
+BENCHMARK(BM_MergeGroupsOverSources)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // Berlin through the alert editor and the location picker (the real geocoder); moving the device
 // to the coordinate the picker showed brings the reminder's alert; the search finds it in its
 // section's scope; after a relaunch its Alert row reads "Custom" and its alert shows the place.
+// Then the demo as a new user meets it, from the ToDo tab over the place picker to the Merge tab.
 #include <gtest/gtest.h>
 #include <sstream>
 #include "app/reminders/ReminderTabsFixture.h"
@@ -65,6 +66,45 @@ TEST_F(ReminderAlertDemoScriptTest, APlaceAlertFromThePickerRingsThereAndSurvive
     app_ = QuillbookAppDelegate::shared();
     run({"alert \"OK\"", "tab \"ToDo\"", "wait", "row " + row + " 0", "wait", "expect \"Custom\"", "row 3 0", "wait",
          "expect \"Location : Berlin\""},
+        "relaunch");
+}
+
+// The demo device as a new user meets it: the ToDo tab filled at the first launch, an alert at
+// "80331 Munich" chosen in the place picker, the Merge tab's numbers adding up in its end alert,
+// and after a relaunch the book's total and the reminder's alert.
+TEST_F(ReminderAlertDemoScriptTest, ToDoPlacePickerMergeAndRelaunch) {
+    Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
+    std::string report;
+    ASSERT_TRUE(seedDemoDeviceIfNew(NSBundle::mainBundle().resourcePath() + "/demo", &report)) << report;
+    QuillbookAppDelegate& app = launch();
+    app_ = &app;
+
+    // The first launch shows the demo's reminders without a list to choose.
+    run({"alert \"OK\"", "tab \"ToDo\"", "wait", "expect \"Today\""}, "todo");
+    BV_ReminderListViewController& list = *app.theReminderListViewController;
+    const std::vector<std::string> keys = list.getSortedKeysFromDict(list.reminderDict);
+    const long today = long(std::find(keys.begin(), keys.end(), "Today") - keys.begin());
+    ASSERT_LT(today, long(keys.size()));
+    const std::string row = std::to_string(today);
+
+    // A postal code before the city finds the city in the place picker.
+    run({"row " + row + " 0", "wait", "row 3 0", "wait", "expect \"Second Alert\"", "row 0 0", "wait",
+         "expect \"Location\"", "row 1 0", "wait", "row 0 0", "type \"80331 Munich\"", "return", "wait",
+         "expect \"Placemarks\"", "expect \"Munich\"", "row 0 0", "tap \"Done\"", "wait", "tap \"Done\"", "wait", "back",
+         "wait", "expect \"Location : Munich\"", "tap \"Done\"", "wait", "expect \"Custom\"", "tap \"Done\"", "wait"},
+        "place");
+
+    // The Merge tab: what it lists, and an end whose figures add up.
+    run({"tab \"Merge\"", "tap \"Find\"", "wait", "expect \"Duplicate Contacts: 82\"", "expect \"Total Contacts: 335\"",
+         "tap \"Merge\"", "alert \"OK\"", "wait", "expect \"40 of 41 groups merged.\"",
+         "expect \"Left: Jonas Eriksen\"", "expect \"Contacts: 335 before, 80 removed, 40 made, 295 after.\"",
+         "alert \"OK\"", "expect \"Total Contacts: 295\""},
+        "merge");
+
+    relaunch();
+    app_ = QuillbookAppDelegate::shared();
+    run({"alert \"OK\"", "tab \"Merge\"", "expect \"Total Contacts: 295\"", "tab \"ToDo\"", "wait", "row " + row + " 0",
+         "wait", "expect \"Custom\"", "row 3 0", "wait", "expect \"Location : Munich\""},
         "relaunch");
 }
 
