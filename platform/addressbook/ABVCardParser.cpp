@@ -1179,6 +1179,12 @@ void keepUnmodelledLines(const VCardCard& card, VCardContact& c) {
             any = true;
         }
     }
+    // a label or country line of a group that no field takes is kept, whatever else the card has
+    for (size_t i = 0; i < card.properties.size() && !any; ++i) {
+        const VCardProperty& p = card.properties[i];
+        any = (p.name == "X-ABLABEL" || p.name == "X-ABADR") && !p.group.empty() &&
+              !modelledGroups.count(upper(p.group));
+    }
     if (!any) return;
     std::unordered_map<std::string, std::string> renamed;  // upper-case group -> keepN
     for (const auto& p : card.properties) {

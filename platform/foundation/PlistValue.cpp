@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <cstring>
+#include <map>
+#include <set>
+#include <vector>
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
@@ -369,21 +373,154 @@ std::optional<PlistValue> PlistValue::dictionarySettingAsideUnreadableFile(const
     return std::nullopt;
 }
 
+// libplist's binary writer writes equal values once and refers to that object wherever they
+// stand, but it looks for an equal data value only among nodes whose addresses hash alike (its
+// table is keyed by the node's address, compared by content): two equal data values were one
+// object or two by chance, so a value could write as other bytes from one run to the next.
+// Data values are written each as its own object, as libplist means to: when some are alike,
+// the tree is written with every data value made unique (so that none is shared), and each
+// data object of that file is then replaced by the real one, as libplist writes it alone.
+namespace {
+
+bool hasAlikeData(const PlistValue& v, std::set<PlistValue::Data>& seen) {
+    if (const auto* d = v.dataValue()) return !seen.insert(*d).second;
+    if (const auto* a = v.arrayValue())
+        return std::any_of(a->begin(), a->end(), [&](const PlistValue& item) { return hasAlikeData(item, seen); });
+    if (const auto* d = v.dictionaryValue())
+        return std::any_of(d->begin(), d->end(), [&](const auto& entry) { return hasAlikeData(entry.second, seen); });
+    return false;
+}
+
+// Gives every data node of the tree its number in `contents` as its content (8 bytes), keeping
+// its real content there.
+void makeDataUnique(plist_t n, std::vector<std::string>& contents) {
+    switch (plist_get_node_type(n)) {
+    case PLIST_DATA: {
+        uint64_t len = 0;
+        const char* p = plist_get_data_ptr(n, &len);
+        contents.emplace_back(p ? p : "", p ? len : 0);
+        const uint64_t id = contents.size() - 1;
+        plist_set_data_val(n, reinterpret_cast<const char*>(&id), sizeof id);
+        break;
+    }
+    case PLIST_ARRAY:
+        for (uint32_t i = 0, size = plist_array_get_size(n); i < size; ++i)
+            makeDataUnique(plist_array_get_item(n, i), contents);
+        break;
+    case PLIST_DICT: {
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(n, &it);
+        for (;;) {
+            plist_t item = nullptr;
+            plist_dict_next_item(n, it, nullptr, &item);
+            if (!item) break;
+            makeDataUnique(item, contents);
+        }
+        free(it);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+std::string binaryOf(plist_t root) {
+    char* out = nullptr;
+    uint32_t len = 0;
+    plist_to_bin(root, &out, &len);
+    std::string bytes;
+    if (out) bytes.assign(out, len);
+    plist_to_bin_free(out);
+    return bytes;
+}
+
+uint64_t bigEndian(const std::string& b, size_t at, size_t size) {
+    uint64_t n = 0;
+    for (size_t i = 0; i < size; ++i) n = (n << 8) | (unsigned char)b[at + i];
+    return n;
+}
+
+// The objects of a binary property list, each as its bytes, in the order of the file; empty
+// when the file is not laid out so (objects one after another from the header on).
+std::vector<std::string_view> objectsOf(const std::string& b) {
+    constexpr size_t kTrailer = 32;
+    if (b.size() < 8 + kTrailer) return {};
+    const size_t t = b.size() - kTrailer;
+    const size_t offsetSize = (unsigned char)b[t + 6];
+    const uint64_t count = bigEndian(b, t + 8, 8), table = bigEndian(b, t + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || table > t || count > (t - table) / offsetSize) return {};
+    std::vector<std::string_view> objects;
+    size_t expected = 8;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t start = bigEndian(b, size_t(table + i * offsetSize), offsetSize);
+        const uint64_t end = i + 1 < count ? bigEndian(b, size_t(table + (i + 1) * offsetSize), offsetSize) : table;
+        if (start != expected || end < start || end > table) return {};
+        objects.emplace_back(b.data() + start, size_t(end - start));
+        expected = size_t(end);
+    }
+    if (expected != table) return {};
+    return objects;
+}
+
+// The binary form with data values each an object of its own (see above); `bytes` as libplist
+// wrote the tree when that cannot be done.
+std::string withDataUnshared(const PlistValue& v, std::string bytes) {
+    Node unique(toNode(v));
+    std::vector<std::string> contents;
+    makeDataUnique(unique.p, contents);
+    const std::string layout = binaryOf(unique.p);
+    const std::vector<std::string_view> objects = objectsOf(layout);
+    if (objects.empty()) return bytes;
+    std::map<std::string, std::string> written;  // content -> its object as libplist writes it
+    std::string out = layout.substr(0, 8);
+    std::vector<uint64_t> offsets;
+    offsets.reserve(objects.size());
+    for (std::string_view object : objects) {
+        offsets.push_back(out.size());
+        uint64_t id = 0;
+        if (object.size() == 1 + sizeof id && (unsigned char)object[0] == 0x48)
+            std::memcpy(&id, object.data() + 1, sizeof id);
+        if ((unsigned char)object[0] != 0x48 || object.size() != 1 + sizeof id || id >= contents.size()) {
+            out.append(object);
+            continue;
+        }
+        auto [it, added] = written.try_emplace(contents[id]);
+        if (added) {
+            Node alone(plist_new_data(contents[id].data(), contents[id].size()));
+            const std::string single = binaryOf(alone.p);
+            const auto one = objectsOf(single);
+            if (one.size() != 1) return bytes;
+            it->second = one.front();
+        }
+        out.append(it->second);
+    }
+    const size_t table = out.size();
+    const uint8_t offsetSize = table < (1ull << 8) ? 1 : table < (1ull << 16) ? 2 : table < (1ull << 32) ? 4 : 8;
+    for (uint64_t o : offsets)
+        for (int i = offsetSize - 1; i >= 0; --i) out.push_back(char((o >> (8 * i)) & 0xFF));
+    std::string trailer = layout.substr(layout.size() - 32);
+    trailer[6] = char(offsetSize);
+    for (int i = 0; i < 8; ++i) trailer[24 + i] = char((uint64_t(table) >> (8 * (7 - i))) & 0xFF);
+    return out + trailer;
+}
+
+} // namespace
+
 std::string PlistValue::toData(Format format) const {
     Node root(toNode(*this));
     if (!root.p) return {};
+    if (format == Format::Binary) {
+        std::string bytes = binaryOf(root.p);
+        std::set<Data> seen;
+        if (bytes.empty() || !hasAlikeData(*this, seen)) return bytes;
+        return withDataUnshared(*this, std::move(bytes));
+    }
     char* out = nullptr;
     uint32_t len = 0;
     std::string bytes;
-    if (format == Format::Binary) {
-        plist_to_bin(root.p, &out, &len);
-        if (out) bytes.assign(out, len);
-        plist_to_bin_free(out);
-    } else {
-        plist_to_xml(root.p, &out, &len);
-        if (out) bytes.assign(out, len);
-        plist_to_xml_free(out);
-    }
+    plist_to_xml(root.p, &out, &len);
+    if (out) bytes.assign(out, len);
+    plist_to_xml_free(out);
     return bytes;
 }
 

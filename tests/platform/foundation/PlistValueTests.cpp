@@ -1,6 +1,7 @@
 // Property lists: every value type through both forms, files written by another tool,
 // damaged files, and writes that fail halfway.
 #include <gtest/gtest.h>
+#include <memory>
 #include <csignal>
 #include <ctime>
 #include <sys/resource.h>
@@ -160,6 +161,25 @@ TEST(PlistValueTest, TextThatIsNotUTF8IsWrittenSoThatItReadsBack) {
         ASSERT_TRUE(back.has_value()) << (int)format;
         EXPECT_EQ(*back, expected) << (int)format;
     }
+}
+
+TEST(PlistValueTest, AlikeDataValuesWriteTheSameBinaryFormEveryTime) {
+    // many equal data values, written again and again while the heap changes beneath
+    const PlistValue blob(PlistValue::Data{0, 1, 2, 0xFF});
+    PlistValue::Array many(256, blob);
+    const PlistValue v(PlistValue::Dictionary{{"blobs", many}, {"one", blob}, {"other", PlistValue::Data{7}}});
+    const std::string first = v.toData(Format::Binary);
+    std::vector<std::unique_ptr<char[]>> held;
+    for (int i = 0; i < 20; ++i) {
+        // blocks of the sizes the nodes take, so that the next tree lies elsewhere
+        for (size_t size : {24, 40, 56}) held.push_back(std::make_unique<char[]>(size));
+        const std::string again = v.toData(Format::Binary);
+        ASSERT_EQ(again, first) << "write " << i;
+    }
+    const auto back = PlistValue::readFromData(first);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, v);
+    EXPECT_EQ(back->toData(Format::Binary), first);
 }
 
 TEST(PlistValueTest, OnlyADictionaryCountsAsADictionaryFile) {
