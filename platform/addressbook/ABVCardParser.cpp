@@ -820,7 +820,8 @@ std::vector<std::string> VCardProperty::components() const {
 std::vector<std::string> VCardProperty::listValues() const {
     std::vector<std::string> out;
     for (auto part : splitUnescaped(value, ',')) {
-        std::string v = ABVCardParser::unescapeText(trimmed(part));
+        // trimmed once the control characters are out, which could stand after a blank
+        std::string v(trimmed(ABVCardParser::unescapeText(part)));
         if (!v.empty()) out.push_back(std::move(v));
     }
     return out;
