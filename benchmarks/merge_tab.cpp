@@ -131,7 +131,8 @@ BENCHMARK(BM_FastFind)->Args({50000, 5})->Args({50000, 50})->Unit(benchmark::kMi
 // new handle as the job takes one, with the yardstick read over the same book. Every first
 // name belongs to over a thousand people; partners are looked up in indexes built once per
 // find, so the find grows with the book, not with the candidates of each name. Should cost at
-// most five times FullReadOfTheAdvancedBook.
+// most two times FullReadOfTheAdvancedBook (its own read of the book is about two thirds of
+// that yardstick).
 void BM_FullReadOfTheAdvancedBook(benchmark::State& state) {
     useBook(50000, 5, 2);
     for (auto _ : state) {

@@ -79,7 +79,9 @@ bool containsRecordWithId(const std::vector<ABRecordRef>& records, ABRecordID id
 
 std::string MyUtilities::normalizedString(const std::string& text) {
     std::string s = TextCompare::trimWhitespaceAndNewlines(text);
-    s = NSString::stringByTrimmingCharactersInSet(s, *NSCharacterSet::characterSetWithCharactersInString("."));
+    // Made once: a finder normalizes several names of every contact. (Frozen, so threads share it.)
+    static const Ref<NSCharacterSet> dots = NSCharacterSet::characterSetWithCharactersInString(".");
+    s = NSString::stringByTrimmingCharactersInSet(s, *dots);
     return TextCompare::uppercase(s);
 }
 

@@ -24,11 +24,26 @@ ABAddressBookRef createHandle(NSError* error) {
 
 // Record-id order; new records (no id yet) last, in the order they were added.
 void sortInRecordOrder(std::vector<ABRecordRef>& records, const std::vector<ABRecordRef>& fresh) {
-    auto rank = [&](const ABRecordRef& r) -> int64_t {
-        if (r->id != kABRecordInvalidID) return r->id;
-        return (int64_t)INT32_MAX + 1 + (std::find(fresh.begin(), fresh.end(), r) - fresh.begin());
-    };
-    std::sort(records.begin(), records.end(), [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+    // Each record's rank is found once (the places of unsaved ones by a map made only when one
+    // is there), then the ranks are sorted.
+    std::unordered_map<const ABRecord*, size_t> freshAt;
+    std::vector<std::pair<int64_t, size_t>> ranks(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        const ABRecord& r = *records[i];
+        if (r.id != kABRecordInvalidID) {
+            ranks[i] = {r.id, i};
+            continue;
+        }
+        if (freshAt.empty())
+            for (size_t k = 0; k < fresh.size(); ++k) freshAt.emplace(fresh[k].get(), k);
+        auto at = freshAt.find(&r);
+        ranks[i] = {(int64_t)INT32_MAX + 1 + (int64_t)(at == freshAt.end() ? fresh.size() : at->second), i};
+    }
+    std::sort(ranks.begin(), ranks.end());
+    std::vector<ABRecordRef> sorted;
+    sorted.reserve(records.size());
+    for (const auto& [rank, i] : ranks) sorted.push_back(std::move(records[i]));
+    records.swap(sorted);
 }
 
 struct BookLock {
@@ -400,12 +415,15 @@ std::vector<ABRecordRef> ABAddressBookCopyPeopleWithName(const ABAddressBookRef&
     if (!addressBook->ensureLoaded()) return {};
     addressBook->buildNameIndex();
     const auto& index = addressBook->nameIndex;
-    // The people some name word of whom begins with `word`.
+    // The people some name word of whom begins with `word`, by address (sorted vectors: a
+    // common first name matches thousands, and sets would allocate for each).
     auto matching = [&](const std::string& word) {
-        std::unordered_set<ABRecord*> found;
+        std::vector<ABRecord*> found;
         for (auto it = index.lower_bound({word, nullptr});
              it != index.end() && it->first.compare(0, word.size(), word) == 0; ++it)
-            found.insert(it->second);
+            found.push_back(it->second);
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
         return found;
     };
     std::sort(words.begin(), words.end());
@@ -413,11 +431,12 @@ std::vector<ABRecordRef> ABAddressBookCopyPeopleWithName(const ABAddressBookRef&
     // Longest words first: they match fewest people, so the intersection stays small.
     std::sort(words.begin(), words.end(),
               [](const auto& a, const auto& b) { return a.size() > b.size(); });
-    std::unordered_set<ABRecord*> result = matching(words[0]);
+    std::vector<ABRecord*> result = matching(words[0]);
     for (size_t i = 1; i < words.size() && !result.empty(); ++i) {
-        std::unordered_set<ABRecord*> next = matching(words[i]);
-        for (auto it = result.begin(); it != result.end();)
-            it = next.count(*it) ? std::next(it) : result.erase(it);
+        const std::vector<ABRecord*> next = matching(words[i]);
+        std::vector<ABRecord*> both;
+        std::set_intersection(result.begin(), result.end(), next.begin(), next.end(), std::back_inserter(both));
+        result.swap(both);
     }
     std::vector<ABRecordRef> out;
     out.reserve(result.size());

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <span>
 #include <unordered_map>
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/TextCompare.h"
@@ -61,6 +62,22 @@ struct NamePart {
     bool compatibleWith(const NamePart& other) const { return !present || !other.present || key == other.key; }
 };
 
+// The name-part set (MyUtilities::getSetOfNameAndDividedParts) from the names already read:
+// each present name normalized, and its words.
+std::set<std::string> partsOf(const NamePart& first, const NamePart& last) {
+    std::set<std::string> parts;
+    for (const NamePart* part : {&first, &last}) {
+        if (!part->present) continue;
+        if (!part->normalized) { // normalized to nothing: the empty text, as its one word too
+            parts.insert("");
+            continue;
+        }
+        parts.insert(*part->normalized);
+        parts.insert(part->words.begin(), part->words.end());
+    }
+    return parts;
+}
+
 // What one find knows of each person, computed once.
 struct AdvancedFields {
     ABRecordRef person;
@@ -72,25 +89,77 @@ struct AdvancedFields {
     bool searchable = false;            // has a name the address book's name search can find
 };
 
-// A set of texts as one key.
-std::string keyOf(const std::set<std::string>& texts) {
-    std::string out;
-    for (const std::string& t : texts) {
-        out += t;
-        out += '\x1f';
-    }
-    return out;
+// The indexes below are keyed by hashes of texts: two keys that collide only add a candidate,
+// which the match test then turns down, and no key text is built or stored per person.
+uint64_t hashOf(const std::string& text) { return std::hash<std::string>{}(text); }
+
+// Words as one key, in the order given (a set's order, or a subset taken from it in order).
+uint64_t foldHash(uint64_t h, uint64_t word) { return (h ^ word) * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull; }
+uint64_t keyOf(const std::set<std::string>& texts) {
+    uint64_t h = 0;
+    for (const std::string& t : texts) h = foldHash(h, hashOf(t));
+    return h;
 }
 
 const std::string kAbsent = "\x01";
 
 // A name's key for the containment test's name condition: equal keys or an absent name.
-const std::string& nameKey(const NamePart& part) { return part.present ? part.key : kAbsent; }
+uint64_t nameKey(const NamePart& part) { return hashOf(part.present ? part.key : kAbsent); }
+const uint64_t kAbsentKey = hashOf(kAbsent);
+uint64_t namesKey(uint64_t first, uint64_t last) { return foldHash(foldHash(1, first), last); }
 
 // Where each person of one find may be found as a partner, by the exact keys each match
 // needs. A person no name search can find is never a candidate and is not indexed.
+//
+// Each index is one array of people sorted by key, and a table from a key to its run of that
+// array, made once all are added: a find over 50,000 contacts fills nine of them, and lists
+// per key would cost an allocation per person and key.
+class KeyIndex {
+public:
+    void add(uint64_t key, size_t i) { entries_.push_back({key, i}); }
+    // Ends the adding; runs keep the order people were added in.
+    void seal() {
+        std::stable_sort(entries_.begin(), entries_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        people_.resize(entries_.size());
+        size_t keys = 0;
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            people_[i] = entries_[i].second;
+            if (i == 0 || entries_[i].first != entries_[i - 1].first) ++keys;
+        }
+        size_t n = 16;
+        while (n < 2 * keys) n *= 2;
+        slots_.assign(n, Slot{});
+        for (size_t b = 0; b < entries_.size();) {
+            size_t e = b + 1;
+            while (e < entries_.size() && entries_[e].first == entries_[b].first) ++e;
+            size_t at = slotOf(entries_[b].first);
+            while (slots_[at].end != 0) at = (at + 1) & (slots_.size() - 1);
+            slots_[at] = Slot{entries_[b].first, b, e};
+            b = e;
+        }
+        entries_ = {};
+    }
+    std::span<const size_t> find(uint64_t key) const {
+        if (slots_.empty()) return {};
+        for (size_t at = slotOf(key); slots_[at].end != 0; at = (at + 1) & (slots_.size() - 1))
+            if (slots_[at].key == key) return {people_.data() + slots_[at].begin, slots_[at].end - slots_[at].begin};
+        return {};
+    }
+
+private:
+    struct Slot {
+        uint64_t key = 0;
+        size_t begin = 0, end = 0; // end 0: an empty slot
+    };
+    size_t slotOf(uint64_t key) const { return (size_t)((key * 0x9E3779B97F4A7C15ull) >> 20) & (slots_.size() - 1); }
+    std::vector<std::pair<uint64_t, size_t>> entries_;
+    std::vector<size_t> people_;
+    std::vector<Slot> slots_;
+};
+
 struct CandidateIndexes {
-    using Index = std::unordered_map<std::string, std::vector<size_t>>;
+    using Index = KeyIndex;
     Index byParts;                    // the name-part set: equal sets
     Index byNames, byFirst, byLast;   // first and last name keys: containment
     Index byWordSet;                  // all name words: a subset of another's parts
@@ -100,31 +169,34 @@ struct CandidateIndexes {
 
     void add(const AdvancedFields& f, size_t i) {
         if (!f.searchable) return;
-        byParts[keyOf(f.parts)].push_back(i);
-        byNames[nameKey(f.first) + '\x1f' + nameKey(f.last)].push_back(i);
-        byFirst[nameKey(f.first)].push_back(i);
-        byLast[nameKey(f.last)].push_back(i);
+        byParts.add(keyOf(f.parts), i);
+        const uint64_t kf = nameKey(f.first), kl = nameKey(f.last);
+        byNames.add(namesKey(kf, kl), i);
+        byFirst.add(kf, i);
+        byLast.add(kl, i);
         const bool hasF = f.first.normalized.has_value(), hasL = f.last.normalized.has_value();
         if (hasF && hasL) {
             std::set<std::string> all = f.first.words;
             all.insert(f.last.words.begin(), f.last.words.end());
-            byWordSet[keyOf(all)].push_back(i);
+            byWordSet.add(keyOf(all), i);
             for (const std::string& w : f.first.words)
-                if (f.last.words.count(w)) bySharedWord[w].push_back(i);
+                if (f.last.words.count(w)) bySharedWord.add(hashOf(w), i);
         } else if (hasF) {
-            byWordSet[keyOf(f.first.words)].push_back(i);
-            for (const std::string& w : f.first.words) byFirstOnlyWord[w].push_back(i);
+            byWordSet.add(keyOf(f.first.words), i);
+            for (const std::string& w : f.first.words) byFirstOnlyWord.add(hashOf(w), i);
         } else if (hasL) {
-            byWordSet[keyOf(f.last.words)].push_back(i);
-            for (const std::string& w : f.last.words) byLastOnlyWord[w].push_back(i);
+            byWordSet.add(keyOf(f.last.words), i);
+            for (const std::string& w : f.last.words) byLastOnlyWord.add(hashOf(w), i);
         } else if (f.company) {
-            byCompany[*f.company].push_back(i);
+            byCompany.add(hashOf(*f.company), i);
         }
     }
-    static const std::vector<size_t>* find(const Index& index, const std::string& key) {
-        auto it = index.find(key);
-        return it == index.end() ? nullptr : &it->second;
+    void seal() {
+        for (Index* index : {&byParts, &byNames, &byFirst, &byLast, &byWordSet, &bySharedWord, &byFirstOnlyWord,
+                             &byLastOnlyWord, &byCompany})
+            index->seal();
     }
+    static std::span<const size_t> find(const Index& index, uint64_t key) { return index.find(key); }
 };
 
 // The name search's properties and those of the composite name: a person without any of them
@@ -262,9 +334,9 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
         f.person = p;
         f.id = ABRecordGetRecordID(p);
         indexOf[f.id] = i;
-        f.parts = theUtilities->getSetOfNameAndDividedParts(p);
         f.first = NamePart::of(p, kABPersonFirstNameProperty, *theUtilities);
         f.last = NamePart::of(p, kABPersonLastNameProperty, *theUtilities);
+        f.parts = partsOf(f.first, f.last);
         if (auto company = ABRecordCopyStringValue(p, kABPersonOrganizationProperty))
             f.company = theUtilities->normalizedString(*company);
         f.searchable = isSearchable(p);
@@ -292,15 +364,23 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
     // indexed by their values: only a contact sharing a value with one can hold it or be held
     // by it (one without values is looked at by every contact).
     const bool plain = advancedPlainWalk;
+    auto distinctValueKeys = [&](const ABRecordRef& p, const std::unordered_set<ABPropertyID>* only) {
+        std::vector<std::string> keys = containmentValueKeys(p, only);
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        return keys;
+    };
     CandidateIndexes indexes;
     std::unordered_map<std::string, std::vector<size_t>> namelessByValue; // positions in `nameless`
     std::vector<size_t> namelessWithoutValues;
+    std::vector<size_t> namelessKeyCount(nameless.size(), 0); // distinct value keys of each
     std::unordered_set<ABPropertyID> namelessProperties; // where some nameless person has a value
     if (!plain && !stopped) {
         std::vector<size_t> byID(fields.size());
         for (size_t i = 0; i < byID.size(); ++i) byID[i] = i;
         std::sort(byID.begin(), byID.end(), [&](size_t a, size_t b) { return fields[a].id < fields[b].id; });
         for (size_t i : byID) indexes.add(fields[i], i);
+        indexes.seal();
         for (size_t k = 0; k < nameless.size(); ++k) {
             const AdvancedFields& c = fields[nameless[k]];
             if (c.present.none()) {
@@ -309,9 +389,8 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
             }
             for (size_t b = 0; b < compared.size(); ++b)
                 if (c.present[b]) namelessProperties.insert(compared[b].first);
-            std::vector<std::string> keys = containmentValueKeys(c.person);
-            std::sort(keys.begin(), keys.end());
-            keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+            std::vector<std::string> keys = distinctValueKeys(c.person, nullptr);
+            namelessKeyCount[k] = keys.size();
             for (const std::string& key : keys) namelessByValue[key].push_back(k);
         }
     }
@@ -339,11 +418,12 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
     std::unordered_set<ABRecordID> grouped;
     long total = 0;
     const size_t N = people.size();
-    std::vector<const std::vector<ABRecordID>*> lastCandidates;
+    std::vector<std::string> lastQueries; // the words of the last contact whose candidates count
     size_t lastCandidatesOf = SIZE_MAX, lastClearedAt = 0;
     for (size_t n = 0; n < N && !stopped; ++n) {
-        // 4.1
-        postProgress(n + 1, N);
+        // 4.1 (the bar moves by whole percents: a post per person would cost more than the
+        // comparisons of most of them)
+        if (n == 0 || n + 1 == N || (n + 1) * 100 / N != n * 100 / N) postProgress(n + 1, N);
         if (stop.stopRequested()) {
             stopped = true;
             break;
@@ -368,18 +448,22 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
             if (!name) continue;
             for (const std::string& part : wordsOf(*name)) queries.push_back(part);
         }
+        // Asked when first needed: most contacts meet no indexed partner but themselves, and
+        // each of their words (a number in a name, say) would be a search of its own.
         std::vector<const std::vector<ABRecordID>*> found;
-        for (const std::string& q : queries) {
-            if (stop.stopRequested()) break;
-            found.push_back(&search(q));
-        }
+        bool searched = false;
+        auto searchAll = [&] {
+            if (searched) return;
+            searched = true;
+            for (const std::string& q : queries) found.push_back(&search(q));
+        };
         if (stop.stopRequested()) {
             stopped = true;
             break;
         }
         std::set<std::string> whole;
-        if (v.first.present) whole.insert(theUtilities->normalizedString(*ABRecordCopyStringValue(v.person, kABPersonFirstNameProperty)));
-        if (v.last.present) whole.insert(theUtilities->normalizedString(*ABRecordCopyStringValue(v.person, kABPersonLastNameProperty)));
+        if (v.first.present) whole.insert(v.first.normalized.value_or(""));
+        if (v.last.present) whole.insert(v.last.normalized.value_or(""));
         auto matches = [&](const AdvancedFields& c) {
             return c.parts == v.parts || contains(v, c) ||
                    (nameHalf(c, v.parts, whole) && checkBirthdayForDisorderedNameSecondPerson(v.person, c.person) &&
@@ -388,6 +472,7 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
         };
         auto isCandidate = [&](ABRecordID id) {
             if (id == v.id || comparedPeopleSet.count(id)) return false;
+            searchAll();
             for (const std::vector<ABRecordID>* ids : found)
                 if (std::binary_search(ids->begin(), ids->end(), id)) return true;
             return false;
@@ -403,6 +488,7 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
         const bool walkAll = plain || v.parts.empty() || v.parts.size() > kMostSubsetWords;
         std::vector<size_t> hits;
         if (walkAll) {
+            searchAll();
             std::vector<ABRecordID> candidates;
             for (const std::vector<ABRecordID>* ids : found) {
                 std::vector<ABRecordID> merged;
@@ -413,46 +499,44 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
             for (ABRecordID cid : candidates)
                 if (auto at = indexOf.find(cid); at != indexOf.end()) hits.push_back(at->second);
         } else {
-            auto take = [&](const std::vector<size_t>* list) {
-                if (list) hits.insert(hits.end(), list->begin(), list->end());
-            };
+            auto take = [&](std::span<const size_t> list) { hits.insert(hits.end(), list.begin(), list.end()); };
             using CI = CandidateIndexes;
             take(CI::find(indexes.byParts, keyOf(v.parts)));
-            const std::string& kf = nameKey(v.first);
-            const std::string& kl = nameKey(v.last);
+            const uint64_t kf = nameKey(v.first), kl = nameKey(v.last);
             if (v.first.present && v.last.present) {
-                for (const std::string& a : {kf, kAbsent})
-                    for (const std::string& b : {kl, kAbsent}) take(CI::find(indexes.byNames, a + '\x1f' + b));
+                for (uint64_t a : {kf, kAbsentKey})
+                    for (uint64_t b : {kl, kAbsentKey}) take(CI::find(indexes.byNames, namesKey(a, b)));
             } else if (v.first.present) {
                 take(CI::find(indexes.byFirst, kf));
-                take(CI::find(indexes.byFirst, kAbsent));
+                take(CI::find(indexes.byFirst, kAbsentKey));
             } else if (v.last.present) {
                 take(CI::find(indexes.byLast, kl));
-                take(CI::find(indexes.byLast, kAbsent));
+                take(CI::find(indexes.byLast, kAbsentKey));
             }
             // Names whose words all are among v's parts: every subset of the parts.
-            const std::vector<std::string> words(v.parts.begin(), v.parts.end());
+            std::vector<uint64_t> words;
+            for (const std::string& w : v.parts) words.push_back(hashOf(w));
             for (size_t mask = 1; mask < ((size_t)1 << words.size()); ++mask) {
-                std::set<std::string> subset;
+                uint64_t subset = 0;
                 for (size_t b = 0; b < words.size(); ++b)
-                    if (mask & ((size_t)1 << b)) subset.insert(words[b]);
-                take(CI::find(indexes.byWordSet, keyOf(subset)));
+                    if (mask & ((size_t)1 << b)) subset = foldHash(subset, words[b]);
+                take(CI::find(indexes.byWordSet, subset));
             }
             // Names holding every one of v's parts: looked up by the part fewest names hold.
             for (const CI::Index* index : {&indexes.bySharedWord, &indexes.byFirstOnlyWord, &indexes.byLastOnlyWord}) {
-                const std::vector<size_t>* fewest = nullptr;
+                std::span<const size_t> fewest;
                 bool all = true;
-                for (const std::string& w : words) {
-                    const std::vector<size_t>* list = CI::find(*index, w);
-                    if (!list) {
+                for (uint64_t w : words) {
+                    const std::span<const size_t> list = CI::find(*index, w);
+                    if (list.empty()) {
                         all = false;
                         break;
                     }
-                    if (!fewest || list->size() < fewest->size()) fewest = list;
+                    if (fewest.empty() || list.size() < fewest.size()) fewest = list;
                 }
                 if (all) take(fewest);
             }
-            for (const std::string& w : whole) take(CI::find(indexes.byCompany, w));
+            for (const std::string& w : whole) take(CI::find(indexes.byCompany, hashOf(w)));
             std::sort(hits.begin(), hits.end(), [&](size_t a, size_t b) { return fields[a].id < fields[b].id; });
             hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
         }
@@ -487,10 +571,17 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
                 looked.resize(nameless.size());
                 for (size_t k = 0; k < looked.size(); ++k) looked[k] = k;
             } else {
+                // One holds the other only when every value of one is among the other's, so
+                // only a nameless contact that shares all of its keys with v, or all of v's,
+                // is compared.
                 looked = namelessWithoutValues;
-                for (const std::string& key : containmentValueKeys(v.person, &namelessProperties))
+                const std::vector<std::string> keys = distinctValueKeys(v.person, &namelessProperties);
+                std::unordered_map<size_t, size_t> sharedKeys; // position in `nameless` -> keys
+                for (const std::string& key : keys)
                     if (auto it = namelessByValue.find(key); it != namelessByValue.end())
-                        looked.insert(looked.end(), it->second.begin(), it->second.end());
+                        for (size_t k : it->second) ++sharedKeys[k];
+                for (const auto& [k, shared] : sharedKeys)
+                    if (shared == namelessKeyCount[k] || shared == keys.size()) looked.push_back(k);
                 std::sort(looked.begin(), looked.end());
                 looked.erase(std::unique(looked.begin(), looked.end()), looked.end());
             }
@@ -521,15 +612,19 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
         // 4.9 v's candidates are compared. Unless a merge came first the set is emptied for
         // the next contact, so only the last contact's candidates need go in.
         if (hasTakenMergedAction) {
+            searchAll();
             for (const std::vector<ABRecordID>* ids : found) comparedPeopleSet.insert(ids->begin(), ids->end());
         } else {
-            lastCandidates = found;
+            lastQueries = std::move(queries);
             lastCandidatesOf = n;
         }
         if (stopped || total > kAdvancedStopAbove) break;
     }
     if (!hasTakenMergedAction && lastCandidatesOf != SIZE_MAX && lastClearedAt <= lastCandidatesOf)
-        for (const std::vector<ABRecordID>* ids : lastCandidates) comparedPeopleSet.insert(ids->begin(), ids->end());
+        for (const std::string& q : lastQueries) {
+            const std::vector<ABRecordID>& ids = search(q);
+            comparedPeopleSet.insert(ids.begin(), ids.end());
+        }
     if (stop.stopRequested()) stopped = true;
 
     // 5. By the first member's composite name as plain text; a member without one sorts as the
