@@ -8,6 +8,10 @@
 //                     job_ms, the job alone, at most 2x from 3,125 to 50,000 contacts (end_ms,
 //                     the lists, follows the book as any list of it does)
 //   MergeTwo/n        the merge of two selected contacts, with its end: as DeleteOne
+//   DeleteOneOnTheTab/n, MergeTwoOnTheTab/n
+//                     the same with the All Contacts tab loaded, so that the end also builds
+//                     the tab's display list again; of_display_list: the job with its end
+//                     against building that list alone (measured in the same run), at most 1.3
 // A job reads only its selection again (whole_reads stays 0), so its cost does not follow the
 // book.
 #include <benchmark/benchmark.h>
@@ -73,10 +77,30 @@ void FullRead(benchmark::State& state) {
     state.counters["contacts"] = (double)state.range(0);
 }
 
-void runJob(benchmark::State& state, int code, long selected) {
+// Milliseconds the tab takes to build its display list from the shared handle, the least of a
+// few rounds.
+double displayListTime(allContactsViewController& tab) {
+    double least = 0;
+    for (int round = 0; round < 3; ++round) {
+        const auto t0 = std::chrono::steady_clock::now();
+        tab.setUpDisplayListForAddressBook(tab.forUnFiled, devices().app.addressBook);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (round == 0 || ms < least) least = ms;
+    }
+    return least;
+}
+
+void runJob(benchmark::State& state, int code, long selected, bool onTheTab = false) {
     useBook(state.range(0));
     auto tab = std::make_shared<allContactsViewController>();
     tab->init();
+    double listTime = 0;
+    if (onTheTab) {
+        tab->usedInAllContactsTabBar = true;
+        devices().app.myAllContactsController = tab;
+        tab->view();
+        listTime = displayListTime(*tab);
+    }
     long wholeReads = 0;
     double jobTime = 0, endTime = 0;
     for (auto _ : state) {
@@ -101,15 +125,24 @@ void runJob(benchmark::State& state, int code, long selected) {
     // The job itself and its end, in milliseconds an iteration.
     state.counters["job_ms"] = jobTime / (double)state.iterations();
     state.counters["end_ms"] = endTime / (double)state.iterations();
+    if (onTheTab) {
+        state.counters["list_ms"] = listTime;
+        state.counters["of_display_list"] = (jobTime + endTime) / (double)state.iterations() / listTime;
+        devices().app.myAllContactsController = nullptr;
+    }
 }
 
 void DeleteOne(benchmark::State& state) { runJob(state, 2, 1); }
 void MergeTwo(benchmark::State& state) { runJob(state, 12, 2); }
+void DeleteOneOnTheTab(benchmark::State& state) { runJob(state, 2, 1, true); }
+void MergeTwoOnTheTab(benchmark::State& state) { runJob(state, 12, 2, true); }
 
 } // namespace
 
 BENCHMARK(FullRead)->Arg(3125)->Arg(12500)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(DeleteOne)->Arg(3125)->Arg(12500)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(MergeTwo)->Arg(3125)->Arg(12500)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(DeleteOneOnTheTab)->Arg(3125)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(MergeTwoOnTheTab)->Arg(3125)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK_MAIN();
