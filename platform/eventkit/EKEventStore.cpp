@@ -131,6 +131,8 @@ void EKEventStore::Impl::loadCalendars() {
     }
     sources = std::move(newSources);
     calendars = std::move(newCalendars);
+    sources.insert(sources.end(), stagedSources.begin(), stagedSources.end());
+    calendars.insert(calendars.end(), stagedCalendars.begin(), stagedCalendars.end());
     defaultEvents = file.metaInteger("default_events");
     defaultReminders = file.metaInteger("default_reminders");
 }
@@ -797,7 +799,7 @@ bool EKEventStore::Impl::removeReminder(const Ref<EKReminder>& m, bool commitNow
 }
 
 bool EKEventStore::Impl::commitChanges(NSError* error) {
-    if (pending.empty()) return true;
+    if (pending.empty() && stagedSources.empty() && stagedCalendars.empty()) return true;
     if (file.refuseChange(error)) return false;
     std::string failure;
     if (!exec(file.db, "BEGIN IMMEDIATE", &failure)) {
@@ -816,6 +818,8 @@ bool EKEventStore::Impl::commitChanges(NSError* error) {
     std::map<long long, long long> realIDs; // new rows: temporary id -> row id
     std::vector<long long> writtenIDs;
     bool ok = file.setMeta("stamp", (double)stamp);
+    std::map<long long, long long> stagedRows; // staged sources and calendars -> their rows
+    if (ok) ok = writeStaged(stagedRows);
     static const std::string insertSQL =
         "INSERT INTO items(kind, identifier, uid, calendar_id, series_id, title, location, notes, "
         "url, start, end, all_day, tz, occurrence, rules, exdates, repeating, series_end, "
@@ -859,6 +863,11 @@ bool EKEventStore::Impl::commitChanges(NSError* error) {
             if (it == realIDs.end()) continue; // its series was dropped
             r.seriesID = it->second;
         }
+        if (r.calendarID < 0) {
+            auto it = stagedRows.find(r.calendarID);
+            if (it == stagedRows.end()) continue; // its calendar is no longer staged
+            r.calendarID = it->second;
+        }
         r.seriesEnd = r.kind == EKRowEvent ? EKSeriesEnd(r) : r.end;
         if (r.kind == EKRowEvent && !r.repeating()) longest = std::max(longest, r.end - r.start);
         ok = file.run(id > 0 ? updateSQL : insertSQL, [&](sqlite3_stmt* s) {
@@ -900,6 +909,14 @@ bool EKEventStore::Impl::commitChanges(NSError* error) {
             }
     }
     clearPending();
+    if (!stagedRows.empty()) {
+        for (auto& s : stagedSources) s->rowID = stagedRows[s->rowID];
+        for (auto& c : stagedCalendars) c->rowID = stagedRows[c->rowID];
+        stagedSources.clear();
+        stagedCalendars.clear();
+        calendarsLoaded = false;
+        loadCalendars();
+    }
     EKChangeWatcher::committed(file.path);
     if (!dropped.empty()) {
         EKSetError(error, EKErrorObjectChangedElsewhere,
@@ -1100,9 +1117,7 @@ Ref<EKCalendar> EKEventStore::defaultCalendarForNewReminders() {
     return nullptr;
 }
 
-bool EKEventStore::saveCalendarCommitError(const Ref<EKCalendar>& calendar, bool, NSError* error) {
-    STORE_LOCK;
-    Impl& m = *impl_;
+bool EKEventStore::Impl::checkCalendar(const Ref<EKCalendar>& calendar, NSError* error) {
     if (!calendar) {
         EKSetError(error, EKErrorNoCalendar, "No calendar.");
         return false;
@@ -1112,9 +1127,9 @@ bool EKEventStore::saveCalendarCommitError(const Ref<EKCalendar>& calendar, bool
         EKSetError(error, EKErrorEventStoreNotAuthorized, "Access to the calendar store was not granted.");
         return false;
     }
-    if (m.file.refuseChange(error)) return false;
-    m.loadCalendars();
-    if (calendar->store.lock().get() != this) {
+    if (file.refuseChange(error)) return false;
+    loadCalendars();
+    if (calendar->store.lock().get() != self) {
         EKSetError(error, EKErrorObjectBelongsToDifferentStore, "The calendar belongs to another store.");
         return false;
     }
@@ -1122,39 +1137,144 @@ bool EKEventStore::saveCalendarCommitError(const Ref<EKCalendar>& calendar, bool
         EKSetError(error, EKErrorCalendarIsImmutable, "The calendar cannot be changed.");
         return false;
     }
-    if (!calendar->source) calendar->source = m.sources.empty() ? nullptr : m.sources.front();
+    if (!calendar->source) calendar->source = sources.empty() ? nullptr : sources.front();
     if (!calendar->source) {
         EKSetError(error, EKErrorCalendarHasNoSource, "The calendar has no source.");
         return false;
     }
     if (!calendar->CGColor) calendar->CGColor = CGColorCreateGenericRGB(0.35, 0.34, 0.84, 1);
+    if (calendar->rowID <= 0 && calendar->calendarIdentifier_.empty()) calendar->calendarIdentifier_ = EKNewIdentifier();
+    return true;
+}
+
+bool EKEventStore::Impl::writeCalendar(const EKCalendar& calendar, long long sourceRow, long long row) {
+    const char* sql = row == 0 ? "INSERT INTO calendars(identifier, source_id, title, entity, type, color, immutable, "
+                                 "subscribed, kept) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?10)"
+                               : "UPDATE calendars SET identifier = ?1, source_id = ?2, title = ?3, entity = ?4, "
+                                 "type = ?5, color = ?6, immutable = ?7, subscribed = ?8, kept = ?10 WHERE id = ?9";
+    return file.run(sql, [&](sqlite3_stmt* s) {
+        bindText(s, 1, calendar.calendarIdentifier_);
+        sqlite3_bind_int64(s, 2, sourceRow);
+        bindText(s, 3, calendar.title);
+        sqlite3_bind_int(s, 4, (int)entityOf(calendar));
+        sqlite3_bind_int(s, 5, calendar.type_);
+        bindText(s, 6, colorText(calendar.CGColor));
+        sqlite3_bind_int(s, 7, calendar.immutable_);
+        sqlite3_bind_int(s, 8, calendar.subscribed_);
+        if (row != 0) sqlite3_bind_int64(s, 9, row);
+        // Nothing kept is no text: NULL.
+        if (!calendar.keptProperties_.empty()) bindText(s, 10, calendar.keptProperties_);
+        else sqlite3_bind_null(s, 10);
+    });
+}
+
+bool EKEventStore::Impl::stageCalendar(const Ref<EKCalendar>& calendar, NSError* error) {
+    if (!checkCalendar(calendar, error)) return false;
+    if (calendar->rowID != 0) return true; // staged already, or saved
+    calendar->rowID = newRowID();
+    stagedCalendars.push_back(calendar);
+    calendars.push_back(calendar);
+    return true;
+}
+
+Ref<EKSource> EKEventStore::Impl::stageSource(EKSourceType type, const std::string& title) {
+    if (file.refuseChange(nullptr)) return nullptr;
+    loadCalendars();
+    for (auto& s : sources)
+        if (s->sourceType == type) return s;
+    auto s = std::make_shared<EKSource>();
+    s->sourceIdentifier = EKNewIdentifier();
+    s->title = title;
+    s->sourceType = type;
+    s->store = self->weak_from_this();
+    s->rowID = newRowID();
+    stagedSources.push_back(s);
+    sources.push_back(s);
+    return s;
+}
+
+bool EKEventStore::Impl::writeStaged(std::map<long long, long long>& rows) {
+    for (auto& s : stagedSources) {
+        long long row = 0;
+        const int rc = file.readFirst("SELECT id FROM sources WHERE type = ?1 ORDER BY id LIMIT 1",
+                                      [&](sqlite3_stmt* st) { sqlite3_bind_int(st, 1, (int)s->sourceType); },
+                                      [&](sqlite3_stmt* st) { row = sqlite3_column_int64(st, 0); });
+        if (rc == SQLITE_DONE) {
+            if (!file.run("INSERT INTO sources(identifier, title, type) VALUES(?1, ?2, ?3)", [&](sqlite3_stmt* st) {
+                    bindText(st, 1, s->sourceIdentifier);
+                    bindText(st, 2, s->title);
+                    sqlite3_bind_int(st, 3, (int)s->sourceType);
+                }))
+                return false;
+            row = sqlite3_last_insert_rowid(file.db);
+        } else if (rc != SQLITE_ROW) {
+            return false;
+        }
+        rows[s->rowID] = row;
+    }
+    for (auto& c : stagedCalendars) {
+        long long row = 0;
+        const int rc = file.readFirst(
+            "SELECT id FROM calendars WHERE title = ?1 AND entity = ?2 AND subscribed = ?3 AND type != ?4 "
+            "ORDER BY id LIMIT 1",
+            [&](sqlite3_stmt* st) {
+                bindText(st, 1, c->title);
+                sqlite3_bind_int(st, 2, (int)entityOf(*c));
+                sqlite3_bind_int(st, 3, c->subscribed_);
+                sqlite3_bind_int(st, 4, EKCalendarTypeBirthday);
+            },
+            [&](sqlite3_stmt* st) { row = sqlite3_column_int64(st, 0); });
+        if (rc == SQLITE_DONE) {
+            const long long source = c->source->rowID < 0 ? rows[c->source->rowID] : c->source->rowID;
+            if (!writeCalendar(*c, source, 0)) return false;
+            row = sqlite3_last_insert_rowid(file.db);
+        } else if (rc != SQLITE_ROW) {
+            return false;
+        }
+        rows[c->rowID] = row;
+    }
+    return true;
+}
+
+void EKEventStore::Impl::dropPendingOf(long long calendarRow) {
+    for (auto it = pending.begin(); it != pending.end();) {
+        if (it->second.row && it->second.row->calendarID == calendarRow) {
+            unindexPending(it->first, it->second);
+            it = pending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void EKEventStore::Impl::unstageCalendar(const Ref<EKCalendar>& calendar) {
+    stagedCalendars.erase(std::remove(stagedCalendars.begin(), stagedCalendars.end(), calendar), stagedCalendars.end());
+    dropPendingOf(calendar->rowID);
+    calendar->rowID = 0;
+    calendarsLoaded = false;
+    loadCalendars();
+}
+
+void EKEventStore::Impl::forgetStaged() {
+    for (auto& c : stagedCalendars) c->rowID = 0;
+    for (auto& s : stagedSources) s->rowID = 0;
+    stagedCalendars.clear();
+    stagedSources.clear();
+}
+
+bool EKEventStore::saveCalendarCommitError(const Ref<EKCalendar>& calendar, bool, NSError* error) {
+    STORE_LOCK;
+    Impl& m = *impl_;
+    if (!m.checkCalendar(calendar, error)) return false;
+    // A calendar staged by the import, or of a source staged, is written with the pending changes.
+    if (calendar->rowID < 0 || calendar->source->rowID < 0) return m.stageCalendar(calendar, error);
     // Calendars are written at once, in a transaction of their own.
     std::string failure;
     if (!exec(m.file.db, "BEGIN IMMEDIATE", &failure)) {
         EKSetError(error, EKErrorInternalFailure, "The calendar store is busy: " + failure);
         return false;
     }
-    if (calendar->rowID == 0 && calendar->calendarIdentifier_.empty())
-        calendar->calendarIdentifier_ = EKNewIdentifier();
-    const char* sql = calendar->rowID == 0
-                          ? "INSERT INTO calendars(identifier, source_id, title, entity, type, color, immutable, "
-                            "subscribed, kept) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?10)"
-                          : "UPDATE calendars SET identifier = ?1, source_id = ?2, title = ?3, entity = ?4, "
-                            "type = ?5, color = ?6, immutable = ?7, subscribed = ?8, kept = ?10 WHERE id = ?9";
-    bool ok = m.file.run(sql, [&](sqlite3_stmt* s) {
-        bindText(s, 1, calendar->calendarIdentifier_);
-        sqlite3_bind_int64(s, 2, calendar->source->rowID);
-        bindText(s, 3, calendar->title);
-        sqlite3_bind_int(s, 4, (int)type);
-        sqlite3_bind_int(s, 5, calendar->type_);
-        bindText(s, 6, colorText(calendar->CGColor));
-        sqlite3_bind_int(s, 7, calendar->immutable_);
-        sqlite3_bind_int(s, 8, calendar->subscribed_);
-        if (calendar->rowID != 0) sqlite3_bind_int64(s, 9, calendar->rowID);
-        // Nothing kept is no text: NULL.
-        if (!calendar->keptProperties_.empty()) bindText(s, 10, calendar->keptProperties_);
-        else sqlite3_bind_null(s, 10);
-    });
+    bool ok = m.writeCalendar(*calendar, calendar->source->rowID, calendar->rowID);
     long long row = ok && calendar->rowID == 0 ? sqlite3_last_insert_rowid(m.file.db) : calendar->rowID;
     if (ok) ok = m.file.logChange();
     if (ok) ok = exec(m.file.db, "COMMIT", &failure);
@@ -1178,6 +1298,11 @@ bool EKEventStore::removeCalendarCommitError(const Ref<EKCalendar>& calendar, bo
         EKSetError(error, EKErrorObjectNotFound, "The calendar is not in this store.");
         return false;
     }
+    if (calendar->rowID < 0) {
+        // Staged: nothing of it is in the file.
+        m.unstageCalendar(calendar);
+        return true;
+    }
     if (!Impl::accessGranted(Impl::entityOf(*calendar))) {
         EKSetError(error, EKErrorEventStoreNotAuthorized, "Access to the calendar store was not granted.");
         return false;
@@ -1198,14 +1323,7 @@ bool EKEventStore::removeCalendarCommitError(const Ref<EKCalendar>& calendar, bo
         EKSetError(error, EKErrorInternalFailure, "The calendar could not be removed.");
         return false;
     }
-    for (auto it = m.pending.begin(); it != m.pending.end();) {
-        if (it->second.row && it->second.row->calendarID == calendar->rowID) {
-            m.unindexPending(it->first, it->second);
-            it = m.pending.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    m.dropPendingOf(calendar->rowID);
     m.calendarsLoaded = false;
     m.loadCalendars();
     EKChangeWatcher::committed(m.file.path);
@@ -1215,22 +1333,13 @@ bool EKEventStore::removeCalendarCommitError(const Ref<EKCalendar>& calendar, bo
 Ref<EKSource> EKEventStoreEnsureSource(const Ref<EKEventStore>& store, EKSourceType type, const std::string& title) {
     if (!store) return nullptr;
     std::lock_guard<std::recursive_mutex> g(store->impl().lock);
-    auto& m = store->impl();
-    if (m.file.refuseChange(nullptr)) return nullptr;
-    m.loadCalendars();
-    for (auto& s : m.sources)
-        if (s->sourceType == type) return s;
-    if (!m.file.run("INSERT INTO sources(identifier, title, type) VALUES(?1, ?2, ?3)", [&](sqlite3_stmt* s) {
-            bindText(s, 1, EKNewIdentifier());
-            bindText(s, 2, title);
-            sqlite3_bind_int(s, 3, (int)type);
-        }))
-        return nullptr;
-    m.calendarsLoaded = false;
-    m.loadCalendars();
-    for (auto& x : m.sources)
-        if (x->sourceType == type) return x;
-    return nullptr;
+    return store->impl().stageSource(type, title);
+}
+
+bool EKEventStoreStageCalendar(const Ref<EKEventStore>& store, const Ref<EKCalendar>& calendar, NSError* error) {
+    if (!store) return false;
+    std::lock_guard<std::recursive_mutex> g(store->impl().lock);
+    return store->impl().stageCalendar(calendar, error);
 }
 
 void EKEventStore::refreshSourcesIfNecessary() {
@@ -1275,13 +1384,14 @@ bool EKEventStore::commit(NSError* error) {
 void EKEventStore::reset() {
     STORE_LOCK;
     impl_->clearPending();
+    impl_->forgetStaged();
     impl_->calendarsLoaded = false;
     impl_->loadCalendars();
 }
 
 bool EKEventStore::hasPendingChanges() {
     STORE_LOCK;
-    return !impl_->pending.empty();
+    return !impl_->pending.empty() || !impl_->stagedCalendars.empty() || !impl_->stagedSources.empty();
 }
 
 // --- Records made for a store ---

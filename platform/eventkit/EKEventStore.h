@@ -63,7 +63,8 @@ public:
     Ref<EKCalendar> calendarWithIdentifier(const std::string& identifier);
     Ref<EKCalendar> defaultCalendarForNewEvents();
     Ref<EKCalendar> defaultCalendarForNewReminders();
-    // Calendars are written at once, whatever `commit` says (their changes are never pending).
+    // Calendars are written at once, whatever `commit` says (their changes are never pending),
+    // but for a calendar staged by EKEventStoreStageCalendar or of a source that is.
     bool saveCalendarCommitError(const Ref<EKCalendar>& calendar, bool commit, NSError* error = nullptr);
     bool removeCalendarCommitError(const Ref<EKCalendar>& calendar, bool commit, NSError* error = nullptr);
     // Reads calendars and sources again when another store changed them. The objects of
@@ -145,6 +146,16 @@ Ref<EKEventStore> EKEventStoreMakeForReading();
 // Whether the store's file can be read: false with the reason when it is damaged or cannot be
 // opened. A missing or read-only store can.
 bool EKEventStoreCheckStoreRead(const Ref<EKEventStore>& store, NSError* error);
-// The store's source of that type, made (with that title) when there is none.
+// The store's source of that type; when there is none, a new one with that title, staged with
+// the pending changes: the next commit writes it (or takes the source of that type another
+// store wrote meanwhile), `reset` drops it.
 Ref<EKSource> EKEventStoreEnsureSource(const Ref<EKEventStore>& store, EKSourceType type,
                                        const std::string& title);
+// A new calendar staged with the pending changes, as the device's import makes one: it shows
+// among the store object's calendars and takes items at once; the commit writes it in the same
+// transaction as its items, or puts them into a calendar of its title, entity type and
+// subscription that another store wrote meanwhile; `reset` drops it. So a commit that fails, or
+// a process that ends before it, leaves no calendar of its own. A staged calendar saved with
+// saveCalendarCommitError stays staged; removed, it goes with its pending items.
+bool EKEventStoreStageCalendar(const Ref<EKEventStore>& store, const Ref<EKCalendar>& calendar,
+                               NSError* error = nullptr);

@@ -36,6 +36,10 @@ struct EKEventStore::Impl {
     std::vector<Ref<EKSource>> sources;
     std::vector<Ref<EKCalendar>> calendars;
     long long defaultEvents = 0, defaultReminders = 0;
+    // Sources and calendars new in this store object (in those lists too), written by the next
+    // commit with the pending items; their row ids are temporary (negative) until then.
+    std::vector<Ref<EKSource>> stagedSources;
+    std::vector<Ref<EKCalendar>> stagedCalendars;
 
     // Pending changes by row id (negative ids: rows new in this store). A change with no row
     // removes it.
@@ -71,6 +75,24 @@ struct EKEventStore::Impl {
     static EKEntityType entityOf(const EKCalendar& c);
 
     std::vector<Ref<EKCalendar>> calendarsFor(EKEntityType t);
+
+    // What a calendar about to be saved must be; gives it the store's first source and a colour
+    // when it has none.
+    bool checkCalendar(const Ref<EKCalendar>& calendar, NSError* error);
+    // Inserts the calendar's row (`row` 0) or updates it, under the source row given.
+    bool writeCalendar(const EKCalendar& calendar, long long sourceRow, long long row);
+    bool stageCalendar(const Ref<EKCalendar>& calendar, NSError* error);
+    Ref<EKSource> stageSource(EKSourceType type, const std::string& title);
+    // Within the commit's transaction: the staged sources and calendars as rows (staged id ->
+    // row). Each takes the row of one like it that another store wrote meanwhile (a source of
+    // its type; a calendar of its title, entity and subscription), else gets a row of its own.
+    bool writeStaged(std::map<long long, long long>& rows);
+    // Drops a staged calendar, or all of them and the staged sources: their objects are unsaved
+    // again (row 0).
+    void unstageCalendar(const Ref<EKCalendar>& calendar);
+    void forgetStaged();
+    // Drops the pending changes of the calendar's items.
+    void dropPendingOf(long long calendarRow);
 
     // The row as this store sees it: its pending change, else the file's.
     std::optional<EKRow> currentRow(long long id);

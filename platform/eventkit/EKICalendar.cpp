@@ -1621,6 +1621,8 @@ bool refuseMixing(const std::string& path, const std::string& name, const Ref<EK
     return true;
 }
 
+// A calendar the import makes is staged with the items: the commit writes it with them, or puts
+// them into one of its name that another import wrote meanwhile.
 Ref<EKCalendar> findOrMakeCalendar(const Ref<EKEventStore>& store, EKEntityType type, const std::string& name,
                                    bool subscribed, std::vector<Ref<EKCalendar>>* made, NSError* error) {
     if (auto existing = calendarNamed(store, type, name)) return existing;
@@ -1631,7 +1633,7 @@ Ref<EKCalendar> findOrMakeCalendar(const Ref<EKEventStore>& store, EKEntityType 
         c->type_ = EKCalendarTypeSubscription;
         c->source = EKEventStoreEnsureSource(store, EKSourceTypeSubscribed, "Subscribed Calendars");
     }
-    if (!store->saveCalendarCommitError(c, true, error)) return nullptr;
+    if (!EKEventStoreStageCalendar(store, c, error)) return nullptr;
     made->push_back(c);
     return c;
 }
@@ -1719,9 +1721,9 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
     }
     if (name.empty()) name = "Calendar";
     std::vector<Ref<EKCalendar>> made;
+    // Nothing is written: the staged items, and any calendar made for them, are dropped.
     auto undo = [&](const std::string& what, NSError* e) {
         store->reset();
-        for (auto& c : made) store->removeCalendarCommitError(c, true);
         if (e && !what.empty()) e->localizedDescription = path + ": " + what + ": " + e->localizedDescription;
         return false;
     };
