@@ -70,8 +70,9 @@ TEST_F(ReminderAlertDemoScriptTest, APlaceAlertFromThePickerRingsThereAndSurvive
 }
 
 // The demo device as a new user meets it: the ToDo tab filled at the first launch, an alert at
-// "80331 Munich" chosen in the place picker, the Merge tab's numbers adding up in its end alert,
-// and after a relaunch the book's total and the reminder's alert.
+// "80331 Munich" chosen in the place picker, Delete Events naming the birthday events it keeps,
+// the Merge tab's numbers adding up in its end alert, and after a relaunch the book's total and
+// the reminder's alert.
 TEST_F(ReminderAlertDemoScriptTest, ToDoPlacePickerMergeAndRelaunch) {
     Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
     std::string report;
@@ -93,6 +94,13 @@ TEST_F(ReminderAlertDemoScriptTest, ToDoPlacePickerMergeAndRelaunch) {
          "expect \"Placemarks\"", "expect \"Munich\"", "row 0 0", "tap \"Done\"", "wait", "tap \"Done\"", "wait", "back",
          "wait", "expect \"Location : Munich\"", "tap \"Done\"", "wait", "expect \"Custom\"", "tap \"Done\"", "wait"},
         "place");
+
+    // Delete Events removes the copies and says why the birthday events stay.
+    run({"tab \"Delete Events\"", "tap \"Find\"", "alert \"Find Duplicate Events\"", "wait", "tap \"Remove\"",
+         "alert \"OK\"", "alert \"This Event Only\"", "wait",
+         "expect \"birthday events cannot be removed here: merging the duplicate contacts removes them\"",
+         "alert \"OK\"", "expect \"Duplicate Events: 0\""},
+        "remove");
 
     // The Merge tab: what it lists, and an end whose figures add up.
     run({"tab \"Merge\"", "tap \"Find\"", "wait", "expect \"Duplicate Contacts: 82\"", "expect \"Total Contacts: 335\"",
