@@ -446,3 +446,57 @@ TEST_F(KeptLinesTest, CalendarPropertiesAreKeptPerCalendarAndALaterFileAddsOnlyM
     for (const char* gone : {"Something else", "METHOD", "CALSCALE", "X-WR-CALNAME:Team"})
         EXPECT_EQ(text.find(gone), std::string::npos) << gone << "\n" << text;
 }
+
+// Other programs read the export: khal its events, todoman its to-dos by the states they had.
+TEST_F(KeptLinesTest, KhalAndTodomanReadTheExport) {
+    if (system("command -v khal >/dev/null 2>&1 && command -v todoman >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "khal or todoman is not installed (scripts/install-deps installs them)";
+    const std::string toDos = toDo("STATUS:IN-PROCESS\r\nPERCENT-COMPLETE:40\r\n") +
+                              "BEGIN:VTODO\r\nUID:off@test\r\nSUMMARY:Called off\r\nSTATUS:CANCELLED\r\nEND:VTODO\r\n"
+                              "BEGIN:VTODO\r\nUID:open@test\r\nSUMMARY:Still open\r\nEND:VTODO\r\n";
+    ASSERT_TRUE(importText(calendar(event("ATTENDEE;CN=\"Doe, John\":mailto:john@example.org\r\nCATEGORIES:Work\r\n") + toDos)));
+    const std::string text = exported();
+    const std::string dir = folder_.path() + "/others";
+    ASSERT_EQ(system(("mkdir -p '" + dir + "/config/khal' '" + dir + "/config/todoman' '" + dir + "/todos'").c_str()), 0);
+    std::ofstream(dir + "/work.ics", std::ios::binary) << text;
+    std::ofstream(dir + "/config/khal/config")
+        << "[calendars]\n[[work]]\npath = " << dir << "/calendar\n[locale]\ntimeformat = %H:%M\ndateformat = %Y-%m-%d\n"
+        << "longdateformat = %Y-%m-%d\ndatetimeformat = %Y-%m-%d %H:%M\nlongdatetimeformat = %Y-%m-%d %H:%M\n"
+        << "default_timezone = Europe/Berlin\nlocal_timezone = Europe/Berlin\n";
+    std::ofstream(dir + "/config/todoman/config.py") << "path = \"" << dir << "/todos\"\ndate_format = \"%Y-%m-%d\"\n"
+                                                     << "time_format = \"%H:%M\"\ndefault_list = \"todos\"\n";
+    // todoman reads a folder of files, one to-do each.
+    int n = 0;
+    for (const auto& item : itemsOf(text))
+        if (item.rfind("BEGIN:VTODO", 0) == 0)
+            std::ofstream(dir + "/todos/" + std::to_string(++n) + ".ics", std::ios::binary)
+                << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" << item << "END:VTODO\r\nEND:VCALENDAR\r\n";
+    ASSERT_EQ(n, 3);
+    auto run = [&](const std::string& command) {
+        std::string out;
+        const std::string env = "XDG_CONFIG_HOME='" + dir + "/config' XDG_DATA_HOME='" + dir + "/data' XDG_CACHE_HOME='" + dir + "/cache' ";
+        if (FILE* p = popen((env + command + " 2>&1").c_str(), "r")) {
+            char buf[512];
+            while (fgets(buf, sizeof buf, p)) out += buf;
+            pclose(p);
+        }
+        return out;
+    };
+    const std::string khal = run("khal printics '" + dir + "/work.ics'");
+    EXPECT_NE(khal.find("2026-03-10 10:00-2026-03-10 11:00 Planning"), std::string::npos) << khal;
+    struct Case {
+        const char* status;
+        std::vector<std::string> shown, notShown;
+    };
+    const Case cases[] = {
+        {"IN-PROCESS", {"Report", "\"percent\": 40"}, {"Called off", "Still open"}},
+        {"CANCELLED", {"Called off"}, {"Report", "Still open"}},
+        {"NEEDS-ACTION", {"Still open"}, {"Report", "Called off"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        const std::string out = run(std::string("todoman --porcelain list --status ") + c.status);
+        for (const auto& s : c.shown) EXPECT_NE(out.find(s), std::string::npos) << s << "\n" << out;
+        for (const auto& s : c.notShown) EXPECT_EQ(out.find(s), std::string::npos) << s << "\n" << out;
+    }
+}

@@ -476,3 +476,41 @@ TEST(SimulatorCalendars, AMovedOccurrenceImportedAloneIsEditedAndSavedAsASingleE
         EXPECT_NE(events[0].find(line), std::string::npos) << line << events[0];
     EXPECT_EQ(events[0].find("RRULE"), std::string::npos) << events[0];
 }
+
+// On the demo device: an invitation and a to-do in progress come in; the event is retitled in
+// the Events tab and the to-do ticked done in the ToDo tab; after a relaunch the export keeps
+// the event's attendee, categories and X- line, and writes the to-do COMPLETED at 100.
+TEST(SimulatorCalendars, AnInvitationAndAToDoKeepTheirLinesThroughTheScreensAndARelaunch) {
+    DeviceProgram program;
+    if (!program.built()) GTEST_SKIP() << "the program is not built: " << program.binary;
+    ASSERT_EQ(program.script("quit\n", " --demo").status, 0);
+    const std::string file = program.folder.write(
+        "invitation.ics",
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example//Suite//EN\r\nBEGIN:VEVENT\r\nUID:plan@example.org\r\n"
+        "DTSTAMP:20270201T100000Z\r\nDTSTART;TZID=Europe/Berlin:20270310T100000\r\nDURATION:PT1H\r\nSUMMARY:Planning\r\n"
+        "ORGANIZER;CN=\"Lindqvist, Mara\":mailto:mara@example.org\r\n"
+        "ATTENDEE;CN=\"Doe, John\";PARTSTAT=NEEDS-ACTION;RSVP=TRUE:mailto:john@example.org\r\n"
+        "CATEGORIES:Work,Planning\r\nX-MOZILLA-GENERATION:3\r\nEND:VEVENT\r\n"
+        "BEGIN:VTODO\r\nUID:report@example.org\r\nDTSTAMP:20270201T100000Z\r\nSUMMARY:Write the report\r\n"
+        "DUE;VALUE=DATE:20270301\r\nSTATUS:IN-PROCESS\r\nPERCENT-COMPLETE:40\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    SimulatorRun in = program("import '" + file + "' --calendar Work");
+    ASSERT_EQ(in.status, 0) << in.err;
+    const std::string start = "grant calendars\ngrant reminders\nalert \"OK\"\n";
+    SimulatorRun edit = program.script(start + "tab \"Events\"\nwait\nsearch \"Planning\"\nwait\nrow 0 0\nwait\ntap \"Edit\"\n"
+                                                "wait\nrow 0 0\nclear\ntype \"Planning renamed\"\ntap \"Done\"\nwait\nquit\n");
+    ASSERT_EQ(edit.status, 0) << edit.err << edit.out;
+    SimulatorRun tick = program.script(start + "tab \"ToDo\"\nwait\nsearch \"Write the report\"\nwait\n"
+                                                "expect \"Write the report\"\ntap \"Complete\"\nwait\nquit\n");
+    ASSERT_EQ(tick.status, 0) << tick.err << tick.out;
+    const std::string out = program.folder.file("work.ics");
+    SimulatorRun written = program("export --calendar Work '" + out + "'");
+    ASSERT_EQ(written.status, 0) << written.err;
+    std::string text = readFile(out);
+    for (size_t at; (at = text.find("\r\n ")) != std::string::npos;) text.erase(at, 3);
+    for (const char* line : {"SUMMARY:Planning renamed", "ORGANIZER;CN=\"Lindqvist, Mara\":mailto:mara@example.org",
+                             "ATTENDEE;CN=\"Doe, John\";PARTSTAT=NEEDS-ACTION;RSVP=TRUE:mailto:john@example.org",
+                             "CATEGORIES:Work,Planning", "X-MOZILLA-GENERATION:3", "STATUS:COMPLETED", "PERCENT-COMPLETE:100"})
+        EXPECT_NE(text.find("\r\n" + std::string(line) + "\r\n"), std::string::npos) << line << "\n" << text;
+    EXPECT_NE(text.find("\r\nCOMPLETED:"), std::string::npos) << text;
+    for (const char* gone : {"IN-PROCESS", "PERCENT-COMPLETE:40", "SEQUENCE"}) EXPECT_EQ(text.find(gone), std::string::npos) << gone << "\n" << text;
+}

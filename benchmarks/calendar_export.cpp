@@ -1,0 +1,180 @@
+// The iCalendar writer and the lines it keeps, measured in the same run as their yardsticks:
+// - BM_ExportICS: the export of a calendar of 50,000 events in Berlin time (a tenth repeating,
+//   a quarter with an alarm) against python3-icalendar's to_ical of the same calendar, timed in
+//   Python: at most 0.2 times. kept:1 gives each event three lines the store has no field for
+//   (ATTENDEE, CATEGORIES, an X- line); the export then stays at most 1.3 times kept:0.
+// - BM_ImportKeptLines: the import of those 50,000 events, with and without the three lines:
+//   at most 1.3 times.
+// - BM_YearFetchKeptLines: a year's fetch over 10,000 such events, with 500 bytes of kept
+//   lines each and without: the fetch reads none of them, and keeps the bound of a year's fetch,
+//   per returned event at most twice a plain read of the rows (of the calendar without kept
+//   lines) into events.
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include "eventkit/EKInternal.h"
+#include "eventkit/EventKit.h"
+#include "foundation/Device.h"
+#include "foundation/NSTimeZone.h"
+#include "python_icalendar.h"
+
+namespace {
+
+// `count` events over 2026 in Berlin time; every tenth repeats weekly twelve times, every
+// fourth has an alarm; each with `kept` as lines of its own.
+std::string calendarText(int count, const std::string& kept) {
+    std::string out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\n";
+    out.reserve(size_t(count) * (400 + kept.size()));
+    char buf[512];
+    for (int i = 0; i < count; ++i) {
+        const int month = 1 + (i / 28) % 12, day = 1 + i % 28, hour = 8 + i % 10;
+        std::snprintf(buf, sizeof buf,
+                      "BEGIN:VEVENT\r\nUID:ev-%08d@bench\r\nDTSTAMP:20260301T101500Z\r\n"
+                      "DTSTART;TZID=Europe/Berlin:2026%02d%02dT%02d0000\r\nDTEND;TZID=Europe/Berlin:2026%02d%02dT%02d3000\r\n"
+                      "SUMMARY:Project meeting %d\r\nLOCATION:Room %d\r\n",
+                      i, month, day, hour, month, day, hour, i % 3000, 100 + i % 50);
+        out += buf;
+        if (i % 10 == 3) out += "RRULE:FREQ=WEEKLY;COUNT=12\r\n";
+        out += kept;
+        if (i % 4 == 1) out += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Reminder\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n";
+        out += "END:VEVENT\r\n";
+    }
+    return out + "END:VCALENDAR\r\n";
+}
+
+const std::string kThreeLines = "ATTENDEE;CN=\"Doe, John\";PARTSTAT=ACCEPTED:mailto:john@example.org\r\n"
+                                "CATEGORIES:Work,Planning\r\nX-MOZILLA-GENERATION:3\r\n";
+
+std::string fiveHundredBytes() {
+    std::string lines;
+    for (int k = 0; lines.size() < 500; ++k) lines += "X-NOTE-" + std::to_string(k) + ":" + std::string(60, 'n') + "\r\n";
+    return lines;
+}
+
+void useNewDevice() {
+    Device::useTemporaryFolder();
+    Device::current().setTimeZoneName("Europe/Berlin");
+    NSTimeZone::setDefaultTimeZone(nullptr);
+    Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+    Device::current().setAccessStatus("reminders", AccessStatus::Authorized);
+}
+
+double importText(const std::string& text) {
+    auto store = EKEventStore::make();
+    EKICalendarImportOptions o;
+    o.calendarName = "Work";
+    auto t = std::chrono::steady_clock::now();
+    EKICalendarImportText(store, text, "bench.ics", o, nullptr);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The device holding the calendar of `count` events with those kept lines, made once.
+void useCalendar(int count, const std::string& kept) {
+    static std::map<std::pair<int, std::string>, std::string> folders;
+    auto it = folders.find({count, kept});
+    if (it != folders.end()) {
+        Device::useFolder(it->second);
+        return;
+    }
+    useNewDevice();
+    importText(calendarText(count, kept));
+    folders[{count, kept}] = Device::current().folder();
+}
+
+std::map<int, double> exportSeconds; // by kept: the best export
+
+void BM_ExportICS(benchmark::State& state) {
+    const bool kept = state.range(0) != 0;
+    useCalendar(50000, kept ? kThreeLines : "");
+    auto store = EKEventStore::make();
+    std::string text;
+    double best = 1e9;
+    for (auto _ : state) {
+        auto t = std::chrono::steady_clock::now();
+        EKICalendarExportCalendar(store, "Work", &text);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+    }
+    exportSeconds[kept] = best;
+    const std::string path = Device::current().folder() + "/export.ics";
+    std::ofstream(path, std::ios::binary) << text;
+    const double python = pythonToIcalSeconds(path);
+    state.counters["export_s"] = best;
+    state.counters["python_to_ical_s"] = python;
+    state.counters["ratio_to_python"] = python > 0 ? best / python : -1;
+    if (kept && exportSeconds.count(0)) state.counters["ratio_to_without_kept"] = best / exportSeconds[0];
+    state.counters["bytes"] = (double)text.size();
+}
+BENCHMARK(BM_ExportICS)->ArgName("kept")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+std::map<int, double> importSecondsByKept;
+
+void BM_ImportKeptLines(benchmark::State& state) {
+    const bool kept = state.range(0) != 0;
+    const std::string text = calendarText(50000, kept ? kThreeLines : "");
+    double best = 1e9;
+    for (auto _ : state) {
+        state.PauseTiming();
+        useNewDevice();
+        state.ResumeTiming();
+        best = std::min(best, importText(text));
+    }
+    importSecondsByKept[kept] = best;
+    state.counters["import_s"] = best;
+    if (kept && importSecondsByKept.count(0)) state.counters["ratio_to_without_kept"] = best / importSecondsByKept[0];
+}
+BENCHMARK(BM_ImportKeptLines)->ArgName("kept")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+std::map<int, double> fetchSeconds;
+
+// Seconds per row of reading the rows of the calendar without kept lines into events (the
+// best of three).
+double plainReadPerRow() {
+    static double perRow = 0;
+    if (perRow > 0) return perRow;
+    useCalendar(10000, "");
+    auto store = EKEventStore::make();
+    auto cals = store->calendarsForEntityType(EKEntityTypeEvent);
+    double best = 1e9;
+    size_t rows = 0;
+    for (int k = 0; k < 3; ++k) {
+        auto t = std::chrono::steady_clock::now();
+        EKEventStoreExport read;
+        EKExportEvents(*store, cals, &read, nullptr);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+        rows = read.singles.size() + read.series.size();
+    }
+    perRow = rows ? best / (double)rows : 0;
+    return perRow;
+}
+
+void BM_YearFetchKeptLines(benchmark::State& state) {
+    const bool kept = state.range(0) != 0;
+    const double plain = plainReadPerRow();
+    useCalendar(10000, kept ? fiveHundredBytes() : "");
+    auto store = EKEventStore::make();
+    // 2026-01-01 to 2027-01-01 in Berlin.
+    auto p = store->predicateForEventsWithStartDateEndDateCalendars(NSDate::dateWithTimeIntervalSinceReferenceDate(788914800.0),
+                                                                    NSDate::dateWithTimeIntervalSinceReferenceDate(788914800.0 + 365 * 86400.0),
+                                                                    std::nullopt);
+    double best = 1e9;
+    size_t n = 0;
+    for (auto _ : state) {
+        auto t = std::chrono::steady_clock::now();
+        auto events = store->eventsMatchingPredicate(p);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+        n = events.size();
+        benchmark::DoNotOptimize(events);
+    }
+    fetchSeconds[kept] = best;
+    state.counters["events"] = (double)n;
+    state.counters["per_event_to_plain_read"] = n && plain > 0 ? best / (double)n / plain : -1;
+    if (kept && fetchSeconds.count(0)) state.counters["ratio_to_without_kept"] = best / fetchSeconds[0];
+}
+BENCHMARK(BM_YearFetchKeptLines)->ArgName("kept_500_bytes")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
