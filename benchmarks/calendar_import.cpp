@@ -38,9 +38,14 @@ const std::string& binary() {
 const std::string& folder() {
     static std::string path;
     if (path.empty()) {
-        char name[] = "/tmp/quillbook-import-bench-XXXXXX";
-        if (!mkdtemp(name)) std::abort();
-        path = name;
+        // On a memory file system where there is one, for both sides: the disk's flushes,
+        // which other work on a shared machine slows tenfold, would decide the figures.
+        char name[] = "/dev/shm/quillbook-import-bench-XXXXXX";
+        char fallback[] = "/tmp/quillbook-import-bench-XXXXXX";
+        const char* made = mkdtemp(name);
+        if (!made) made = mkdtemp(fallback);
+        if (!made) std::abort();
+        path = made;
         std::atexit([] { fs::remove_all(path); });
     }
     return path;

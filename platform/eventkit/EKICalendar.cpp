@@ -70,24 +70,27 @@ void toUTF8(std::string* line) {
 // Content lines of the text, unfolded, with their first physical line.
 std::vector<Line> unfold(const std::string& text) {
     std::vector<Line> out;
+    out.reserve(text.size() / 32);
     int number = 0;
+    const char* d = text.data();
+    const size_t n = text.size();
     size_t i = 0;
-    while (i < text.size()) {
+    while (i < n) {
         // Lines end in CRLF, LF, or CR alone (older desktop programs).
-        size_t j = text.find_first_of("\r\n", i);
-        if (j == std::string::npos) j = text.size();
-        std::string physical = text.substr(i, j - i);
-        if (j + 1 < text.size() && text[j] == '\r' && text[j + 1] == '\n') ++j;
+        size_t j = i;
+        while (j < n && d[j] != '\r' && d[j] != '\n') ++j;
+        size_t from = i, length = j - i;
+        if (j + 1 < n && d[j] == '\r' && d[j + 1] == '\n') ++j;
         // The byte-order mark of the file, or of each file of files joined together.
-        if (physical.compare(0, 3, "\xEF\xBB\xBF") == 0) physical.erase(0, 3);
+        if (length >= 3 && std::memcmp(d + from, "\xEF\xBB\xBF", 3) == 0) from += 3, length -= 3;
         ++number;
         i = j + 1;
-        if (!physical.empty() && (physical[0] == ' ' || physical[0] == '\t') && !out.empty()) {
-            out.back().text += physical.substr(1);
+        if (length > 0 && (d[from] == ' ' || d[from] == '\t') && !out.empty()) {
+            out.back().text.append(d + from + 1, length - 1);
             continue;
         }
-        if (physical.empty()) continue;
-        out.push_back({number, physical, ""});
+        if (length == 0) continue;
+        out.push_back({number, std::string(d + from, length), ""});
     }
     for (auto& l : out) {
         // The C0 controls but TAB go before libical reads the line, as from a vCard's texts: no
@@ -937,35 +940,42 @@ struct Wanted {
     size_t colon; // of the whole line
 };
 
-// The lines read by libical at once, as each alone would be read: libical reads a line alone
-// by parsing a calendar made of it, which costs many times the line, and one calendar of all
-// the lines gives the same properties, in order, while no line fails. Empty when one failed,
-// gave no property, several or another (then each is read alone, with its second readings).
-std::vector<icalproperty*> readTogether(const std::vector<Wanted>& wanted, icalcomponent** holder) {
-    *holder = nullptr;
-    if (wanted.size() < 2) return {};
+// The lines read as libical reads each alone, in order; null for a line to be read alone,
+// with its second readings. libical reads a line alone by parsing a calendar made of it, which
+// costs many times the line: a line without parameters of a property with one plain value is
+// read here without the parser (EKQuickICalendarProperty), and the others are given to libical
+// in one calendar, which gives the same properties, in order, while none of them fails (when
+// one fails, gives no property, several or another, each is read alone).
+std::vector<icalproperty*> readLines(const std::vector<Wanted>& wanted) {
+    std::vector<icalproperty*> out(wanted.size(), nullptr);
+    std::vector<size_t> rest;
+    for (size_t k = 0; k < wanted.size(); ++k)
+        if (!(out[k] = EKQuickICalendarProperty(wanted[k].line->name, wanted[k].text))) rest.push_back(k);
+    if (rest.size() < 2) return out;
     std::string text = "BEGIN:VCALENDAR\r\n";
-    for (const auto& w : wanted) text.append(w.text).append("\r\n");
+    for (size_t k : rest) text.append(wanted[k].text).append("\r\n");
     text += "END:VCALENDAR\r\n";
     icalerror_clear_errno();
     icalcomponent* cal = icalparser_parse_string(text.c_str());
     bool ok = cal && icalerrno == ICAL_NO_ERROR && icalcomponent_isa(cal) == ICAL_VCALENDAR_COMPONENT &&
               icalcomponent_count_components(cal, ICAL_ANY_COMPONENT) == 0;
     icalerror_clear_errno();
-    std::vector<icalproperty*> out;
-    out.reserve(wanted.size());
+    std::vector<icalproperty*> read;
+    read.reserve(rest.size());
     for (icalproperty* p = ok ? icalcomponent_get_first_property(cal, ICAL_ANY_PROPERTY) : nullptr; p && ok;
          p = icalcomponent_get_next_property(cal, ICAL_ANY_PROPERTY)) {
         const char* name = icalproperty_kind_to_string(icalproperty_isa(p));
-        ok = out.size() < wanted.size() && name && wanted[out.size()].line->name == name &&
+        ok = read.size() < rest.size() && name && wanted[rest[read.size()]].line->name == name &&
              !icalproperty_get_first_parameter(p, ICAL_XLICERRORTYPE_PARAMETER);
-        out.push_back(p);
+        read.push_back(p);
     }
-    if (!ok || out.size() != wanted.size()) {
-        if (cal) icalcomponent_free(cal);
-        return {};
+    if (ok && read.size() == rest.size()) {
+        for (size_t i = 0; i < rest.size(); ++i) {
+            icalcomponent_remove_property(cal, read[i]);
+            out[rest[i]] = read[i];
+        }
     }
-    *holder = cal;
+    if (cal) icalcomponent_free(cal);
     return out;
 }
 
@@ -1023,18 +1033,11 @@ void readComponent(const Block& b, Component* c, Report& report) {
         const std::string tzid = lineParameter(l.text, "TZID");
         for (std::string& text : oneValueEach(l)) wanted.push_back({&l, std::move(text), tzid, colon});
     }
-    icalcomponent* holder = nullptr;
-    std::vector<icalproperty*> together = readTogether(wanted, &holder);
+    std::vector<icalproperty*> read = readLines(wanted);
     for (size_t k = 0; k < wanted.size(); ++k) {
         const Line& l = *wanted[k].line;
         const std::string& text = wanted[k].text;
-        icalproperty* p = nullptr;
-        if (together.empty()) {
-            p = readProperty(text, l.name);
-        } else {
-            p = together[k];
-            icalcomponent_remove_property(holder, p);
-        }
+        icalproperty* p = read[k] ? read[k] : readProperty(text, l.name);
         if (!p) {
             const size_t at = valueColon(text);
             c->unread.push_back({l.number, l.name, at == std::string::npos ? text : text.substr(at + 1)});
@@ -1055,7 +1058,6 @@ void readComponent(const Block& b, Component* c, Report& report) {
         prop.tzid = wanted[k].tzid;
         c->props.push_back(std::move(prop));
     }
-    if (holder) icalcomponent_free(holder);
 }
 
 std::optional<std::string> textOf(const Component& c, icalproperty_kind kind) {
@@ -2590,4 +2592,76 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     for (const auto& item : items) text->append(item);
     if (end != std::string::npos) text->append(head, end, std::string::npos);
     return true;
+}
+
+icalproperty* EKQuickICalendarProperty(const std::string& name, const std::string& line) {
+    // NAME:VALUE, without parameters.
+    if (line.size() <= name.size() + 1 || line[name.size()] != ':') return nullptr;
+    struct Quick {
+        const char* name;
+        icalproperty_kind kind;
+        bool time; // a DATE-TIME (a DATE is left to the parser)
+    };
+    static const Quick kQuick[] = {
+        {"SUMMARY", ICAL_SUMMARY_PROPERTY, false},        {"DESCRIPTION", ICAL_DESCRIPTION_PROPERTY, false},
+        {"LOCATION", ICAL_LOCATION_PROPERTY, false},      {"UID", ICAL_UID_PROPERTY, false},
+        {"STATUS", ICAL_STATUS_PROPERTY, false},          {"TRANSP", ICAL_TRANSP_PROPERTY, false},
+        {"DTSTAMP", ICAL_DTSTAMP_PROPERTY, true},         {"CREATED", ICAL_CREATED_PROPERTY, true},
+        {"LAST-MODIFIED", ICAL_LASTMODIFIED_PROPERTY, true}, {"DTSTART", ICAL_DTSTART_PROPERTY, true},
+        {"DTEND", ICAL_DTEND_PROPERTY, true},             {"DUE", ICAL_DUE_PROPERTY, true},
+        {"COMPLETED", ICAL_COMPLETED_PROPERTY, true},
+    };
+    const Quick* q = nullptr;
+    for (const auto& one : kQuick)
+        if (name == one.name) q = &one;
+    if (!q) return nullptr;
+    // The value without the blanks around it, as the parser takes it.
+    size_t from = name.size() + 1, to = line.size();
+    while (from < to && (line[from] == ' ' || line[from] == '\t')) ++from;
+    while (to > from && (line[to - 1] == ' ' || line[to - 1] == '\t')) --to;
+    if (from == to) return nullptr;
+    const std::string value = line.substr(from, to - from);
+    if (q->time && timeForm(value) != "DATE-TIME") return nullptr;
+    // The usual words of STATUS and TRANSP without libical's search of every word it knows.
+    if (q->kind == ICAL_STATUS_PROPERTY) {
+        static const std::pair<const char*, icalproperty_status> kStatus[] = {
+            {"CONFIRMED", ICAL_STATUS_CONFIRMED}, {"TENTATIVE", ICAL_STATUS_TENTATIVE},
+            {"CANCELLED", ICAL_STATUS_CANCELLED}, {"NEEDS-ACTION", ICAL_STATUS_NEEDSACTION},
+            {"COMPLETED", ICAL_STATUS_COMPLETED}, {"IN-PROCESS", ICAL_STATUS_INPROCESS}};
+        for (const auto& [word, status] : kStatus)
+            if (value == word) return icalproperty_new_status(status);
+    }
+    if (q->kind == ICAL_TRANSP_PROPERTY) {
+        if (value == "OPAQUE") return icalproperty_new_transp(ICAL_TRANSP_OPAQUE);
+        if (value == "TRANSPARENT") return icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT);
+    }
+    icalerror_clear_errno();
+    icalvalue* v = nullptr;
+    if (q->time) {
+        // The figures of YYYYMMDDTHHMMSS[Z] as libical's reading of a time takes them (its
+        // scanf costs more than the rest of the line); a time of all zeros is none.
+        auto figures = [&](size_t at, size_t count) {
+            int n = 0;
+            for (size_t k = at; k < at + count; ++k) n = n * 10 + (value[k] - '0');
+            return n;
+        };
+        struct icaltimetype t = icaltime_null_time();
+        t.year = figures(0, 4), t.month = figures(4, 2), t.day = figures(6, 2);
+        t.hour = figures(9, 2), t.minute = figures(11, 2), t.second = figures(13, 2);
+        t.is_date = 0;
+        if (value.size() == 16) t.zone = icaltimezone_get_utc_timezone();
+        if (icaltime_is_null_time(t)) return nullptr;
+        v = icalvalue_new_datetime(t);
+    } else {
+        v = icalvalue_new_from_string(icalproperty_kind_to_value_kind(q->kind), value.c_str());
+    }
+    const bool ok = v && icalerrno == ICAL_NO_ERROR;
+    icalerror_clear_errno();
+    if (!ok) {
+        if (v) icalvalue_free(v);
+        return nullptr;
+    }
+    icalproperty* p = icalproperty_new(q->kind);
+    icalproperty_set_value(p, v);
+    return p;
 }

@@ -60,6 +60,14 @@ constexpr double kEKSecondsPerStoredDay = 86400;
 // Floating times may lie this far either side of UTC.
 constexpr double kEKFloatingSlack = 15 * 3600.0;
 
+// --- Reading calendar files (EKICalendar.cpp) ---
+typedef struct icalproperty_impl icalproperty;
+// A content line "NAME:VALUE" without parameters of a property the store keeps whose value is
+// one text, word or date-time, read as libical's reading of the line alone gives it (without
+// libical's parser, which costs many times the line); null for other lines and for a value
+// libical cannot read, which the parser is to read with its errors. `name` is upper case.
+icalproperty* EKQuickICalendarProperty(const std::string& name, const std::string& line);
+
 // --- Times (EKTime.cpp) ---
 Ref<NSTimeZone> EKZoneNamed(const std::string& name); // null for "" or unknown
 // Stored time <-> moment, for a row's zone name ("" floating: the device's zone now).
