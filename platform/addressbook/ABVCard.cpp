@@ -330,13 +330,19 @@ std::optional<std::string> valueNote(Field field, const VCardLabeled<T>& v, Text
 }
 
 // One note read back: what it says of which value.
+// Its texts are views of the kept text, which outlives it.
 struct ValueNote {
     std::string_view name;              // "TEL"
-    std::string text;                   // the value's text, unescaped
+    std::string_view escapedText;       // the value's text as written
+    std::optional<std::string> text;    // unescaped, when that is another text
     std::optional<std::vector<std::string>> types;  // TYPE=, to be given to the value
     std::optional<std::string> label;   // AB.LABEL=, the label the value had
-    std::string parameters;             // the kept parameters, as written
+    std::string_view parameters;        // the kept parameters, as written (";X-FOO=bar")
+    std::string ownParameters;          // the same, when they do not stand together
     bool used = false;
+
+    bool isText(std::string_view t) const { return text ? *text == t : escapedText == t; }
+    std::string_view keptParameters() const { return ownParameters.empty() ? parameters : ownParameters; }
 };
 
 // A note as valueNote wrote it: the name, then parameters that are written forms (a value
@@ -363,13 +369,31 @@ ValueNote readValueNote(std::string_view line) {
             }
         } else if (part.starts_with(kNoteLabelParameter) && part.size() > std::strlen(kNoteLabelParameter) &&
                    part[std::strlen(kNoteLabelParameter)] == '=') {
-            n.label = ABVCardParser::unquoteParameterValue(part.substr(std::strlen(kNoteLabelParameter) + 1));
+            std::string_view value = part.substr(std::strlen(kNoteLabelParameter) + 1);
+            // without ^ escapes, the text within the quotes the writer put around it
+            if (value.find('^') == std::string_view::npos) {
+                if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                    value = value.substr(1, value.size() - 2);
+                n.label.emplace(value);
+            } else {
+                n.label = ABVCardParser::unquoteParameterValue(value);
+            }
         } else {
-            n.parameters.append(";").append(part);
+            // a kept parameter with the ";" before it: a view while they stand together
+            const std::string_view withSeparator(part.data() - 1, part.size() + 1);
+            if (!n.ownParameters.empty()) n.ownParameters.append(withSeparator);
+            else if (n.parameters.empty()) n.parameters = withSeparator;
+            else if (n.parameters.data() + n.parameters.size() == withSeparator.data())
+                n.parameters = std::string_view(n.parameters.data(), n.parameters.size() + withSeparator.size());
+            else n.ownParameters.assign(n.parameters).append(withSeparator);
         }
         at = i + 1;
         if (ch == ':') {
-            if (i < line.size()) n.text = ABVCardParser::unescapeText(line.substr(i + 1));
+            if (i < line.size()) n.escapedText = line.substr(i + 1);
+            const std::string_view t = n.escapedText;
+            if (t.find('\\') != std::string_view::npos ||
+                std::any_of(t.begin(), t.end(), [](char c) { return (unsigned char)c < 0x20; }))
+                n.text = ABVCardParser::unescapeText(t);
             break;
         }
     }
@@ -386,10 +410,10 @@ void applyValueNotes(Field field, std::vector<VCardLabeled<T>>& values, std::vec
     for (const auto& n : notes) any = any || (!n.used && n.name == name);
     if (!any) return;
     for (auto& v : values) {
-        const std::string text = valueText(v.value);
+        const auto& text = valueText(v.value);
         std::optional<std::optional<std::string>> valueLabel;  // computed once it is needed
         for (auto& n : notes) {
-            if (n.used || n.name != name || n.text != text) continue;
+            if (n.used || n.name != name || !n.isText(text)) continue;
             std::optional<std::string> label = n.label;
             if (!label) {
                 VCardLabel noted;
@@ -399,14 +423,14 @@ void applyValueNotes(Field field, std::vector<VCardLabeled<T>>& values, std::vec
             if (!valueLabel) valueLabel = labelFromCard(field, v.label);
             if (label != *valueLabel) continue;
             if (n.types) v.label.types = *n.types;
-            v.parameters += n.parameters;
+            v.parameters += n.keptParameters();
             n.used = true;
             break;
         }
     }
 }
 
-std::string phoneText(const std::string& s) { return s; }
+const std::string& phoneText(const std::string& s) { return s; }
 std::string addressText(const VCardAddress& a) {
     return a.street + "\n" + a.city + "\n" + a.region + "\n" + a.postalCode + "\n" + a.country;
 }
@@ -433,17 +457,27 @@ void forEachLabelledField(Card& c, Each each) {
 void applyKeptText(const ABRecordRef& p, VCardContact& c) {
     auto text = ABRecordCopyStringValue(p, kABPersonVCardKeptLinesProperty);
     if (!text || text->empty()) return;
-    KeptText k = readKeptText(*text);
-    if (k.formattedName && k.nameFields == nameFieldsOf(p)) c.formattedName = *k.formattedName;
-    if (!k.valueNotes.empty()) {
-        std::vector<ValueNote> notes;
-        notes.reserve(k.valueNotes.size());
-        for (const auto& line : k.valueNotes) notes.push_back(readValueNote(line));
+    // read in place (readKeptText's form, without a copy of each line): an export reads it
+    // for every person that has it
+    std::optional<std::string> formattedName;
+    std::string_view nameFields;
+    std::vector<ValueNote> notes;
+    notes.reserve(size_t(std::count(text->begin(), text->end(), '\n')) + 1);
+    for (std::string_view rest = *text; !rest.empty();) {
+        const size_t end = std::min(rest.find('\n'), rest.size());
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        if (line.empty()) continue;
+        if (line[0] != '=') c.keptLines.emplace_back(line);
+        else if (line.starts_with("=FN:")) formattedName = ABVCardParser::unescapeText(line.substr(4));
+        else if (line.starts_with("=N:")) nameFields = line.substr(3);
+        else notes.push_back(readValueNote(line.substr(1)));
+    }
+    if (formattedName && nameFields == nameFieldsOf(p)) c.formattedName = std::move(*formattedName);
+    if (!notes.empty())
         forEachLabelledField(c, [&](Field field, auto& values, auto valueText) {
             applyValueNotes(field, values, notes, valueText);
         });
-    }
-    c.keptLines = std::move(k.lines);
 }
 
 // What the card brings that no field holds, kept with the new person.
