@@ -733,6 +733,10 @@ void ABAddressBook::load() {
         sqlite3_reset(s);
     }
 
+    // A person of this read by id: the rows below name one each, and the id index is an array.
+    auto personRead = [&](ABRecordID id) -> ABRecord* {
+        return id >= 0 && (size_t)id < peopleByID.size() ? peopleByID[(size_t)id].get() : nullptr;
+    };
     if (sqlite3_stmt* s = statement(selectPeopleSQL(schemaVersion).c_str())) {
         people.reserve(oldPeople.size() + 1024);
         int rc;
@@ -749,19 +753,14 @@ void ABAddressBook::load() {
 
     if (sqlite3_stmt* s = statement("SELECT person_id, property, identifier, label, value "
                                     "FROM multi_values ORDER BY person_id, property, position")) {
-        check(readMultiValueRows(s, [&](ABRecordID pid) -> ABRecord* {
-            auto it = people.find(pid);
-            return it == people.end() ? nullptr : it->second.get();
-        }));
+        check(readMultiValueRows(s, [&](ABRecordID pid) { return personRead(pid); }));
         sqlite3_reset(s);
     } else ok = false;
 
     if (sqlite3_stmt* s = statement("SELECT word, person_id FROM name_words")) {
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            auto it = people.find(sqlite3_column_int(s, 1));
-            if (it == people.end()) continue;
-            it->second->nameWords.push_back(columnText(s, 0));
+            if (ABRecord* r = personRead(sqlite3_column_int(s, 1))) r->nameWords.push_back(columnText(s, 0));
         }
         check(rc);
         sqlite3_reset(s);
@@ -785,9 +784,9 @@ void ABAddressBook::load() {
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
             auto g = groups.find(sqlite3_column_int(s, 0));
-            auto p = people.find(sqlite3_column_int(s, 1));
-            if (g != groups.end() && p != people.end() && g->second->members.add(p->second))
-                memberAdded(*g->second, *p->second);
+            ABRecord* p = personRead(sqlite3_column_int(s, 1));
+            if (g != groups.end() && p && g->second->members.add(p->shared_from_this()))
+                memberAdded(*g->second, *p);
         }
         check(rc);
         sqlite3_reset(s);
