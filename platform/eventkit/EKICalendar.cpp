@@ -2595,8 +2595,19 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
 }
 
 icalproperty* EKQuickICalendarProperty(const std::string& name, const std::string& line) {
-    // NAME:VALUE, without parameters.
-    if (line.size() <= name.size() + 1 || line[name.size()] != ':') return nullptr;
+    // NAME:VALUE without parameters, or a time NAME;TZID=ZONE:VALUE with a plain zone name.
+    if (line.size() <= name.size() + 1 || (line[name.size()] != ':' && line[name.size()] != ';')) return nullptr;
+    std::string tzid;
+    size_t colon = name.size();
+    if (line[colon] == ';') {
+        static const char kTzid[] = ";TZID=";
+        if (line.compare(colon, sizeof kTzid - 1, kTzid) != 0) return nullptr;
+        const size_t start = colon + sizeof kTzid - 1;
+        colon = line.find_first_of("\":;,", start);
+        if (colon == std::string::npos || line[colon] != ':' || colon == start) return nullptr;
+        tzid = line.substr(start, colon - start);
+        if (tzid.find_first_not_of(" \t") == std::string::npos) return nullptr;
+    }
     struct Quick {
         const char* name;
         icalproperty_kind kind;
@@ -2616,12 +2627,13 @@ icalproperty* EKQuickICalendarProperty(const std::string& name, const std::strin
         if (name == one.name) q = &one;
     if (!q) return nullptr;
     // The value without the blanks around it, as the parser takes it.
-    size_t from = name.size() + 1, to = line.size();
+    size_t from = colon + 1, to = line.size();
     while (from < to && (line[from] == ' ' || line[from] == '\t')) ++from;
     while (to > from && (line[to - 1] == ' ' || line[to - 1] == '\t')) --to;
     if (from == to) return nullptr;
     const std::string value = line.substr(from, to - from);
     if (q->time && timeForm(value) != "DATE-TIME") return nullptr;
+    if (!tzid.empty() && (!q->time || value.size() != 15)) return nullptr;
     // The usual words of STATUS and TRANSP without libical's search of every word it knows.
     if (q->kind == ICAL_STATUS_PROPERTY) {
         static const std::pair<const char*, icalproperty_status> kStatus[] = {
@@ -2662,6 +2674,7 @@ icalproperty* EKQuickICalendarProperty(const std::string& name, const std::strin
         return nullptr;
     }
     icalproperty* p = icalproperty_new(q->kind);
+    if (!tzid.empty()) icalproperty_add_parameter(p, icalparameter_new_tzid(tzid.c_str()));
     icalproperty_set_value(p, v);
     return p;
 }

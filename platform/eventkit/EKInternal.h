@@ -63,7 +63,8 @@ constexpr double kEKFloatingSlack = 15 * 3600.0;
 // --- Reading calendar files (EKICalendar.cpp) ---
 typedef struct icalproperty_impl icalproperty;
 // A content line "NAME:VALUE" without parameters of a property the store keeps whose value is
-// one text, word or date-time, read as libical's reading of the line alone gives it (without
+// one text, word or date-time (or "NAME;TZID=ZONE:VALUE" of a date-time in a zone whose name
+// needs no quotes), read as libical's reading of the line alone gives it (without
 // libical's parser, which costs many times the line); null for other lines and for a value
 // libical cannot read, which the parser is to read with its errors. `name` is upper case.
 icalproperty* EKQuickICalendarProperty(const std::string& name, const std::string& line);

@@ -18,7 +18,13 @@ std::string upperName(const std::string& line) {
 // A property as text with its value's kind; freed.
 std::string shown(icalproperty* p) {
     char* text = icalproperty_as_ical_string_r(p);
-    std::string out = std::string(text) + " kind " + std::to_string((int)icalvalue_isa(icalproperty_get_value(p)));
+    const icalvalue* v = icalproperty_get_value(p);
+    std::string out = std::string(text) + " kind " + std::to_string((int)icalvalue_isa(v));
+    if (icalvalue_isa(v) == ICAL_DATETIME_VALUE || icalvalue_isa(v) == ICAL_DATE_VALUE) {
+        const struct icaltimetype t = icalvalue_get_datetime(v);
+        out += t.zone == icaltimezone_get_utc_timezone() ? " in UTC" : t.zone ? " in a zone" : " floating";
+        out += t.is_date ? " date" : " time";
+    }
     free(text);
     icalproperty_free(p);
     return out;
@@ -77,8 +83,19 @@ TEST(ICalendarLineReading, PlainLinesReadAsLibicalReadsThem) {
         {"COMPLETED:20260105T170000Z", true},
         {"DTSTART:29991231T235959Z", true},
         {"DTSTART:20261399T996199", true}, // figures out of range, as libical takes them
-        // Left to libical: parameters, dates, other forms and properties.
-        {"DTSTART;TZID=Europe/Berlin:20260105T090000", false},
+        {"DTSTART;TZID=Europe/Berlin:20260105T090000", true},
+        {"DTEND;TZID=W. Europe Standard Time:20260105T100000", true},
+        {"DUE;TZID=/mozilla.org/20050126_1/America/New_York:20260105T100000", true},
+        // Left to libical: other parameters, quoted or listed zones, dates, other forms and
+        // properties.
+        {"DTSTART;TZID=\"(UTC+01:00) Amsterdam, Berlin\":20260105T090000", false},
+        {"DTSTART;TZID=Europe/Berlin;VALUE=DATE-TIME:20260105T090000", false},
+        {"DTSTART;VALUE=DATE-TIME;TZID=Europe/Berlin:20260105T090000", false},
+        {"DTSTART;TZID=:20260105T090000", false},
+        {"DTSTART;TZID=Europe/Berlin:20260105T090000Z", false},
+        {"DTSTART;TZID=Europe/Berlin:20260105", false},
+        {"SUMMARY;TZID=Europe/Berlin:text", false},
+        {"DTSTART;tzid=Europe/Berlin:20260105T090000", false},
         {"DTSTART:20260105", false},
         {"DTSTART:00000000T000000", false},
         {"DTSTART:2026-01-05T09:00:00Z", false},
