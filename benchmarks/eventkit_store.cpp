@@ -107,7 +107,10 @@ std::string importFile() {
     return path;
 }
 
+// The file into a new calendar (new_calendar:1, made with the items in their commit) and into
+// the store's own Calendar (new_calendar:0): the new calendar costs next to nothing.
 void BM_Import10000(benchmark::State& state) {
+    const bool newCalendar = state.range(0) != 0;
     std::string path = importFile();
     double python = pythonFromIcalSeconds(path);
     double total = 0;
@@ -121,7 +124,7 @@ void BM_Import10000(benchmark::State& state) {
         state.ResumeTiming();
         auto t = std::chrono::steady_clock::now();
         EKICalendarImportOptions o;
-        o.calendarName = "Imported";
+        o.calendarName = newCalendar ? "Imported" : "Calendar";
         EKICalendarImportFile(store, path, o, nullptr);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
         ++runs;
@@ -129,7 +132,7 @@ void BM_Import10000(benchmark::State& state) {
     state.counters["python_from_ical_s"] = python;
     state.counters["ratio_to_python"] = python > 0 ? (total / runs) / python : -1;
 }
-BENCHMARK(BM_Import10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Import10000)->ArgName("new_calendar")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A file of N weekly series, each with one moved and one removed occurrence; the time per
 // series stays flat as N grows (each change is found from its own series).
