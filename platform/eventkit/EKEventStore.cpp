@@ -1022,6 +1022,13 @@ bool EKEventStoreCheckStoreRead(const Ref<EKEventStore>& store, NSError* error) 
     return false;
 }
 
+bool EKEventStoreHoldsItems(const Ref<EKEventStore>& store) {
+    if (!store) return false;
+    std::lock_guard<std::recursive_mutex> g(store->impl().lock);
+    EKStoreFile& file = store->impl().file;
+    return file.open(nullptr) && file.readFirst("SELECT 1 FROM items LIMIT 1", nullptr, [](sqlite3_stmt*) {}) == SQLITE_ROW;
+}
+
 Ref<EKEventStore> EKEventStore::initWithAccessToEntityTypes(EKEntityMask) { return make(); }
 
 #define STORE_LOCK std::lock_guard<std::recursive_mutex> storeGuard(impl_->lock)

@@ -146,6 +146,8 @@ Ref<EKEventStore> EKEventStoreMakeForReading();
 // Whether the store's file can be read: false with the reason when it is damaged or cannot be
 // opened. A missing or read-only store can.
 bool EKEventStoreCheckStoreRead(const Ref<EKEventStore>& store, NSError* error);
+// Whether the store's file holds any event or reminder; false when it cannot be read.
+bool EKEventStoreHoldsItems(const Ref<EKEventStore>& store);
 // The store's source of that type; when there is none, a new one with that title, staged with
 // the pending changes: the next commit writes it (or takes the source of that type another
 // store wrote meanwhile), `reset` drops it.

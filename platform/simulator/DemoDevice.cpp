@@ -239,20 +239,65 @@ void chooseDemoReminderLists() {
     files.createDirectoryAtPathWithIntermediateDirectoriesAttributesError(Device::current().libraryDirectory(), true);
     file.writeToFile(path, true);
 }
+
+// Device.plist's record of the demo's parts this device was given: "DemoSeeded", a dictionary
+// of the part ("contacts", "calendars") to the moment it was seeded.
+constexpr const char* kSeededKey = "DemoSeeded";
+
+// The record as the file holds it now: another run may have seeded meanwhile.
+PlistValue seededRecord() {
+    const std::string path = Device::current().platformDirectory() + "/Device.plist";
+    std::optional<PlistValue> file = PlistValue::readFromFile(path);
+    const PlistValue* record = file ? file->objectForKey(kSeededKey) : nullptr;
+    return record && record->isDictionary() ? *record : PlistValue(PlistValue::Dictionary{});
+}
+
+void recordSeeded(const char* part) {
+    PlistValue record = seededRecord();
+    record.setObjectForKey(part, PlistValue(NSDate::date()));
+    Device::current().setDescriptionValueForKey(kSeededKey, std::move(record));
+}
+
+// Whether the address book holds no one: false when it cannot be read.
+bool addressBookIsEmpty() {
+    ABAddressBookBeginOwnerAccess();
+    ABAddressBookRef book = ABAddressBookCreate();
+    const bool empty = book && ABAddressBookCheckStoreRead(book, nullptr) && ABAddressBookGetPersonCount(book) == 0;
+    book.reset();
+    ABAddressBookEndOwnerAccess();
+    return empty;
+}
+
+// Whether the event store holds no event and no reminder: false when it cannot be read.
+bool eventStoreIsEmpty() {
+    OwnerCalendarAccess access;
+    Ref<EKEventStore> store = EKEventStore::make();
+    return EKEventStoreCheckStoreRead(store, nullptr) && !EKEventStoreHoldsItems(store);
+}
 } // namespace
 
 bool seedDemoDeviceIfNew(const std::string& bundleDemoFolder, std::string* report) {
     if (report) report->clear();
+    if (Device::current().isReadOnly()) return true; // nothing of a seeding could be kept
     SeedingLock lock(Device::current().platformDirectory());
+    const PlistValue seeded = seededRecord();
     std::string text;
+    auto add = [&](const std::string& part) { text += (text.empty() || part.empty() ? "" : "\n") + part; };
     bool ok = true;
-    if (!NSFileManager::defaultManager().fileExistsAtPath(ABAddressBookStorePath()))
-        ok = seedDemoAddressBook(bundleDemoFolder, &text);
-    if (ok && !NSFileManager::defaultManager().fileExistsAtPath(EKEventStoreStorePath())) {
+    if (!seeded.objectForKey("contacts") && addressBookIsEmpty()) {
+        std::string contacts;
+        ok = seedDemoAddressBook(bundleDemoFolder, &contacts);
+        add(contacts);
+        if (ok) recordSeeded("contacts");
+    }
+    if (ok && !seeded.objectForKey("calendars") && eventStoreIsEmpty()) {
         std::string calendars;
         ok = seedDemoCalendars(bundleDemoFolder, NSDate::date(), &calendars);
-        text += (text.empty() || calendars.empty() ? "" : "\n") + calendars;
-        if (ok) chooseDemoReminderLists();
+        add(calendars);
+        if (ok) {
+            chooseDemoReminderLists();
+            recordSeeded("calendars");
+        }
     }
     if (report) *report = text;
     return ok;

@@ -17,8 +17,11 @@ bool seedDemoAddressBook(const std::string& bundleDemoFolder, std::string* repor
 // file is read before the first one is imported. `report` gets what was done or what failed.
 bool seedDemoCalendars(const std::string& bundleDemoFolder, NSDate today, std::string* report);
 
-// For `--demo`: seeds the device only when it is new (its address-book store does not exist
-// yet), so that a device the person already uses is never touched; the calendars likewise,
-// for today, when the device has no event store yet. True when nothing had to be done or the
-// seeding worked; `report` is empty when nothing was done.
+// For `--demo`: seeds each part of the demo (the contacts; the calendars and reminder lists,
+// for today) that this device was never given and whose store is empty, and records it in
+// Device.plist ("DemoSeeded") once it is in. A part recorded is never seeded again, so a book
+// its owner emptied stays empty; a part whose store holds anything (the owner's contacts), or
+// cannot be read, is left alone; a failed seeding is not recorded and is tried again by the
+// next run. A read-only device is not seeded. True when nothing had to be done or the seeding
+// worked; `report` names what was seeded, and is empty when nothing was done.
 bool seedDemoDeviceIfNew(const std::string& bundleDemoFolder, std::string* report);

@@ -54,8 +54,9 @@ const char* kHelp =
     "  --language LANG          the device's first preferred language, such as ja\n"
     "  --front NAME             window, terminal or headless (reads no input; runs until it is\n"
     "                           interrupted)\n"
-    "  --demo                   a new device gets the demo address book and the demo calendars\n"
-    "                           (events, birthdays and reminder lists)\n"
+    "  --demo                   the device gets the demo address book and the demo calendars\n"
+    "                           (events, birthdays and reminder lists), each once and only\n"
+    "                           while its store is empty, before any command\n"
     "  --now DATE               the platform clock stands at DATE (2026-12-18 or\n"
     "                           2026-12-18T09:30, the device's time zone)\n"
     "  --help, -h               this text\n";
@@ -245,9 +246,7 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName, con
         std::cerr << "quillbook: the device in " << device.folder()
                   << " is read-only: its contacts, events and reminders show, but changes will not be kept\n";
 
-    if (options.command == "import") return simulatorImport(options.commandArgs);
-    if (options.command == "export") return simulatorExport(options.commandArgs);
-
+    // Every command seeds what the demo still owes the device, before it reads or writes.
     if (options.demo) {
         std::string report;
         if (!seedDemoDeviceIfNew(NSBundle::mainBundle().resourcePath() + "/demo", &report))
@@ -255,6 +254,9 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName, con
         else if (!report.empty())
             std::cout << report << "\n";
     }
+
+    if (options.command == "import") return simulatorImport(options.commandArgs);
+    if (options.command == "export") return simulatorExport(options.commandArgs);
 
     if (principalClassName && std::string(principalClassName) != "UIApplication")
         NSLog(std::string("Unknown application class ") + principalClassName + "; using UIApplication");

@@ -6,12 +6,16 @@
 #include <iterator>
 #include <set>
 #include <unistd.h>
+#include <functional>
+#include "addressbook/ABAddressBook.h"
+#include "addressbook/ABPerson.h"
 #include "eventkit/EKEventStore.h"
 #include "foundation/Device.h"
 #include "foundation/NSCalendar.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/PlistValue.h"
 #include "simulator/DemoDevice.h"
+#include "simulator/ImportExport.h"
 #include "support/SimulatorRun.h"
 #include "support/TemporaryFolder.h"
 #include "platform/uikit/TestApplication.h"
@@ -174,6 +178,101 @@ TEST_F(DemoCalendarSeeding, AMissingScriptIsReportedAndStoresNothing) {
     EXPECT_FALSE(NSFileManager::defaultManager().fileExistsAtPath(EKEventStoreStorePath()));
 }
 
+// The demo's record in Device.plist: each part (contacts; calendars) goes in once, and only while
+// its store is empty; a failed part is tried again; what the owner emptied stays empty.
+TEST_F(DemoCalendarSeeding, EachPartIsSeededOnceWhileItsStoreIsEmpty) {
+    TemporaryFolder noScript; // the demo's contacts without its calendar script: that part fails
+    for (const char* name : {"DemoContacts.vcf", "DemoContactsWork.vcf"})
+        noScript.write(name, fileContents(kBundleDemo + "/" + name));
+    auto people = [] {
+        ABAddressBookBeginOwnerAccess();
+        ABAddressBookRef book = ABAddressBookCreate();
+        const long n = ABAddressBookGetPersonCount(book);
+        book.reset();
+        ABAddressBookEndOwnerAccess();
+        return n;
+    };
+    auto seed = [](const std::string& bundle, bool expectOk = true) {
+        std::string report;
+        EXPECT_EQ(seedDemoDeviceIfNew(bundle, &report), expectOk) << report;
+        return report;
+    };
+    auto seeded = [](const std::string& report) {
+        return std::string(report.find("DemoContacts.vcf: ") != std::string::npos ? "contacts" : "") +
+               (report.find("Home.ics: ") != std::string::npos ? " calendars" : "");
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> before;  // on the new device
+        const char* first;             // what the first run with --demo seeds
+        std::function<void()> between; // before the second run
+        const char* second;            // what the second seeds
+    };
+    const Case cases[] = {
+        {"new device", [] {}, "contacts calendars", [] {}, ""},
+        {"started once without --demo: both stores made, empty",
+         [] {
+             ABAddressBookBeginOwnerAccess();
+             ABAddressBookCreate().reset();
+             ABAddressBookEndOwnerAccess();
+             EKEventStore::make()->calendars();
+         },
+         "contacts calendars", [] {}, ""},
+        {"the owner's contacts", [] {
+             std::string report;
+             ASSERT_TRUE(importContactsIntoDevice("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Owner;Olga;;;\r\nFN:Olga "
+                                                  "Owner\r\nEND:VCARD\r\n",
+                                                  "", kABSourceTypeLocal, &report))
+                 << report;
+         },
+         " calendars", [] {}, ""},
+        {"the demo deleted by its owner", [] {}, "contacts calendars",
+         [] {
+             ABAddressBookBeginOwnerAccess();
+             ABAddressBookRef book = ABAddressBookCreate();
+             for (const ABRecordRef& person : ABAddressBookCopyArrayOfAllPeople(book)) ABAddressBookRemoveRecord(book, person);
+             ASSERT_TRUE(ABAddressBookSave(book));
+             book.reset();
+             ABAddressBookEndOwnerAccess();
+             auto store = EKEventStore::make();
+             for (const char* title : {"Home", "Work", "Holidays"}) {
+                 if (auto c = named(store, EKEntityTypeEvent, title)) {
+                     ASSERT_TRUE(store->removeCalendarCommitError(c, true));
+                 }
+             }
+             for (const char* title : {"Errands", "Work"}) {
+                 if (auto c = named(store, EKEntityTypeReminder, title)) {
+                     ASSERT_TRUE(store->removeCalendarCommitError(c, true));
+                 }
+             }
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Device::useFolder(noScript.file(std::string("device-") + c.name));
+        Device::current().setTimeZoneName("Europe/Berlin");
+        c.before();
+        EXPECT_EQ(seeded(seed(kBundleDemo)), c.first);
+        c.between();
+        EXPECT_EQ(seeded(seed(kBundleDemo)), c.second);
+    }
+    EXPECT_EQ(people(), 0) << "the emptied book stays empty";
+
+    // A failed part is not recorded, so the next run gives it.
+    Device::useFolder(noScript.file("device-failed"));
+    Device::current().setTimeZoneName("Europe/Berlin");
+    const std::string failed = seed(noScript.path(), false);
+    EXPECT_NE(failed.find("cannot find " + noScript.path() + "/make-demo-calendar"), std::string::npos) << failed;
+    EXPECT_EQ(seeded(failed), "contacts");
+    const long demoPeople = people();
+    EXPECT_GT(demoPeople, 0);
+    EXPECT_EQ(seeded(seed(kBundleDemo)), " calendars");
+    EXPECT_EQ(people(), demoPeople);
+    const PlistValue record = Device::current().descriptionValueForKey("DemoSeeded");
+    EXPECT_TRUE(record.objectForKey("contacts") && record.objectForKey("calendars"));
+}
+
 // `quillbook script FILE --demo` (as `run --demo`, which `make run` starts) on a new device
 // folder seeds it for the day --now names; the next start leaves it alone.
 TEST(DemoDeviceRun, ANewDeviceIsSeededOnceForItsToday) {
@@ -201,6 +300,24 @@ TEST(DemoDeviceRun, ANewDeviceIsSeededOnceForItsToday) {
     EXPECT_EQ(text.find("DTSTART;VALUE=DATE:20261003"), std::string::npos);
     UIInterfaceBuilderRegistry::unregisterBuilder("MainWindow");
     testapp::resetUIKit();
+}
+
+// `export DIR --demo` on a new device seeds it first and writes the demo out; a second export
+// seeds nothing.
+TEST(DemoDeviceRun, AnExportWithDemoOnANewDeviceWritesTheDemo) {
+    TemporaryFolder folder;
+    const std::vector<std::string> args{"export", folder.file("out"), "--device", folder.file("device"), "--demo",
+                                        "--now", "2027-03-01"};
+    SimulatorRun first = runSimulator(args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.out.find("DemoContacts.vcf: "), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("Home.ics: "), std::string::npos) << first.out;
+    EXPECT_GT(occurrences(fileContents(folder.file("out/contacts.vcf")), "BEGIN:VCARD"), 250u);
+    EXPECT_GT(occurrences(fileContents(folder.file("out/Home.ics")), "BEGIN:VEVENT"), 0u);
+    SimulatorRun second = runSimulator(args);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out.find(".vcf: "), std::string::npos) << second.out;
+    EXPECT_EQ(second.out.find(".ics: "), std::string::npos) << second.out;
 }
 
 // Two runs started at once on one new device folder seed it once: the second waits for the
