@@ -10,7 +10,8 @@
 // - BM_ImportEmptyCalendar: a calendar file without items against `quillbook --help` (the
 //   cost of starting the program): at most 1.25 times.
 // - BM_ImportIntoFullCalendar: 10,000 events into a calendar already holding 50,000 against the
-//   same into an empty one: at most 1.2 times (each file UID is looked up among the stored).
+//   same into an empty one (a device whose calendar the import makes, as a file without items
+//   makes none): at most 1.2 times (each file UID is looked up among the stored).
 // Each figure is the best of its runs, so that other work on the machine distorts it least.
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -235,10 +236,9 @@ BENCHMARK(BM_ImportEmptyCalendar)->Unit(benchmark::kMillisecond)->UseRealTime()-
 void BM_ImportIntoFullCalendar(benchmark::State& state) {
     const std::string big = writeFile("big", calendarText(50000, "held-"));
     const std::string ten = writeFile("ten", calendarText(10000, "new-"));
-    const std::string none = writeFile("none", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\nEND:VCALENDAR\r\n");
-    // Two devices with the calendar "Work": one holding 50,000 events, one holding none.
+    // A device whose calendar "Work" holds 50,000 events, and one with the device folder alone.
     const std::string full = newPath("full"), empty = newPath("empty");
-    if (!run(importCommand(big, full, " --calendar Work")) || !run(importCommand(none, empty, " --calendar Work"))) {
+    if (!run(importCommand(big, full, " --calendar Work")) || !fs::create_directories(empty)) {
         state.SkipWithError("quillbook import failed");
         return;
     }
