@@ -98,6 +98,21 @@ TEST_F(EmailOptions, ChoosingBccAndWorkShowsBccWorkAndStoresBoth) {
     EXPECT_TRUE(c->messageBody().empty()) << "no signature, no body";
 }
 
+// A run that ends (quit, the end of the input, a signal) with the picker on show keeps its choice:
+// the picker disappears at the end as when it is closed.
+TEST_F(EmailOptions, AChoiceIsKeptWhenTheRunEndsWithThePickerOnShow) {
+    openTeam();
+    ASSERT_TRUE(openSheet());
+    ASSERT_TRUE(UIAutomation::tapRow(0, 0));
+    UIAutomation::waitUntilIdle(5);
+    ASSERT_TRUE(UIAutomation::selectPickerRow(0, 2));
+    ASSERT_TRUE(UIAutomation::selectPickerRow(1, 2));
+    EXPECT_NE(storedString("mailLinkString"), "mailto:?bcc=") << "written only when the picker closes";
+    UIApplication::sharedApplication().endShownScreens();
+    EXPECT_EQ(storedString("mailLinkString"), "mailto:?bcc=");
+    EXPECT_EQ(storedString("labelString"), kABWorkLabel);
+}
+
 TEST_F(EmailOptions, AddressRowDetail) {
     const std::string all = NSLocalizedString("All"), none = NSLocalizedString("None");
     struct Case {

@@ -97,6 +97,21 @@ TEST_F(GroupTextMessage, ThePickerStoresMobileByDefaultAndAPairChoiceAndAWrongTy
               std::string(kABPersonPhoneIPhoneLabel) + "&" + kABPersonPhoneMobileLabel);
 }
 
+// A run that ends with the picker on show keeps its choice, as closing the picker does.
+TEST_F(GroupTextMessage, AChoiceIsKeptWhenTheRunEndsWithThePickerOnShow) {
+    openSheet();
+    ASSERT_TRUE(UIAutomation::tapRow(0, 0));
+    ASSERT_TRUE(UIAutomation::selectPickerRow(0, 1));
+    auto stored = [] {
+        auto setup = mySetupFile();
+        const PlistValue* v = setup ? setup->objectForKey("phoneLabel") : nullptr;
+        return v && v->stringValue() ? *v->stringValue() : std::string("(absent)");
+    };
+    EXPECT_EQ(stored(), "(absent)") << "written only when the picker closes";
+    UIApplication::sharedApplication().endShownScreens();
+    EXPECT_EQ(stored(), kABHomeLabel);
+}
+
 TEST_F(GroupTextMessage, RecipientsPhonesFirstThenTheStructuredToListEmptyOnesDropped) {
     ABAddressBookRef book = ABAddressBookCreate();
     MyUtilities utilities;
