@@ -9,6 +9,7 @@
 #include "Classes/contacts/Signature.h"
 #include "Classes/contacts/TextViewController.h"
 #include "Classes/contacts/editSignatureViewController.h"
+#include "uikit/UINavigationController.h"
 #include "GroupScreensFixture.h"
 #include "coredata/CoreData.h"
 #include "foundation/NSLog.h"
@@ -349,6 +350,38 @@ TEST_F(MessageChooser, TheSMSSignatureEditorStoresATrimmedSignatureOnlyWithASeco
     EXPECT_FALSE(app.setupDictionary);
     editor->signatureTextField->setText("   ");
     EXPECT_TRUE(editor->textFieldShouldReturn(*editor->signatureTextField));
+}
+
+// Return saves the signature and pops the editor while its field is still taking the key: the
+// field and the screen must outlive the call that lets them go (ASan watches this one).
+TEST_F(MessageChooser, ReturnSavesTheSignatureAndClosesTheEditorUnderTheTypingField) {
+    QuillbookAppDelegate& app = launch();
+    closeWelcome();
+    app.setupDictionary.emplace(PlistValue::Dictionary{});
+    auto root = std::make_shared<UIViewController>();
+    root->init();
+    auto nav = std::make_shared<UINavigationController>();
+    nav->initWithRootViewController(root);
+    std::weak_ptr<editSignatureViewController> weakEditor;
+    std::shared_ptr<UITextField> field;
+    {
+        auto editor = std::make_shared<editSignatureViewController>();
+        editor->init();
+        editor->newSignature = true;
+        nav->pushViewControllerAnimated(editor, false);
+        weakEditor = editor;
+        field = editor->signatureTextField;
+    }
+    ASSERT_EQ(nav->topViewController(), weakEditor.lock().get());
+    ASSERT_TRUE(field->becomeFirstResponder());
+    field->insertText("Anna");
+    std::weak_ptr<UITextField> weakField = field;
+    field.reset(); // only the editor's view holds its field now
+    weakField.lock()->insertText("\n");
+    EXPECT_EQ(nav->topViewController(), root.get());
+    EXPECT_TRUE(weakEditor.expired()) << "the closed editor is let go";
+    EXPECT_EQ(app.setupDictionary->objectForKey("smsSignature")->stringValue(), "Anna");
+    app.setupDictionary.reset();
 }
 
 } // namespace
