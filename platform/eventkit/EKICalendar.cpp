@@ -446,6 +446,80 @@ bool fixedZoneOffset(const std::string& name, int* offset) {
     return zone && zone->name() == name;
 }
 
+// A block's text as read: its BEGIN line, its lines unfolded, its subcomponents, its END.
+void appendBlockText(const Block& b, std::string& out) {
+    auto add = [&](const std::string& line) {
+        if (!out.empty()) out += '\n';
+        out += line;
+    };
+    add("BEGIN:" + b.kind);
+    for (const auto& l : b.lines) add(l.text);
+    for (const auto& child : b.children) appendBlockText(child, out);
+    add("END:" + b.kind);
+}
+
+// A VTIMEZONE no database zone stands for, kept with the calendar it came in with and written
+// back as read under its TZID. Its times are stored in the zone `storedAs` (the zone of the
+// same offsets, else a fixed one), and the items of that zone are written in this one.
+struct KeptZone {
+    std::string storedAs, tzid;
+    std::string text; // BEGIN:VTIMEZONE .. END:VTIMEZONE, lines as read
+};
+
+// A calendar's kept text holds its kept properties, one a line, then its kept zones, each
+// "BEGIN;X-STORED-AS=ZONE:VTIMEZONE" and the block's lines after it.
+constexpr const char* kKeptZoneBegin = "BEGIN;X-STORED-AS=";
+
+void splitCalendarKept(const std::string& kept, std::vector<std::string>* lines, std::vector<KeptZone>* zones) {
+    KeptZone* open = nullptr;
+    for (auto& line : EKSplitLines(kept)) {
+        if (line.rfind(kKeptZoneBegin, 0) == 0) {
+            const size_t colon = line.rfind(':');
+            zones->push_back({line.substr(std::strlen(kKeptZoneBegin), colon - std::strlen(kKeptZoneBegin)), "", "BEGIN:VTIMEZONE"});
+            open = &zones->back();
+            continue;
+        }
+        if (!open) {
+            if (!line.empty()) lines->push_back(line);
+            continue;
+        }
+        open->text += '\n' + line;
+        if (open->tzid.empty() && upper(line.substr(0, 5)) == "TZID:") open->tzid = unescapedText(line.substr(5));
+    }
+}
+
+std::string joinCalendarKept(const std::vector<std::string>& lines, const std::vector<KeptZone>& zones) {
+    std::string out;
+    for (const auto& line : lines) out += (out.empty() ? "" : "\n") + line;
+    for (const auto& z : zones)
+        out += (out.empty() ? "" : "\n") + std::string(kKeptZoneBegin) + z.storedAs + ":VTIMEZONE" +
+               z.text.substr(std::strlen("BEGIN:VTIMEZONE"));
+    return out;
+}
+
+// A kept zone's text under another TZID.
+std::string renamedZoneText(const std::string& text, const std::string& tzid) {
+    std::string out;
+    bool done = false;
+    for (const auto& line : EKSplitLines(text)) {
+        if (!out.empty()) out += '\n';
+        if (!done && upper(line.substr(0, 5)) == "TZID:") {
+            out += "TZID:" + tzid;
+            done = true;
+        } else {
+            out += line;
+        }
+    }
+    return out;
+}
+
+// A TZID not yet in `taken`: the name itself, else it with the first free suffix "-2", "-3"...
+std::string freeZoneName(const std::string& tzid, const std::set<std::string>& taken) {
+    std::string name = tzid;
+    for (int n = 2; taken.count(name); ++n) name = tzid + "-" + std::to_string(n);
+    return name;
+}
+
 // Offsets of a zone, as seconds east of UTC at a moment (UDate); false when it has none there.
 using OffsetAt = std::function<bool(UDate, int*)>;
 
@@ -496,7 +570,34 @@ public:
                 }
                 defined_.emplace(d.tzid, d);
             }
+        // The years each TZID's times are written in, and a series' end (UNTIL).
+        for (const auto& item : calendar.children) {
+            if (item.kind != "VEVENT" && item.kind != "VTODO") continue;
+            std::string itemZone;
+            for (const auto& l : item.lines) {
+                const size_t colon = valueColon(l.text);
+                if (colon == std::string::npos) continue;
+                std::string tzid = lineParameter(l.text, "TZID");
+                int year = 0;
+                if (l.name == "RRULE") {
+                    const size_t until = upper(l.text).find("UNTIL=", colon);
+                    if (until == std::string::npos) continue;
+                    year = std::atoi(l.text.substr(until + 6, 4).c_str());
+                    tzid = itemZone;
+                } else {
+                    year = std::atoi(l.text.substr(colon + 1, 4).c_str());
+                    if (l.name == "DTSTART" && itemZone.empty()) itemZone = tzid;
+                }
+                if (tzid.empty() || year < 1) continue;
+                auto [it, fresh] = years_.emplace(tzid, std::make_pair(year, year));
+                it->second.first = std::min(it->second.first, year);
+                it->second.second = std::max(it->second.second, year);
+            }
+        }
     }
+
+    // The VTIMEZONEs the file's times were placed with that no database zone stands for.
+    const std::vector<KeptZone>& keptZones() const { return kept_; }
 
     // The store's zone name for a TZID and the ICU zone to place times with. A name that cannot
     // be placed falls back (warned at `line`): the calendar's zone, else the device's.
@@ -538,6 +639,8 @@ private:
     };
     Report& report_;
     std::map<std::string, Defined> defined_;
+    std::map<std::string, std::pair<int, int>> years_; // by TZID: first and last year
+    std::vector<KeptZone> kept_;
     std::map<std::string, Resolved> cache_;
     std::string calendarZone_;
     bool calendarZoneUnknown_ = false, calendarZoneResolved_ = false;
@@ -624,6 +727,7 @@ private:
         return s;
     }
 
+public:
     // A time-zone block as ICU may read it: each observance with a readable DTSTART,
     // TZOFFSETFROM and TZOFFSETTO (ICU reads a block without them, and then fails on its first
     // use), and only the lines ICU needs; "" when it has no such observance or one without them.
@@ -665,6 +769,8 @@ private:
         if (!observances) return "";
         return text + "END:VTIMEZONE\r\n";
     }
+
+private:
 
     // Whether every observance of a block has the one offset.
     static bool blockHasOnlyOffset(const Block& b, int offset) {
@@ -712,6 +818,23 @@ private:
             *o = (raw + dst) / 1000;
             return U_SUCCESS(s);
         };
+        // A database zone the TZID names (its X-LIC-LOCATION, the name itself or at its end, a
+        // name another system gives it, a city it mentions: the device's zone first) stands for
+        // the block when its transitions are the block's over the years of its times.
+        auto [first, last] = years_.count(d.tzid) ? years_.at(d.tzid) : std::make_pair(year, year);
+        first = std::min(first, year), last = std::max(last, year);
+        std::vector<std::string> named = {d.location, d.tzid, databaseNameOf(d.tzid)};
+        for (auto& city : namedCities(d.tzid)) named.push_back(city);
+        if (auto device = NSTimeZone::defaultTimeZone();
+            device && std::find(named.begin(), named.end(), device->name()) != named.end())
+            named.insert(named.begin(), device->name());
+        for (const auto& candidate : named)
+            if (isDatabaseZone(candidate) && sameTransitions(*vtz, candidate, first, last)) {
+                out->name = candidate;
+                out->zone = std::move(vtz);
+                return true;
+            }
+        // Else the block is kept, and its times are stored in the zone of its offsets.
         std::string name = zoneWithOffsets(offset, year, {d.location, databaseNameOf(d.tzid)}, {nearestName(d.tzid)});
         if (name.empty()) {
             int o = 0;
@@ -721,7 +844,23 @@ private:
         }
         out->name = name;
         out->zone = std::move(vtz);
+        KeptZone k{name, d.tzid, ""};
+        appendBlockText(*d.block, k.text);
+        kept_.push_back(std::move(k));
         return true;
+    }
+
+    // Whether a block's zone and a database zone have the same offsets from the start of one
+    // year to the end of another.
+    static bool sameTransitions(const icu::VTimeZone& block, const std::string& name, int first, int last) {
+        auto zone = NSTimeZone::timeZoneWithName(name);
+        auto* basic = zone ? dynamic_cast<const icu::BasicTimeZone*>(&zone->icuTimeZone()) : nullptr;
+        if (!basic) return false;
+        const UDate from = ((double)EKStoredFromWall({first, 1, 1, 0, 0, 0}) + NSTimeIntervalSince1970) * 1000.0;
+        const UDate to = ((double)EKStoredFromWall({last + 1, 1, 1, 0, 0, 0}) + NSTimeIntervalSince1970) * 1000.0;
+        UErrorCode status = U_ZERO_ERROR;
+        const bool same = block.hasEquivalentTransitions(*basic, from, to, false, status);
+        return U_SUCCESS(status) && same;
     }
 
     // The database zone a name of another kind stands for: "/example.org/20260101_1/Europe/Berlin"
@@ -758,7 +897,14 @@ private:
     // The database zone whose city the name mentions ("(UTC+01:00) Amsterdam, Berlin, Bern"
     // names Europe/Amsterdam first), "" when it names none.
     static std::string nearestName(const std::string& tzid) {
-        if (tzid.size() > 256) return "";
+        auto cities = namedCities(tzid);
+        return cities.empty() ? "" : cities.front();
+    }
+
+    // The database zones of every city the name mentions, in its order.
+    static std::vector<std::string> namedCities(const std::string& tzid) {
+        std::vector<std::string> found;
+        if (tzid.size() > 256) return found;
         static const std::map<std::string, std::string> byCity = [] {
             std::map<std::string, std::string> out;
             for (const auto& name : NSTimeZone::knownTimeZoneNames()) {
@@ -783,9 +929,9 @@ private:
         }
         for (auto& w : words) {
             auto hit = byCity.find(upper(w));
-            if (!w.empty() && hit != byCity.end()) return hit->second;
+            if (!w.empty() && hit != byCity.end()) found.push_back(hit->second);
         }
-        return "";
+        return found;
     }
 };
 
@@ -1270,14 +1416,8 @@ std::string keptText(const Component& c, const Line* except = nullptr) {
     };
     for (const Line* l : c.kept)
         if (l != except) add(l->text);
-    std::function<void(const Block&)> block = [&](const Block& b) {
-        add("BEGIN:" + b.kind);
-        for (const auto& l : b.lines) add(l.text);
-        for (const auto& child : b.children) block(child);
-        add("END:" + b.kind);
-    };
     for (const auto& child : c.block->children)
-        if (child.kind != "VALARM") block(child);
+        if (child.kind != "VALARM") appendBlockText(child, out);
     return out;
 }
 
@@ -1542,24 +1682,45 @@ bool keptByCalendar(const Line& l) {
     return !own.count(l.name);
 }
 
-// Kept lines with those of `more` whose property they do not hold yet, in order.
-std::string withMissingLines(const std::string& kept, const std::vector<std::string>& more) {
+// A calendar's kept text with the lines of `more` whose property it does not hold yet, in
+// order, and the zones of `zones` it does not hold yet; a zone of a TZID it holds with other
+// rules is kept under a name of its own ("Office-2"), which the items of its stored zone are
+// written in.
+std::string withMissingLines(const std::string& kept, const std::vector<std::string>& more, const std::vector<KeptZone>& zones) {
+    std::vector<std::string> lines;
+    std::vector<KeptZone> held;
+    splitCalendarKept(kept, &lines, &held);
     std::set<std::string> names;
-    for (const auto& line : EKSplitLines(kept)) names.insert(EKKeptLineName(line));
-    std::string out = kept;
+    for (const auto& line : lines) names.insert(EKKeptLineName(line));
+    bool added = false;
     for (const auto& line : more) {
-        const std::string name = EKKeptLineName(line);
-        if (names.count(name)) continue;
-        if (!out.empty()) out += '\n';
-        out += line;
+        if (!names.insert(EKKeptLineName(line)).second) continue;
+        lines.push_back(line);
+        added = true;
     }
-    return out;
+    for (const auto& z : zones) {
+        std::set<std::string> tzids;
+        bool same = false;
+        for (const auto& h : held) {
+            tzids.insert(h.tzid);
+            same = same || h.storedAs == z.storedAs || (h.tzid == z.tzid && h.text == z.text);
+        }
+        if (same) continue;
+        KeptZone k = z;
+        if (tzids.count(z.tzid)) {
+            k.tzid = freeZoneName(z.tzid, tzids);
+            k.text = renamedZoneText(z.text, k.tzid);
+        }
+        held.push_back(std::move(k));
+        added = true;
+    }
+    return added ? joinCalendarKept(lines, held) : kept;
 }
 
 // The items of a file's text. False only for text that holds no calendar.
 bool parseFile(Report& report, const std::string& text, const Ref<EKEventStore>& store, std::vector<ParsedEvent>* events,
                std::vector<ParsedReminder>* reminders, std::string* calName, std::vector<std::string>* calendarLines,
-               NSError* error) {
+               std::vector<KeptZone>* keptZones, NSError* error) {
     Block root;
     buildTree(unfold(text), &root, report);
     // A file may hold several calendars one after the other (files joined together): the
@@ -1599,6 +1760,7 @@ bool parseFile(Report& report, const std::string& text, const Ref<EKEventStore>&
                 if (readToDo(b, c, uid, zones, report, store, &pr)) reminders->push_back(std::move(pr));
             }
         }
+        keptZones->insert(keptZones->end(), zones.keptZones().begin(), zones.keptZones().end());
     }
     return true;
 }
@@ -1714,7 +1876,8 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
     Report report;
     report.file = path;
     std::vector<std::string> calendarLines;
-    if (!parseFile(report, text, store, &events, &reminders, &calName, &calendarLines, error)) return false;
+    std::vector<KeptZone> keptZones;
+    if (!parseFile(report, text, store, &events, &reminders, &calName, &calendarLines, &keptZones, error)) return false;
     std::string name = options.calendarName;
     if (name.empty()) name = calName;
     if (name.empty()) {
@@ -1907,7 +2070,7 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
     // The calendar's own properties the calendar and list do not hold yet.
     for (const Ref<EKCalendar>& c : {eventCal, reminderList}) {
         if (!c) continue;
-        std::string kept = withMissingLines(c->keptProperties_, calendarLines);
+        std::string kept = withMissingLines(c->keptProperties_, calendarLines, keptZones);
         if (kept == c->keptProperties_) continue;
         c->keptProperties_ = std::move(kept);
         store->saveCalendarCommitError(c, true);
@@ -2163,12 +2326,23 @@ NSDate writtenEnd(const EKEvent& e) {
     return e.endDate;
 }
 
+// The zones an export writes kept VTIMEZONEs for, by the stored zone their items are in: each
+// named by the TZID it is written under, placing times with the block's rules.
+using WrittenZones = std::map<std::string, Ref<NSTimeZone>>;
+
+// The zone an item's times are written in: its kept VTIMEZONE's, else its own.
+Ref<NSTimeZone> writtenZone(const Ref<NSTimeZone>& zone, const WrittenZones& kept) {
+    if (!zone) return zone;
+    auto hit = kept.find(zone->name());
+    return hit == kept.end() ? zone : hit->second;
+}
+
 icalcomponent* eventComponent(const EKEvent& e, const EKRecurrenceRule* rule, const std::vector<NSDate>& exdates,
-                              WriteFault& fault) {
+                              const WrittenZones& kept, WriteFault& fault) {
     icalcomponent* v = icalcomponent_new_vevent();
     icalcomponent_add_property(v, icalproperty_new_uid(e.calendarItemExternalIdentifier().c_str()));
     icalcomponent_add_property(v, icalproperty_new_dtstamp(utcTime(e.lastModifiedDate().value_or(NSDate()), "DTSTAMP", fault)));
-    Ref<NSTimeZone> zone = e.allDay ? nullptr : e.timeZone;
+    Ref<NSTimeZone> zone = e.allDay ? nullptr : writtenZone(e.timeZone, kept);
     icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_DTSTART_PROPERTY), e.startDate, zone, e.allDay, setDtstart, fault));
     icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_DTEND_PROPERTY), writtenEnd(e), zone, e.allDay, setDtend, fault));
     if (e.isDetached() || e.missingSeriesOccurrence_)
@@ -2194,7 +2368,7 @@ icalcomponent* eventComponent(const EKEvent& e, const EKRecurrenceRule* rule, co
     return v;
 }
 
-icalcomponent* todoComponent(const EKReminder& r, WriteFault& fault) {
+icalcomponent* todoComponent(const EKReminder& r, const WrittenZones& zones, WriteFault& fault) {
     icalcomponent* v = icalcomponent_new_vtodo();
     icalcomponent_add_property(v, icalproperty_new_uid(r.calendarItemExternalIdentifier().c_str()));
     icalcomponent_add_property(v, icalproperty_new_dtstamp(utcTime(r.lastModifiedDate().value_or(NSDate()), "DTSTAMP", fault)));
@@ -2217,7 +2391,8 @@ icalcomponent* todoComponent(const EKReminder& r, WriteFault& fault) {
         if (!isWritableYear(t.year)) fault.time(icalproperty_kind_to_string(kind), t.year);
         set(p, t);
         if (!timed) icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATE));
-        else if (c.timeZone && !utc) icalproperty_add_parameter(p, icalparameter_new_tzid(c.timeZone->name().c_str()));
+        else if (c.timeZone && !utc)
+            icalproperty_add_parameter(p, icalparameter_new_tzid(writtenZone(c.timeZone, zones)->name().c_str()));
         icalcomponent_add_property(v, p);
     };
     if (r.startDateComponents) addComponents(*r.startDateComponents, ICAL_DTSTART_PROPERTY, setDtstart);
@@ -2240,7 +2415,7 @@ icalcomponent* todoComponent(const EKReminder& r, WriteFault& fault) {
         icalcomponent_add_property(v, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
     }
     for (auto& rule : r.recurrenceRules()) {
-        icalproperty* p = icalproperty_new_from_string(("RRULE:" + rruleText(*rule, r.timeZone, false, fault)).c_str());
+        icalproperty* p = icalproperty_new_from_string(("RRULE:" + rruleText(*rule, writtenZone(r.timeZone, zones), false, fault)).c_str());
         if (p) icalcomponent_add_property(v, p);
         else if (fault.what.empty()) fault.what = "its RRULE cannot be written";
     }
@@ -2449,6 +2624,20 @@ std::string vtimezoneText(const std::string& name, int fromYear) {
     return withAbbreviations(name, lines);
 }
 
+// The zone of a kept VTIMEZONE written under `tzid`; null when ICU cannot read it.
+Ref<NSTimeZone> keptZone(const std::string& text, const std::string& tzid) {
+    Block root;
+    Report report;
+    buildTree(unfold(text), &root, report);
+    if (root.children.size() != 1 || root.children[0].kind != "VTIMEZONE") return nullptr;
+    const std::string checked = Zones::checkedText(root.children[0], tzid);
+    if (checked.empty()) return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::VTimeZone> vtz(icu::VTimeZone::createVTimeZone(icu::UnicodeString::fromUTF8(checked), status));
+    if (U_FAILURE(status) || !vtz) return nullptr;
+    return std::make_shared<NSTimeZone>(tzid, std::move(vtz));
+}
+
 } // namespace
 
 bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string& calendarName, std::string* text,
@@ -2480,8 +2669,48 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     icalcomponent_add_property(cal, icalproperty_new_version("2.0"));
     icalcomponent_add_property(cal, icalproperty_new_prodid("-//Quillbook//Calendar Store//EN"));
     addX(cal, "X-WR-CALNAME", calendarName);
+    // The calendars' kept properties, and their kept zones: each written as read for the items
+    // of its stored zone, under its TZID, unless another zone of the export has that name.
+    std::vector<std::string> calendarLines;
+    std::vector<KeptZone> zones;
+    for (const auto* list : {&eventCals, &lists})
+        for (const auto& c : *list) {
+            std::vector<std::string> lines;
+            splitCalendarKept(c->keptProperties_, &lines, &zones);
+            for (auto& line : lines)
+                if (std::find(calendarLines.begin(), calendarLines.end(), line) == calendarLines.end())
+                    calendarLines.push_back(line);
+        }
+    WrittenZones kept;
+    std::map<std::string, std::string> keptText; // by stored zone
+    if (!zones.empty()) {
+        std::set<std::string> taken, stored;
+        for (const auto& z : zones) stored.insert(z.storedAs);
+        auto take = [&](const Ref<NSTimeZone>& z) {
+            if (z && !stored.count(z->name())) taken.insert(z->name());
+        };
+        for (auto& e : singles) take(e->timeZone);
+        for (auto& one : rows.series) {
+            take(one.master->timeZone);
+            for (auto& d : one.detached) take(d->timeZone);
+        }
+        for (auto& r : reminders)
+            for (const auto& c : {r->startDateComponents, r->dueDateComponents})
+                if (c) take(c->timeZone);
+        for (const auto& z : zones) {
+            if (kept.count(z.storedAs)) continue;
+            const std::string name = freeZoneName(z.tzid, taken);
+            const std::string text = name == z.tzid ? z.text : renamedZoneText(z.text, name);
+            if (auto zone = keptZone(text, name)) {
+                taken.insert(name);
+                kept[z.storedAs] = zone;
+                keptText[name] = text;
+            }
+        }
+    }
     std::map<std::string, int> zonesUsed; // zone name -> first year
-    auto useZone = [&](const std::string& name, int year) {
+    auto useZone = [&](std::string name, int year) {
+        if (auto hit = kept.find(name); hit != kept.end()) name = hit->second->name();
         if (name == "UTC" || name == "GMT") return;
         auto [it, fresh] = zonesUsed.emplace(name, year);
         if (!fresh) it->second = std::min(it->second, year);
@@ -2523,7 +2752,7 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     for (size_t k = 0, run = items.size(); k < singles.size(); ++k) {
         auto& e = singles[k];
         noteZone(*e, e->startDate, e->allDay);
-        if (!add(eventComponent(*e, nullptr, {}, fault), *e, "event")) return false;
+        if (!add(eventComponent(*e, nullptr, {}, kept, fault), *e, "event")) return false;
         if (k + 1 == singles.size() || key(singles[k + 1]) != key(e)) {
             byText(run);
             run = items.size();
@@ -2534,11 +2763,11 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     for (auto& one : rows.series) {
         noteZone(*one.master, one.master->startDate, one.master->allDay);
         const EKRecurrenceRule* rule = one.master->recurrenceRules().empty() ? nullptr : one.master->recurrenceRules()[0].get();
-        if (!add(eventComponent(*one.master, rule, one.exdates, fault), *one.master, "event")) return false;
+        if (!add(eventComponent(*one.master, rule, one.exdates, kept, fault), *one.master, "event")) return false;
         std::sort(one.detached.begin(), one.detached.end(),
                   [](auto& a, auto& b) { return a->occurrenceDate() < b->occurrenceDate(); });
         for (auto& d : one.detached)
-            if (!add(eventComponent(*d, nullptr, {}, fault), *d, "event")) return false;
+            if (!add(eventComponent(*d, nullptr, {}, kept, fault), *d, "event")) return false;
     }
     auto toDoKey = [&](const Ref<EKReminder>& r) {
         return std::make_tuple(r->calendarItemExternalIdentifier(), r->title, r->location, r->notes, r->URL, r->priority,
@@ -2550,13 +2779,18 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         // A timed due or start date names its zone, which gets its VTIMEZONE as an event's does.
         for (const auto& c : {r->startDateComponents, r->dueDateComponents})
             if (c && c->timeZone && c->hour != NSDateComponentUndefined) useZone(c->timeZone->name(), (int)c->year);
-        if (!add(todoComponent(*r, fault), *r, "to-do")) return false;
+        if (!add(todoComponent(*r, kept, fault), *r, "to-do")) return false;
         if (k + 1 == reminders.size() || toDoKey(reminders[k + 1]) != toDoKey(r)) {
             byText(run);
             run = items.size();
         }
     }
+    std::string keptBlocks;
     for (auto& [name, year] : zonesUsed) {
+        if (auto hit = keptText.find(name); hit != keptText.end()) {
+            for (const auto& line : EKSplitLines(hit->second)) appendFolded(keptBlocks, line);
+            continue;
+        }
         std::string tz = vtimezoneText(name, year);
         if (tz.empty()) continue;
         if (icalcomponent* c = icalparser_parse_string(tz.c_str())) {
@@ -2569,12 +2803,6 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     free(out);
     icalcomponent_free(cal);
     // The calendar's kept properties after PRODID, each line once.
-    std::vector<std::string> calendarLines;
-    for (const auto* list : {&eventCals, &lists})
-        for (const auto& c : *list)
-            for (const auto& line : EKSplitLines(c->keptProperties_))
-                if (!line.empty() && std::find(calendarLines.begin(), calendarLines.end(), line) == calendarLines.end())
-                    calendarLines.push_back(line);
     if (!calendarLines.empty()) {
         std::string lines;
         for (const auto& line : calendarLines) appendFolded(lines, line);
@@ -2584,11 +2812,13 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     }
     // The items before the calendar's END.
     const size_t end = head.rfind("END:VCALENDAR");
-    size_t size = head.size();
+    size_t size = head.size() + keptBlocks.size();
     for (const auto& item : items) size += item.size();
     text->clear();
     text->reserve(size);
     text->append(head, 0, end);
+    // The kept zones after the others, as read.
+    text->append(keptBlocks);
     for (const auto& item : items) text->append(item);
     if (end != std::string::npos) text->append(head, end, std::string::npos);
     return true;

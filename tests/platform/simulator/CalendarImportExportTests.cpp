@@ -235,11 +235,12 @@ TEST(SimulatorCalendars, TimesAtTheBoundsAndOddZonesExportAsTheyReadBack) {
         {"until-in-9999.ics", 1, "Europe/Berlin"},
         {"trigger-past-3000.ics", 1, ""},
         {"times-at-the-bounds.ics", 4, "Asia/Tokyo"},
-        {"fixed-zone-of-minus-0501.ics", 1, "GMT-0501"},
-        {"fixed-zone-with-seconds.ics", 1, "GMT-050130"},
-        {"fixed-zone-of-minus-1200.ics", 1, "GMT-1200"},
-        {"fixed-zone-of-plus-1400.ics", 1, "Pacific/Kiritimati"},
-        {"zone-of-0000-not-named-utc.ics", 1, "Africa/Abidjan"},
+        // Zones no database zone is named for: written back as read, under the file's TZID.
+        {"fixed-zone-of-minus-0501.ics", 1, "Odd"},
+        {"fixed-zone-with-seconds.ics", 1, "Office Time"},
+        {"fixed-zone-of-minus-1200.ics", 1, "Office Time"},
+        {"fixed-zone-of-plus-1400.ics", 1, "Office Time"},
+        {"zone-of-0000-not-named-utc.ics", 1, "Office Time"},
     };
     const std::string inputs = std::string(QB_FIXTURES_DIR) + "/../fuzz/regressions/icalendar/";
     for (const auto& c : cases) {
