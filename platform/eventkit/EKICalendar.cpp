@@ -834,8 +834,13 @@ private:
                 out->zone = std::move(vtz);
                 return true;
             }
-        // Else the block is kept, and its times are stored in the zone of its offsets.
-        std::string name = zoneWithOffsets(offset, year, {d.location, databaseNameOf(d.tzid)}, {nearestName(d.tzid)});
+        // Else the block is kept, and its times are stored in the zone of its offsets: a fixed
+        // one for a block of one offset, else the database zone of its offsets that year.
+        int only = 0;
+        std::string name;
+        if (standardOffset(*d.block, &only) && blockHasOnlyOffset(*d.block, only))
+            if (auto fixed = NSTimeZone::timeZoneForSecondsFromGMT(only); fixed && only != 0) name = fixed->name();
+        if (name.empty()) name = zoneWithOffsets(offset, year, {d.location, databaseNameOf(d.tzid)}, {nearestName(d.tzid)});
         if (name.empty()) {
             int o = 0;
             if (!offset(icu::Calendar::getNow(), &o)) return false;
@@ -2698,7 +2703,8 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
             for (const auto& c : {r->startDateComponents, r->dueDateComponents})
                 if (c) take(c->timeZone);
         for (const auto& z : zones) {
-            if (kept.count(z.storedAs)) continue;
+            // UTC times are written in the Z form, whatever zone a file gave them.
+            if (kept.count(z.storedAs) || z.storedAs == "UTC" || z.storedAs == "GMT") continue;
             const std::string name = freeZoneName(z.tzid, taken);
             const std::string text = name == z.tzid ? z.text : renamedZoneText(z.text, name);
             if (auto zone = keptZone(text, name)) {
