@@ -500,3 +500,111 @@ TEST_F(KeptLinesTest, KhalAndTodomanReadTheExport) {
         for (const auto& s : c.notShown) EXPECT_EQ(out.find(s), std::string::npos) << s << "\n" << out;
     }
 }
+
+namespace {
+
+// New York's rules since 2007, as observances.
+const std::string kNewYorkRules =
+    "BEGIN:STANDARD\r\nDTSTART:20071104T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\nTZOFFSETFROM:-0400\r\n"
+    "TZOFFSETTO:-0500\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\nDTSTART:20070311T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\n"
+    "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nEND:DAYLIGHT\r\n";
+
+// New York's rules, but summer time starts on the first Sunday of April from 2027 on.
+const std::string kNewYorkUntil2026 =
+    "BEGIN:STANDARD\r\nDTSTART:20071104T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\nTZOFFSETFROM:-0400\r\n"
+    "TZOFFSETTO:-0500\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\nDTSTART:20070311T020000\r\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU;UNTIL=20260308T070000Z\r\nTZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\n"
+    "END:DAYLIGHT\r\nBEGIN:DAYLIGHT\r\nDTSTART:20270404T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=4;BYDAY=1SU\r\n"
+    "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nEND:DAYLIGHT\r\n";
+
+std::string oneOffset(const std::string& offset) {
+    return "BEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:" + offset + "\r\nTZOFFSETTO:" + offset +
+           "\r\nTZNAME:OT\r\nEND:STANDARD\r\n";
+}
+
+std::string zoneBlock(const std::string& head, const std::string& rules) {
+    return "BEGIN:VTIMEZONE\r\n" + head + rules + "END:VTIMEZONE\r\n";
+}
+
+// An event at a clock time of a TZID.
+std::string zonedEvent(const std::string& uid, const std::string& tzid, const std::string& start) {
+    return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20260301T100000Z\r\nDTSTART;TZID=" + tzid + ":" + start +
+           "\r\nDURATION:PT1H\r\nSUMMARY:" + uid + "\r\nEND:VEVENT\r\n";
+}
+
+} // namespace
+
+// A VTIMEZONE stands for a database zone only when its TZID names that zone and their
+// transitions agree over the years of its times; any other is written back as read, under its
+// own TZID, and its times keep their instants.
+TEST_F(KeptLinesTest, AZoneNoDatabaseZoneIsNamedForIsWrittenBackAsRead) {
+    struct Case {
+        const char* what;
+        std::string block, tzid;
+        std::vector<std::string> starts; // clock times of the TZID
+        std::string written;             // the TZID of the export
+        bool asRead;                     // the block is written as the file has it
+        std::vector<std::string> utc;    // the events' starts in UTC
+    };
+    const std::vector<Case> cases = {
+        {"a fixed +07 of a name of its own", zoneBlock("TZID:Office Time\r\nX-OTHER-NOTE:as read\r\n", oneOffset("+0700")),
+         "Office Time", {"20260310T090000"}, "Office Time", true, {"2026-03-10 02:00"}},
+        {"a prefixed New York name", zoneBlock("TZID:/example.org/20260101_1/America/New_York\r\n", kNewYorkRules),
+         "/example.org/20260101_1/America/New_York", {"20260310T090000"}, "America/New_York", false, {"2026-03-10 13:00"}},
+        {"a Windows name", zoneBlock("TZID:Eastern Standard Time\r\n", kNewYorkRules), "Eastern Standard Time",
+         {"20260310T090000"}, "America/New_York", false, {"2026-03-10 13:00"}},
+        {"New York's rules under a name that names no zone", zoneBlock("TZID:Head office\r\n", kNewYorkRules),
+         "Head office", {"20260310T090000", "20261210T090000"}, "Head office", true, {"2026-03-10 13:00", "2026-12-10 14:00"}},
+        {"a location whose rules agree in the items' year",
+         zoneBlock("TZID:East office\r\nX-LIC-LOCATION:America/New_York\r\n", kNewYorkUntil2026), "East office",
+         {"20260310T090000"}, "America/New_York", false, {"2026-03-10 13:00"}},
+        {"a location whose rules differ in one of the items' years",
+         zoneBlock("TZID:East office\r\nX-LIC-LOCATION:America/New_York\r\n", kNewYorkUntil2026), "East office",
+         {"20260310T090000", "20270320T100000"}, "East office", true, {"2026-03-10 13:00", "2027-03-20 15:00"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string items;
+        for (const auto& s : c.starts) items += zonedEvent("e" + s, c.tzid, s);
+        const std::string text = roundTrip(calendar(c.block + items));
+        std::vector<std::string> named, defined;
+        for (size_t at = text.find(";TZID="); at != std::string::npos; at = text.find(";TZID=", at + 1))
+            named.push_back(text.substr(at + 6, text.find(':', at) - at - 6));
+        for (size_t at = text.find("\r\nTZID:"); at != std::string::npos; at = text.find("\r\nTZID:", at + 1))
+            defined.push_back(text.substr(at + 7, text.find('\r', at + 2) - at - 7));
+        EXPECT_EQ(named, std::vector<std::string>(c.starts.size() * 2, c.written)) << text;
+        EXPECT_EQ(defined, std::vector<std::string>{c.written}) << text;
+        EXPECT_EQ(text.find(c.block) != std::string::npos, c.asRead) << text;
+        for (const auto& s : c.starts) EXPECT_TRUE(hasLine(text, "DTSTART;TZID=" + c.written + ":" + s)) << text;
+        std::vector<Ref<EKEvent>> events = fetch(store, at(2026, 1, 1), at(2028, 1, 1));
+        EXPECT_EQ(starts(events, "UTC"), c.utc);
+    }
+}
+
+// Two files bring different zones of one TZID into one calendar: the later is kept under a
+// name of its own, and each is written once. The same file again (its event a copy) adds no
+// zone.
+TEST_F(KeptLinesTest, TwoZonesOfOneTZIDAreWrittenUnderTwoNames) {
+    useNewDevice();
+    const std::string seven = calendar(zoneBlock("TZID:Office Time\r\n", oneOffset("+0700")) +
+                                       zonedEvent("a", "Office Time", "20260310T090000"));
+    const std::string fiveThirty = calendar(zoneBlock("TZID:Office Time\r\n", oneOffset("+0530")) +
+                                            zonedEvent("b", "Office Time", "20260311T090000"));
+    for (const auto* file : {&seven, &fiveThirty, &seven}) ASSERT_TRUE(importText(*file));
+    const std::string text = exported();
+    EXPECT_EQ(count(text, "BEGIN:VTIMEZONE"), 2u) << text;
+    EXPECT_NE(text.find("BEGIN:VTIMEZONE\r\nTZID:Office Time\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+                        "TZOFFSETFROM:+0700\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("BEGIN:VTIMEZONE\r\nTZID:Office Time-2\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+                        "TZOFFSETFROM:+0530\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(hasLine(text, "DTSTART;TZID=Office Time:20260310T090000")) << text;
+    EXPECT_TRUE(hasLine(text, "DTSTART;TZID=Office Time-2:20260311T090000")) << text;
+    EXPECT_EQ(starts(fetch(store, at(2026, 3, 1), at(2026, 4, 1)), "UTC"),
+              (std::vector<std::string>{"2026-03-10 02:00", "2026-03-10 02:00", "2026-03-11 03:30"}));
+    // What was written reads back as itself.
+    EXPECT_EQ(roundTrip(text), text);
+}
