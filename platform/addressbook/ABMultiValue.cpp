@@ -44,8 +44,7 @@ bool ABMultiValue::remove(long index) {
     return true;
 }
 
-bool ABMultiValue::appendWithIdentifier(const ABValue& value,
-                                        const std::optional<std::string>& label,
+bool ABMultiValue::appendWithIdentifier(ABValue value, std::optional<std::string> label,
                                         ABMultiValueIdentifier identifier) {
     if (!acceptsValue(value) || identifier < 0) return false;
     // Every identifier in use is below nextIdentifier_, so only a lower one can be taken
@@ -53,7 +52,7 @@ bool ABMultiValue::appendWithIdentifier(const ABValue& value,
     if (identifier < nextIdentifier_)
         for (const auto& e : entries_)
             if (e.identifier == identifier) return false;
-    entries_.push_back(Entry{identifier, label, value});
+    entries_.push_back(Entry{identifier, std::move(label), std::move(value)});
     if (identifier >= nextIdentifier_) nextIdentifier_ = identifier + 1;
     return true;
 }

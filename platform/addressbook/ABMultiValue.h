@@ -40,7 +40,7 @@ public:
     bool replaceLabel(const std::optional<std::string>& label, long index);
     bool remove(long index);
     // Appends an entry with a known identifier (reading from the store, vCard import).
-    bool appendWithIdentifier(const ABValue& value, const std::optional<std::string>& label,
+    bool appendWithIdentifier(ABValue value, std::optional<std::string> label,
                               ABMultiValueIdentifier identifier);
     bool acceptsValue(const ABValue& value) const;
 

@@ -321,7 +321,7 @@ template <class PersonOf> int readMultiValueRows(sqlite3_stmt* s, PersonOf perso
         if (!mv) continue;
         std::optional<std::string> label;
         if (sqlite3_column_type(s, 3) != SQLITE_NULL) label = columnText(s, 3);
-        mv->appendWithIdentifier(readValue(s, 4, mv->valueType(), ABIsCalendarDateProperty(prop)), label,
+        mv->appendWithIdentifier(readValue(s, 4, mv->valueType(), ABIsCalendarDateProperty(prop)), std::move(label),
                                  sqlite3_column_int(s, 2));
     }
     finish();
