@@ -4,15 +4,19 @@
 // that is not UTF-8 is read as Windows-1252), the BEGIN/END structure is checked, and each
 // property of an event, to-do or alarm is read by libical on its own, so an error names the
 // line it is on. Zones: a TZID that names a zone of the time-zone database is used as it is;
-// any other needs its VTIMEZONE in the file, which ICU reads to place the times, and the event
-// keeps the database zone that matches it (its X-LIC-LOCATION, the end of its name, or the
-// same offsets), else a fixed offset. A time with neither TZID nor Z is a clock time of the
+// any other needs its VTIMEZONE in the file, which ICU reads to place the times. The event keeps
+// the database zone the block's TZID names (its X-LIC-LOCATION, the end of its name, a Windows
+// name, a city) when their transitions agree over the years of the block's times; else the
+// block is kept with the calendar, written back as read under its TZID, and the event keeps a
+// fixed offset (a block of one offset) or the database zone of the same offsets. A time with
+// neither TZID nor Z is a clock time of the
 // calendar's X-WR-TIMEZONE when that names a zone known the same way, else floating; days
 // stay days. Everything is read before anything is stored; the items are then saved without
 // committing and committed once, so a broken file stores nothing.
 //
 // Writing: libical builds and folds the text; zones are written as VTIMEZONE by ICU, from the
-// year of the zone's first event on. The output depends only on the stored items.
+// year of the zone's first event on, and kept ones as read. The output depends only on the
+// stored items and their calendars.
 #include "eventkit/EKICalendar.h"
 #include <libical/ical.h>
 #include <unicode/basictz.h>
@@ -570,29 +574,35 @@ public:
                 }
                 defined_.emplace(d.tzid, d);
             }
-        // The years each TZID's times are written in, and a series' end (UNTIL).
+        // The years each TZID's times are written in, and a series' end (UNTIL): only a file's
+        // own VTIMEZONEs are compared over them.
+        if (defined_.empty()) return;
+        static const std::set<std::string> timed = {"DTSTART", "DTEND", "DUE", "RECURRENCE-ID", "EXDATE", "RDATE"};
+        auto note = [&](const std::string& tzid, int year) {
+            if (tzid.empty() || year < 1) return;
+            auto [it, fresh] = years_.emplace(tzid, std::make_pair(year, year));
+            it->second.first = std::min(it->second.first, year);
+            it->second.second = std::max(it->second.second, year);
+        };
         for (const auto& item : calendar.children) {
             if (item.kind != "VEVENT" && item.kind != "VTODO") continue;
-            std::string itemZone;
+            std::string startZone;
+            int until = 0;
             for (const auto& l : item.lines) {
+                const bool rule = l.name == "RRULE";
+                if (!rule && !timed.count(l.name)) continue;
                 const size_t colon = valueColon(l.text);
                 if (colon == std::string::npos) continue;
-                std::string tzid = lineParameter(l.text, "TZID");
-                int year = 0;
-                if (l.name == "RRULE") {
-                    const size_t until = upper(l.text).find("UNTIL=", colon);
-                    if (until == std::string::npos) continue;
-                    year = std::atoi(l.text.substr(until + 6, 4).c_str());
-                    tzid = itemZone;
-                } else {
-                    year = std::atoi(l.text.substr(colon + 1, 4).c_str());
-                    if (l.name == "DTSTART" && itemZone.empty()) itemZone = tzid;
+                if (rule) {
+                    const size_t at = upper(l.text).find("UNTIL=", colon);
+                    if (at != std::string::npos) until = std::max(until, std::atoi(l.text.substr(at + 6, 4).c_str()));
+                    continue;
                 }
-                if (tzid.empty() || year < 1) continue;
-                auto [it, fresh] = years_.emplace(tzid, std::make_pair(year, year));
-                it->second.first = std::min(it->second.first, year);
-                it->second.second = std::max(it->second.second, year);
+                const std::string tzid = lineParameter(l.text, "TZID");
+                if (l.name == "DTSTART" && startZone.empty()) startZone = tzid;
+                note(tzid, std::atoi(l.text.substr(colon + 1, 4).c_str()));
             }
+            note(startZone, until);
         }
     }
 

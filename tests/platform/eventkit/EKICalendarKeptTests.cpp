@@ -527,9 +527,9 @@ std::string zoneBlock(const std::string& head, const std::string& rules) {
 }
 
 // An event at a clock time of a TZID.
-std::string zonedEvent(const std::string& uid, const std::string& tzid, const std::string& start) {
+std::string zonedEvent(const std::string& uid, const std::string& tzid, const std::string& start, const std::string& more = "") {
     return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20260301T100000Z\r\nDTSTART;TZID=" + tzid + ":" + start +
-           "\r\nDURATION:PT1H\r\nSUMMARY:" + uid + "\r\nEND:VEVENT\r\n";
+           "\r\nDURATION:PT1H\r\nSUMMARY:" + uid + "\r\n" + more + "END:VEVENT\r\n";
 }
 
 } // namespace
@@ -545,6 +545,7 @@ TEST_F(KeptLinesTest, AZoneNoDatabaseZoneIsNamedForIsWrittenBackAsRead) {
         std::string written;             // the TZID of the export
         bool asRead;                     // the block is written as the file has it
         std::vector<std::string> utc;    // the events' starts in UTC
+        std::string more = "";           // lines of the first event
     };
     const std::vector<Case> cases = {
         {"a fixed +07 of a name of its own", zoneBlock("TZID:Office Time\r\nX-OTHER-NOTE:as read\r\n", oneOffset("+0700")),
@@ -561,11 +562,15 @@ TEST_F(KeptLinesTest, AZoneNoDatabaseZoneIsNamedForIsWrittenBackAsRead) {
         {"a location whose rules differ in one of the items' years",
          zoneBlock("TZID:East office\r\nX-LIC-LOCATION:America/New_York\r\n", kNewYorkUntil2026), "East office",
          {"20260310T090000", "20270320T100000"}, "East office", true, {"2026-03-10 13:00", "2027-03-20 15:00"}},
+        {"a location whose rules differ in a year its series lasts into",
+         zoneBlock("TZID:East office\r\nX-LIC-LOCATION:America/New_York\r\n", kNewYorkUntil2026), "East office",
+         {"20260710T090000"}, "East office", true, {"2026-07-10 13:00", "2027-07-10 13:00"},
+         "RRULE:FREQ=YEARLY;UNTIL=20271231T000000Z\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string items;
-        for (const auto& s : c.starts) items += zonedEvent("e" + s, c.tzid, s);
+        for (const auto& s : c.starts) items += zonedEvent("e" + s, c.tzid, s, items.empty() ? c.more : "");
         const std::string text = roundTrip(calendar(c.block + items));
         std::vector<std::string> named, defined;
         for (size_t at = text.find(";TZID="); at != std::string::npos; at = text.find(";TZID=", at + 1))
