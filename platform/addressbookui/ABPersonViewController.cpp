@@ -7,6 +7,7 @@
 #include "uikit/UIColor.h"
 #include "uikit/UIFont.h"
 #include "uikit/UINavigationItem.h"
+#include "uikit/UIRenderer.h"
 
 namespace {
 
@@ -74,8 +75,16 @@ void ABPersonViewController::reloadRows() {
 
 CGFloat ABPersonViewController::tableViewHeightForRowAtIndexPath(UITableView& table, NSIndexPath path) {
     if (path.section == 0 && !isEditing() && photo_) return kPhotoRowHeight;
-    return UITableViewController::tableViewHeightForRowAtIndexPath(table, path);
+    const CGFloat standard = UITableViewController::tableViewHeightForRowAtIndexPath(table, path);
+    if (path.section != 1 || isEditing() || path.row >= (long)rows_.size()) return standard;
+    // A value the row cannot show on one line (an address, a long note) gets its lines: the
+    // value column's width is what a grouped row leaves beside the label column.
+    const CGFloat width = table.bounds().size.width - 2 * table.groupedSectionInset() - kValueColumnMargin;
+    auto fit = UIRenderer::fitText(rows_[path.row].value, valueFont(), width, kMostValueLines);
+    return std::max(standard, std::ceil(fit.size.height) + 2 * kValueRowPadding);
 }
+
+Ref<UIFont> ABPersonViewController::valueFont() { return UIFont::boldSystemFontOfSize(15); }
 
 void ABPersonViewController::viewDidLoad() {
     if (allowsEditing) navigationItem()->setRightBarButtonItem(editButtonItem());
@@ -122,6 +131,7 @@ Ref<UITableViewCell> ABPersonViewController::tableViewCellForRowAtIndexPath(UITa
         return cell;
     }
     auto cell = reusedCell(table, "ABPersonValue", UITableViewCellStyleValue2);
+    cell->detailTextLabel()->numberOfLines = kMostValueLines;
     if (path.row < (long)rows_.size()) {
         cell->textLabel()->setText(rows_[path.row].label);
         cell->detailTextLabel()->setText(rows_[path.row].value);

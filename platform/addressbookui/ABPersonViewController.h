@@ -14,6 +14,8 @@
 #include "uikit/UITableViewController.h"
 #include "uikit/UITextField.h"
 
+class UIFont;
+
 class ABPersonViewController;
 
 class ABPersonViewControllerDelegate {
@@ -70,6 +72,12 @@ public:
     // The name row is taller when it shows the person's picture.
     CGFloat tableViewHeightForRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
     static constexpr CGFloat kPhotoRowHeight = 72;
+    // A value row: the value's font, the room a grouped value row keeps beside its value (the
+    // label column and the margins), the most lines a value shows and the padding above and
+    // below them.
+    static Ref<UIFont> valueFont();
+    static constexpr CGFloat kValueColumnMargin = 93, kValueRowPadding = 10;
+    static constexpr int kMostValueLines = 8;
     // The person's picture shown beside the name; null when the person has none.
     const Ref<UIImage>& photo() const { return photo_; }
 

@@ -22,7 +22,10 @@ CGContext::CGContext(cairo_surface_t* surface, CGFloat scale) : surface_(surface
 }
 
 std::unique_ptr<CGContext> CGContext::createRecording(CGSize size) {
-    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    // A one-bit surface of the context's size: cheap to draw on, and as large as what is drawn,
+    // so that the clip recorded with each drawing is not cut to the surface's own extent.
+    auto side = [](CGFloat v) { return (int)std::clamp<CGFloat>(std::ceil(std::isfinite(v) ? v : 1), 1, 8192); };
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A1, side(size.width), side(size.height));
     std::unique_ptr<CGContext> c(new CGContext(scratch, 1));
     cairo_surface_destroy(scratch);
     c->size_ = size;
@@ -53,6 +56,9 @@ CGRect CGContext::userToBase(CGRect r) const {
 void CGContext::record(CGDrawingRecord r) {
     if (!recording_) return;
     r.rect = userToBase(r.rect);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
+    r.clip = userToBase(CGRectMake(x0, y0, x1 - x0, y1 - y0));
     records_.push_back(std::move(r));
 }
 

@@ -7,7 +7,7 @@
 // and paths with their colour, texts with their font and width, images with their rectangle),
 // each rectangle in the context's base coordinates (points, before any CTM change). Tests read
 // records() to check what a view decided to draw without looking at pixels. A recording-only
-// context (createRecording) keeps the records and draws onto a 1 x 1 scratch surface.
+// context (createRecording) keeps the records and draws onto a one-bit scratch surface of its size.
 #include <array>
 #include <memory>
 #include <string>
@@ -45,10 +45,15 @@ struct CGDrawingRecord {
     std::array<CGFloat, 4> color{};     // fill (text: fill) or stroke colour, RGBA, alpha applied;
                                         // a gradient's first colour
     std::string text;                   // Text: what was drawn (after truncation)
+    std::string wholeText;              // Text: the whole text it was asked to draw
+    bool cut = false;                   // Text: part of the whole text does not show (shortened
+                                        // with an ellipsis, clipped, or lines left out)
     std::string fontName;               // Text
     CGFloat fontSize = 0;               // Text
     CGFloat width = 0;                  // Text: the width limit (0: none); StrokeRect: line width
     std::string imageName;              // Image: the UIImage's name when it has one
+    CGRect clip;                        // the clip's bounding box when drawn, base coordinates:
+                                        // what lies outside it does not show
 };
 
 class CGContext {

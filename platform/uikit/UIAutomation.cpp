@@ -155,8 +155,24 @@ std::string accessoryMark(UITableViewCell& cell) {
     }
 }
 
+// A row reads on one line of the dump: a text of several lines (an address) has its lines
+// joined by commas.
+std::string onOneLine(std::string t) {
+    std::string out;
+    out.reserve(t.size());
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') continue;
+        if (t[i] == '\n' || t[i] == '\r') {
+            if (!out.empty() && i + 1 < t.size()) out += ", ";
+        } else {
+            out += t[i];
+        }
+    }
+    return out;
+}
+
 std::string cellText(UITableViewCell& cell) {
-    std::string t = cell.accessibilityText();
+    std::string t = onOneLine(cell.accessibilityText());
     if (!t.empty()) return t;
     // A cell that draws its own content: the texts inside its content view.
     std::vector<UIView*> inside;

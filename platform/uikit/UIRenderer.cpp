@@ -8,6 +8,7 @@
 #include <cmath>
 #include "foundation/NSFileManager.h"
 #include <map>
+#include <optional>
 
 #include "uikit/CALayer.h"
 #include "uikit/UIActionSheet.h"
@@ -120,6 +121,30 @@ void textIn(CGContextRef c, const std::string& text, CGRect r, const Ref<UIFont>
     drawTextInContext(c, text, CGRectMake(r.origin.x, y, r.size.width, 0), f, mode, align, true);
 }
 
+// Addresses and links keep both ends when cut: what tells them apart is often at the end.
+NSLineBreakMode cutModeFor(const std::string& text) {
+    const bool blank = text.find(' ') != std::string::npos;
+    const bool mail = !blank && text.find('@') != std::string::npos;
+    const bool link = text.find("://") != std::string::npos || text.rfind("www.", 0) == 0;
+    return mail || link ? NSLineBreakByTruncatingMiddle : NSLineBreakByTruncatingTail;
+}
+
+// `text` fitted into `r` by the platform's rule (UIRenderer::fitText) on at most `maxLines`
+// lines, centred vertically; what still does not fit is cut by `cut` (by the text's kind when
+// not given).
+void fittedTextIn(CGContextRef c, const std::string& text, CGRect r, const Ref<UIFont>& f, RGBA col,
+                  NSTextAlignment align = NSTextAlignmentCenter, int maxLines = 1,
+                  std::optional<NSLineBreakMode> cut = std::nullopt) {
+    if (text.empty() || r.size.width <= 0) return;
+    const NSLineBreakMode mode = cut ? *cut : cutModeFor(text);
+    UIRenderer::TextFit fit = UIRenderer::fitText(text, f, r.size.width, maxLines);
+    if (fit.lines <= 1) return textIn(c, text, r, fit.font, col, align, mode);
+    setFill(c, col);
+    const CGFloat h = fit.size.height;
+    drawTextInContext(c, text, CGRectMake(r.origin.x, r.origin.y + std::max<CGFloat>(0, (r.size.height - h) / 2), r.size.width, h),
+                      fit.font, mode, align, false);
+}
+
 // Draws `image` fitted into `r` (aspect kept, centred); as a mask in `tint` when given.
 void imageIn(CGContextRef c, const Ref<UIImage>& image, CGRect r, const RGBA* tint = nullptr,
              bool fill = false) {
@@ -213,7 +238,7 @@ void drawBarItem(CGContextRef c, const UIBarButtonItem& item, CGRect f, bool bac
     std::string title = back ? item.displayTitle() : item.displayTitle();
     CGRect textRect = back ? CGRectMake(f.origin.x + 8, f.origin.y, f.size.width - 10, f.size.height) : f;
     if (item.image && title.empty()) imageIn(c, item.image, CGRectInset(f, 6, 4), &textCol);
-    else textIn(c, title, CGRectInset(textRect, 4, 0), font(13, true), textCol);
+    else fittedTextIn(c, title, CGRectInset(textRect, 4, 0), font(13, true), textCol);
 }
 
 // Lays out items from the left edge (or from the right edge when `fromRight`).
@@ -264,12 +289,13 @@ void drawNavigationBar(CGContextRef c, UINavigationBar& bar) {
         return;
     }
     // The title is centred on the bar when it fits there, else in the room left between items.
+    // A title too wide for the room is set smaller before it is cut.
     std::string title = bar.displayedTitle();
-    auto f = font(18, true);
+    auto f = UIRenderer::fitText(title, font(18, true), titleArea.size.width, 1).font;
     CGFloat w = sizeWithFont(title, f).width;
     CGRect centred = CGRectMake((b.size.width - w) / 2, barTop, w, 44);
     if (CGRectContainsRect(titleArea, centred)) titleArea = centred;
-    textIn(c, title, titleArea, f, kWhite);
+    textIn(c, title, titleArea, f, kWhite, NSTextAlignmentCenter, cutModeFor(title));
 }
 
 void drawToolbar(CGContextRef c, UIToolbar& bar) {
@@ -299,11 +325,13 @@ void drawTabBar(CGContextRef c, UITabBar& bar) {
         RGBA col = !item->isEnabled() ? kTabItemDisabled : selected ? rgba(bar.selectedImageTintColor, RGBA{0.40, 0.68, 1, 1}) : kTabItem;
         Ref<UIImage> img = selected && item->selectedImage ? item->selectedImage : item->image;
         imageIn(c, img, CGRectMake(f.origin.x, f.origin.y + 4, f.size.width, 28), &col);
-        textIn(c, item->displayTitle(), CGRectMake(f.origin.x + 1, f.origin.y + 33, f.size.width - 2, 14), font(10, true), col);
+        fittedTextIn(c, item->displayTitle(), CGRectMake(f.origin.x + 1, f.origin.y + 33, f.size.width - 2, 14), font(10, true), col);
         if (item->badgeValue && !item->badgeValue->empty())
             drawBadge(c, *item->badgeValue, CGPointMake(CGRectGetMaxX(f) - 6, f.origin.y + 1));
     }
 }
+
+UITableViewCell* enclosingCell(const UIView& v);
 
 void drawLabel(CGContextRef c, UILabel& label, bool inHighlightedCell) {
     CGRect b = label.bounds();
@@ -314,6 +342,28 @@ void drawLabel(CGContextRef c, UILabel& label, bool inHighlightedCell) {
     const std::string& text = label.text();
     if (text.empty()) return;
     setFill(c, col);
+    // A table cell's own texts follow the platform's fitting rule: smaller, then (where the label
+    // has the lines) wrapped, then cut; an e-mail address or a link in the middle.
+    const UITableViewCell* cell = enclosingCell(label);
+    const bool cellText = cell && !(label.adjustsFontSizeToFitWidth && label.minimumFontSize > 0) &&
+                          (cell->textLabel().get() == &label || cell->detailTextLabel().get() == &label);
+    if (cellText && label.numberOfLines == 1) {
+        const NSLineBreakMode mode = label.lineBreakMode == NSLineBreakByTruncatingTail ? cutModeFor(text) : label.lineBreakMode;
+        return fittedTextIn(c, text, b, f, col, label.textAlignment, 1, mode);
+    }
+    if (cellText) {
+        // More lines than one: as the label asks while the text fits its height; else fitted.
+        const int room = std::max(1, (int)std::floor(b.size.height / f->lineHeight() + 1e-6));
+        const int lines = label.numberOfLines > 0 ? std::min((int)label.numberOfLines, room) : room;
+        const CGFloat need = sizeWithFontConstrainedToSizeLineBreakMode(text, f, CGSizeMake(b.size.width, 100000),
+                                                                        label.lineBreakMode).height;
+        if (need > f->lineHeight() * lines + 1) {
+            const Ref<UIFont> small = f->fontWithSize(UIRenderer::smallestFittingSize(f->pointSize()));
+            const int smallRoom = std::max(1, (int)std::floor(b.size.height / small->lineHeight() + 1e-6));
+            const int most = label.numberOfLines > 0 ? std::min((int)label.numberOfLines, smallRoom) : smallRoom;
+            return fittedTextIn(c, text, b, f, col, label.textAlignment, most, NSLineBreakByTruncatingTail);
+        }
+    }
     if (label.numberOfLines == 1) {
         if (label.adjustsFontSizeToFitWidth && label.minimumFontSize > 0) {
             CGFloat actual = f->pointSize();
@@ -446,7 +496,7 @@ void drawSegmented(CGContextRef c, UISegmentedControl& seg) {
         if (!enabled) ink = dimmed(ink, 0.4);
         const auto& s = seg.segments()[i];
         if (s.image) imageIn(c, s.image, CGRectInset(r, 4, 4), nullptr);
-        else if (s.title) textIn(c, *s.title, CGRectInset(r, 4, 0), font(bar ? 12 : 13, true), ink);
+        else if (s.title) fittedTextIn(c, *s.title, CGRectInset(r, 4, 0), font(bar ? 12 : 13, true), ink);
     }
     strokeRounded(c, b, 6, bar ? RGBA{0, 0, 0, 0.45} : tint);
 }
@@ -555,7 +605,7 @@ void drawSearchBar(CGContextRef c, UISearchBar& bar) {
     for (size_t i = 0; i < scopes.size(); ++i) {
         bool sel = (long)i == bar.selectedScopeButtonIndex();
         fillRounded(c, scopes[i], 5, sel ? kAccent : kBarItem);
-        textIn(c, bar.scopeButtonTitles[i], CGRectInset(scopes[i], 3, 0), font(12, true), kWhite);
+        fittedTextIn(c, bar.scopeButtonTitles[i], CGRectInset(scopes[i], 3, 0), font(12, true), kWhite);
     }
 }
 
@@ -751,13 +801,17 @@ void drawTable(CGContextRef c, UITableView& table) {
             auto title = ds->tableViewTitleForHeaderInSection(table, s);
             if (title) {
                 if (grouped) {
-                    textIn(c, *title, CGRectMake(inset + 10, CGRectGetMaxY(hr) - 30, b.size.width - 2 * inset - 20, 26),
-                           font(17, true),
-                           {0.25, 0.30, 0.38, 1}, NSTextAlignmentLeft);
+                    // Above the group, on as many lines as the header's height holds (a table
+                    // grows a header for a long title: UITableView::groupedHeaderTitleHeight).
+                    const CGFloat w = b.size.width - 2 * inset - 20;
+                    const int lines = UITableView::groupedHeaderTitleLines(hr.size.height);
+                    const CGFloat h = UITableView::groupedHeaderTitleHeight(*title, w, lines);
+                    fittedTextIn(c, *title, CGRectMake(inset + 10, CGRectGetMaxY(hr) - 4 - h, w, h),
+                                 UITableView::groupedHeaderTitleFont(), {0.25, 0.30, 0.38, 1}, NSTextAlignmentLeft, lines);
                 } else {
                     fillRect(c, hr, kHeader);
-                    textIn(c, *title, CGRectMake(12, hr.origin.y, b.size.width - 40, hr.size.height), font(16, true),
-                           kText, NSTextAlignmentLeft);
+                    fittedTextIn(c, *title, CGRectMake(12, hr.origin.y, b.size.width - 40, hr.size.height), font(16, true),
+                                 kText, NSTextAlignmentLeft);
                 }
             }
         }
@@ -802,9 +856,7 @@ AlertLayout alertLayout(const UIAlertView& a);
 CGFloat wrappedHeight(const std::string& text, const Ref<UIFont>& f, CGFloat width);
 
 // A sheet's buttons: the title's font, the margin beside each button and the inset of its title.
-// A title shrinks to about two thirds of its size (never below 8 points) before it wraps.
-constexpr CGFloat kSheetButtonFontSize = 17, kSheetButtonSmallestFontSize = 11, kSheetButtonMargin = 20,
-                  kSheetButtonInset = 6;
+constexpr CGFloat kSheetButtonFontSize = 17, kSheetButtonMargin = 20, kSheetButtonInset = 6;
 struct SheetLayout {
     CGRect box;
     CGFloat titleHeight = 0;
@@ -834,7 +886,7 @@ void drawAlertBox(CGContextRef c, UIAlertView& a) {
         if (CGRectIsEmpty(frames[i])) continue;
         bool cancel = (long)i == a.cancelButtonIndex;
         fillRounded(c, frames[i], 6, cancel ? RGBA{0.40, 0.43, 0.48, 1} : kAccent);
-        textIn(c, a.buttonTitleAtIndex((long)i), CGRectInset(frames[i], 4, 0), font(15, !cancel ? false : true), kWhite);
+        fittedTextIn(c, a.buttonTitleAtIndex((long)i), CGRectInset(frames[i], 4, 0), font(15, !cancel ? false : true), kWhite);
     }
 }
 
@@ -854,22 +906,10 @@ void drawActionSheet(CGContextRef c, UIActionSheet& s) {
         RGBA fill = idx == s.destructiveButtonIndex ? kDestructive : idx == s.cancelButtonIndex ? RGBA{0.10, 0.11, 0.13, 1} : kPanel;
         RGBA ink = idx == s.destructiveButtonIndex || idx == s.cancelButtonIndex ? kWhite : kText;
         fillRounded(c, frames[i], 8, fill);
-        // A title too long for its button is set smaller, down to a floor, then takes a second
+        // A title too long for its button is set smaller, down to the floor, then takes a second
         // line; only a title longer than two lines is cut.
-        const std::string title = s.buttonTitleAtIndex(idx);
-        const CGRect room = CGRectInset(frames[i], kSheetButtonInset, 0);
-        CGFloat size = kSheetButtonFontSize;
-        while (size > kSheetButtonSmallestFontSize && sizeWithFont(title, font(size, true)).width > room.size.width) --size;
-        const Ref<UIFont> f = font(size, true);
-        if (sizeWithFont(title, f).width <= room.size.width) {
-            textIn(c, title, room, f, ink);
-            continue;
-        }
-        const CGFloat twoLines = 2 * f->lineHeight();
-        const CGFloat high = std::min(wrappedHeight(title, f, room.size.width), twoLines);
-        setFill(c, ink);
-        drawTextInContext(c, title, CGRectMake(room.origin.x, CGRectGetMidY(room) - high / 2, room.size.width, twoLines), f,
-                          NSLineBreakByTruncatingTail, NSTextAlignmentCenter, false);
+        fittedTextIn(c, s.buttonTitleAtIndex(idx), CGRectInset(frames[i], kSheetButtonInset, 0), font(kSheetButtonFontSize, true),
+                     ink, NSTextAlignmentCenter, 2, NSLineBreakByTruncatingTail);
     }
 }
 
@@ -1059,6 +1099,70 @@ void UIRenderer::renderView(CGContextRef c, UIView& v) {
         cairo_paint_with_alpha(cr, v.alpha * c->alpha());
     }
     CGContextRestoreGState(c);
+}
+
+CGFloat UIRenderer::smallestFittingSize(CGFloat pointSize) {
+    return std::min(pointSize, std::max<CGFloat>(8, std::round(pointSize * 2 / 3)));
+}
+
+UIRenderer::TextFit UIRenderer::fitText(const std::string& text, const Ref<UIFont>& rawFont, CGFloat width, int maxLines) {
+    Ref<UIFont> f = rawFont ? rawFont : font(UIFont::systemFontSize());
+    TextFit out{f, CGSizeZero, 0, false};
+    if (text.empty() || width <= 0) return out;
+    maxLines = std::max(1, maxLines);
+    // The text's own lines count where it may take several; else they run on one line.
+    std::vector<std::string> parts;
+    if (maxLines > 1) {
+        for (size_t at = 0;;) {
+            size_t nl = text.find('\n', at);
+            parts.push_back(text.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
+            if (nl == std::string::npos) break;
+            at = nl + 1;
+        }
+    } else {
+        std::string one = text;
+        std::replace(one.begin(), one.end(), '\n', ' ');
+        parts.push_back(one);
+    }
+    const std::string* widest = &parts.front();
+    CGFloat most = 0;
+    for (const auto& p : parts) {
+        CGFloat w = sizeWithFont(p, f).width;
+        if (w > most) { most = w; widest = &p; }
+    }
+    const int own = (int)parts.size();
+    if (most <= width && own <= maxLines) {
+        out.size = CGSizeMake(most, f->lineHeight() * own);
+        out.lines = own;
+        return out;
+    }
+    // Smaller, down to the floor, until the widest line fits.
+    CGFloat actual = f->pointSize();
+    if (most > width)
+        sizeWithFontMinFontSizeActualFontSizeForWidthLineBreakMode(*widest, f, smallestFittingSize(f->pointSize()), &actual,
+                                                                   width, NSLineBreakByTruncatingTail);
+    out.font = f->fontWithSize(actual);
+    const CGFloat lh = out.font->lineHeight();
+    const CGFloat shrunk = most > width ? sizeWithFont(*widest, out.font).width : most;
+    if (shrunk <= width + 0.01 && own <= maxLines) {
+        out.size = CGSizeMake(shrunk, lh * own);
+        out.lines = own;
+        return out;
+    }
+    if (maxLines == 1) {
+        out.size = CGSizeMake(width, lh);
+        out.lines = 1;
+        out.cut = true;
+        return out;
+    }
+    // Wrapped at that size; cut when it needs more lines than the place holds.
+    const CGFloat h = sizeWithFontConstrainedToSizeLineBreakMode(text, out.font, CGSizeMake(width, 100000),
+                                                                NSLineBreakByWordWrapping).height;
+    const int need = std::max(1, (int)std::lround(h / lh));
+    out.lines = std::min(need, maxLines);
+    out.cut = need > maxLines;
+    out.size = CGSizeMake(width, lh * out.lines);
+    return out;
 }
 
 CGSize UIRenderer::screenSize(const UIWindow& window) {

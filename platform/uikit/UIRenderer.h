@@ -20,6 +20,7 @@
 #include "foundation/Ref.h"
 
 class UIView;
+class UIFont;
 class UIWindow;
 class UIImage;
 class UINavigationBar;
@@ -74,6 +75,20 @@ public:
     };
     static std::vector<IndexSlot> sectionIndexSlots(UITableView& table);
     static std::vector<CGRect> scopeButtonFrames(const UISearchBar& bar);
+
+    // How the platform fits a text of its own drawing (titles, tab and scope titles, headers,
+    // the texts of table cells) into its place: a text too wide is set smaller, down to a floor
+    // of about two thirds of its size and never below 8 points; where the place has room for
+    // more lines, it then wraps at that size; only then is it cut. A text's own line breaks are
+    // kept where it may take more lines than one.
+    static CGFloat smallestFittingSize(CGFloat pointSize);
+    struct TextFit {
+        Ref<UIFont> font;  // the size it is set in
+        CGSize size;       // the room it takes, its lines' height included
+        int lines = 1;     // the lines it shows
+        bool cut = false;  // it does not show whole
+    };
+    static TextFit fitText(const std::string& text, const Ref<UIFont>& font, CGFloat width, int maxLines);
     static CGRect searchBarCancelButtonFrame(const UISearchBar& bar);
 };
 

@@ -185,13 +185,23 @@ std::string truncate(const std::string& whole, const UIFont& font, CGFloat width
 
 CGSize ceilSize(CGFloat w, CGFloat h) { return {std::ceil(w - 1e-6), std::ceil(h - 1e-6)}; }
 
-void recordText(CGContextRef c, const std::string& text, CGRect rect, const UIFont& font, CGFloat width) {
+// What a text drawing recorded: the text drawn, the whole text asked for, whether part of it does
+// not show.
+struct Shown {
+    const std::string& whole;
+    bool cut = false;
+};
+
+void recordText(CGContextRef c, const std::string& text, CGRect rect, const UIFont& font, CGFloat width,
+                const Shown& shown) {
     if (!c || !c->isRecording()) return;
     CGDrawingRecord r;
     r.kind = CGDrawingRecord::Kind::Text;
     r.rect = rect;
     r.color = c->effectiveFill();
     r.text = text;
+    r.wholeText = shown.whole;
+    r.cut = shown.cut;
     r.fontName = font.fontName();
     r.fontSize = font.pointSize();
     r.width = width;
@@ -200,13 +210,17 @@ void recordText(CGContextRef c, const std::string& text, CGRect rect, const UIFo
 
 // Draws one line whose top left is `point`, clipped to `width` (0: no limit). Returns its size.
 CGSize drawLine(CGContextRef c, const std::string& line, CGPoint point, CGFloat width,
-                const UIFont& font, CGFloat limitForRecord) {
-    CGFloat w = measure(line, font);
+                const UIFont& font, CGFloat limitForRecord, Shown shown) {
+    const CGFloat natural = measure(line, font);
+    CGFloat w = natural;
     if (width > 0) w = std::min(w, width);
     CGSize size = ceilSize(w, font.lineHeight());
     if (width > 0) size.width = std::min(size.width, width);
     if (!c || line.empty()) return line.empty() ? CGSize{0, size.height} : size;
-    recordText(c, line, CGRectMake(point.x, point.y, size.width, size.height), font, limitForRecord);
+    // A line wider than its limit is clipped there (the clipping mode, or a cut that could not
+    // get narrow enough).
+    if (width > 0 && natural > width + 0.5) shown.cut = true;
+    recordText(c, line, CGRectMake(point.x, point.y, size.width, size.height), font, limitForRecord, shown);
     cairo_t* cr = c->cairo();
     cairo_save(cr);
     if (width > 0) {
@@ -295,8 +309,10 @@ CGSize drawWrapped(CGContextRef c, const std::string& text, CGRect rect, const U
     cairo_save(cr);
     Layout l(qb_pango::drawingContext(cr), text, font);
     MultiLine m = setUpWrapped(l.get(), font, rect.size, mode, alignment);
+    // Cut: Pango shortened a line, or lines beyond the rectangle's height are left out.
+    Shown shown{text, pango_layout_is_ellipsized(l.get()) || m.lines < pango_layout_get_line_count(l.get())};
     recordText(c, text, CGRectMake(rect.origin.x, rect.origin.y, m.size.width, m.size.height), font,
-               rect.size.width);
+               rect.size.width, shown);
     cairo_new_path(cr);
     cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width > 0 ? rect.size.width : 1e6,
                     m.clipHeight);
@@ -325,7 +341,8 @@ CGSize drawTextInContext(CGContextRef c, const std::string& rawText, CGRect rect
     if (!std::isfinite(rect.origin.x + rect.origin.y + rect.size.width + rect.size.height)) c = nullptr;
     rect = CGRectStandardize(rect);
     if (!singleLineOnly) return drawWrapped(c, text, rect, *font, mode, alignment);
-    std::string line = truncate(singleLine(text), *font, rect.size.width, mode);
+    const std::string one = singleLine(text);
+    std::string line = truncate(one, *font, rect.size.width, mode);
     CGFloat w = measure(line, *font);
     CGFloat x = rect.origin.x;
     if (rect.size.width > 0 && w < rect.size.width) {
@@ -333,7 +350,7 @@ CGSize drawTextInContext(CGContextRef c, const std::string& rawText, CGRect rect
         else if (alignment == NSTextAlignmentRight) x += rect.size.width - w;
     }
     CGFloat limit = rect.size.width > 0 ? rect.origin.x + rect.size.width - x : 0;
-    return drawLine(c, line, {x, rect.origin.y}, limit, *font, rect.size.width);
+    return drawLine(c, line, {x, rect.origin.y}, limit, *font, rect.size.width, Shown{text, line != one});
 }
 
 CGSize drawAtPointWithFont(const std::string& text, CGPoint point, const Ref<UIFont>& font) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include "foundation/NSLog.h"
 #include "uikit/UIDevice.h"
+#include "uikit/UIFont.h"
+#include "uikit/UIRenderer.h"
 #include "uikit/UIKitLocalizedString.h"
 #include "uikit/UINib.h"
 
@@ -122,7 +124,23 @@ CGFloat UITableView::defaultHeaderHeight(long section, bool footer) {
     }
     CGFloat base = footer ? sectionFooterHeight_ : sectionHeaderHeight_;
     if (style_ == UITableViewStylePlain) return hasTitle || hasView ? base : 0;
-    return hasTitle ? base + 30 : base;
+    if (!hasTitle) return base;
+    if (footer) return base + 30;
+    const CGFloat width = bounds().size.width - 2 * groupedSectionInset() - 20;
+    return base + 4 + groupedHeaderTitleHeight(*dataSource_->tableViewTitleForHeaderInSection(*this, section), width, 3);
+}
+
+Ref<UIFont> UITableView::groupedHeaderTitleFont() { return UIFont::boldSystemFontOfSize(17); }
+
+int UITableView::groupedHeaderTitleLines(CGFloat headerHeight) {
+    const Ref<UIFont> f = groupedHeaderTitleFont();
+    const CGFloat small = f->fontWithSize(UIRenderer::smallestFittingSize(f->pointSize()))->lineHeight();
+    return std::clamp((int)std::floor((headerHeight - 4) / small + 1e-6), 1, 3);
+}
+
+CGFloat UITableView::groupedHeaderTitleHeight(const std::string& title, CGFloat width, int lines) {
+    if (width <= 0) return 26;
+    return std::max<CGFloat>(26, std::ceil(UIRenderer::fitText(title, groupedHeaderTitleFont(), width, lines).size.height));
 }
 
 void UITableView::computeSectionHeights(long s) {
@@ -356,7 +374,9 @@ void UITableView::updateVisibleCells() {
         }
         configureCell(*cell, p);
         if (delegate_) delegate_->tableViewWillDisplayCellForRowAtIndexPath(*this, *cell, p);
-        addSubview(cell);
+        // Rows lie under whatever else the table holds (a bar kept over its rows), as they scroll
+        // under it.
+        insertSubviewAtIndex(cell, 0);
         visible_[p] = cell;
         // Laid out with the texts just given (a reused cell keeps its frame): accessory views
         // get their place before anyone touches them.

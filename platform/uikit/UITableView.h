@@ -16,6 +16,7 @@ class UISearchBar;
 
 class UINib;
 class UITableView;
+class UIFont;
 
 enum UITableViewStyle { UITableViewStylePlain, UITableViewStyleGrouped };
 enum UITableViewScrollPosition {
@@ -213,6 +214,13 @@ public:
     // Rows of a grouped table are inset from the table's sides by this margin (0 when plain):
     // 10 points on a phone, wider on a tablet once the table is wide enough.
     CGFloat groupedSectionInset() const;
+    // A grouped table's section title stands above its group in this font. A title too long
+    // for one line is set smaller, then wraps onto up to three lines, and its header grows for
+    // them (the default header height); a header of a given height holds the lines that fit.
+    static Ref<UIFont> groupedHeaderTitleFont();
+    static int groupedHeaderTitleLines(CGFloat headerHeight);
+    // The room the title takes over `width` on at most `lines` lines: at least one line's 26.
+    static CGFloat groupedHeaderTitleHeight(const std::string& title, CGFloat width, int lines);
     CGRect rectForRowAtIndexPath(NSIndexPath indexPath);
     std::optional<NSIndexPath> indexPathForRowAtPoint(CGPoint point);
     std::vector<NSIndexPath> indexPathsForRowsInRect(CGRect rect);

@@ -220,6 +220,50 @@ ABData pngOf(CGFloat edge) {
     return UIImagePNGRepresentation(image);
 }
 
+// A value that a row cannot show on one line keeps it all: an address gets its lines, a long note
+// and a long e-mail address wrap, each in a row grown for it, while a value that fits keeps the
+// standard row; each row still reads on one line of the screen's text.
+TEST_F(PersonViewer, LongValuesGetTheirLinesInTallerRows) {
+    const std::string note = "Allergic to nuts and to shellfish; remember for the summer party at the lake, and bring the "
+                             "folding chairs from the cellar";
+    const std::string mail = "amelie.wagner.fitzgerald-montgomery@nordlicht-research.example";
+    ABRecordRef person = addPerson("Amelie", "Wagner",
+        {{kABPersonEmailProperty, multi(kABMultiStringPropertyType, {{mail, kABWorkLabel}})},
+         {kABPersonPhoneProperty, multi(kABMultiStringPropertyType, {{"+49 166 7152521", kABPersonPhoneMobileLabel}})},
+         {kABPersonAddressProperty, multi(kABMultiDictionaryPropertyType,
+             {{ABDictionary{{kABPersonAddressStreetKey, "Am Alten Hafen 12\nHinterhaus, 3. Stock"},
+                            {kABPersonAddressCityKey, "Bremerhaven"}, {kABPersonAddressZIPKey, "27568"}}, kABHomeLabel}})},
+         {kABPersonNoteProperty, note}});
+    auto v = viewer(person, {kABPersonEmailProperty, kABPersonPhoneProperty, kABPersonAddressProperty, kABPersonNoteProperty});
+    show(v);
+    UITableView& table = *v->tableView();
+    table.layoutIfNeeded();
+    auto rec = CGContext::createRecording(UIScreen::mainScreen().bounds().size);
+    UIRenderer::renderWindow(rec.get(), *window);
+    struct Case {
+        long row;
+        int lines; // at least
+        bool taller;
+    } cases[] = {{0, 2, true}, {1, 1, false}, {2, 3, true}, {3, 3, true}};
+    for (const Case& c : cases) {
+        const std::string value = v->valueRows()[(size_t)c.row].value;
+        SCOPED_TRACE(value);
+        const CGDrawingRecord* drawn = nullptr;
+        for (const auto& r : rec->records())
+            if (r.kind == CGDrawingRecord::Kind::Text && r.wholeText == value) drawn = &r;
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_FALSE(drawn->cut) << "shown whole";
+        EXPECT_GE(drawn->rect.size.height + 1, c.lines * UIFont::boldSystemFontOfSize(drawn->fontSize)->lineHeight());
+        const CGRect row = table.convertRectToView(table.rectForRowAtIndexPath({1, c.row}), nullptr);
+        EXPECT_EQ(row.size.height > 44, c.taller) << row.size.height;
+        EXPECT_TRUE(CGRectContainsRect(CGRectInset(row, 0, -1), drawn->rect)) << "within its row";
+    }
+    // The address reads on its row's line, its lines joined.
+    const std::string screen = UIAutomation::screenText();
+    EXPECT_NE(screen.find("Am Alten Hafen 12, Hinterhaus, 3. Stock, "), std::string::npos) << screen;
+    EXPECT_NE(screen.find(mail), std::string::npos) << screen;
+}
+
 // The screen's header shows the person's picture beside the name; a person without one, or with
 // data that is no image, shows the name alone.
 TEST_F(PersonViewer, TheHeaderShowsThePersonsPictureBesideTheName) {

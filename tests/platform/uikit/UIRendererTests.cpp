@@ -15,6 +15,7 @@
 #include "uikit/UIImage.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UIRenderer.h"
+#include "uikit/UISearchBar.h"
 #include "uikit/UITabBar.h"
 #include "uikit/UIToolbar.h"
 #include "uikit/UIWebView.h"
@@ -884,8 +885,8 @@ CGFloat inkWidth(const Ref<UIImage>& img, CGRect band) {
 }
 
 // A sheet's button titles show whole: a tablet's sheet grows to its longest title within the
-// screen; where it cannot (a phone's), a title is set smaller down to a floor of two thirds, and a
-// title longer than that takes a second line instead of being cut.
+// screen; where it cannot (a phone's), a title is set smaller in half points down to a floor of
+// two thirds, and a title longer than that takes a second line instead of being cut.
 TEST(UIRendererTests, SheetButtonsFitTheirTitles) {
     const std::vector<std::string> titles = {"Exact Duplicates", "Contacts Without Phone Numbers",
                                              "Contacts Without Email Addresses", "Contacts Without Name & Email & Phone"};
@@ -906,7 +907,7 @@ TEST(UIRendererTests, SheetButtonsFitTheirTitles) {
             EXPECT_LE(CGRectGetMaxX(f), screen.size.width);
             const CGFloat room = f.size.width - 12;
             CGFloat size = 17;
-            while (size > 11 && sizeWithFont(titles[i], UIFont::boldSystemFontOfSize(size)).width > room) --size;
+            while (size > 11 && sizeWithFont(titles[i], UIFont::boldSystemFontOfSize(size)).width > room) size -= 0.5;
             const CGFloat whole = sizeWithFont(titles[i], UIFont::boldSystemFontOfSize(size)).width;
             if (idiom == DeviceIdiom::Tablet) {
                 EXPECT_EQ(size, 17) << "the sheet grew instead";
@@ -931,3 +932,134 @@ TEST(UIRendererTests, SheetButtonsFitTheirTitles) {
 }
 
 } // namespace
+
+namespace {
+const CGDrawingRecord* wholeTextRecord(const std::vector<CGDrawingRecord>& records, const std::string& text) {
+    for (auto& r : records)
+        if (r.kind == CGDrawingRecord::Kind::Text && r.wholeText == text) return &r;
+    return nullptr;
+}
+
+// One row per section, the cell's texts and the header's title given.
+struct FittingRows : UITableViewDataSource {
+    UITableViewCellStyle style = UITableViewCellStyleSubtitle;
+    std::string text, detail;
+    std::optional<std::string> header;
+    long numberOfSectionsInTableView(UITableView&) override { return 1; }
+    long tableViewNumberOfRowsInSection(UITableView&, long) override { return 1; }
+    std::optional<std::string> tableViewTitleForHeaderInSection(UITableView&, long) override { return header; }
+    Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView&, NSIndexPath) override {
+        auto cell = std::make_shared<UITableViewCell>(style, std::string("c"));
+        cell->textLabel()->setText(text);
+        if (cell->detailTextLabel()) cell->detailTextLabel()->setText(detail);
+        return cell;
+    }
+};
+} // namespace
+
+// The platform's own texts on a phone-wide screen: too wide, a text is set smaller down to the
+// floor (two thirds of its size, at least 8 points); a grouped header then wraps and grows; only
+// what still does not fit is cut, at the tail, or in the middle for an e-mail address.
+TEST(UIRendererTests, PlatformTextsShrinkThenWrapBeforeTheyAreCut) {
+    resetUIKit();
+    const std::string longName = "1:1 with Alexandra Koenig-Whitfield";
+    const std::string mail = "amelie.wagner.fitzgerald-montgomery.hohenzollern@example-company-international.com";
+    const std::string header = "Contacts that share a phone number or an e-mail address with another contact of this book";
+    const std::string endless = "Duplicate Contacts That Were Found By The Extensive Rule Today";
+    struct Case {
+        const char* what;
+        std::function<Ref<UIView>()> make;
+        std::string text;
+        CGFloat own, floor; // the place's size and the floor of its rule
+        bool shrinks, cut;
+        int lines;
+    };
+    auto navBar = [](const std::string& title) {
+        return [title]() -> Ref<UIView> {
+            auto bar = std::make_shared<UINavigationBar>(CGRectMake(0, 0, 320, 44));
+            bar->pushNavigationItemAnimated(std::make_shared<UINavigationItem>(std::string("Groups")), false);
+            auto item = std::make_shared<UINavigationItem>(title);
+            item->setRightBarButtonItem(UIBarButtonItem::itemWithTitle(std::string("Edit"), UIBarButtonItemStyleBordered));
+            bar->pushNavigationItemAnimated(item, false);
+            return bar;
+        };
+    };
+    std::vector<std::shared_ptr<FittingRows>> sources; // outlive their tables
+    auto table = [&sources](UITableViewStyle style, UITableViewCellStyle cellStyle, std::string text, std::string detail,
+                            std::optional<std::string> title) {
+        return [=, &sources]() -> Ref<UIView> {
+            auto rows = std::make_shared<FittingRows>();
+            sources.push_back(rows);
+            rows->style = cellStyle;
+            rows->text = text;
+            rows->detail = detail;
+            rows->header = title;
+            auto t = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 400), style);
+            t->setDataSource(rows.get());
+            t->reloadData();
+            t->layoutIfNeeded();
+            return t;
+        };
+    };
+    const Case cases[] = {
+        {"navigation title, shrunk", navBar("Select Signature Text"), "Select Signature Text", 18, 12, true, false, 1},
+        {"navigation title, cut at the floor", navBar(endless), endless, 18, 12, true, true, 1},
+        {"tab title", [] {
+             auto bar = std::make_shared<UITabBar>(CGRectMake(0, 0, 320, 49));
+             std::vector<Ref<UITabBarItem>> items;
+             for (int i = 0; i < 4; ++i)
+                 items.push_back(std::make_shared<UITabBarItem>(std::string(i == 2 ? "Duplicate Events" : "Merge"), nullptr, i));
+             bar->setItems(items);
+             return Ref<UIView>(bar);
+         }, "Duplicate Events", 10, 8, true, false, 1},
+        {"scope title", [] {
+             auto bar = std::make_shared<UISearchBar>(CGRectMake(0, 0, 320, 88));
+             bar->scopeButtonTitles = {"All", "Title", "Location", "Description"};
+             bar->showsScopeBar = true;
+             return Ref<UIView>(bar);
+         }, "Description", 12, 8, true, false, 1},
+        {"cell title", table(UITableViewStylePlain, UITableViewCellStyleDefault, longName + " and Bartholomew", "", std::nullopt),
+         longName + " and Bartholomew", 17, 11, true, false, 1},
+        {"cell text that fits", table(UITableViewStylePlain, UITableViewCellStyleDefault, "Book club", "", std::nullopt),
+         "Book club", 17, 11, false, false, 1},
+        {"e-mail address, cut in the middle", table(UITableViewStylePlain, UITableViewCellStyleSubtitle, "Amelie", mail, std::nullopt),
+         mail, 14, 9, true, true, 1},
+        {"grouped header, wrapped", table(UITableViewStyleGrouped, UITableViewCellStyleDefault, "Anna", "", header), header, 17, 11,
+         true, false, 3},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto view = k.make();
+        auto records = recordsOf(*view, CGSizeMake(320, 400));
+        auto r = wholeTextRecord(records, k.text);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(UIRenderer::smallestFittingSize(k.own), k.floor);
+        EXPECT_EQ(r->cut, k.cut) << r->text;
+        if (k.shrinks) {
+            EXPECT_LT(r->fontSize, k.own);
+        } else {
+            EXPECT_EQ(r->fontSize, k.own);
+        }
+        EXPECT_GE(r->fontSize, k.floor);
+        if (k.cut) {
+            EXPECT_EQ(r->fontSize, k.floor) << "cut only at the floor";
+        }
+        const CGFloat lineHeight = UIFont::boldSystemFontOfSize(r->fontSize)->lineHeight();
+        EXPECT_NEAR(r->rect.size.height, lineHeight * k.lines, 2);
+        EXPECT_LE(r->rect.size.width, (r->width > 0 ? r->width : 320) + 0.5) << "within its place";
+    }
+    // The cut e-mail address keeps both ends; the header grew for its second line.
+    auto view = cases[6].make();
+    const auto mailRecords = recordsOf(*view, CGSizeMake(320, 400));
+    auto r = wholeTextRecord(mailRecords, mail);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->text.rfind("amelie.", 0), 0u) << r->text;
+    EXPECT_NE(r->text.find("\u2026"), std::string::npos);
+    EXPECT_TRUE(r->text.size() > 4 && r->text.compare(r->text.size() - 4, 4, ".com") == 0) << r->text;
+    auto grouped = std::dynamic_pointer_cast<UITableView>(cases[7].make());
+    EXPECT_GT(grouped->rectForHeaderInSection(0).size.height, 10 + 30 + 10) << "grown for a third line";
+    auto plain = std::dynamic_pointer_cast<UITableView>(
+        table(UITableViewStyleGrouped, UITableViewCellStyleDefault, "Anna", "", std::string("Groups"))());
+    EXPECT_EQ(plain->rectForHeaderInSection(0).size.height, 10 + 30) << "a title on one line keeps the header's height";
+    resetUIKit();
+}

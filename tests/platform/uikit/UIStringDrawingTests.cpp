@@ -214,6 +214,42 @@ TEST(UIStringDrawingTests, RecordingContextSeesTheTruncatedText) {
     EXPECT_EQ(rec->records()[1].text, "Centered");
 }
 
+// Every text record carries the whole text it was asked to draw and whether part of it does not
+// show, whichever way it was drawn: truncated, clipped, or wrapped into too few lines.
+TEST(UIStringDrawingTests, RecordsCarryTheWholeTextAndWhetherItWasCut) {
+    auto font = UIFont::systemFontOfSize(12);
+    const CGFloat line = font->lineHeight();
+    const std::string paragraph = kLong + " " + kLong + " " + kLong;
+    struct Case {
+        const char* what;
+        std::string text;
+        CGRect rect;
+        NSLineBreakMode mode;
+        bool singleLine;
+        bool cut;
+    } cases[] = {
+        {"fits one line", "Anna", CGRectMake(0, 0, 200, 0), NSLineBreakByTruncatingTail, true, false},
+        {"tail cut", kLong, CGRectMake(0, 0, 60, 0), NSLineBreakByTruncatingTail, true, true},
+        {"middle cut", "amelie.wagner@example.com", CGRectMake(0, 0, 70, 0), NSLineBreakByTruncatingMiddle, true, true},
+        {"clipped", kLong, CGRectMake(0, 0, 60, 0), NSLineBreakByClipping, true, true},
+        {"line breaks on one line", "Main Street 1\nBerlin", CGRectMake(0, 0, 300, 0), NSLineBreakByTruncatingTail, true, false},
+        {"wrapped whole", paragraph, CGRectMake(0, 0, 120, 100 * line), NSLineBreakByTruncatingTail, false, false},
+        {"wrapped, shortened", paragraph, CGRectMake(0, 0, 120, 2 * line), NSLineBreakByTruncatingTail, false, true},
+        {"wrapped, lines left out", paragraph, CGRectMake(0, 0, 120, 2 * line), NSLineBreakByWordWrapping, false, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto rec = CGContext::createRecording(CGSizeMake(320, 480));
+        drawTextInContext(rec.get(), k.text, k.rect, font, k.mode, NSTextAlignmentLeft, k.singleLine);
+        ASSERT_EQ(rec->records().size(), 1u);
+        const auto& r = rec->records()[0];
+        EXPECT_EQ(r.wholeText, k.text);
+        EXPECT_EQ(r.cut, k.cut);
+        // The clip a recording context starts with is its whole size.
+        EXPECT_EQ(r.clip, CGRectMake(0, 0, 320, 480));
+    }
+}
+
 // A wrapped text breaks into the lines it measured at whatever scale it is drawn: a screen of
 // scale 2 must not lose or gain lines against the size its layout was given.
 TEST(UIStringDrawing, WrappedTextDrawsAsTallAsItMeasuresAtEveryScale) {
