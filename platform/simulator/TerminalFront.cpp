@@ -36,14 +36,27 @@ void interrupted(int sig) {
         gOldInterrupt.sa_handler(sig);
 }
 
+bool readyForInput(short revents) { return (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0; }
+
+bool jobsAreDone() {
+    return NSThread::runningDetachedThreads() == 0 && dispatch_outstanding_blocks() == 0 &&
+           NSRunLoop::mainRunLoop().isIdle();
+}
+
+std::string gTyped; // the bytes of the line libedit holds now, as typed
+
 // libedit reads every byte through here: a NUL byte or a line past the bound never reaches it.
 // The line it holds ends at once and is refused; the rest of it is read and dropped by the front.
+// The front calls libedit only when a byte is ready, but once a line is done libedit goes on
+// reading the next one whole (a paste of several lines, or the half line after them): while no
+// byte is ready the main loop turns here, so that a job's result shows while the line waits.
 int readByte(FILE*) {
     unsigned char c;
     if (!gAhead.empty()) {
         c = (unsigned char)gAhead.front();
         gAhead.erase(0, 1);
     } else for (;;) {
+        if (gEditing && !gEditing->waitForInput()) return EOF;
         ssize_t n = read(gEditingInput, &c, 1);
         if (n == 1) break;
         if (n < 0 && errno == EINTR && !gInterrupted) continue;
@@ -51,7 +64,13 @@ int readByte(FILE*) {
     }
     if (c == '\n' || c == '\r') {
         gLineBytes = 0;
+        gTyped.clear();
         return c;
+    }
+    if (c >= 0x20 && c != 0x7f) gTyped += (char)c;
+    else if ((c == 0x7f || c == 8) && !gTyped.empty()) {
+        do gTyped.pop_back();
+        while (!gTyped.empty() && ((unsigned char)gTyped.back() & 0xC0) == 0x80);
     }
     if (c == 3) { // Ctrl-C of a terminal that sends it as a key
         gInterrupted = 1;
@@ -79,27 +98,51 @@ void keysOneByOne() {
     if (tcgetattr(gEditingInput, &modes) == 0 && (modes.c_lflag & ICANON)) rl_prep_terminal(1);
 }
 
-bool readyForInput(short revents) { return (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0; }
-
-bool jobsAreDone() {
-    return NSThread::runningDetachedThreads() == 0 && dispatch_outstanding_blocks() == 0 &&
-           NSRunLoop::mainRunLoop().isIdle();
-}
-
 } // namespace
+
+bool TerminalFront::waitForInput() {
+    auto& loop = NSRunLoop::mainRunLoop();
+    const int wake = loop.wakeUpDescriptor();
+    bool watching = false;
+    for (;;) {
+        pollfd now{input_, POLLIN, 0};
+        if (poll(&now, 1, 0) > 0 && readyForInput(now.revents)) return true;
+        if (gInterrupted || loop.isStopped() || UIApplication::sharedApplication().isTerminated() || endRequested())
+            return false;
+        loop.runOnce(0);
+        const bool done = jobsAreDone();
+        if (!done) {
+            watching = true;
+        } else if (watching) {
+            showScreenIfChanged(true);
+            watching = false;
+        }
+        if (!loop.isIdle()) continue;
+        const double due = loop.secondsUntilDue();
+        int timeout = due < 0 ? -1 : (int)(due * 1000) + 1;
+        if (!done) timeout = timeout < 0 ? 50 : std::min(timeout, 50);
+        pollfd fds[2] = {{input_, POLLIN, 0}, {wake, POLLIN, 0}};
+        int ready = poll(fds, wake >= 0 ? 2 : 1, timeout);
+        if (ready < 0 && errno != EINTR) return false;
+        loop.drainWakeUpDescriptor();
+        if (ready > 0 && readyForInput(fds[0].revents)) return true;
+    }
+}
 
 void TerminalFront::showScreen() {
     shown_ = UIAutomation::screenText();
     out_ << shown_ << std::flush;
 }
 
-void TerminalFront::showScreenIfChanged() {
+void TerminalFront::showScreenIfChanged(bool insideLine) {
     if (UIAutomation::screenText() == shown_) return;
     if (editing_) out_ << "\r\033[K"; // the prompt goes above the screen and comes back below it
     showScreen();
     if (!editing_) return;
-    // With the line typed so far, where the keys go on.
-    if (rl_line_buffer && *rl_line_buffer) rl_forced_update_display();
+    // With the line typed so far, where the keys go on. Inside libedit's reading of a line its
+    // own buffer is not up to date: the keys read for the line are shown instead.
+    if (insideLine) out_ << kPrompt << gTyped << std::flush;
+    else if (rl_line_buffer && *rl_line_buffer) rl_forced_update_display();
     else showPrompt();
 }
 
@@ -190,6 +233,7 @@ void TerminalFront::startLineEditing() {
     gRefusal.clear();
     gSkipRest = gEndOfInput = false;
     gAhead.clear();
+    gTyped.clear();
     gEditing = this;
     haveTerminalModes_ = tcgetattr(input_, &terminalModes_) == 0;
     // Ctrl-C ends the run on a line of its own, the terminal's modes put back.

@@ -21,6 +21,9 @@ public:
     int run() override;
     // A line libedit finished (null at the end of the input); it frees it.
     void lineFromEditor(char* line);
+    // While libedit waits for the next byte of a line: turns the main loop until a byte is
+    // ready (true) or the run ends (false), printing the screen when a job changed it.
+    bool waitForInput();
 
 private:
     // Runs one line; false when the front should end.
@@ -28,8 +31,9 @@ private:
     void refuseLine(const std::string& why);
     void showScreen();
     void showPrompt();
-    // The screen again, when it changed since it was last printed.
-    void showScreenIfChanged();
+    // The screen again, when it changed since it was last printed; `insideLine` while libedit
+    // reads a line.
+    void showScreenIfChanged(bool insideLine = false);
     bool readPipe();      // false at the end of the input
     bool readTerminal();  // false at the end of the input
     void startLineEditing();

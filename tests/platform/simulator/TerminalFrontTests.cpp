@@ -318,6 +318,45 @@ private:
     std::thread echoes;
 };
 
+// A paste of a line that starts a job and half of the next one: the job's result prints while
+// the half line waits for its end, and the half line shows again under it, where typing goes on.
+TEST_F(TerminalFrontTest, APastePrintsItsResultBeforeTheLastLineEnds) {
+    startsAJobOnSelect(contacts());
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    WatchedOutput watched;
+    std::ostream out(&watched);
+    std::atomic<bool> sawResult{false};
+    std::string afterResult;
+    std::thread typist([&] {
+        terminal.waitForKeys();
+        terminal.type("row 0 0\rqu");
+        sawResult = watched.waitFor("Found 3 duplicates", 10);
+        // The half line comes back under the screen just printed.
+        for (int i = 0; i < 200; ++i) {
+            afterResult = watched.text();
+            const size_t at = afterResult.find("Found 3 duplicates");
+            if (at != std::string::npos && afterResult.find("quillbook> qu", at) != std::string::npos) break;
+            usleep(10000);
+        }
+        terminal.type("it\r");
+    });
+    // libedit edits as on a terminal when it also writes to one: its echoes go to the terminal.
+    std::fflush(stdout);
+    const int savedOut = dup(STDOUT_FILENO);
+    dup2(terminal.slave, STDOUT_FILENO);
+    const int status = TerminalFront(STDIN_FILENO, out).run();
+    std::fflush(stdout);
+    dup2(savedOut, STDOUT_FILENO);
+    close(savedOut);
+    typist.join();
+    EXPECT_EQ(status, 0) << "quit, typed to its end";
+    EXPECT_TRUE(sawResult) << watched.text();
+    const size_t result = afterResult.find("Found 3 duplicates");
+    ASSERT_NE(result, std::string::npos);
+    EXPECT_NE(afterResult.find("quillbook> qu", result), std::string::npos) << "the half line again" << afterResult;
+}
+
 // Ctrl-C ends the front on a line of its own and gives the terminal back its modes.
 TEST_F(TerminalFrontTest, CtrlCEndsOnANewLineAndPutsBackTheModes) {
     PseudoTerminal terminal;
