@@ -2,11 +2,16 @@
 //   RenderTableScreen   one frame (320 x 480 points at scale 2) of a window holding a table of n
 //                       rows scrolled to its middle; only visible rows are drawn, so a frame
 //                       costs the same for 1,000 or 100,000 rows
+//   RenderTableScreen/long   the same frame with titles too long for the row, each set smaller
+//                       and its e-mail address cut in the middle, under a grouped header that
+//                       wraps: the fitting costs a few measurements per text drawn, so the frame
+//                       stays within 1.5 times the plain one and flat in n
 //   TruncateTail        the tail-truncated line of a text of n characters in 200 points; a
 //                       binary search over cut points, each step one measurement: n log n
 //   SizeWrapped         the size of a text of n characters wrapped at 280 points: linear
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 
 #include "foundation/NSThread.h"
@@ -23,12 +28,23 @@ namespace {
 
 struct Rows : UITableViewDataSource {
     long count = 0;
+    bool longTitles = false;
     long tableViewNumberOfRowsInSection(UITableView&, long) override { return count; }
+    std::optional<std::string> tableViewTitleForHeaderInSection(UITableView&, long) override {
+        if (!longTitles) return std::string("Contacts");
+        return std::string("Contacts that share a phone number or an e-mail address with another contact of this book");
+    }
     Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& t, NSIndexPath p) override {
         auto cell = t.dequeueReusableCellWithIdentifier("Cell");
         if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleSubtitle, "Cell");
-        cell->textLabel()->setText("Contact number " + std::to_string(p.row));
-        cell->detailTextLabel()->setText("mobile +49 30 " + std::to_string(1000000 + p.row));
+        const std::string n = std::to_string(p.row);
+        if (longTitles) {
+            cell->textLabel()->setText("Bartholomew Fitzgerald-Montgomery of Hohenzollern, contact " + n);
+            cell->detailTextLabel()->setText("bartholomew.fitzgerald-montgomery." + n + "@hohenzollern-research.example");
+        } else {
+            cell->textLabel()->setText("Contact number " + n);
+            cell->detailTextLabel()->setText("mobile +49 30 " + std::to_string(1000000 + p.row));
+        }
         cell->accessoryType = UITableViewCellAccessoryDisclosureIndicator;
         return cell;
     }
@@ -45,8 +61,9 @@ std::string words(long chars) {
 void RenderTableScreen(benchmark::State& state) {
     Rows rows;
     rows.count = state.range(0);
+    rows.longTitles = state.range(1) != 0;
     auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
-    auto table = std::make_shared<UITableView>(CGRectMake(0, 64, 320, 367));
+    auto table = std::make_shared<UITableView>(CGRectMake(0, 64, 320, 367), UITableViewStyleGrouped);
     table->setDataSource(&rows);
     window->addSubview(table);
     window->makeKeyAndVisible();
@@ -55,16 +72,26 @@ void RenderTableScreen(benchmark::State& state) {
     // What one frame draws: the visible rows' texts, whatever the row count.
     auto record = CGContext::createRecording(window->bounds().size);
     UIRenderer::renderWindow(record.get(), *window);
-    long texts = 0;
-    for (auto& r : record->records()) texts += r.kind == CGDrawingRecord::Kind::Text;
+    long texts = 0, shrunk = 0, cut = 0;
+    for (auto& r : record->records()) {
+        if (r.kind != CGDrawingRecord::Kind::Text) continue;
+        ++texts;
+        shrunk += r.fontSize < 14;
+        cut += r.cut;
+    }
     state.counters["texts"] = (double)texts;
+    state.counters["shrunk"] = (double)shrunk;
+    state.counters["cut"] = (double)cut;
     UIGraphicsBeginImageContextWithOptions(window->bounds().size, true, 2);
     CGContextRef c = UIGraphicsGetCurrentContext();
     for (auto _ : state) UIRenderer::renderWindow(c, *window);
     UIGraphicsEndImageContext();
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(RenderTableScreen)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderTableScreen)
+    ->ArgNames({"rows", "long"})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 void TruncateTail(benchmark::State& state) {
     auto font = UIFont::systemFontOfSize(17);

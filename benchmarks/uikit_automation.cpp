@@ -2,14 +2,20 @@
 // person would:
 //   ScreenText      the whole screen as text (only the rows that show are asked for)
 //   TapLastRow      tapping the last row (scrolled to first), which pushes a screen, then back
-// Both stay flat in the number of rows: automation touches the visible rows only.
+//   SearchedScreenText   the screen as text while a search's results cover the list: the
+//                   covered list is passed over by looking at the rows that show
+// All stay flat in the number of rows: automation touches the visible rows only.
 #include <benchmark/benchmark.h>
+#include <memory>
 #include <string>
+#include <vector>
 #include "foundation/Device.h"
 #include "foundation/NSThread.h"
 #include "uikit/UIAutomation.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UIScreen.h"
+#include "uikit/UISearchBar.h"
+#include "uikit/UISearchDisplayController.h"
 #include "uikit/UITableViewController.h"
 #include "uikit/UIWindow.h"
 
@@ -34,11 +40,41 @@ public:
     }
 };
 
+// The list with a search bar over it, searching for the people whose name holds the text.
+class SearchedNames : public Names, public UISearchDisplayDelegate {
+public:
+    std::vector<long> found;
+    std::unique_ptr<UISearchDisplayController> search;
+    void viewDidLoad() override {
+        Names::viewDidLoad();
+        auto bar = std::make_shared<UISearchBar>(CGRectMake(0, 0, 320, 44));
+        tableView()->setTableHeaderView(bar);
+        search = std::make_unique<UISearchDisplayController>(bar, this);
+        search->delegate = this;
+        search->setSearchResultsDataSource(this);
+        search->setSearchResultsDelegate(this);
+    }
+    bool results(const UITableView& t) const { return search && search->searchResultsTableView().get() == &t; }
+    long tableViewNumberOfRowsInSection(UITableView& t, long s) override {
+        return results(t) ? (long)found.size() : Names::tableViewNumberOfRowsInSection(t, s);
+    }
+    Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& t, NSIndexPath p) override {
+        if (!results(t)) return Names::tableViewCellForRowAtIndexPath(t, p);
+        return Names::tableViewCellForRowAtIndexPath(t, NSIndexPath::indexPathForRowInSection(found[(size_t)p.row], 0));
+    }
+    bool searchDisplayControllerShouldReloadTableForSearchString(UISearchDisplayController&, const std::string& text) override {
+        found.clear();
+        for (long i = 0; i < count; ++i)
+            if (("Person " + std::to_string(i)).find(text) != std::string::npos) found.push_back(i);
+        return true;
+    }
+};
+
 struct Screen {
-    Ref<Names> names = std::make_shared<Names>();
+    Ref<Names> names;
     Ref<UINavigationController> nav;
     Ref<UIWindow> window;
-    explicit Screen(long count) {
+    explicit Screen(long count, Ref<Names> list = std::make_shared<Names>()) : names(std::move(list)) {
         names->initWithStyle(UITableViewStylePlain);
         names->setTitle(std::string("All Contacts"));
         names->count = count;
@@ -57,6 +93,16 @@ void ScreenText(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+void SearchedScreenText(benchmark::State& state) {
+    auto searched = std::make_shared<SearchedNames>();
+    Screen screen(state.range(0), searched);
+    if (!UIAutomation::searchFor("Person 42")) state.SkipWithError("the search did not start");
+    UIAutomation::waitUntilIdle(5);
+    state.counters["results"] = (double)searched->found.size();
+    for (auto _ : state) benchmark::DoNotOptimize(UIAutomation::screenText());
+    state.SetComplexityN(state.range(0));
+}
+
 void TapLastRow(benchmark::State& state) {
     Screen screen(state.range(0));
     for (auto _ : state) {
@@ -66,6 +112,7 @@ void TapLastRow(benchmark::State& state) {
 }
 
 BENCHMARK(ScreenText)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::o1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SearchedScreenText)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::o1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TapLastRow)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::o1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

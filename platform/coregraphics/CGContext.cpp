@@ -56,6 +56,7 @@ CGRect CGContext::userToBase(CGRect r) const {
 void CGContext::record(CGDrawingRecord r) {
     if (!recording_) return;
     r.rect = userToBase(r.rect);
+    if (r.kind == CGDrawingRecord::Kind::Text) r.fitted = fittingText_;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
     r.clip = userToBase(CGRectMake(x0, y0, x1 - x0, y1 - y0));

@@ -48,6 +48,8 @@ struct CGDrawingRecord {
     std::string wholeText;              // Text: the whole text it was asked to draw
     bool cut = false;                   // Text: part of the whole text does not show (shortened
                                         // with an ellipsis, clipped, or lines left out)
+    bool fitted = false;                // Text: set smaller and wrapped as far as its place
+                                        // allows before any cut (see setFittingText)
     std::string fontName;               // Text
     CGFloat fontSize = 0;               // Text
     CGFloat width = 0;                  // Text: the width limit (0: none); StrokeRect: line width
@@ -75,6 +77,9 @@ public:
     bool isRecording() const { return recording_; }
     const std::vector<CGDrawingRecord>& records() const { return records_; }
     void clearRecords() { records_.clear(); }
+    // While set, the texts recorded are marked as fitted: the drawing code shrank and wrapped
+    // them as far as their place allows, so that a cut is one the place forces.
+    void setFittingText(bool on) { fittingText_ = on; }
     // Adds a record whose rect is in user coordinates (converted to base coordinates here).
     void record(CGDrawingRecord r);
 
@@ -122,6 +127,7 @@ private:
     CGFloat scale_ = 1;
     CGSize size_;
     bool recording_ = false;
+    bool fittingText_ = false;
     std::vector<CGDrawingRecord> records_;
     std::vector<GState> state_{GState{}};
 };

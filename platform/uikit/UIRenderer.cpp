@@ -138,11 +138,16 @@ void fittedTextIn(CGContextRef c, const std::string& text, CGRect r, const Ref<U
     if (text.empty() || r.size.width <= 0) return;
     const NSLineBreakMode mode = cut ? *cut : cutModeFor(text);
     UIRenderer::TextFit fit = UIRenderer::fitText(text, f, r.size.width, maxLines);
-    if (fit.lines <= 1) return textIn(c, text, r, fit.font, col, align, mode);
-    setFill(c, col);
-    const CGFloat h = fit.size.height;
-    drawTextInContext(c, text, CGRectMake(r.origin.x, r.origin.y + std::max<CGFloat>(0, (r.size.height - h) / 2), r.size.width, h),
-                      fit.font, mode, align, false);
+    c->setFittingText(true);
+    if (fit.lines <= 1) {
+        textIn(c, text, r, fit.font, col, align, mode);
+    } else {
+        setFill(c, col);
+        const CGFloat h = fit.size.height;
+        drawTextInContext(c, text, CGRectMake(r.origin.x, r.origin.y + std::max<CGFloat>(0, (r.size.height - h) / 2), r.size.width, h),
+                          fit.font, mode, align, false);
+    }
+    c->setFittingText(false);
 }
 
 // Draws `image` fitted into `r` (aspect kept, centred); as a mask in `tint` when given.
@@ -295,7 +300,9 @@ void drawNavigationBar(CGContextRef c, UINavigationBar& bar) {
     CGFloat w = sizeWithFont(title, f).width;
     CGRect centred = CGRectMake((b.size.width - w) / 2, barTop, w, 44);
     if (CGRectContainsRect(titleArea, centred)) titleArea = centred;
+    c->setFittingText(true);
     textIn(c, title, titleArea, f, kWhite, NSTextAlignmentCenter, cutModeFor(title));
+    c->setFittingText(false);
 }
 
 void drawToolbar(CGContextRef c, UIToolbar& bar) {
@@ -432,10 +439,14 @@ void drawButton(CGContextRef c, UIButton& button) {
     auto img = button.currentImage();
     std::string title = button.currentTitle();
     Ref<UIFont> f = button.font() ? button.font() : font(15, true);
-    CGFloat titleW = title.empty() ? 0 : std::min(content.size.width, sizeWithFont(title, f).width);
     CGSize imgS = img ? img->size() : CGSizeZero;
     imgS.width = std::min(imgS.width, content.size.width);
     imgS.height = std::min(imgS.height, content.size.height);
+    // A title too wide for the button is set smaller, down to the floor, before it is cut.
+    const CGFloat titleRoom = content.size.width - imgS.width - (img ? 4 : 0) -
+                              button.titleEdgeInsets.left - button.titleEdgeInsets.right;
+    if (!title.empty() && titleRoom > 0) f = UIRenderer::fitText(title, f, titleRoom, 1).font;
+    CGFloat titleW = title.empty() ? 0 : std::min(content.size.width, sizeWithFont(title, f).width);
     CGFloat total = imgS.width + titleW + (img && titleW > 0 ? 4 : 0);
     CGFloat x = content.origin.x + (content.size.width - total) / 2;
     if (button.contentHorizontalAlignment == UIControlContentHorizontalAlignmentLeft) x = content.origin.x;
@@ -452,7 +463,9 @@ void drawButton(CGContextRef c, UIButton& button) {
         if (!enabled && !button.titleColorForState(UIControlStateDisabled)) col = kDisabledText;
         CGRect tr = UIEdgeInsetsInsetRect(CGRectMake(x, content.origin.y, CGRectGetMaxX(content) - x, content.size.height),
                                           button.titleEdgeInsets);
+        c->setFittingText(true);
         textIn(c, title, tr, f, col, NSTextAlignmentLeft);
+        c->setFittingText(false);
     }
 }
 
@@ -870,6 +883,8 @@ void drawAlertBox(CGContextRef c, UIAlertView& a) {
     fillRounded(c, b, 10, kPanel);
     strokeRounded(c, b, 10, kAccent, 2);
     CGFloat y = b.origin.y + 12;
+    // The layout gave the texts all the room the screen allows and a smaller message font.
+    c->setFittingText(true);
     if (layout.titleHeight > 0) {
         setFill(c, kText);
         drawTextInContext(c, withoutTrailingBlanks(a.title), CGRectMake(12, y, b.size.width - 24, layout.titleHeight), font(17, true),
@@ -881,6 +896,7 @@ void drawAlertBox(CGContextRef c, UIAlertView& a) {
         drawTextInContext(c, withoutTrailingBlanks(a.message), CGRectMake(12, y, b.size.width - 24, layout.messageHeight),
                           layout.messageFont, NSLineBreakByTruncatingTail, NSTextAlignmentCenter, false);
     }
+    c->setFittingText(false);
     auto frames = UIRenderer::overlayButtonFrames(a);
     for (size_t i = 0; i < frames.size(); ++i) {
         if (CGRectIsEmpty(frames[i])) continue;
@@ -895,9 +911,11 @@ void drawActionSheet(CGContextRef c, UIActionSheet& s) {
     CGRect b = layout.box;
     fillRect(c, b, {0.20, 0.23, 0.28, 0.96});
     if (layout.titleHeight > 0) {
+        c->setFittingText(true); // as tall as the screen allows
         setFill(c, {1, 1, 1, 0.85});
         drawTextInContext(c, withoutTrailingBlanks(s.title), CGRectMake(b.origin.x + 12, b.origin.y + 6, b.size.width - 24, layout.titleHeight), font(13),
                           NSLineBreakByTruncatingTail, NSTextAlignmentCenter, false);
+        c->setFittingText(false);
     }
     auto frames = UIRenderer::overlayButtonFrames(s);
     for (size_t i = 0; i < frames.size(); ++i) {
