@@ -2,10 +2,12 @@
 //   RenderTableScreen   one frame (320 x 480 points at scale 2) of a window holding a table of n
 //                       rows scrolled to its middle; only visible rows are drawn, so a frame
 //                       costs the same for 1,000 or 100,000 rows
-//   RenderTableScreen/long   the same frame with titles too long for the row, each set smaller
-//                       and its e-mail address cut in the middle, under a grouped header that
-//                       wraps: the fitting costs a few measurements per text drawn, so the frame
-//                       stays within 1.5 times the plain one and flat in n
+//   RenderTableScreen/long:1   the same frame with titles too wide for the row, each set
+//                       smaller until it fits, under a grouped header that wraps: the fitting
+//                       costs a few measurements per text drawn, so the frame stays within 1.5
+//                       times the plain one and flat in n
+//   RenderTableScreen/long:2   titles still too wide at the floor, cut at the tail and the
+//                       e-mail addresses in the middle: flat in n, the cuts' searches cost more
 //   TruncateTail        the tail-truncated line of a text of n characters in 200 points; a
 //                       binary search over cut points, each step one measurement: n log n
 //   SizeWrapped         the size of a text of n characters wrapped at 280 points: linear
@@ -28,7 +30,7 @@ namespace {
 
 struct Rows : UITableViewDataSource {
     long count = 0;
-    bool longTitles = false;
+    int longTitles = 0; // 1: titles that shrink to fit, 2: titles still cut at the floor
     long tableViewNumberOfRowsInSection(UITableView&, long) override { return count; }
     std::optional<std::string> tableViewTitleForHeaderInSection(UITableView&, long) override {
         if (!longTitles) return std::string("Contacts");
@@ -38,7 +40,10 @@ struct Rows : UITableViewDataSource {
         auto cell = t.dequeueReusableCellWithIdentifier("Cell");
         if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleSubtitle, "Cell");
         const std::string n = std::to_string(p.row);
-        if (longTitles) {
+        if (longTitles == 1) {
+            cell->textLabel()->setText("Bartholomew Fitzgerald " + n);
+            cell->detailTextLabel()->setText("bartholomew.fitzgerald." + n + "@hohenzollern.example");
+        } else if (longTitles == 2) {
             cell->textLabel()->setText("Bartholomew Fitzgerald-Montgomery of Hohenzollern, contact " + n);
             cell->detailTextLabel()->setText("bartholomew.fitzgerald-montgomery." + n + "@hohenzollern-research.example");
         } else {
@@ -61,7 +66,7 @@ std::string words(long chars) {
 void RenderTableScreen(benchmark::State& state) {
     Rows rows;
     rows.count = state.range(0);
-    rows.longTitles = state.range(1) != 0;
+    rows.longTitles = (int)state.range(1);
     auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
     auto table = std::make_shared<UITableView>(CGRectMake(0, 64, 320, 367), UITableViewStyleGrouped);
     table->setDataSource(&rows);
@@ -90,7 +95,7 @@ void RenderTableScreen(benchmark::State& state) {
 }
 BENCHMARK(RenderTableScreen)
     ->ArgNames({"rows", "long"})
-    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 
 void TruncateTail(benchmark::State& state) {
