@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 #include "uikit/PangoThread.h"
@@ -63,10 +64,21 @@ std::string validUTF8(const std::string& text) {
     return out;
 }
 
+// The widths of the lines measured last, by font and text: a screen drawn again, and a text
+// fitted to its place, measure the same lines over and over. Each thread keeps its own.
 CGFloat measure(const std::string& text, const UIFont& font) {
     if (text.empty()) return 0;
+    constexpr size_t kKept = 256;
+    thread_local std::unordered_map<std::string, CGFloat> widths;
+    std::string key = font.pangoDescription();
+    key += '\0';
+    key += text;
+    if (auto it = widths.find(key); it != widths.end()) return it->second;
     Layout l(qb_pango::measuringContext(), text, font);
-    return l.logical().size.width;
+    const CGFloat width = l.logical().size.width;
+    if (widths.size() >= kKept) widths.clear();
+    widths.emplace(std::move(key), width);
+    return width;
 }
 
 // Byte offsets where the text may be cut: cursor positions (grapheme boundaries), or, for word
