@@ -9,6 +9,7 @@
 #include <random>
 #include <sqlite3.h>
 #include <unistd.h>
+#include "addressbook/ABStoreFile.h"
 #include "eventkit/EKInternal.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSRunLoop.h"
@@ -163,6 +164,16 @@ void storeOpened(const Ref<EKEventStore>& store, const std::string& path) {
         reg.pollStarted = true;
         performSelectorOnMainThread([] { NSRunLoop::mainRunLoop().addPollSource(kPollInterval, poll); }, false);
     }
+}
+
+void storeClosing(const std::string& path) {
+    Registry& reg = registry();
+    std::lock_guard<std::mutex> g(reg.lock);
+    if (!storesOf(reg, path).empty()) return;
+    auto it = reg.watches.find(path);
+    if (it == reg.watches.end()) return;
+    ABStoreFile::closeLeavingStoreAsItIs(it->second.db); // it only reads: the store's connection checkpoints
+    reg.watches.erase(it);
 }
 
 void committed(const std::string& path) {

@@ -995,7 +995,9 @@ EKEventStore::EKEventStore() : impl_(std::make_unique<Impl>()) {
     };
 }
 
-EKEventStore::~EKEventStore() = default;
+// The watch of the file closes before the store's own connection (the members' end), which is
+// then the file's last one.
+EKEventStore::~EKEventStore() { EKChangeWatcher::storeClosing(impl_->file.path); }
 
 Ref<EKEventStore> EKEventStore::make() {
     auto s = std::make_shared<EKEventStore>();

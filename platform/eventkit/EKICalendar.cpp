@@ -833,17 +833,29 @@ private:
         // the block when its transitions are the block's over the years of its times.
         auto [first, last] = years_.count(d.tzid) ? years_.at(d.tzid) : std::make_pair(year, year);
         first = std::min(first, year), last = std::max(last, year);
+        // The cities' table (every zone's city) is made only when the names before them fail, or
+        // when the TZID mentions the device's city (which then goes first).
         std::vector<std::string> named = {d.location, d.tzid, databaseNameOf(d.tzid)};
-        for (auto& city : namedCities(d.tzid)) named.push_back(city);
-        if (auto device = NSTimeZone::defaultTimeZone();
-            device && std::find(named.begin(), named.end(), device->name()) != named.end())
-            named.insert(named.begin(), device->name());
-        for (const auto& candidate : named)
+        bool citiesAdded = false;
+        const auto addCities = [&] {
+            citiesAdded = true;
+            for (auto& city : namedCities(d.tzid)) named.push_back(city);
+        };
+        const auto isNamed = [&](const std::string& name) { return std::find(named.begin(), named.end(), name) != named.end(); };
+        if (auto device = NSTimeZone::defaultTimeZone()) {
+            if (!isNamed(device->name()) && mentionsCityOf(d.tzid, device->name())) addCities();
+            if (isNamed(device->name())) named.insert(named.begin(), device->name());
+        }
+        for (size_t i = 0;; ++i) {
+            if (i == named.size() && !citiesAdded) addCities();
+            if (i == named.size()) break;
+            const std::string candidate = named[i];
             if (isDatabaseZone(candidate) && sameTransitions(*vtz, candidate, first, last)) {
                 out->name = candidate;
                 out->zone = std::move(vtz);
                 return true;
             }
+        }
         // Else the block is kept, and its times are stored in the zone of its offsets: a fixed
         // one for a block of one offset, else the database zone of its offsets that year.
         int only = 0;
@@ -916,21 +928,8 @@ private:
         return cities.empty() ? "" : cities.front();
     }
 
-    // The database zones of every city the name mentions, in its order.
-    static std::vector<std::string> namedCities(const std::string& tzid) {
-        std::vector<std::string> found;
-        if (tzid.size() > 256) return found;
-        static const std::map<std::string, std::string> byCity = [] {
-            std::map<std::string, std::string> out;
-            for (const auto& name : NSTimeZone::knownTimeZoneNames()) {
-                auto slash = name.rfind('/');
-                if (slash == std::string::npos) continue;
-                std::string city = name.substr(slash + 1);
-                std::replace(city.begin(), city.end(), '_', ' ');
-                out.emplace(upper(city), name);
-            }
-            return out;
-        }();
+    // The words of a name that may be cities: runs of letters, spaces, dots and hyphens.
+    static std::vector<std::string> cityWords(const std::string& tzid) {
         std::string word;
         std::vector<std::string> words;
         for (size_t k = 0; k <= tzid.size(); ++k) {
@@ -942,7 +941,38 @@ private:
             words.push_back(unquoted(word));
             word.clear();
         }
-        for (auto& w : words) {
+        return words;
+    }
+
+    static std::string cityOf(const std::string& zone) {
+        auto slash = zone.rfind('/');
+        if (slash == std::string::npos) return "";
+        std::string city = zone.substr(slash + 1);
+        std::replace(city.begin(), city.end(), '_', ' ');
+        return upper(city);
+    }
+
+    // Whether the name mentions the city of a database zone, without the table of every city.
+    static bool mentionsCityOf(const std::string& tzid, const std::string& zone) {
+        if (tzid.size() > 256) return false;
+        const std::string city = cityOf(zone);
+        if (city.empty()) return false;
+        for (auto& w : cityWords(tzid))
+            if (upper(w) == city) return true;
+        return false;
+    }
+
+    // The database zones of every city the name mentions, in its order.
+    static std::vector<std::string> namedCities(const std::string& tzid) {
+        std::vector<std::string> found;
+        if (tzid.size() > 256) return found;
+        static const std::map<std::string, std::string> byCity = [] {
+            std::map<std::string, std::string> out;
+            for (const auto& name : NSTimeZone::knownTimeZoneNames())
+                if (std::string city = cityOf(name); !city.empty()) out.emplace(city, name);
+            return out;
+        }();
+        for (auto& w : cityWords(tzid)) {
             auto hit = byCity.find(upper(w));
             if (!w.empty() && hit != byCity.end()) found.push_back(hit->second);
         }

@@ -128,6 +128,9 @@ std::string EKKeptAfterEdit(const std::string& kept, const std::set<std::string>
 namespace EKChangeWatcher {
 void storeOpened(const Ref<EKEventStore>& store, const std::string& path);
 void committed(const std::string& path); // posts to every store object of the path
+// Called as a store object ends: when no other one of the path is left, the watch connection
+// closes at once, so the store's own connection is the file's last and checkpoints the log.
+void storeClosing(const std::string& path);
 const std::string& processToken();
 } // namespace EKChangeWatcher
 

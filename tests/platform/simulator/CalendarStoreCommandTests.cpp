@@ -58,6 +58,25 @@ long rootPageOfItems(const std::string& path) {
     return page;
 }
 
+// The first column of a query's first row, "" when there is none.
+std::string queried(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* s = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        if (auto t = (const char*)sqlite3_column_text(s, 0)) out = t;
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
+}
+
+long logSize(const std::string& store) {
+    std::error_code ec;
+    const auto size = fs::file_size(store + "-wal", ec);
+    return ec ? 0 : (long)size;
+}
+
 class CalendarStoreCommand : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -184,6 +203,53 @@ TEST_F(CalendarStoreCommand, ExportWritesEveryCalendarUnderAShortNameAndTellsWhi
     EXPECT_TRUE(fs::exists(out + "/" + japanese.substr(0, 195) + ".ics")) << "cut on a character's first byte";
     EXPECT_TRUE(fs::exists(out + "/" + alike.substr(0, 196) + ".ics"));
     EXPECT_TRUE(fs::exists(out + "/" + alike.substr(0, 194) + " 2.ics")) << "the name taken already is numbered";
+}
+
+TEST_F(CalendarStoreCommand, AnImportEndsWithEverythingInTheStoreFileAndNoLogBesideIt) {
+    // Every later process would read a log left behind; the second import opens a file that
+    // exists, which the first into a new device does not.
+    const std::string fresh = base.file("fresh");
+    const std::string work = base.write("work.ics", calendarText("Work", 400));
+    struct Case {
+        std::string device, calendar;
+        const char* items; // in the store afterwards
+    };
+    const std::vector<Case> cases = {
+        {fresh, "First", "401"},
+        {fresh, "Second", "802"},
+        {device, "Other", "802"},
+    };
+    for (const Case& c : cases) {
+        SimulatorRun in = program("import " + work + " --calendar " + c.calendar + " --device " + c.device, base.file("err"));
+        ASSERT_EQ(in.status, 0) << c.calendar << in.err;
+        const std::string file = c.device + "/Platform/Calendar.sqlite";
+        EXPECT_EQ(logSize(file), 0) << c.device << " " << c.calendar;
+        EXPECT_EQ(queried(file, "PRAGMA integrity_check"), "ok") << c.calendar;
+        EXPECT_EQ(queried(file, "SELECT COUNT(*) FROM items"), c.items) << c.calendar;
+    }
+}
+
+TEST_F(CalendarStoreCommand, ADamagedStoreAndItsLogAreLeftAsTheyAreByAnImport) {
+    // A log holding a commit, which no one may copy into the damaged file.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE meta SET value = value + 1 WHERE key = 'stamp'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_GT(logSize(store), 0);
+    {
+        std::fstream f(store, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp((rootPageOfItems(store) - 1) * 4096);
+        for (int i = 0; i < 64; ++i) f.put((char)(0x5A ^ i));
+    }
+    const std::string file = fileContents(store), log = fileContents(store + "-wal");
+
+    SimulatorRun in = program("import " + ics + " --calendar Other --device " + device, base.file("err"));
+    EXPECT_EQ(in.status, 1) << in.out;
+    EXPECT_NE(in.err.find(store + " is damaged and was left untouched"), std::string::npos) << in.err;
+    EXPECT_EQ(fileContents(store), file);
+    EXPECT_EQ(fileContents(store + "-wal"), log);
 }
 
 } // namespace
