@@ -3,9 +3,9 @@
 //                       rows scrolled to its middle; only visible rows are drawn, so a frame
 //                       costs the same for 1,000 or 100,000 rows
 //   RenderTableScreen/long:1   the same frame with titles too wide for the row, each set
-//                       smaller until it fits, under a grouped header that wraps: the fitting
-//                       costs a few measurements per text drawn, so the frame stays within 1.5
-//                       times the plain one and flat in n
+//                       smaller until it fits, under a grouped header that wraps: each text's
+//                       fit is worked out once and kept for the frames after, so the frame
+//                       stays within 1.5 times the plain one and flat in n
 //   RenderTableScreen/long:2   titles still too wide at the floor, cut at the tail and the
 //                       e-mail addresses in the middle: flat in n, the cuts' searches cost more
 //   TruncateTail        the tail-truncated line of a text of n characters in 200 points; a

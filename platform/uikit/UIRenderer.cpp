@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include "foundation/NSFileManager.h"
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "uikit/CALayer.h"
 #include "uikit/UIActionSheet.h"
@@ -1123,11 +1125,9 @@ CGFloat UIRenderer::smallestFittingSize(CGFloat pointSize) {
     return std::min(pointSize, std::max<CGFloat>(8, std::round(pointSize * 2 / 3)));
 }
 
-UIRenderer::TextFit UIRenderer::fitText(const std::string& text, const Ref<UIFont>& rawFont, CGFloat width, int maxLines) {
-    Ref<UIFont> f = rawFont ? rawFont : font(UIFont::systemFontSize());
-    TextFit out{f, CGSizeZero, 0, false};
-    if (text.empty() || width <= 0) return out;
-    maxLines = std::max(1, maxLines);
+// The rule worked out for one text, font, width and line count; fitText keeps its answers.
+static UIRenderer::TextFit fitTextAnew(const std::string& text, const Ref<UIFont>& f, CGFloat width, int maxLines) {
+    UIRenderer::TextFit out{f, CGSizeZero, 0, false};
     // The text's own lines count where it may take several; else they run on one line.
     std::vector<std::string> parts;
     if (maxLines > 1) {
@@ -1157,7 +1157,7 @@ UIRenderer::TextFit UIRenderer::fitText(const std::string& text, const Ref<UIFon
     // Smaller, down to the floor, until the widest line fits.
     CGFloat actual = f->pointSize();
     if (most > width)
-        sizeWithFontMinFontSizeActualFontSizeForWidthLineBreakMode(*widest, f, smallestFittingSize(f->pointSize()), &actual,
+        sizeWithFontMinFontSizeActualFontSizeForWidthLineBreakMode(*widest, f, UIRenderer::smallestFittingSize(f->pointSize()), &actual,
                                                                    width, NSLineBreakByTruncatingTail);
     out.font = f->fontWithSize(actual);
     const CGFloat lh = out.font->lineHeight();
@@ -1180,6 +1180,32 @@ UIRenderer::TextFit UIRenderer::fitText(const std::string& text, const Ref<UIFon
     out.lines = std::min(need, maxLines);
     out.cut = need > maxLines;
     out.size = CGSizeMake(width, lh * out.lines);
+    return out;
+}
+
+// A frame draws the same texts in the same places as the one before it, and a table measures a
+// header before the renderer draws it: each fit is worked out once (set smaller, measured at the
+// new size, wrapped) and kept, by font, width, line count and text, with the font it chose, so
+// its metrics are not read again either. Each thread keeps its own.
+UIRenderer::TextFit UIRenderer::fitText(const std::string& text, const Ref<UIFont>& rawFont, CGFloat width, int maxLines) {
+    Ref<UIFont> f = rawFont ? rawFont : font(UIFont::systemFontSize());
+    if (text.empty() || width <= 0) return TextFit{f, CGSizeZero, 0, false};
+    maxLines = std::max(1, maxLines);
+    constexpr size_t kKept = 512;
+    thread_local std::unordered_map<std::string, TextFit> kept;
+    std::string key = f->fontName() + '\n' + f->pangoDescription();
+    char room[48];
+    std::snprintf(room, sizeof room, "\n%a\n%d\n", (double)width, maxLines);
+    key += room;
+    key += text;
+    auto it = kept.find(key);
+    if (it == kept.end()) {
+        if (kept.size() >= kKept) kept.clear();
+        it = kept.emplace(std::move(key), fitTextAnew(text, f, width, maxLines)).first;
+    }
+    TextFit out = it->second;
+    // A text that keeps its size is set in the caller's own font.
+    if (out.font->pointSize() == f->pointSize()) out.font = f;
     return out;
 }
 

@@ -957,6 +957,61 @@ struct FittingRows : UITableViewDataSource {
 };
 } // namespace
 
+// One text fitted into places that differ in width, lines and font, asked in one order and then
+// in the other: each answer is the rule's for its own place (the largest half-point size that
+// fits, the floor, the wrap, the cut), never one worked out for another place of the same text.
+TEST(UIRendererTests, EachPlaceOfATextGetsItsOwnFit) {
+    resetUIKit();
+    const std::string text = "Bartholomew Fitzgerald of Hohenzollern";
+    const CGFloat natural = sizeWithFont(text, UIFont::boldSystemFontOfSize(17)).width;
+    struct Case {
+        const char* what;
+        bool bold;
+        CGFloat width;
+        int maxLines;
+        bool shrinks, cut;
+        int lines;
+    };
+    const std::vector<Case> cases = {
+        {"room to spare", true, natural + 40, 1, false, false, 1},
+        {"a little narrow", true, natural * 0.8, 1, true, false, 1},
+        {"a little narrow, plain", false, natural * 0.8, 1, true, false, 1},
+        {"a little narrow, lines to spare", true, natural * 0.8, 3, true, false, 1},
+        {"narrow, one line", true, natural * 0.4, 1, true, true, 1},
+        {"narrow, three lines", true, natural * 0.4, 3, true, false, 2},
+    };
+    std::vector<UIRenderer::TextFit> first(cases.size());
+    for (int round = 0; round < 2; ++round) {
+        for (size_t k = 0; k < cases.size(); ++k) {
+            const size_t i = round == 0 ? k : cases.size() - 1 - k;
+            const Case& c = cases[i];
+            SCOPED_TRACE(std::string(c.what) + (round ? ", asked again" : ""));
+            Ref<UIFont> f = c.bold ? UIFont::boldSystemFontOfSize(17) : UIFont::systemFontOfSize(17);
+            UIRenderer::TextFit fit = UIRenderer::fitText(text, f, c.width, c.maxLines);
+            const CGFloat size = fit.font->pointSize();
+            EXPECT_EQ(fit.cut, c.cut);
+            EXPECT_EQ(fit.lines, c.lines);
+            EXPECT_EQ(fit.font->isBold(), c.bold);
+            if (!c.shrinks) {
+                EXPECT_EQ(fit.font.get(), f.get()) << "a text that keeps its size keeps the caller's font";
+            } else if (c.cut || c.lines > 1) {
+                EXPECT_EQ(size, 11);
+            } else {
+                EXPECT_LT(size, 17);
+                EXPECT_LE(sizeWithFont(text, fit.font).width, c.width);
+                EXPECT_GT(sizeWithFont(text, f->fontWithSize(size + 0.5)).width, c.width) << "half a point more fits too";
+            }
+            if (round == 0) {
+                first[i] = fit;
+                continue;
+            }
+            EXPECT_EQ(size, first[i].font->pointSize());
+            EXPECT_EQ(fit.size.width, first[i].size.width);
+            EXPECT_EQ(fit.size.height, first[i].size.height);
+        }
+    }
+}
+
 // The platform's own texts on a phone-wide screen: too wide, a text is set smaller down to the
 // floor (two thirds of its size, at least 8 points); a grouped header then wraps and grows; only
 // what still does not fit is cut, at the tail, or in the middle for an e-mail address.
