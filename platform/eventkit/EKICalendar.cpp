@@ -1249,6 +1249,15 @@ void readComponent(const Block& b, Component* c, Report& report) {
         prop.tzid = wanted[k].tzid;
         c->props.push_back(std::move(prop));
     }
+    // A kept line that could not be read is left out, as its warning says: written back, it
+    // would warn again at every later reading.
+    if (!c->unread.empty()) {
+        std::set<int> unreadLines;
+        for (const auto& u : c->unread) unreadLines.insert(u.line);
+        c->kept.erase(std::remove_if(c->kept.begin(), c->kept.end(),
+                                     [&](const Line* l) { return unreadLines.count(l->number) > 0; }),
+                      c->kept.end());
+    }
 }
 
 std::optional<std::string> textOf(const Component& c, icalproperty_kind kind) {

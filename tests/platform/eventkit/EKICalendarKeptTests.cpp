@@ -167,6 +167,43 @@ TEST_F(KeptLinesTest, APropertyTheItemHoldsIsNotKeptASecondTime) {
     EXPECT_EQ(count(text, "TRANSP:"), 1u) << text;
 }
 
+// A line the store keeps as read but cannot read is left out with its warning: written back it
+// would warn again at every later reading. A readable one of the same kind stays.
+TEST_F(KeptLinesTest, AKeptLineThatCannotBeReadIsLeftOutAsItsWarningSays) {
+    struct Case {
+        const char* name;
+        std::string item;    // the item as read
+        std::string absent;  // what the export must not hold
+        std::string kept;    // a line it keeps
+    };
+    const Case cases[] = {
+        {"to-do's end with a stray byte",
+         toDo("DTSTART:20260310T090000Z\r\nDUE:20260312T090000Z\r\nDTEND;TZID=Europe/Berlin:202\x83" "60105T100000\r\n"
+              "DURATION:PT1H\r\n"),
+         "DTEND", "DURATION:PT1H"},
+        {"event's due date in words", event("DUE:soon\r\nCLASS:PRIVATE\r\n"), "DUE", "CLASS:PRIVATE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useNewDevice();
+        EKICalendarImportResult first;
+        EKICalendarImportOptions o;
+        o.calendarName = "Work";
+        NSError error;
+        ASSERT_TRUE(EKICalendarImportText(store, calendar(c.item), "work.ics", o, &first, &error)) << error.localizedDescription;
+        ASSERT_FALSE(first.warnings.empty());
+        EXPECT_NE(first.warnings[0].find(c.absent + ": cannot read"), std::string::npos) << first.warnings[0];
+        const std::string once = exported();
+        EXPECT_EQ(once.find("\r\n" + c.absent), std::string::npos) << once;
+        EXPECT_NE(once.find("\r\n" + c.kept + "\r\n"), std::string::npos) << once;
+        useNewDevice();
+        EKICalendarImportResult again;
+        ASSERT_TRUE(EKICalendarImportText(store, once, "once.ics", o, &again, &error)) << error.localizedDescription;
+        EXPECT_TRUE(again.warnings.empty()) << again.warnings[0];
+        EXPECT_EQ(exported(), once);
+    }
+}
+
 TEST_F(KeptLinesTest, PythonReadsEveryKeptPropertyAsInTheFile) {
     const std::string in = std::string(QB_FIXTURES_DIR) + "/ics/invitation.ics";
     useNewDevice();
