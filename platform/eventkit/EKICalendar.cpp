@@ -71,6 +71,29 @@ void toUTF8(std::string* line) {
     *line = std::move(converted);
 }
 
+size_t valueColon(const std::string& text);
+
+// A backslash before a character that is not ASCII escapes nothing a calendar escapes; libical
+// would take it and the character's first byte for a blank and leave the rest of the character,
+// which is no longer UTF-8. The backslash goes and the character stays.
+void dropEscapesOfNonASCII(std::string* line) {
+    const size_t colon = valueColon(*line);
+    if (colon == std::string::npos || line->find('\\', colon) == std::string::npos) return;
+    std::string out = line->substr(0, colon + 1);
+    for (size_t k = colon + 1; k < line->size(); ++k) {
+        const char c = (*line)[k];
+        if (c == '\\' && k + 1 < line->size()) {
+            const unsigned char next = (unsigned char)(*line)[k + 1];
+            if (next >= 0x80) continue;
+            out += c;
+            out += (*line)[++k];
+            continue;
+        }
+        out += c;
+    }
+    *line = std::move(out);
+}
+
 // Content lines of the text, unfolded, with their first physical line.
 std::vector<Line> unfold(const std::string& text) {
     std::vector<Line> out;
@@ -104,6 +127,7 @@ std::vector<Line> unfold(const std::string& text) {
                                     [](char c) { return (unsigned char)c < 0x20 && c != '\t'; }),
                      l.text.end());
         toUTF8(&l.text);
+        dropEscapesOfNonASCII(&l.text);
         l.name = propertyName(l.text);
     }
     return out;

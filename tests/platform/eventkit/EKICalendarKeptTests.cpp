@@ -10,6 +10,7 @@
 #include "EventKitTestFixture.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSRunLoop.h"
+#include "foundation/UTF8Text.h"
 
 namespace {
 
@@ -202,6 +203,22 @@ TEST_F(KeptLinesTest, AKeptLineThatCannotBeReadIsLeftOutAsItsWarningSays) {
         EXPECT_TRUE(again.warnings.empty()) << again.warnings[0];
         EXPECT_EQ(exported(), once);
     }
+}
+
+// A backslash before a character that is not ASCII escapes nothing: the character stays whole,
+// in the title as in a kept line, and what is written reads back as itself.
+TEST_F(KeptLinesTest, ABackslashBeforeACharacterThatIsNotASCIILeavesItWhole) {
+    const std::string toDoWithStrayByte = "BEGIN:VTODO\r\nUID:stray@test\r\nDTSTAMP:20260301T100000Z\r\n"
+                                          "SUMMARY:Weekly standup\\\x81, with a comma\r\nEND:VTODO\r\n";
+    const std::string text = roundTrip(calendar(event("X-NOTE:caf\\\xC3\xA9 \\\\\xC3\xA9\r\n") + toDoWithStrayByte));
+    EXPECT_TRUE(isValidUTF8(text)) << text;
+    EXPECT_NE(unfolded(text).find("X-NOTE:caf\xC3\xA9 \\\\\xC3\xA9\r\n"), std::string::npos) << text;
+    const auto todos = reminders();
+    ASSERT_EQ(todos.size(), 1u);
+    const std::string title = todos[0]->title;
+    EXPECT_TRUE(isValidUTF8(title));
+    EXPECT_EQ(title.rfind("Weekly standup", 0), 0u) << title;
+    EXPECT_NE(title.find(", with a comma"), std::string::npos) << title;
 }
 
 TEST_F(KeptLinesTest, PythonReadsEveryKeptPropertyAsInTheFile) {
