@@ -372,7 +372,17 @@ void QuillbookAppDelegate::refreshMyAddressBook() {
     allPeopleList = addressBook ? ABAddressBookCopyArrayOfAllPeople(addressBook) : std::vector<ABRecordRef>{};
     if (myAllContactsController) myAllContactsController->gotChangeCallBack = true;
     allGroupList = addressBook ? ABAddressBookCopyArrayOfAllGroups(addressBook) : std::vector<ABRecordRef>{};
-    if (myAllContactsController) myAllContactsController->view();
+    if (auto& all = myAllContactsController) {
+        all->view();
+        // A list left empty while access was not granted is built at once, as the access-granted
+        // path builds it: nothing shown is replaced, and no rebuild waits behind an overlay for
+        // the tab to be shown again.
+        if (all->displayList && all->displayList->empty() && addressBook && !allPeopleList.empty()) {
+            all->setUpDisplayListForAddressBook(all->forUnFiled, addressBook);
+            all->gotChangeCallBack = false;
+            all->tableView()->reloadData();
+        }
+    }
     if (theGroupViewController) {
         theGroupViewController->gotChangeCallBack = true;
         theGroupViewController->view();

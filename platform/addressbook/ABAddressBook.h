@@ -132,6 +132,11 @@ std::vector<ABRecordRef> ABAddressBookCopyGroupsWithMember(const ABAddressBookRe
 // tests and benchmarks read it to see what a job cost.
 long ABAddressBookWholeBookReadCount();
 
+// The device's settings changed under the running application (an access answer given in
+// Settings): posts the external-change callbacks of every handle of this process to the main
+// queue, as a change saved by another program would.
+void ABAddressBookPostSettingsChange();
+
 // For tests and demo seeding:
 // Creates a source in the store at once (its own transaction) and gives its record in this
 // handle. Null with an error when the store refuses or access is not granted.

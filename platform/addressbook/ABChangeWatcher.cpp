@@ -198,3 +198,13 @@ void savedByHandle(const ABAddressBook* saver, const std::string& path) {
 }
 
 } // namespace ABChangeWatcher
+
+void ABAddressBookPostSettingsChange() {
+    Registry& reg = registry();
+    std::vector<WeakRef<ABAddressBook>> books;
+    {
+        std::lock_guard<std::mutex> g(reg.lock);
+        books = listeners(reg, "", nullptr);
+    }
+    for (auto& b : books) NSRunLoop::mainRunLoop().post([b] { fire(b); });
+}

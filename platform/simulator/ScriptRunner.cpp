@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include "addressbook/ABAddressBook.h"
 #include "corelocation/CLLocationManager.h"
 #include "foundation/Device.h"
 #include "foundation/NSDateFormatter.h"
@@ -210,8 +211,15 @@ ScriptCommandResult ScriptRunner::execute(const std::string& line) {
         auto* question = dynamic_cast<UIAlertView*>(UIOverlayStack::top().get());
         if (question && question->title == UIKitLocalizedString(Device::accessQuestionTitle(w[1])))
             r = fromAutomation(UIAutomation::chooseAlertButton(UIKitLocalizedString(cmd == "grant" ? "OK" : "Don't Allow")));
-        else
-            Device::current().setAccessStatus(w[1], cmd == "grant" ? AccessStatus::Authorized : AccessStatus::Denied);
+        else {
+            const AccessStatus answer = cmd == "grant" ? AccessStatus::Authorized : AccessStatus::Denied;
+            const bool changed = Device::current().accessStatus(w[1]) != answer;
+            Device::current().setAccessStatus(w[1], answer);
+            // A changed contacts answer reaches the running application as a change of the
+            // settings, as the address book tells of an outside change; the wait below lets its
+            // refresh and the jobs it starts end.
+            if (changed && w[1] == "contacts") ABAddressBookPostSettingsChange();
+        }
         if (!UIAutomation::waitUntilIdle()) return failure("The jobs did not end in time");
     } else if (cmd == "memory-warning") r = need(0) ? fromAutomation(UIAutomation::memoryWarning()) : usage("memory-warning");
     else if (cmd == "location") {
