@@ -373,11 +373,15 @@ void QuillbookAppDelegate::refreshMyAddressBook() {
     if (myAllContactsController) myAllContactsController->gotChangeCallBack = true;
     allGroupList = addressBook ? ABAddressBookCopyArrayOfAllGroups(addressBook) : std::vector<ABRecordRef>{};
     if (auto& all = myAllContactsController) {
+        const bool wasLoaded = all->isViewLoaded();
         all->view();
-        // A list left empty while access was not granted is built at once, as the access-granted
-        // path builds it: nothing shown is replaced, and no rebuild waits behind an overlay for
-        // the tab to be shown again.
-        if (all->displayList && all->displayList->empty() && addressBook && !allPeopleList.empty()) {
+        // A view loaded just now built its list from the handle as it is now. A list left empty
+        // while access was not granted is built at once, as the access-granted path builds it:
+        // nothing shown is replaced, and no rebuild waits behind an overlay for the tab to be
+        // shown again.
+        if (!wasLoaded) {
+            all->gotChangeCallBack = false;
+        } else if (all->displayList && all->displayList->empty() && addressBook && !allPeopleList.empty()) {
             all->setUpDisplayListForAddressBook(all->forUnFiled, addressBook);
             all->gotChangeCallBack = false;
             all->tableView()->reloadData();

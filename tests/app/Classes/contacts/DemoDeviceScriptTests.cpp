@@ -1,6 +1,7 @@
 // A script run on the demo device, as a person would use the tab: find a contact, open it,
 // come back, delete one by a swipe, and find it gone when the application starts again.
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include "simulator/UIApplicationMain.h"
@@ -65,6 +66,30 @@ dump
 quit
 )"), 0) << err << out;
     EXPECT_EQ(out.find("Jonas Schneider"), std::string::npos) << "still gone after the relaunch: " << out;
+}
+
+// Access granted in the device's settings while the application runs: the contacts and their
+// groups show without a relaunch, whether the list is on screen then or shown later, and the
+// command after it finds no busy overlay (a tab switch would be refused under one).
+TEST_F(DemoScript, ContactsGrantedWhileRunningShowWithTheirGroups) {
+    struct Case {
+        const char* name;
+        const char* beforeGrant; // where the run stands when access is granted
+    };
+    const Case cases[] = {
+        {"list on screen", ""},
+        {"list shown later", "tab \"Duplicates\"\n"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder.file("device")); // a new device: access not asked yet
+        const std::string script = std::string("alert \"OK\"\ntab \"All Contacts\"\nexpect \"(no rows)\"\n") +
+                                   c.beforeGrant +
+                                   "grant contacts\ntab \"All Contacts\"\ndump\ntab \"Groups\"\nexpect \"Book club\"\nquit\n";
+        ASSERT_EQ(run(std::string("grant-") + (c.beforeGrant[0] ? "later" : "shown") + ".txt", script), 0)
+            << c.name << "\n" << err << out;
+        EXPECT_NE(out.find("Amelie Petrov | Football team"), std::string::npos) << c.name << ": " << out;
+        EXPECT_EQ(out.find("(busy)"), std::string::npos) << c.name << ": " << out;
+    }
 }
 
 } // namespace
