@@ -368,6 +368,8 @@ void myAddressBookExternalChangeCallback(ABAddressBookRef, const void*, void*) {
 
 void QuillbookAppDelegate::refreshMyAddressBook() {
     hasExternalChange = false;
+    // Lists read while access was not granted are empty: people showing up now mean access came.
+    const bool listsWereEmpty = allPeopleList.empty();
     if (addressBook) ABAddressBookRevert(addressBook);
     allPeopleList = addressBook ? ABAddressBookCopyArrayOfAllPeople(addressBook) : std::vector<ABRecordRef>{};
     if (myAllContactsController) myAllContactsController->gotChangeCallBack = true;
@@ -375,16 +377,15 @@ void QuillbookAppDelegate::refreshMyAddressBook() {
     if (auto& all = myAllContactsController) {
         const bool wasLoaded = all->isViewLoaded();
         all->view();
-        // A view loaded just now built its list from the handle as it is now. A list left empty
-        // while access was not granted is built at once, as the access-granted path builds it:
-        // nothing shown is replaced, and no rebuild waits behind an overlay for the tab to be
-        // shown again.
-        if (!wasLoaded) {
+        // Access just granted: the list is built at once, as the access-granted path builds it
+        // (a view loaded just now has built it already). It replaces nothing shown, and no
+        // rebuild waits behind an overlay for the tab to be shown again.
+        if (listsWereEmpty && !allPeopleList.empty()) {
+            if (wasLoaded) {
+                all->setUpDisplayListForAddressBook(all->forUnFiled, addressBook);
+                all->tableView()->reloadData();
+            }
             all->gotChangeCallBack = false;
-        } else if (all->displayList && all->displayList->empty() && addressBook && !allPeopleList.empty()) {
-            all->setUpDisplayListForAddressBook(all->forUnFiled, addressBook);
-            all->gotChangeCallBack = false;
-            all->tableView()->reloadData();
         }
     }
     if (theGroupViewController) {
