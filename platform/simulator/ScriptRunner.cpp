@@ -215,10 +215,11 @@ ScriptCommandResult ScriptRunner::execute(const std::string& line) {
             const AccessStatus answer = cmd == "grant" ? AccessStatus::Authorized : AccessStatus::Denied;
             const bool changed = Device::current().accessStatus(w[1]) != answer;
             Device::current().setAccessStatus(w[1], answer);
-            // A changed contacts answer reaches the running application as a change of the
+            // Contacts access newly granted reaches the running application as a change of the
             // settings, as the address book tells of an outside change; the wait below lets its
-            // refresh and the jobs it starts end.
-            if (changed && w[1] == "contacts") ABAddressBookPostSettingsChange();
+            // refresh and the jobs it starts end. A refusal is only stored: the lists already
+            // read stay until the next launch.
+            if (changed && answer == AccessStatus::Authorized && w[1] == "contacts") ABAddressBookPostSettingsChange();
         }
         if (!UIAutomation::waitUntilIdle()) return failure("The jobs did not end in time");
     } else if (cmd == "memory-warning") r = need(0) ? fromAutomation(UIAutomation::memoryWarning()) : usage("memory-warning");
