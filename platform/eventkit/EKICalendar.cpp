@@ -2393,15 +2393,18 @@ void setDue(icalproperty* p, icaltimetype t) { icalproperty_set_due(p, t); }
 
 icalproperty* emptyTime(icalproperty_kind kind) { return icalproperty_new(kind); }
 
-// The end an event is written with. An all-day event on the last day a file can hold ends at
-// the next midnight, in a year no file holds: it is written ending as it starts, which readers
-// take as lasting that day.
+// The end an event is written with. An all-day end within a day (a file's DTEND given as a
+// time) is the next midnight: the event lasts that day, and its date alone would read back as
+// one day less. An all-day event on the last day a file can hold ends at the next midnight, in
+// a year no file holds: it is written ending as it starts, which readers take as lasting that
+// day.
 NSDate writtenEnd(const EKEvent& e) {
     if (!e.allDay) return e.endDate;
-    const double start = EKStoredFromMoment(e.startDate, ""), end = EKStoredFromMoment(e.endDate, "");
+    const double start = EKStoredFromMoment(e.startDate, ""), stored = EKStoredFromMoment(e.endDate, "");
+    const double end = std::ceil(stored / 86400) * 86400;
     if (end == start + 86400 && isWritableYear(EKWallFromStored(start).year) && !isWritableYear(EKWallFromStored(end).year))
         return e.startDate;
-    return e.endDate;
+    return end == stored ? e.endDate : EKMomentFromStored(end, "");
 }
 
 // The zones an export writes kept VTIMEZONEs for, by the stored zone their items are in: each

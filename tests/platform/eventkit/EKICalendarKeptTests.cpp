@@ -221,6 +221,15 @@ TEST_F(KeptLinesTest, ABackslashBeforeACharacterThatIsNotASCIILeavesItWhole) {
     EXPECT_NE(title.find(", with a comma"), std::string::npos) << title;
 }
 
+// An all-day event whose DTEND a file gives as a time lasts through that day: it is written
+// ending at the next midnight, which reads back as itself.
+TEST_F(KeptLinesTest, AnAllDayEndGivenAsATimeIsWrittenAsTheNextDay) {
+    const std::string text = roundTrip(calendar(
+        "BEGIN:VEVENT\r\nUID:allday@test\r\nDTSTAMP:20260301T100000Z\r\nDTSTART;VALUE=DATE:20260301\r\n"
+        "DTEND;TZID=Europe/Berlin:20260301T100000\r\nSUMMARY:All day\r\nEND:VEVENT\r\n"));
+    EXPECT_NE(text.find("DTEND;VALUE=DATE:20260302\r\n"), std::string::npos) << text;
+}
+
 TEST_F(KeptLinesTest, PythonReadsEveryKeptPropertyAsInTheFile) {
     const std::string in = std::string(QB_FIXTURES_DIR) + "/ics/invitation.ics";
     useNewDevice();
