@@ -112,20 +112,22 @@ std::vector<Line> unfold(const std::string& text) {
         if (length >= 3 && std::memcmp(d + from, "\xEF\xBB\xBF", 3) == 0) from += 3, length -= 3;
         ++number;
         i = j + 1;
-        if (length > 0 && (d[from] == ' ' || d[from] == '\t') && !out.empty()) {
-            out.back().text.append(d + from + 1, length - 1);
+        // The C0 controls but TAB go first, as from a vCard's texts: no text holds them (U+0000
+        // would end the value there), and no calendar may be written with them. A line that held
+        // nothing else is no line, and one left starting with a blank continues the one before,
+        // as the file would read once written without them.
+        std::string physical(d + from, length);
+        physical.erase(std::remove_if(physical.begin(), physical.end(),
+                                      [](char c) { return (unsigned char)c < 0x20 && c != '\t'; }),
+                       physical.end());
+        if (physical.empty()) continue;
+        if ((physical[0] == ' ' || physical[0] == '\t') && !out.empty()) {
+            out.back().text.append(physical, 1, std::string::npos);
             continue;
         }
-        if (length == 0) continue;
-        out.push_back({number, std::string(d + from, length), ""});
+        out.push_back({number, std::move(physical), ""});
     }
     for (auto& l : out) {
-        // The C0 controls but TAB go before libical reads the line, as from a vCard's texts: no
-        // text holds them (U+0000 would end the value there), and no calendar may be written
-        // with them.
-        l.text.erase(std::remove_if(l.text.begin(), l.text.end(),
-                                    [](char c) { return (unsigned char)c < 0x20 && c != '\t'; }),
-                     l.text.end());
         toUTF8(&l.text);
         dropEscapesOfNonASCII(&l.text);
         l.name = propertyName(l.text);

@@ -230,6 +230,17 @@ TEST_F(KeptLinesTest, AnAllDayEndGivenAsATimeIsWrittenAsTheNextDay) {
     EXPECT_NE(text.find("DTEND;VALUE=DATE:20260302\r\n"), std::string::npos) << text;
 }
 
+// Control characters go from each line as read: a line that held nothing else is no line, and
+// one left starting with a blank continues the line before, as the written file then reads.
+TEST_F(KeptLinesTest, ALineOfControlCharactersIsNoLine) {
+    const std::string text = roundTrip(calendar(event("X-NOTE:one\r\n\x01\x02\r\n\x01 two\r\nCLASS:PRIVATE\r\n")));
+    const auto items = itemsOf(text);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_TRUE(hasLine(items[0], "X-NOTE:onetwo")) << text;
+    EXPECT_TRUE(hasLine(items[0], "CLASS:PRIVATE")) << text;
+    EXPECT_EQ(text.find("\r\n\r\n"), std::string::npos) << text;
+}
+
 TEST_F(KeptLinesTest, PythonReadsEveryKeptPropertyAsInTheFile) {
     const std::string in = std::string(QB_FIXTURES_DIR) + "/ics/invitation.ics";
     useNewDevice();
