@@ -610,10 +610,21 @@ public:
             it->second.first = std::min(it->second.first, year);
             it->second.second = std::max(it->second.second, year);
         };
+        // The year of a date a line begins with, 0 when it holds none: a time that cannot be read
+        // places nothing.
+        auto yearOf = [](const std::string& value) {
+            if (value.size() < 8 || !std::all_of(value.begin(), value.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
+                return 0;
+            const int year = std::atoi(value.substr(0, 4).c_str()), month = std::atoi(value.substr(4, 2).c_str()),
+                      day = std::atoi(value.substr(6, 2).c_str());
+            if (month < 1 || month > 12 || day < 1 || day > icaltime_days_in_month(month, year)) return 0;
+            return year;
+        };
         for (const auto& item : calendar.children) {
             if (item.kind != "VEVENT" && item.kind != "VTODO") continue;
             std::string startZone;
-            int until = 0;
+            int until = 0, startYear = 0;
+            std::vector<std::pair<std::string, int>> ends; // an end before its start is mended to it
             for (const auto& l : item.lines) {
                 const bool rule = l.name == "RRULE";
                 if (!rule && !timed.count(l.name)) continue;
@@ -621,13 +632,17 @@ public:
                 if (colon == std::string::npos) continue;
                 if (rule) {
                     const size_t at = upper(l.text).find("UNTIL=", colon);
-                    if (at != std::string::npos) until = std::max(until, std::atoi(l.text.substr(at + 6, 4).c_str()));
+                    if (at != std::string::npos) until = std::max(until, yearOf(l.text.substr(at + 6)));
                     continue;
                 }
                 const std::string tzid = lineParameter(l.text, "TZID");
-                if (l.name == "DTSTART" && startZone.empty()) startZone = tzid;
-                note(tzid, std::atoi(l.text.substr(colon + 1, 4).c_str()));
+                const int year = yearOf(l.text.substr(colon + 1));
+                if (l.name == "DTSTART" && startZone.empty()) startZone = tzid, startYear = year;
+                if (l.name == "DTEND" || l.name == "DUE") ends.emplace_back(tzid, year);
+                else note(tzid, year);
             }
+            for (const auto& [tzid, year] : ends)
+                if (year >= startYear) note(tzid, year);
             note(startZone, until);
         }
     }

@@ -241,6 +241,23 @@ TEST_F(KeptLinesTest, ALineOfControlCharactersIsNoLine) {
     EXPECT_EQ(text.find("\r\n\r\n"), std::string::npos) << text;
 }
 
+// The years a zone is compared over are those of times that place something: an end before
+// its start (ended at the start) or a date that is none counts no year, so the export, which
+// no longer holds them, names its zone as the file did.
+TEST_F(KeptLinesTest, TimesThatPlaceNothingDoNotDecideAZone) {
+    const std::string zone =
+        "BEGIN:VTIMEZONE\r\nTZID:(UTC+01:00) Amsterdam\\, Berlin\r\nBEGIN:STANDARD\r\nDTSTART:16011028T030000\r\n"
+        "RRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\n"
+        "BEGIN:DAYLIGHT\r\nDTSTART:16010325T020000\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3\r\nTZOFFSETFROM:+0100\r\n"
+        "TZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+    for (const char* end : {"10130305T150000", "10130355T150000"}) {
+        SCOPED_TRACE(end);
+        const std::string tz = "TZID=\"(UTC+01:00) Amsterdam, Berlin\"";
+        roundTrip(calendar(zone + "BEGIN:VEVENT\r\nUID:z@test\r\nDTSTAMP:20260301T100000Z\r\nDTSTART;" + tz +
+                           ":20260710T140000\r\nDTEND;" + tz + ":" + end + "\r\nSUMMARY:Zone\r\nEND:VEVENT\r\n"));
+    }
+}
+
 TEST_F(KeptLinesTest, PythonReadsEveryKeptPropertyAsInTheFile) {
     const std::string in = std::string(QB_FIXTURES_DIR) + "/ics/invitation.ics";
     useNewDevice();
