@@ -1268,12 +1268,12 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
                                                  ": BDAY: not a date, left out"});
         } else if (n == "TEL") {
             std::string v(trimmed(p.text()));
-            if (startsWithIgnoringCase(v, "tel:")) v = v.substr(4);
+            if (startsWithIgnoringCase(v, "tel:")) v = std::string(trimmed(std::string_view(v).substr(4)));
             if (!v.empty())
                 c.phones.push_back({labelOf(p, groups, true), std::move(v), keptParameters(p, true)});
         } else if (n == "EMAIL") {
             std::string v(trimmed(p.text()));
-            if (startsWithIgnoringCase(v, "mailto:")) v = v.substr(7);
+            if (startsWithIgnoringCase(v, "mailto:")) v = std::string(trimmed(std::string_view(v).substr(7)));
             VCardLabel label = labelOf(p, groups, true);
             std::erase(label.types, "INTERNET");
             if (!v.empty())

@@ -134,6 +134,17 @@ TEST(ABVCardParser, ServerCardIn40WithDataURIAndGroupCard) {
     EXPECT_EQ(g.members[0], VCardNormalizedUID(c.uid));
 }
 
+// Blanks after a URI's scheme are as blanks before a value: left out, so what is written reads
+// back as itself.
+TEST(ABVCardParser, BlanksAfterTelAndMailtoAreLeftOut) {
+    VCardContact c = parseOne("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A\r\nTEL;VALUE=uri:tel:\t +81-3-3333-4444\r\n"
+                              "EMAIL:mailto: a@example.org\r\nEND:VCARD\r\n");
+    ASSERT_EQ(c.phones.size(), 1u);
+    EXPECT_EQ(c.phones[0].value, "+81-3-3333-4444");
+    ASSERT_EQ(c.emails.size(), 1u);
+    EXPECT_EQ(c.emails[0].value, "a@example.org");
+}
+
 TEST(ABVCardParser, AndroidCustomRowsGiveNicknameRelatedNamesAndDates) {
     VCardContact c = parseOne(readFixture("android-2.1.vcf"));
     EXPECT_EQ(c.nickname, "Lasse");
