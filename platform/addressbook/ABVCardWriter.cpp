@@ -1,4 +1,5 @@
 #include "addressbook/ABVCardWriter.h"
+#include <strings.h>
 #include <algorithm>
 #include <cstdio>
 #include "addressbook/ABVCardParser.h"
@@ -245,8 +246,12 @@ void ABVCardWriter::append(std::string& out, const VCardContact& c) {
         w.line("X-ADDRESSBOOKSERVER-KIND:group");
         w.line("N:" + escapeText(c.formattedName) + ";;;;");
         w.line("FN:" + escapeText(c.formattedName));
-        for (const auto& m : c.members)
-            w.line("X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:" + escapeText(m));
+        // A member's UID read from a card may already be a urn:uuid: URI; it is not given the
+        // scheme twice, which no reader would match to its card.
+        for (const auto& m : c.members) {
+            const bool isURN = m.size() >= 9 && strncasecmp(m.c_str(), "urn:uuid:", 9) == 0;
+            w.line("X-ADDRESSBOOKSERVER-MEMBER:" + std::string(isURN ? "" : "urn:uuid:") + escapeText(m));
+        }
         for (const auto& kept : c.keptLines) w.line(kept);
         if (!c.uid.empty()) w.line("UID:" + escapeText(c.uid));
         w.line("END:VCARD");

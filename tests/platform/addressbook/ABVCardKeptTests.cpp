@@ -228,8 +228,9 @@ TEST_F(ABVCardKeptStore, GroupCardsNameTheirMembersByTheirOwnUIDs) {
     ABAddressBookRef book = ABAddressBookCreate();
     importIntoBook(book,
                    card("N:Own;Ann;;;\r\nUID:abc-1\r\n") + card("N:Made;Here;;;\r\n") +
+                       card("N:Urn;Una;;;\r\nUID:urn:uuid:def-2\r\n") +
                        card("X-ADDRESSBOOKSERVER-KIND:group\r\nFN:Club\r\n"
-                            "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:abc-1\r\n"));
+                            "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:abc-1\r\nX-ADDRESSBOOKSERVER-MEMBER:urn:uuid:def-2\r\n"));
     ABRecordRef made = ABPersonCreate();
     ASSERT_TRUE(ABRecordSetValue(made, kABPersonFirstNameProperty, ABValue("Nell")));
     ASSERT_TRUE(ABAddressBookAddRecord(book, made));
@@ -241,6 +242,9 @@ TEST_F(ABVCardKeptStore, GroupCardsNameTheirMembersByTheirOwnUIDs) {
         ABVCardCreateRepresentationWithPeopleAndGroups(ABAddressBookCopyArrayOfAllPeople(book), groups);
     const std::string madeUID = "quillbook-person-" + std::to_string(ABRecordGetRecordID(made));
     EXPECT_TRUE(hasLine(text, "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:abc-1")) << text;
+    // A UID that is already a urn:uuid: URI is not given the scheme twice.
+    EXPECT_TRUE(hasLine(text, "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:def-2")) << text;
+    EXPECT_EQ(text.find("urn:uuid:urn:uuid:"), std::string::npos) << text;
     EXPECT_TRUE(hasLine(text, "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:" + madeUID)) << text;
     EXPECT_TRUE(hasLine(text, "UID:" + madeUID)) << text;
 }
