@@ -80,17 +80,22 @@ void EKEventStore::Impl::loadCalendars() {
             if (x->rowID == row) return x;
         return none;
     };
+    // A source or calendar read again is changed only where the file differs: screens on the
+    // main thread read the objects that a job's refresh reads again.
+    auto assign = [](auto& field, auto value) {
+        if (!(field == value)) field = std::move(value);
+    };
     int rc = SQLITE_DONE;
     if (sqlite3_stmt* s = file.statement("SELECT id, identifier, title, type FROM sources ORDER BY id")) {
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
             long long row = sqlite3_column_int64(s, 0);
             Ref<EKSource> src = findOld(sources, row);
             if (!src) src = std::make_shared<EKSource>();
-            src->rowID = row;
-            src->sourceIdentifier = columnText(s, 1);
-            src->title = columnText(s, 2);
-            src->sourceType = EKSourceType(sqlite3_column_int(s, 3));
-            src->store = self->weak_from_this();
+            assign(src->rowID, row);
+            assign(src->sourceIdentifier, columnText(s, 1));
+            assign(src->title, columnText(s, 2));
+            assign(src->sourceType, EKSourceType(sqlite3_column_int(s, 3)));
+            if (src->store.lock() != self->shared_from_this()) src->store = self->weak_from_this();
             newSources.push_back(src);
         }
         sqlite3_reset(s);
@@ -103,21 +108,23 @@ void EKEventStore::Impl::loadCalendars() {
             long long row = sqlite3_column_int64(s, 0);
             Ref<EKCalendar> c = findOld(calendars, row);
             if (!c) c = std::make_shared<EKCalendar>();
-            c->rowID = row;
-            c->calendarIdentifier_ = columnText(s, 1);
+            assign(c->rowID, row);
+            assign(c->calendarIdentifier_, columnText(s, 1));
             long long src = sqlite3_column_int64(s, 2);
-            c->source = nullptr;
+            Ref<EKSource> source;
             for (auto& x : newSources)
-                if (x->rowID == src) c->source = x;
-            c->title = columnText(s, 3);
-            c->allowedEntityTypes_ = sqlite3_column_int(s, 4) == EKEntityTypeReminder ? EKEntityMaskReminder
-                                                                                    : EKEntityMaskEvent;
-            c->type_ = EKCalendarType(sqlite3_column_int(s, 5));
-            c->CGColor = colorFromText(columnText(s, 6));
-            c->immutable_ = sqlite3_column_int(s, 7) != 0;
-            c->subscribed_ = sqlite3_column_int(s, 8) != 0;
-            c->keptProperties_ = columnText(s, 9);
-            c->store = self->weak_from_this();
+                if (x->rowID == src) source = x;
+            assign(c->source, source);
+            assign(c->title, columnText(s, 3));
+            assign(c->allowedEntityTypes_, sqlite3_column_int(s, 4) == EKEntityTypeReminder ? EKEntityMaskReminder
+                                                                                           : EKEntityMaskEvent);
+            assign(c->type_, EKCalendarType(sqlite3_column_int(s, 5)));
+            if (CGColorRef color = colorFromText(columnText(s, 6)); !c->CGColor || !CGColorEqualToColor(c->CGColor, color))
+                c->CGColor = std::move(color);
+            assign(c->immutable_, sqlite3_column_int(s, 7) != 0);
+            assign(c->subscribed_, sqlite3_column_int(s, 8) != 0);
+            assign(c->keptProperties_, columnText(s, 9));
+            if (c->store.lock() != self->shared_from_this()) c->store = self->weak_from_this();
             newCalendars.push_back(c);
         }
         sqlite3_reset(s);
