@@ -639,13 +639,15 @@ void readIMPP(VCardContact& c, SeenAccounts& seen, const VCardProperty& p, VCard
         if (service.empty() && scheme != "x-im")
             service = startsWithIgnoringCase(scheme, "x-") ? scheme.substr(2) : scheme;
     }
-    if (auto v = p.parameterValues("X-SERVICE-TYPE"); !v.empty() && !v.front().empty()) {
-        // Control characters other than line breaks name no service (the writer leaves them out).
-        std::string named;
-        for (char ch : v.front())
-            if (ch == '\n' || (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7f)) named.push_back(ch);
-        if (!named.empty()) service = std::move(named);
-    }
+    // Control characters other than line breaks name no service, whether the scheme or the
+    // parameter gave it (the writer leaves them out), so two accounts read apart stay apart.
+    auto named = [](std::string text) {
+        std::erase_if(text, [](char ch) { return ch != '\n' && (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f); });
+        return text;
+    };
+    service = named(std::move(service));
+    if (auto v = p.parameterValues("X-SERVICE-TYPE"); !v.empty())
+        if (std::string given = named(v.front()); !given.empty()) service = std::move(given);
     addInstantMessage(c, seen, p, std::move(label), std::move(service), std::move(username));
 }
 

@@ -145,6 +145,16 @@ TEST(ABVCardParser, BlanksAfterTelAndMailtoAreLeftOut) {
     EXPECT_EQ(c.emails[0].value, "a@example.org");
 }
 
+// A scheme's control characters name no service, as a parameter's do not: two lines that differ
+// only by them are one account.
+TEST(ABVCardParser, ControlCharactersOfAnIMPPSchemeNameNoService) {
+    VCardContact c = parseOne("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nIMPP:x-fo\to:ann\r\nIMPP:x-foo:ann\r\n"
+                              "IMPP;X-SERVICE-TYPE=Foo:x-im:bob\r\nEND:VCARD\r\n");
+    ASSERT_EQ(c.instantMessages.size(), 2u);
+    EXPECT_EQ(c.instantMessages[0].value, (VCardInstantMessage{"foo", "ann"}));
+    EXPECT_EQ(c.instantMessages[1].value, (VCardInstantMessage{"Foo", "bob"}));
+}
+
 TEST(ABVCardParser, AndroidCustomRowsGiveNicknameRelatedNamesAndDates) {
     VCardContact c = parseOne(readFixture("android-2.1.vcf"));
     EXPECT_EQ(c.nickname, "Lasse");
