@@ -654,7 +654,8 @@ void readIMPP(VCardContact& c, SeenAccounts& seen, const VCardProperty& p, VCard
 void readSocialProfile(VCardContact& c, const VCardProperty& p, VCardLabel label) {
     VCardSocialProfile profile;
     for (const auto& t : p.parameterValues("TYPE")) {
-        if (equalsIgnoringCase(t, "PREF")) continue;
+        // an empty TYPE names no service (the writer writes none), so the next one is it
+        if (equalsIgnoringCase(t, "PREF") || trimmed(t).empty()) continue;
         profile.service = lower(t);
         break;
     }
@@ -670,9 +671,11 @@ void readSocialProfile(VCardContact& c, const VCardProperty& p, VCardLabel label
             profile.username = std::string(u.substr(slash + 1));
     }
     if (profile.url.empty() && profile.username.empty()) return;
-    // the service travels in the profile, not in the label
+    // the service travels in the profile, not in the label; so does a type that a writer puts
+    // back as the service's word (its letters, digits, "-" and "_"), which reads back as it
     std::erase_if(label.types, [&](const std::string& t) {
-        return equalsIgnoringCase(t, profile.service);
+        return equalsIgnoringCase(t, profile.service) ||
+               equalsIgnoringCase(typeKey(t), profile.service);
     });
     c.socialProfiles.push_back(
         {std::move(label), std::move(profile), keptParameters(p, false, {"X-USER", "X-USERID"})});

@@ -727,6 +727,8 @@ TEST(ABVCardParser, ParameterFormsReadAsTheWriterWritesThem) {
         {"typed word on an X- account", "X-AIM;TYPE=t:P", "label t", nullptr},
         {"NUL as a parameter", std::string("X-SOCIALPROFILE;\0:s", 19), "", "X-SOCIALPROFILE: parameter \" \""},
         {"NUL in a type", std::string("X-SOCIALPROFILE;TYPE=tw\0itter:http://x/y", 40), "", nullptr},
+        {"type written as the service", "X-SOCIALPROFILE;TYPE=twitter;TYPE=X-A;TYPE=tw\xC3\x9Fitter:http://x/y", "X-A,", nullptr},
+        {"empty type before the service", "X-SOCIALPROFILE;TYPE=;TYPE=home:http://x/y", "", nullptr},
         {"controls in a quoted service", "IMPP;X-SERVICE-TYPE=\"A\x02I\tM\":aim:q", "", nullptr},
         {"empty type", "TEL;TYPE=:4", "", nullptr},
         {"empty quoted type", "EMAIL;TYPE=\"\":a@b", "", nullptr},
