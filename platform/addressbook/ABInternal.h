@@ -241,7 +241,6 @@ public:
     // SQLite's quick check, once per store and process; false (and the store marked damaged)
     // when it fails.
     bool quickCheck();
-    int upgradeFromVersion1(std::string* failure);
     // The store is damaged: the connection is closed without touching the file, the store is
     // refused for the rest of the run, and the platform's alert says so once.
     void storeFoundDamaged(const std::string& why);

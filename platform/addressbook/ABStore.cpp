@@ -546,7 +546,10 @@ bool ABAddressBook::open(NSError* error) {
                 if (!ok) exec(db, "ROLLBACK", nullptr);
             }
         }
-        if (version == 1 && !readOnly && failure.empty()) version = upgradeFromVersion1(&failure);
+        if (version == 1 && !readOnly && failure.empty())
+            version = ABStoreFile::upgradeFromVersion1(
+                db, "ALTER TABLE people ADD COLUMN vcard_uid TEXT; ALTER TABLE people ADD COLUMN vcard_kept TEXT;",
+                &failure);
         // a version-1 store that cannot be written is read as it is
         if (failure.empty() && version != kSchemaVersion && !(readOnly && version == 1))
             failure = "unknown store version " + std::to_string(version);
@@ -570,32 +573,6 @@ bool ABAddressBook::open(NSError* error) {
                                      "The address book file " + path + " cannot be opened: " + failure + ".",
                                      {"OK"}, nullptr);
     return false;
-}
-
-// Adds the columns of version 2 in one transaction: on failure the file stays as it was, and
-// `failure` says why. Returns the version the store has afterwards.
-int ABAddressBook::upgradeFromVersion1(std::string* failure) {
-    std::string why;
-    if (!exec(db, "BEGIN IMMEDIATE", &why)) {
-        *failure = "cannot upgrade the store from version 1: " + why;
-        return 1;
-    }
-    int version = -1;
-    if (sqlite3_stmt* s = statement("PRAGMA user_version")) {
-        if (sqlite3_step(s) == SQLITE_ROW) version = sqlite3_column_int(s, 0);
-        sqlite3_reset(s);
-    }
-    bool ok = version != 1 || // another process upgraded it meanwhile
-              (exec(db, "ALTER TABLE people ADD COLUMN vcard_uid TEXT", &why) &&
-               exec(db, "ALTER TABLE people ADD COLUMN vcard_kept TEXT", &why) &&
-               exec(db, "PRAGMA user_version=2", &why));
-    if (ok) ok = exec(db, "COMMIT", &why);
-    if (!ok) {
-        exec(db, "ROLLBACK", nullptr);
-        *failure = "cannot upgrade the store from version 1: " + why;
-        return 1;
-    }
-    return version == 1 ? 2 : version;
 }
 
 bool ABAddressBook::quickCheck() {

@@ -117,6 +117,34 @@ bool markDamaged(const std::string& path) { return insertOnce(&StoreHealth::dama
 
 bool firstOpenFailure(const std::string& path) { return insertOnce(&StoreHealth::unopenable, path); }
 
+int upgradeFromVersion1(sqlite3* db, const char* sql, std::string* failure) {
+    std::string why;
+    auto run = [&](const char* statements) {
+        char* msg = nullptr;
+        const bool done = sqlite3_exec(db, statements, nullptr, nullptr, &msg) == SQLITE_OK;
+        if (!done) why = msg ? msg : sqlite3_errmsg(db);
+        sqlite3_free(msg);
+        return done;
+    };
+    int version = -1;
+    bool ok = run("BEGIN IMMEDIATE");
+    if (ok) {
+        sqlite3_stmt* s = nullptr;
+        ok = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK &&
+             sqlite3_step(s) == SQLITE_ROW;
+        if (ok) version = sqlite3_column_int(s, 0);
+        else why = failureText(db);
+        sqlite3_finalize(s);
+        ok = ok && (version != 1 || (run(sql) && run("PRAGMA user_version=2"))) && run("COMMIT");
+        if (!ok) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    if (!ok) {
+        *failure = "cannot upgrade the store from version 1: " + why;
+        return 1;
+    }
+    return version == 1 ? 2 : version;
+}
+
 void tellDamaged(const std::string& path, const std::string& why, const std::string& logName,
                  const std::string& title, const std::string& what) {
     NSLog(logName + ": " + path + " is damaged (" + why + "); it is left untouched");

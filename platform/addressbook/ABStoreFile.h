@@ -33,6 +33,10 @@ void tellDamaged(const std::string& path, const std::string& why, const std::str
                  const std::string& title, const std::string& what);
 // True the first time this process reports that the store at `path` cannot be opened.
 bool firstOpenFailure(const std::string& path);
+// Takes a store of version 1 to version 2 in one transaction: `sql` (what version 2 adds), then
+// user_version 2, unless another process upgraded it meanwhile. On failure the file stays as it
+// was and `failure` says why. Returns the version the store has afterwards (1 on failure).
+int upgradeFromVersion1(sqlite3* db, const char* sql, std::string* failure);
 } // namespace ABStoreFile
 
 // Opens a store for reading only (immutable where its WAL index cannot be made); null with

@@ -286,7 +286,9 @@ bool EKStoreFile::openForWriting(bool existed, std::string* failure) {
             if (ok) ok = exec(db, "COMMIT", failure);
             if (!ok) exec(db, "ROLLBACK", nullptr);
         }
-        if (failure->empty() && version == 1) version = upgradeFromVersion1(failure);
+        if (failure->empty() && version == 1)
+            version = ABStoreFile::upgradeFromVersion1(
+                db, "ALTER TABLE items ADD COLUMN kept TEXT; ALTER TABLE calendars ADD COLUMN kept TEXT;", failure);
         if (failure->empty() && version != kSchemaVersion)
             *failure = "unknown store version " + std::to_string(version);
         const bool busy = !failure->empty() && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_BUSY;
@@ -295,26 +297,6 @@ bool EKStoreFile::openForWriting(bool existed, std::string* failure) {
         db = nullptr;
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(5 * attempt, 50)));
     }
-}
-
-int EKStoreFile::upgradeFromVersion1(std::string* failure) {
-    std::string why;
-    if (!exec(db, "BEGIN IMMEDIATE", &why)) {
-        *failure = "cannot upgrade the store from version 1: " + why;
-        return 1;
-    }
-    const int version = userVersion(&why);
-    bool ok = why.empty() && (version != 1 || // another process upgraded it meanwhile
-                              (exec(db, "ALTER TABLE items ADD COLUMN kept TEXT", &why) &&
-                               exec(db, "ALTER TABLE calendars ADD COLUMN kept TEXT", &why) &&
-                               exec(db, "PRAGMA user_version=2", &why)));
-    if (ok) ok = exec(db, "COMMIT", &why);
-    if (!ok) {
-        exec(db, "ROLLBACK", nullptr);
-        *failure = "cannot upgrade the store from version 1: " + why;
-        return 1;
-    }
-    return version == 1 ? 2 : version;
 }
 
 void EKStoreFile::closeStore() {

@@ -102,9 +102,6 @@ private:
     bool openForReading(bool existed, std::string* failure);
     // False when the file is damaged.
     bool openForWriting(bool existed, std::string* failure);
-    // Adds the columns of version 2 in one transaction: on failure the file stays as it was,
-    // and `failure` says why. Returns the version the store has afterwards.
-    int upgradeFromVersion1(std::string* failure);
 
     std::unordered_map<std::string, sqlite3_stmt*> statements;
     std::unordered_map<std::string, sqlite3_stmt*> rowQueries; // item queries by condition (in statements)
