@@ -194,7 +194,7 @@ public:
     std::string path;
     std::shared_ptr<const std::string> sharedPath;
     sqlite3* db = nullptr;
-    std::unordered_map<std::string, sqlite3_stmt*> statements;
+    ABStoreFile::StatementCache statements;
 
     bool loaded = false;
     std::unordered_map<ABRecordID, ABRecordRef> people, groups, sources;

@@ -597,19 +597,7 @@ void ABAddressBook::closeStore() {
 }
 
 sqlite3_stmt* ABAddressBook::statement(const char* sql) {
-    auto it = statements.find(sql);
-    if (it != statements.end()) {
-        sqlite3_reset(it->second);
-        sqlite3_clear_bindings(it->second);
-        return it->second;
-    }
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
-        NSLog(std::string("AddressBook: cannot prepare statement: ") + sqlite3_errmsg(db));
-        return nullptr;
-    }
-    statements.emplace(sql, s);
-    return s;
+    return ABStoreFile::cachedStatement(db, statements, sql, "AddressBook");
 }
 
 bool ABAddressBook::ensureLoaded() {

@@ -117,6 +117,24 @@ bool markDamaged(const std::string& path) { return insertOnce(&StoreHealth::dama
 
 bool firstOpenFailure(const std::string& path) { return insertOnce(&StoreHealth::unopenable, path); }
 
+sqlite3_stmt* cachedStatement(sqlite3* db, StatementCache& cache, const std::string& sql,
+                              const char* logName) {
+    if (!db) return nullptr;
+    auto it = cache.find(sql);
+    if (it != cache.end()) {
+        sqlite3_reset(it->second);
+        sqlite3_clear_bindings(it->second);
+        return it->second;
+    }
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+        NSLog(std::string(logName) + ": cannot prepare statement: " + sqlite3_errmsg(db));
+        return nullptr;
+    }
+    cache.emplace(sql, s);
+    return s;
+}
+
 int upgradeFromVersion1(sqlite3* db, const char* sql, std::string* failure) {
     std::string why;
     auto run = [&](const char* statements) {

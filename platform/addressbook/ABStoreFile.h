@@ -4,8 +4,10 @@
 // of opening and closing one that leave its file as it is.
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace ABStoreFile {
 // SQLITE_CORRUPT or SQLITE_NOTADB, extended codes too: the file is damaged.
@@ -33,6 +35,12 @@ void tellDamaged(const std::string& path, const std::string& why, const std::str
                  const std::string& title, const std::string& what);
 // True the first time this process reports that the store at `path` cannot be opened.
 bool firstOpenFailure(const std::string& path);
+// Statements prepared once for a connection, by their SQL.
+using StatementCache = std::unordered_map<std::string, sqlite3_stmt*>;
+// The statement of `sql` from `cache`, reset and its bindings cleared, or prepared and kept there;
+// null when the connection is closed or the statement cannot be prepared (logged under `logName`).
+sqlite3_stmt* cachedStatement(sqlite3* db, StatementCache& cache, const std::string& sql,
+                              const char* logName);
 // Takes a store of version 1 to version 2 in one transaction: `sql` (what version 2 adds), then
 // user_version 2, unless another process upgraded it meanwhile. On failure the file stays as it
 // was and `failure` says why. Returns the version the store has afterwards (1 on failure).

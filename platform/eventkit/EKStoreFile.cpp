@@ -329,20 +329,7 @@ void EKStoreFile::readFailed() {
 }
 
 sqlite3_stmt* EKStoreFile::statement(const std::string& sql) {
-    if (!db) return nullptr;
-    auto it = statements.find(sql);
-    if (it != statements.end()) {
-        sqlite3_reset(it->second);
-        sqlite3_clear_bindings(it->second);
-        return it->second;
-    }
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
-        NSLog(std::string("EventKit: cannot prepare statement: ") + sqlite3_errmsg(db));
-        return nullptr;
-    }
-    statements.emplace(sql, s);
-    return s;
+    return ABStoreFile::cachedStatement(db, statements, sql, "EventKit");
 }
 
 bool EKStoreFile::run(const std::string& sql, const Binder& bind) {

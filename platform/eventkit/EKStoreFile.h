@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+#include "addressbook/ABStoreFile.h"
 #include "eventkit/EKInternal.h"
 #include "foundation/NSError.h"
 
@@ -103,7 +104,7 @@ private:
     // False when the file is damaged.
     bool openForWriting(bool existed, std::string* failure);
 
-    std::unordered_map<std::string, sqlite3_stmt*> statements;
+    ABStoreFile::StatementCache statements;
     std::unordered_map<std::string, sqlite3_stmt*> rowQueries; // item queries by condition (in statements)
 };
 
