@@ -103,6 +103,7 @@ void EKEventStore::Impl::loadCalendars() {
     const std::string calendarColumns = std::string("SELECT id, identifier, source_id, title, entity, type, "
                                                     "color, immutable, subscribed") +
                                         (file.schemaVersion >= 2 ? ", kept" : ", NULL") + " FROM calendars ORDER BY id";
+    file.olderZoneNames.clear();
     if (sqlite3_stmt* s = rc == SQLITE_DONE ? file.statement(calendarColumns) : nullptr) {
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
             long long row = sqlite3_column_int64(s, 0);
@@ -124,6 +125,11 @@ void EKEventStore::Impl::loadCalendars() {
             assign(c->immutable_, sqlite3_column_int(s, 7) != 0);
             assign(c->subscribed_, sqlite3_column_int(s, 8) != 0);
             assign(c->keptProperties_, columnText(s, 9));
+            // The calendar's kept zones are known by name before any of its items is read.
+            if (!c->keptProperties_.empty()) {
+                auto older = EKRegisterKeptZones(c->keptProperties_);
+                if (!older.empty()) file.olderZoneNames[row] = std::move(older);
+            }
             if (c->store.lock() != self->shared_from_this()) c->store = self->weak_from_this();
             newCalendars.push_back(c);
         }

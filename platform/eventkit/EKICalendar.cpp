@@ -33,6 +33,7 @@
 #include "eventkit/EKEventStore.h"
 #include "eventkit/EKInternal.h"
 #include "foundation/NSFileManager.h"
+#include "foundation/NSLog.h"
 #include "foundation/NSTimeZone.h"
 #include "foundation/UTF8Text.h"
 
@@ -489,11 +490,17 @@ void appendBlockText(const Block& b, std::string& out) {
 }
 
 // A VTIMEZONE no database zone stands for, kept with the calendar it came in with and written
-// back as read under its TZID. Its times are stored in the zone `storedAs` (the zone of the
-// same offsets, else a fixed one), and the items of that zone are written in this one.
+// back as read under its TZID. Its items are stored in the block's own zone, named `storedAs`
+// (EKCustomZoneName). A calendar saved before items named their block's zone holds the zone
+// they are stored in instead (the zone of the same offsets, else a fixed one): the items of
+// that zone in the calendar are the block's.
 struct KeptZone {
     std::string storedAs, tzid;
     std::string text; // BEGIN:VTIMEZONE .. END:VTIMEZONE, lines as read
+    // The name of the block's own zone.
+    std::string zoneName() const {
+        return EKIsCustomZoneName(storedAs) ? storedAs : EKCustomZoneName(storedAs, tzid, text);
+    }
 };
 
 // A calendar's kept text holds its kept properties, one a line, then its kept zones, each
@@ -910,10 +917,17 @@ private:
             auto fixed = NSTimeZone::timeZoneForSecondsFromGMT(o);
             name = fixed ? fixed->name() : "UTC";
         }
-        out->name = name;
-        out->zone = std::move(vtz);
         KeptZone k{name, d.tzid, ""};
         appendBlockText(*d.block, k.text);
+        // The items are stored in the block's own zone (UTC is written in the Z form whatever
+        // zone a file gave it: such a block only places the times).
+        if (name != "UTC" && name != "GMT") {
+            k.storedAs = EKCustomZoneName(name, d.tzid, k.text);
+            EKRegisterCustomZone(k.storedAs, d.tzid, k.text, std::unique_ptr<icu::TimeZone>(vtz->clone()));
+            name = k.storedAs;
+        }
+        out->name = name;
+        out->zone = std::move(vtz);
         kept_.push_back(std::move(k));
         return true;
     }
@@ -1478,7 +1492,7 @@ NSDateComponents componentsOf(const Time& t) {
     c.year = t.wall.year, c.month = t.wall.month, c.day = t.wall.day;
     if (!t.isDate) {
         c.hour = t.wall.hour, c.minute = t.wall.minute, c.second = t.wall.second;
-        if (!t.tz.empty()) c.timeZone = NSTimeZone::timeZoneWithName(t.tz);
+        if (!t.tz.empty()) c.timeZone = EKZoneNamed(t.tz);
         if (!t.tz.empty()) {
             // The clock time in the zone itself.
             double wall = EKWallOfMoment(t.stored, *EKZoneOfRow(t.tz));
@@ -1614,7 +1628,7 @@ bool readEvent(const Block& b, const Component& c, const std::string& uid, Zones
     auto e = EKEvent::eventWithEventStore(store);
     readItem(c, uid, *e);
     e->allDay = start.isDate;
-    e->timeZone = start.tz.empty() ? nullptr : NSTimeZone::timeZoneWithName(start.tz);
+    e->timeZone = start.tz.empty() ? nullptr : EKZoneNamed(start.tz);
     e->startDate = momentOf(start);
     e->endDate = momentOf(end);
     if (auto* tr = c.first(ICAL_TRANSP_PROPERTY))
@@ -1730,7 +1744,7 @@ bool readToDo(const Block& b, const Component& c, const std::string& uid, Zones&
     }
     if (hasDue) {
         r->dueDateComponents = componentsOf(due);
-        if (!due.tz.empty()) r->timeZone = NSTimeZone::timeZoneWithName(due.tz);
+        if (!due.tz.empty()) r->timeZone = EKZoneNamed(due.tz);
     }
     if (auto* p = c.first(ICAL_PRIORITY_PROPERTY)) r->priority = std::clamp(icalproperty_get_priority(p->p), 0, 9);
     bool completed = false;
@@ -1779,9 +1793,11 @@ bool keptByCalendar(const Line& l) {
 
 // A calendar's kept text with the lines of `more` whose property it does not hold yet, in
 // order, and the zones of `zones` it does not hold yet; a zone of a TZID it holds with other
-// rules is kept under a name of its own ("Office-2"), which the items of its stored zone are
-// written in.
-std::string withMissingLines(const std::string& kept, const std::vector<std::string>& more, const std::vector<KeptZone>& zones) {
+// rules is kept under a name of its own ("Office-2"). `renamed` (when given) gets the zone
+// names of `zones` that the calendar holds under another name: the items of the first are to
+// be stored in the second.
+std::string withMissingLines(const std::string& kept, const std::vector<std::string>& more, const std::vector<KeptZone>& zones,
+                             std::map<std::string, std::string>* renamed = nullptr) {
     std::vector<std::string> lines;
     std::vector<KeptZone> held;
     splitCalendarKept(kept, &lines, &held);
@@ -1795,16 +1811,25 @@ std::string withMissingLines(const std::string& kept, const std::vector<std::str
     }
     for (const auto& z : zones) {
         std::set<std::string> tzids;
-        bool same = false;
+        const KeptZone* same = nullptr;
+        const bool own = EKIsCustomZoneName(z.storedAs);
         for (const auto& h : held) {
             tzids.insert(h.tzid);
-            same = same || h.storedAs == z.storedAs || (h.tzid == z.tzid && h.text == z.text);
+            if (!same && ((h.tzid == z.tzid && h.text == z.text) || (own ? h.zoneName() == z.storedAs : h.storedAs == z.storedAs)))
+                same = &h;
         }
-        if (same) continue;
+        if (same) {
+            if (renamed && own && same->zoneName() != z.storedAs) (*renamed)[z.storedAs] = same->zoneName();
+            continue;
+        }
         KeptZone k = z;
         if (tzids.count(z.tzid)) {
             k.tzid = freeZoneName(z.tzid, tzids);
             k.text = renamedZoneText(z.text, k.tzid);
+            if (own) {
+                k.storedAs = EKCustomZoneName(EKCustomZoneFallback(z.storedAs), k.tzid, k.text);
+                if (renamed) (*renamed)[z.storedAs] = k.storedAs;
+            }
         }
         held.push_back(std::move(k));
         added = true;
@@ -2004,6 +2029,27 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
     if (!reminders.empty() &&
         !(reminderList = findOrMakeCalendar(store, EKEntityTypeReminder, name, options.subscribed, &made, error)))
         return undo("", error);
+    // The file's kept zones as the calendar and list will hold them: a block they hold already,
+    // or one of a TZID they hold with other rules (kept as "TZID-2"), is another zone's name,
+    // which its items are stored in.
+    for (const Ref<EKCalendar>& c : {eventCal, reminderList}) {
+        if (!c || keptZones.empty()) continue;
+        std::map<std::string, std::string> renamed;
+        EKRegisterKeptZones(withMissingLines(c->keptProperties_, calendarLines, keptZones, &renamed));
+        if (renamed.empty()) continue;
+        auto rename = [&](Ref<NSTimeZone>& zone) {
+            if (!zone) return;
+            if (auto hit = renamed.find(zone->name()); hit != renamed.end()) zone = EKZoneNamed(hit->second);
+        };
+        if (c == eventCal)
+            for (auto& pe : events) rename(pe.event->timeZone);
+        if (c == reminderList)
+            for (auto& pr : reminders) {
+                rename(pr.reminder->timeZone);
+                for (auto* comps : {&pr.reminder->startDateComponents, &pr.reminder->dueDateComponents})
+                    if (*comps) rename((*comps)->timeZone);
+            }
+    }
     // A list or calendar the refresh had to make is counted with the rest: all its items are new.
     if (!mirrored.empty())
         for (const Ref<EKCalendar>& c : {eventCal, reminderList})
@@ -2738,6 +2784,29 @@ Ref<NSTimeZone> keptZone(const std::string& text, const std::string& tzid) {
 
 } // namespace
 
+std::map<std::string, std::string> EKRegisterKeptZones(const std::string& calendarKept) {
+    std::map<std::string, std::string> stored;
+    if (calendarKept.find(kKeptZoneBegin) == std::string::npos) return stored;
+    std::vector<std::string> lines;
+    std::vector<KeptZone> zones;
+    splitCalendarKept(calendarKept, &lines, &zones);
+    for (const auto& z : zones) {
+        if (z.storedAs == "UTC" || z.storedAs == "GMT") continue;
+        const std::string name = z.zoneName();
+        if (!EKCustomZoneNamed(name)) {
+            auto zone = keptZone(z.text, z.tzid);
+            if (!zone) {
+                NSLog("Calendar store: the kept time-zone block \"" + z.tzid + "\" cannot be read; its times are in " +
+                      (EKIsCustomZoneName(z.storedAs) ? EKCustomZoneFallback(z.storedAs) : z.storedAs));
+                continue;
+            }
+            EKRegisterCustomZone(name, z.tzid, z.text, std::unique_ptr<icu::TimeZone>(zone->icuTimeZone().clone()));
+        }
+        if (name != z.storedAs) stored.emplace(z.storedAs, name);
+    }
+    return stored;
+}
+
 bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string& calendarName, std::string* text,
                                NSError* error) {
     std::vector<Ref<EKCalendar>> eventCals, lists;
@@ -2781,28 +2850,42 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         }
     WrittenZones kept;
     std::map<std::string, std::string> keptText; // by stored zone
+    // The zones the items are in; an item in a kept zone of a calendar not written here (moved
+    // from it) brings that zone's block along.
+    std::set<std::string> itemZones;
+    const NSTimeZone* last = nullptr; // items in a row mostly share one zone
+    auto take = [&](const Ref<NSTimeZone>& z) {
+        if (z && z.get() != last) itemZones.insert(z->name());
+        last = z.get();
+    };
+    for (auto& e : singles) take(e->timeZone);
+    for (auto& one : rows.series) {
+        take(one.master->timeZone);
+        for (auto& d : one.detached) take(d->timeZone);
+    }
+    for (auto& r : reminders)
+        for (const auto& c : {r->startDateComponents, r->dueDateComponents})
+            if (c) take(c->timeZone);
+    for (const auto& name : itemZones)
+        if (EKIsCustomZoneName(name) &&
+            std::none_of(zones.begin(), zones.end(), [&](const KeptZone& z) { return z.zoneName() == name; }))
+            if (auto custom = EKCustomZoneNamed(name)) zones.push_back({name, custom->tzid, custom->text});
     if (!zones.empty()) {
         std::set<std::string> taken, stored;
-        for (const auto& z : zones) stored.insert(z.storedAs);
-        auto take = [&](const Ref<NSTimeZone>& z) {
-            if (z && !stored.count(z->name())) taken.insert(z->name());
-        };
-        for (auto& e : singles) take(e->timeZone);
-        for (auto& one : rows.series) {
-            take(one.master->timeZone);
-            for (auto& d : one.detached) take(d->timeZone);
-        }
-        for (auto& r : reminders)
-            for (const auto& c : {r->startDateComponents, r->dueDateComponents})
-                if (c) take(c->timeZone);
+        for (const auto& z : zones) stored.insert(z.storedAs), stored.insert(z.zoneName());
+        for (const auto& name : itemZones)
+            if (!stored.count(name)) taken.insert(name);
         for (const auto& z : zones) {
             // UTC times are written in the Z form, whatever zone a file gave them.
-            if (kept.count(z.storedAs) || z.storedAs == "UTC" || z.storedAs == "GMT") continue;
+            const std::string own = z.zoneName();
+            if (kept.count(own) || z.storedAs == "UTC" || z.storedAs == "GMT") continue;
             const std::string name = freeZoneName(z.tzid, taken);
             const std::string text = name == z.tzid ? z.text : renamedZoneText(z.text, name);
             if (auto zone = keptZone(text, name)) {
                 taken.insert(name);
-                kept[z.storedAs] = zone;
+                kept[own] = zone;
+                // Items a calendar of an older store holds in the zone its block was stored as.
+                if (own != z.storedAs) kept.emplace(z.storedAs, zone);
                 keptText[name] = text;
             }
         }

@@ -5,15 +5,20 @@
 // an item with a zone, and for a floating item (no zone; all-day events) its clock time read as
 // if it were UTC, so that it keeps its clock time in whatever zone the device is in.
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <tuple>
+#include <unicode/uversion.h>
 #include <vector>
 #include "eventkit/EKEventStore.h"
 
 struct sqlite3;
+U_NAMESPACE_BEGIN
+class TimeZone;
+U_NAMESPACE_END
 struct sqlite3_stmt;
 
 enum EKRowKind { EKRowEvent = 0, EKRowReminder = 1 };
@@ -70,7 +75,29 @@ typedef struct icalproperty_impl icalproperty;
 icalproperty* EKQuickICalendarProperty(const std::string& name, const std::string& line);
 
 // --- Times (EKTime.cpp) ---
-Ref<NSTimeZone> EKZoneNamed(const std::string& name); // null for "" or unknown
+// null for "" or unknown; a kept block's zone name (EKCustomZoneName) whose block no calendar
+// registered gives the zone it falls back to, with a log line.
+Ref<NSTimeZone> EKZoneNamed(const std::string& name);
+// Zones of kept VTIMEZONE blocks: each has rules of its own, which no database zone has, and a
+// name no database zone can have, "<fallback> <hash of TZID and block> <TZID>". Items stored in
+// one name it; `fallback` is the database (or fixed-offset) zone of its offsets that their
+// times are placed in when the block cannot be read.
+struct EKCustomZone {
+    Ref<NSTimeZone> zone;
+    std::string tzid, text; // the block as kept, lines as read
+};
+std::string EKCustomZoneName(const std::string& fallback, const std::string& tzid, const std::string& text);
+// The zone a kept block's zone name falls back to; "" for a name of no kept block.
+std::string EKCustomZoneFallback(const std::string& name);
+inline bool EKIsCustomZoneName(const std::string& name) { return !EKCustomZoneFallback(name).empty(); }
+// Registers a block's zone under its name (once: a name stands for one block), for EKZoneNamed.
+Ref<NSTimeZone> EKRegisterCustomZone(const std::string& name, const std::string& tzid, const std::string& text,
+                                     std::unique_ptr<icu::TimeZone> rules);
+std::optional<EKCustomZone> EKCustomZoneNamed(const std::string& name);
+// Registers the zones of a calendar's kept text (EKCalendar::keptProperties_); a block that
+// cannot be read is logged and left out. Returns, for blocks saved before items named their
+// block's zone, the zone their items are stored in -> the block's zone name.
+std::map<std::string, std::string> EKRegisterKeptZones(const std::string& calendarKept);
 // Stored time <-> moment, for a row's zone name ("" floating: the device's zone now).
 NSDate EKMomentFromStored(double stored, const std::string& tz);
 double EKStoredFromMoment(NSDate moment, const std::string& tz);

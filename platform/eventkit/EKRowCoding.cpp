@@ -101,7 +101,7 @@ std::optional<NSDateComponents> EKDecodeComponents(const std::string& text) {
     NSInteger* fields[] = {&c.year, &c.month, &c.day, &c.hour, &c.minute, &c.second};
     for (int i = 0; i < 6; ++i)
         if (f[i] != "-") *fields[i] = std::atol(f[i].c_str());
-    if (f[6] != "-") c.timeZone = NSTimeZone::timeZoneWithName(f[6]);
+    if (f[6] != "-") c.timeZone = EKZoneNamed(f[6]);
     return c;
 }
 

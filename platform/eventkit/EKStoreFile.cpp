@@ -411,6 +411,18 @@ EKRow EKStoreFile::readRow(sqlite3_stmt* s, bool keptRead) {
     r.alarms = EKDecodeAlarms(std::string((const char*)sqlite3_column_blob(s, 28) ?: "",
                                           (size_t)sqlite3_column_bytes(s, 28)));
     if (keptRead) r.kept = columnText(s, 29);
+    if (!olderZoneNames.empty()) {
+        if (auto cal = olderZoneNames.find(r.calendarID); cal != olderZoneNames.end()) {
+            auto name = [&](const std::string& zone) {
+                auto hit = cal->second.find(zone);
+                return hit == cal->second.end() ? nullptr : EKZoneNamed(hit->second);
+            };
+            if (auto z = name(r.tz)) r.tz = z->name();
+            for (auto* c : {&r.due, &r.startComponents})
+                if (*c && c->value().timeZone)
+                    if (auto z = name(c->value().timeZone->name())) (*c)->timeZone = z;
+        }
+    }
     return r;
 }
 

@@ -9,6 +9,7 @@
 // Checkpoints run on a queue of their own, after commits have grown the log (see the source).
 #include <functional>
 #include <optional>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -79,6 +80,9 @@ public:
 
     // --- Rows ---
 
+    // By calendar: a zone its items were stored in before they named their kept block's zone
+    // -> that zone's name, which rows read name instead (EKRegisterKeptZones).
+    std::map<long long, std::map<std::string, std::string>> olderZoneNames;
     // `keptRead`: the query's column 29 holds the kept lines.
     EKRow readRow(sqlite3_stmt* s, bool keptRead);
     // The rows of the items table meeting `where`; none when the read failed (readFailed).

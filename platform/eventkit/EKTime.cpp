@@ -1,21 +1,99 @@
 // Stored times: a moment for zoned items, a clock time read as UTC for floating ones.
+#include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <mutex>
 #include <unicode/basictz.h>
 #include "eventkit/EKInternal.h"
+#include "foundation/NSLog.h"
+
+namespace {
+
+std::mutex& zonesLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// Zones by name, each made once: the database's, and those of kept VTIMEZONEs as registered.
+std::map<std::string, Ref<NSTimeZone>>& namedZones() {
+    static std::map<std::string, Ref<NSTimeZone>> zones;
+    return zones;
+}
+
+std::map<std::string, EKCustomZone>& customZones() {
+    static std::map<std::string, EKCustomZone> zones;
+    return zones;
+}
+
+// The zone a kept block's name falls back to ("" when the name is of no kept block).
+std::string fallbackOfCustomName(const std::string& name) {
+    const size_t space = name.find(' ');
+    if (space == std::string::npos || space == 0 || name.size() < space + 19 || name[space + 17] != ' ') return "";
+    for (size_t i = space + 1; i <= space + 16; ++i)
+        if (!std::isxdigit((unsigned char)name[i])) return "";
+    return name.substr(0, space);
+}
+
+} // namespace
+
+std::string EKCustomZoneName(const std::string& fallback, const std::string& tzid, const std::string& text) {
+    // FNV-1a over the TZID and the block: names are stored in rows, so the hash must never
+    // change with the compiler or the library.
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&](const std::string& s) {
+        for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    };
+    mix(tzid);
+    mix(std::string(1, '\n'));
+    mix(text);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", (unsigned long long)h);
+    return fallback + " " + hex + " " + tzid;
+}
+
+std::string EKCustomZoneFallback(const std::string& name) { return fallbackOfCustomName(name); }
+
+Ref<NSTimeZone> EKRegisterCustomZone(const std::string& name, const std::string& tzid, const std::string& text,
+                                     std::unique_ptr<icu::TimeZone> rules) {
+    std::lock_guard<std::mutex> g(zonesLock());
+    auto& custom = customZones();
+    if (auto hit = custom.find(name); hit != custom.end()) return hit->second.zone;
+    auto zone = std::make_shared<NSTimeZone>(name, std::move(rules));
+    custom.emplace(name, EKCustomZone{zone, tzid, text});
+    namedZones()[name] = zone; // replaces a fallback handed out before
+    return zone;
+}
+
+std::optional<EKCustomZone> EKCustomZoneNamed(const std::string& name) {
+    std::lock_guard<std::mutex> g(zonesLock());
+    auto& custom = customZones();
+    auto hit = custom.find(name);
+    if (hit == custom.end()) return std::nullopt;
+    return hit->second;
+}
 
 Ref<NSTimeZone> EKZoneNamed(const std::string& name) {
     if (name.empty()) return nullptr;
-    // Zones are immutable; each is made once.
-    static std::mutex lock;
-    static std::map<std::string, Ref<NSTimeZone>> zones;
-    std::lock_guard<std::mutex> g(lock);
+    std::lock_guard<std::mutex> g(zonesLock());
+    auto& zones = namedZones();
     auto it = zones.find(name);
     if (it != zones.end()) return it->second;
-    auto z = NSTimeZone::timeZoneWithName(name);
-    zones.emplace(name, z);
+    Ref<NSTimeZone> z;
+    if (std::string fallback = fallbackOfCustomName(name); !fallback.empty()) {
+        // A kept block's zone that no calendar of the store registered (its block is gone or
+        // cannot be read): its times are instants still, in the zone it was stored in.
+        z = NSTimeZone::timeZoneWithName(fallback);
+        NSLog("Calendar store: no readable time-zone block for \"" + name.substr(fallback.size() + 18) + "\"; its times are in " +
+              (z ? fallback : std::string("UTC")));
+        if (!z) z = NSTimeZone::UTC();
+    } else {
+        z = NSTimeZone::timeZoneWithName(name);
+    }
+    // Unknown names are not kept: a name from outside must not grow the table.
+    if (z) zones.emplace(name, z);
     return z;
 }
 
