@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include "EventKitTestFixture.h"
 #include "foundation/NSFileManager.h"
+#include "foundation/NSLog.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/UTF8Text.h"
 
@@ -703,4 +704,199 @@ TEST_F(KeptLinesTest, TwoZonesOfOneTZIDAreWrittenUnderTwoNames) {
               (std::vector<std::string>{"2026-03-10 02:00", "2026-03-10 02:00", "2026-03-11 03:30"}));
     // What was written reads back as itself.
     EXPECT_EQ(roundTrip(text), text);
+}
+
+namespace {
+
+// Summer time from the first Sunday of February to the first Sunday of October, at 03:00:
+// Newfoundland's offsets (-0330/-0230), on days no database zone changes on.
+const std::string kHarbourRules =
+    "BEGIN:STANDARD\r\nDTSTART:20001001T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=1SU\r\nTZOFFSETFROM:-0230\r\n"
+    "TZOFFSETTO:-0330\r\nTZNAME:HST\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\nDTSTART:20000206T030000\r\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=2;BYDAY=1SU\r\nTZOFFSETFROM:-0330\r\nTZOFFSETTO:-0230\r\nTZNAME:HDT\r\nEND:DAYLIGHT\r\n";
+
+// The same offsets, summer time from the third Sunday of January to the second Sunday of April.
+const std::string kEarlyHarbourRules =
+    "BEGIN:STANDARD\r\nDTSTART:20000409T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=4;BYDAY=2SU\r\nTZOFFSETFROM:-0230\r\n"
+    "TZOFFSETTO:-0330\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\nDTSTART:20000116T020000\r\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=1;BYDAY=3SU\r\nTZOFFSETFROM:-0330\r\nTZOFFSETTO:-0230\r\nEND:DAYLIGHT\r\n";
+
+// "UID yyyy-mm-dd hh:mm" in UTC of every occurrence of a file's events, as python3-icalendar
+// reads them: DTSTART in the file's VTIMEZONE of its TZID, repeated by its RRULE (a UTC UNTIL
+// taken as the clock time of that zone, as the rule's walk over clock times needs).
+std::vector<std::string> pythonStarts(const std::string& path, const std::string& scratch) {
+    const std::string script =
+        "import icalendar,sys,datetime\n"
+        "from dateutil.rrule import rrulestr\n"
+        "c=icalendar.Calendar.from_ical(open(sys.argv[1],'rb').read())\n"
+        "zones={str(z['TZID']):z.to_tz() for z in c.walk('VTIMEZONE')}\n"
+        "for e in c.walk('VEVENT'):\n"
+        "  p=e['DTSTART']; tz=zones[str(p.params['TZID'])]; t=p.dt.replace(tzinfo=None)\n"
+        "  rule=e['RRULE'] if 'RRULE' in e else None\n"
+        "  if rule and 'UNTIL' in rule:\n"
+        "    u=rule['UNTIL'][0]; rule['UNTIL']=[u.astimezone(tz).replace(tzinfo=None) if u.tzinfo else u]\n"
+        "  times=list(rrulestr(rule.to_ical().decode(),dtstart=t)) if rule else [t]\n"
+        "  for t in times:\n"
+        "    a=tz.localize(t) if hasattr(tz,'localize') else t.replace(tzinfo=tz)\n"
+        "    print(str(e['UID']), a.astimezone(datetime.timezone.utc).strftime('%Y-%m-%d %H:%M'))\n";
+    std::ofstream(scratch) << script;
+    std::vector<std::string> out;
+    if (FILE* p = popen(("/usr/bin/python3 " + scratch + " " + path + " 2>&1").c_str(), "r")) {
+        char buf[512];
+        while (fgets(buf, sizeof buf, p)) out.emplace_back(buf, strcspn(buf, "\n"));
+        pclose(p);
+    }
+    return out;
+}
+
+std::vector<Ref<EKEvent>> titled(const std::vector<Ref<EKEvent>>& events, const std::string& title) {
+    std::vector<Ref<EKEvent>> out;
+    for (auto& e : events)
+        if (e->title == title) out.push_back(e);
+    return out;
+}
+
+} // namespace
+
+// A series in a zone no database zone stands for repeats at its clock time by the block's own
+// rules: across the block's transitions, not those of the zone of the same offsets.
+TEST_F(KeptLinesTest, SeriesInAKeptZoneRepeatByTheBlocksOwnRules) {
+    struct Case {
+        const char* what;
+        std::string earlier; // a file the calendar took before
+        std::string tzid, rules, written;
+        std::string start, rule;
+        std::vector<std::string> utc;
+    };
+    const std::string harbour = calendar(zoneBlock("TZID:Harbour Time\r\n", kHarbourRules) +
+                                         zonedEvent("first", "Harbour Time", "20260105T090000"));
+    const std::vector<Case> cases = {
+        {"weekly across summer time from February", "", "Harbour Time", kHarbourRules, "Harbour Time", "20260119T090000",
+         "FREQ=WEEKLY;COUNT=8",
+         {"2026-01-19 12:30", "2026-01-26 12:30", "2026-02-02 11:30", "2026-02-09 11:30", "2026-02-16 11:30",
+          "2026-02-23 11:30", "2026-03-02 11:30", "2026-03-09 11:30"}},
+        {"daily across its end in October", "", "Harbour Time", kHarbourRules, "Harbour Time", "20261002T090000",
+         "FREQ=DAILY;UNTIL=20261005T235959Z",
+         {"2026-10-02 11:30", "2026-10-03 11:30", "2026-10-04 12:30", "2026-10-05 12:30"}},
+        {"one offset", "", "Valley Time", oneOffset("+0545"), "Valley Time", "20260327T090000", "FREQ=DAILY;COUNT=3",
+         {"2026-03-27 03:15", "2026-03-28 03:15", "2026-03-29 03:15"}},
+        {"other rules under a TZID the calendar holds", harbour, "Harbour Time", kEarlyHarbourRules, "Harbour Time-2",
+         "20260112T090000", "FREQ=WEEKLY;COUNT=6",
+         {"2026-01-12 12:30", "2026-01-19 11:30", "2026-01-26 11:30", "2026-02-02 11:30", "2026-02-09 11:30",
+          "2026-02-16 11:30"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useNewDevice();
+        if (!c.earlier.empty()) {
+            ASSERT_TRUE(importText(c.earlier));
+        }
+        ASSERT_TRUE(importText(calendar(zoneBlock("TZID:" + c.tzid + "\r\n", c.rules) +
+                                        zonedEvent("series", c.tzid, c.start, "RRULE:" + c.rule + "\r\n"))));
+        auto check = [&] {
+            EXPECT_EQ(starts(titled(fetch(store, at(2025, 12, 1), at(2027, 1, 1)), "series"), "UTC"), c.utc);
+            // A range of half an hour from each start finds that occurrence, and only it.
+            for (const auto& s : c.utc) {
+                NSDate from = at(std::stoi(s.substr(0, 4)), std::stoi(s.substr(5, 2)), std::stoi(s.substr(8, 2)),
+                                 std::stoi(s.substr(11, 2)), std::stoi(s.substr(14, 2)), "UTC");
+                EXPECT_EQ(starts(titled(fetch(store, from, from.dateByAddingTimeInterval(1800)), "series"), "UTC"),
+                          std::vector<std::string>{s});
+            }
+        };
+        check();
+        const std::string text = exported();
+        EXPECT_TRUE(hasLine(text, "DTSTART;TZID=" + c.written + ":" + c.start)) << text;
+        EXPECT_NE(text.find(zoneBlock("TZID:" + c.written + "\r\n", c.rules)), std::string::npos) << text;
+        // What was written reads back as itself, on a device that never saw the file.
+        useNewDevice();
+        ASSERT_TRUE(importText(text));
+        EXPECT_EQ(exported(), text);
+        check();
+        // Another reader places the same occurrences by the block.
+        const std::string path = folder_.path() + "/zone.ics";
+        std::ofstream(path, std::ios::binary) << text;
+        std::vector<std::string> python;
+        for (const auto& line : pythonStarts(path, folder_.path() + "/starts.py")) {
+            if (line.rfind("series ", 0) == 0) python.push_back(line.substr(7));
+        }
+        EXPECT_EQ(python, c.utc);
+    }
+}
+
+// A store whose items name the zone of their block's offsets (as stores were written before
+// items named their block's zone) reads them by the block's rules; a block that cannot be read
+// leaves its items where they are stored, in the zone of its offsets, with a log line.
+TEST_F(KeptLinesTest, ItemsStoredInTheZoneOfTheirBlocksOffsetsAreTheBlocks) {
+    const std::vector<std::string> byBlock = {"2026-01-26 12:30", "2026-02-02 11:30", "2026-02-09 11:30"};
+    const std::vector<std::string> byStJohns = {"2026-01-26 12:30", "2026-02-02 12:30", "2026-02-09 12:30"};
+    struct Case {
+        const char* what;
+        std::string sql; // ?1: the zone name the items are stored in
+        std::vector<std::string> utc;
+        bool logged;
+    };
+    const std::vector<Case> cases = {
+        {"items in the zone of the offsets",
+         "UPDATE items SET tz = 'America/St_Johns'; UPDATE calendars SET kept = replace(kept, '?1', 'America/St_Johns')",
+         byBlock, false},
+        {"a block that cannot be read",
+         "UPDATE items SET tz = 'America/St_Johns'; UPDATE calendars SET kept = replace(replace(kept, '?1', "
+         "'America/St_Johns'), 'TZOFFSETTO:', 'X-TZOFFSETTO:')",
+         byStJohns, true},
+        {"items in a block's zone that no calendar holds",
+         "UPDATE items SET tz = 'America/St_Johns 0123456789abcdef Lost Time'; UPDATE calendars SET kept = NULL",
+         byStJohns, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useNewDevice();
+        ASSERT_TRUE(importText(calendar(zoneBlock("TZID:Harbour Time\r\n", kHarbourRules) +
+                                        zonedEvent("series", "Harbour Time", "20260126T090000", "RRULE:FREQ=WEEKLY;COUNT=3\r\n"))));
+        const std::string before = exported();
+        const std::string stored = titled(fetch(store, at(2026, 1, 1), at(2026, 2, 1)), "series").at(0)->timeZone->name();
+        ASSERT_NE(stored.find("Harbour Time"), std::string::npos) << stored;
+        store.reset();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(EKEventStoreStorePath().c_str(), &db), SQLITE_OK);
+        std::string sql = c.sql;
+        for (size_t at; (at = sql.find("?1")) != std::string::npos;) sql.replace(at, 2, stored);
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        std::vector<std::string> log;
+        NSLogSetCapture([&](const std::string& line) { log.push_back(line); });
+        store = EKEventStore::make();
+        EXPECT_EQ(starts(fetch(store, at(2026, 1, 1), at(2026, 3, 1)), "UTC"), c.utc);
+        const std::string text = exported();
+        NSLogSetCapture(nullptr);
+        EXPECT_EQ(!log.empty(), c.logged);
+        if (!c.logged) {
+            EXPECT_EQ(text, before);
+        }
+    }
+}
+
+// Edits keep an event in its kept zone; a database zone chosen for it takes it out.
+TEST_F(KeptLinesTest, AnEventLeavesItsKeptZoneOnlyForAnotherZone) {
+    useNewDevice();
+    ASSERT_TRUE(importText(calendar(zoneBlock("TZID:Harbour Time\r\n", kHarbourRules) +
+                                    zonedEvent("series", "Harbour Time", "20260126T090000", "RRULE:FREQ=WEEKLY;COUNT=3\r\n"))));
+    auto first = [&] { return titled(fetch(store, at(2026, 1, 1), at(2026, 3, 1)), "series").at(0); };
+    auto e = first();
+    e->title = "series";
+    e->location = "Pier";
+    e->startDate = e->startDate.dateByAddingTimeInterval(3600);
+    e->endDate = e->endDate.dateByAddingTimeInterval(3600);
+    ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanFutureEvents, true));
+    EXPECT_EQ(starts(fetch(store, at(2026, 1, 1), at(2026, 3, 1)), "UTC"),
+              (std::vector<std::string>{"2026-01-26 13:30", "2026-02-02 12:30", "2026-02-09 12:30"}));
+    std::string text = exported();
+    EXPECT_TRUE(hasLine(text, "DTSTART;TZID=Harbour Time:20260126T100000")) << text;
+    e = first();
+    e->timeZone = NSTimeZone::timeZoneWithName("America/St_Johns");
+    ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanFutureEvents, true));
+    EXPECT_EQ(starts(fetch(store, at(2026, 1, 1), at(2026, 3, 1)), "UTC"),
+              (std::vector<std::string>{"2026-01-26 13:30", "2026-02-02 13:30", "2026-02-09 13:30"}));
+    text = exported();
+    EXPECT_TRUE(hasLine(text, "DTSTART;TZID=America/St_Johns:20260126T100000")) << text;
+    EXPECT_EQ(text.find("Harbour Time"), std::string::npos) << text;
 }
