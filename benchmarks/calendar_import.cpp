@@ -23,7 +23,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include "foundation/NSThread.h"
 #include "python_icalendar.h"
 
 namespace {
@@ -265,10 +264,5 @@ BENCHMARK(BM_ImportIntoFullCalendar)->Unit(benchmark::kMillisecond)->UseRealTime
 
 } // namespace
 
-int main(int argc, char** argv) {
-    NSThread::markMainThread();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+// Only the programs it starts use the platform.
+BENCHMARK_MAIN();

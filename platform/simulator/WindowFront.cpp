@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <SDL.h>
 #include <cairo.h>
 
 #include <chrono>
@@ -19,6 +18,7 @@
 #include "foundation/NSRunLoop.h"
 #include "simulator/Front.h"
 #include "simulator/PipedLines.h"
+#include "simulator/SDLLibrary.h"
 #include "simulator/ScriptRunner.h"
 #include "simulator/TerminalFront.h"
 #include "uikit/UIApplication.h"
@@ -142,23 +142,24 @@ bool tapTable(UITableView& table, CGPoint p) {
 // Starts SDL's video on the display the environment names (X11 or Wayland), so that a
 // display variable pointing nowhere fails here instead of falling through to a console driver.
 // An SDL_VIDEODRIVER set by the user is left to SDL.
-bool startVideo() {
+bool startVideo(const SDLLibrary& sdl) {
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    if (chosen && *chosen) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (chosen && *chosen) return sdl.InitSubSystem(SDL_INIT_VIDEO) == 0;
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* x11 = std::getenv("DISPLAY");
     std::vector<const char*> drivers;
     if (wayland && *wayland) drivers.push_back("wayland");
     if (x11 && *x11) drivers.push_back("x11");
     for (const char* d : drivers) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, d);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        sdl.SetHint(SDL_HINT_VIDEODRIVER, d);
+        if (sdl.InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
     }
-    if (drivers.empty()) SDL_SetError("no display (DISPLAY and WAYLAND_DISPLAY are not set)");
+    if (drivers.empty()) sdl.SetError("no display (DISPLAY and WAYLAND_DISPLAY are not set)");
     return false;
 }
 
 struct WindowFront::Impl {
+    const SDLLibrary* library = nullptr; // once open() has loaded it
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
@@ -171,10 +172,12 @@ struct WindowFront::Impl {
 
     ~Impl() {
         if (surface) cairo_surface_destroy(surface);
-        if (texture) SDL_DestroyTexture(texture);
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (window) SDL_DestroyWindow(window);
-        if (window || renderer) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (!library) return;
+        const SDLLibrary& sdl = *library;
+        if (texture) sdl.DestroyTexture(texture);
+        if (renderer) sdl.DestroyRenderer(renderer);
+        if (window) sdl.DestroyWindow(window);
+        if (window || renderer) sdl.QuitSubSystem(SDL_INIT_VIDEO);
     }
 };
 
@@ -192,8 +195,14 @@ bool WindowFront::isOpen() const { return impl_->window != nullptr; }
 
 bool WindowFront::open(std::string* error) {
     if (impl_->window) return true;
-    if (!startVideo()) {
-        if (error) *error = std::string("cannot start the window system: ") + SDL_GetError();
+    std::string missing;
+    if (!impl_->library && !(impl_->library = SDLLibrary::load(&missing))) {
+        if (error) *error = "cannot start the window system: " + missing;
+        return false;
+    }
+    const SDLLibrary& sdl = *impl_->library;
+    if (!startVideo(sdl)) {
+        if (error) *error = std::string("cannot start the window system: ") + sdl.GetError();
         return false;
     }
     auto key = UIWindow::keyWindow();
@@ -202,32 +211,33 @@ bool WindowFront::open(std::string* error) {
     if (scale_ <= 0) {
         SDL_Rect usable;
         scale_ = 2;
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && (size.width * 2 > usable.w || size.height * 2 > usable.h))
+        if (sdl.GetDisplayUsableBounds(0, &usable) == 0 && (size.width * 2 > usable.w || size.height * 2 > usable.h))
             scale_ = 1;
     }
     Uint32 flags = options_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    impl_->window = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    impl_->window = sdl.CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      (int)(size.width * scale_), (int)(size.height * scale_), flags);
     if (!impl_->window) {
-        if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (error) *error = std::string("cannot open a window: ") + sdl.GetError();
+        sdl.QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    impl_->renderer = SDL_CreateRenderer(impl_->window, -1, 0);
-    if (!impl_->renderer) impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
+    impl_->renderer = sdl.CreateRenderer(impl_->window, -1, 0);
+    if (!impl_->renderer) impl_->renderer = sdl.CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
     if (!impl_->renderer) {
-        if (error) *error = std::string("cannot draw into the window: ") + SDL_GetError();
-        SDL_DestroyWindow(impl_->window);
+        if (error) *error = std::string("cannot draw into the window: ") + sdl.GetError();
+        sdl.DestroyWindow(impl_->window);
         impl_->window = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl.QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    SDL_StartTextInput();
+    sdl.StartTextInput();
     return true;
 }
 
 void WindowFront::redraw() {
     if (!impl_->window) return;
+    const SDLLibrary& sdl = *impl_->library;
     auto key = UIWindow::keyWindow();
     CGSize size = key ? UIRenderer::screenSize(*key) : CGSizeMake(320, 480);
     int pw = (int)std::lround(size.width * scale_), ph = (int)std::lround(size.height * scale_);
@@ -235,10 +245,10 @@ void WindowFront::redraw() {
     if (!impl_->surface || size != impl_->size) {
         // A turned device or another screen size: new window size and new buffers.
         if (impl_->surface) cairo_surface_destroy(impl_->surface);
-        if (impl_->texture) SDL_DestroyTexture(impl_->texture);
+        if (impl_->texture) sdl.DestroyTexture(impl_->texture);
         impl_->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
-        impl_->texture = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pw, ph);
-        SDL_SetWindowSize(impl_->window, pw, ph);
+        impl_->texture = sdl.CreateTexture(impl_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pw, ph);
+        sdl.SetWindowSize(impl_->window, pw, ph);
         impl_->size = size;
     }
     {
@@ -246,11 +256,11 @@ void WindowFront::redraw() {
         if (key) UIRenderer::renderWindow(&ctx, *key);
     }
     cairo_surface_flush(impl_->surface);
-    SDL_UpdateTexture(impl_->texture, nullptr, cairo_image_surface_get_data(impl_->surface),
+    sdl.UpdateTexture(impl_->texture, nullptr, cairo_image_surface_get_data(impl_->surface),
                       cairo_image_surface_get_stride(impl_->surface));
-    SDL_RenderClear(impl_->renderer);
-    SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
-    SDL_RenderPresent(impl_->renderer);
+    sdl.RenderClear(impl_->renderer);
+    sdl.RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
+    sdl.RenderPresent(impl_->renderer);
 }
 
 void WindowFront::tapAt(CGPoint p) {
@@ -366,6 +376,8 @@ std::string WindowFront::saveScreenshotInto(const std::string& folder, std::stri
 }
 
 void WindowFront::postClick(CGPoint p) {
+    if (!impl_->window) return;
+    const SDLLibrary& sdl = *impl_->library;
     for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
         SDL_Event e{};
         e.type = type;
@@ -374,15 +386,17 @@ void WindowFront::postClick(CGPoint p) {
         e.button.clicks = 1;
         e.button.x = (Sint32)std::lround(p.x * scale_);
         e.button.y = (Sint32)std::lround(p.y * scale_);
-        e.button.windowID = impl_->window ? SDL_GetWindowID(impl_->window) : 0;
-        SDL_PushEvent(&e);
+        e.button.windowID = sdl.GetWindowID(impl_->window);
+        sdl.PushEvent(&e);
     }
 }
 
 void WindowFront::postClose() {
+    if (!impl_->window) return;
+    const SDLLibrary& sdl = *impl_->library;
     SDL_Event e{};
     e.type = SDL_QUIT;
-    SDL_PushEvent(&e);
+    sdl.PushEvent(&e);
 }
 
 namespace {
@@ -415,6 +429,7 @@ bool runPipedCommands(PipedLines& lines, int fd) {
 
 int WindowFront::run() {
     if (!open(nullptr)) return 1;
+    const SDLLibrary& sdl = *impl_->library;
     quit_ = false;
     const bool commands = readsCommands(options_.commandInput);
     PipedLines lines(options_.commandInput);
@@ -426,7 +441,7 @@ int WindowFront::run() {
         if (onTurn) onTurn(*this);
         bool changed = false;
         SDL_Event e;
-        while (!quit_ && SDL_PollEvent(&e)) {
+        while (!quit_ && sdl.PollEvent(&e)) {
             changed = true;
             auto point = [&](int x, int y) { return CGPointMake(x / scale_, y / scale_); };
             switch (e.type) {
@@ -461,7 +476,7 @@ int WindowFront::run() {
             }
             case SDL_MOUSEWHEEL: {
                 int x, y;
-                SDL_GetMouseState(&x, &y);
+                sdl.GetMouseState(&x, &y);
                 CGPoint at = point(x, y);
                 dragFromTo(at, CGPointMake(at.x, at.y + 40 * e.wheel.y));
                 break;

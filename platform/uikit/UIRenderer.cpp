@@ -2,7 +2,6 @@
 
 #include <cairo.h>
 #include <glib.h>
-#include <poppler.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <unordered_map>
 
 #include "uikit/CALayer.h"
+#include "uikit/PDFLibrary.h"
 #include "uikit/UIActionSheet.h"
 #include "uikit/UIActivityIndicatorView.h"
 #include "uikit/UIAlertView.h"
@@ -934,13 +934,14 @@ void drawActionSheet(CGContextRef c, UIActionSheet& s) {
 }
 
 // PDF documents stay open once shown (main thread only, like all drawing of the screen).
-PopplerDocument* openPDF(const std::string& path) {
+// Without the PDF library none opens (the web view has said so when it loaded the document).
+PopplerDocument* openPDF(const PDFLibrary& pdf, const std::string& path) {
     static std::map<std::string, PopplerDocument*> open;
     auto it = open.find(path);
     if (it != open.end()) return it->second;
     PopplerDocument* doc = nullptr;
     if (gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr)) {
-        doc = poppler_document_new_from_file(uri, nullptr, nullptr);
+        doc = pdf.document_new_from_file(uri, nullptr, nullptr);
         g_free(uri);
     }
     open[path] = doc; // a file that cannot be read is not tried again
@@ -960,24 +961,25 @@ void drawWebView(CGContextRef c, UIWebView& w) {
     CGContextSaveGState(c);
     CGContextClipToRect(c, b);
     CGContextTranslateCTM(c, b.origin.x, b.origin.y - top);
-    PopplerDocument* doc = w.pdfPath().empty() ? nullptr : openPDF(w.pdfPath());
+    const PDFLibrary* pdf = w.pdfPath().empty() ? nullptr : PDFLibrary::load();
+    PopplerDocument* doc = pdf ? openPDF(*pdf, w.pdfPath()) : nullptr;
     if (doc) {
         std::vector<CGRect> frames = w.pdfPageFrames();
-        int n = std::min<int>((int)frames.size(), poppler_document_get_n_pages(doc));
+        int n = std::min<int>((int)frames.size(), pdf->document_get_n_pages(doc));
         for (int i = 0; i < n; ++i) {
             CGRect f = frames[(size_t)i];
             if (f.size.height <= 0 || !CGRectIntersectsRect(f, visible)) continue;
-            PopplerPage* page = poppler_document_get_page(doc, i);
+            PopplerPage* page = pdf->document_get_page(doc, i);
             if (!page) continue;
             double pw = 0, ph = 0;
-            poppler_page_get_size(page, &pw, &ph);
+            pdf->page_get_size(page, &pw, &ph);
             if (pw > 0 && ph > 0) {
                 CGContextSaveGState(c);
                 CGContextClipToRect(c, f);
                 fillRect(c, f, kWhite);
                 CGContextTranslateCTM(c, f.origin.x, f.origin.y);
                 CGContextScaleCTM(c, f.size.width / pw, f.size.width / pw);
-                poppler_page_render(page, c->cairo());
+                pdf->page_render(page, c->cairo());
                 CGContextRestoreGState(c);
             }
             g_object_unref(page);

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <sstream>
 #include <glib.h>
-#include <poppler.h>
 #include "foundation/NSRunLoop.h"
 #include "foundation/PlistValue.h"
+#include "uikit/PDFLibrary.h"
 #include "uikit/UIFont.h"
 #include "uikit/UIStringDrawing.h"
 
@@ -240,33 +240,35 @@ std::vector<UIWebViewTextBlock> UIWebViewBlocksFromText(const std::string& text)
 }
 
 std::optional<std::string> UIWebViewTextFromPDF(const std::string& path, size_t* pages, std::vector<CGSize>* pageSizes) {
+    const PDFLibrary* pdf = PDFLibrary::load();
+    if (!pdf) return std::nullopt;
     GError* error = nullptr;
     gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
     if (!uri) {
         if (error) g_error_free(error);
         return std::nullopt;
     }
-    PopplerDocument* doc = poppler_document_new_from_file(uri, nullptr, &error);
+    PopplerDocument* doc = pdf->document_new_from_file(uri, nullptr, &error);
     g_free(uri);
     if (!doc) {
         if (error) g_error_free(error);
         return std::nullopt;
     }
-    int count = poppler_document_get_n_pages(doc);
+    int count = pdf->document_get_n_pages(doc);
     std::string text;
     if (pageSizes) pageSizes->clear();
     for (int p = 0; p < count; ++p) {
-        PopplerPage* page = poppler_document_get_page(doc, p);
+        PopplerPage* page = pdf->document_get_page(doc, p);
         if (!page) {
             if (pageSizes) pageSizes->push_back(CGSizeZero);
             continue;
         }
         if (pageSizes) {
             double w = 0, h = 0;
-            poppler_page_get_size(page, &w, &h);
+            pdf->page_get_size(page, &w, &h);
             pageSizes->push_back(CGSizeMake(w, h));
         }
-        gchar* t = poppler_page_get_text(page);
+        gchar* t = pdf->page_get_text(page);
         if (t) {
             if (!text.empty()) text += "\n\n";
             text += t;
@@ -401,7 +403,10 @@ void UIWebView::finishLoad(long generation) {
     } else if (request_.URL().isFileURL()) {
         std::string path = request_.URL().path();
         std::string ext = extensionOf(path);
-        if (ext == "pdf") {
+        std::string missing;
+        if (ext == "pdf" && !PDFLibrary::load(&missing)) {
+            failure = NSError::make("UIWebViewErrorDomain", 103, "PDF documents cannot be shown: " + missing);
+        } else if (ext == "pdf") {
             if (auto t = UIWebViewTextFromPDF(path, &pdfPages_, &pdfPageSizes_)) {
                 text_ = *t;
                 pdfPath_ = path;
