@@ -131,6 +131,8 @@ private:
 class ABRecord : public std::enable_shared_from_this<ABRecord> {
 public:
     explicit ABRecord(ABRecordType t) : type(t), lock(std::make_shared<std::recursive_mutex>()) {}
+    // A record made for a handle: it takes the handle's mutex from the start.
+    ABRecord(ABRecordType t, ABLock handleLock) : type(t), lock(std::move(handleLock)) {}
 
     // Adding a person to a group reads these first fields together: they are kept in one line.
     ABRecordType type;

@@ -11,9 +11,11 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <latch>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <unordered_set>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -122,10 +124,11 @@ std::string selectPeopleColumns(int version) {
     return s + " FROM people";
 }
 
-// For the store's version: 1 only for an old store opened read-only.
-const std::string& selectPeopleSQL(int version) {
-    static const std::string current = selectPeopleColumns(kSchemaVersion) + " ORDER BY id",
-                             version1 = selectPeopleColumns(1) + " ORDER BY id";
+// The people of ids [?1, ?2), a part of a whole read (below). For the store's version: 1 only
+// for an old store opened read-only.
+const std::string& selectPeopleRangeSQL(int version) {
+    static const std::string current = selectPeopleColumns(kSchemaVersion) + " WHERE id >= ?1 AND id < ?2 ORDER BY id",
+                             version1 = selectPeopleColumns(1) + " WHERE id >= ?1 AND id < ?2 ORDER BY id";
     return version < 2 ? version1 : current;
 }
 
@@ -268,6 +271,16 @@ void resetRecord(ABRecord& r) {
     r.members.clear();
     r.membersDirty = false;
     r.nameWords.clear();
+}
+
+// The values a read gave `fresh`, moved into `r` (emptied by resetRecord), which keeps its
+// identity.
+void takeStoredValues(ABRecord& r, ABRecord& fresh) {
+    r.sourceID = fresh.sourceID;
+    r.linkKey = fresh.linkKey;
+    r.hasImage = fresh.hasImage;
+    r.values = std::move(fresh.values);
+    r.nameWords = std::move(fresh.nameWords);
 }
 
 void detach(ABRecord& r) {
@@ -468,6 +481,122 @@ bool refreshNameWords(sqlite3* db, std::string* failure) {
     return ok;
 }
 
+// A part of a whole-book read: the people of ids [from, to) with their multi-values and name
+// words, read into records of their own (the handle adopts them, or moves their values into
+// the records it handed out before). A big book is read as several parts side by side, each
+// on a connection of its own.
+struct PeoplePart {
+    int64_t from = INT64_MIN, to = INT64_MAX;
+    std::vector<ABRecordRef> people; // in id order
+    bool started = false;            // the part's read transaction took its snapshot
+    bool ok = true, damaged = false;
+    std::string failure; // why the read failed
+};
+
+// The handle's things every record read gets.
+struct RecordTies {
+    ABLock lock;
+    WeakRef<ABAddressBook> book;
+    std::shared_ptr<const std::string> storePath;
+};
+
+// Reads `part` on `db`, with the statements `prepare` gives (reset, bindings cleared).
+// `started` runs once the read has taken its snapshot (after the first step).
+template <class Prepare, class Started>
+void readPeoplePart(sqlite3* db, Prepare prepare, int schemaVersion, const RecordTies& ties, PeoplePart& part,
+                    Started started) {
+    auto fail = [&](int rc) {
+        if (!part.ok) return;
+        part.ok = false;
+        part.failure = sqlite3_errmsg(db);
+        part.damaged = isDamage(rc) || isDamage(sqlite3_extended_errcode(db));
+    };
+    auto bindRange = [&](sqlite3_stmt* s) {
+        sqlite3_bind_int64(s, 1, part.from);
+        sqlite3_bind_int64(s, 2, part.to);
+    };
+    // The rows below come in person order, each naming its person: found by walking along.
+    size_t next = 0;
+    auto personRead = [&](ABRecordID id) -> ABRecord* {
+        while (next < part.people.size() && part.people[next]->id < id) ++next;
+        return next < part.people.size() && part.people[next]->id == id ? part.people[next].get() : nullptr;
+    };
+    sqlite3_stmt* s = prepare(selectPeopleRangeSQL(schemaVersion).c_str());
+    if (!s) return fail(SQLITE_ERROR);
+    bindRange(s);
+    int rc = sqlite3_step(s);
+    part.started = true;
+    started();
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(s)) {
+        auto r = std::make_shared<ABRecord>(kABPersonType, ties.lock);
+        r->id = sqlite3_column_int(s, 0);
+        r->book = ties.book;
+        r->storePath = ties.storePath;
+        readPersonRow(s, *r);
+        part.people.push_back(std::move(r));
+    }
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) return fail(rc);
+
+    if (!(s = prepare("SELECT person_id, property, identifier, label, value FROM multi_values "
+                      "WHERE person_id >= ?1 AND person_id < ?2 ORDER BY person_id, property, position")))
+        return fail(SQLITE_ERROR);
+    bindRange(s);
+    rc = readMultiValueRows(s, personRead);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) return fail(rc);
+
+    next = 0;
+    if (!(s = prepare("SELECT word, person_id FROM name_words WHERE person_id >= ?1 AND person_id < ?2 "
+                      "ORDER BY person_id, word")))
+        return fail(SQLITE_ERROR);
+    bindRange(s);
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        if (ABRecord* r = personRead(sqlite3_column_int(s, 1))) r->nameWords.push_back(columnText(s, 0));
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) return fail(rc);
+}
+
+// Reads `part` on a read-only connection of its own, in a read transaction that takes its
+// snapshot while the caller holds the store's write lock; counts `ready` down once that
+// snapshot is taken, or once it cannot be (the part is then not `started`).
+void readPeoplePartAlone(const std::string& path, int schemaVersion, const RecordTies& ties, PeoplePart& part,
+                         std::latch& ready) {
+    bool counted = false;
+    auto signal = [&] {
+        if (!counted) ready.count_down();
+        counted = true;
+    };
+    sqlite3* db = nullptr;
+    std::vector<sqlite3_stmt*> made;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+        exec(db, "BEGIN", nullptr)) {
+        sqlite3_busy_timeout(db, 10000);
+        sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 0x7fffffff);
+        auto prepare = [&](const char* sql) -> sqlite3_stmt* {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) return nullptr;
+            made.push_back(s);
+            return s;
+        };
+        readPeoplePart(db, prepare, schemaVersion, ties, part, signal);
+        exec(db, "COMMIT", nullptr);
+    }
+    signal();
+    for (sqlite3_stmt* s : made) sqlite3_finalize(s);
+    ABStoreFile::closeLeavingStoreAsItIs(db);
+}
+
+// How many parts a whole read of people with ids [lowest, highest] is read in: one for a small
+// book (a connection and a thread cost more than they save), up to one per core for a big one.
+int peoplePartCount(ABRecordID lowest, ABRecordID highest) {
+    constexpr int64_t kPeoplePerPart = 4000;
+    constexpr int kMostParts = 8;
+    const int64_t span = (int64_t)highest - lowest + 1;
+    const int cores = (int)std::max(1u, std::thread::hardware_concurrency());
+    return (int)std::clamp<int64_t>(span / kPeoplePerPart, 1, std::min(kMostParts, cores));
+}
+
 } // namespace
 
 ABAddressBook::ABAddressBook() : lock(std::make_shared<std::recursive_mutex>()) {}
@@ -666,8 +795,19 @@ void ABAddressBook::load() {
     };
 
     ++gWholeBookReads;
+    // A big book is read in parts side by side, each on a connection of its own. Their read
+    // transactions take their snapshots while this connection holds the write lock, so no save
+    // falls between them and all read the same book; the lock is let go once they have. When
+    // it is not to be had at once (a save under way, a store that may only be read), the book
+    // is read as one part here.
     std::string failure;
-    if (!exec(db, "BEGIN", &failure)) {
+    bool holdsWriteLock = false;
+    if (!readOnly) {
+        sqlite3_busy_timeout(db, 0);
+        holdsWriteLock = exec(db, "BEGIN IMMEDIATE", nullptr);
+        sqlite3_busy_timeout(db, 10000);
+    }
+    if (!holdsWriteLock && !exec(db, "BEGIN", &failure)) {
         NSLog("AddressBook: cannot read the store: " + failure);
         detachLeft();
         if (isDamage(sqlite3_extended_errcode(db))) storeFoundDamaged(failure);
@@ -678,6 +818,44 @@ void ABAddressBook::load() {
         if (rc != SQLITE_DONE) ok = false;
         if (isDamage(rc)) damaged = true;
     };
+
+    ABRecordID lowest = 0, highest = -1;
+    if (sqlite3_stmt* s = statement("SELECT min(id), max(id) FROM people")) {
+        int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW) {
+            if (sqlite3_column_type(s, 0) != SQLITE_NULL) {
+                lowest = sqlite3_column_int(s, 0);
+                highest = sqlite3_column_int(s, 1);
+            }
+            rc = sqlite3_step(s);
+        }
+        check(rc);
+        sqlite3_reset(s);
+    } else ok = false;
+    // Parts of equal id ranges (ids are handed out in order); the first and the last are open
+    // ended, so that a single part reads whatever its own snapshot holds.
+    const int partCount = holdsWriteLock && ok ? peoplePartCount(lowest, highest) : 1;
+    std::vector<PeoplePart> parts((size_t)partCount);
+    const int64_t span = (int64_t)highest - lowest + 1;
+    for (int i = 1; i < partCount; ++i) parts[(size_t)i].from = parts[(size_t)i - 1].to = lowest + span * i / partCount;
+    const RecordTies ties{lock, self, sharedPath};
+    std::latch ready(partCount);
+    std::vector<std::thread> readers;
+    if (partCount > 1) {
+        for (PeoplePart& part : parts) {
+            try {
+                readers.emplace_back(readPeoplePartAlone, std::cref(path), schemaVersion, std::cref(ties),
+                                     std::ref(part), std::ref(ready));
+            } catch (const std::system_error&) {
+                ready.count_down(); // not started: read here below
+            }
+        }
+        ready.wait();
+    } else if (holdsWriteLock) {
+        // One part: read in a plain read transaction, so that saves need not wait for it.
+        holdsWriteLock = false;
+        if (!exec(db, "COMMIT", &failure) || !exec(db, "BEGIN", &failure)) ok = false;
+    }
 
     if (sqlite3_stmt* s = statement("SELECT id, name, type FROM sources ORDER BY id")) {
         int rc;
@@ -698,39 +876,6 @@ void ABAddressBook::load() {
         sqlite3_reset(s);
     }
 
-    // A person of this read by id: the rows below name one each, and the id index is an array.
-    auto personRead = [&](ABRecordID id) -> ABRecord* {
-        return id >= 0 && (size_t)id < peopleByID.size() ? peopleByID[(size_t)id].get() : nullptr;
-    };
-    if (sqlite3_stmt* s = statement(selectPeopleSQL(schemaVersion).c_str())) {
-        people.reserve(oldPeople.size() + 1024);
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            ABRecordRef r = reuse(oldPeople, sqlite3_column_int(s, 0), kABPersonType);
-            readPersonRow(s, *r);
-            if (r->linkKey != 0) links[r->linkKey].push_back(r.get());
-            people.emplace(r->id, r);
-            setPersonID(r);
-        }
-        check(rc);
-        sqlite3_reset(s);
-    } else ok = false;
-
-    if (sqlite3_stmt* s = statement("SELECT person_id, property, identifier, label, value "
-                                    "FROM multi_values ORDER BY person_id, property, position")) {
-        check(readMultiValueRows(s, [&](ABRecordID pid) { return personRead(pid); }));
-        sqlite3_reset(s);
-    } else ok = false;
-
-    if (sqlite3_stmt* s = statement("SELECT word, person_id FROM name_words")) {
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            if (ABRecord* r = personRead(sqlite3_column_int(s, 1))) r->nameWords.push_back(columnText(s, 0));
-        }
-        check(rc);
-        sqlite3_reset(s);
-    } else ok = false;
-
     if (sqlite3_stmt* s = statement("SELECT id, source_id, name FROM groups ORDER BY id")) {
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -744,24 +889,67 @@ void ABAddressBook::load() {
         sqlite3_reset(s);
     } else ok = false;
 
+    // (group, person) in each group's order; added once the people are in.
+    std::vector<std::pair<ABRecordID, ABRecordID>> memberships;
     if (sqlite3_stmt* s = statement("SELECT group_id, person_id FROM group_members "
                                     "ORDER BY group_id, position")) {
         int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            auto g = groups.find(sqlite3_column_int(s, 0));
-            ABRecord* p = personRead(sqlite3_column_int(s, 1));
-            if (g != groups.end() && p && g->second->members.add(p->shared_from_this()))
-                memberAdded(*g->second, *p);
-        }
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            memberships.emplace_back(sqlite3_column_int(s, 0), sqlite3_column_int(s, 1));
         check(rc);
         sqlite3_reset(s);
     } else ok = false;
 
+    // The parts no connection of their own could read (or the only one): here, in this
+    // connection's transaction, which still sees the same book.
+    for (PeoplePart& part : parts)
+        if (!part.started) readPeoplePart(db, [&](const char* sql) { return statement(sql); }, schemaVersion, ties,
+                                          part, [] {});
     if (!ok && isDamage(sqlite3_extended_errcode(db))) damaged = true;
-    exec(db, "COMMIT", nullptr);
+    if (!ok) failure = sqlite3_errmsg(db);
+    exec(db, "COMMIT", nullptr); // lets the write lock go: nothing was written
+    for (std::thread& t : readers) t.join();
+
+    size_t count = 0;
+    for (const PeoplePart& part : parts) {
+        count += part.people.size();
+        if (part.ok) continue;
+        if (ok) failure = part.failure;
+        ok = false;
+        damaged = damaged || part.damaged;
+    }
+    if (ok) {
+        people.reserve(count);
+        if (highest >= 0 && peopleByID.size() <= (size_t)highest) peopleByID.resize((size_t)highest + 1);
+        for (PeoplePart& part : parts)
+            for (ABRecordRef& fresh : part.people) {
+                ABRecordRef r = std::move(fresh);
+                if (auto it = oldPeople.find(r->id); it != oldPeople.end() && it->second->type == kABPersonType) {
+                    // A record handed out before keeps its identity and takes the values read.
+                    ABRecordRef kept = std::move(it->second);
+                    oldPeople.erase(it);
+                    resetRecord(*kept);
+                    takeStoredValues(*kept, *r);
+                    kept->lock = lock;
+                    kept->book = self;
+                    kept->storePath = sharedPath;
+                    r = std::move(kept);
+                }
+                if (r->linkKey != 0) links[r->linkKey].push_back(r.get());
+                people.emplace(r->id, r);
+                setPersonID(r);
+            }
+        for (const auto& [groupID, personID] : memberships) {
+            auto g = groups.find(groupID);
+            ABRecord* p = personID >= 0 && (size_t)personID < peopleByID.size() ? peopleByID[(size_t)personID].get()
+                                                                                 : nullptr;
+            if (g != groups.end() && p && g->second->members.add(p->shared_from_this())) memberAdded(*g->second, *p);
+        }
+    }
+
     detachLeft();
     if (!ok) {
-        const std::string why = sqlite3_errmsg(db);
+        const std::string why = failure;
         NSLog("AddressBook: reading the store failed: " + why);
         for (auto* m : {&people, &groups, &sources})
             for (auto& [id, r] : *m) detach(*r);
@@ -888,11 +1076,7 @@ bool ABAddressBook::refreshPeople(const std::vector<ABRecordID>& ids, NSError* e
             r = std::make_shared<ABRecord>(kABPersonType);
             r->id = id;
         }
-        r->sourceID = fresh->sourceID;
-        r->linkKey = fresh->linkKey;
-        r->hasImage = fresh->hasImage;
-        r->values = std::move(fresh->values);
-        r->nameWords = std::move(fresh->nameWords);
+        takeStoredValues(*r, *fresh);
         r->lock = lock;
         r->book = self;
         r->storePath = sharedPath;
