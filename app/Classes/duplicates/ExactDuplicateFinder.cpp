@@ -258,15 +258,12 @@ ExactFindResult ExactDuplicateFinder::walk(const DisplayList& list, ABRecordID r
     // A resume point that the walked list does not hold would never be reached: start over.
     ABRecordID R = resumeFrom;
     bool held = false;
-    size_t entries = 0;
     for (const auto& section : list) {
         if (!section) continue;
-        entries += section->people.size();
         for (const auto& entry : section->people)
             if (entry && entry->personRecordID == R) held = true;
     }
     if (!held) R = 0;
-    cache_.reserve(cache_.size() + entries);
 
     auto list_ = [&](const Ref<DisplayListEntry>& entry) {
         if (listed.insert(entry->personRecordID).second) result.found.push_back(entry);
@@ -349,6 +346,10 @@ ExactFindResult ExactDuplicateFinder::walk(const DisplayList& list, ABRecordID r
                 if (result.found.size() > kStopAbove) stopped = true;
                 else if (s + 1 == sections && k + 1 == people.size()) P = 0;
             }
+            // A run's contacts are compared within it only: what was prepared for them goes
+            // with it, so the walk holds one run's values however large the book.
+            for (size_t position = runStart; position < runEnd; ++position)
+                if (at[position - runStart]) cache_.erase(people[position]->personRecordID);
         }
     }
     result.resumePoint = P;

@@ -7,8 +7,8 @@
 // the base stays. The walk stops once more than kStopAbove entries are listed and reports
 // where the next walk resumes.
 //
-// Each contact's fields are read and normalized once per finder (the first time the contact
-// is compared), so a pair test compares prepared values only.
+// Each contact's fields are read and normalized once (the first time the contact is compared),
+// so a pair test compares prepared values only; the walk keeps them for the run under way.
 #include <atomic>
 #include <functional>
 #include <memory>
