@@ -5,6 +5,7 @@
 // record not in a handle has a mutex of its own until it is added. Public functions take that
 // lock on entry; nothing here calls out (callbacks, completions) while holding it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -128,6 +129,64 @@ private:
     ABRecordMap<size_t> at_;
 };
 
+// What a record read from the store holds, which records of several handles may share: a
+// held value is never changed once it may be shared. Reading never copies; the first change
+// through a holder whose value may be shared gives that holder a copy of its own, so one
+// handle's unsaved change is never seen by another. Moving a holder moves its sharing with it.
+template <class T>
+class ABShared {
+public:
+    const T& get() const { return value_ ? *value_ : empty(); }
+    const T& operator*() const { return get(); }
+    const T* operator->() const { return &get(); }
+    // The holder's own value, to change; copied first when it may be shared.
+    T& edit() {
+        if (!value_ || shared_) {
+            value_ = value_ ? std::make_shared<T>(*value_) : std::make_shared<T>();
+            shared_ = false;
+        }
+        return *value_;
+    }
+    void reset() {
+        value_.reset();
+        shared_ = false;
+    }
+    void assign(T v) {
+        value_ = std::make_shared<T>(std::move(v));
+        shared_ = false;
+    }
+    // Hands the value out for sharing: from now on it is only read, by anyone.
+    std::shared_ptr<const T> share() {
+        shared_ = value_ != nullptr;
+        return value_;
+    }
+    // Holds a value handed out by share() (null: an empty one).
+    void adopt(std::shared_ptr<const T> v) {
+        value_ = std::const_pointer_cast<T>(std::move(v));
+        shared_ = value_ != nullptr;
+    }
+    ABShared() = default;
+    ABShared(ABShared&& o) noexcept : value_(std::move(o.value_)), shared_(o.shared_) { o.shared_ = false; }
+    ABShared& operator=(ABShared&& o) noexcept {
+        value_ = std::move(o.value_);
+        shared_ = o.shared_;
+        o.shared_ = false;
+        return *this;
+    }
+    ABShared(const ABShared&) = delete;
+    ABShared& operator=(const ABShared&) = delete;
+
+private:
+    static const T& empty() {
+        static const T none{};
+        return none;
+    }
+    std::shared_ptr<T> value_; // null: empty
+    bool shared_ = false;
+};
+
+using ABValueList = std::vector<std::pair<ABPropertyID, ABValue>>;
+
 class ABRecord : public std::enable_shared_from_this<ABRecord> {
 public:
     explicit ABRecord(ABRecordType t) : type(t), lock(std::make_shared<std::recursive_mutex>()) {}
@@ -143,7 +202,7 @@ public:
     WeakRef<ABAddressBook> book; // set while the record belongs to a handle
 
     // Property values present, sorted by property id; dirty bits by property id (all ids < 64).
-    std::vector<std::pair<ABPropertyID, ABValue>> values;
+    ABShared<ABValueList> values;
     uint64_t dirty = 0;
     bool inDirtyList = false;
 
@@ -158,7 +217,7 @@ public:
     ABMemberList members;
     bool membersDirty = false;
     // People: the normalized words the handle's name index holds for this record.
-    std::vector<std::string> nameWords;
+    ABShared<std::vector<std::string>> nameWords;
     // The store this record was read from (to read an image after the handle is gone).
     std::shared_ptr<const std::string> storePath;
 
@@ -187,6 +246,56 @@ const std::vector<ABPersonPropertyInfo>& ABPersonPropertyTable();
 void ABPersonSortPeopleByName(std::vector<ABRecordRef>& people, ABPersonSortOrdering ordering);
 const ABPersonPropertyInfo* ABPersonPropertyInfoFor(ABPropertyID p);
 
+// What a whole read of a store produced, for the handles of this process to share while the
+// store stays as it was read (ABReadSnapshot.cpp): each record's values and name words are the
+// very blocks the reading handle's records hold, which nobody changes once shared (ABShared).
+// Whether the store changed is told by PRAGMA data_version of a connection of the snapshot's
+// own, which moves with every commit of any other connection: another process's save, a save
+// through another handle of this one, a write at a handle's opening. The snapshot lives while a
+// handle that read it, or took it, holds it.
+class ABReadSnapshot {
+public:
+    struct Record {
+        ABRecordID id = kABRecordInvalidID;
+        ABRecordID sourceID = kABRecordInvalidID;
+        int64_t linkKey = 0;
+        bool hasImage = false;
+        std::shared_ptr<const ABValueList> values;
+        std::shared_ptr<const std::vector<std::string>> nameWords;
+    };
+    struct Group {
+        Record record;
+        std::vector<ABRecordID> members; // in order
+    };
+    // In the order of the read: by record id.
+    std::vector<Record> sources, people;
+    std::vector<Group> groups;
+    ABRecordID defaultSourceID = 0;
+
+    // The snapshot of the store at `path`, when one was taken and the store has not changed
+    // since; null otherwise.
+    static std::shared_ptr<const ABReadSnapshot> current(const std::string& path);
+    // Before a whole read of `path`: a snapshot to be, noting where the store stands (null when
+    // the store cannot be watched). After the read, publish() shares what `book` read, unless
+    // the store changed while it was read (then null, and nothing is shared).
+    static std::shared_ptr<ABReadSnapshot> begin(const std::string& path);
+    static std::shared_ptr<const ABReadSnapshot> publish(std::shared_ptr<ABReadSnapshot> pending, ABAddressBook& book);
+    // A save of this process: the store's snapshot is not handed out again.
+    static void storeChanged(const std::string& path);
+
+    ABReadSnapshot() = default;
+    ~ABReadSnapshot();
+    ABReadSnapshot(const ABReadSnapshot&) = delete;
+    ABReadSnapshot& operator=(const ABReadSnapshot&) = delete;
+
+private:
+    bool unchanged(); // lock held
+    std::string path_;
+    std::mutex lock_; // the watch connection is used by one thread at a time
+    sqlite3* watch_ = nullptr;
+    int64_t version_ = -1;
+};
+
 class ABAddressBook : public std::enable_shared_from_this<ABAddressBook> {
 public:
     ABAddressBook();
@@ -199,6 +308,8 @@ public:
     ABStoreFile::StatementCache statements;
 
     bool loaded = false;
+    // The snapshot of the store this handle's last whole read took or made (null: none).
+    std::shared_ptr<const ABReadSnapshot> snapshot;
     std::unordered_map<ABRecordID, ABRecordRef> people, groups, sources;
     // The saved people again, indexed by record id (ids are handed out densely), for lookups
     // that cost one array access.
@@ -250,6 +361,10 @@ public:
     sqlite3_stmt* statement(const char* sql); // prepared once, reset for reuse
     bool ensureLoaded();                      // false without access or when reading failed
     void load();
+    // The part of a whole read that builds the handle from a snapshot instead of the store;
+    // `reuse` gives the record of a type and id, joined to this handle.
+    void loadFromSnapshot(const ABReadSnapshot& shot,
+                          const std::function<ABRecordRef(ABRecordType, ABRecordID)>& reuse);
     // Re-reads these people from the store in one read transaction, dropping this handle's
     // unsaved changes to them; one the store no longer holds leaves the handle. On a failed
     // read nothing changes (a damaged store is let alone, as at a whole read). On a handle

@@ -81,7 +81,7 @@ bool ABIsIndexedNameProperty(ABPropertyID p) {
 
 std::vector<std::string> ABNameWordsOfRecord(const ABRecord& r) {
     std::vector<std::string> words;
-    for (const auto& [p, v] : r.values) {
+    for (const auto& [p, v] : *r.values) {
         if (!ABIsIndexedNameProperty(p)) continue;
         if (const std::string* s = v.stringPointer()) {
             auto w = ABNormalizeNameWords(*s);

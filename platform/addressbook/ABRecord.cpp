@@ -8,21 +8,25 @@ void ABSetError(NSError* error, long code, const std::string& description) {
 }
 
 const ABValue* ABRecord::find(ABPropertyID p) const {
-    auto it = std::lower_bound(values.begin(), values.end(), p,
+    const ABValueList& list = *values;
+    auto it = std::lower_bound(list.begin(), list.end(), p,
                                [](const auto& e, ABPropertyID k) { return e.first < k; });
-    return it != values.end() && it->first == p ? &it->second : nullptr;
+    return it != list.end() && it->first == p ? &it->second : nullptr;
 }
 
 void ABRecord::put(ABPropertyID p, ABValue v) {
-    auto it = std::lower_bound(values.begin(), values.end(), p,
+    // Removing what is not there changes nothing, and copies nothing shared.
+    if (v.isNone() && !find(p)) return;
+    ABValueList& list = values.edit();
+    auto it = std::lower_bound(list.begin(), list.end(), p,
                                [](const auto& e, ABPropertyID k) { return e.first < k; });
-    bool present = it != values.end() && it->first == p;
+    bool present = it != list.end() && it->first == p;
     if (v.isNone()) {
-        if (present) values.erase(it);
+        if (present) list.erase(it);
     } else if (present) {
         it->second = std::move(v);
     } else {
-        values.insert(it, {p, std::move(v)});
+        list.insert(it, {p, std::move(v)});
     }
 }
 

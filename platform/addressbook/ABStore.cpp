@@ -258,7 +258,7 @@ ABValue readValue(sqlite3_stmt* s, int col, ABPropertyType type, bool calendarDa
 }
 
 void resetRecord(ABRecord& r) {
-    r.values.clear();
+    r.values.reset();
     r.dirty = 0;
     r.inDirtyList = false;
     r.sourceID = kABRecordInvalidID;
@@ -270,7 +270,7 @@ void resetRecord(ABRecord& r) {
     r.thumbnail.reset();
     r.members.clear();
     r.membersDirty = false;
-    r.nameWords.clear();
+    r.nameWords.reset();
 }
 
 // The values a read gave `fresh`, moved into `r` (emptied by resetRecord), which keeps its
@@ -295,12 +295,13 @@ void readPersonRow(sqlite3_stmt* s, ABRecord& r) {
     r.sourceID = sqlite3_column_int(s, 1);
     r.linkKey = sqlite3_column_int64(s, 2);
     r.hasImage = sqlite3_column_int(s, 3) != 0;
-    r.values.reserve(8);
+    ABValueList& values = r.values.edit();
+    values.reserve(8);
     int col = kFirstSingleColumn;
     for (ABPropertyID p : singleProperties()) {
         const int column = col++;
         if (sqlite3_column_type(s, column) == SQLITE_NULL) continue;
-        r.values.emplace_back(p, readValue(s, column, table[p].type, ABIsCalendarDateProperty(p)));
+        values.emplace_back(p, readValue(s, column, table[p].type, ABIsCalendarDateProperty(p)));
     }
 }
 
@@ -552,7 +553,7 @@ void readPeoplePart(sqlite3* db, Prepare prepare, int schemaVersion, const Recor
         return fail(SQLITE_ERROR);
     bindRange(s);
     while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-        if (ABRecord* r = personRead(sqlite3_column_int(s, 1))) r->nameWords.push_back(columnText(s, 0));
+        if (ABRecord* r = personRead(sqlite3_column_int(s, 1))) r->nameWords.edit().push_back(columnText(s, 0));
     sqlite3_reset(s);
     if (rc != SQLITE_DONE) return fail(rc);
 }
@@ -765,6 +766,7 @@ void ABAddressBook::load() {
     peopleListCache.clear();
     groupListCache.clear();
     loaded = false;
+    snapshot.reset();
 
     auto detachLeft = [&] {
         for (auto* m : {&oldPeople, &oldGroups, &oldSources})
@@ -785,7 +787,7 @@ void ABAddressBook::load() {
             old.erase(it);
             resetRecord(*r);
         } else {
-            r = std::make_shared<ABRecord>(type);
+            r = std::make_shared<ABRecord>(type, lock);
         }
         r->id = id;
         r->lock = lock;
@@ -795,6 +797,17 @@ void ABAddressBook::load() {
     };
 
     ++gWholeBookReads;
+    // The store as another handle of this process read it, when nothing was written since.
+    if (std::shared_ptr<const ABReadSnapshot> shot = readOnly ? nullptr : ABReadSnapshot::current(path)) {
+        loadFromSnapshot(*shot, [&](ABRecordType type, ABRecordID id) {
+            return reuse(type == kABPersonType ? oldPeople : type == kABGroupType ? oldGroups : oldSources, id, type);
+        });
+        snapshot = std::move(shot);
+        detachLeft();
+        loaded = true;
+        return;
+    }
+    std::shared_ptr<ABReadSnapshot> pending = readOnly ? nullptr : ABReadSnapshot::begin(path);
     // A big book is read in parts side by side, each on a connection of its own. Their read
     // transactions take their snapshots while this connection holds the write lock, so no save
     // falls between them and all read the same book; the lock is let go once they have. When
@@ -967,6 +980,7 @@ void ABAddressBook::load() {
         return;
     }
     loaded = true;
+    snapshot = ABReadSnapshot::publish(std::move(pending), *this);
 }
 
 long ABAddressBook::wholeBookReads() { return gWholeBookReads.load(); }
@@ -1029,7 +1043,7 @@ bool ABAddressBook::refreshPeople(const std::vector<ABRecordID>& ids, NSError* e
         if (readMultiValueRows(multi, [target](ABRecordID) { return target; }) != SQLITE_DONE) ok = false;
         sqlite3_reset(words);
         sqlite3_bind_int(words, 1, id);
-        while (ok && (rc = sqlite3_step(words)) == SQLITE_ROW) fresh->nameWords.push_back(columnText(words, 0));
+        while (ok && (rc = sqlite3_step(words)) == SQLITE_ROW) fresh->nameWords.edit().push_back(columnText(words, 0));
         if (ok && rc != SQLITE_DONE) ok = false;
         std::vector<ABRecordID> groupIDs;
         sqlite3_reset(inGroups);
@@ -1083,7 +1097,7 @@ bool ABAddressBook::refreshPeople(const std::vector<ABRecordID>& ids, NSError* e
         people.emplace(id, r);
         setPersonID(r);
         if (nameIndexBuilt)
-            for (const auto& w : r->nameWords) nameIndex.emplace(w, r.get());
+            for (const auto& w : *r->nameWords) nameIndex.emplace(w, r.get());
         linkInsert(*r);
         for (ABRecordID groupID : memberships[i]) {
             auto g = groups.find(groupID);
@@ -1113,15 +1127,15 @@ void ABAddressBook::markDirty(ABRecord& r, ABPropertyID p) {
 
 void ABAddressBook::unindexName(ABRecord& r) {
     if (nameIndexBuilt)
-        for (const auto& w : r.nameWords) nameIndex.erase({w, &r});
-    r.nameWords.clear();
+        for (const auto& w : *r.nameWords) nameIndex.erase({w, &r});
+    r.nameWords.reset();
 }
 
 void ABAddressBook::indexName(ABRecord& r) {
     unindexName(r);
-    r.nameWords = ABNameWordsOfRecord(r);
+    r.nameWords.assign(ABNameWordsOfRecord(r));
     if (nameIndexBuilt)
-        for (const auto& w : r.nameWords) nameIndex.emplace(w, &r);
+        for (const auto& w : *r.nameWords) nameIndex.emplace(w, &r);
 }
 
 void ABAddressBook::buildNameIndex() {
@@ -1129,7 +1143,7 @@ void ABAddressBook::buildNameIndex() {
     std::vector<std::pair<std::string, ABRecord*>> entries;
     entries.reserve(people.size() * 3);
     auto add = [&](ABRecord* r) {
-        for (const auto& w : r->nameWords) entries.emplace_back(w, r);
+        for (const auto& w : *r->nameWords) entries.emplace_back(w, r);
     };
     for (const auto& [id, r] : people) add(r.get());
     for (const auto& r : newPeople) add(r.get());
@@ -1266,7 +1280,7 @@ public:
         if (!run(s)) return fail("insert person");
         ABRecordID id = (ABRecordID)sqlite3_last_insert_rowid(book_.db);
         newIDs[&r] = id;
-        for (const auto& [p, v] : r.values)
+        for (const auto& [p, v] : *r.values)
             if (v.kind() == ABValue::Kind::MultiValue && !writeMultiValue(id, p, v)) return false;
         if (r.hasImage && !writeImage(id, r)) return false;
         return writeNameWords(id, r, false);
@@ -1367,7 +1381,7 @@ public:
         }
         sqlite3_stmt* s = stmt("INSERT OR IGNORE INTO name_words(word, person_id) VALUES(?1, ?2)");
         if (!s) return false;
-        for (const auto& w : r.nameWords) {
+        for (const auto& w : *r.nameWords) {
             bindText(s, 1, w);
             sqlite3_bind_int(s, 2, person);
             if (!run(s)) return fail("insert name word");
@@ -1629,6 +1643,8 @@ bool ABAddressBook::save(NSError* error) {
     removedPeople.clear();
     removedGroups.clear();
     peopleListValid = groupListValid = false;
+    ABReadSnapshot::storeChanged(path);
+    snapshot.reset();
     ABChangeWatcher::savedByHandle(this, path);
     return true;
 }

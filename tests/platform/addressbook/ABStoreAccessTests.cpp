@@ -175,6 +175,33 @@ TEST_F(StoreAccessTest, AReadThatFailsAsMalformedMarksTheStoreDamaged) {
     EXPECT_EQ(prompts.size(), 1u);
 }
 
+TEST_F(StoreAccessTest, ADamageBehindValuesSharedFromAnEarlierReadIsMetAtTheSaveAndToldOnce) {
+    seedThree();
+    const std::string store = ABAddressBookStorePath();
+    ABAddressBookRef earlier = open();
+    ASSERT_EQ(ABAddressBookGetPersonCount(earlier), 3);
+    // Another program overwrites the people's page in the file without a transaction: the
+    // store's version does not move, so the next handle takes what the earlier one read.
+    damagePage(store, rootPageOf(store, "people"), 0, 64);
+    const std::string damaged = bytesOf(store);
+    recordPrompts();
+    ABAddressBookRef book = open();
+    ASSERT_EQ(ABAddressBookGetPersonCount(book), 3);
+    ABRecordSetValue(ABAddressBookCopyArrayOfAllPeople(book)[0], kABPersonFirstNameProperty, std::string("Anja"));
+    NSError error;
+    EXPECT_FALSE(ABAddressBookSave(book, &error));
+    EXPECT_NE(error.localizedDescription.find(store + " is damaged and was left untouched"), std::string::npos)
+        << error.localizedDescription;
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_FALSE(ABAddressBookCreate()) << "the store is refused for the rest of the run";
+    ABAddressBookRemoveRecord(earlier, ABAddressBookCopyArrayOfAllPeople(earlier)[1]);
+    EXPECT_FALSE(ABAddressBookSave(earlier));
+    EXPECT_EQ(prompts.size(), 1u) << "the alert is shown once";
+    book.reset();
+    earlier.reset();
+    EXPECT_EQ(bytesOf(store), damaged) << "neither the saves nor the handles' ends wrote to it";
+}
+
 TEST_F(StoreAccessTest, AReadByIdThatMeetsADamagedPageFailsAsAWholeReadDoes) {
     seedThree();
     const std::string store = ABAddressBookStorePath();

@@ -65,7 +65,7 @@ TEST_F(WholeReadTest, EachPersonReadsAsAReadOfThatPersonAlone) {
         for (const ABPersonPropertyInfo& property : ABPersonPropertyTable())
             ASSERT_EQ(ABRecordCopyValue(people[i], property.id), ABRecordCopyValue(single, property.id))
                 << "person " << id << ", property " << property.id;
-        ASSERT_EQ(people[i]->nameWords, single->nameWords) << "person " << id;
+        ASSERT_EQ(*people[i]->nameWords, *single->nameWords) << "person " << id;
     }
     EXPECT_EQ(ABAddressBookWholeBookReadCount(), reads + 1) << "the other handle read people by id only";
 
