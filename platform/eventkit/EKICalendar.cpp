@@ -2012,9 +2012,12 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
         if (e && !what.empty()) e->localizedDescription = path + ": " + what + ": " + e->localizedDescription;
         return false;
     };
-    // The calendar and list the file's items would go into, and those a refresh mirrors.
-    const Ref<EKCalendar> storedCal = calendarNamed(store, EKEntityTypeEvent, name);
-    const Ref<EKCalendar> storedList = calendarNamed(store, EKEntityTypeReminder, name);
+    // The calendar and list the file's items would go into, and those a refresh mirrors. A
+    // file without items changes nothing but a subscription (which it empties), so otherwise
+    // the store is not even opened.
+    const bool looksUp = !events.empty() || !reminders.empty() || options.subscribed;
+    const Ref<EKCalendar> storedCal = looksUp ? calendarNamed(store, EKEntityTypeEvent, name) : nullptr;
+    const Ref<EKCalendar> storedList = looksUp ? calendarNamed(store, EKEntityTypeReminder, name) : nullptr;
     if ((!events.empty() && refuseMixing(path, name, storedCal, options.subscribed, error)) ||
         (!reminders.empty() && refuseMixing(path, name, storedList, options.subscribed, error)))
         return false;

@@ -122,6 +122,30 @@ TEST(SimulatorCalendars, AFaultyFileComesInWithItsWarningsAndARefusedOneKeepsNoO
         << card.err;
 }
 
+// A calendar that brings nothing in says so, and a new device is left without a calendar store
+// (the store is not even opened).
+TEST(SimulatorCalendars, ACalendarWithoutItemsMakesNoStore) {
+    TemporaryFolder folder;
+    const std::string head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example//EN\r\n";
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"no items", head + "END:VCALENDAR\r\n"},
+        {"a zone and a journal entry", head + "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nEND:VTIMEZONE\r\n"
+                                              "BEGIN:VJOURNAL\r\nUID:j\r\nEND:VJOURNAL\r\nEND:VCALENDAR\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device::useTemporaryFolder();
+        const std::string file = folder.write("nothing.ics", c.text);
+        Command run = capture([&] { return simulatorImport({file}); });
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out.rfind("Imported nothing from " + file + " (no calendar was made)", 0), 0u) << run.out;
+        EXPECT_FALSE(std::filesystem::exists(Device::current().folder() + "/Platform/Calendar.sqlite"));
+    }
+}
+
 // The kind of a file is what it holds, whatever its name, in any of the encodings and line
 // ends other programs write.
 TEST(SimulatorCalendars, FilesAreTakenByTheirContentInEveryEncodingAndLineEnd) {
