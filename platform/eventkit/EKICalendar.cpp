@@ -30,6 +30,7 @@
 #include <tuple>
 #include <memory>
 #include <set>
+#include <string_view>
 #include "eventkit/EKEventStore.h"
 #include "eventkit/EKInternal.h"
 #include "foundation/NSFileManager.h"
@@ -53,14 +54,20 @@ struct Block {
     bool cutOff = false; // an item the file's end cut off
 };
 
+// ASCII letters upper-cased, as std::toupper does in the "C" locale the program runs in.
+char upperASCII(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
 std::string upper(std::string s) {
-    for (auto& c : s) c = (char)std::toupper((unsigned char)c);
+    for (auto& c : s) c = upperASCII(c);
     return s;
 }
 
 std::string propertyName(const std::string& line) {
-    size_t end = line.find_first_of(";:");
-    return upper(line.substr(0, end));
+    size_t end = 0;
+    while (end < line.size() && line[end] != ';' && line[end] != ':') ++end;
+    std::string name(line, 0, end);
+    for (auto& c : name) c = upperASCII(c);
+    return name;
 }
 
 // A content line as UTF-8: a line that is not UTF-8 is taken as Windows-1252, the code page
@@ -99,6 +106,11 @@ void dropEscapesOfNonASCII(std::string* line) {
 std::vector<Line> unfold(const std::string& text) {
     std::vector<Line> out;
     out.reserve(text.size() / 32);
+    // What each line holds that needs more than a copy: a control character to take out (of a
+    // physical line), a byte that is not ASCII, a backslash.
+    enum : unsigned char { kControl = 1, kNonASCII = 2, kBackslash = 4 };
+    std::vector<unsigned char> holds;
+    holds.reserve(out.capacity());
     int number = 0;
     const char* d = text.data();
     const size_t n = text.size();
@@ -106,7 +118,18 @@ std::vector<Line> unfold(const std::string& text) {
     while (i < n) {
         // Lines end in CRLF, LF, or CR alone (older desktop programs).
         size_t j = i;
-        while (j < n && d[j] != '\r' && d[j] != '\n') ++j;
+        unsigned char seen = 0;
+        for (; j < n; ++j) {
+            const unsigned char c = (unsigned char)d[j];
+            if (c < 0x20) {
+                if (c == '\r' || c == '\n') break;
+                if (c != '\t') seen |= kControl;
+            } else if (c >= 0x80) {
+                seen |= kNonASCII;
+            } else if (c == '\\') {
+                seen |= kBackslash;
+            }
+        }
         size_t from = i, length = j - i;
         if (j + 1 < n && d[j] == '\r' && d[j + 1] == '\n') ++j;
         // The byte-order mark of the file, or of each file of files joined together.
@@ -117,20 +140,29 @@ std::vector<Line> unfold(const std::string& text) {
         // would end the value there), and no calendar may be written with them. A line that held
         // nothing else is no line, and one left starting with a blank continues the one before,
         // as the file would read once written without them.
-        std::string physical(d + from, length);
-        physical.erase(std::remove_if(physical.begin(), physical.end(),
-                                      [](char c) { return (unsigned char)c < 0x20 && c != '\t'; }),
-                       physical.end());
+        std::string_view physical(d + from, length);
+        std::string withoutControls;
+        if (seen & kControl) {
+            withoutControls.assign(physical);
+            withoutControls.erase(std::remove_if(withoutControls.begin(), withoutControls.end(),
+                                                 [](char c) { return (unsigned char)c < 0x20 && c != '\t'; }),
+                                  withoutControls.end());
+            physical = withoutControls;
+        }
         if (physical.empty()) continue;
         if ((physical[0] == ' ' || physical[0] == '\t') && !out.empty()) {
-            out.back().text.append(physical, 1, std::string::npos);
+            out.back().text.append(physical.substr(1));
+            holds.back() |= seen;
             continue;
         }
-        out.push_back({number, std::move(physical), ""});
+        out.push_back({number, std::string(physical), ""});
+        holds.push_back(seen);
     }
-    for (auto& l : out) {
-        toUTF8(&l.text);
-        dropEscapesOfNonASCII(&l.text);
+    for (size_t k = 0; k < out.size(); ++k) {
+        Line& l = out[k];
+        // An ASCII line is UTF-8, and only a backslash before a byte that is not ASCII is dropped.
+        if (holds[k] & kNonASCII) toUTF8(&l.text);
+        if ((holds[k] & kNonASCII) && (holds[k] & kBackslash)) dropEscapesOfNonASCII(&l.text);
         l.name = propertyName(l.text);
     }
     return out;
@@ -330,12 +362,24 @@ std::string parameterValue(const std::string& raw) {
     return out;
 }
 
-// The value of the named parameter of a line, "" when it has none.
+// The value of the named parameter (upper-case) of a line, "" when it has none. The head's
+// parameters are split as parametersOf splits them, without copying them.
 std::string lineParameter(const std::string& text, const std::string& name) {
-    size_t colon = valueColon(text);
-    for (const auto& par : parametersOf(text.substr(0, colon))) {
-        size_t eq = par.find('=');
-        if (eq != std::string::npos && upper(par.substr(0, eq)) == name) return parameterValue(par.substr(eq + 1));
+    const std::string_view head = std::string_view(text).substr(0, valueColon(text));
+    size_t from = head.find(';');
+    if (from == std::string_view::npos) return "";
+    ++from;
+    bool quoted = false;
+    for (size_t k = from; k <= head.size(); ++k) {
+        if (k < head.size() && head[k] == '"') quoted = !quoted;
+        if (k < head.size() && (head[k] != ';' || quoted)) continue;
+        const std::string_view par = head.substr(from, k - from);
+        from = k + 1;
+        const size_t eq = par.find('=');
+        if (eq != name.size()) continue;
+        bool same = true;
+        for (size_t c = 0; c < eq && same; ++c) same = upperASCII(par[c]) == name[c];
+        if (same) return parameterValue(std::string(par.substr(eq + 1)));
     }
     return "";
 }
