@@ -122,8 +122,9 @@ void EKExpandSeries(const EKRow& row, double from, double to,
                     const std::function<bool(double start)>& each);
 // A stored time no occurrence ends after (kEKNoEnd when the series never ends): the bound of
 // the index that finds the series a range can reach. A rule ended by UNTIL gives its UNTIL
-// plus the event's length and the floating slack, without a walk; only a rule ended by a count
-// is walked to its last occurrence.
+// plus the event's length and the floating slack, without a walk, as does a daily or weekly
+// rule ended by a count that lists nothing but plain week days (from the weeks its count
+// needs); only other rules ended by a count are walked to their last occurrence.
 double EKSeriesEnd(const EKRow& row);
 // The last occurrence start before `before`, if any.
 std::optional<double> EKLastOccurrenceBefore(const EKRow& row, double before);

@@ -2,8 +2,10 @@
 #include "eventkit/EKRecurrenceRule.h"
 #include <libical/ical.h>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <optional>
 #include "eventkit/EKInternal.h"
 
 Ref<EKRecurrenceRule> EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
@@ -359,6 +361,34 @@ void EKExpandSeries(const EKRow& row, double from, double to,
         if (!each(s)) return;
 }
 
+namespace {
+
+// Seconds after a series' start that no occurrence of a count-ended daily or weekly rule
+// starts beyond, when the rule lists nothing but plain week days: every week (of its interval)
+// holds each day listed, the first week perhaps fewer. Absent for any other rule, which is
+// walked instead.
+std::optional<double> countedSpan(const struct icalrecurrencetype& r) {
+    if (r.count <= 0 || r.interval < 1 || (r.freq != ICAL_DAILY_RECURRENCE && r.freq != ICAL_WEEKLY_RECURRENCE))
+        return std::nullopt;
+    if (r.rscale && *r.rscale) return std::nullopt;
+    for (const short* list : {r.by_second, r.by_minute, r.by_hour, r.by_month_day, r.by_year_day, r.by_week_no,
+                              r.by_month, r.by_set_pos})
+        if (list[0] != ICAL_RECURRENCE_ARRAY_MAX) return std::nullopt;
+    int days = 0;
+    for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+        if (icalrecurrencetype_day_position(r.by_day[i]) != 0) return std::nullopt;
+        ++days;
+    }
+    constexpr double kDay = 86400.0, kWeek = 7 * kDay;
+    if (days == 0) return (r.count - 1.0) * r.interval * (r.freq == ICAL_DAILY_RECURRENCE ? kDay : kWeek);
+    // Every other day, say, meets the listed week days in no fixed pattern.
+    if (r.freq == ICAL_DAILY_RECURRENCE && r.interval != 1) return std::nullopt;
+    const double weeks = std::ceil(double(r.count) / days) + 1;
+    return weeks * (r.freq == ICAL_DAILY_RECURRENCE ? 1 : r.interval) * kWeek;
+}
+
+} // namespace
+
 double EKSeriesEnd(const EKRow& row) {
     if (!row.repeating()) return row.end;
     const double duration = row.end - row.start;
@@ -372,7 +402,9 @@ double EKSeriesEnd(const EKRow& row) {
             icalerror_clear_errno();
         }
         if (r.count > 0) {
-            counted += (counted.empty() ? "" : "\n") + text;
+            // A clock span read from the start, within the floating slack of the stored times.
+            if (auto span = countedSpan(r)) last = std::max(last, row.start + *span + std::max(duration, 0.0) + kEKFloatingSlack);
+            else counted += (counted.empty() ? "" : "\n") + text;
             continue;
         }
         if (icaltime_is_null_time(r.until)) return kEKNoEnd;
