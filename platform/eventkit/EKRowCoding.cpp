@@ -80,7 +80,8 @@ std::vector<Ref<EKAlarm>> EKDecodeAlarms(const std::string& blob) {
     return out;
 }
 
-// "year month day hour minute second zone", "-" for a field not set.
+// "year month day hour minute second zone", "-" for a field not set; the zone is the rest of
+// the text (a kept block's zone name holds blanks).
 std::string EKEncodeComponents(const NSDateComponents& c) {
     std::string out;
     for (NSInteger v : {c.year, c.month, c.day, c.hour, c.minute, c.second}) {
@@ -95,8 +96,10 @@ std::optional<NSDateComponents> EKDecodeComponents(const std::string& text) {
     if (text.empty()) return std::nullopt;
     std::istringstream in(text);
     std::string f[7];
-    for (auto& x : f)
-        if (!(in >> x)) return std::nullopt;
+    for (int i = 0; i < 6; ++i)
+        if (!(in >> f[i])) return std::nullopt;
+    std::getline(in >> std::ws, f[6]);
+    if (f[6].empty()) return std::nullopt;
     NSDateComponents c;
     NSInteger* fields[] = {&c.year, &c.month, &c.day, &c.hour, &c.minute, &c.second};
     for (int i = 0; i < 6; ++i)

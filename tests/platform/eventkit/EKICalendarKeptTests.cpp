@@ -900,3 +900,19 @@ TEST_F(KeptLinesTest, AnEventLeavesItsKeptZoneOnlyForAnotherZone) {
     EXPECT_TRUE(hasLine(text, "DTSTART;TZID=America/St_Johns:20260126T100000")) << text;
     EXPECT_EQ(text.find("Harbour Time"), std::string::npos) << text;
 }
+
+// A to-do due in a kept zone keeps its clock time in that zone, and its due date is written
+// under the block's TZID, from a list of its own.
+TEST_F(KeptLinesTest, AToDoDueInAKeptZoneIsWrittenUnderItsBlock) {
+    const std::string text = roundTrip(calendar(zoneBlock("TZID:Harbour Time\r\n", kHarbourRules) +
+                                                toDo("DUE;TZID=Harbour Time:20260202T090000\r\n")));
+    EXPECT_TRUE(hasLine(text, "DUE;TZID=Harbour Time:20260202T090000")) << text;
+    EXPECT_EQ(count(text, "BEGIN:VTIMEZONE"), 1u) << text;
+    auto found = reminders();
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_TRUE(found[0]->dueDateComponents);
+    const NSDateComponents& due = *found[0]->dueDateComponents;
+    EXPECT_EQ(due.hour, 9);
+    ASSERT_TRUE(due.timeZone);
+    EXPECT_EQ(clock(*due.date(), "UTC"), "2026-02-02 11:30");
+}
