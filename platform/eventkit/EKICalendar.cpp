@@ -31,6 +31,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <unordered_set>
 #include "eventkit/EKEventStore.h"
 #include "eventkit/EKInternal.h"
 #include "foundation/NSFileManager.h"
@@ -53,6 +54,9 @@ struct Block {
     std::vector<Block> children;
     bool cutOff = false; // an item the file's end cut off
 };
+
+// A set of property names, found with one hash and one comparison.
+using NameSet = std::unordered_set<std::string_view>;
 
 // ASCII letters upper-cased, as std::toupper does in the "C" locale the program runs in.
 char upperASCII(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
@@ -235,7 +239,7 @@ bool isItemKind(const std::string& kind) { return kind == "VEVENT" || kind == "V
 // open block is skipped; BEGIN:VEVENT or VTODO inside an open item closes that item, and
 // BEGIN:VCALENDAR everything open; blocks still open at the end are closed, an item among them
 // marked as cut off. Blocks nested deeper than anything iCalendar writes are dropped.
-void buildTree(const std::vector<Line>& lines, Block* root, Report& report) {
+void buildTree(std::vector<Line> lines, Block* root, Report& report) {
     constexpr size_t kMaxDepth = 16;
     std::vector<Block*> stack{root};
     int dropped = 0; // depth inside a dropped block
@@ -246,8 +250,8 @@ void buildTree(const std::vector<Line>& lines, Block* root, Report& report) {
                                        ", and it was closed by " + by);
         stack.pop_back();
     };
-    for (const auto& l : lines) {
-        const bool begin = l.name == "BEGIN", end = l.name == "END";
+    for (auto& l : lines) {
+        const bool begin = l.name == std::string_view("BEGIN"), end = l.name == std::string_view("END");
         if (!begin && !end) {
             if (dropped) continue;
             if (stack.size() == 1) {
@@ -255,7 +259,7 @@ void buildTree(const std::vector<Line>& lines, Block* root, Report& report) {
                 outside = true;
                 continue;
             }
-            stack.back()->lines.push_back(l);
+            stack.back()->lines.push_back(std::move(l));
             continue;
         }
         outside = false;
@@ -654,7 +658,7 @@ public:
         // The years each TZID's times are written in, and a series' end (UNTIL): only a file's
         // own VTIMEZONEs are compared over them.
         if (defined_.empty()) return;
-        static const std::set<std::string> timed = {"DTSTART", "DTEND", "DUE", "RECURRENCE-ID", "EXDATE", "RDATE"};
+        static const NameSet timed = {"DTSTART", "DTEND", "DUE", "RECURRENCE-ID", "EXDATE", "RDATE"};
         auto note = [&](const std::string& tzid, int year) {
             if (tzid.empty() || year < 1) return;
             auto [it, fresh] = years_.emplace(tzid, std::make_pair(year, year));
@@ -1208,7 +1212,7 @@ struct Component {
 // A line of EXDATE or RDATE may list several dates, of which libical reads only the first
 // when given the line alone: one line for each.
 std::vector<std::string> oneValueEach(const Line& l) {
-    if (l.name != "EXDATE" && l.name != "RDATE") return {l.text};
+    if (l.name != std::string_view("EXDATE") && l.name != std::string_view("RDATE")) return {l.text};
     size_t colon = valueColon(l.text);
     if (colon == std::string::npos) return {l.text};
     std::vector<std::string> out;
@@ -1274,22 +1278,25 @@ std::vector<icalproperty*> readLines(const std::vector<Wanted>& wanted) {
 // (an empty URL, LOCATION or DESCRIPTION, TRANSP:OPAQUE, a to-do's STATUS but COMPLETED or
 // NEEDS-ACTION).
 bool keptByItem(const std::string& kind, const Line& l) {
-    static const std::set<std::string> event = {"DTSTART", "DTEND", "DURATION", "SUMMARY", "LOCATION", "DESCRIPTION",
-                                                "URL", "UID", "RRULE", "EXDATE", "RDATE", "RECURRENCE-ID", "STATUS",
-                                                "TRANSP", "CREATED", "LAST-MODIFIED", "DTSTAMP"};
-    static const std::set<std::string> toDo = {"DTSTART", "DUE", "SUMMARY", "LOCATION", "DESCRIPTION", "URL", "UID",
-                                               "RRULE", "STATUS", "CREATED", "LAST-MODIFIED", "DTSTAMP", "PRIORITY",
-                                               "COMPLETED"};
-    const bool isToDo = kind == "VTODO";
+    static const NameSet event = {"DTSTART", "DTEND", "DURATION", "SUMMARY", "LOCATION", "DESCRIPTION",
+                                  "URL", "UID", "RRULE", "EXDATE", "RDATE", "RECURRENCE-ID", "STATUS",
+                                  "TRANSP", "CREATED", "LAST-MODIFIED", "DTSTAMP"};
+    static const NameSet toDo = {"DTSTART", "DUE", "SUMMARY", "LOCATION", "DESCRIPTION", "URL", "UID",
+                                 "RRULE", "STATUS", "CREATED", "LAST-MODIFIED", "DTSTAMP", "PRIORITY",
+                                 "COMPLETED"};
+    const bool isToDo = kind == std::string_view("VTODO");
     if (!(isToDo ? toDo : event).count(l.name)) return true;
+    // Only these fields keep a line for what its value is.
+    const std::string_view name = l.name;
+    const bool keptEmpty = name == "URL" || name == "LOCATION" || name == "DESCRIPTION";
+    if (!keptEmpty && name != "TRANSP" && !(name == "STATUS" && isToDo)) return false;
     const size_t colon = valueColon(l.text);
     std::string value = colon == std::string::npos ? "" : l.text.substr(colon + 1);
     value.erase(0, value.find_first_not_of(" \t"));
     value.erase(value.find_last_not_of(" \t") + 1);
-    if (l.name == "URL" || l.name == "LOCATION" || l.name == "DESCRIPTION") return value.empty();
-    if (l.name == "TRANSP") return !isToDo && upper(value) == "OPAQUE";
-    if (l.name == "STATUS" && isToDo) return upper(value) == "IN-PROCESS" || upper(value) == "CANCELLED";
-    return false;
+    if (keptEmpty) return value.empty();
+    if (name == "TRANSP") return !isToDo && upper(value) == "OPAQUE";
+    return upper(value) == "IN-PROCESS" || upper(value) == "CANCELLED";
 }
 
 // Reads what the store keeps of a component's lines; a line that cannot be read is noted in
@@ -1299,7 +1306,7 @@ void readComponent(const Block& b, Component* c, Report& report) {
     std::vector<Wanted> wanted;
     const bool item = b.kind == "VEVENT" || b.kind == "VTODO";
     for (const auto& l : b.lines) {
-        if (l.name == "X-LIC-ERROR") {
+        if (l.name == std::string_view("X-LIC-ERROR")) {
             // libical's mark of a line it could not read, left in the file by another program.
             report.warn(l.number, l.name, "another program's note of an error, and it was skipped");
             continue;
@@ -1310,7 +1317,7 @@ void readComponent(const Block& b, Component* c, Report& report) {
             continue;
         }
         // Only what the store keeps is read; other properties are ignored.
-        static const std::set<std::string> kRead = {
+        static const NameSet kRead = {
             "DTSTART", "DTEND", "DURATION", "DUE", "SUMMARY", "LOCATION", "DESCRIPTION", "URL", "UID", "RRULE",
             "EXDATE", "RDATE", "RECURRENCE-ID", "STATUS", "TRANSP", "CREATED", "LAST-MODIFIED", "DTSTAMP", "PRIORITY",
             "COMPLETED", "TRIGGER"};
@@ -3068,7 +3075,7 @@ icalproperty* EKQuickICalendarProperty(const std::string& name, const std::strin
         if (tzid.find_first_not_of(" \t") == std::string::npos) return nullptr;
     }
     struct Quick {
-        const char* name;
+        std::string_view name;
         icalproperty_kind kind;
         bool time; // a DATE-TIME (a DATE is left to the parser)
     };
@@ -3083,7 +3090,10 @@ icalproperty* EKQuickICalendarProperty(const std::string& name, const std::strin
     };
     const Quick* q = nullptr;
     for (const auto& one : kQuick)
-        if (name == one.name) q = &one;
+        if (name == one.name) {
+            q = &one;
+            break;
+        }
     if (!q) return nullptr;
     // The value without the blanks around it, as the parser takes it.
     size_t from = colon + 1, to = line.size();
