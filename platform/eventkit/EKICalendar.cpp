@@ -3130,7 +3130,9 @@ icalproperty* EKQuickICalendarProperty(const std::string& name, const std::strin
         t.year = figures(0, 4), t.month = figures(4, 2), t.day = figures(6, 2);
         t.hour = figures(9, 2), t.minute = figures(11, 2), t.second = figures(13, 2);
         t.is_date = 0;
-        if (value.size() == 16) t.zone = icaltimezone_get_utc_timezone();
+        // libical's UTC, looked up once (each look-up searches its built-in zones).
+        static icaltimezone* const utc = icaltimezone_get_utc_timezone();
+        if (value.size() == 16) t.zone = utc;
         if (icaltime_is_null_time(t)) return nullptr;
         v = icalvalue_new_datetime(t);
     } else {

@@ -132,20 +132,43 @@ double EKStoredFromMoment(NSDate moment, const std::string& tz) {
     return EKWallOfMoment(t, *NSTimeZone::defaultTimeZone());
 }
 
+namespace {
+
+// Days and dates of the proleptic Gregorian calendar, as gmtime_r and timegm count them, by
+// arithmetic alone (no lock of the C library's zone state): days since 1970-01-01, in eras of
+// 400 years that start on 1 March.
+long long floorDivide(long long a, long long b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+long long daysFromCivil(long long y, long long m, long long d) {
+    y -= m <= 2;
+    const long long era = floorDivide(y, 400);
+    const long long yoe = y - era * 400;                                   // [0, 399]
+    const long long doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1; // [0, 365]
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;           // [0, 146096]
+    return era * 146097 + doe - 719468;
+}
+
+} // namespace
+
 EKWall EKWallFromStored(double stored) {
-    time_t t = (time_t)std::floor(stored + NSTimeIntervalSince1970);
-    struct tm tm;
-    gmtime_r(&t, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    const long long t = (long long)std::floor(stored + NSTimeIntervalSince1970);
+    const long long days = floorDivide(t, 86400), seconds = t - days * 86400;
+    const long long z = days + 719468;
+    const long long era = floorDivide(z, 146097);
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    const int day = int(doy - (153 * mp + 2) / 5 + 1), month = int(mp < 10 ? mp + 3 : mp - 9);
+    const int year = int(yoe + era * 400 + (month <= 2));
+    return {year, month, day, int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60)};
 }
 
 double EKStoredFromWall(const EKWall& w) {
-    struct tm tm{};
-    tm.tm_year = w.year - 1900;
-    tm.tm_mon = w.month - 1;
-    tm.tm_mday = w.day;
-    tm.tm_hour = w.hour;
-    tm.tm_min = w.minute;
-    tm.tm_sec = w.second;
-    return (double)timegm(&tm) - NSTimeIntervalSince1970;
+    // Fields out of their ranges count on, as timegm takes them: month 13 is January of the
+    // next year, day 0 the last of the month before, second 60 the next minute.
+    const long long months = (long long)w.month - 1;
+    const long long year = w.year + floorDivide(months, 12), month = months - floorDivide(months, 12) * 12 + 1;
+    const long long days = daysFromCivil(year, month, 1) + w.day - 1;
+    return double(days * 86400 + (long long)w.hour * 3600 + (long long)w.minute * 60 + w.second) - NSTimeIntervalSince1970;
 }
