@@ -1,8 +1,10 @@
 // The jobs on selected contacts against the size of the book, in generated books of 3,125,
 // 12,500 and 50,000 contacts (one device each, the shared handle holding the whole book as
 // after launch):
-//   FullRead/n        a new handle's first read of the whole book: the cost a job must stay
-//                     far below
+//   FullRead/n        a new handle's first read of the whole book from the store (another
+//                     program wrote it just before): the cost a job must stay far below
+//   SharedRead/n      the same over a store nobody wrote since the shared handle read it: the
+//                     new handle takes the values that read made
 //   DeleteOne/n       the delete job over one selected contact, with its end (the lists made
 //                     again from the shared handle in memory): at most 5% of FullRead/50000;
 //                     job_ms, the job alone, at most 2x from 3,125 to 50,000 contacts (end_ms,
@@ -17,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <map>
+#include <sqlite3.h>
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/contacts/allContactsViewController.h"
 #include "Classes/duplicates/MergeContactTableViewController.h"
@@ -65,9 +68,29 @@ void useBook(long people) {
     d.app.allGroupList = ABAddressBookCopyArrayOfAllGroups(d.app.addressBook);
 }
 
-void FullRead(benchmark::State& state) {
+// A commit that changes nothing, made as another program would make it: the next whole read
+// of a handle reads the store.
+void touchStore() {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(ABAddressBookStorePath().c_str(), &db) == SQLITE_OK)
+        sqlite3_exec(db, "UPDATE people SET id = id WHERE id = (SELECT min(id) FROM people)", nullptr, nullptr,
+                     nullptr);
+    sqlite3_close(db);
+}
+
+void readWhole(benchmark::State& state, bool storeWritten) {
     useBook(state.range(0));
+    if (!storeWritten) {
+        // The shared handle reads the store as it stands now, and nobody writes it after.
+        ABAddressBookRevert(devices().app.addressBook);
+        useBook(state.range(0));
+    }
     for (auto _ : state) {
+        if (storeWritten) {
+            state.PauseTiming();
+            touchStore();
+            state.ResumeTiming();
+        }
         ABAddressBookRef book = ABAddressBookCreate();
         benchmark::DoNotOptimize(ABAddressBookGetPersonCount(book));
         state.PauseTiming();
@@ -76,6 +99,9 @@ void FullRead(benchmark::State& state) {
     }
     state.counters["contacts"] = (double)state.range(0);
 }
+
+void FullRead(benchmark::State& state) { readWhole(state, true); }
+void SharedRead(benchmark::State& state) { readWhole(state, false); }
 
 // Milliseconds the tab takes to build its display list from the shared handle, the least of a
 // few rounds.
@@ -140,6 +166,7 @@ void MergeTwoOnTheTab(benchmark::State& state) { runJob(state, 12, 2, true); }
 } // namespace
 
 BENCHMARK(FullRead)->Arg(3125)->Arg(12500)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SharedRead)->Arg(3125)->Arg(12500)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(DeleteOne)->Arg(3125)->Arg(12500)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(MergeTwo)->Arg(3125)->Arg(12500)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(DeleteOneOnTheTab)->Arg(3125)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);

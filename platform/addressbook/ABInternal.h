@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -130,47 +131,56 @@ private:
 };
 
 // What a record read from the store holds, which records of several handles may share: a
-// held value is never changed once it may be shared. Reading never copies; the first change
-// through a holder whose value may be shared gives that holder a copy of its own, so one
+// held list is never changed once it may be shared. Reading never copies; the first change
+// through a holder whose list may be shared gives that holder a copy of its own, so one
 // handle's unsaved change is never seen by another. Moving a holder moves its sharing with it.
+// The holder keeps where the items lie, so that reading them costs no more than reading a list
+// of the record's own.
 template <class T>
 class ABShared {
 public:
+    using Item = typename T::value_type;
     const T& get() const { return value_ ? *value_ : empty(); }
     const T& operator*() const { return get(); }
     const T* operator->() const { return &get(); }
-    // The holder's own value, to change; copied first when it may be shared.
-    T& edit() {
+    std::span<const Item> items() const { return {first_, count_}; }
+    // Changes the holder's own list (copied first when it may be shared): change(T&).
+    template <class F> void edit(F&& change) {
         if (!value_ || shared_) {
             value_ = value_ ? std::make_shared<T>(*value_) : std::make_shared<T>();
             shared_ = false;
         }
-        return *value_;
+        change(*value_);
+        refresh();
     }
     void reset() {
         value_.reset();
         shared_ = false;
+        refresh();
     }
     void assign(T v) {
         value_ = std::make_shared<T>(std::move(v));
         shared_ = false;
+        refresh();
     }
-    // Hands the value out for sharing: from now on it is only read, by anyone.
+    // Hands the list out for sharing: from now on it is only read, by anyone.
     std::shared_ptr<const T> share() {
         shared_ = value_ != nullptr;
         return value_;
     }
-    // Holds a value handed out by share() (null: an empty one).
+    // Holds a list handed out by share() (null: an empty one).
     void adopt(std::shared_ptr<const T> v) {
         value_ = std::const_pointer_cast<T>(std::move(v));
         shared_ = value_ != nullptr;
+        refresh();
     }
     ABShared() = default;
-    ABShared(ABShared&& o) noexcept : value_(std::move(o.value_)), shared_(o.shared_) { o.shared_ = false; }
+    ABShared(ABShared&& o) noexcept { *this = std::move(o); }
     ABShared& operator=(ABShared&& o) noexcept {
         value_ = std::move(o.value_);
         shared_ = o.shared_;
-        o.shared_ = false;
+        refresh();
+        o.reset();
         return *this;
     }
     ABShared(const ABShared&) = delete;
@@ -181,7 +191,13 @@ private:
         static const T none{};
         return none;
     }
+    void refresh() {
+        first_ = value_ ? value_->data() : nullptr;
+        count_ = value_ ? (uint32_t)value_->size() : 0;
+    }
     std::shared_ptr<T> value_; // null: empty
+    const Item* first_ = nullptr;
+    uint32_t count_ = 0;
     bool shared_ = false;
 };
 

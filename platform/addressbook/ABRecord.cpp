@@ -8,7 +8,7 @@ void ABSetError(NSError* error, long code, const std::string& description) {
 }
 
 const ABValue* ABRecord::find(ABPropertyID p) const {
-    const ABValueList& list = *values;
+    const std::span<const std::pair<ABPropertyID, ABValue>> list = values.items();
     auto it = std::lower_bound(list.begin(), list.end(), p,
                                [](const auto& e, ABPropertyID k) { return e.first < k; });
     return it != list.end() && it->first == p ? &it->second : nullptr;
@@ -17,17 +17,18 @@ const ABValue* ABRecord::find(ABPropertyID p) const {
 void ABRecord::put(ABPropertyID p, ABValue v) {
     // Removing what is not there changes nothing, and copies nothing shared.
     if (v.isNone() && !find(p)) return;
-    ABValueList& list = values.edit();
-    auto it = std::lower_bound(list.begin(), list.end(), p,
-                               [](const auto& e, ABPropertyID k) { return e.first < k; });
-    bool present = it != list.end() && it->first == p;
-    if (v.isNone()) {
-        if (present) list.erase(it);
-    } else if (present) {
-        it->second = std::move(v);
-    } else {
-        list.insert(it, {p, std::move(v)});
-    }
+    values.edit([&](ABValueList& list) {
+        auto it = std::lower_bound(list.begin(), list.end(), p,
+                                   [](const auto& e, ABPropertyID k) { return e.first < k; });
+        bool present = it != list.end() && it->first == p;
+        if (v.isNone()) {
+            if (present) list.erase(it);
+        } else if (present) {
+            it->second = std::move(v);
+        } else {
+            list.insert(it, {p, std::move(v)});
+        }
+    });
 }
 
 const std::string* ABRecord::text(ABPropertyID p) const {

@@ -295,14 +295,15 @@ void readPersonRow(sqlite3_stmt* s, ABRecord& r) {
     r.sourceID = sqlite3_column_int(s, 1);
     r.linkKey = sqlite3_column_int64(s, 2);
     r.hasImage = sqlite3_column_int(s, 3) != 0;
-    ABValueList& values = r.values.edit();
-    values.reserve(8);
-    int col = kFirstSingleColumn;
-    for (ABPropertyID p : singleProperties()) {
-        const int column = col++;
-        if (sqlite3_column_type(s, column) == SQLITE_NULL) continue;
-        values.emplace_back(p, readValue(s, column, table[p].type, ABIsCalendarDateProperty(p)));
-    }
+    r.values.edit([&](ABValueList& values) {
+        values.reserve(8);
+        int col = kFirstSingleColumn;
+        for (ABPropertyID p : singleProperties()) {
+            const int column = col++;
+            if (sqlite3_column_type(s, column) == SQLITE_NULL) continue;
+            values.emplace_back(p, readValue(s, column, table[p].type, ABIsCalendarDateProperty(p)));
+        }
+    });
 }
 
 // Rows of (person_id, property, identifier, label, value) in person, property and position
@@ -553,7 +554,7 @@ void readPeoplePart(sqlite3* db, Prepare prepare, int schemaVersion, const Recor
         return fail(SQLITE_ERROR);
     bindRange(s);
     while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-        if (ABRecord* r = personRead(sqlite3_column_int(s, 1))) r->nameWords.edit().push_back(columnText(s, 0));
+        if (ABRecord* r = personRead(sqlite3_column_int(s, 1))) r->nameWords.edit([&](auto& words) { words.push_back(columnText(s, 0)); });
     sqlite3_reset(s);
     if (rc != SQLITE_DONE) return fail(rc);
 }
@@ -1043,7 +1044,7 @@ bool ABAddressBook::refreshPeople(const std::vector<ABRecordID>& ids, NSError* e
         if (readMultiValueRows(multi, [target](ABRecordID) { return target; }) != SQLITE_DONE) ok = false;
         sqlite3_reset(words);
         sqlite3_bind_int(words, 1, id);
-        while (ok && (rc = sqlite3_step(words)) == SQLITE_ROW) fresh->nameWords.edit().push_back(columnText(words, 0));
+        while (ok && (rc = sqlite3_step(words)) == SQLITE_ROW) fresh->nameWords.edit([&](auto& read) { read.push_back(columnText(words, 0)); });
         if (ok && rc != SQLITE_DONE) ok = false;
         std::vector<ABRecordID> groupIDs;
         sqlite3_reset(inGroups);
