@@ -1,9 +1,15 @@
 // The address-book store on generated books: opening a handle and reading everything, name
 // search, lookups by id, and saving changes. Each grows linearly with the number of contacts
 // (the search and the lookups stay flat).
+//   FirstRead/n        a new handle's first read of the whole book (ABAddressBookCopyArrayOfAllPeople),
+//                      wall time: the read runs in parts on several threads
+//   StepSameColumns/n  what SQLite alone needs to hand over the same rows: one connection
+//                      stepping the same statements, each column read with its typed accessor.
+//                      The first read should stay near it.
 #include <benchmark/benchmark.h>
 #include <map>
 #include <random>
+#include <sqlite3.h>
 #include "addressbook/AddressBook.h"
 #include "foundation/Device.h"
 #include "support/GeneratedAddressBook.h"
@@ -41,6 +47,52 @@ void BM_OpenAndReadEveryProperty(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_OpenAndReadEveryProperty)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void FirstRead(benchmark::State& state) {
+    useBook((int)state.range(0));
+    for (auto _ : state) {
+        ABAddressBookRef book = ABAddressBookCreateWithOptions(nullptr, nullptr);
+        benchmark::DoNotOptimize(ABAddressBookCopyArrayOfAllPeople(book).size());
+        state.PauseTiming(); // the handle's end is not the read's
+        book.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(FirstRead)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void StepSameColumns(benchmark::State& state) {
+    useBook((int)state.range(0));
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(ABAddressBookStorePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        int64_t sum = 0;
+        for (const char* sql : {"SELECT id, name, type FROM sources ORDER BY id", "SELECT * FROM people ORDER BY id",
+                                "SELECT person_id, property, identifier, label, value FROM multi_values "
+                                "ORDER BY person_id, property, position",
+                                "SELECT person_id, word FROM name_words ORDER BY person_id, word",
+                                "SELECT id, source_id, name FROM groups ORDER BY id",
+                                "SELECT group_id, person_id FROM group_members ORDER BY group_id, position"}) {
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+            while (sqlite3_step(s) == SQLITE_ROW)
+                for (int c = 0; c < sqlite3_column_count(s); ++c) switch (sqlite3_column_type(s, c)) {
+                    case SQLITE_INTEGER: sum += sqlite3_column_int64(s, c); break;
+                    case SQLITE_FLOAT: sum += (int64_t)sqlite3_column_double(s, c); break;
+                    case SQLITE_TEXT:
+                    case SQLITE_BLOB: benchmark::DoNotOptimize(sqlite3_column_blob(s, c)); sum += sqlite3_column_bytes(s, c); break;
+                    default: break;
+                    }
+            sqlite3_finalize(s);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(StepSameColumns)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Name search as the duplicate finders call it: one word of a person's first or last name.
 void BM_CopyPeopleWithName(benchmark::State& state) {

@@ -376,7 +376,11 @@ public:
     void closeStore();
     sqlite3_stmt* statement(const char* sql); // prepared once, reset for reuse
     bool ensureLoaded();                      // false without access or when reading failed
-    void load();
+    // Reads the whole book. `tellDamage` false: a damaged store met here is only left unread
+    // (the caller's check tells it).
+    void load(bool tellDamage = true);
+    // The records read leave the handle (detached), as after a failed read.
+    void forgetBook();
     // The part of a whole read that builds the handle from a snapshot instead of the store;
     // `reuse` gives the record of a type and id, joined to this handle.
     void loadFromSnapshot(const ABReadSnapshot& shot,

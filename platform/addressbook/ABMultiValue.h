@@ -39,6 +39,8 @@ public:
     bool replaceValue(const ABValue& value, long index);
     bool replaceLabel(const std::optional<std::string>& label, long index);
     bool remove(long index);
+    // Room for n entries in all (the store, which knows how many it reads).
+    void reserve(size_t n) { entries_.reserve(n); }
     // Appends an entry with a known identifier (reading from the store, vCard import).
     bool appendWithIdentifier(ABValue value, std::optional<std::string> label,
                               ABMultiValueIdentifier identifier);

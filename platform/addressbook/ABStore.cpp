@@ -288,62 +288,134 @@ void detach(ABRecord& r) {
     r.inDirtyList = false;
 }
 
-// A person's own columns, from a row of selectPeopleSQL or selectPersonSQL, into a record
-// that holds no values yet.
-void readPersonRow(sqlite3_stmt* s, ABRecord& r) {
+using ABPropertyValues = std::vector<std::pair<ABPropertyID, ABValue>>;
+
+// A statement read one row ahead, its rows in person order with the person's id in column 0:
+// the last step's result, and its row (while there is one) not yet taken.
+struct PersonRows {
+    explicit PersonRows(sqlite3_stmt* statement) : s(statement) {}
+    sqlite3_stmt* s;
+    int rc = SQLITE_DONE;
+    std::string failure; // the connection's text of a failed step, taken at once
+    void next() {
+        rc = sqlite3_step(s);
+        if (failed()) failure = sqlite3_errmsg(sqlite3_db_handle(s));
+    }
+    bool failed() const { return rc != SQLITE_ROW && rc != SQLITE_DONE; }
+    bool at(ABRecordID id) const { return rc == SQLITE_ROW && sqlite3_column_int(s, 0) == id; }
+    // Passes over rows of people before `id` (rows of no person read).
+    void skipTo(ABRecordID id) {
+        while (rc == SQLITE_ROW && sqlite3_column_int(s, 0) < id) next();
+    }
+    // Passes over the rest, so that a damaged page among them still fails the read.
+    int finish() {
+        while (rc == SQLITE_ROW) next();
+        return rc;
+    }
+};
+
+// What reading people reuses from one person to the next.
+struct PersonScratch {
+    ABPropertyValues multiValues;
+    std::vector<ABMultiValue::Entry> entries;
+    std::vector<std::string> words;
+};
+
+// The rows (person_id, property, identifier, label, value) of person `id`, in property and
+// position order, as multi-values into `out` in property order; each made at its final size.
+void readMultiValuesOf(PersonRows& rows, ABRecordID id, PersonScratch& scratch, ABPropertyValues& out) {
+    while (rows.at(id)) {
+        const ABPropertyID prop = sqlite3_column_int(rows.s, 1);
+        const ABPropertyType type = ABPersonGetTypeOfProperty(prop);
+        const bool calendarDate = ABIsCalendarDateProperty(prop);
+        scratch.entries.clear();
+        for (; rows.at(id) && sqlite3_column_int(rows.s, 1) == prop; rows.next()) {
+            if (!(type & kABMultiValueMask)) continue;
+            std::optional<std::string> label;
+            if (sqlite3_column_type(rows.s, 3) != SQLITE_NULL) label = columnText(rows.s, 3);
+            scratch.entries.push_back({sqlite3_column_int(rows.s, 2), std::move(label),
+                                       readValue(rows.s, 4, type & ~kABMultiValueMask, calendarDate)});
+        }
+        if (scratch.entries.empty()) continue;
+        auto mv = std::make_shared<ABMultiValue>(type);
+        mv->reserve(scratch.entries.size());
+        for (ABMultiValue::Entry& e : scratch.entries)
+            mv->appendWithIdentifier(std::move(e.value), std::move(e.label), e.identifier);
+        if (!mv->entries().empty()) out.emplace_back(prop, ABValue(ABMultiValueRef(std::move(mv))));
+    }
+}
+
+// The name words of person `id` from rows (person_id, word), into the record's list.
+void readNameWordsOf(PersonRows& rows, ABRecordID id, PersonScratch& scratch, ABRecord& r) {
+    scratch.words.clear();
+    for (; rows.at(id); rows.next()) scratch.words.push_back(columnText(rows.s, 1));
+    if (!scratch.words.empty())
+        r.nameWords.assign(std::vector<std::string>(std::make_move_iterator(scratch.words.begin()),
+                                                    std::make_move_iterator(scratch.words.end())));
+}
+
+// A person's own columns, from a row of the people statements, with the multi-values read for
+// it (taken), into a record that holds no values yet: one list of its final size, in property
+// order.
+void readPersonRow(sqlite3_stmt* s, ABRecord& r, ABPropertyValues& multiValues) {
     const auto& table = ABPersonPropertyTable();
+    const std::vector<ABPropertyID>& singles = singleProperties();
     r.sourceID = sqlite3_column_int(s, 1);
     r.linkKey = sqlite3_column_int64(s, 2);
     r.hasImage = sqlite3_column_int(s, 3) != 0;
     r.values.edit([&](ABValueList& values) {
-        values.reserve(8);
-        int col = kFirstSingleColumn;
-        for (ABPropertyID p : singleProperties()) {
-            const int column = col++;
+        size_t present = multiValues.size();
+        for (size_t i = 0; i < singles.size(); ++i)
+            if (sqlite3_column_type(s, kFirstSingleColumn + (int)i) != SQLITE_NULL) ++present;
+        values.reserve(present);
+        auto m = multiValues.begin();
+        for (size_t i = 0; i < singles.size(); ++i) {
+            const int column = kFirstSingleColumn + (int)i;
             if (sqlite3_column_type(s, column) == SQLITE_NULL) continue;
+            const ABPropertyID p = singles[i];
+            for (; m != multiValues.end() && m->first < p; ++m) values.push_back(std::move(*m));
             values.emplace_back(p, readValue(s, column, table[p].type, ABIsCalendarDateProperty(p)));
         }
+        for (; m != multiValues.end(); ++m) values.push_back(std::move(*m));
     });
+    multiValues.clear();
 }
 
-// Rows of (person_id, property, identifier, label, value) in person, property and position
-// order, into the multi-values of the records `personOf` finds (null: the row is skipped).
-// Gives the step's last result code.
-template <class PersonOf> int readMultiValueRows(sqlite3_stmt* s, PersonOf personOf) {
-    ABRecord* current = nullptr;
-    ABRecordID currentID = kABRecordInvalidID;
-    ABPropertyID currentProperty = kABPropertyInvalidID;
-    std::shared_ptr<ABMultiValue> mv;
-    auto finish = [&] {
-        if (current && mv && !mv->entries().empty())
-            current->put(currentProperty, ABValue(ABMultiValueRef(std::move(mv))));
-        mv.reset();
-    };
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        ABRecordID pid = sqlite3_column_int(s, 0);
-        ABPropertyID prop = sqlite3_column_int(s, 1);
-        if (pid != currentID || prop != currentProperty) {
-            finish();
-            if (pid != currentID) {
-                current = personOf(pid);
-                currentID = pid;
-            }
-            currentProperty = prop;
-            ABPropertyType type = ABPersonGetTypeOfProperty(prop);
-            if (type & kABMultiValueMask) mv = std::make_shared<ABMultiValue>(type);
-        }
-        if (!mv) continue;
-        std::optional<std::string> label;
-        if (sqlite3_column_type(s, 3) != SQLITE_NULL) label = columnText(s, 3);
-        mv->appendWithIdentifier(readValue(s, 4, mv->valueType(), ABIsCalendarDateProperty(prop)), std::move(label),
-                                 sqlite3_column_int(s, 2));
+// The people of `people` (rows of selectPeopleColumns, in id order) with the rows of their
+// multi-values and name words walked alongside, as records made by `make`, handed to `take`.
+// Gives the first failed step's result (its text in `failure`), or SQLITE_DONE. `started` runs
+// after the first step (the read transaction has taken its snapshot).
+template <class Make, class Take, class Started>
+int readPeopleRows(sqlite3_stmt* people, sqlite3_stmt* multi, sqlite3_stmt* words, Make make, Take take,
+                   Started started, std::string* failure) {
+    PersonScratch scratch;
+    PersonRows personRows{people}, multiRows{multi}, wordRows{words};
+    personRows.next();
+    started();
+    multiRows.next();
+    wordRows.next();
+    for (; personRows.rc == SQLITE_ROW && !multiRows.failed() && !wordRows.failed(); personRows.next()) {
+        const ABRecordID id = sqlite3_column_int(people, 0);
+        multiRows.skipTo(id);
+        wordRows.skipTo(id);
+        readMultiValuesOf(multiRows, id, scratch, scratch.multiValues);
+        ABRecordRef r = make(id);
+        readPersonRow(people, *r, scratch.multiValues);
+        readNameWordsOf(wordRows, id, scratch, *r);
+        take(std::move(r));
     }
-    finish();
-    return rc;
+    for (PersonRows* rows : {&personRows, &multiRows, &wordRows}) {
+        if (rows != &personRows) rows->finish();
+        if (rows->failed()) {
+            *failure = rows->failure;
+            return rows->rc;
+        }
+    }
+    return SQLITE_DONE;
 }
 
 std::atomic<long> gWholeBookReads{0};
+
 
 // Runs one statement to its end; false on an error.
 bool run(sqlite3_stmt* s) {
@@ -483,6 +555,33 @@ bool refreshNameWords(sqlite3* db, std::string* failure) {
     return ok;
 }
 
+// Whether opening the store writes nothing to it: it is in WAL mode, of this version, with its
+// name words and calendar dates current. False as well when any of these cannot be read.
+bool opensWithoutWriting(sqlite3* db) {
+    std::string mode;
+    int version = -1;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        mode = columnText(s, 0);
+    sqlite3_finalize(s);
+    s = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        version = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    return mode == "wal" && version == kSchemaVersion && metaInteger(db, "name_words_version") >= kNameWordsVersion &&
+           metaInteger(db, "calendar_dates") >= 1;
+}
+
+// The quick check on a read-only connection of its own; `ran` false when none could be opened.
+std::optional<std::string> quickCheckAlone(const std::string& path, bool* ran) {
+    sqlite3* db = nullptr;
+    std::optional<std::string> verdict;
+    *ran = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
+    if (*ran) verdict = ABStoreFile::quickCheckOnce(db, path);
+    ABStoreFile::closeLeavingStoreAsItIs(db);
+    return verdict;
+}
+
 // A part of a whole-book read: the people of ids [from, to) with their multi-values and name
 // words, read into records of their own (the handle adopts them, or moves their values into
 // the records it handed out before). A big book is read as several parts side by side, each
@@ -507,56 +606,44 @@ struct RecordTies {
 template <class Prepare, class Started>
 void readPeoplePart(sqlite3* db, Prepare prepare, int schemaVersion, const RecordTies& ties, PeoplePart& part,
                     Started started) {
-    auto fail = [&](int rc) {
-        if (!part.ok) return;
-        part.ok = false;
-        part.failure = sqlite3_errmsg(db);
-        part.damaged = isDamage(rc) || isDamage(sqlite3_extended_errcode(db));
-    };
-    auto bindRange = [&](sqlite3_stmt* s) {
-        sqlite3_bind_int64(s, 1, part.from);
-        sqlite3_bind_int64(s, 2, part.to);
-    };
-    // The rows below come in person order, each naming its person: found by walking along.
-    size_t next = 0;
-    auto personRead = [&](ABRecordID id) -> ABRecord* {
-        while (next < part.people.size() && part.people[next]->id < id) ++next;
-        return next < part.people.size() && part.people[next]->id == id ? part.people[next].get() : nullptr;
-    };
-    sqlite3_stmt* s = prepare(selectPeopleRangeSQL(schemaVersion).c_str());
-    if (!s) return fail(SQLITE_ERROR);
-    bindRange(s);
-    int rc = sqlite3_step(s);
-    part.started = true;
-    started();
-    for (; rc == SQLITE_ROW; rc = sqlite3_step(s)) {
-        auto r = std::make_shared<ABRecord>(kABPersonType, ties.lock);
-        r->id = sqlite3_column_int(s, 0);
-        r->book = ties.book;
-        r->storePath = ties.storePath;
-        readPersonRow(s, *r);
-        part.people.push_back(std::move(r));
+    sqlite3_stmt* people = prepare(selectPeopleRangeSQL(schemaVersion).c_str());
+    sqlite3_stmt* multi = people ? prepare("SELECT person_id, property, identifier, label, value FROM multi_values "
+                                           "WHERE person_id >= ?1 AND person_id < ?2 "
+                                           "ORDER BY person_id, property, position")
+                                 : nullptr;
+    sqlite3_stmt* words = multi ? prepare("SELECT person_id, word FROM name_words "
+                                          "WHERE person_id >= ?1 AND person_id < ?2 ORDER BY person_id, word")
+                                : nullptr;
+    int rc = SQLITE_ERROR;
+    std::string failure;
+    if (words) {
+        for (sqlite3_stmt* s : {people, multi, words}) {
+            sqlite3_bind_int64(s, 1, part.from);
+            sqlite3_bind_int64(s, 2, part.to);
+        }
+        rc = readPeopleRows(
+            people, multi, words,
+            [&](ABRecordID id) {
+                auto r = std::make_shared<ABRecord>(kABPersonType, ties.lock);
+                r->id = id;
+                r->book = ties.book;
+                r->storePath = ties.storePath;
+                return r;
+            },
+            [&](ABRecordRef r) { part.people.push_back(std::move(r)); },
+            [&] {
+                part.started = true;
+                started();
+            },
+            &failure);
     }
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE) return fail(rc);
-
-    if (!(s = prepare("SELECT person_id, property, identifier, label, value FROM multi_values "
-                      "WHERE person_id >= ?1 AND person_id < ?2 ORDER BY person_id, property, position")))
-        return fail(SQLITE_ERROR);
-    bindRange(s);
-    rc = readMultiValueRows(s, personRead);
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE) return fail(rc);
-
-    next = 0;
-    if (!(s = prepare("SELECT word, person_id FROM name_words WHERE person_id >= ?1 AND person_id < ?2 "
-                      "ORDER BY person_id, word")))
-        return fail(SQLITE_ERROR);
-    bindRange(s);
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-        if (ABRecord* r = personRead(sqlite3_column_int(s, 1))) r->nameWords.edit([&](auto& words) { words.push_back(columnText(s, 0)); });
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE) return fail(rc);
+    if (rc != SQLITE_DONE) {
+        part.ok = false;
+        part.failure = failure.empty() ? std::string(sqlite3_errmsg(db)) : failure;
+        part.damaged = isDamage(rc) || isDamage(sqlite3_extended_errcode(db));
+    }
+    for (sqlite3_stmt* s : {people, multi, words})
+        if (s) sqlite3_reset(s);
 }
 
 // Reads `part` on a read-only connection of its own, in a read transaction that takes its
@@ -623,6 +710,9 @@ bool ABAddressBook::open(NSError* error) {
     std::string failure;
     int rc = SQLITE_OK;
     bool damaged = false;
+    std::thread checker; // the quick check beside the first read
+    std::optional<std::string> verdict;
+    bool checkRan = false;
     if (readOnly) {
         db = ABOpenStoreReadOnly(path, SQLITE_OPEN_NOMUTEX, &failure, &damaged);
         if (!db) rc = SQLITE_CANTOPEN;
@@ -642,11 +732,20 @@ bool ABAddressBook::open(NSError* error) {
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db, 10000);
         sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 0x7fffffff);
-        // A store made before is checked once per process before anything else reads or
-        // writes it (the journal mode below could write its header).
+        // A store made before is checked once per process before anything is written to it
+        // (the journal mode below could write its header) and before a read of it is kept.
+        // When opening it writes nothing, the check runs on a connection of its own while this
+        // one reads the book (below), and the read is dropped if the check finds damage.
         if (!existed) {
             ABStoreFile::markChecked(path); // made by this process: nothing to check
-        } else if (!quickCheck()) {
+        } else if (!readOnly && !ABStoreFile::wasChecked(path) && opensWithoutWriting(db)) {
+            try {
+                checker = std::thread([&] { verdict = quickCheckAlone(path, &checkRan); });
+            } catch (const std::system_error&) {
+                checkRan = false;
+            }
+        }
+        if (existed && !checker.joinable() && !checkRan && !quickCheck()) {
             ABSetError(error, kABOperationNotPermittedByStoreError, damagedText(path));
             return false;
         }
@@ -688,6 +787,17 @@ bool ABAddressBook::open(NSError* error) {
         if (!existed && !exec(db, "PRAGMA synchronous=NORMAL", &failure)) version = -1;
         if (failure.empty() && !readOnly) refreshNameWords(db, &failure);
         if (failure.empty() && !readOnly) refreshCalendarDates(db, &failure);
+    }
+    if (checker.joinable()) {
+        if (failure.empty()) load(false);
+        checker.join();
+        if (!checkRan && db) verdict = ABStoreFile::quickCheckOnce(db, path);
+        if (verdict) {
+            forgetBook();
+            storeFoundDamaged(*verdict);
+            ABSetError(error, kABOperationNotPermittedByStoreError, damagedText(path));
+            return false;
+        }
     }
     if (failure.empty()) return true;
     if (damaged || (db && isDamage(sqlite3_extended_errcode(db)))) {
@@ -739,7 +849,7 @@ bool ABAddressBook::ensureLoaded() {
 
 void ABAddressBook::revert() { load(); }
 
-void ABAddressBook::load() {
+void ABAddressBook::load(bool tellDamage) {
     // Records handed out before keep their identity when the store still holds them.
     std::unordered_map<ABRecordID, ABRecordRef> oldPeople = std::move(people);
     std::unordered_map<ABRecordID, ABRecordRef> oldGroups = std::move(groups);
@@ -749,25 +859,12 @@ void ABAddressBook::load() {
     for (auto* list : {&newPeople, &newGroups})
         for (auto& r : *list) detach(*r);
     for (auto& r : dirtyRecords) r->inDirtyList = false;
-    people.clear();
-    peopleByID.clear();
-    groups.clear();
-    sources.clear();
-    sourceOrder.clear();
+    forgetBook(); // nothing left to detach: the records were moved out above
     newPeople.clear();
     newGroups.clear();
     removedPeople.clear();
     removedGroups.clear();
     dirtyRecords.clear();
-    nameIndex.clear();
-    nameIndexBuilt = false;
-    links.clear();
-    groupsOfMember.clear();
-    peopleListValid = groupListValid = false;
-    peopleListCache.clear();
-    groupListCache.clear();
-    loaded = false;
-    snapshot.reset();
 
     auto detachLeft = [&] {
         for (auto* m : {&oldPeople, &oldGroups, &oldSources})
@@ -824,13 +921,16 @@ void ABAddressBook::load() {
     if (!holdsWriteLock && !exec(db, "BEGIN", &failure)) {
         NSLog("AddressBook: cannot read the store: " + failure);
         detachLeft();
-        if (isDamage(sqlite3_extended_errcode(db))) storeFoundDamaged(failure);
+        if (tellDamage && isDamage(sqlite3_extended_errcode(db))) storeFoundDamaged(failure);
         return;
     }
     bool ok = true, damaged = false;
+    // A statement's end: anything but SQLITE_DONE fails the read, with the reason of the first.
     auto check = [&](int rc) {
-        if (rc != SQLITE_DONE) ok = false;
-        if (isDamage(rc)) damaged = true;
+        if (rc == SQLITE_DONE) return;
+        if (ok) failure = sqlite3_errmsg(db);
+        ok = false;
+        if (isDamage(rc) || isDamage(sqlite3_extended_errcode(db))) damaged = true;
     };
 
     ABRecordID lowest = 0, highest = -1;
@@ -845,7 +945,7 @@ void ABAddressBook::load() {
         }
         check(rc);
         sqlite3_reset(s);
-    } else ok = false;
+    } else check(SQLITE_ERROR);
     // Parts of equal id ranges (ids are handed out in order); the first and the last are open
     // ended, so that a single part reads whatever its own snapshot holds.
     const int partCount = holdsWriteLock && ok ? peoplePartCount(lowest, highest) : 1;
@@ -868,7 +968,7 @@ void ABAddressBook::load() {
     } else if (holdsWriteLock) {
         // One part: read in a plain read transaction, so that saves need not wait for it.
         holdsWriteLock = false;
-        if (!exec(db, "COMMIT", &failure) || !exec(db, "BEGIN", &failure)) ok = false;
+        if (!exec(db, "COMMIT", nullptr) || !exec(db, "BEGIN", nullptr)) check(SQLITE_ERROR);
     }
 
     if (sqlite3_stmt* s = statement("SELECT id, name, type FROM sources ORDER BY id")) {
@@ -883,7 +983,7 @@ void ABAddressBook::load() {
         }
         check(rc);
         sqlite3_reset(s);
-    } else ok = false;
+    } else check(SQLITE_ERROR);
 
     if (sqlite3_stmt* s = statement("SELECT value FROM meta WHERE key = 'default_source'")) {
         defaultSourceID = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : 0;
@@ -901,7 +1001,7 @@ void ABAddressBook::load() {
         }
         check(rc);
         sqlite3_reset(s);
-    } else ok = false;
+    } else check(SQLITE_ERROR);
 
     // (group, person) in each group's order; added once the people are in.
     std::vector<std::pair<ABRecordID, ABRecordID>> memberships;
@@ -912,15 +1012,13 @@ void ABAddressBook::load() {
             memberships.emplace_back(sqlite3_column_int(s, 0), sqlite3_column_int(s, 1));
         check(rc);
         sqlite3_reset(s);
-    } else ok = false;
+    } else check(SQLITE_ERROR);
 
     // The parts no connection of their own could read (or the only one): here, in this
     // connection's transaction, which still sees the same book.
     for (PeoplePart& part : parts)
         if (!part.started) readPeoplePart(db, [&](const char* sql) { return statement(sql); }, schemaVersion, ties,
                                           part, [] {});
-    if (!ok && isDamage(sqlite3_extended_errcode(db))) damaged = true;
-    if (!ok) failure = sqlite3_errmsg(db);
     exec(db, "COMMIT", nullptr); // lets the write lock go: nothing was written
     for (std::thread& t : readers) t.join();
 
@@ -965,23 +1063,32 @@ void ABAddressBook::load() {
     if (!ok) {
         const std::string why = failure;
         NSLog("AddressBook: reading the store failed: " + why);
-        for (auto* m : {&people, &groups, &sources})
-            for (auto& [id, r] : *m) detach(*r);
-        people.clear();
-        peopleByID.clear();
-        groups.clear();
-        sources.clear();
-        sourceOrder.clear();
-        nameIndex.clear();
-        nameIndexBuilt = false;
-        links.clear();
-        groupsOfMember.clear();
+        forgetBook();
         // A read that fails as malformed: the store is damaged; it is let alone from now on.
-        if (damaged) storeFoundDamaged(why);
+        if (damaged && tellDamage) storeFoundDamaged(why);
         return;
     }
     loaded = true;
     snapshot = ABReadSnapshot::publish(std::move(pending), *this);
+}
+
+void ABAddressBook::forgetBook() {
+    for (auto* m : {&people, &groups, &sources})
+        for (auto& [id, r] : *m) detach(*r);
+    people.clear();
+    peopleByID.clear();
+    groups.clear();
+    sources.clear();
+    sourceOrder.clear();
+    nameIndex.clear();
+    nameIndexBuilt = false;
+    links.clear();
+    groupsOfMember.clear();
+    peopleListValid = groupListValid = false;
+    peopleListCache.clear();
+    groupListCache.clear();
+    loaded = false;
+    snapshot.reset();
 }
 
 long ABAddressBook::wholeBookReads() { return gWholeBookReads.load(); }
@@ -1014,43 +1121,37 @@ bool ABAddressBook::refreshPeople(const std::vector<ABRecordID>& ids, NSError* e
     // every read succeeded.
     std::vector<std::pair<ABRecordID, ABRecordRef>> read;
     std::vector<std::vector<ABRecordID>> memberships;
+    bool damagedRead = false;
     sqlite3_stmt* row = ok ? statement(selectPersonSQL(schemaVersion).c_str()) : nullptr;
     sqlite3_stmt* multi = ok ? statement("SELECT person_id, property, identifier, label, value FROM multi_values "
                                          "WHERE person_id = ?1 ORDER BY property, position")
                              : nullptr;
-    sqlite3_stmt* words = ok ? statement("SELECT word FROM name_words WHERE person_id = ?1") : nullptr;
+    sqlite3_stmt* words = ok ? statement("SELECT person_id, word FROM name_words WHERE person_id = ?1 ORDER BY word")
+                             : nullptr;
     sqlite3_stmt* inGroups = ok ? statement("SELECT group_id FROM group_members WHERE person_id = ?1") : nullptr;
     ok = ok && row && multi && words && inGroups;
     for (size_t i = 0; ok && i < ids.size(); ++i) {
         const ABRecordID id = ids[i];
-        sqlite3_reset(row);
-        sqlite3_bind_int(row, 1, id);
-        int rc = sqlite3_step(row);
-        if (rc == SQLITE_DONE) {
-            read.emplace_back(id, nullptr);
-            memberships.emplace_back();
-            continue;
+        for (sqlite3_stmt* st : {row, multi, words, inGroups}) {
+            sqlite3_reset(st);
+            sqlite3_bind_int(st, 1, id);
         }
-        if (rc != SQLITE_ROW) {
+        ABRecordRef fresh;
+        int rc = readPeopleRows(
+            row, multi, words, [](ABRecordID id) {
+                auto r = std::make_shared<ABRecord>(kABPersonType);
+                r->id = id;
+                return r;
+            },
+            [&](ABRecordRef r) { fresh = std::move(r); }, [] {}, &failure);
+        if (rc != SQLITE_DONE) {
             ok = false;
+            damagedRead = isDamage(rc);
             break;
         }
-        auto fresh = std::make_shared<ABRecord>(kABPersonType);
-        fresh->id = id;
-        readPersonRow(row, *fresh);
-        sqlite3_reset(multi);
-        sqlite3_bind_int(multi, 1, id);
-        ABRecord* target = fresh.get();
-        if (readMultiValueRows(multi, [target](ABRecordID) { return target; }) != SQLITE_DONE) ok = false;
-        sqlite3_reset(words);
-        sqlite3_bind_int(words, 1, id);
-        while (ok && (rc = sqlite3_step(words)) == SQLITE_ROW) fresh->nameWords.edit([&](auto& read) { read.push_back(columnText(words, 0)); });
-        if (ok && rc != SQLITE_DONE) ok = false;
         std::vector<ABRecordID> groupIDs;
-        sqlite3_reset(inGroups);
-        sqlite3_bind_int(inGroups, 1, id);
-        while (ok && (rc = sqlite3_step(inGroups)) == SQLITE_ROW) groupIDs.push_back(sqlite3_column_int(inGroups, 0));
-        if (ok && rc != SQLITE_DONE) ok = false;
+        while (fresh && (rc = sqlite3_step(inGroups)) == SQLITE_ROW) groupIDs.push_back(sqlite3_column_int(inGroups, 0));
+        if (fresh && rc != SQLITE_DONE) ok = false;
         read.emplace_back(id, std::move(fresh));
         memberships.push_back(std::move(groupIDs));
     }
@@ -1058,7 +1159,7 @@ bool ABAddressBook::refreshPeople(const std::vector<ABRecordID>& ids, NSError* e
         if (st) sqlite3_reset(st);
     if (!ok) {
         const std::string why = failure.empty() ? std::string(sqlite3_errmsg(db)) : failure;
-        const bool damaged = isDamage(sqlite3_extended_errcode(db));
+        const bool damaged = damagedRead || isDamage(sqlite3_extended_errcode(db));
         exec(db, "ROLLBACK", nullptr);
         NSLog("AddressBook: reading people by id failed: " + why);
         if (damaged) {

@@ -111,6 +111,11 @@ std::optional<std::string> quickCheckOnce(sqlite3* db, const std::string& path) 
     return verdict;
 }
 
+bool wasChecked(const std::string& path) {
+    std::lock_guard<std::mutex> g(health().lock);
+    return health().checked.count(path) != 0;
+}
+
 void markChecked(const std::string& path) { insertOnce(&StoreHealth::checked, path); }
 
 bool markDamaged(const std::string& path) { return insertOnce(&StoreHealth::damaged, path); }

@@ -25,6 +25,8 @@ bool mayOnlyRead(const std::string& path);
 // nothing when it is sound, or when the check could not run for another reason (a busy store:
 // it runs again at the next open, and reads find any damage meanwhile).
 std::optional<std::string> quickCheckOnce(sqlite3* db, const std::string& path);
+// Whether quickCheckOnce found the store sound, or this process made it.
+bool wasChecked(const std::string& path);
 // A store this process made: there is nothing to check.
 void markChecked(const std::string& path);
 // Records the store as damaged for the rest of the run; true the first time (its alert is due).

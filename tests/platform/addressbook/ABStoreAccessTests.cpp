@@ -114,8 +114,9 @@ TEST_F(StoreAccessTest, ADamagedStoreIsReportedOnceAndLeftAsItIs) {
         const char* name;
         const char* table; // whose root page is overwritten; null: the file's header
     };
+    // The member index by person: met by the check alone (a whole read does not walk it).
     for (const Case& c : {Case{"the file's header", nullptr}, Case{"the people", "people"},
-                          Case{"the name index", "name_words"}}) {
+                          Case{"the name index", "name_words"}, Case{"the member index", "group_members_person"}}) {
         // Made in one device and found damaged in another, as a store made by an earlier run.
         TemporaryFolder made, device;
         Device::useFolder(made.path());

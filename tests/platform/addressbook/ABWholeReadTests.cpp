@@ -2,12 +2,15 @@
 // read of that person alone gives it, groups and linked cards whole, one book however saves
 // fall between the parts' reads, and a damaged page that any part meets handled as in a read
 // of the whole on one connection.
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <sqlite3.h>
 #include <thread>
 #include "AddressBookTestFixture.h"
 #include "addressbook/ABInternal.h"
 #include "foundation/NSFileManager.h"
+#include "foundation/NSLog.h"
 #include "support/GeneratedAddressBook.h"
 
 namespace {
@@ -66,6 +69,10 @@ TEST_F(WholeReadTest, EachPersonReadsAsAReadOfThatPersonAlone) {
             ASSERT_EQ(ABRecordCopyValue(people[i], property.id), ABRecordCopyValue(single, property.id))
                 << "person " << id << ", property " << property.id;
         ASSERT_EQ(*people[i]->nameWords, *single->nameWords) << "person " << id;
+        ASSERT_TRUE(std::adjacent_find(people[i]->values->begin(), people[i]->values->end(), [](const auto& a, const auto& b) {
+                        return a.first >= b.first;
+                    }) == people[i]->values->end())
+            << "person " << id << ": values in property order";
     }
     EXPECT_EQ(ABAddressBookWholeBookReadCount(), reads + 1) << "the other handle read people by id only";
 
@@ -135,6 +142,28 @@ TEST_F(WholeReadTest, ASaveUnderWayIsNotWaitedForNorSeen) {
     sqlite3_close(other);
 }
 
+TEST_F(WholeReadTest, AStoreFromAnEarlierRunIsReadOnceWhileItIsChecked) {
+    seed();
+    const std::string made = store();
+    const size_t stored = column(made, "SELECT id FROM people").size();
+    TemporaryFolder device; // the same store, not yet checked by this process
+    Device::useFolder(device.path());
+    Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
+    std::filesystem::copy_file(made, store());
+
+    const long reads = ABAddressBookWholeBookReadCount();
+    ABAddressBookRef book = open();
+    ASSERT_TRUE(book);
+    EXPECT_EQ(ABAddressBookCopyArrayOfAllPeople(book).size(), stored);
+    EXPECT_EQ(ABAddressBookGetPersonCount(book), (long)stored);
+    EXPECT_EQ(ABAddressBookWholeBookReadCount(), reads + 1) << "read once, beside the check";
+
+    ABAddressBookRef checked = open(); // a store already checked: read when asked for
+    EXPECT_EQ(ABAddressBookWholeBookReadCount(), reads + 1);
+    EXPECT_TRUE(ABAddressBookGetPersonWithRecordID(checked, ABRecordGetRecordID(ABAddressBookCopyArrayOfAllPeople(book)[7])));
+    EXPECT_EQ(ABAddressBookWholeBookReadCount(), reads + 1) << "a look-up by id reads that person only";
+}
+
 TEST_F(WholeReadTest, ADamagedPageThatAPartMeetsIsToldOnceAndTheStoreLeftAsItIs) {
     struct Case {
         const char* table; // a leaf page of it, towards its end, is overwritten
@@ -162,9 +191,15 @@ TEST_F(WholeReadTest, ADamagedPageThatAPartMeetsIsToldOnceAndTheStoreLeftAsItIs)
             prompts.push_back(title);
             if (done) done(0);
         });
+        std::vector<std::string> log;
+        NSLogSetCapture([&](const std::string& line) { log.push_back(line); });
         ABAddressBookRef book = open();
         ASSERT_TRUE(book) << c.table;
         EXPECT_EQ(ABAddressBookGetPersonCount(book), 0) << c.table;
+        NSLogSetCapture(nullptr);
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+            return line.find("is damaged (database disk image is malformed)") != std::string::npos;
+        })) << c.table << ": the log names SQLite's reason";
         EXPECT_EQ(prompts, std::vector<std::string>{"Address Book Damaged"}) << c.table;
         EXPECT_FALSE(ABAddressBookAddRecord(book, ABPersonCreate())) << c.table << ": nothing is added to it";
         EXPECT_FALSE(ABAddressBookCreate()) << c.table;
