@@ -7,11 +7,11 @@
 // any other needs its VTIMEZONE in the file, which ICU reads to place the times. The event keeps
 // the database zone the block's TZID names (its X-LIC-LOCATION, the end of its name, a Windows
 // name, a city) when their transitions agree over the years of the block's times; else the
-// block is kept with the calendar, written back as read under its TZID, and the event keeps a
-// fixed offset (a block of one offset) or the database zone of the same offsets. A time with
-// neither TZID nor Z is a clock time of the
-// calendar's X-WR-TIMEZONE when that names a zone known the same way, else floating; days
-// stay days. Everything is read before anything is stored; the items are then saved without
+// block is kept with the calendar, written back as read under its TZID, and becomes a zone of its
+// own (EKCustomZoneName) that the event is stored, repeated and shown in (where the block cannot
+// be read later, its fallback: a fixed offset for a block of one offset, else the database zone
+// of the same offsets). A time with neither TZID nor Z is a clock time of the calendar's
+// X-WR-TIMEZONE when that names a zone known the same way, else floating; days stay days. Everything is read before anything is stored; the items are then saved without
 // committing and committed once, so a broken file stores nothing.
 //
 // Writing: libical builds and folds the text; zones are written as VTIMEZONE by ICU, from the

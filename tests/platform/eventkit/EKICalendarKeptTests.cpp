@@ -875,11 +875,13 @@ TEST_F(KeptLinesTest, ItemsStoredInTheZoneOfTheirBlocksOffsetsAreTheBlocks) {
     }
 }
 
-// Edits keep an event in its kept zone; a database zone chosen for it takes it out.
+// Edits keep an event in its kept zone, also when it moves to another calendar; a database zone
+// chosen for it takes it out.
 TEST_F(KeptLinesTest, AnEventLeavesItsKeptZoneOnlyForAnotherZone) {
     useNewDevice();
     ASSERT_TRUE(importText(calendar(zoneBlock("TZID:Harbour Time\r\n", kHarbourRules) +
-                                    zonedEvent("series", "Harbour Time", "20260126T090000", "RRULE:FREQ=WEEKLY;COUNT=3\r\n"))));
+                                    zonedEvent("series", "Harbour Time", "20260126T090000", "RRULE:FREQ=WEEKLY;COUNT=3\r\n") +
+                                    zonedEvent("single", "Harbour Time", "20260210T090000"))));
     auto first = [&] { return titled(fetch(store, at(2026, 1, 1), at(2026, 3, 1)), "series").at(0); };
     auto e = first();
     e->title = "series";
@@ -887,14 +889,25 @@ TEST_F(KeptLinesTest, AnEventLeavesItsKeptZoneOnlyForAnotherZone) {
     e->startDate = e->startDate.dateByAddingTimeInterval(3600);
     e->endDate = e->endDate.dateByAddingTimeInterval(3600);
     ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanFutureEvents, true));
-    EXPECT_EQ(starts(fetch(store, at(2026, 1, 1), at(2026, 3, 1)), "UTC"),
+    EXPECT_EQ(starts(titled(fetch(store, at(2026, 1, 1), at(2026, 3, 1)), "series"), "UTC"),
               (std::vector<std::string>{"2026-01-26 13:30", "2026-02-02 12:30", "2026-02-09 12:30"}));
     std::string text = exported();
     EXPECT_TRUE(hasLine(text, "DTSTART;TZID=Harbour Time:20260126T100000")) << text;
+    // Moved to a calendar of its own, it takes its zone's block along.
+    auto other = EKCalendar::calendarForEntityTypeEventStore(EKEntityTypeEvent, store);
+    other->title = "Other";
+    ASSERT_TRUE(store->saveCalendarCommitError(other, true));
+    auto single = titled(fetch(store, at(2026, 1, 1), at(2026, 3, 1)), "single").at(0);
+    single->calendar = other;
+    ASSERT_TRUE(store->saveEventSpanCommitError(single, EKSpanThisEvent, true));
+    std::string moved;
+    ASSERT_TRUE(EKICalendarExportCalendar(store, "Other", &moved));
+    EXPECT_TRUE(hasLine(moved, "DTSTART;TZID=Harbour Time:20260210T090000")) << moved;
+    EXPECT_NE(moved.find(zoneBlock("TZID:Harbour Time\r\n", kHarbourRules)), std::string::npos) << moved;
     e = first();
     e->timeZone = NSTimeZone::timeZoneWithName("America/St_Johns");
     ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanFutureEvents, true));
-    EXPECT_EQ(starts(fetch(store, at(2026, 1, 1), at(2026, 3, 1)), "UTC"),
+    EXPECT_EQ(starts(titled(fetch(store, at(2026, 1, 1), at(2026, 3, 1)), "series"), "UTC"),
               (std::vector<std::string>{"2026-01-26 13:30", "2026-02-02 13:30", "2026-02-09 13:30"}));
     text = exported();
     EXPECT_TRUE(hasLine(text, "DTSTART;TZID=America/St_Johns:20260126T100000")) << text;
