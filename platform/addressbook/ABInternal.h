@@ -177,6 +177,7 @@ public:
     ABShared() = default;
     ABShared(ABShared&& o) noexcept { *this = std::move(o); }
     ABShared& operator=(ABShared&& o) noexcept {
+        if (this == &o) return *this;
         value_ = std::move(o.value_);
         shared_ = o.shared_;
         refresh();
