@@ -589,7 +589,6 @@ std::optional<std::string> quickCheckAlone(const std::string& path, bool* ran) {
 struct PeoplePart {
     int64_t from = INT64_MIN, to = INT64_MAX;
     std::vector<ABRecordRef> people; // in id order
-    bool started = false;            // the part's read transaction took its snapshot
     bool ok = true, damaged = false;
     std::string failure; // why the read failed
 };
@@ -601,19 +600,20 @@ struct RecordTies {
     std::shared_ptr<const std::string> storePath;
 };
 
+const char* const kMultiValueRangeSQL = "SELECT person_id, property, identifier, label, value FROM multi_values "
+                                        "WHERE person_id >= ?1 AND person_id < ?2 "
+                                        "ORDER BY person_id, property, position";
+const char* const kNameWordRangeSQL = "SELECT person_id, word FROM name_words "
+                                      "WHERE person_id >= ?1 AND person_id < ?2 ORDER BY person_id, word";
+
 // Reads `part` on `db`, with the statements `prepare` gives (reset, bindings cleared).
 // `started` runs once the read has taken its snapshot (after the first step).
 template <class Prepare, class Started>
 void readPeoplePart(sqlite3* db, Prepare prepare, int schemaVersion, const RecordTies& ties, PeoplePart& part,
                     Started started) {
     sqlite3_stmt* people = prepare(selectPeopleRangeSQL(schemaVersion).c_str());
-    sqlite3_stmt* multi = people ? prepare("SELECT person_id, property, identifier, label, value FROM multi_values "
-                                           "WHERE person_id >= ?1 AND person_id < ?2 "
-                                           "ORDER BY person_id, property, position")
-                                 : nullptr;
-    sqlite3_stmt* words = multi ? prepare("SELECT person_id, word FROM name_words "
-                                          "WHERE person_id >= ?1 AND person_id < ?2 ORDER BY person_id, word")
-                                : nullptr;
+    sqlite3_stmt* multi = people ? prepare(kMultiValueRangeSQL) : nullptr;
+    sqlite3_stmt* words = multi ? prepare(kNameWordRangeSQL) : nullptr;
     int rc = SQLITE_ERROR;
     std::string failure;
     if (words) {
@@ -631,10 +631,7 @@ void readPeoplePart(sqlite3* db, Prepare prepare, int schemaVersion, const Recor
                 return r;
             },
             [&](ABRecordRef r) { part.people.push_back(std::move(r)); },
-            [&] {
-                part.started = true;
-                started();
-            },
+            started,
             &failure);
     }
     if (rc != SQLITE_DONE) {
@@ -646,44 +643,67 @@ void readPeoplePart(sqlite3* db, Prepare prepare, int schemaVersion, const Recor
         if (s) sqlite3_reset(s);
 }
 
-// Reads `part` on a read-only connection of its own, in a read transaction that takes its
-// snapshot while the caller holds the store's write lock; counts `ready` down once that
-// snapshot is taken, or once it cannot be (the part is then not `started`).
-void readPeoplePartAlone(const std::string& path, int schemaVersion, const RecordTies& ties, PeoplePart& part,
-                         std::latch& ready) {
+// The parts of a whole read, which the readers take in turn, so that a reader the system
+// holds back delays the part it has, not a share of the book.
+struct PartQueue {
+    std::vector<PeoplePart>& parts;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::atomic<int> readersStarted{0};
+};
+
+// A reader: takes parts from `queue` and reads them on a read-only connection of its own, in
+// one read transaction that takes its snapshot while the caller holds the store's write lock;
+// counts `ready` down once that snapshot is taken, or once it cannot be (it then takes no part).
+void readPeoplePartsAlone(const std::string& path, int schemaVersion, const RecordTies& ties, PartQueue& queue,
+                          std::latch& ready) {
     bool counted = false;
-    auto signal = [&] {
-        if (!counted) ready.count_down();
+    auto signal = [&](bool started) {
+        if (counted) return;
         counted = true;
+        if (started) ++queue.readersStarted;
+        ready.count_down();
     };
     sqlite3* db = nullptr;
-    std::vector<sqlite3_stmt*> made;
+    std::unordered_map<const char*, sqlite3_stmt*> made; // by the SQL text, which lives on
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
         exec(db, "BEGIN", nullptr)) {
         sqlite3_busy_timeout(db, 10000);
         sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 0x7fffffff);
         auto prepare = [&](const char* sql) -> sqlite3_stmt* {
-            sqlite3_stmt* s = nullptr;
-            if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) return nullptr;
-            made.push_back(s);
-            return s;
+            auto [it, fresh] = made.try_emplace(sql, nullptr);
+            if (fresh && sqlite3_prepare_v2(db, sql, -1, &it->second, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(it->second);
+                it->second = nullptr;
+            }
+            return it->second;
         };
-        readPeoplePart(db, prepare, schemaVersion, ties, part, signal);
+        // Prepared before a part is taken: a reader that cannot read takes none.
+        if (prepare(selectPeopleRangeSQL(schemaVersion).c_str()) && prepare(kMultiValueRangeSQL) &&
+            prepare(kNameWordRangeSQL)) {
+            for (size_t i; !queue.failed && (i = queue.next++) < queue.parts.size();) {
+                readPeoplePart(db, prepare, schemaVersion, ties, queue.parts[i], [&] { signal(true); });
+                if (!queue.parts[i].ok) queue.failed = true;
+            }
+        }
         exec(db, "COMMIT", nullptr);
     }
-    signal();
-    for (sqlite3_stmt* s : made) sqlite3_finalize(s);
+    signal(false);
+    for (auto& [sql, st] : made) sqlite3_finalize(st);
     ABStoreFile::closeLeavingStoreAsItIs(db);
 }
 
-// How many parts a whole read of people with ids [lowest, highest] is read in: one for a small
-// book (a connection and a thread cost more than they save), up to one per core for a big one.
-int peoplePartCount(ABRecordID lowest, ABRecordID highest) {
-    constexpr int64_t kPeoplePerPart = 4000;
-    constexpr int kMostParts = 8;
+// How many readers a whole read of people with ids [lowest, highest] has: one for a small book
+// (a connection and a thread cost more than they save), up to one per core for a big one; and
+// how many parts they take in turn.
+std::pair<int, int> peopleReadersAndParts(ABRecordID lowest, ABRecordID highest) {
+    constexpr int64_t kPeoplePerReader = 4000, kPeoplePerPart = 1500;
+    constexpr int kMostReaders = 8, kMostParts = 64;
     const int64_t span = (int64_t)highest - lowest + 1;
     const int cores = (int)std::max(1u, std::thread::hardware_concurrency());
-    return (int)std::clamp<int64_t>(span / kPeoplePerPart, 1, std::min(kMostParts, cores));
+    const int readers = (int)std::clamp<int64_t>(span / kPeoplePerReader, 1, std::min(kMostReaders, cores));
+    if (readers == 1) return {1, 1};
+    return {readers, (int)std::clamp<int64_t>(span / kPeoplePerPart, readers, kMostParts)};
 }
 
 } // namespace
@@ -948,20 +968,22 @@ void ABAddressBook::load(bool tellDamage) {
     } else check(SQLITE_ERROR);
     // Parts of equal id ranges (ids are handed out in order); the first and the last are open
     // ended, so that a single part reads whatever its own snapshot holds.
-    const int partCount = holdsWriteLock && ok ? peoplePartCount(lowest, highest) : 1;
+    const auto [readerCount, partCount] =
+        holdsWriteLock && ok ? peopleReadersAndParts(lowest, highest) : std::pair<int, int>{1, 1};
     std::vector<PeoplePart> parts((size_t)partCount);
     const int64_t span = (int64_t)highest - lowest + 1;
     for (int i = 1; i < partCount; ++i) parts[(size_t)i].from = parts[(size_t)i - 1].to = lowest + span * i / partCount;
     const RecordTies ties{lock, self, sharedPath};
-    std::latch ready(partCount);
+    PartQueue queue{parts};
+    std::latch ready(readerCount);
     std::vector<std::thread> readers;
-    if (partCount > 1) {
-        for (PeoplePart& part : parts) {
+    if (readerCount > 1) {
+        for (int i = 0; i < readerCount; ++i) {
             try {
-                readers.emplace_back(readPeoplePartAlone, std::cref(path), schemaVersion, std::cref(ties),
-                                     std::ref(part), std::ref(ready));
+                readers.emplace_back(readPeoplePartsAlone, std::cref(path), schemaVersion, std::cref(ties),
+                                     std::ref(queue), std::ref(ready));
             } catch (const std::system_error&) {
-                ready.count_down(); // not started: read here below
+                ready.count_down(); // one reader fewer
             }
         }
         ready.wait();
@@ -1014,11 +1036,11 @@ void ABAddressBook::load(bool tellDamage) {
         sqlite3_reset(s);
     } else check(SQLITE_ERROR);
 
-    // The parts no connection of their own could read (or the only one): here, in this
-    // connection's transaction, which still sees the same book.
-    for (PeoplePart& part : parts)
-        if (!part.started) readPeoplePart(db, [&](const char* sql) { return statement(sql); }, schemaVersion, ties,
-                                          part, [] {});
+    // The only part, or all when no reader could start: here, in this connection's
+    // transaction, which still sees the same book.
+    if (queue.readersStarted == 0)
+        for (PeoplePart& part : parts)
+            readPeoplePart(db, [&](const char* sql) { return statement(sql); }, schemaVersion, ties, part, [] {});
     exec(db, "COMMIT", nullptr); // lets the write lock go: nothing was written
     for (std::thread& t : readers) t.join();
 
