@@ -1458,6 +1458,16 @@ bool EKEventStoreCheckCanChange(EKEventStore& store, NSError* error) {
     return !store.impl().file.refuseChange(error);
 }
 
+void EKEventStoreReadTogether(EKEventStore& store, const std::function<void()>& reads) {
+    std::lock_guard<std::recursive_mutex> g(store.impl().lock);
+    EKStoreFile& file = store.impl().file;
+    const bool together = file.open(nullptr) && file.db && sqlite3_get_autocommit(file.db) &&
+                          exec(file.db, "BEGIN DEFERRED", nullptr);
+    reads();
+    // The connection may have gone meanwhile (a store found damaged is closed).
+    if (together && file.db && !sqlite3_get_autocommit(file.db)) exec(file.db, "COMMIT", nullptr);
+}
+
 void EKSetFillingSubscriptions(EKEventStore& store, bool on) {
     std::lock_guard<std::recursive_mutex> g(store.impl().lock);
     store.impl().fillingSubscriptions = on;

@@ -2119,10 +2119,15 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
     const bool newList = std::find(made.begin(), made.end(), reminderList) != made.end();
     // A refresh brings its calendars' items in anew, as into empty calendars.
     std::map<std::string, Held> held;
-    if (eventCal && !newCalendar && mirrored.empty())
-        for (auto& pe : events) heldUnder(*store, eventCal, pe.uid, &held);
-    if (reminderList && !newList && mirrored.empty())
-        for (auto& pr : reminders) heldUnder(*store, reminderList, pr.uid, &held);
+    const bool lookEvents = eventCal && !newCalendar && mirrored.empty();
+    const bool lookReminders = reminderList && !newList && mirrored.empty();
+    if (lookEvents || lookReminders)
+        EKEventStoreReadTogether(*store, [&] {
+            if (lookEvents)
+                for (auto& pe : events) heldUnder(*store, eventCal, pe.uid, &held);
+            if (lookReminders)
+                for (auto& pr : reminders) heldUnder(*store, reminderList, pr.uid, &held);
+        });
     long copies = 0, changed = 0;
     // An item whose UID the calendar or an item before it in the file holds comes in as a copy
     // under a new UID, so that no export holds two items of one UID.

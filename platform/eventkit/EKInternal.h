@@ -197,6 +197,12 @@ Ref<EKEvent> EKOccurrenceOfSeries(EKEventStore& store, const EKEvent& series, NS
 bool EKAddExceptionDate(EKEventStore& store, const EKEvent& series, NSDate date);
 // False, with the reason, when the store cannot be changed: damaged, unopenable or read-only.
 bool EKEventStoreCheckCanChange(EKEventStore& store, NSError* error);
+// Runs `reads` (look-ups of the store, no changes) in one read transaction of the store's file:
+// each statement alone is a transaction of its own, which takes and gives back the file's
+// locks and looks for a log (three system calls and more), so thousands of look-ups cost
+// more in locking than in reading. Without an open file, or within a transaction, they run as
+// they are.
+void EKEventStoreReadTogether(EKEventStore& store, const std::function<void()>& reads);
 // Lets the iCalendar reader save into subscribed (read-only) calendars of the store.
 void EKSetFillingSubscriptions(EKEventStore& store, bool on);
 
