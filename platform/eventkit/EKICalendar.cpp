@@ -1732,7 +1732,10 @@ bool readEvent(const Block& b, const Component& c, const std::string& uid, Zones
             out->exdateClocks.emplace(momentOf(x), momentOf(clock));
         }
     }
-    // Extra occurrences, with the event's length unless a period gives their own.
+    // Extra occurrences, with the event's length unless a period gives their own. They are a
+    // set: a start listed again (on another line, or as the same instant written otherwise) is
+    // the occurrence already read.
+    std::set<NSDate> extraStarts;
     for (auto* p : c.all(ICAL_RDATE_PROPERTY)) {
         struct icaldatetimeperiodtype dp = icalproperty_get_rdate(p->p);
         const bool isPeriod = icaltime_is_null_time(dp.time);
@@ -1771,7 +1774,7 @@ bool readEvent(const Block& b, const Component& c, const std::string& uid, Zones
             report.warn(p->line, "RDATE", std::string("the occurrence ends ") + kHeld + ", and it ends at the last time of them");
             to = momentOf(until);
         }
-        out->rdates.emplace_back(from, to);
+        if (extraStarts.insert(from).second) out->rdates.emplace_back(from, to);
     }
     return true;
 }

@@ -409,6 +409,40 @@ TEST_F(ICalendarTest, DateListsOfExdateAndRdateCountEveryDateAndExtraOccurrences
     EXPECT_EQ(seen(), expected);
 }
 
+// The extra dates of RDATE are a set: a start listed again is one occurrence, so the export
+// holds it once and reads back as itself.
+TEST_F(ICalendarTest, AnExtraDateListedAgainIsOneOccurrence) {
+    const std::string head = "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:r@test\nDTSTAMP:20260101T000000Z\nSUMMARY:Talk\n"
+                             "DTSTART;TZID=Europe/Berlin:20260302T090000\nDURATION:PT1H\n";
+    const std::string tail = "END:VEVENT\nEND:VCALENDAR\n";
+    struct Case {
+        const char* what;
+        std::string lines;
+    };
+    const std::vector<Case> cases = {
+        {"on two lines", "RDATE;TZID=Europe/Berlin:20260305T090000\nRDATE;TZID=Europe/Berlin:20260305T090000\n"},
+        {"twice on one line", "RDATE;TZID=Europe/Berlin:20260305T090000,20260305T090000\n"},
+        {"in UTC and in the series' zone", "RDATE:20260305T080000Z\nRDATE;TZID=Europe/Berlin:20260305T090000\n"},
+        {"with a weekly rule", "RRULE:FREQ=WEEKLY;COUNT=2\nRDATE:20260305T080000Z\nRDATE:20260305T080000Z\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useNewDevice(std::to_string(&c - cases.data()));
+        const std::string path = write("twice.ics", head + c.lines + tail);
+        EKICalendarImportResult result;
+        NSError error;
+        ASSERT_TRUE(EKICalendarImportFile(store, path, {}, &result, &error)) << error.localizedDescription;
+        EXPECT_TRUE(result.warnings.empty()) << ::testing::PrintToString(result.warnings);
+        std::vector<std::string> seen;
+        for (auto& e : fetch(store, at(2026, 3, 1), at(2026, 3, 6))) seen.push_back(clock(e->startDate, "Europe/Berlin"));
+        EXPECT_EQ(seen, (std::vector<std::string>{"2026-03-02 09:00", "2026-03-05 09:00"}));
+        const std::string first = exported("twice");
+        useNewDevice(std::to_string(&c - cases.data()) + "-again");
+        ASSERT_TRUE(EKICalendarImportFile(store, write("twice.ics", first), {}, &result, &error)) << error.localizedDescription;
+        EXPECT_EQ(exported("twice"), first);
+    }
+}
+
 TEST_F(ICalendarTest, EveryCalendarOfAJoinedFileComesInWithItsOwnZones) {
     NSError error;
     EKICalendarImportResult result;
