@@ -159,14 +159,15 @@ public:
         for (const ABMultiValue::Entry& entry : member->entries()) {
             if (stop.stopRequested()) break;
             std::string key = keyOf(property_, kind_, entry);
-            if (keys_.count(key)) continue;
+            const size_t hash = std::hash<std::string>{}(key);
+            if (holds(key, hash)) continue;
             if (limited && ABMultiValueGetCount(values_) >= limit) {
                 note += notePiece(property_, entry.value);
                 continue;
             }
             std::optional<std::string> label = entry.label;
             if (!label && kind_ == kABDateTimePropertyType) label = defaultDateLabel();
-            if (ABMultiValueAddValueAndLabel(values_, entry.value, label)) keys_.insert(std::move(key));
+            if (ABMultiValueAddValueAndLabel(values_, entry.value, label)) add(std::move(key), hash);
         }
         return note;
     }
@@ -174,14 +175,51 @@ public:
 private:
     void rebuildKeys() {
         keys_.clear();
+        hashes_.clear();
+        slots_.assign(16, kFree);
         if (!values_) return;
-        for (const ABMultiValue::Entry& entry : values_->entries()) keys_.insert(keyOf(property_, kind_, entry));
+        for (const ABMultiValue::Entry& entry : values_->entries()) {
+            std::string key = keyOf(property_, kind_, entry);
+            const size_t hash = std::hash<std::string>{}(key);
+            if (!holds(key, hash)) add(std::move(key), hash);
+        }
     }
 
+    // The keys live in one array and are found through one open-addressing table of their
+    // indexes (a bucket of thousands of members gathers hundreds of thousands of values, whose
+    // keys as nodes of a hash set were scattered over memory).
+    bool holds(const std::string& key, size_t hash) const {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const uint32_t k = slots_[i];
+            if (k == kFree) return false;
+            if (hashes_[k] == hash && keys_[k] == key) return true;
+        }
+    }
+    void add(std::string key, size_t hash) {
+        if ((keys_.size() + 1) * 2 > slots_.size()) {
+            slots_.assign(slots_.size() * 2, kFree);
+            for (uint32_t k = 0; k < keys_.size(); ++k) place(k);
+        }
+        keys_.push_back(std::move(key));
+        hashes_.resize(keys_.size());
+        hashes_.back() = hash;
+        place((uint32_t)keys_.size() - 1);
+    }
+    void place(uint32_t k) {
+        const size_t mask = slots_.size() - 1;
+        size_t i = hashes_[k] & mask;
+        while (slots_[i] != kFree) i = (i + 1) & mask;
+        slots_[i] = k;
+    }
+
+    static constexpr uint32_t kFree = UINT32_MAX;
     ABPropertyID property_;
     ABPropertyType kind_;
     ABMutableMultiValueRef values_;
-    std::unordered_set<std::string> keys_;
+    std::vector<std::string> keys_;
+    std::vector<size_t> hashes_;
+    std::vector<uint32_t> slots_ = std::vector<uint32_t>(16, kFree);
 };
 
 ABMutableMultiValueRef copyOrEmpty(const ABRecordRef& person, ABPropertyID property, ABPropertyType kind) {

@@ -108,6 +108,14 @@ TEST_F(MergeRulesTest, PresentValuesAndLimitsBySource) {
     };
     std::vector<std::string> thirty;
     for (int i = 0; i < 30; ++i) thirty.push_back("555-01" + std::to_string(10 + i));
+    // Hundreds of numbers, then all of them again in reverse beside five new ones: each is kept
+    // once however often the keys' table has grown in between.
+    std::vector<std::string> many, again, manyKept;
+    for (int i = 0; i < 300; ++i) many.push_back("555-2" + std::to_string(1000 + i));
+    again.assign(many.rbegin(), many.rend());
+    for (int i = 0; i < 5; ++i) again.push_back("555-3" + std::to_string(1000 + i));
+    manyKept = many;
+    manyKept.insert(manyKept.end(), again.end() - 5, again.end());
     const std::vector<Case> cases = {
         {"trailing blank is the same number", false, kABPersonPhoneProperty, {{"555 1234"}, {"555 1234 "}},
          {"555 1234"}, ""},
@@ -120,6 +128,7 @@ TEST_F(MergeRulesTest, PresentValuesAndLimitsBySource) {
          {std::vector<std::string>(thirty.begin(), thirty.begin() + 15),
           std::vector<std::string>(thirty.begin() + 15, thirty.end())},
          thirty, ""},
+        {"repeats after the keys have grown", false, kABPersonPhoneProperty, {many, again}, manyKept, ""},
         {"one URL in Exchange", true, kABPersonURLProperty, {{"http://a.org"}, {"HTTP://A.ORG", "http://b.org"}},
          {"http://a.org"}, "\nhttp://b.org"},
     };
