@@ -419,9 +419,7 @@ std::vector<ABRecordRef> ABAddressBookCopyPeopleWithName(const ABAddressBookRef&
     // common first name matches thousands, and sets would allocate for each).
     auto matching = [&](const std::string& word) {
         std::vector<ABRecord*> found;
-        for (auto it = index.lower_bound({word, nullptr});
-             it != index.end() && it->first.compare(0, word.size(), word) == 0; ++it)
-            found.push_back(it->second);
+        index.forEachWithPrefix(word, [&](ABRecord* r) { found.push_back(r); });
         std::sort(found.begin(), found.end());
         found.erase(std::unique(found.begin(), found.end()), found.end());
         return found;

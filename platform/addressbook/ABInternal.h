@@ -4,6 +4,7 @@
 // Locking: a handle and every record it holds share one recursive mutex (ABRecord::lock). A
 // record not in a handle has a mutex of its own until it is added. Public functions take that
 // lock on entry; nothing here calls out (callbacks, completions) while holding it.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -204,6 +205,37 @@ private:
 
 using ABValueList = std::vector<std::pair<ABPropertyID, ABValue>>;
 
+// (word, record) pairs searched by the beginning of the word. Made at once as one sorted
+// array; changes made after that are kept beside it (additions in an ordered set, removals as
+// marks) and merged into it once they are many, so an edit costs a look-up and a search stays
+// a range of the array. A big book's index is built and freed without a node per word.
+class ABNameIndex {
+public:
+    using Entry = std::pair<std::string, ABRecord*>;
+    // The entries of `parts` parts, each filled by fill(k, part) in any order, repeats
+    // allowed: each part is filled and sorted on a thread of its own, then they are merged.
+    void assign(size_t parts, const std::function<void(size_t, std::vector<Entry>&)>& fill);
+    void insert(const std::string& word, ABRecord* record);
+    void erase(const std::string& word, ABRecord* record);
+    void clear();
+    size_t size() const { return base_.size() - erasedCount_ + added_.size(); }
+    // f(record) for each entry whose word begins with prefix, by word.
+    template <class F> void forEachWithPrefix(const std::string& prefix, F&& f) const {
+        const Entry from{prefix, nullptr};
+        auto begins = [&](const std::string& word) { return word.compare(0, prefix.size(), prefix) == 0; };
+        for (auto it = std::lower_bound(base_.begin(), base_.end(), from); it != base_.end() && begins(it->first); ++it)
+            if (!erased_[size_t(it - base_.begin())]) f(it->second);
+        for (auto it = added_.lower_bound(from); it != added_.end() && begins(it->first); ++it) f(it->second);
+    }
+
+private:
+    void mergeWhenMany();
+    std::vector<Entry> base_;     // sorted, each once
+    std::vector<bool> erased_;    // by place in base_
+    size_t erasedCount_ = 0;
+    std::set<Entry> added_;       // none of them in base_
+};
+
 class ABRecord : public std::enable_shared_from_this<ABRecord> {
 public:
     explicit ABRecord(ABRecordType t) : type(t), lock(std::make_shared<std::recursive_mutex>()) {}
@@ -348,7 +380,7 @@ public:
     // Name words -> people, built at the first search from the records' own word lists (read
     // with everything else, so the index always matches the handle's view) and kept up to date
     // with the handle's changes from then on.
-    std::set<std::pair<std::string, ABRecord*>> nameIndex;
+    ABNameIndex nameIndex;
     bool nameIndexBuilt = false;
     void buildNameIndex();
     std::unordered_map<int64_t, std::vector<ABRecord*>> links;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <latch>
 #include <mutex>
 #include <optional>
@@ -1221,7 +1222,7 @@ bool ABAddressBook::refreshPeople(const std::vector<ABRecordID>& ids, NSError* e
         people.emplace(id, r);
         setPersonID(r);
         if (nameIndexBuilt)
-            for (const auto& w : *r->nameWords) nameIndex.emplace(w, r.get());
+            for (const auto& w : *r->nameWords) nameIndex.insert(w, r.get());
         linkInsert(*r);
         for (ABRecordID groupID : memberships[i]) {
             auto g = groups.find(groupID);
@@ -1251,7 +1252,7 @@ void ABAddressBook::markDirty(ABRecord& r, ABPropertyID p) {
 
 void ABAddressBook::unindexName(ABRecord& r) {
     if (nameIndexBuilt)
-        for (const auto& w : *r.nameWords) nameIndex.erase({w, &r});
+        for (const auto& w : *r.nameWords) nameIndex.erase(w, &r);
     r.nameWords.reset();
 }
 
@@ -1259,23 +1260,154 @@ void ABAddressBook::indexName(ABRecord& r) {
     unindexName(r);
     r.nameWords.assign(ABNameWordsOfRecord(r));
     if (nameIndexBuilt)
-        for (const auto& w : *r.nameWords) nameIndex.emplace(w, &r);
+        for (const auto& w : *r.nameWords) nameIndex.insert(w, &r);
 }
 
 void ABAddressBook::buildNameIndex() {
     if (nameIndexBuilt) return;
-    std::vector<std::pair<std::string, ABRecord*>> entries;
-    entries.reserve(people.size() * 3);
-    auto add = [&](ABRecord* r) {
-        for (const auto& w : *r->nameWords) entries.emplace_back(w, r);
-    };
-    for (const auto& [id, r] : people) add(r.get());
-    for (const auto& r : newPeople) add(r.get());
-    std::sort(entries.begin(), entries.end());
-    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
-    nameIndex = std::set<std::pair<std::string, ABRecord*>>(std::make_move_iterator(entries.begin()),
-                                                            std::make_move_iterator(entries.end()));
+    std::vector<ABRecord*> records;
+    records.reserve(people.size() + newPeople.size());
+    for (const auto& [id, r] : people) records.push_back(r.get());
+    for (const auto& r : newPeople) records.push_back(r.get());
+    // A part per reader of a big book: gathering copies every word, sorting compares them.
+    // The handle's lock, held here, keeps the records' words as they are while they are read.
+    const size_t count = std::min<size_t>({8, std::max(1u, std::thread::hardware_concurrency()), 1 + records.size() / 4000});
+    nameIndex.assign(count, [&](size_t k, std::vector<ABNameIndex::Entry>& part) {
+        for (size_t i = records.size() * k / count; i < records.size() * (k + 1) / count; ++i)
+            for (const auto& w : *records[i]->nameWords) part.emplace_back(w, records[i]);
+    });
     nameIndexBuilt = true;
+}
+
+namespace {
+// Eight bytes of a text from `from` as one number, in the texts' order (the end padded with
+// zeros): texts whose numbers differ compare as those do.
+uint64_t bytesAt(const std::string& text, size_t from) {
+    uint64_t n = 0;
+    for (size_t i = from; i < from + 8; ++i) n = (n << 8) | (i < text.size() ? (unsigned char)text[i] : 0u);
+    return n;
+}
+} // namespace
+
+namespace {
+// Sorts entries by numbers made of the words' bytes and the records' addresses: a word of at
+// most sixteen bytes without a zero byte is all in its two numbers, so most comparisons touch
+// neither the texts nor the records (a book holds each first name many times over). Longer
+// words are compared as texts where their numbers are equal.
+void sortEntries(std::vector<ABNameIndex::Entry>& entries) {
+    struct Key {
+        uint64_t head, tail;
+        ABRecord* record;
+        uint32_t at;
+        bool whole; // the two numbers hold the word
+    };
+    std::vector<Key> keys(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string& w = entries[i].first;
+        keys[i] = {bytesAt(w, 0), bytesAt(w, 8), entries[i].second, (uint32_t)i,
+                   w.size() <= 16 && w.find('\0') == std::string::npos};
+    }
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (a.head != b.head) return a.head < b.head;
+        if (a.tail != b.tail) return a.tail < b.tail;
+        if (a.whole && b.whole) return a.record < b.record;
+        return entries[a.at] < entries[b.at];
+    });
+    std::vector<ABNameIndex::Entry> sorted;
+    sorted.reserve(entries.size());
+    for (const Key& k : keys) sorted.push_back(std::move(entries[k.at]));
+    entries = std::move(sorted);
+}
+} // namespace
+
+void ABNameIndex::assign(size_t count, const std::function<void(size_t, std::vector<Entry>&)>& fill) {
+    std::vector<std::vector<Entry>> parts(std::max<size_t>(count, 1));
+    auto onThreads = [](size_t n, const std::function<void(size_t)>& f) {
+        std::vector<std::thread> threads;
+        for (size_t i = 1; i < n; ++i) threads.emplace_back(f, i);
+        if (n > 0) f(0);
+        for (std::thread& t : threads) t.join();
+    };
+    // Each part filled and sorted on a thread, then pairs of parts merged, also on threads.
+    onThreads(count, [&](size_t i) {
+        fill(i, parts[i]);
+        sortEntries(parts[i]);
+    });
+    while (parts.size() > 1) {
+        std::vector<std::vector<Entry>> merged((parts.size() + 1) / 2);
+        onThreads(merged.size(), [&](size_t i) {
+            if (2 * i + 1 == parts.size()) {
+                merged[i] = std::move(parts[2 * i]);
+                return;
+            }
+            auto& a = parts[2 * i];
+            auto& b = parts[2 * i + 1];
+            merged[i].reserve(a.size() + b.size());
+            std::merge(std::make_move_iterator(a.begin()), std::make_move_iterator(a.end()),
+                       std::make_move_iterator(b.begin()), std::make_move_iterator(b.end()),
+                       std::back_inserter(merged[i]));
+        });
+        parts = std::move(merged);
+    }
+    base_ = std::move(parts[0]);
+    base_.erase(std::unique(base_.begin(), base_.end()), base_.end());
+    erased_.assign(base_.size(), false);
+    erasedCount_ = 0;
+    added_.clear();
+}
+
+void ABNameIndex::insert(const std::string& word, ABRecord* record) {
+    Entry e{word, record};
+    auto it = std::lower_bound(base_.begin(), base_.end(), e);
+    if (it != base_.end() && *it == e) {
+        const size_t at = size_t(it - base_.begin());
+        if (erased_[at]) {
+            erased_[at] = false;
+            --erasedCount_;
+        }
+        return;
+    }
+    added_.insert(std::move(e));
+    mergeWhenMany();
+}
+
+void ABNameIndex::erase(const std::string& word, ABRecord* record) {
+    Entry e{word, record};
+    if (added_.erase(e)) return;
+    auto it = std::lower_bound(base_.begin(), base_.end(), e);
+    if (it == base_.end() || *it != e) return;
+    const size_t at = size_t(it - base_.begin());
+    if (!erased_[at]) {
+        erased_[at] = true;
+        ++erasedCount_;
+    }
+    mergeWhenMany();
+}
+
+void ABNameIndex::clear() {
+    base_.clear();
+    erased_.clear();
+    erasedCount_ = 0;
+    added_.clear();
+}
+
+// Changes kept beside the array cost a little on every search: past an eighth of its length
+// they are merged in, so that each change pays for about eight entries moved.
+void ABNameIndex::mergeWhenMany() {
+    if (added_.size() + erasedCount_ <= 256 + base_.size() / 8) return;
+    std::vector<Entry> merged;
+    merged.reserve(base_.size() - erasedCount_ + added_.size());
+    auto a = added_.begin();
+    for (size_t i = 0; i < base_.size(); ++i) {
+        if (erased_[i]) continue;
+        for (; a != added_.end() && *a < base_[i]; ++a) merged.push_back(*a);
+        merged.push_back(std::move(base_[i]));
+    }
+    for (; a != added_.end(); ++a) merged.push_back(*a);
+    base_ = std::move(merged);
+    erased_.assign(base_.size(), false);
+    erasedCount_ = 0;
+    added_.clear();
 }
 
 void ABAddressBook::linkInsert(ABRecord& r) {

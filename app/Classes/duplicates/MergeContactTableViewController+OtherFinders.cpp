@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <bitset>
+#include <memory>
 #include <span>
+#include <thread>
 #include <unordered_map>
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/TextCompare.h"
@@ -21,20 +23,30 @@
 
 namespace {
 
+// Texts sorted, each once: a set in one allocation (most names are one or two words).
+using WordList = std::vector<std::string>;
+
 // The parts of a name split at every blank.
-std::set<std::string> wordsOf(const std::string& normalized) {
-    std::set<std::string> out;
+WordList wordsOf(const std::string& normalized) {
+    WordList out;
     size_t start = 0;
     while (true) {
         size_t blank = normalized.find(' ', start);
-        out.insert(normalized.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
+        out.push_back(normalized.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
         if (blank == std::string::npos) break;
         start = blank + 1;
     }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
 
-bool isSubset(const std::set<std::string>& a, const std::set<std::string>& b) {
+bool holds(const WordList& words, const std::string& word) {
+    return std::binary_search(words.begin(), words.end(), word);
+}
+
+// Whether every text of the sorted range a is in the sorted range b (sets or sorted vectors).
+template <class A, class B> bool isSubset(const A& a, const B& b) {
     return std::includes(b.begin(), b.end(), a.begin(), a.end());
 }
 
@@ -43,16 +55,20 @@ bool isSubset(const std::set<std::string>& a, const std::set<std::string>& b) {
 struct NamePart {
     bool present = false; // the contact has the value at all
     std::optional<std::string> normalized; // none for a missing or empty name
-    std::set<std::string> words;
+    WordList words;
     std::string key;
+    WordList textWords; // the text's own words, split at blanks: the name searches
 
     static NamePart of(const ABRecordRef& person, ABPropertyID property, MyUtilities& utilities) {
-        NamePart part;
         std::optional<std::string> text = ABRecordCopyStringValue(person, property);
-        if (!text) return part;
+        return text ? ofText(*text, utilities) : NamePart();
+    }
+    static NamePart ofText(const std::string& text, MyUtilities& utilities) {
+        NamePart part;
         part.present = true;
-        part.key = TextCompare::sortKey(TextCompare::trimWhitespaceAndNewlines(*text));
-        std::string n = utilities.normalizedString(*text);
+        part.key = TextCompare::sortKey(TextCompare::trimWhitespaceAndNewlines(text));
+        part.textWords = wordsOf(text);
+        std::string n = utilities.normalizedString(text);
         if (n.empty()) return part;
         part.words = wordsOf(n);
         part.normalized = std::move(n);
@@ -63,30 +79,103 @@ struct NamePart {
 };
 
 // The name-part set (MyUtilities::getSetOfNameAndDividedParts) from the names already read:
-// each present name normalized, and its words.
-std::set<std::string> partsOf(const NamePart& first, const NamePart& last) {
-    std::set<std::string> parts;
+// each present name normalized, and its words; sorted, each once (one allocation per person
+// where a set would make one per part).
+using PartList = WordList;
+PartList partsOf(const NamePart& first, const NamePart& last) {
+    PartList parts;
     for (const NamePart* part : {&first, &last}) {
         if (!part->present) continue;
         if (!part->normalized) { // normalized to nothing: the empty text, as its one word too
-            parts.insert("");
+            parts.push_back("");
             continue;
         }
-        parts.insert(*part->normalized);
-        parts.insert(part->words.begin(), part->words.end());
+        parts.push_back(*part->normalized);
+        parts.insert(parts.end(), part->words.begin(), part->words.end());
     }
+    std::sort(parts.begin(), parts.end());
+    parts.erase(std::unique(parts.begin(), parts.end()), parts.end());
     return parts;
 }
 
-// What one find knows of each person, computed once.
+// What one find knows of each person, computed once; its names and company point into the
+// NameTable of its part of the book.
 struct AdvancedFields {
     ABRecordRef person;
     ABRecordID id = kABRecordInvalidID;
-    std::set<std::string> parts; // the name-part set
-    NamePart first, last;
-    std::optional<std::string> company; // normalized
+    PartList parts; // the name-part set
+    uint64_t partsKey = 0;
+    const NamePart* first = nullptr;
+    const NamePart* last = nullptr;
+    const std::optional<std::string>* company = nullptr; // normalized
     std::bitset<128> present;           // which compared properties hold a value
     bool searchable = false;            // has a name the address book's name search can find
+};
+
+// The names and companies of a part of the book, each distinct text normalized, keyed and
+// split once (a book repeats its first names, last names and companies many times). The
+// parts of a book are made on threads of their own, each with its own table: collation keys
+// and case mapping are most of what reading a big book's names costs.
+class NameTable {
+public:
+    explicit NameTable(MyUtilities& utilities) : utilities_(utilities) {}
+    const NamePart* name(std::optional<std::string>& text) {
+        if (!text) return &absent();
+        auto it = names_.find(*text);
+        if (it == names_.end()) {
+            NamePart part = NamePart::ofText(*text, utilities_);
+            it = names_.emplace(std::move(*text), std::move(part)).first;
+        }
+        return &it->second;
+    }
+    const std::optional<std::string>* company(std::optional<std::string>& text) {
+        if (!text) return &noCompany();
+        auto it = companies_.find(*text);
+        if (it == companies_.end()) {
+            std::optional<std::string> normalized = utilities_.normalizedString(*text);
+            it = companies_.emplace(std::move(*text), std::move(normalized)).first;
+        }
+        return &it->second;
+    }
+    static const NamePart& absent() {
+        static const NamePart none;
+        return none;
+    }
+    static const std::optional<std::string>& noCompany() {
+        static const std::optional<std::string> none;
+        return none;
+    }
+
+private:
+    MyUtilities& utilities_;
+    std::unordered_map<std::string, NamePart> names_;
+    std::unordered_map<std::string, std::optional<std::string>> companies_;
+};
+
+// Record ids to places in the find's table of people: one array where the ids are dense (a
+// store's are), a map otherwise; an id held twice (unsaved people) finds its last place.
+class PositionOfID {
+public:
+    static constexpr size_t kNone = SIZE_MAX;
+    PositionOfID(const std::vector<AdvancedFields>& fields, size_t count) {
+        ABRecordID top = -1;
+        for (size_t i = 0; i < count; ++i) top = std::max(top, fields[i].id);
+        if (top >= 0 && (size_t)top <= 4 * count + 1024) dense_.assign((size_t)top + 1, kNone);
+        for (size_t i = 0; i < count; ++i) {
+            const ABRecordID id = fields[i].id;
+            if (id >= 0 && (size_t)id < dense_.size()) dense_[(size_t)id] = i;
+            else sparse_[id] = i;
+        }
+    }
+    size_t find(ABRecordID id) const {
+        if (id >= 0 && (size_t)id < dense_.size()) return dense_[(size_t)id];
+        auto it = sparse_.find(id);
+        return it == sparse_.end() ? kNone : it->second;
+    }
+
+private:
+    std::vector<size_t> dense_;
+    std::unordered_map<ABRecordID, size_t> sparse_;
 };
 
 // The indexes below are keyed by hashes of texts: two keys that collide only add a candidate,
@@ -95,7 +184,7 @@ uint64_t hashOf(const std::string& text) { return std::hash<std::string>{}(text)
 
 // Words as one key, in the order given (a set's order, or a subset taken from it in order).
 uint64_t foldHash(uint64_t h, uint64_t word) { return (h ^ word) * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull; }
-uint64_t keyOf(const std::set<std::string>& texts) {
+template <class Texts> uint64_t keyOf(const Texts& texts) {
     uint64_t h = 0;
     for (const std::string& t : texts) h = foldHash(h, hashOf(t));
     return h;
@@ -120,22 +209,22 @@ public:
     // Ends the adding; runs keep the order people were added in.
     void seal() {
         std::stable_sort(entries_.begin(), entries_.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+                         [](const Entry& a, const Entry& b) { return a.key < b.key; });
         people_.resize(entries_.size());
         size_t keys = 0;
         for (size_t i = 0; i < entries_.size(); ++i) {
-            people_[i] = entries_[i].second;
-            if (i == 0 || entries_[i].first != entries_[i - 1].first) ++keys;
+            people_[i] = entries_[i].person;
+            if (i == 0 || entries_[i].key != entries_[i - 1].key) ++keys;
         }
         size_t n = 16;
         while (n < 2 * keys) n *= 2;
         slots_.assign(n, Slot{});
         for (size_t b = 0; b < entries_.size();) {
             size_t e = b + 1;
-            while (e < entries_.size() && entries_[e].first == entries_[b].first) ++e;
-            size_t at = slotOf(entries_[b].first);
+            while (e < entries_.size() && entries_[e].key == entries_[b].key) ++e;
+            size_t at = slotOf(entries_[b].key);
             while (slots_[at].end != 0) at = (at + 1) & (slots_.size() - 1);
-            slots_[at] = Slot{entries_[b].first, b, e};
+            slots_[at] = Slot{entries_[b].key, b, e};
             b = e;
         }
         entries_ = {};
@@ -153,7 +242,11 @@ private:
         size_t begin = 0, end = 0; // end 0: an empty slot
     };
     size_t slotOf(uint64_t key) const { return (size_t)((key * 0x9E3779B97F4A7C15ull) >> 20) & (slots_.size() - 1); }
-    std::vector<std::pair<uint64_t, size_t>> entries_;
+    struct Entry {
+        uint64_t key;
+        size_t person;
+    };
+    std::vector<Entry> entries_;
     std::vector<size_t> people_;
     std::vector<Slot> slots_;
 };
@@ -169,26 +262,29 @@ struct CandidateIndexes {
 
     void add(const AdvancedFields& f, size_t i) {
         if (!f.searchable) return;
-        byParts.add(keyOf(f.parts), i);
-        const uint64_t kf = nameKey(f.first), kl = nameKey(f.last);
+        byParts.add(f.partsKey, i);
+        const NamePart& first = *f.first;
+        const NamePart& last = *f.last;
+        const uint64_t kf = nameKey(first), kl = nameKey(last);
         byNames.add(namesKey(kf, kl), i);
         byFirst.add(kf, i);
         byLast.add(kl, i);
-        const bool hasF = f.first.normalized.has_value(), hasL = f.last.normalized.has_value();
+        const bool hasF = first.normalized.has_value(), hasL = last.normalized.has_value();
         if (hasF && hasL) {
-            std::set<std::string> all = f.first.words;
-            all.insert(f.last.words.begin(), f.last.words.end());
+            WordList all;
+            std::set_union(first.words.begin(), first.words.end(), last.words.begin(), last.words.end(),
+                           std::back_inserter(all));
             byWordSet.add(keyOf(all), i);
-            for (const std::string& w : f.first.words)
-                if (f.last.words.count(w)) bySharedWord.add(hashOf(w), i);
+            for (const std::string& w : first.words)
+                if (holds(last.words, w)) bySharedWord.add(hashOf(w), i);
         } else if (hasF) {
-            byWordSet.add(keyOf(f.first.words), i);
-            for (const std::string& w : f.first.words) byFirstOnlyWord.add(hashOf(w), i);
+            byWordSet.add(keyOf(first.words), i);
+            for (const std::string& w : first.words) byFirstOnlyWord.add(hashOf(w), i);
         } else if (hasL) {
-            byWordSet.add(keyOf(f.last.words), i);
-            for (const std::string& w : f.last.words) byLastOnlyWord.add(hashOf(w), i);
-        } else if (f.company) {
-            byCompany.add(hashOf(*f.company), i);
+            byWordSet.add(keyOf(last.words), i);
+            for (const std::string& w : last.words) byLastOnlyWord.add(hashOf(w), i);
+        } else if (*f.company) {
+            byCompany.add(hashOf(**f.company), i);
         }
     }
     void seal() {
@@ -214,19 +310,23 @@ bool isSearchable(const ABRecordRef& person) {
 // walked one by one instead.
 constexpr size_t kMostSubsetWords = 10;
 
-bool nameHalf(const AdvancedFields& c, const std::set<std::string>& P, const std::set<std::string>& W) {
-    const bool hasF = c.first.normalized.has_value(), hasL = c.last.normalized.has_value();
+// P: the other contact's name-part set, sorted; W: its whole names (holds(text)).
+template <class Parts, class Whole>
+bool nameHalf(const NamePart& first, const NamePart& last, const std::optional<std::string>& company,
+              const Parts& P, const Whole& holds) {
+    const bool hasF = first.normalized.has_value(), hasL = last.normalized.has_value();
     if (hasF && hasL) {
-        const bool differ = *c.first.normalized != *c.last.normalized;
-        if (isSubset(c.first.words, P) && isSubset(c.last.words, P) && differ) return true;
-        if (isSubset(P, c.first.words) && isSubset(P, c.last.words) && differ) return true;
-        std::set<std::string> both = c.first.words;
-        both.insert(c.last.words.begin(), c.last.words.end());
-        return both == P;
+        const bool differ = *first.normalized != *last.normalized;
+        if (isSubset(first.words, P) && isSubset(last.words, P) && differ) return true;
+        if (isSubset(P, first.words) && isSubset(P, last.words) && differ) return true;
+        std::vector<std::string> both;
+        std::set_union(first.words.begin(), first.words.end(), last.words.begin(), last.words.end(),
+                       std::back_inserter(both));
+        return std::equal(both.begin(), both.end(), P.begin(), P.end());
     }
-    if (hasF) return isSubset(c.first.words, P) || isSubset(P, c.first.words);
-    if (hasL) return isSubset(c.last.words, P) || isSubset(P, c.last.words);
-    if (c.company && W.count(*c.company)) return true;
+    if (hasF) return isSubset(first.words, P) || isSubset(P, first.words);
+    if (hasL) return isSubset(last.words, P) || isSubset(P, last.words);
+    if (company && holds(*company)) return true;
     return P.empty();
 }
 
@@ -265,12 +365,13 @@ bool MergeContactTableViewController::checkBirthdayForDisorderedNameSecondPerson
 
 bool MergeContactTableViewController::isNameDisorderedForPersonForDividedSetAndUndividedSet(
     const ABRecordRef& person, const std::set<std::string>& dividedSet, const std::set<std::string>& undividedSet) {
-    AdvancedFields c;
-    c.first = NamePart::of(person, kABPersonFirstNameProperty, *theUtilities);
-    c.last = NamePart::of(person, kABPersonLastNameProperty, *theUtilities);
-    if (auto company = ABRecordCopyStringValue(person, kABPersonOrganizationProperty))
-        c.company = theUtilities->normalizedString(*company);
-    return nameHalf(c, dividedSet, undividedSet);
+    const NamePart first = NamePart::of(person, kABPersonFirstNameProperty, *theUtilities);
+    const NamePart last = NamePart::of(person, kABPersonLastNameProperty, *theUtilities);
+    std::optional<std::string> company;
+    if (auto text = ABRecordCopyStringValue(person, kABPersonOrganizationProperty))
+        company = theUtilities->normalizedString(*text);
+    return nameHalf(first, last, company, dividedSet,
+                    [&](const std::string& text) { return undividedSet.count(text) > 0; });
 }
 
 bool MergeContactTableViewController::comparePeopleWithDisorderedNamesForDividedSetAndUndividedSetAndTheOtherPerson(
@@ -310,7 +411,7 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
     if (app) app->isWorkingOnAddressbook = true;
     const bool keepLinkedCards = app && !app->deleteLinkedCard;
 
-    // 3. Every person's compared values, the nameless set and the linked cards.
+    // 3. Every person's compared values and the nameless set.
     const std::vector<ABRecordRef> people = ABAddressBookCopyArrayOfAllPeople(addressBook);
     std::vector<std::pair<ABPropertyID, bool>> compared; // property, multi-valued
     for (const auto& [label, property] : multiValueStringPropertyDictionary) compared.push_back({property, true});
@@ -320,34 +421,61 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
     if (compared.size() > 128) compared.resize(128);
 
     std::vector<AdvancedFields> fields(people.size());
-    std::unordered_map<ABRecordID, size_t> indexOf;
+    struct Texts {
+        std::optional<std::string> first, last, company;
+    };
+    std::vector<Texts> texts(people.size());
     std::vector<size_t> nameless;
-    std::unordered_set<ABRecordID> linked;
     bool stopped = false;
-    for (size_t i = 0; i < people.size(); ++i) {
+    size_t read = 0;
+    for (; read < people.size(); ++read) {
         if (stop.stopRequested()) {
             stopped = true;
             break;
         }
+        const size_t i = read;
         const ABRecordRef& p = people[i];
         AdvancedFields& f = fields[i];
         f.person = p;
         f.id = ABRecordGetRecordID(p);
-        indexOf[f.id] = i;
-        f.first = NamePart::of(p, kABPersonFirstNameProperty, *theUtilities);
-        f.last = NamePart::of(p, kABPersonLastNameProperty, *theUtilities);
-        f.parts = partsOf(f.first, f.last);
-        if (auto company = ABRecordCopyStringValue(p, kABPersonOrganizationProperty))
-            f.company = theUtilities->normalizedString(*company);
+        texts[i] = {ABRecordCopyStringValue(p, kABPersonFirstNameProperty),
+                    ABRecordCopyStringValue(p, kABPersonLastNameProperty),
+                    ABRecordCopyStringValue(p, kABPersonOrganizationProperty)};
         f.searchable = isSearchable(p);
         for (size_t k = 0; k < compared.size(); ++k)
             f.present[k] = compared[k].second ? hasValues(p, compared[k].first)
                                               : !ABRecordCopyValue(p, compared[k].first).isNone();
         if (!ABRecordCopyCompositeName(p)) nameless.push_back(i);
-        const std::vector<ABRecordRef> links = ABPersonCopyArrayOfAllLinkedPeople(p);
-        if (links.size() > 1)
-            for (const ABRecordRef& l : links) linked.insert(ABRecordGetRecordID(l));
     }
+    // The names of the people read, a slice of the book per thread; the texts are only moved
+    // into the tables, which live as long as the fields pointing into them.
+    const size_t sliced = stopped ? 0 : read;
+    const size_t threads = std::min<size_t>({8, std::max(1u, std::thread::hardware_concurrency()), 1 + sliced / 2000});
+    std::vector<std::unique_ptr<NameTable>> tables;
+    for (size_t t = 0; t < threads; ++t) tables.push_back(std::make_unique<NameTable>(*theUtilities));
+    auto nameSlice = [&](size_t t) {
+        NameTable& table = *tables[t];
+        for (size_t i = sliced * t / threads; i < sliced * (t + 1) / threads; ++i) {
+            AdvancedFields& f = fields[i];
+            f.first = table.name(texts[i].first);
+            f.last = table.name(texts[i].last);
+            f.company = table.company(texts[i].company);
+            f.parts = partsOf(*f.first, *f.last);
+            f.partsKey = keyOf(f.parts);
+        }
+    };
+    {
+        std::vector<std::thread> workers;
+        for (size_t t = 1; t < threads; ++t) workers.emplace_back(nameSlice, t);
+        nameSlice(0);
+        for (std::thread& t : workers) t.join();
+    }
+    for (size_t i = sliced; i < fields.size(); ++i) { // not read (a stop): no name
+        fields[i].first = fields[i].last = &NameTable::absent();
+        fields[i].company = &NameTable::noCompany();
+    }
+    texts = {};
+    const PositionOfID indexOf(fields, read);
     // The nameless people as indexes in ascending record id, and which of them go into "No Name"
     // (no middle name, e-mail address or phone number).
     std::erase_if(nameless, [&](size_t i) { return comparedPeopleSet.count(fields[i].id) > 0; });
@@ -409,7 +537,7 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
     // one contact can hold the other's values only when it has a value wherever the other has.
     auto contains = [&](const AdvancedFields& v, const AdvancedFields& c) {
         if ((v.present & c.present) != c.present && (v.present & c.present) != v.present) return false;
-        if (!v.first.compatibleWith(c.first) || !v.last.compatibleWith(c.last)) return false;
+        if (!v.first->compatibleWith(*c.first) || !v.last->compatibleWith(*c.last)) return false;
         return isOneContainsAnotherSecondPerson(v.id, c.id, addressBook, stop);
     };
 
@@ -443,11 +571,8 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
         // finds the people holding all of its words, who are among those found for any one of
         // them, so it adds no candidate and is not asked.
         std::vector<std::string> queries;
-        for (ABPropertyID property : {kABPersonFirstNameProperty, kABPersonLastNameProperty}) {
-            std::optional<std::string> name = ABRecordCopyStringValue(v.person, property);
-            if (!name) continue;
-            for (const std::string& part : wordsOf(*name)) queries.push_back(part);
-        }
+        for (const NamePart* name : {v.first, v.last})
+            queries.insert(queries.end(), name->textWords.begin(), name->textWords.end());
         // Asked when first needed: most contacts meet no indexed partner but themselves, and
         // each of their words (a number in a name, say) would be a search of its own.
         std::vector<const std::vector<ABRecordID>*> found;
@@ -461,12 +586,17 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
             stopped = true;
             break;
         }
-        std::set<std::string> whole;
-        if (v.first.present) whole.insert(v.first.normalized.value_or(""));
-        if (v.last.present) whole.insert(v.last.normalized.value_or(""));
+        const PartList& parts = v.parts;
+        // v's whole names: each present one normalized, "" for one normalized to nothing.
+        auto whole = [&](const std::string& text) {
+            for (const NamePart* name : {v.first, v.last})
+                if (name->present && name->normalized.value_or("") == text) return true;
+            return false;
+        };
         auto matches = [&](const AdvancedFields& c) {
-            return c.parts == v.parts || contains(v, c) ||
-                   (nameHalf(c, v.parts, whole) && checkBirthdayForDisorderedNameSecondPerson(v.person, c.person) &&
+            return (c.partsKey == v.partsKey && c.parts == parts) || contains(v, c) ||
+                   (nameHalf(*c.first, *c.last, *c.company, parts, whole) &&
+                    checkBirthdayForDisorderedNameSecondPerson(v.person, c.person) &&
                     !stop.stopRequested() &&
                     isOneContainsAnotherSecondPersonWithException(v.id, c.id, &exceptionDict, addressBook, stop));
         };
@@ -485,7 +615,7 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
         };
 
         // 4.6 The first candidate, in ascending record id, that matches becomes the partner.
-        const bool walkAll = plain || v.parts.empty() || v.parts.size() > kMostSubsetWords;
+        const bool walkAll = plain || parts.empty() || parts.size() > kMostSubsetWords;
         std::vector<size_t> hits;
         if (walkAll) {
             searchAll();
@@ -497,25 +627,25 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
                 candidates.swap(merged);
             }
             for (ABRecordID cid : candidates)
-                if (auto at = indexOf.find(cid); at != indexOf.end()) hits.push_back(at->second);
+                if (const size_t at = indexOf.find(cid); at != PositionOfID::kNone) hits.push_back(at);
         } else {
             auto take = [&](std::span<const size_t> list) { hits.insert(hits.end(), list.begin(), list.end()); };
             using CI = CandidateIndexes;
-            take(CI::find(indexes.byParts, keyOf(v.parts)));
-            const uint64_t kf = nameKey(v.first), kl = nameKey(v.last);
-            if (v.first.present && v.last.present) {
+            take(CI::find(indexes.byParts, v.partsKey));
+            const uint64_t kf = nameKey(*v.first), kl = nameKey(*v.last);
+            if (v.first->present && v.last->present) {
                 for (uint64_t a : {kf, kAbsentKey})
                     for (uint64_t b : {kl, kAbsentKey}) take(CI::find(indexes.byNames, namesKey(a, b)));
-            } else if (v.first.present) {
+            } else if (v.first->present) {
                 take(CI::find(indexes.byFirst, kf));
                 take(CI::find(indexes.byFirst, kAbsentKey));
-            } else if (v.last.present) {
+            } else if (v.last->present) {
                 take(CI::find(indexes.byLast, kl));
                 take(CI::find(indexes.byLast, kAbsentKey));
             }
             // Names whose words all are among v's parts: every subset of the parts.
             std::vector<uint64_t> words;
-            for (const std::string& w : v.parts) words.push_back(hashOf(w));
+            for (const std::string& w : parts) words.push_back(hashOf(w));
             for (size_t mask = 1; mask < ((size_t)1 << words.size()); ++mask) {
                 uint64_t subset = 0;
                 for (size_t b = 0; b < words.size(); ++b)
@@ -536,7 +666,8 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
                 }
                 if (all) take(fewest);
             }
-            for (const std::string& w : whole) take(CI::find(indexes.byCompany, hashOf(w)));
+            for (const NamePart* name : {v.first, v.last})
+                if (name->present) take(CI::find(indexes.byCompany, hashOf(name->normalized.value_or(""))));
             std::sort(hits.begin(), hits.end(), [&](size_t a, size_t b) { return fields[a].id < fields[b].id; });
             hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
         }
@@ -600,7 +731,9 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
         // 4.8 Listed unless it is made of linked cards only and those are kept.
         if (!group.empty() && !listedGroups.count(group)) {
             const bool onlyLinked = std::all_of(group.begin(), group.end(), [&](ABRecordID id) {
-                return ABAddressBookGetPersonWithRecordID(addressBook, id) && linked.count(id);
+                // A card is linked when its link set holds another (asked only of listed members).
+                ABRecordRef person = ABAddressBookGetPersonWithRecordID(addressBook, id);
+                return person && ABPersonCopyArrayOfAllLinkedPeople(person).size() > 1;
             });
             if (!keepLinkedCards || !onlyLinked) {
                 listedGroups.insert(group);

@@ -1,9 +1,12 @@
 // ABAddressBookCopyPeopleWithName: every search word begins some name word, ignoring case and
 // diacritics; the handle's unsaved changes count.
 #include <algorithm>
+#include <random>
+#include <set>
 #include "AddressBookTestFixture.h"
 #include <sqlite3.h>
 #include "addressbook/ABInternal.h"
+#include "support/GeneratedAddressBook.h"
 
 namespace {
 std::vector<std::string> names(const std::vector<ABRecordRef>& people) {
@@ -133,4 +136,102 @@ TEST_F(NameWordsOfAnOlderStore, AreMadeAgainWhenTheStoreIsOpened) {
     EXPECT_EQ(names(ABAddressBookCopyPeopleWithName(book, "strasse")), std::vector<std::string>{"Gerda Stra\u00DFe"});
     EXPECT_EQ(names(ABAddressBookCopyPeopleWithName(book, "STRASSE g")), std::vector<std::string>{"Gerda Stra\u00DFe"});
     EXPECT_EQ(names(ABAddressBookCopyPeopleWithName(book, "berg")), std::vector<std::string>{"Anna Berg"});
+}
+
+// The index behind the search against a plain ordered set: made from several parts at once
+// (repeated entries, words sharing their first sixteen bytes, a zero byte), then changed one
+// entry at a time past the point where the changes are merged into its array, looked up by
+// prefix after each round.
+TEST(NameIndex, AnswersAsAnOrderedSetThroughPartsChangesAndMerges) {
+    using Entry = ABNameIndex::Entry;
+    std::vector<std::unique_ptr<ABRecord>> records;
+    for (int i = 0; i < 40; ++i) records.push_back(std::make_unique<ABRecord>(kABPersonType));
+    const std::vector<std::string> words = {
+        "anna", "ann", "annabel", "berg", "bergmann", "b", "mueller", "",
+        "abcdefghijklmnopq1", "abcdefghijklmnopq2", "abcdefghijklmnop", std::string("ann\0a", 5),
+        "zoe", "12345", "müller"};
+    const std::vector<std::string> prefixes = {"", "a", "ann", "anna", "abcdefghijklmnop", "abcdefghijklmnopq",
+                                               "abcdefghijklmnopq2", "b", "berg", "m", "mü", "x", std::string("ann\0", 4)};
+    std::mt19937 rng(5);
+    auto randomEntry = [&] { return Entry{words[rng() % words.size()], records[rng() % records.size()].get()}; };
+
+    std::vector<std::vector<Entry>> parts(3);
+    std::set<Entry> model;
+    for (auto& part : parts)
+        for (int i = 0; i < 300; ++i) {
+            part.push_back(randomEntry());
+            model.insert(part.back());
+        }
+    ABNameIndex index;
+    index.assign(parts.size(), [&](size_t k, std::vector<Entry>& part) { part = parts[k]; });
+
+    auto expectSame = [&](const std::string& when) {
+        EXPECT_EQ(index.size(), model.size()) << when;
+        for (const std::string& prefix : prefixes) {
+            std::vector<ABRecord*> found, expected;
+            index.forEachWithPrefix(prefix, [&](ABRecord* r) { found.push_back(r); });
+            for (const Entry& e : model)
+                if (e.first.compare(0, prefix.size(), prefix) == 0) expected.push_back(e.second);
+            std::sort(found.begin(), found.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(found, expected) << when << ", prefix \"" << prefix << "\"";
+        }
+    };
+    expectSame("as made");
+    // About 700 entries: changes are merged in after 256 and an eighth; 3,000 changes merge
+    // several times, and erase and put back entries of the array and of the changes alike.
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < 500; ++i) {
+            const Entry e = randomEntry();
+            if (rng() % 2) {
+                index.insert(e.first, e.second);
+                model.insert(e);
+            } else {
+                index.erase(e.first, e.second);
+                model.erase(e);
+            }
+        }
+        expectSame("after round " + std::to_string(round));
+    }
+    index.clear();
+    model.clear();
+    expectSame("cleared");
+}
+
+// A book big enough that its index is made in parts on several threads: the same people as
+// the index a handle kept up to date with its own changes, and as a plain look at every name.
+TEST_F(NameSearchTest, ABigBooksIndexFindsWhatItsNamesSay) {
+    GeneratedAddressBookOptions options;
+    options.people = 9000;
+    ASSERT_TRUE(GeneratedAddressBook::fill(book, options));
+    ASSERT_TRUE(ABAddressBookSave(book));
+    ABAddressBookRef kept = open();
+    ASSERT_FALSE(ABAddressBookCopyPeopleWithName(kept, "anna").empty()); // made before the changes
+    std::vector<ABRecordRef> all = ABAddressBookCopyArrayOfAllPeople(kept);
+    for (size_t i = 0; i < all.size(); i += 7) ABRecordSetValue(all[i], kABPersonLastNameProperty, "Quist " + std::to_string(i));
+    for (size_t i = 3; i < all.size(); i += 11) ABAddressBookRemoveRecord(kept, all[i]);
+    ASSERT_TRUE(ABAddressBookSave(kept));
+    ABAddressBookRef fresh = open();
+
+    auto plainLook = [&](const std::string& query) {
+        const std::vector<std::string> wanted = ABNormalizeNameWords(query);
+        std::vector<std::string> out;
+        for (const ABRecordRef& p : ABAddressBookCopyArrayOfAllPeople(fresh)) {
+            const std::vector<std::string> have = ABNameWordsOfRecord(*p);
+            if (std::all_of(wanted.begin(), wanted.end(), [&](const std::string& w) {
+                    return std::any_of(have.begin(), have.end(), [&](const std::string& h) { return h.rfind(w, 0) == 0; });
+                }))
+                out.push_back(ABRecordCopyCompositeName(p).value_or("?"));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const std::string query : {"anna", "quist", "quist 14", "müller sch", "Zoë", "b", "acme", "o'b"}) {
+        const std::vector<std::string> expected = plainLook(query);
+        EXPECT_EQ(names(ABAddressBookCopyPeopleWithName(fresh, query)), expected) << query;
+        EXPECT_EQ(names(ABAddressBookCopyPeopleWithName(kept, query)), expected) << query;
+        if (query == "quist") {
+            EXPECT_GT(expected.size(), 1000u);
+        }
+    }
 }
