@@ -1287,9 +1287,7 @@ uint64_t bytesAt(const std::string& text, size_t from) {
     for (size_t i = from; i < from + 8; ++i) n = (n << 8) | (i < text.size() ? (unsigned char)text[i] : 0u);
     return n;
 }
-} // namespace
 
-namespace {
 // Sorts entries by numbers made of the words' bytes and the records' addresses: a word of at
 // most sixteen bytes without a zero byte is all in its two numbers, so most comparisons touch
 // neither the texts nor the records (a book holds each first name many times over). Longer

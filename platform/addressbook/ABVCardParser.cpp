@@ -13,9 +13,6 @@ namespace {
 
 // ---- small text helpers -------------------------------------------------------------------
 
-char upperASCII(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-char lowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
 std::string upper(std::string_view s) {
     std::string r(s);
     for (char& c : r) c = upperASCII(c);

@@ -1,13 +1,11 @@
 #include "addressbook/ABVCardWriter.h"
+#include "foundation/UTF8Text.h"
 #include <strings.h>
 #include <algorithm>
 #include <cstdio>
 #include "addressbook/ABVCardParser.h"
 
 namespace {
-
-char lowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-char upperASCII(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 bool isPref(std::string_view t) {
     return t.size() == 4 && lowerASCII(t[0]) == 'p' && lowerASCII(t[1]) == 'r' &&

@@ -58,9 +58,6 @@ struct Block {
 // A set of property names, found with one hash and one comparison.
 using NameSet = std::unordered_set<std::string_view>;
 
-// ASCII letters upper-cased, as std::toupper does in the "C" locale the program runs in.
-char upperASCII(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
 std::string upper(std::string s) {
     for (auto& c : s) c = upperASCII(c);
     return s;

@@ -1,12 +1,19 @@
 #pragma once
 // Walking UTF-8 texts by code point, the way ICU reads them (an ill-formed sequence reads as
-// U+FFFD), and telling well-formed UTF-8 from other bytes. For the platform's libraries.
+// U+FFFD), telling well-formed UTF-8 from other bytes, and the case of ASCII letters. For the
+// platform's libraries.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
+
+// An ASCII letter upper- or lower-cased, any other byte as it is: what std::toupper and
+// std::tolower do in the "C" locale, for names and keywords of text formats (vCard,
+// iCalendar), whatever the locale.
+inline char upperASCII(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+inline char lowerASCII(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 inline UChar32 nextCodePoint(const std::string& s, size_t& i) {
     int32_t at = int32_t(i);
