@@ -65,7 +65,7 @@ constexpr double kEKSecondsPerStoredDay = 86400;
 // Floating times may lie this far either side of UTC.
 constexpr double kEKFloatingSlack = 15 * 3600.0;
 
-// --- Reading calendar files (EKICalendar.cpp) ---
+// --- Reading calendar files (EKICalendarLines.cpp) ---
 typedef struct icalproperty_impl icalproperty;
 // A content line "NAME:VALUE" without parameters of a property the store keeps whose value is
 // one text, word or date-time (or "NAME;TZID=ZONE:VALUE" of a date-time in a zone whose name

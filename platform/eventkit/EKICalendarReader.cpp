@@ -1,0 +1,1248 @@
+// Reading calendar files into the store.
+//
+// Each property of an event, to-do or alarm is read on its own (EKICalendarLines.cpp), so an
+// error names the line it is on; times are placed in their zones (EKICalendarZones.cpp). A time
+// with neither TZID nor Z is a clock time of the calendar's X-WR-TIMEZONE when that names a zone
+// known the same way, else floating; days stay days. Everything is read before anything is
+// stored; the items are then saved without committing and committed once, so a broken file
+// stores nothing.
+#include "eventkit/EKICalendar.h"
+#include "eventkit/EKICalendarInternal.h"
+#include <libical/ical.h>
+#include <unicode/basictz.h>
+#include <unicode/calendar.h>
+#include <unicode/unistr.h>
+#include <unicode/vtzone.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <memory>
+#include <set>
+#include <string_view>
+#include <unordered_set>
+#include "eventkit/EKEventStore.h"
+#include "eventkit/EKInternal.h"
+#include "foundation/NSFileManager.h"
+#include "foundation/NSLog.h"
+#include "foundation/NSTimeZone.h"
+#include "foundation/UTF8Text.h"
+
+namespace EKICal {
+
+namespace {
+
+// A time of a property, as the store keeps it.
+struct Time {
+    double stored = 0; // stored time (a moment for zoned, a clock time read as UTC for floating)
+    std::string tz;    // "" floating
+    bool isDate = false;
+    EKWall wall{};
+};
+
+// The clock time of a time in its own zone (floating times are clock times already).
+EKWall clockOf(const Time& t) {
+    return EKWallFromStored(t.tz.empty() ? t.stored : EKWallOfMoment(t.stored, *EKZoneOfRow(t.tz)));
+}
+
+// A time of a property; false (with the reason) when it is no time the store can keep.
+bool readTime(const Property& p, icaltimetype t, Zones& zones, Time* out, std::string* why) {
+    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t) || t.month < 1 || t.month > 12 || t.day < 1 ||
+        t.day > icaltime_days_in_month(t.month, t.year) || t.year < 1 || t.year > 9999 || t.hour > 23 || t.minute > 59 ||
+        t.second > 60) {
+        *why = "not a valid date";
+        return false;
+    }
+    out->isDate = t.is_date;
+    out->wall = EKWallFromStored(wallOf(t));
+    double wall = wallOf(t);
+    if (t.is_date) {
+        out->tz = "";
+        out->stored = wall;
+        return true;
+    }
+    if (icaltime_is_utc(t)) {
+        out->tz = "UTC";
+        out->stored = wall;
+        return true;
+    }
+    std::string name;
+    const icu::TimeZone* zone = nullptr;
+    if (p.tzid.empty()) {
+        if (!zones.resolveCalendarZone(t.year, &name, &zone)) {
+            out->tz = "";
+            out->stored = wall;
+            return true;
+        }
+    } else {
+        zones.resolve(p.tzid, t.year, p.line, icalproperty_get_property_name(p.p), &name, &zone);
+    }
+    UDate local = (wall + NSTimeIntervalSince1970) * 1000.0;
+    int32_t raw = 0, dst = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    if (auto* basic = dynamic_cast<const icu::BasicTimeZone*>(zone))
+        basic->getOffsetFromLocal(local, UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_FORMER, raw, dst, status);
+    else
+        zone->getOffset(local, true, raw, dst, status);
+    out->tz = name;
+    out->stored = wall - (raw + dst) / 1000.0;
+    return true;
+}
+
+NSDate momentOf(const Time& t) { return EKMomentFromStored(t.stored, t.tz); }
+
+// A moment as a time written in the zone `tz` ("" floating), as a day when `isDate`.
+Time timeAt(NSDate moment, const std::string& tz, bool isDate) {
+    Time t;
+    t.tz = tz;
+    t.isDate = isDate;
+    t.stored = EKStoredFromMoment(moment, tz);
+    t.wall = clockOf(t);
+    return t;
+}
+
+// A time derived from others (an end from a length, a repeat end, an alarm), held to the years
+// a file can hold as the times read are: false when it lay outside them and was moved to the
+// first or the last time of them.
+bool holdToFile(Time* t) {
+    static const double first = EKStoredFromWall({1, 1, 1, 0, 0, 0});
+    static const double lastDay = EKStoredFromWall({3000, 12, 31, 0, 0, 0});
+    const double last = t->isDate ? lastDay : lastDay + 86399;
+    const double wall = t->tz.empty() ? t->stored : EKWallOfMoment(t->stored, *EKZoneOfRow(t->tz));
+    if (wall >= first && wall <= last) return true;
+    const double held = std::clamp(wall, first, last);
+    t->stored = t->tz.empty() ? held : EKMomentOfWall(held, *EKZoneOfRow(t->tz));
+    t->wall = EKWallFromStored(held);
+    return false;
+}
+
+// What a warning says was done with a derived time held to the file's years.
+const char* const kHeld = "outside the years 1 to 3000 that a calendar file holds";
+
+// A line that could not be read, for its item to say what that costs.
+struct Unread {
+    int line;
+    std::string name, value;
+};
+
+// The properties of one component, read and checked.
+struct Component {
+    const Block* block = nullptr;
+    std::vector<Property> props;
+    std::map<std::string, std::vector<const Line*>> xlines; // X- properties of ours, raw
+    std::vector<Unread> unread;
+    std::vector<int> tooOften; // lines of RRULEs repeating more often than daily
+    // An event's or to-do's lines that the store holds no field for, as read, in read order.
+    std::vector<const Line*> kept;
+
+    const Property* first(icalproperty_kind kind) const {
+        for (auto& p : props)
+            if (icalproperty_isa(p.p) == kind) return &p;
+        return nullptr;
+    }
+    std::vector<const Property*> all(icalproperty_kind kind) const {
+        std::vector<const Property*> out;
+        for (auto& p : props)
+            if (icalproperty_isa(p.p) == kind) out.push_back(&p);
+        return out;
+    }
+    const Unread* unreadOf(const std::string& name) const {
+        for (auto& u : unread)
+            if (u.name == name) return &u;
+        return nullptr;
+    }
+};
+
+// A line of EXDATE or RDATE may list several dates, of which libical reads only the first
+// when given the line alone: one line for each.
+std::vector<std::string> oneValueEach(const Line& l) {
+    if (l.name != std::string_view("EXDATE") && l.name != std::string_view("RDATE")) return {l.text};
+    size_t colon = valueColon(l.text);
+    if (colon == std::string::npos) return {l.text};
+    std::vector<std::string> out;
+    const std::string head = l.text.substr(0, colon + 1), values = l.text.substr(colon + 1);
+    for (size_t from = 0;;) {
+        size_t comma = values.find(',', from);
+        out.push_back(head + values.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    return out;
+}
+
+// A line of a component to read, one value each.
+struct Wanted {
+    const Line* line;
+    std::string text;
+    std::string tzid;
+    size_t colon; // of the whole line
+};
+
+// The lines read as libical reads each alone, in order; null for a line to be read alone,
+// with its second readings. libical reads a line alone by parsing a calendar made of it, which
+// costs many times the line: a line without parameters of a property with one plain value is
+// read here without the parser (EKQuickICalendarProperty), and the others are given to libical
+// in one calendar, which gives the same properties, in order, while none of them fails (when
+// one fails, gives no property, several or another, each is read alone).
+std::vector<icalproperty*> readLines(const std::vector<Wanted>& wanted) {
+    std::vector<icalproperty*> out(wanted.size(), nullptr);
+    std::vector<size_t> rest;
+    for (size_t k = 0; k < wanted.size(); ++k)
+        if (!(out[k] = EKQuickICalendarProperty(wanted[k].line->name, wanted[k].text))) rest.push_back(k);
+    if (rest.size() < 2) return out;
+    std::string text = "BEGIN:VCALENDAR\r\n";
+    for (size_t k : rest) text.append(wanted[k].text).append("\r\n");
+    text += "END:VCALENDAR\r\n";
+    icalerror_clear_errno();
+    icalcomponent* cal = icalparser_parse_string(text.c_str());
+    bool ok = cal && icalerrno == ICAL_NO_ERROR && icalcomponent_isa(cal) == ICAL_VCALENDAR_COMPONENT &&
+              icalcomponent_count_components(cal, ICAL_ANY_COMPONENT) == 0;
+    icalerror_clear_errno();
+    std::vector<icalproperty*> read;
+    read.reserve(rest.size());
+    for (icalproperty* p = ok ? icalcomponent_get_first_property(cal, ICAL_ANY_PROPERTY) : nullptr; p && ok;
+         p = icalcomponent_get_next_property(cal, ICAL_ANY_PROPERTY)) {
+        const char* name = icalproperty_kind_to_string(icalproperty_isa(p));
+        ok = read.size() < rest.size() && name && wanted[rest[read.size()]].line->name == name &&
+             !icalproperty_get_first_parameter(p, ICAL_XLICERRORTYPE_PARAMETER);
+        read.push_back(p);
+    }
+    if (ok && read.size() == rest.size()) {
+        for (size_t i = 0; i < rest.size(); ++i) {
+            icalcomponent_remove_property(cal, read[i]);
+            out[rest[i]] = read[i];
+        }
+    }
+    if (cal) icalcomponent_free(cal);
+    return out;
+}
+
+// Whether an item keeps a line as read, to be written back: every line of a property the
+// store holds no field for, and those of its fields that the field alone would not write back
+// (an empty URL, LOCATION or DESCRIPTION, TRANSP:OPAQUE, a to-do's STATUS but COMPLETED or
+// NEEDS-ACTION).
+bool keptByItem(const std::string& kind, const Line& l) {
+    static const NameSet event = {"DTSTART", "DTEND", "DURATION", "SUMMARY", "LOCATION", "DESCRIPTION",
+                                  "URL", "UID", "RRULE", "EXDATE", "RDATE", "RECURRENCE-ID", "STATUS",
+                                  "TRANSP", "CREATED", "LAST-MODIFIED", "DTSTAMP"};
+    static const NameSet toDo = {"DTSTART", "DUE", "SUMMARY", "LOCATION", "DESCRIPTION", "URL", "UID",
+                                 "RRULE", "STATUS", "CREATED", "LAST-MODIFIED", "DTSTAMP", "PRIORITY",
+                                 "COMPLETED"};
+    const bool isToDo = kind == std::string_view("VTODO");
+    if (!(isToDo ? toDo : event).count(l.name)) return true;
+    // Only these fields keep a line for what its value is.
+    const std::string_view name = l.name;
+    const bool keptEmpty = name == "URL" || name == "LOCATION" || name == "DESCRIPTION";
+    if (!keptEmpty && name != "TRANSP" && !(name == "STATUS" && isToDo)) return false;
+    const size_t colon = valueColon(l.text);
+    std::string value = colon == std::string::npos ? "" : l.text.substr(colon + 1);
+    value.erase(0, value.find_first_not_of(" \t"));
+    value.erase(value.find_last_not_of(" \t") + 1);
+    if (keptEmpty) return value.empty();
+    if (name == "TRANSP") return !isToDo && upper(value) == "OPAQUE";
+    return upper(value) == "IN-PROCESS" || upper(value) == "CANCELLED";
+}
+
+// Reads what the store keeps of a component's lines; a line that cannot be read is noted in
+// `unread`, for the item to say what was done without it.
+void readComponent(const Block& b, Component* c, Report& report) {
+    c->block = &b;
+    std::vector<Wanted> wanted;
+    const bool item = b.kind == "VEVENT" || b.kind == "VTODO";
+    for (const auto& l : b.lines) {
+        if (l.name == std::string_view("X-LIC-ERROR")) {
+            // libical's mark of a line it could not read, left in the file by another program.
+            report.warn(l.number, l.name, "another program's note of an error, and it was skipped");
+            continue;
+        }
+        if (item && keptByItem(b.kind, l)) c->kept.push_back(&l);
+        if (l.name.rfind("X-", 0) == 0) {
+            c->xlines[l.name].push_back(&l);
+            continue;
+        }
+        // Only what the store keeps is read; other properties are ignored.
+        static const NameSet kRead = {
+            "DTSTART", "DTEND", "DURATION", "DUE", "SUMMARY", "LOCATION", "DESCRIPTION", "URL", "UID", "RRULE",
+            "EXDATE", "RDATE", "RECURRENCE-ID", "STATUS", "TRANSP", "CREATED", "LAST-MODIFIED", "DTSTAMP", "PRIORITY",
+            "COMPLETED", "TRIGGER"};
+        if (!kRead.count(l.name)) continue;
+        // Writers give an event without a title, place or notes an empty SUMMARY, LOCATION or
+        // DESCRIPTION, of which libical reads no property: a property without a value is
+        // taken as absent.
+        const size_t colon = valueColon(l.text);
+        if (colon != std::string::npos && l.text.find_first_not_of(" \t", colon + 1) == std::string::npos) continue;
+        const std::string tzid = lineParameter(l.text, "TZID");
+        for (std::string& text : oneValueEach(l)) wanted.push_back({&l, std::move(text), tzid, colon});
+    }
+    std::vector<icalproperty*> read = readLines(wanted);
+    for (size_t k = 0; k < wanted.size(); ++k) {
+        const Line& l = *wanted[k].line;
+        const std::string& text = wanted[k].text;
+        icalproperty* p = read[k] ? read[k] : readProperty(text, l.name);
+        if (!p) {
+            const size_t at = valueColon(text);
+            c->unread.push_back({l.number, l.name, at == std::string::npos ? text : text.substr(at + 1)});
+            continue;
+        }
+        if (icalproperty_isa(p) == ICAL_RRULE_PROPERTY) {
+            struct icalrecurrencetype r = icalproperty_get_rrule(p);
+            if (r.freq == ICAL_NO_RECURRENCE || r.freq < ICAL_DAILY_RECURRENCE) {
+                icalproperty_free(p);
+                if (r.freq == ICAL_NO_RECURRENCE) c->unread.push_back({l.number, l.name, text.substr(wanted[k].colon + 1)});
+                else c->tooOften.push_back(l.number);
+                continue;
+            }
+        }
+        Property prop;
+        prop.p = p;
+        prop.line = l.number;
+        prop.tzid = wanted[k].tzid;
+        c->props.push_back(std::move(prop));
+    }
+    // A kept line that could not be read is left out, as its warning says: written back, it
+    // would warn again at every later reading.
+    if (!c->unread.empty()) {
+        std::set<int> unreadLines;
+        for (const auto& u : c->unread) unreadLines.insert(u.line);
+        c->kept.erase(std::remove_if(c->kept.begin(), c->kept.end(),
+                                     [&](const Line* l) { return unreadLines.count(l->number) > 0; }),
+                      c->kept.end());
+    }
+}
+
+std::optional<std::string> textOf(const Component& c, icalproperty_kind kind) {
+    const Property* p = c.first(kind);
+    if (!p) return std::nullopt;
+    const char* v = icalvalue_get_text(icalproperty_get_value(p->p));
+    if (kind == ICAL_URL_PROPERTY) v = icalproperty_get_url(p->p);
+    return std::string(v ? v : "");
+}
+
+// Warnings for the lines of a component that could not be read and are simply left out
+// (those named in `costly` the item tells itself).
+void warnUnread(const Component& c, Report& report, const std::set<std::string>& costly, const std::string& item) {
+    for (const auto& u : c.unread) {
+        if (costly.count(u.name)) continue;
+        std::string done = u.name == "RRULE" ? "the " + item + " came in once"
+                           : u.name == "EXDATE" || u.name == "RDATE" ? "that date was left out"
+                           : u.name == "DUE" ? "the " + item + " came in without a due date"
+                                             : "it was left out";
+        report.warn(u.line, u.name, "cannot read " + excerpt(u.value) + ", and " + done);
+    }
+    for (int line : c.tooOften) report.warn(line, "RRULE", "repeats more often than daily, and the " + item + " came in once");
+}
+
+// `length`: seconds from the item's start to its end, for triggers related to the end (the
+// store keeps offsets from the start).
+// `anchor`: the moment triggers are relative to, when the item has one.
+void readAlarms(const Block& item, Zones& zones, double length, std::optional<NSDate> anchor,
+                std::vector<Ref<EKAlarm>>* out, Report& report) {
+    for (const auto& child : item.children) {
+        if (child.kind != "VALARM") continue;
+        // ACTION:NONE (RFC 9074) is an alarm that never goes off, which writers keep as a
+        // stand-in for "no alarm", with a trigger in the past: nothing to bring in.
+        if (std::any_of(child.lines.begin(), child.lines.end(),
+                        [](const Line& l) { return l.name == "ACTION" && upper(xParameterValue(l)) == "NONE"; }))
+            continue;
+        Component a;
+        readComponent(child, &a, report);
+        if (const Unread* u = a.unreadOf("TRIGGER")) {
+            report.warn(u->line, "TRIGGER", "cannot read " + excerpt(u->value) + ", and the alarm was left out");
+            continue;
+        }
+        warnUnread(a, report, {}, "alarm");
+        const Property* trig = a.first(ICAL_TRIGGER_PROPERTY);
+        auto alarm = std::make_shared<EKAlarm>();
+        if (trig) {
+            struct icaltriggertype t = icalproperty_get_trigger(trig->p);
+            if (!icaltime_is_null_time(t.time)) {
+                Time at;
+                std::string why;
+                if (!readTime(*trig, t.time, zones, &at, &why)) {
+                    report.warn(trig->line, "TRIGGER", why + ", and the alarm was left out");
+                    continue;
+                }
+                // Written in UTC.
+                Time utc = timeAt(momentOf(at), "UTC", false);
+                if (!holdToFile(&utc))
+                    report.warn(trig->line, "TRIGGER", std::string("the alarm falls ") + kHeld + ", and it rings at the nearest time of them");
+                alarm->absoluteDate = momentOf(utc);
+            } else {
+                alarm->relativeOffset = durationSeconds(t.duration);
+                icalparameter* related = icalproperty_get_first_parameter(trig->p, ICAL_RELATED_PARAMETER);
+                if (related && icalparameter_get_related(related) == ICAL_RELATED_END) alarm->relativeOffset += length;
+                Time utc = anchor ? timeAt(anchor->dateByAddingTimeInterval(alarm->relativeOffset), "UTC", false) : Time{};
+                if (anchor && !holdToFile(&utc)) {
+                    report.warn(trig->line, "TRIGGER", std::string("the alarm falls ") + kHeld + ", and it rings at the nearest time of them");
+                    alarm->relativeOffset = momentOf(utc).timeIntervalSinceDate(*anchor);
+                }
+            }
+        }
+        auto x = [&](const char* name) -> std::optional<std::string> {
+            auto it = a.xlines.find(name);
+            if (it == a.xlines.end()) return std::nullopt;
+            return xText(*it->second.front());
+        };
+        if (auto title = x(kEKICalendarAlarmLocationTitle)) {
+            alarm->structuredLocation = EKStructuredLocation::locationWithTitle(*title);
+            if (auto geo = x(kEKICalendarAlarmLocationGeo)) {
+                double lat = 0, lon = 0;
+                if (std::sscanf(geo->c_str(), "%lf;%lf", &lat, &lon) == 2)
+                    alarm->structuredLocation->geoLocation = CLLocation::initWithLatitudeLongitude(lat, lon);
+            }
+            if (auto radius = x(kEKICalendarAlarmLocationRadius)) alarm->structuredLocation->radius = std::atof(radius->c_str());
+        }
+        // Calendar programs give a place alarm, which has no time, the stand-in trigger
+        // 1976-04-01 00:55:45 UTC; it is no time to show or to ring at.
+        constexpr double kPlaceAlarmStandInTrigger = -781139055; // seconds since 2001-01-01 UTC
+        if (alarm->structuredLocation && alarm->absoluteDate &&
+            alarm->absoluteDate->timeIntervalSinceReferenceDate() == kPlaceAlarmStandInTrigger)
+            alarm->absoluteDate.reset();
+        if (auto prox = x(kEKICalendarAlarmProximity))
+            alarm->proximity = upper(*prox) == "ENTER" ? EKAlarmProximityEnter
+                               : upper(*prox) == "LEAVE" ? EKAlarmProximityLeave
+                                                        : EKAlarmProximityNone;
+        out->push_back(alarm);
+    }
+}
+
+// RRULE text of the store from a property, with UNTIL as a clock time of the item's zone.
+// `held`: set when the UNTIL lay outside the years a file holds and was held to them.
+std::string storedRule(icalproperty* p, const Time& start, bool* held) {
+    struct icalrecurrencetype r = icalproperty_get_rrule(p);
+    if (!icaltime_is_null_time(r.until)) {
+        Time until;
+        until.wall = EKWallFromStored(wallOf(r.until));
+        double wall = wallOf(r.until);
+        if (r.until.is_date) wall += 86399;
+        else if (icaltime_is_utc(r.until) && !start.tz.empty())
+            wall = EKWallOfMoment(wall, *EKZoneOfRow(start.tz)); // UTC to the series' clock
+        else if (icaltime_is_utc(r.until))
+            wall = EKWallOfMoment(wall, *NSTimeZone::defaultTimeZone());
+        Time end;
+        end.stored = wall;
+        if (!holdToFile(&end)) {
+            *held = true;
+            wall = end.stored;
+        }
+        EKWall w = EKWallFromStored(wall);
+        // The store's end date covers its whole day. Occurrences come at the start's clock
+        // time, so an UNTIL earlier in its day than that time ends the series the day before.
+        EKWall s = clockOf(start);
+        if (!r.until.is_date && !start.isDate &&
+            std::make_tuple(w.hour, w.minute, w.second) < std::make_tuple(s.hour, s.minute, s.second)) {
+            EKWall midnight{w.year, w.month, w.day, 0, 0, 0};
+            w = EKWallFromStored(EKStoredFromWall(midnight) - 1);
+        }
+        r.until = icaltime_null_time();
+        r.until.year = w.year, r.until.month = w.month, r.until.day = w.day;
+        r.until.hour = w.hour, r.until.minute = w.minute, r.until.second = w.second;
+    }
+    char* text = icalrecurrencetype_as_string_r(&r);
+    std::string out = text ? text : "";
+    free(text);
+    return out;
+}
+
+// Keeps with a rule the UNTIL of the file as it was written, when it has the form its start
+// calls for (a day for days, UTC for a zoned start, a clock time or UTC for a floating one) and
+// was not held to the file's years: a mid-day UNTIL is then written back as it came, where the
+// store's end covers its whole day.
+void keepUntilAsRead(icalproperty* p, const Time& start, bool held, EKRecurrenceRule& rule) {
+    if (held || !rule.recurrenceEnd || !rule.recurrenceEnd->endDate()) return;
+    struct icalrecurrencetype r = icalproperty_get_rrule(p);
+    if (icaltime_is_null_time(r.until)) return;
+    const bool utc = icaltime_is_utc(r.until);
+    if (start.isDate ? !r.until.is_date : (r.until.is_date || (!start.tz.empty() && !utc))) return;
+    char value[24];
+    if (r.until.is_date)
+        std::snprintf(value, sizeof value, "%04d%02d%02d", r.until.year, r.until.month, r.until.day);
+    else
+        std::snprintf(value, sizeof value, "%04d%02d%02dT%02d%02d%02d%s", r.until.year, r.until.month, r.until.day,
+                      r.until.hour, r.until.minute, r.until.second, utc ? "Z" : "");
+    rule.untilAsRead = EKRecurrenceRule::UntilAsRead{value, rule.iCalendarRuleTextWithoutEnd(),
+                                                     rule.recurrenceEnd->endDate()->timeIntervalSinceReferenceDate()};
+}
+
+struct ParsedEvent {
+    Ref<EKEvent> event;
+    std::string uid;
+    std::optional<Time> recurrenceID;  // a changed occurrence: its place in its series
+    int line = 0;
+    std::vector<NSDate> exdates;
+    // A zoned exception date of a floating series: its clock time as written, which it takes
+    // away when its instant is no occurrence (other programs read it so).
+    std::map<NSDate, NSDate> exdateClocks;
+    // Starts and ends of the extra occurrences of RDATE.
+    std::vector<std::pair<NSDate, NSDate>> rdates;
+};
+
+struct ParsedReminder {
+    Ref<EKReminder> reminder;
+    std::string uid;
+};
+
+NSDateComponents componentsOf(const Time& t) {
+    NSDateComponents c;
+    c.year = t.wall.year, c.month = t.wall.month, c.day = t.wall.day;
+    if (!t.isDate) {
+        c.hour = t.wall.hour, c.minute = t.wall.minute, c.second = t.wall.second;
+        if (!t.tz.empty()) c.timeZone = EKZoneNamed(t.tz);
+        if (!t.tz.empty()) {
+            // The clock time in the zone itself.
+            double wall = EKWallOfMoment(t.stored, *EKZoneOfRow(t.tz));
+            EKWall w = EKWallFromStored(wall);
+            c.year = w.year, c.month = w.month, c.day = w.day, c.hour = w.hour, c.minute = w.minute, c.second = w.second;
+        }
+    }
+    return c;
+}
+
+// CREATED, and LAST-MODIFIED (else DTSTAMP), kept with the item.
+void readDates(const Component& c, EKCalendarItem& item) {
+    auto utc = [](icaltimetype t) -> std::optional<NSDate> {
+        if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t)) return std::nullopt;
+        return NSDate::dateWithTimeIntervalSinceReferenceDate(wallOf(t));
+    };
+    if (auto* p = c.first(ICAL_CREATED_PROPERTY)) item.creationDate_ = utc(icalproperty_get_created(p->p));
+    if (auto* p = c.first(ICAL_LASTMODIFIED_PROPERTY)) item.lastModifiedDate_ = utc(icalproperty_get_lastmodified(p->p));
+    else if (auto* p = c.first(ICAL_DTSTAMP_PROPERTY)) item.lastModifiedDate_ = utc(icalproperty_get_dtstamp(p->p));
+    item.keepDates_ = true;
+}
+
+// The lines an item keeps and its subcomponents but its alarms, as the store keeps them.
+// `except`: a kept line left out.
+std::string keptText(const Component& c, const Line* except = nullptr) {
+    std::string out;
+    auto add = [&](const std::string& line) {
+        if (!out.empty()) out += '\n';
+        out += line;
+    };
+    for (const Line* l : c.kept)
+        if (l != except) add(l->text);
+    for (const auto& child : c.block->children)
+        if (child.kind != "VALARM") appendBlockText(child, out);
+    return out;
+}
+
+// What an event and a to-do read alike: the identifier, the kept dates, the texts and the
+// kept lines.
+void readItem(const Component& c, const std::string& uid, EKCalendarItem& item) {
+    item.externalIdentifier_ = uid;
+    item.keptLines_ = keptText(c);
+    readDates(c, item);
+    item.title = textOf(c, ICAL_SUMMARY_PROPERTY).value_or("");
+    item.location = textOf(c, ICAL_LOCATION_PROPERTY);
+    item.notes = textOf(c, ICAL_DESCRIPTION_PROPERTY);
+    item.URL = textOf(c, ICAL_URL_PROPERTY);
+}
+
+bool fail(NSError* error, const std::string& what) {
+    NSErrorSet(error, EKErrorDomain, EKErrorInternalFailure, what);
+    return false;
+}
+
+// A time property of an item, read; false (warned, with what that costs) when it cannot be.
+bool readTimeOf(const Component& c, icalproperty_kind kind, icaltimetype (*get)(const icalproperty*), Zones& zones,
+                Report& report, const std::string& cost, Time* out, const Property** found = nullptr) {
+    const Property* p = c.first(kind);
+    if (found) *found = p;
+    if (!p) return false;
+    std::string why;
+    if (readTime(*p, get(p->p), zones, out, &why)) return true;
+    report.warn(p->line, icalproperty_get_property_name(p->p), why + ", and " + cost);
+    return false;
+}
+
+// One VEVENT; false when it cannot be placed (warned and counted).
+bool readEvent(const Block& b, const Component& c, const std::string& uid, Zones& zones, Report& report,
+               const Ref<EKEventStore>& store, ParsedEvent* out) {
+    static const std::set<std::string> costly = {"DTSTART", "RECURRENCE-ID"};
+    for (const char* name : {"DTSTART", "RECURRENCE-ID"})
+        if (const Unread* u = c.unreadOf(name)) {
+            report.leaveOut(u->line, name, "cannot read " + excerpt(u->value) + ", and the event was left out");
+            return false;
+        }
+    Time start;
+    const Property* ds = nullptr;
+    if (!readTimeOf(c, ICAL_DTSTART_PROPERTY, icalproperty_get_dtstart, zones, report, "the event was left out", &start, &ds)) {
+        if (!ds) report.warn(b.begin, "VEVENT", "no DTSTART, and the event was left out");
+        ++report.leftOut;
+        return false;
+    }
+    std::optional<Time> rid;
+    if (c.first(ICAL_RECURRENCEID_PROPERTY)) {
+        Time r;
+        if (!readTimeOf(c, ICAL_RECURRENCEID_PROPERTY, icalproperty_get_recurrenceid, zones, report, "the event was left out", &r)) {
+            ++report.leftOut;
+            return false;
+        }
+        // Written in the zone of the start.
+        if (Time written = timeAt(momentOf(r), start.tz, start.isDate); !holdToFile(&written)) {
+            report.leaveOut(c.first(ICAL_RECURRENCEID_PROPERTY)->line, "RECURRENCE-ID",
+                            std::string("the occurrence it changes falls ") + kHeld + ", and the event was left out");
+            return false;
+        }
+        rid = r;
+    }
+    warnUnread(c, report, costly, "event");
+    Time end = start;
+    int endLine = ds->line;
+    const char* endProperty = "DTSTART";
+    const Property* de = nullptr;
+    if (readTimeOf(c, ICAL_DTEND_PROPERTY, icalproperty_get_dtend, zones, report, "the event ends as if it had none", &end, &de)) {
+        endLine = de->line;
+        endProperty = "DTEND";
+    } else if (const Property* du = c.first(ICAL_DURATION_PROPERTY)) {
+        end = start;
+        endLine = du->line;
+        endProperty = "DURATION";
+        struct icaldurationtype d = icalproperty_get_duration(du->p);
+        end.stored = start.stored + durationSeconds(d);
+        if (!start.tz.empty() && (d.days || d.weeks)) {
+            // Days and weeks are of the calendar: the same clock time that many days
+            // on, also over a change to or from summer time; hours are exact.
+            auto zone = EKZoneOfRow(start.tz);
+            const double days = (d.is_neg ? -1.0 : 1.0) * ((double)d.days + 7.0 * d.weeks);
+            const double exact = durationSeconds(d) - days * 86400.0;
+            end.stored = EKMomentOfWall(EKWallOfMoment(start.stored, *zone) + days * 86400.0, *zone) + exact;
+        }
+    } else {
+        end = start;
+        if (start.isDate) end.stored = start.stored + 86400;
+    }
+    if (momentOf(end) < momentOf(start)) {
+        report.warn(endLine, de ? "DTEND" : "DURATION", "the event ends before it starts, and it ends at its start");
+        end = start;
+    }
+    // The end is written in the zone of the start.
+    if (Time written = timeAt(momentOf(end), start.tz, start.isDate); !holdToFile(&written)) {
+        report.warn(endLine, endProperty, std::string("the event ends ") + kHeld + ", and it ends at the last time of them");
+        end = written;
+    }
+    auto e = EKEvent::eventWithEventStore(store);
+    readItem(c, uid, *e);
+    e->allDay = start.isDate;
+    e->timeZone = start.tz.empty() ? nullptr : EKZoneNamed(start.tz);
+    e->startDate = momentOf(start);
+    e->endDate = momentOf(end);
+    if (auto* tr = c.first(ICAL_TRANSP_PROPERTY))
+        e->availability = icalproperty_get_transp(tr->p) == ICAL_TRANSP_TRANSPARENT ? EKEventAvailabilityFree : EKEventAvailabilityBusy;
+    if (auto* st = c.first(ICAL_STATUS_PROPERTY)) {
+        auto s = icalproperty_get_status(st->p);
+        e->status = s == ICAL_STATUS_CONFIRMED   ? EKEventStatusConfirmed
+                    : s == ICAL_STATUS_TENTATIVE ? EKEventStatusTentative
+                    : s == ICAL_STATUS_CANCELLED ? EKEventStatusCanceled
+                                                 : EKEventStatusNone;
+    }
+    // A changed occurrence is one occurrence: a rule of its own means nothing.
+    if (!rid)
+        for (auto* p : c.all(ICAL_RRULE_PROPERTY)) {
+            std::string why;
+            bool held = false;
+            auto rule = EKRuleFromStoredText(storedRule(p->p, start, &held), start.tz, &why);
+            if (held) report.warn(p->line, "RRULE", std::string("its UNTIL falls ") + kHeld + ", and the series ends at the nearest day of them");
+            if (rule) keepUntilAsRead(p->p, start, held, *rule);
+            if (!rule) {
+                report.warn(p->line, "RRULE", why + ", and the event came in once");
+                continue;
+            }
+            e->rules_.push_back(rule);
+        }
+    readAlarms(b, zones, momentOf(end).timeIntervalSinceDate(momentOf(start)), momentOf(start), &e->alarms_, report);
+    *out = ParsedEvent{e, uid, rid, b.begin, {}, {}, {}};
+    // Exception dates, as occurrence starts of the series.
+    for (auto* p : c.all(ICAL_EXDATE_PROPERTY)) {
+        Time x;
+        std::string why;
+        if (!readTime(*p, icalproperty_get_exdate(p->p), zones, &x, &why)) {
+            report.warn(p->line, "EXDATE", why + ", and that date was left out");
+            continue;
+        }
+        if (x.isDate && !start.isDate) {
+            // A day: the occurrence of that day at the series' clock time.
+            EKWall w = x.wall;
+            EKWall s = clockOf(start);
+            w.hour = s.hour, w.minute = s.minute, w.second = s.second;
+            double wall = EKStoredFromWall(w);
+            x.stored = start.tz.empty() ? wall : EKMomentOfWall(wall, *EKZoneOfRow(start.tz));
+            x.tz = start.tz;
+        }
+        out->exdates.push_back(momentOf(x));
+        if (!x.isDate && !x.tz.empty() && start.tz.empty() && !start.isDate) {
+            Time clock = x;
+            clock.tz.clear();
+            clock.stored = EKStoredFromWall(x.wall);
+            out->exdateClocks.emplace(momentOf(x), momentOf(clock));
+        }
+    }
+    // Extra occurrences, with the event's length unless a period gives their own. They are a
+    // set: a start listed again (on another line, or as the same instant written otherwise) is
+    // the occurrence already read.
+    std::set<NSDate> extraStarts;
+    for (auto* p : c.all(ICAL_RDATE_PROPERTY)) {
+        struct icaldatetimeperiodtype dp = icalproperty_get_rdate(p->p);
+        const bool isPeriod = icaltime_is_null_time(dp.time);
+        Time x, xEnd;
+        std::string why;
+        if (!readTime(*p, isPeriod ? dp.period.start : dp.time, zones, &x, &why)) {
+            report.warn(p->line, "RDATE", why + ", and that date was left out");
+            continue;
+        }
+        if (x.isDate != start.isDate) {
+            report.warn(p->line, "RDATE", std::string(start.isDate ? "a time for an all-day event" : "a day for a timed event") +
+                                              ", and that date was left out");
+            continue;
+        }
+        NSDate from = momentOf(x);
+        NSDate to = from.dateByAddingTimeInterval(momentOf(end).timeIntervalSinceDate(momentOf(start)));
+        if (isPeriod && !icaltime_is_null_time(dp.period.end)) {
+            if (!readTime(*p, dp.period.end, zones, &xEnd, &why)) {
+                report.warn(p->line, "RDATE", why + ", and that date was left out");
+                continue;
+            }
+            to = momentOf(xEnd);
+        } else if (isPeriod) {
+            to = from.dateByAddingTimeInterval(durationSeconds(dp.period.duration));
+        }
+        if (to < from) {
+            report.warn(p->line, "RDATE", "the occurrence ends before it starts, and it ends at its start");
+            to = from;
+        }
+        // The occurrence is an event in the zone of the series.
+        if (Time at = timeAt(from, start.tz, start.isDate); !holdToFile(&at)) {
+            report.warn(p->line, "RDATE", std::string("the occurrence starts ") + kHeld + ", and that date was left out");
+            continue;
+        }
+        if (Time until = timeAt(to, start.tz, start.isDate); !holdToFile(&until)) {
+            report.warn(p->line, "RDATE", std::string("the occurrence ends ") + kHeld + ", and it ends at the last time of them");
+            to = momentOf(until);
+        }
+        if (extraStarts.insert(from).second) out->rdates.emplace_back(from, to);
+    }
+    return true;
+}
+
+// One VTODO. The store needs a due date to repeat a to-do: a repeating one without DUE takes
+// its DTSTART as due date, or without either comes in once.
+bool readToDo(const Block& b, const Component& c, const std::string& uid, Zones& zones, Report& report,
+              const Ref<EKEventStore>& store, ParsedReminder* out) {
+    warnUnread(c, report, {}, "to-do");
+    auto r = EKReminder::reminderWithEventStore(store);
+    readItem(c, uid, *r);
+    Time due, start;
+    bool hasDue = readTimeOf(c, ICAL_DUE_PROPERTY, icalproperty_get_due, zones, report, "the to-do came in without a due date", &due);
+    const bool hasStart = readTimeOf(c, ICAL_DTSTART_PROPERTY, icalproperty_get_dtstart, zones, report, "it was left out", &start);
+    if (hasStart) r->startDateComponents = componentsOf(start);
+    auto rules = c.all(ICAL_RRULE_PROPERTY);
+    if (!hasDue && hasStart && !rules.empty()) {
+        report.warn(rules.front()->line, "RRULE", "a repeating to-do without DUE, and its DTSTART became its due date");
+        due = start;
+        hasDue = true;
+    }
+    if (hasDue) {
+        r->dueDateComponents = componentsOf(due);
+        if (!due.tz.empty()) r->timeZone = EKZoneNamed(due.tz);
+    }
+    if (auto* p = c.first(ICAL_PRIORITY_PROPERTY)) r->priority = std::clamp(icalproperty_get_priority(p->p), 0, 9);
+    bool completed = false;
+    if (auto* st = c.first(ICAL_STATUS_PROPERTY)) completed = icalproperty_get_status(st->p) == ICAL_STATUS_COMPLETED;
+    Time done;
+    if (readTimeOf(c, ICAL_COMPLETED_PROPERTY, icalproperty_get_completed, zones, report, "it was left out", &done))
+        r->setCompletionDate(momentOf(done));
+    else if (completed)
+        r->setCompleted(true);
+    // A completed to-do's PERCENT-COMPLETE:100 is what the writer writes itself.
+    const bool ownStatus = std::none_of(c.kept.begin(), c.kept.end(), [](const Line* l) { return l->name == "STATUS"; });
+    if (r->isCompleted() && ownStatus)
+        for (const Line* l : c.kept)
+            if (l->name == "PERCENT-COMPLETE" && l->text.substr(valueColon(l->text) + 1) == "100") {
+                r->keptLines_ = keptText(c, l);
+                break;
+            }
+    for (auto* p : rules) {
+        if (!hasDue) {
+            report.warn(p->line, "RRULE", "a repeating to-do without DUE or DTSTART, and it came in once");
+            break;
+        }
+        std::string why;
+        bool held = false;
+        auto rule = EKRuleFromStoredText(storedRule(p->p, due, &held), due.tz, &why);
+        if (held) report.warn(p->line, "RRULE", std::string("its UNTIL falls ") + kHeld + ", and the to-do repeats until the nearest day of them");
+        if (rule) keepUntilAsRead(p->p, due, held, *rule);
+        if (!rule) {
+            report.warn(p->line, "RRULE", why + ", and the to-do came in once");
+            continue;
+        }
+        r->rules_.push_back(rule);
+    }
+    readAlarms(b, zones, 0, hasDue ? std::optional<NSDate>(momentOf(due)) : std::nullopt, &r->alarms_, report);
+    *out = {r, uid};
+    return true;
+}
+
+// Whether a calendar keeps a line of its file, to be written back: every property but those
+// the writer writes itself (VERSION, PRODID, X-WR-CALNAME after the title) and those that say
+// how to read the file (METHOD, CALSCALE).
+bool keptByCalendar(const Line& l) {
+    static const std::set<std::string> own = {"VERSION", "PRODID", "METHOD", "CALSCALE", "X-WR-CALNAME", "X-LIC-ERROR"};
+    return !own.count(l.name);
+}
+
+// A calendar's kept text with the lines of `more` whose property it does not hold yet, in
+// order, and the zones of `zones` it does not hold yet; a zone of a TZID it holds with other
+// rules is kept under a name of its own ("Office-2"). `renamed` (when given) gets the zone
+// names of `zones` that the calendar holds under another name: the items of the first are to
+// be stored in the second.
+std::string withMissingLines(const std::string& kept, const std::vector<std::string>& more, const std::vector<KeptZone>& zones,
+                             std::map<std::string, std::string>* renamed = nullptr) {
+    std::vector<std::string> lines;
+    std::vector<KeptZone> held;
+    splitCalendarKept(kept, &lines, &held);
+    std::set<std::string> names;
+    for (const auto& line : lines) names.insert(EKKeptLineName(line));
+    bool added = false;
+    for (const auto& line : more) {
+        if (!names.insert(EKKeptLineName(line)).second) continue;
+        lines.push_back(line);
+        added = true;
+    }
+    for (const auto& z : zones) {
+        std::set<std::string> tzids;
+        const KeptZone* same = nullptr;
+        const bool own = EKIsCustomZoneName(z.storedAs);
+        for (const auto& h : held) {
+            tzids.insert(h.tzid);
+            if (!same && ((h.tzid == z.tzid && h.text == z.text) || (own ? h.zoneName() == z.storedAs : h.storedAs == z.storedAs)))
+                same = &h;
+        }
+        if (same) {
+            if (renamed && own && same->zoneName() != z.storedAs) (*renamed)[z.storedAs] = same->zoneName();
+            continue;
+        }
+        KeptZone k = z;
+        if (tzids.count(z.tzid)) {
+            k.tzid = freeZoneName(z.tzid, tzids);
+            k.text = renamedZoneText(z.text, k.tzid);
+            if (own) {
+                k.storedAs = EKCustomZoneName(EKCustomZoneFallback(z.storedAs), k.tzid, k.text);
+                if (renamed) (*renamed)[z.storedAs] = k.storedAs;
+            }
+        }
+        held.push_back(std::move(k));
+        added = true;
+    }
+    return added ? joinCalendarKept(lines, held) : kept;
+}
+
+// The items of a file's text. False only for text that holds no calendar.
+bool parseFile(Report& report, const std::string& text, const Ref<EKEventStore>& store, std::vector<ParsedEvent>* events,
+               std::vector<ParsedReminder>* reminders, std::string* calName, std::vector<std::string>* calendarLines,
+               std::vector<KeptZone>* keptZones, NSError* error) {
+    Block root;
+    buildTree(unfold(text), &root, report);
+    // A file may hold several calendars one after the other (files joined together): the
+    // items of each, with the zones of its own.
+    std::vector<const Block*> calendars;
+    for (const auto& c : root.children)
+        if (c.kind == "VCALENDAR") calendars.push_back(&c);
+    if (calendars.empty()) return fail(error, report.file + ": holds no calendar (no BEGIN:VCALENDAR)");
+    for (const Block* cal : calendars)
+        for (const auto& l : cal->lines)
+            if (l.name == "X-WR-CALNAME" && calName->empty()) *calName = xText(l);
+            else if (keptByCalendar(l) && std::find(calendarLines->begin(), calendarLines->end(), l.text) == calendarLines->end())
+                calendarLines->push_back(l.text);
+    std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
+    for (const Block* cal : calendars) {
+        Zones zones(*cal, report);
+        for (const auto& b : cal->children) {
+            if (b.kind == "VJOURNAL") {
+                report.leaveOut(b.begin, b.kind, "a journal entry, which the calendar store does not keep, and it was left out");
+                continue;
+            }
+            if (b.kind != "VEVENT" && b.kind != "VTODO") continue;
+            const std::string item = b.kind == "VEVENT" ? "event" : "to-do";
+            if (b.cutOff) {
+                report.leaveOut(b.begin, b.kind, "the file ends before END:" + b.kind + ", and the " + item + " was left out");
+                continue;
+            }
+            Component c;
+            readComponent(b, &c, report);
+            auto uidText = textOf(c, ICAL_UID_PROPERTY);
+            std::string uid = uidText && !uidText->empty() ? *uidText : EKNewIdentifier();
+            if (b.kind == "VEVENT") {
+                ParsedEvent pe;
+                if (readEvent(b, c, uid, zones, report, store, &pe)) events->push_back(std::move(pe));
+            } else {
+                ParsedReminder pr;
+                if (readToDo(b, c, uid, zones, report, store, &pr)) reminders->push_back(std::move(pr));
+            }
+        }
+        keptZones->insert(keptZones->end(), zones.keptZones().begin(), zones.keptZones().end());
+    }
+    return true;
+}
+
+Ref<EKCalendar> calendarNamed(const Ref<EKEventStore>& store, EKEntityType type, const std::string& name) {
+    for (auto& c : store->calendarsForEntityType(type))
+        if (c->title == name && c->type() != EKCalendarTypeBirthday) return c;
+    return nullptr;
+}
+
+// A subscription takes items only from its feed, and a feed never writes into a calendar of
+// the person's own.
+bool refuseMixing(const std::string& path, const std::string& name, const Ref<EKCalendar>& existing,
+                  bool subscribed, NSError* error) {
+    if (!existing || existing->isSubscribed() == subscribed) return false;
+    const std::string quoted = "\"" + name + "\"";
+    NSErrorSet(error, EKErrorDomain, EKErrorCalendarReadOnly,
+               path + ": " +
+                   (subscribed ? quoted + " is not a subscribed calendar: import without --subscribed, or choose another name"
+                               : quoted + " is a subscribed calendar: its items come only from its feed; import the feed "
+                                          "with --subscribed to refresh it, or choose another name"));
+    return true;
+}
+
+// A calendar the import makes is staged with the items: the commit writes it with them, or puts
+// them into one of its name that another import wrote meanwhile.
+Ref<EKCalendar> findOrMakeCalendar(const Ref<EKEventStore>& store, EKEntityType type, const std::string& name,
+                                   bool subscribed, std::vector<Ref<EKCalendar>>* made, NSError* error) {
+    if (auto existing = calendarNamed(store, type, name)) return existing;
+    auto c = EKCalendar::calendarForEntityTypeEventStore(type, store);
+    c->title = name;
+    if (subscribed) {
+        c->subscribed_ = true;
+        c->type_ = EKCalendarTypeSubscription;
+        c->source = EKEventStoreEnsureSource(store, EKSourceTypeSubscribed, "Subscribed Calendars");
+    }
+    if (!EKEventStoreStageCalendar(store, c, error)) return nullptr;
+    made->push_back(c);
+    return c;
+}
+
+// What a calendar or reminder list holds under one UID.
+struct Held {
+    Ref<EKEvent> series;                // a repeating event
+    bool single = false;                // an event that stands alone
+    std::vector<Ref<EKEvent>> orphans;  // detached occurrences whose series is in no calendar
+    bool reminder = false;
+};
+
+void heldUnder(EKEventStore& store, const Ref<EKCalendar>& calendar, const std::string& uid, std::map<std::string, Held>* out) {
+    if (out->count(uid)) return;
+    Held& h = (*out)[uid];
+    for (auto& item : store.calendarItemsWithExternalIdentifier(uid)) {
+        if (!item->calendar || item->calendar->calendarIdentifier() != calendar->calendarIdentifier()) continue;
+        if (std::dynamic_pointer_cast<EKReminder>(item)) {
+            h.reminder = true;
+        } else if (auto e = std::dynamic_pointer_cast<EKEvent>(item)) {
+            if (e->hasRecurrenceRules()) {
+                if (!h.series) h.series = e;
+            } else if (e->missingSeriesOccurrence_) {
+                h.orphans.push_back(e);
+            } else {
+                h.single = true;
+            }
+        }
+    }
+}
+
+// Where a changed occurrence's RECURRENCE-ID places it in a series: a time given for an
+// all-day series means the occurrence of that day.
+NSDate placeInSeries(const EKEvent& series, NSDate rid) {
+    if (!series.allDay) return rid;
+    EKWall w = EKWallFromStored(EKWallOfMoment(rid.timeIntervalSinceReferenceDate(), *NSTimeZone::defaultTimeZone()));
+    return EKMomentFromStored(EKStoredFromWall({w.year, w.month, w.day, 0, 0, 0}), "");
+}
+
+// An occurrence takes what a changed occurrence of a file says of it.
+void takeChanges(EKEvent& occurrence, const EKEvent& change) {
+    occurrence.title = change.title;
+    occurrence.location = change.location;
+    occurrence.notes = change.notes;
+    occurrence.URL = change.URL;
+    occurrence.startDate = change.startDate;
+    occurrence.endDate = change.endDate;
+    occurrence.allDay = change.allDay;
+    occurrence.timeZone = change.timeZone;
+    occurrence.availability = change.availability;
+    occurrence.status = change.status;
+    occurrence.alarms_ = change.alarms_;
+    occurrence.creationDate_ = change.creationDate_;
+    occurrence.lastModifiedDate_ = change.lastModifiedDate_;
+    occurrence.keepDates_ = true;
+    occurrence.keptLines_ = change.keptLines_;
+}
+
+} // namespace
+
+} // namespace EKICal
+
+using namespace EKICal;
+
+bool EKICalendarImportFile(const Ref<EKEventStore>& store, const std::string& path,
+                           const EKICalendarImportOptions& options, EKICalendarImportResult* result, NSError* error) {
+    // A store that cannot take the items (damaged, unopenable, read-only) is told before the file is read.
+    if (!EKEventStoreCheckCanChange(*store, error)) return false;
+    // A file that cannot be read fails with the file manager's error, which names the reason.
+    auto data = NSFileManager::defaultManager().contentsAtPathError(path, error);
+    if (!data) return false;
+    return EKICalendarImportText(store, *data, path, options, result, error);
+}
+
+bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& text, const std::string& path,
+                           const EKICalendarImportOptions& options, EKICalendarImportResult* result, NSError* error) {
+    std::vector<ParsedEvent> events;
+    std::vector<ParsedReminder> reminders;
+    std::string calName;
+    Report report;
+    report.file = path;
+    std::vector<std::string> calendarLines;
+    std::vector<KeptZone> keptZones;
+    if (!parseFile(report, text, store, &events, &reminders, &calName, &calendarLines, &keptZones, error)) return false;
+    std::string name = options.calendarName;
+    if (name.empty()) name = calName;
+    if (name.empty()) {
+        std::string base = path.substr(path.find_last_of('/') + 1);
+        name = base.substr(0, base.rfind('.'));
+    }
+    if (name.empty()) name = "Calendar";
+    std::vector<Ref<EKCalendar>> made;
+    // Nothing is written: the staged items, and any calendar made for them, are dropped.
+    auto undo = [&](const std::string& what, NSError* e) {
+        store->reset();
+        if (e && !what.empty()) e->localizedDescription = path + ": " + what + ": " + e->localizedDescription;
+        return false;
+    };
+    // The calendar and list the file's items would go into, and those a refresh mirrors. A
+    // file without items changes nothing but a subscription (which it empties), so otherwise
+    // the store is not even opened.
+    const bool looksUp = !events.empty() || !reminders.empty() || options.subscribed;
+    const Ref<EKCalendar> storedCal = looksUp ? calendarNamed(store, EKEntityTypeEvent, name) : nullptr;
+    const Ref<EKCalendar> storedList = looksUp ? calendarNamed(store, EKEntityTypeReminder, name) : nullptr;
+    if ((!events.empty() && refuseMixing(path, name, storedCal, options.subscribed, error)) ||
+        (!reminders.empty() && refuseMixing(path, name, storedList, options.subscribed, error)))
+        return false;
+    std::vector<Ref<EKCalendar>> mirrored;
+    for (const Ref<EKCalendar>& c : {storedCal, storedList})
+        if (options.subscribed && c && c->isSubscribed()) mirrored.push_back(c);
+    EKRefresh refresh;
+    if (!mirrored.empty()) EKBeginRefresh(*store, mirrored, &refresh);
+    Ref<EKCalendar> eventCal, reminderList;
+    if (!events.empty() && !(eventCal = findOrMakeCalendar(store, EKEntityTypeEvent, name, options.subscribed, &made, error)))
+        return undo("", error);
+    if (!reminders.empty() &&
+        !(reminderList = findOrMakeCalendar(store, EKEntityTypeReminder, name, options.subscribed, &made, error)))
+        return undo("", error);
+    // The file's kept zones as the calendar and list will hold them: a block they hold already,
+    // or one of a TZID they hold with other rules (kept as "TZID-2"), is another zone's name,
+    // which its items are stored in.
+    for (const Ref<EKCalendar>& c : {eventCal, reminderList}) {
+        if (!c || keptZones.empty()) continue;
+        std::map<std::string, std::string> renamed;
+        EKRegisterKeptZones(withMissingLines(c->keptProperties_, calendarLines, keptZones, &renamed));
+        if (renamed.empty()) continue;
+        auto rename = [&](Ref<NSTimeZone>& zone) {
+            if (!zone) return;
+            if (auto hit = renamed.find(zone->name()); hit != renamed.end()) zone = EKZoneNamed(hit->second);
+        };
+        if (c == eventCal)
+            for (auto& pe : events) rename(pe.event->timeZone);
+        if (c == reminderList)
+            for (auto& pr : reminders) {
+                rename(pr.reminder->timeZone);
+                for (auto* comps : {&pr.reminder->startDateComponents, &pr.reminder->dueDateComponents})
+                    if (*comps) rename((*comps)->timeZone);
+            }
+    }
+    // A list or calendar the refresh had to make is counted with the rest: all its items are new.
+    if (!mirrored.empty())
+        for (const Ref<EKCalendar>& c : {eventCal, reminderList})
+            if (c) refresh.calendarIDs.insert(c->rowID);
+    struct Filling {
+        EKEventStore& s;
+        explicit Filling(EKEventStore& store) : s(store) { EKSetFillingSubscriptions(s, true); }
+        ~Filling() { EKSetFillingSubscriptions(s, false); }
+    } filling(*store);
+    // What the target calendar and list already hold under the file's UIDs (none when they
+    // are new), looked up before anything is staged.
+    const bool newCalendar = std::find(made.begin(), made.end(), eventCal) != made.end();
+    const bool newList = std::find(made.begin(), made.end(), reminderList) != made.end();
+    // A refresh brings its calendars' items in anew, as into empty calendars.
+    std::map<std::string, Held> held;
+    const bool lookEvents = eventCal && !newCalendar && mirrored.empty();
+    const bool lookReminders = reminderList && !newList && mirrored.empty();
+    if (lookEvents || lookReminders)
+        EKEventStoreReadTogether(*store, [&] {
+            if (lookEvents)
+                for (auto& pe : events) heldUnder(*store, eventCal, pe.uid, &held);
+            if (lookReminders)
+                for (auto& pr : reminders) heldUnder(*store, reminderList, pr.uid, &held);
+        });
+    long copies = 0, changed = 0;
+    // An item whose UID the calendar or an item before it in the file holds comes in as a copy
+    // under a new UID, so that no export holds two items of one UID.
+    auto asCopy = [&](EKCalendarItem& item) {
+        item.externalIdentifier_ = EKNewIdentifier();
+        ++copies;
+    };
+    // Series and single events first, then the changed occurrences of the series.
+    std::map<std::string, ParsedEvent*> series; // by UID as written: the first of the file
+    std::vector<ParsedEvent*> masters;
+    long count = 0;
+    for (auto& pe : events) {
+        if (pe.recurrenceID) continue;
+        const Held& h = held[pe.uid];
+        const bool copy = series.count(pe.uid) || h.series || h.single;
+        if (copy) asCopy(*pe.event);
+        pe.event->calendar = eventCal;
+        if (!store->saveEventSpanCommitError(pe.event, EKSpanFutureEvents, false, error))
+            return undo("line " + std::to_string(pe.line), error);
+        series.emplace(pe.uid, &pe);
+        masters.push_back(&pe);
+        ++count;
+        // Changed occurrences an earlier file brought without this series join it.
+        if (!copy && pe.event->hasRecurrenceRules())
+            for (auto& orphan : h.orphans)
+                if (auto o = EKOccurrenceOfSeries(*store, *pe.event, placeInSeries(*pe.event, *orphan->missingSeriesOccurrence_))) {
+                    takeChanges(*o, *orphan);
+                    if (!store->saveEventSpanCommitError(o, EKSpanThisEvent, false, error) ||
+                        !store->removeEventSpanCommitError(orphan, EKSpanThisEvent, false, error))
+                        return undo("line " + std::to_string(pe.line), error);
+                }
+    }
+    // Detached occurrences without series, by UID and place: the calendar's and the file's.
+    std::set<std::pair<std::string, NSDate>> orphanPlaces;
+    for (auto& [uid, h] : held)
+        for (auto& o : h.orphans) orphanPlaces.emplace(uid, *o->missingSeriesOccurrence_);
+    for (auto& pe : events) {
+        if (!pe.recurrenceID) continue;
+        // Its series: of the file, else of the calendar.
+        Ref<EKEvent> stored;
+        const EKEvent* of = nullptr;
+        if (auto it = series.find(pe.uid); it != series.end()) of = it->second->event.get();
+        else if (auto h = held.find(pe.uid); h != held.end() && h->second.series) of = (stored = h->second.series).get();
+        NSDate rid = of ? placeInSeries(*of, momentOf(*pe.recurrenceID)) : momentOf(*pe.recurrenceID);
+        if (of && !stored && pe.event->status == EKEventStatusCanceled) {
+            // A cancelled occurrence of a series of the file takes it away as an exception
+            // date does (also one of RDATE), and is no event of its own.
+            series.at(pe.uid)->exdates.push_back(rid);
+            continue;
+        }
+        Ref<EKEvent> occurrence;
+        if (of && of->hasRecurrenceRules()) occurrence = EKOccurrenceOfSeries(*store, *of, rid);
+        if (occurrence && stored) ++changed;
+        if (occurrence && pe.event->status == EKEventStatusCanceled) {
+            if (!store->removeEventSpanCommitError(occurrence, EKSpanThisEvent, false, error))
+                return undo("line " + std::to_string(pe.line), error);
+            continue;
+        }
+        if (!occurrence) {
+            if (of) {
+                // Its series has no occurrence at its place: an event of its own, under a new
+                // UID, as the series holds its UID (written back with that UID and place, it
+                // would read as this again, and warn again).
+                report.warn(pe.line, "RECURRENCE-ID", "its series has no occurrence there, and it came in as an event of its own");
+                asCopy(*pe.event);
+            } else {
+                // Its series is nowhere: a detached occurrence of its own, which keeps its place.
+                pe.event->missingSeriesOccurrence_ = momentOf(*pe.recurrenceID);
+                if (!orphanPlaces.emplace(pe.uid, *pe.event->missingSeriesOccurrence_).second) asCopy(*pe.event);
+            }
+            pe.event->calendar = eventCal;
+            if (!store->saveEventSpanCommitError(pe.event, EKSpanThisEvent, false, error))
+                return undo("line " + std::to_string(pe.line), error);
+            ++count;
+            continue;
+        }
+        takeChanges(*occurrence, *pe.event);
+        if (!store->saveEventSpanCommitError(occurrence, EKSpanThisEvent, false, error))
+            return undo("line " + std::to_string(pe.line), error);
+    }
+    // Exception dates: removals of single occurrences of the new series.
+    for (ParsedEvent* pe : masters) {
+        auto& e = pe->event;
+        if (pe->exdates.empty() || !e->hasRecurrenceRules()) continue;
+        for (auto& d : pe->exdates) {
+            auto clock = pe->exdateClocks.find(d);
+            auto o = EKOccurrenceOfSeries(*store, *e, d);
+            if (!o && clock != pe->exdateClocks.end()) o = EKOccurrenceOfSeries(*store, *e, clock->second);
+            if (o && !o->isDetached()) store->removeEventSpanCommitError(o, EKSpanThisEvent, false);
+            // One that takes away nothing is kept, and written back (at the clock time written).
+            if (!o) EKAddExceptionDate(*store, *e, clock != pe->exdateClocks.end() ? clock->second : d);
+        }
+    }
+    // Extra occurrences: the store's series have none, so each is an event of its own, unless
+    // the series already has it or an exception date takes it away.
+    for (ParsedEvent* pe : masters) {
+        const std::string& uid = pe->event->calendarItemExternalIdentifier();
+        auto& e = pe->event;
+        for (auto& [from, to] : pe->rdates) {
+            if (std::find(pe->exdates.begin(), pe->exdates.end(), from) != pe->exdates.end()) continue;
+            bool has = from == e->startDate;
+            if (!has && e->hasRecurrenceRules())
+                if (auto o = EKOccurrenceOfSeries(*store, *e, from)) has = o->startDate == from;
+            if (has) continue;
+            auto extra = EKEvent::eventWithEventStore(store);
+            EKWall w = EKWallFromStored(from.timeIntervalSinceReferenceDate());
+            char at[24];
+            std::snprintf(at, sizeof at, "%04d%02d%02dT%02d%02d%02dZ", w.year, w.month, w.day, w.hour, w.minute, w.second);
+            extra->externalIdentifier_ = uid + "-" + at;
+            extra->creationDate_ = e->creationDate_;
+            extra->lastModifiedDate_ = e->lastModifiedDate_;
+            extra->keepDates_ = true;
+            extra->title = e->title;
+            extra->location = e->location;
+            extra->notes = e->notes;
+            extra->URL = e->URL;
+            extra->allDay = e->allDay;
+            extra->timeZone = e->timeZone;
+            extra->availability = e->availability;
+            extra->status = e->status;
+            extra->setAlarms(e->alarms());
+            extra->keptLines_ = EKKeptAfterEdit(e->keptLines(), {"EXRULE"}, false);
+            extra->startDate = from;
+            extra->endDate = to;
+            extra->calendar = eventCal;
+            if (!store->saveEventSpanCommitError(extra, EKSpanThisEvent, false, error))
+                return undo("line " + std::to_string(pe->line), error);
+            ++count;
+        }
+    }
+    std::set<std::string> toDos;
+    for (auto& pr : reminders) {
+        if (!toDos.insert(pr.uid).second || held[pr.uid].reminder) asCopy(*pr.reminder);
+        pr.reminder->calendar = reminderList;
+        if (!store->saveReminderCommitError(pr.reminder, false, error)) return undo("", error);
+    }
+    EKRefresh::Counts changes;
+    if (!mirrored.empty()) changes = EKFinishRefresh(*store, refresh);
+    if (!store->commit(error)) return undo("", error);
+    // The calendar's own properties the calendar and list do not hold yet.
+    for (const Ref<EKCalendar>& c : {eventCal, reminderList}) {
+        if (!c) continue;
+        std::string kept = withMissingLines(c->keptProperties_, calendarLines, keptZones);
+        if (kept == c->keptProperties_) continue;
+        c->keptProperties_ = std::move(kept);
+        store->saveCalendarCommitError(c, true);
+    }
+    if (result) {
+        *result = {};
+        result->events = count;
+        result->reminders = (long)reminders.size();
+        result->leftOut = report.leftOut;
+        result->copies = copies;
+        result->changedOccurrences = changed;
+        result->warnings = report.inFileOrder();
+        result->calendarName = name;
+        for (auto& c : made) (c->allowedEntityTypes() & EKEntityMaskEvent ? result->madeCalendar : result->madeReminderList) = true;
+        result->refreshed = !mirrored.empty();
+        result->added = changes.added;
+        result->changed = changes.changed;
+        result->removed = changes.removed;
+        result->unchanged = changes.unchanged;
+        result->repeated = changes.repeated;
+    }
+    return true;
+}

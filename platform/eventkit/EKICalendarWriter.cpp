@@ -1,0 +1,562 @@
+// Writing a calendar of the store as a calendar file.
+//
+// libical builds and folds the text; zones are written as VTIMEZONE (EKICalendarZones.cpp), kept
+// ones as read, and lines the store holds no field for as they were read. The output depends
+// only on the stored items and their calendars.
+#include "eventkit/EKICalendar.h"
+#include "eventkit/EKICalendarInternal.h"
+#include <libical/ical.h>
+#include <unicode/basictz.h>
+#include <unicode/calendar.h>
+#include <unicode/unistr.h>
+#include <unicode/vtzone.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <memory>
+#include <set>
+#include <string_view>
+#include <unordered_set>
+#include "eventkit/EKEventStore.h"
+#include "eventkit/EKInternal.h"
+#include "foundation/NSFileManager.h"
+#include "foundation/NSLog.h"
+#include "foundation/NSTimeZone.h"
+#include "foundation/UTF8Text.h"
+
+namespace EKICal {
+
+namespace {
+
+// What an item being written could not write: the first time past the years a file can hold.
+// libical writes such a time as its null time, a line no reader takes, so the export fails
+// instead and names the item.
+struct WriteFault {
+    std::string what;
+    void time(const char* property, int year) {
+        if (what.empty())
+            what = std::string(property) + " falls in the year " + std::to_string(year) +
+                   ", outside the years 1 to 3000 that a calendar file holds";
+    }
+};
+
+icaltimetype icalOfWall(double wall, bool isDate, const char* property, WriteFault& fault) {
+    EKWall w = EKWallFromStored(wall);
+    if (!isWritableYear(w.year)) fault.time(property, w.year);
+    icaltimetype t = icaltime_null_time();
+    t.year = w.year, t.month = w.month, t.day = w.day;
+    if (isDate) {
+        t.is_date = 1;
+    } else {
+        t.hour = w.hour, t.minute = w.minute, t.second = w.second;
+    }
+    return t;
+}
+
+// A time property of an item: DATE for all-day, UTC for UTC, TZID for zones, else floating.
+icalproperty* timeProperty(icalproperty* p, NSDate moment, const Ref<NSTimeZone>& zone, bool allDay,
+                           void (*set)(icalproperty*, icaltimetype), WriteFault& fault) {
+    double t = moment.timeIntervalSinceReferenceDate();
+    const char* name = icalproperty_kind_to_string(icalproperty_isa(p));
+    if (allDay || !zone) {
+        double wall = EKWallOfMoment(t, *NSTimeZone::defaultTimeZone());
+        set(p, icalOfWall(wall, allDay, name, fault));
+        if (allDay) icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATE));
+    } else if (zone->name() == "UTC" || zone->name() == "GMT") {
+        icaltimetype u = icalOfWall(t, false, name, fault);
+        u.zone = icaltimezone_get_utc_timezone();
+        set(p, u);
+    } else {
+        set(p, icalOfWall(EKWallOfMoment(t, *zone), false, name, fault));
+        icalproperty_add_parameter(p, icalparameter_new_tzid(zone->name().c_str()));
+    }
+    return p;
+}
+
+std::string stamp(NSDate d, WriteFault& fault) {
+    EKWall w = EKWallFromStored(d.timeIntervalSinceReferenceDate());
+    if (!isWritableYear(w.year)) fault.time("UNTIL", w.year);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02dZ", w.year, w.month, w.day, w.hour, w.minute, w.second);
+    return buf;
+}
+
+icaltimetype utcTime(NSDate d, const char* property, WriteFault& fault) {
+    icaltimetype t = icalOfWall(d.timeIntervalSinceReferenceDate(), false, property, fault);
+    t.zone = icaltimezone_get_utc_timezone();
+    return t;
+}
+
+void addX(icalcomponent* c, const char* name, const std::string& value) {
+    icalproperty* p = icalproperty_new_x(value.c_str());
+    icalproperty_set_x_name(p, name);
+    icalcomponent_add_property(c, p);
+}
+
+// A duration of libical from seconds; icaldurationtype_from_int takes an int, which holds no
+// more than 68 years.
+struct icaldurationtype durationOf(double seconds) {
+    struct icaldurationtype d = icaldurationtype_null_duration();
+    const long long s = std::llround(std::fabs(seconds));
+    d.is_neg = seconds < 0;
+    d.days = (unsigned int)(s / 86400);
+    d.hours = (unsigned int)(s / 3600 % 24);
+    d.minutes = (unsigned int)(s / 60 % 60);
+    d.seconds = (unsigned int)(s % 60);
+    return d;
+}
+
+void addAlarms(icalcomponent* item, const EKCalendarItem& source, WriteFault& fault) {
+    for (auto& a : source.alarms()) {
+        icalcomponent* v = icalcomponent_new_valarm();
+        icalcomponent_add_property(v, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+        icalcomponent_add_property(v, icalproperty_new_description(source.title.empty() ? "Reminder" : source.title.c_str()));
+        struct icaltriggertype t;
+        std::memset(&t, 0, sizeof t);
+        t.time = icaltime_null_time();
+        if (a->absoluteDate) {
+            t.time = icalOfWall(a->absoluteDate->timeIntervalSinceReferenceDate(), false, "TRIGGER", fault);
+            t.time.zone = icaltimezone_get_utc_timezone();
+            icalproperty* p = icalproperty_new_trigger(t);
+            icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATETIME));
+            icalcomponent_add_property(v, p);
+        } else {
+            t.duration = durationOf(a->relativeOffset);
+            icalcomponent_add_property(v, icalproperty_new_trigger(t));
+        }
+        if (auto& l = a->structuredLocation) {
+            addX(v, kEKICalendarAlarmLocationTitle, l->title);
+            if (l->geoLocation) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%.6f;%.6f", l->geoLocation->coordinate.latitude, l->geoLocation->coordinate.longitude);
+                addX(v, kEKICalendarAlarmLocationGeo, buf);
+            }
+            char r[32];
+            std::snprintf(r, sizeof r, "%g", l->radius);
+            addX(v, kEKICalendarAlarmLocationRadius, r);
+        }
+        if (a->proximity != EKAlarmProximityNone)
+            addX(v, kEKICalendarAlarmProximity, a->proximity == EKAlarmProximityEnter ? "ENTER" : "LEAVE");
+        icalcomponent_add_component(item, v);
+    }
+}
+
+// Whether kept lines hold a line of the item's own (not of a subcomponent) of that name.
+bool keptHas(const std::string& kept, const char* name) {
+    int depth = 0;
+    for (size_t from = 0; from < kept.size();) {
+        size_t end = kept.find('\n', from);
+        if (end == std::string::npos) end = kept.size();
+        const std::string line = kept.substr(from, end - from);
+        from = end + 1;
+        const std::string n = EKKeptLineName(line);
+        if (n == "BEGIN") ++depth;
+        else if (n == "END" && depth > 0) --depth;
+        else if (depth == 0 && n == name) return true;
+    }
+    return false;
+}
+
+// A content line as a file holds it: folded at 75 octets, never inside a character.
+void appendFolded(std::string& out, const std::string& line) {
+    size_t from = 0, room = 75;
+    while (line.size() - from > room) {
+        size_t cut = from + room;
+        while (cut > from + 1 && ((unsigned char)line[cut] & 0xC0) == 0x80) --cut;
+        out.append(line, from, cut - from);
+        out += "\r\n ";
+        from = cut;
+        room = 74; // after the blank that continues it
+    }
+    out.append(line, from, std::string::npos);
+    out += "\r\n";
+}
+
+// Kept lines as a file holds them.
+std::string foldedLines(const std::string& kept) {
+    std::string out;
+    for (size_t from = 0; from < kept.size();) {
+        size_t end = kept.find('\n', from);
+        if (end == std::string::npos) end = kept.size();
+        appendFolded(out, kept.substr(from, end - from));
+        from = end + 1;
+    }
+    return out;
+}
+
+// An item's text as libical writes it, with its kept lines after its own properties, before
+// its alarms.
+std::string itemText(icalcomponent* c, const std::string& kept) {
+    char* written = icalcomponent_as_ical_string_r(c);
+    std::string text = written ? written : "";
+    free(written);
+    if (kept.empty()) return text;
+    size_t at = text.find("\r\nBEGIN:", 1);
+    at = at == std::string::npos ? text.rfind("END:") : at + 2;
+    if (at == std::string::npos) return text;
+    text.insert(at, foldedLines(kept));
+    return text;
+}
+
+void addText(icalcomponent* c, icalproperty* (*make)(const char*), const std::optional<std::string>& v) {
+    if (v && !v->empty()) icalcomponent_add_property(c, make(v->c_str()));
+}
+
+std::string rruleText(const EKRecurrenceRule& rule, const Ref<NSTimeZone>& zone, bool allDay, WriteFault& fault) {
+    std::string out = rule.iCalendarRuleTextWithoutEnd();
+    if (auto read = rule.untilAsWritten()) return out + ";UNTIL=" + *read;
+    if (rule.recurrenceEnd) {
+        if (auto end = rule.recurrenceEnd->endDate()) {
+            double t = end->timeIntervalSinceReferenceDate();
+            if (allDay) {
+                EKWall w = EKWallFromStored(EKWallOfMoment(t, *NSTimeZone::defaultTimeZone()));
+                if (!isWritableYear(w.year)) fault.time("UNTIL", w.year);
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "%04d%02d%02d", w.year, w.month, w.day);
+                out += std::string(";UNTIL=") + buf;
+            } else if (zone) {
+                // An end date covers its whole day, as the store counts it.
+                EKWall w = EKWallFromStored(EKWallOfMoment(t, *zone));
+                w.hour = 23, w.minute = 59, w.second = 59;
+                out += ";UNTIL=" + stamp(NSDate::dateWithTimeIntervalSinceReferenceDate(
+                                       EKMomentOfWall(EKStoredFromWall(w), *zone)), fault);
+            } else {
+                EKWall w = EKWallFromStored(EKWallOfMoment(t, *NSTimeZone::defaultTimeZone()));
+                w.hour = 23, w.minute = 59, w.second = 59;
+                if (!isWritableYear(w.year)) fault.time("UNTIL", w.year);
+                char buf[24];
+                std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02d", w.year, w.month, w.day, w.hour, w.minute, w.second);
+                out += std::string(";UNTIL=") + buf;
+            }
+        } else if (rule.recurrenceEnd->occurrenceCount() >= 1) {
+            out += ";COUNT=" + std::to_string(rule.recurrenceEnd->occurrenceCount());
+        }
+    }
+    return out;
+}
+
+void setDtstart(icalproperty* p, icaltimetype t) { icalproperty_set_dtstart(p, t); }
+void setDtend(icalproperty* p, icaltimetype t) { icalproperty_set_dtend(p, t); }
+void setRid(icalproperty* p, icaltimetype t) { icalproperty_set_recurrenceid(p, t); }
+void setExdate(icalproperty* p, icaltimetype t) { icalproperty_set_exdate(p, t); }
+void setDue(icalproperty* p, icaltimetype t) { icalproperty_set_due(p, t); }
+
+icalproperty* emptyTime(icalproperty_kind kind) { return icalproperty_new(kind); }
+
+// The end an event is written with. An all-day end within a day (a file's DTEND given as a
+// time) is the next midnight: the event lasts that day, and its date alone would read back as
+// one day less. An all-day event on the last day a file can hold ends at the next midnight, in
+// a year no file holds: it is written ending as it starts, which readers take as lasting that
+// day.
+NSDate writtenEnd(const EKEvent& e) {
+    if (!e.allDay) return e.endDate;
+    const double start = EKStoredFromMoment(e.startDate, ""), stored = EKStoredFromMoment(e.endDate, "");
+    const double end = std::ceil(stored / 86400) * 86400;
+    if (end == start + 86400 && isWritableYear(EKWallFromStored(start).year) && !isWritableYear(EKWallFromStored(end).year))
+        return e.startDate;
+    return end == stored ? e.endDate : EKMomentFromStored(end, "");
+}
+
+// The zones an export writes kept VTIMEZONEs for, by the stored zone their items are in: each
+// named by the TZID it is written under, placing times with the block's rules.
+using WrittenZones = std::map<std::string, Ref<NSTimeZone>>;
+
+// The zone an item's times are written in: its kept VTIMEZONE's, else its own.
+Ref<NSTimeZone> writtenZone(const Ref<NSTimeZone>& zone, const WrittenZones& kept) {
+    if (!zone) return zone;
+    auto hit = kept.find(zone->name());
+    return hit == kept.end() ? zone : hit->second;
+}
+
+icalcomponent* eventComponent(const EKEvent& e, const EKRecurrenceRule* rule, const std::vector<NSDate>& exdates,
+                              const WrittenZones& kept, WriteFault& fault) {
+    icalcomponent* v = icalcomponent_new_vevent();
+    icalcomponent_add_property(v, icalproperty_new_uid(e.calendarItemExternalIdentifier().c_str()));
+    icalcomponent_add_property(v, icalproperty_new_dtstamp(utcTime(e.lastModifiedDate().value_or(NSDate()), "DTSTAMP", fault)));
+    Ref<NSTimeZone> zone = e.allDay ? nullptr : writtenZone(e.timeZone, kept);
+    icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_DTSTART_PROPERTY), e.startDate, zone, e.allDay, setDtstart, fault));
+    icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_DTEND_PROPERTY), writtenEnd(e), zone, e.allDay, setDtend, fault));
+    if (e.isDetached() || e.missingSeriesOccurrence_)
+        icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_RECURRENCEID_PROPERTY),
+                                                   e.isDetached() ? e.occurrenceDate() : *e.missingSeriesOccurrence_, zone,
+                                                   e.allDay, setRid, fault));
+    icalcomponent_add_property(v, icalproperty_new_summary(e.title.c_str()));
+    addText(v, icalproperty_new_location, e.location);
+    addText(v, icalproperty_new_description, e.notes);
+    addText(v, icalproperty_new_url, e.URL);
+    if (e.availability == EKEventAvailabilityFree) icalcomponent_add_property(v, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+    if (e.status != EKEventStatusNone)
+        icalcomponent_add_property(v, icalproperty_new_status(e.status == EKEventStatusConfirmed ? ICAL_STATUS_CONFIRMED
+                                                              : e.status == EKEventStatusTentative ? ICAL_STATUS_TENTATIVE
+                                                                                                  : ICAL_STATUS_CANCELLED));
+    if (rule) {
+        icalproperty* p = icalproperty_new_from_string(("RRULE:" + rruleText(*rule, zone, e.allDay, fault)).c_str());
+        if (p) icalcomponent_add_property(v, p);
+        else if (fault.what.empty()) fault.what = "its RRULE cannot be written";
+    }
+    for (auto& d : exdates) icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_EXDATE_PROPERTY), d, zone, e.allDay, setExdate, fault));
+    addAlarms(v, e, fault);
+    return v;
+}
+
+icalcomponent* todoComponent(const EKReminder& r, const WrittenZones& zones, WriteFault& fault) {
+    icalcomponent* v = icalcomponent_new_vtodo();
+    icalcomponent_add_property(v, icalproperty_new_uid(r.calendarItemExternalIdentifier().c_str()));
+    icalcomponent_add_property(v, icalproperty_new_dtstamp(utcTime(r.lastModifiedDate().value_or(NSDate()), "DTSTAMP", fault)));
+    icalcomponent_add_property(v, icalproperty_new_summary(r.title.c_str()));
+    auto addComponents = [&](const NSDateComponents& c, icalproperty_kind kind, void (*set)(icalproperty*, icaltimetype)) {
+        icaltimetype t = icaltime_null_time();
+        t.year = (int)c.year, t.month = (int)c.month, t.day = (int)c.day;
+        bool timed = c.hour != NSDateComponentUndefined;
+        if (timed) {
+            t.hour = (int)c.hour;
+            t.minute = c.minute == NSDateComponentUndefined ? 0 : (int)c.minute;
+            t.second = c.second == NSDateComponentUndefined ? 0 : (int)c.second;
+        } else {
+            t.is_date = 1;
+        }
+        // UTC is written in the Z form: a TZID of UTC would name a zone the file does not define.
+        const bool utc = timed && c.timeZone && (c.timeZone->name() == "UTC" || c.timeZone->name() == "GMT");
+        if (utc) t.zone = icaltimezone_get_utc_timezone();
+        icalproperty* p = icalproperty_new(kind);
+        if (!isWritableYear(t.year)) fault.time(icalproperty_kind_to_string(kind), t.year);
+        set(p, t);
+        if (!timed) icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATE));
+        else if (c.timeZone && !utc)
+            icalproperty_add_parameter(p, icalparameter_new_tzid(writtenZone(c.timeZone, zones)->name().c_str()));
+        icalcomponent_add_property(v, p);
+    };
+    if (r.startDateComponents) addComponents(*r.startDateComponents, ICAL_DTSTART_PROPERTY, setDtstart);
+    if (r.dueDateComponents) addComponents(*r.dueDateComponents, ICAL_DUE_PROPERTY, setDue);
+    addText(v, icalproperty_new_location, r.location);
+    addText(v, icalproperty_new_description, r.notes);
+    addText(v, icalproperty_new_url, r.URL);
+    if (r.priority > 0) icalcomponent_add_property(v, icalproperty_new_priority((int)r.priority));
+    // A STATUS kept as read (IN-PROCESS, CANCELLED) is written in its place; completing or
+    // un-completing the to-do in the store drops it.
+    const std::string kept = r.keptLines();
+    const bool keptStatus = keptHas(kept, "STATUS");
+    if (r.isCompleted()) {
+        if (!keptStatus) icalcomponent_add_property(v, icalproperty_new_status(ICAL_STATUS_COMPLETED));
+        if (!keptStatus && !keptHas(kept, "PERCENT-COMPLETE")) icalcomponent_add_property(v, icalproperty_new_percentcomplete(100));
+        if (r.completionDate()) {
+            icalcomponent_add_property(v, icalproperty_new_completed(utcTime(*r.completionDate(), "COMPLETED", fault)));
+        }
+    } else if (!keptStatus) {
+        icalcomponent_add_property(v, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
+    }
+    for (auto& rule : r.recurrenceRules()) {
+        icalproperty* p = icalproperty_new_from_string(("RRULE:" + rruleText(*rule, writtenZone(r.timeZone, zones), false, fault)).c_str());
+        if (p) icalcomponent_add_property(v, p);
+        else if (fault.what.empty()) fault.what = "its RRULE cannot be written";
+    }
+    addAlarms(v, r, fault);
+    return v;
+}
+
+} // namespace
+
+} // namespace EKICal
+
+using namespace EKICal;
+
+bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string& calendarName, std::string* text,
+                               NSError* error) {
+    std::vector<Ref<EKCalendar>> eventCals, lists;
+    for (auto& c : store->calendarsForEntityType(EKEntityTypeEvent))
+        if (c->title == calendarName) eventCals.push_back(c);
+    for (auto& c : store->calendarsForEntityType(EKEntityTypeReminder))
+        if (c->title == calendarName) lists.push_back(c);
+    if (eventCals.empty() && lists.empty()) {
+        NSErrorSet(error, EKErrorDomain, EKErrorNoCalendar, "no calendar or reminder list named \"" + calendarName + "\"");
+        return false;
+    }
+    // Every single event, and every series once with its exception dates and detached
+    // occurrences, as the store keeps them.
+    EKEventStoreExport rows;
+    if (!EKExportEvents(*store, eventCals, &rows, error)) return false;
+    auto& singles = rows.singles;
+    std::vector<Ref<EKReminder>> reminders;
+    for (auto& l : lists) {
+        std::vector<Ref<EKReminder>> found;
+        if (!EKRemindersInCalendar(*store, l, &found, error)) return false;
+        reminders.insert(reminders.end(), found.begin(), found.end());
+    }
+    // Everything is read from the store before libical's lock is taken (the store takes that
+    // lock inside its own).
+    std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
+    icalcomponent* cal = icalcomponent_new_vcalendar();
+    icalcomponent_add_property(cal, icalproperty_new_version("2.0"));
+    icalcomponent_add_property(cal, icalproperty_new_prodid("-//Quillbook//Calendar Store//EN"));
+    addX(cal, "X-WR-CALNAME", calendarName);
+    // The calendars' kept properties, and their kept zones: each written as read for the items
+    // of its stored zone, under its TZID, unless another zone of the export has that name.
+    std::vector<std::string> calendarLines;
+    std::vector<KeptZone> zones;
+    for (const auto* list : {&eventCals, &lists})
+        for (const auto& c : *list) {
+            std::vector<std::string> lines;
+            splitCalendarKept(c->keptProperties_, &lines, &zones);
+            for (auto& line : lines)
+                if (std::find(calendarLines.begin(), calendarLines.end(), line) == calendarLines.end())
+                    calendarLines.push_back(line);
+        }
+    WrittenZones kept;
+    std::map<std::string, std::string> keptText; // by stored zone
+    // The zones the items are in; an item in a kept zone of a calendar not written here (moved
+    // from it) brings that zone's block along.
+    std::set<std::string> itemZones;
+    const NSTimeZone* last = nullptr; // items in a row mostly share one zone
+    auto take = [&](const Ref<NSTimeZone>& z) {
+        if (z && z.get() != last) itemZones.insert(z->name());
+        last = z.get();
+    };
+    for (auto& e : singles) take(e->timeZone);
+    for (auto& one : rows.series) {
+        take(one.master->timeZone);
+        for (auto& d : one.detached) take(d->timeZone);
+    }
+    for (auto& r : reminders)
+        for (const auto& c : {r->startDateComponents, r->dueDateComponents})
+            if (c) take(c->timeZone);
+    for (const auto& name : itemZones)
+        if (EKIsCustomZoneName(name) &&
+            std::none_of(zones.begin(), zones.end(), [&](const KeptZone& z) { return z.zoneName() == name; }))
+            if (auto custom = EKCustomZoneNamed(name)) zones.push_back({name, custom->tzid, custom->text});
+    if (!zones.empty()) {
+        std::set<std::string> taken, stored;
+        for (const auto& z : zones) stored.insert(z.storedAs), stored.insert(z.zoneName());
+        for (const auto& name : itemZones)
+            if (!stored.count(name)) taken.insert(name);
+        for (const auto& z : zones) {
+            // UTC times are written in the Z form, whatever zone a file gave them.
+            const std::string own = z.zoneName();
+            if (kept.count(own) || z.storedAs == "UTC" || z.storedAs == "GMT") continue;
+            const std::string name = freeZoneName(z.tzid, taken);
+            const std::string text = name == z.tzid ? z.text : renamedZoneText(z.text, name);
+            if (auto zone = keptZone(text, name)) {
+                taken.insert(name);
+                kept[own] = zone;
+                // Items a calendar of an older store holds in the zone its block was stored as.
+                if (own != z.storedAs) kept.emplace(z.storedAs, zone);
+                keptText[name] = text;
+            }
+        }
+    }
+    std::map<std::string, int> zonesUsed; // zone name -> first year
+    auto useZone = [&](std::string name, int year) {
+        if (auto hit = kept.find(name); hit != kept.end()) name = hit->second->name();
+        if (name == "UTC" || name == "GMT") return;
+        auto [it, fresh] = zonesUsed.emplace(name, year);
+        if (!fresh) it->second = std::min(it->second, year);
+    };
+    auto noteZone = [&](const EKCalendarItem& item, NSDate start, bool allDay) {
+        if (allDay || !item.timeZone) return;
+        useZone(item.timeZone->name(), EKWallFromStored(start.timeIntervalSinceReferenceDate()).year);
+    };
+    // Each item's text, with its kept lines.
+    std::vector<std::string> items;
+    // An item with a time the file cannot hold fails the export, naming the item.
+    WriteFault fault;
+    auto add = [&](icalcomponent* c, const EKCalendarItem& item, const char* kind) {
+        if (fault.what.empty()) items.push_back(itemText(c, item.keptLines()));
+        icalcomponent_free(c);
+        if (fault.what.empty()) return true;
+        icalcomponent_free(cal);
+        NSErrorSet(error, EKErrorDomain, EKErrorInternalFailure,
+                   std::string("cannot write the ") + kind + " \"" + item.title + "\" (UID " +
+                       item.calendarItemExternalIdentifier() + "): its " + fault.what);
+        return false;
+    };
+    // By start and UID, and items of one start and UID by what they say, so that the text
+    // depends on the items alone and not on the order the store holds them in.
+    // The last change as DTSTAMP writes it, in whole seconds.
+    auto stampOf = [](const EKCalendarItem& item) {
+        auto d = item.lastModifiedDate();
+        return d ? std::optional<double>(std::floor(d->timeIntervalSinceReferenceDate())) : std::nullopt;
+    };
+    auto key = [&](const Ref<EKEvent>& e) {
+        return std::make_tuple(e->startDate, e->calendarItemExternalIdentifier(), e->endDate, e->title, e->location, e->notes,
+                               e->URL, stampOf(*e));
+    };
+    // Items the keys do not tell apart (alike but for their alarms, say) go by their text.
+    auto byText = [&](size_t from) {
+        if (items.size() - from >= 2) std::sort(items.begin() + (std::ptrdiff_t)from, items.end());
+    };
+    std::sort(singles.begin(), singles.end(), [&](auto& a, auto& b) { return key(a) < key(b); });
+    for (size_t k = 0, run = items.size(); k < singles.size(); ++k) {
+        auto& e = singles[k];
+        noteZone(*e, e->startDate, e->allDay);
+        if (!add(eventComponent(*e, nullptr, {}, kept, fault), *e, "event")) return false;
+        if (k + 1 == singles.size() || key(singles[k + 1]) != key(e)) {
+            byText(run);
+            run = items.size();
+        }
+    }
+    std::sort(rows.series.begin(), rows.series.end(),
+              [&](auto& a, auto& b) { return key(a.master) < key(b.master); });
+    for (auto& one : rows.series) {
+        noteZone(*one.master, one.master->startDate, one.master->allDay);
+        const EKRecurrenceRule* rule = one.master->recurrenceRules().empty() ? nullptr : one.master->recurrenceRules()[0].get();
+        if (!add(eventComponent(*one.master, rule, one.exdates, kept, fault), *one.master, "event")) return false;
+        std::sort(one.detached.begin(), one.detached.end(),
+                  [](auto& a, auto& b) { return a->occurrenceDate() < b->occurrenceDate(); });
+        for (auto& d : one.detached)
+            if (!add(eventComponent(*d, nullptr, {}, kept, fault), *d, "event")) return false;
+    }
+    auto toDoKey = [&](const Ref<EKReminder>& r) {
+        return std::make_tuple(r->calendarItemExternalIdentifier(), r->title, r->location, r->notes, r->URL, r->priority,
+                               r->isCompleted(), stampOf(*r));
+    };
+    std::sort(reminders.begin(), reminders.end(), [&](auto& a, auto& b) { return toDoKey(a) < toDoKey(b); });
+    for (size_t k = 0, run = items.size(); k < reminders.size(); ++k) {
+        auto& r = reminders[k];
+        // A timed due or start date names its zone, which gets its VTIMEZONE as an event's does.
+        for (const auto& c : {r->startDateComponents, r->dueDateComponents})
+            if (c && c->timeZone && c->hour != NSDateComponentUndefined) useZone(c->timeZone->name(), (int)c->year);
+        if (!add(todoComponent(*r, kept, fault), *r, "to-do")) return false;
+        if (k + 1 == reminders.size() || toDoKey(reminders[k + 1]) != toDoKey(r)) {
+            byText(run);
+            run = items.size();
+        }
+    }
+    std::string keptBlocks;
+    for (auto& [name, year] : zonesUsed) {
+        if (auto hit = keptText.find(name); hit != keptText.end()) {
+            for (const auto& line : EKSplitLines(hit->second)) appendFolded(keptBlocks, line);
+            continue;
+        }
+        std::string tz = vtimezoneText(name, year);
+        if (tz.empty()) continue;
+        if (icalcomponent* c = icalparser_parse_string(tz.c_str())) {
+            if (icalcomponent_isa(c) == ICAL_VTIMEZONE_COMPONENT) icalcomponent_add_component(cal, c);
+            else icalcomponent_free(c);
+        }
+    }
+    char* out = icalcomponent_as_ical_string_r(cal);
+    std::string head = out ? out : "";
+    free(out);
+    icalcomponent_free(cal);
+    // The calendar's kept properties after PRODID, each line once.
+    if (!calendarLines.empty()) {
+        std::string lines;
+        for (const auto& line : calendarLines) appendFolded(lines, line);
+        const size_t prodid = head.find("\r\nPRODID:");
+        const size_t after = prodid == std::string::npos ? std::string::npos : head.find("\r\n", prodid + 2);
+        if (after != std::string::npos) head.insert(after + 2, lines);
+    }
+    // The items before the calendar's END.
+    const size_t end = head.rfind("END:VCALENDAR");
+    size_t size = head.size() + keptBlocks.size();
+    for (const auto& item : items) size += item.size();
+    text->clear();
+    text->reserve(size);
+    text->append(head, 0, end);
+    // The kept zones after the others, as read.
+    text->append(keptBlocks);
+    for (const auto& item : items) text->append(item);
+    if (end != std::string::npos) text->append(head, end, std::string::npos);
+    return true;
+}

@@ -1,0 +1,835 @@
+// Time zones of calendar files.
+//
+// Reading: a TZID that names a zone of the time-zone database is used as it is; any other needs
+// its VTIMEZONE in the file, which ICU reads to place the times. The event keeps the database
+// zone the block's TZID names (its X-LIC-LOCATION, the end of its name, a Windows name, a city)
+// when their transitions agree over the years of the block's times; else the block is kept with
+// the calendar, written back as read under its TZID, and becomes a zone of its own
+// (EKCustomZoneName) that the event is stored, repeated and shown in (where the block cannot be
+// read later, its fallback: a fixed offset for a block of one offset, else the database zone of
+// the same offsets). A name that cannot be placed falls back, warned: the calendar's
+// X-WR-TIMEZONE, else the device's zone.
+//
+// Writing: database zones are written as VTIMEZONE by ICU, from the year of the zone's first
+// event on, with the system's abbreviations; kept ones as read.
+#include "eventkit/EKICalendar.h"
+#include "eventkit/EKICalendarInternal.h"
+#include <libical/ical.h>
+#include <unicode/basictz.h>
+#include <unicode/calendar.h>
+#include <unicode/unistr.h>
+#include <unicode/vtzone.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <memory>
+#include <set>
+#include <string_view>
+#include <unordered_set>
+#include "eventkit/EKEventStore.h"
+#include "eventkit/EKInternal.h"
+#include "foundation/NSFileManager.h"
+#include "foundation/NSLog.h"
+#include "foundation/NSTimeZone.h"
+#include "foundation/UTF8Text.h"
+
+namespace EKICal {
+
+namespace {
+
+// Whether a zone name is one of the time-zone database ("Europe/Berlin", "CET", "EST5EDT",
+// "US/Eastern"), not a custom one ICU would also make ("GMT+5").
+bool isDatabaseZone(const std::string& name) {
+    if (name.empty() || name.size() > 64) return false;
+    if (name == "UTC" || name == "GMT") return true;
+    icu::UnicodeString canonical;
+    UBool system = false;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::TimeZone::getCanonicalID(icu::UnicodeString::fromUTF8(name), canonical, system, status);
+    return U_SUCCESS(status) && system && NSTimeZone::timeZoneWithName(name);
+}
+
+// Whether a name is one of the store's zones of a fixed offset ("GMT+0530", "GMT-050130"), and
+// its offset.
+bool fixedZoneOffset(const std::string& name, int* offset) {
+    if ((name.size() != 8 && name.size() != 10) || name.compare(0, 3, "GMT") != 0 || (name[3] != '+' && name[3] != '-'))
+        return false;
+    for (size_t k = 4; k < name.size(); ++k)
+        if (!std::isdigit((unsigned char)name[k])) return false;
+    const int hours = std::stoi(name.substr(4, 2)), minutes = std::stoi(name.substr(6, 2));
+    const int seconds = name.size() == 10 ? std::stoi(name.substr(8, 2)) : 0;
+    if (hours > 18 || minutes > 59 || seconds > 59) return false;
+    *offset = (name[3] == '-' ? -1 : 1) * (hours * 3600 + minutes * 60 + seconds);
+    auto zone = NSTimeZone::timeZoneForSecondsFromGMT(*offset);
+    return zone && zone->name() == name;
+}
+
+} // namespace
+
+// A block's text as read: its BEGIN line, its lines unfolded, its subcomponents, its END.
+void appendBlockText(const Block& b, std::string& out) {
+    auto add = [&](const std::string& line) {
+        if (!out.empty()) out += '\n';
+        out += line;
+    };
+    add("BEGIN:" + b.kind);
+    for (const auto& l : b.lines) add(l.text);
+    for (const auto& child : b.children) appendBlockText(child, out);
+    add("END:" + b.kind);
+}
+
+void splitCalendarKept(const std::string& kept, std::vector<std::string>* lines, std::vector<KeptZone>* zones) {
+    KeptZone* open = nullptr;
+    for (auto& line : EKSplitLines(kept)) {
+        if (line.rfind(kKeptZoneBegin, 0) == 0) {
+            const size_t colon = line.rfind(':');
+            zones->push_back({line.substr(std::strlen(kKeptZoneBegin), colon - std::strlen(kKeptZoneBegin)), "", "BEGIN:VTIMEZONE"});
+            open = &zones->back();
+            continue;
+        }
+        if (!open) {
+            if (!line.empty()) lines->push_back(line);
+            continue;
+        }
+        open->text += '\n' + line;
+        if (open->tzid.empty() && upper(line.substr(0, 5)) == "TZID:") open->tzid = unescapedText(line.substr(5));
+    }
+}
+
+std::string joinCalendarKept(const std::vector<std::string>& lines, const std::vector<KeptZone>& zones) {
+    std::string out;
+    for (const auto& line : lines) out += (out.empty() ? "" : "\n") + line;
+    for (const auto& z : zones)
+        out += (out.empty() ? "" : "\n") + std::string(kKeptZoneBegin) + z.storedAs + ":VTIMEZONE" +
+               z.text.substr(std::strlen("BEGIN:VTIMEZONE"));
+    return out;
+}
+
+// A kept zone's text under another TZID.
+std::string renamedZoneText(const std::string& text, const std::string& tzid) {
+    std::string out;
+    bool done = false;
+    for (const auto& line : EKSplitLines(text)) {
+        if (!out.empty()) out += '\n';
+        if (!done && upper(line.substr(0, 5)) == "TZID:") {
+            out += "TZID:" + tzid;
+            done = true;
+        } else {
+            out += line;
+        }
+    }
+    return out;
+}
+
+// A TZID not yet in `taken`: the name itself, else it with the first free suffix "-2", "-3"...
+std::string freeZoneName(const std::string& tzid, const std::set<std::string>& taken) {
+    std::string name = tzid;
+    for (int n = 2; taken.count(name); ++n) name = tzid + "-" + std::to_string(n);
+    return name;
+}
+
+namespace {
+
+// Offsets of a zone, as seconds east of UTC at a moment (UDate); false when it has none there.
+using OffsetAt = std::function<bool(UDate, int*)>;
+
+// The database zone with the same offsets as `offset` in the year of its first use: the first
+// of `preferred`, the device's own, the first of `then`, else the first by name; "" when none.
+std::string zoneWithOffsets(const OffsetAt& offset, int year, const std::vector<std::string>& preferred,
+                            const std::vector<std::string>& then) {
+    auto sameOffsets = [&](const icu::TimeZone& z) {
+        for (int month : {1, 4, 7, 10}) {
+            UDate t = (EKStoredFromWall({year, month, 15, 12, 0, 0}) + NSTimeIntervalSince1970) * 1000.0;
+            int32_t r2, d2;
+            int o1 = 0;
+            UErrorCode s = U_ZERO_ERROR;
+            if (!offset(t, &o1)) return false;
+            z.getOffset(t, false, r2, d2, s);
+            if (U_FAILURE(s) || o1 != (r2 + d2) / 1000) return false;
+        }
+        return true;
+    };
+    auto accept = [&](const std::string& name) {
+        if (!isDatabaseZone(name)) return false;
+        auto z = NSTimeZone::timeZoneWithName(name);
+        return z && sameOffsets(z->icuTimeZone());
+    };
+    for (const auto& name : preferred)
+        if (accept(name)) return name;
+    if (auto device = NSTimeZone::defaultTimeZone(); device && accept(device->name())) return device->name();
+    for (const auto& name : then)
+        if (accept(name)) return name;
+    for (const auto& name : NSTimeZone::knownTimeZoneNames())
+        if (accept(name)) return name;
+    return "";
+}
+
+} // namespace
+
+Zones::Zones(const Block& calendar, Report& report) : report_(report) {
+    for (const auto& l : calendar.lines)
+        if (l.name == "X-WR-TIMEZONE" && calendarZone_.empty()) calendarZone_ = unquoted(xText(l));
+    for (const auto& c : calendar.children)
+        if (c.kind == "VTIMEZONE") {
+            Defined d;
+            d.block = &c;
+            for (const auto& l : c.lines) {
+                if (l.name == "TZID" && d.tzid.empty()) d.tzid = unescapedText(xParameterValue(l));
+                if (l.name == "X-LIC-LOCATION" && d.location.empty()) d.location = unescapedText(xParameterValue(l));
+            }
+            defined_.emplace(d.tzid, d);
+        }
+    // The years each TZID's times are written in, and a series' end (UNTIL): only a file's
+    // own VTIMEZONEs are compared over them.
+    if (defined_.empty()) return;
+    static const NameSet timed = {"DTSTART", "DTEND", "DUE", "RECURRENCE-ID", "EXDATE", "RDATE"};
+    auto note = [&](const std::string& tzid, int year) {
+        if (tzid.empty() || year < 1) return;
+        auto [it, fresh] = years_.emplace(tzid, std::make_pair(year, year));
+        it->second.first = std::min(it->second.first, year);
+        it->second.second = std::max(it->second.second, year);
+    };
+    // The year of a date a line begins with, 0 when it holds none: a time that cannot be read
+    // places nothing.
+    auto yearOf = [](const std::string& value) {
+        if (value.size() < 8 || !std::all_of(value.begin(), value.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
+            return 0;
+        const int year = std::atoi(value.substr(0, 4).c_str()), month = std::atoi(value.substr(4, 2).c_str()),
+                  day = std::atoi(value.substr(6, 2).c_str());
+        if (month < 1 || month > 12 || day < 1 || day > icaltime_days_in_month(month, year)) return 0;
+        return year;
+    };
+    for (const auto& item : calendar.children) {
+        if (item.kind != "VEVENT" && item.kind != "VTODO") continue;
+        std::string startZone;
+        int until = 0, startYear = 0;
+        std::vector<std::pair<std::string, int>> ends; // an end before its start is mended to it
+        for (const auto& l : item.lines) {
+            const bool rule = l.name == "RRULE";
+            if (!rule && !timed.count(l.name)) continue;
+            const size_t colon = valueColon(l.text);
+            if (colon == std::string::npos) continue;
+            if (rule) {
+                const size_t at = upper(l.text).find("UNTIL=", colon);
+                if (at != std::string::npos) until = std::max(until, yearOf(l.text.substr(at + 6)));
+                continue;
+            }
+            const std::string tzid = lineParameter(l.text, "TZID");
+            const int year = yearOf(l.text.substr(colon + 1));
+            if (l.name == "DTSTART" && startZone.empty()) startZone = tzid, startYear = year;
+            if (l.name == "DTEND" || l.name == "DUE") ends.emplace_back(tzid, year);
+            else note(tzid, year);
+        }
+        for (const auto& [tzid, year] : ends)
+            if (year >= startYear) note(tzid, year);
+        note(startZone, until);
+    }
+}
+
+// The VTIMEZONEs the file's times were placed with that no database zone stands for.
+const std::vector<KeptZone>& Zones::keptZones() const { return kept_; }
+
+// The store's zone name for a TZID and the ICU zone to place times with. A name that cannot
+// be placed falls back (warned at `line`): the calendar's zone, else the device's.
+void Zones::resolve(const std::string& tzid, int year, int line, const std::string& property, std::string* name,
+                    const icu::TimeZone** zone) {
+    auto hit = cache_.find(tzid);
+    if (hit == cache_.end()) hit = cache_.emplace(tzid, place(tzid, year, line, property)).first;
+    *name = hit->second.name;
+    *zone = hit->second.zone.get();
+}
+
+// The calendar's own zone (X-WR-TIMEZONE), which times without a zone of their own are
+// clock times of, when it is one a TZID could name; false: there is none, and such times
+// stay floating.
+bool Zones::resolveCalendarZone(int year, std::string* name, const icu::TimeZone** zone) {
+    if (calendarZone_.empty() || calendarZoneUnknown_) return false;
+    if (!calendarZoneResolved_) {
+        calendarZoneResolved_ = true;
+        Resolved r;
+        if (!known(calendarZone_, year, &r)) {
+            calendarZoneUnknown_ = true;
+            return false;
+        }
+        cache_.emplace(calendarZone_, std::move(r));
+    }
+    int unused = 0;
+    resolve(calendarZone_, year, unused, "", name, zone);
+    return true;
+}
+
+Zones::Resolved Zones::database(const std::string& name) {
+    Resolved r;
+    r.name = name;
+    r.zone.reset(NSTimeZone::timeZoneWithName(name)->icuTimeZone().clone());
+    return r;
+}
+
+// A TZID placed without fallback: a database name, one of its VTIMEZONE, or one that
+// stands for a database zone; false when it is none of these.
+bool Zones::known(const std::string& tzid, int year, Resolved* out) {
+    auto def = defined_.find(tzid);
+    int fixed = 0;
+    if (fixedZoneOffset(tzid, &fixed) && (def == defined_.end() || blockHasOnlyOffset(*def->second.block, fixed))) {
+        // The store's own name of a fixed offset, as it writes it.
+        Resolved r;
+        auto z = NSTimeZone::timeZoneForSecondsFromGMT(fixed);
+        r.name = z->name();
+        r.zone.reset(z->icuTimeZone().clone());
+        *out = std::move(r);
+        return true;
+    }
+    if (def == defined_.end()) {
+        if (isDatabaseZone(tzid)) {
+            *out = database(tzid);
+            return true;
+        }
+        std::string other = databaseNameOf(tzid);
+        if (other.empty()) return false;
+        *out = database(other);
+        return true;
+    }
+    if (isDatabaseZone(tzid) && def->second.location.empty()) {
+        *out = database(tzid);
+        return true;
+    }
+    return fromBlock(def->second, year, out);
+}
+
+Zones::Resolved Zones::place(const std::string& tzid, int year, int line, const std::string& property) {
+    Resolved r;
+    if (known(tzid, year, &r)) return r;
+    auto def = defined_.find(tzid);
+    std::string why = def == defined_.end() ? "no VTIMEZONE for the zone " + excerpt(tzid)
+                                            : "the VTIMEZONE of " + excerpt(tzid) + " on line " +
+                                                  std::to_string(def->second.block->begin) + " cannot be read";
+    std::string instead;
+    if (def != defined_.end()) {
+        // A block that cannot be used: a zone of the nearest name, else of its offsets.
+        const Defined& d = def->second;
+        int offset = 0;
+        if (isDatabaseZone(d.location)) instead = d.location;
+        else if (std::string near = nearestName(tzid); !near.empty()) instead = near;
+        if (!instead.empty()) {
+            r = database(instead);
+        } else if (standardOffset(*d.block, &offset)) {
+            if (auto fixed = NSTimeZone::timeZoneForSecondsFromGMT(offset)) {
+                r.name = fixed->name();
+                r.zone.reset(fixed->icuTimeZone().clone());
+                instead = r.name;
+            }
+        }
+    }
+    if (instead.empty() && !calendarZone_.empty() && calendarZone_ != tzid && known(calendarZone_, year, &r))
+        instead = "the calendar's zone " + r.name;
+    if (instead.empty()) {
+        auto device = NSTimeZone::defaultTimeZone();
+        r.name = device->name();
+        r.zone.reset(device->icuTimeZone().clone());
+        instead = "the device's zone " + r.name;
+    }
+    report_.warn(line, property, why + ", and its times were read in " + instead);
+    return r;
+}
+
+// The text without the spaces and quotes around it.
+std::string Zones::unquoted(std::string s) {
+    const char* space = " \t\"";
+    s.erase(0, s.find_first_not_of(space));
+    s.erase(s.find_last_not_of(space) + 1);
+    return s;
+}
+
+// A time-zone block as ICU may read it: each observance with a readable DTSTART,
+// TZOFFSETFROM and TZOFFSETTO (ICU reads a block without them, and then fails on its first
+// use), and only the lines ICU needs; "" when it has no such observance or one without them.
+std::string Zones::checkedText(const Block& b, const std::string& tzid) {
+    std::string text = "BEGIN:VTIMEZONE\r\nTZID:" + tzid + "\r\n";
+    int observances = 0;
+    for (const auto& c : b.children) {
+        if (c.kind != "STANDARD" && c.kind != "DAYLIGHT") continue;
+        std::string lines;
+        bool start = false, from = false, to = false;
+        for (const auto& l : c.lines) {
+            bool* seen = l.name == "DTSTART" ? &start : l.name == "TZOFFSETFROM" ? &from : l.name == "TZOFFSETTO" ? &to : nullptr;
+            if (!seen && l.name != "RRULE" && l.name != "RDATE" && l.name != "TZNAME") continue;
+            icalproperty* p = parsedOrNull(l.text);
+            if (!p) return "";
+            bool good = true;
+            if (l.name == "DTSTART") {
+                icaltimetype t = icalproperty_get_dtstart(p);
+                good = !t.is_date && icaltime_is_valid_time(t) && !icaltime_is_null_time(t) && t.year >= 1600 && t.year < 2600;
+            } else if (l.name == "TZOFFSETFROM" || l.name == "TZOFFSETTO") {
+                int o = l.name == "TZOFFSETTO" ? icalproperty_get_tzoffsetto(p) : icalproperty_get_tzoffsetfrom(p);
+                good = o > -18 * 3600 && o < 18 * 3600;
+            }
+            char* written = good ? icalproperty_as_ical_string_r(p) : nullptr;
+            icalproperty_free(p);
+            if (!good) return "";
+            if (seen && *seen) {
+                free(written);
+                continue;
+            }
+            if (seen) *seen = true;
+            lines += written;
+            free(written);
+        }
+        if (!start || !from || !to) return "";
+        text += "BEGIN:" + c.kind + "\r\n" + lines + "END:" + c.kind + "\r\n";
+        ++observances;
+    }
+    if (!observances) return "";
+    return text + "END:VTIMEZONE\r\n";
+}
+
+// Whether every observance of a block has the one offset.
+bool Zones::blockHasOnlyOffset(const Block& b, int offset) {
+    bool any = false;
+    for (const auto& c : b.children)
+        for (const auto& l : c.lines)
+            if (l.name == "TZOFFSETTO" || l.name == "TZOFFSETFROM") {
+                icalproperty* p = parsedOrNull(l.text);
+                if (!p) return false;
+                const int o = l.name == "TZOFFSETTO" ? icalproperty_get_tzoffsetto(p) : icalproperty_get_tzoffsetfrom(p);
+                icalproperty_free(p);
+                if (o != offset) return false;
+                any = true;
+            }
+    return any;
+}
+
+// The standard time's offset of a block (else any observance's), for a fixed zone.
+bool Zones::standardOffset(const Block& b, int* offset) {
+    bool found = false;
+    for (const char* kind : {"STANDARD", "DAYLIGHT"})
+        for (const auto& c : b.children)
+            if (!found && c.kind == kind)
+                for (const auto& l : c.lines)
+                    if (!found && l.name == "TZOFFSETTO")
+                        if (icalproperty* p = parsedOrNull(l.text)) {
+                            *offset = icalproperty_get_tzoffsetto(p);
+                            found = *offset > -18 * 3600 && *offset < 18 * 3600;
+                            icalproperty_free(p);
+                        }
+    return found;
+}
+
+// A block's zone by ICU, with the database zone of the same offsets as its name.
+bool Zones::fromBlock(const Defined& d, int year, Resolved* out) {
+    std::string text = checkedText(*d.block, d.tzid);
+    if (text.empty()) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::VTimeZone> vtz(icu::VTimeZone::createVTimeZone(icu::UnicodeString::fromUTF8(text), status));
+    if (U_FAILURE(status) || !vtz) return false;
+    OffsetAt offset = [&](UDate t, int* o) {
+        int32_t raw = 0, dst = 0;
+        UErrorCode s = U_ZERO_ERROR;
+        vtz->getOffset(t, false, raw, dst, s);
+        *o = (raw + dst) / 1000;
+        return U_SUCCESS(s);
+    };
+    // A database zone the TZID names (its X-LIC-LOCATION, the name itself or at its end, a
+    // name another system gives it, a city it mentions: the device's zone first) stands for
+    // the block when its transitions are the block's over the years of its times.
+    auto [first, last] = years_.count(d.tzid) ? years_.at(d.tzid) : std::make_pair(year, year);
+    first = std::min(first, year), last = std::max(last, year);
+    // The cities' table (every zone's city) is made only when the names before them fail, or
+    // when the TZID mentions the device's city (which then goes first).
+    std::vector<std::string> named = {d.location, d.tzid, databaseNameOf(d.tzid)};
+    bool citiesAdded = false;
+    const auto addCities = [&] {
+        citiesAdded = true;
+        for (auto& city : namedCities(d.tzid)) named.push_back(city);
+    };
+    const auto isNamed = [&](const std::string& name) { return std::find(named.begin(), named.end(), name) != named.end(); };
+    if (auto device = NSTimeZone::defaultTimeZone()) {
+        if (!isNamed(device->name()) && mentionsCityOf(d.tzid, device->name())) addCities();
+        if (isNamed(device->name())) named.insert(named.begin(), device->name());
+    }
+    for (size_t i = 0;; ++i) {
+        if (i == named.size() && !citiesAdded) addCities();
+        if (i == named.size()) break;
+        const std::string candidate = named[i];
+        if (isDatabaseZone(candidate) && sameTransitions(*vtz, candidate, first, last)) {
+            out->name = candidate;
+            out->zone = std::move(vtz);
+            return true;
+        }
+    }
+    // Else the block is kept, and its times are stored in the zone of its offsets: a fixed
+    // one for a block of one offset, else the database zone of its offsets that year.
+    int only = 0;
+    std::string name;
+    if (standardOffset(*d.block, &only) && blockHasOnlyOffset(*d.block, only))
+        if (auto fixed = NSTimeZone::timeZoneForSecondsFromGMT(only); fixed && only != 0) name = fixed->name();
+    if (name.empty()) name = zoneWithOffsets(offset, year, {d.location, databaseNameOf(d.tzid)}, {nearestName(d.tzid)});
+    if (name.empty()) {
+        int o = 0;
+        if (!offset(icu::Calendar::getNow(), &o)) return false;
+        auto fixed = NSTimeZone::timeZoneForSecondsFromGMT(o);
+        name = fixed ? fixed->name() : "UTC";
+    }
+    KeptZone k{name, d.tzid, ""};
+    appendBlockText(*d.block, k.text);
+    // The items are stored in the block's own zone (UTC is written in the Z form whatever
+    // zone a file gave it: such a block only places the times).
+    if (name != "UTC" && name != "GMT") {
+        k.storedAs = EKCustomZoneName(name, d.tzid, k.text);
+        EKRegisterCustomZone(k.storedAs, d.tzid, k.text, std::unique_ptr<icu::TimeZone>(vtz->clone()));
+        name = k.storedAs;
+    }
+    out->name = name;
+    out->zone = std::move(vtz);
+    kept_.push_back(std::move(k));
+    return true;
+}
+
+// Whether a block's zone and a database zone have the same offsets from the start of one
+// year to the end of another.
+bool Zones::sameTransitions(const icu::VTimeZone& block, const std::string& name, int first, int last) {
+    auto zone = NSTimeZone::timeZoneWithName(name);
+    auto* basic = zone ? dynamic_cast<const icu::BasicTimeZone*>(&zone->icuTimeZone()) : nullptr;
+    if (!basic) return false;
+    const UDate from = ((double)EKStoredFromWall({first, 1, 1, 0, 0, 0}) + NSTimeIntervalSince1970) * 1000.0;
+    const UDate to = ((double)EKStoredFromWall({last + 1, 1, 1, 0, 0, 0}) + NSTimeIntervalSince1970) * 1000.0;
+    UErrorCode status = U_ZERO_ERROR;
+    const bool same = block.hasEquivalentTransitions(*basic, from, to, false, status);
+    return U_SUCCESS(status) && same;
+}
+
+// The database zone a name of another kind stands for: "/example.org/20260101_1/Europe/Berlin"
+// (its last two parts), the name another system gives a zone ("W. Europe Standard Time"),
+// or an older name ("US-Eastern" of RFC 2445 for "US/Eastern"); "" when there is none.
+std::string Zones::databaseNameOf(const std::string& tzid) {
+    if (tzid.size() > 256) return "";
+    auto slash = tzid.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        auto before = tzid.rfind('/', slash - 1);
+        std::string tail = tzid.substr(before == std::string::npos ? 0 : before + 1);
+        if (isDatabaseZone(tail)) return tail;
+    }
+    icu::UnicodeString id;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::TimeZone::getIDForWindowsID(icu::UnicodeString::fromUTF8(tzid), nullptr, id, status);
+    std::string windows;
+    if (U_SUCCESS(status)) id.toUTF8String(windows);
+    if (isDatabaseZone(windows)) return windows;
+    std::string older = tzid;
+    std::replace(older.begin(), older.end(), '-', '/');
+    if (older != tzid && isDatabaseZone(older)) {
+        icu::UnicodeString canonical;
+        UBool system = false;
+        status = U_ZERO_ERROR;
+        icu::TimeZone::getCanonicalID(icu::UnicodeString::fromUTF8(older), canonical, system, status);
+        std::string name;
+        canonical.toUTF8String(name);
+        return U_SUCCESS(status) && isDatabaseZone(name) ? name : older;
+    }
+    return "";
+}
+
+// The database zone whose city the name mentions ("(UTC+01:00) Amsterdam, Berlin, Bern"
+// names Europe/Amsterdam first), "" when it names none.
+std::string Zones::nearestName(const std::string& tzid) {
+    auto cities = namedCities(tzid);
+    return cities.empty() ? "" : cities.front();
+}
+
+// The words of a name that may be cities: runs of letters, spaces, dots and hyphens.
+std::vector<std::string> Zones::cityWords(const std::string& tzid) {
+    std::string word;
+    std::vector<std::string> words;
+    for (size_t k = 0; k <= tzid.size(); ++k) {
+        const char c = k < tzid.size() ? tzid[k] : ',';
+        if (std::isalpha((unsigned char)c) || c == ' ' || c == '.' || c == '-') {
+            word += c;
+            continue;
+        }
+        words.push_back(unquoted(word));
+        word.clear();
+    }
+    return words;
+}
+
+std::string Zones::cityOf(const std::string& zone) {
+    auto slash = zone.rfind('/');
+    if (slash == std::string::npos) return "";
+    std::string city = zone.substr(slash + 1);
+    std::replace(city.begin(), city.end(), '_', ' ');
+    return upper(city);
+}
+
+// Whether the name mentions the city of a database zone, without the table of every city.
+bool Zones::mentionsCityOf(const std::string& tzid, const std::string& zone) {
+    if (tzid.size() > 256) return false;
+    const std::string city = cityOf(zone);
+    if (city.empty()) return false;
+    for (auto& w : cityWords(tzid))
+        if (upper(w) == city) return true;
+    return false;
+}
+
+// The database zones of every city the name mentions, in its order.
+std::vector<std::string> Zones::namedCities(const std::string& tzid) {
+    std::vector<std::string> found;
+    if (tzid.size() > 256) return found;
+    static const std::map<std::string, std::string> byCity = [] {
+        std::map<std::string, std::string> out;
+        for (const auto& name : NSTimeZone::knownTimeZoneNames())
+            if (std::string city = cityOf(name); !city.empty()) out.emplace(city, name);
+        return out;
+    }();
+    for (auto& w : cityWords(tzid)) {
+        auto hit = byCity.find(upper(w));
+        if (!w.empty() && hit != byCity.end()) found.push_back(hit->second);
+    }
+    return found;
+}
+
+namespace {
+
+// The abbreviations of a zone ("CET", "CEST") from the system's time-zone data (a TZif file),
+// which ICU's English names lack for most zones. Numbers such as "+07", which the data gives
+// zones without a name of their own, are no abbreviation.
+class ZoneAbbreviations {
+public:
+    explicit ZoneAbbreviations(const std::string& zone) {
+        if (zone.empty() || zone.size() > 64 || zone.front() == '/' || zone.find("..") != std::string::npos ||
+            zone.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/_+-") != std::string::npos)
+            return;
+        auto data = NSFileManager::defaultManager().contentsAtPath("/usr/share/zoneinfo/" + zone);
+        if (data) read(*data);
+    }
+
+    // The abbreviation of the observance that starts at `moment` (seconds since 1970, UTC) with
+    // `offset` seconds east of UTC; "" when the data has none.
+    std::string at(int64_t moment, int offset, bool daylight) const {
+        if (!transitions_.empty() && moment >= transitions_.back().first && !footer_[daylight].empty() &&
+            footerOffset_[daylight] == offset)
+            return footer_[daylight];
+        // The type in effect then.
+        auto after = std::upper_bound(transitions_.begin(), transitions_.end(), std::make_pair(moment, 255),
+                                      [](auto& a, auto& b) { return a.first < b.first; });
+        if (after == transitions_.begin()) return "";
+        const Type& t = types_[std::prev(after)->second];
+        return t.offset == offset && t.daylight == daylight ? t.name : "";
+    }
+
+private:
+    struct Type {
+        int offset;
+        bool daylight;
+        std::string name;
+    };
+    std::vector<std::pair<int64_t, int>> transitions_; // moment, type
+    std::vector<Type> types_;
+    std::string footer_[2];
+    int footerOffset_[2] = {0, 0};
+
+    static int64_t number(const std::string& d, size_t at, int bytes) {
+        int64_t v = 0;
+        for (int k = 0; k < bytes; ++k) v = v << 8 | (unsigned char)d[at + k];
+        if (bytes == 4) v = (int32_t)(uint32_t)v;
+        return v;
+    }
+
+    static bool isName(const std::string& n) { return !n.empty() && std::isalpha((unsigned char)n[0]); }
+
+    void read(const std::string& d) {
+        if (d.size() < 44 || d.compare(0, 4, "TZif") != 0) return;
+        size_t at = 0;
+        int timeBytes = 4;
+        // Version 2 and later repeat the data with 64-bit times after the first block.
+        for (int pass = 0; pass < 2; ++pass) {
+            if (d.size() < at + 44 || d.compare(at, 4, "TZif") != 0) return;
+            const int64_t isut = number(d, at + 20, 4), isstd = number(d, at + 24, 4), leap = number(d, at + 28, 4),
+                          times = number(d, at + 32, 4), types = number(d, at + 36, 4), chars = number(d, at + 40, 4);
+            const size_t body = (size_t)(times * timeBytes + times + types * 6 + chars + leap * (timeBytes + 4) + isstd + isut);
+            if (times < 0 || types <= 0 || types > 255 || chars < 0 || d.size() < at + 44 + body) return;
+            if (pass == 0 && d[4] >= '2') {
+                at += 44 + body;
+                timeBytes = 8;
+                continue;
+            }
+            size_t p = at + 44;
+            transitions_.clear();
+            for (int64_t k = 0; k < times; ++k) transitions_.emplace_back(number(d, p + k * timeBytes, timeBytes), 0);
+            p += times * timeBytes;
+            for (int64_t k = 0; k < times; ++k) transitions_[k].second = std::min((int)(unsigned char)d[p + k], (int)types - 1);
+            p += times;
+            const size_t names = p + types * 6;
+            for (int64_t k = 0; k < types; ++k, p += 6) {
+                const size_t index = (unsigned char)d[p + 5];
+                std::string name = index < (size_t)chars ? std::string(d.c_str() + names + index) : "";
+                types_.push_back({(int)number(d, p, 4), d[p + 4] != 0, isName(name) ? name.substr(0, 16) : ""});
+            }
+            if (timeBytes == 8) readFooter(d.substr(at + 44 + body));
+            return;
+        }
+    }
+
+    // "\nCET-1CEST,M3.5.0,M10.5.0/3\n": the names and offsets of the rule after the last
+    // transition (POSIX offsets are west of UTC).
+    void readFooter(const std::string& f) {
+        size_t p = f.find('\n');
+        if (p == std::string::npos) return;
+        std::string tz = f.substr(p + 1, f.find('\n', p + 1) - p - 1);
+        size_t k = 0;
+        auto name = [&]() {
+            std::string n;
+            if (k < tz.size() && tz[k] == '<') {
+                size_t close = tz.find('>', k);
+                if (close == std::string::npos) return n;
+                n = tz.substr(k + 1, close - k - 1);
+                k = close + 1;
+            } else {
+                while (k < tz.size() && std::isalpha((unsigned char)tz[k])) n += tz[k++];
+            }
+            return n;
+        };
+        auto offset = [&](int* out) {
+            int sign = 1, h = 0, m = 0, sec = 0;
+            if (k < tz.size() && (tz[k] == '+' || tz[k] == '-')) sign = tz[k++] == '-' ? -1 : 1;
+            if (k >= tz.size() || !std::isdigit((unsigned char)tz[k])) return false;
+            while (k < tz.size() && std::isdigit((unsigned char)tz[k])) h = h * 10 + (tz[k++] - '0');
+            if (k < tz.size() && tz[k] == ':') {
+                ++k;
+                while (k < tz.size() && std::isdigit((unsigned char)tz[k])) m = m * 10 + (tz[k++] - '0');
+            }
+            if (k < tz.size() && tz[k] == ':') {
+                ++k;
+                while (k < tz.size() && std::isdigit((unsigned char)tz[k])) sec = sec * 10 + (tz[k++] - '0');
+            }
+            *out = -sign * (h * 3600 + m * 60 + sec);
+            return true;
+        };
+        std::string standard = name();
+        if (standard.empty() || !offset(&footerOffset_[0])) return;
+        footer_[0] = isName(standard) ? standard : "";
+        std::string daylight = name();
+        if (daylight.empty()) return;
+        footerOffset_[1] = footerOffset_[0] + 3600;
+        if (k < tz.size() && tz[k] != ',') offset(&footerOffset_[1]);
+        footer_[1] = isName(daylight) ? daylight : "";
+    }
+};
+
+// ICU's VTIMEZONE with the zone's abbreviations for ICU's TZNAME:(STD) and (DST), or without
+// TZNAME where the system's data has none.
+std::string withAbbreviations(const std::string& name, const std::vector<std::string>& lines) {
+    ZoneAbbreviations names(name);
+    std::string out, block, start;
+    int offset = 0;
+    bool daylight = false;
+    for (const auto& line : lines) {
+        if (line == "BEGIN:STANDARD" || line == "BEGIN:DAYLIGHT") {
+            daylight = line == "BEGIN:DAYLIGHT";
+            block = line + "\n";
+            start.clear();
+            continue;
+        }
+        if (block.empty()) {
+            out += line + "\n";
+            continue;
+        }
+        if (line.rfind("TZOFFSETTO:", 0) == 0) {
+            int o = 0;
+            if (icalproperty* p = icalproperty_new_from_string(line.c_str())) {
+                o = icalproperty_get_tzoffsetto(p);
+                icalproperty_free(p);
+            }
+            offset = o;
+        }
+        if (line.rfind("DTSTART:", 0) == 0) start = line.substr(8);
+        if (line.rfind("TZNAME:", 0) == 0) continue;
+        if (line == "END:STANDARD" || line == "END:DAYLIGHT") {
+            icaltimetype t = icaltime_from_string(start.c_str());
+            // The onset is a clock time of the offset before it; an hour either way picks the
+            // same observance.
+            const int64_t moment = (int64_t)(wallOf(t) + NSTimeIntervalSince1970) - offset + 3600;
+            const std::string abbreviation = icaltime_is_null_time(t) ? "" : names.at(moment, offset, daylight);
+            if (!abbreviation.empty()) block += "TZNAME:" + abbreviation + "\n";
+            out += block + line + "\n";
+            block.clear();
+            continue;
+        }
+        block += line + "\n";
+    }
+    return out;
+}
+
+} // namespace
+
+std::string vtimezoneText(const std::string& name, int fromYear) {
+    if (int offset = 0; fixedZoneOffset(name, &offset)) {
+        // A zone of one offset: one observance, which other readers place times with too.
+        char buf[16];
+        const int a = std::abs(offset);
+        if (a % 60)
+            std::snprintf(buf, sizeof buf, "%c%02d%02d%02d", offset < 0 ? '-' : '+', a / 3600, a / 60 % 60, a % 60);
+        else
+            std::snprintf(buf, sizeof buf, "%c%02d%02d", offset < 0 ? '-' : '+', a / 3600, a / 60 % 60);
+        return "BEGIN:VTIMEZONE\nTZID:" + name + "\nBEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETFROM:" + buf +
+               "\nTZOFFSETTO:" + buf + "\nTZNAME:" + name + "\nEND:STANDARD\nEND:VTIMEZONE\n";
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::VTimeZone> vtz(icu::VTimeZone::createVTimeZoneByID(icu::UnicodeString::fromUTF8(name)));
+    if (!vtz) return "";
+    icu::UnicodeString out;
+    // From the year before, so that the first event's date has an observance before it.
+    UDate start = ((double)EKStoredFromWall({fromYear - 1, 1, 1, 0, 0, 0}) + NSTimeIntervalSince1970) * 1000.0;
+    vtz->write(start, out, status);
+    if (U_FAILURE(status)) return "";
+    std::string raw;
+    out.toUTF8String(raw);
+    // ICU's own line about its data version is left out: the file depends on the zone alone.
+    std::vector<std::string> lines;
+    for (auto& line : EKSplitLines(raw)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("X-TZINFO", 0) != 0) lines.push_back(line);
+    }
+    return withAbbreviations(name, lines);
+}
+
+// The zone of a kept VTIMEZONE written under `tzid`; null when ICU cannot read it.
+Ref<NSTimeZone> keptZone(const std::string& text, const std::string& tzid) {
+    Block root;
+    Report report;
+    buildTree(unfold(text), &root, report);
+    if (root.children.size() != 1 || root.children[0].kind != "VTIMEZONE") return nullptr;
+    const std::string checked = Zones::checkedText(root.children[0], tzid);
+    if (checked.empty()) return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::VTimeZone> vtz(icu::VTimeZone::createVTimeZone(icu::UnicodeString::fromUTF8(checked), status));
+    if (U_FAILURE(status) || !vtz) return nullptr;
+    return std::make_shared<NSTimeZone>(tzid, std::move(vtz));
+}
+
+} // namespace EKICal
+
+using namespace EKICal;
+
+std::map<std::string, std::string> EKRegisterKeptZones(const std::string& calendarKept) {
+    std::map<std::string, std::string> stored;
+    if (calendarKept.find(kKeptZoneBegin) == std::string::npos) return stored;
+    std::vector<std::string> lines;
+    std::vector<KeptZone> zones;
+    splitCalendarKept(calendarKept, &lines, &zones);
+    for (const auto& z : zones) {
+        if (z.storedAs == "UTC" || z.storedAs == "GMT") continue;
+        const std::string name = z.zoneName();
+        if (!EKCustomZoneNamed(name)) {
+            auto zone = keptZone(z.text, z.tzid);
+            if (!zone) {
+                NSLog("Calendar store: the kept time-zone block \"" + z.tzid + "\" cannot be read; its times are in " +
+                      (EKIsCustomZoneName(z.storedAs) ? EKCustomZoneFallback(z.storedAs) : z.storedAs));
+                continue;
+            }
+            EKRegisterCustomZone(name, z.tzid, z.text, std::unique_ptr<icu::TimeZone>(zone->icuTimeZone().clone()));
+        }
+        if (name != z.storedAs) stored.emplace(z.storedAs, name);
+    }
+    return stored;
+}
