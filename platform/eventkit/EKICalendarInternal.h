@@ -16,6 +16,7 @@
 #include <vector>
 #include "eventkit/EKInternal.h"
 #include "foundation/NSTimeZone.h"
+#include "foundation/UTF8Text.h"
 
 namespace EKICal {
 
@@ -37,9 +38,6 @@ struct Block {
 
 // A set of property names, found with one hash and one comparison.
 using NameSet = std::unordered_set<std::string_view>;
-
-// A short, printable excerpt of outside text for a message, in quotes.
-std::string excerpt(const std::string& s);
 
 // What a file's reading met, for the import's result: "FILE:LINE: PROPERTY: what, and what
 // was done", and the number of items left out.
@@ -88,6 +86,8 @@ void buildTree(std::vector<Line> lines, Block* root, Report& report);
 std::string upper(std::string s);
 // Where a content line's value starts: after the first colon outside quoted parameter values.
 size_t valueColon(const std::string& text);
+// Whether a line is a well-formed content line, which other readers take; else why not.
+bool isContentLine(std::string_view text, const char** why);
 // The value of the named parameter (upper-case) of a line, "" when it has none.
 std::string lineParameter(const std::string& text, const std::string& name);
 // A content line read by libical as it stands, or null.

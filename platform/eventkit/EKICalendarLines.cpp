@@ -124,6 +124,8 @@ std::vector<Line> unfold(const std::string& text) {
                                   withoutControls.end());
             physical = withoutControls;
         }
+        // Blanks before the first line (an indented or padded file) begin nothing it continues.
+        if (out.empty()) physical.remove_prefix(std::min(physical.size(), physical.find_first_not_of(" \t")));
         if (physical.empty()) continue;
         if ((physical[0] == ' ' || physical[0] == '\t') && !out.empty()) {
             out.back().text.append(physical.substr(1));
@@ -141,31 +143,6 @@ std::vector<Line> unfold(const std::string& text) {
         l.name = propertyName(l.text);
     }
     return out;
-}
-
-// A short, printable excerpt of outside text for a message, in quotes: at most 40 characters,
-// control characters shown as "?".
-std::string excerpt(const std::string& s) {
-    constexpr size_t kMax = 40;
-    std::string out = "\"";
-    size_t chars = 0;
-    for (size_t i = 0; i < s.size(); ++chars) {
-        if (chars == kMax) {
-            out += "\xE2\x80\xA6"; // …
-            break;
-        }
-        const unsigned char c = (unsigned char)s[i];
-        const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        const bool c1 = c == 0xC2 && i + 1 < s.size() && (unsigned char)s[i + 1] < 0xA0;
-        if (c < 0x20 || c == 0x7F || c1 || (n == 1 && c >= 0x80) || i + n > s.size()) {
-            out += '?';
-            i += c1 ? 2 : 1;
-        } else {
-            out.append(s, i, n);
-            i += n;
-        }
-    }
-    return out + "\"";
 }
 
 namespace {
@@ -269,6 +246,43 @@ void buildTree(std::vector<Line> lines, Block* root, Report& report) {
         report.warn(last, b->kind, "the file ends before END:" + b->kind + " (BEGIN on line " + std::to_string(b->begin) +
                                        "), and it was closed there");
     }
+}
+
+// Whether a line is one other readers take, to be kept and written back as read: a name of
+// letters, digits and "-", parameters "NAME=VALUE[,VALUE]" (a value quoted or without ";",
+// ",", quotes), a ":" before the value, and no control character but TAB. Else why not.
+bool isContentLine(std::string_view text, const char** why) {
+    auto isNameChar = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    };
+    auto fault = [&](const char* what) {
+        *why = what;
+        return false;
+    };
+    size_t k = 0;
+    while (k < text.size() && isNameChar(text[k])) ++k;
+    if (k == 0 || (k < text.size() && text[k] != ';' && text[k] != ':'))
+        return fault("its name is not one of letters, digits and \"-\"");
+    while (k < text.size() && text[k] == ';') {
+        const size_t name = ++k;
+        while (k < text.size() && isNameChar(text[k])) ++k;
+        if (k == name || k == text.size() || text[k] != '=') return fault("a parameter of it is not NAME=VALUE");
+        do {
+            ++k;
+            if (k < text.size() && text[k] == '"') {
+                const size_t close = text.find('"', k + 1);
+                if (close == std::string_view::npos) return fault("a parameter of it has an unclosed quote");
+                k = close + 1;
+            } else {
+                while (k < text.size() && text[k] != ';' && text[k] != ':' && text[k] != ',' && text[k] != '"') ++k;
+            }
+        } while (k < text.size() && text[k] == ',');
+        if (k < text.size() && text[k] != ';' && text[k] != ':') return fault("a parameter of it is not NAME=VALUE");
+    }
+    if (k == text.size()) return fault("it has no \":\"");
+    for (char c : text)
+        if (((unsigned char)c < 0x20 && c != '\t') || c == 0x7F) return fault("it holds a control character");
+    return true;
 }
 
 // Where a content line's value starts: after the first colon outside quoted parameter values.
@@ -431,9 +445,10 @@ std::string unescapedText(const std::string& raw) {
 // The text of an X- property.
 std::string xText(const Line& l) { return unescapedText(xParameterValue(l)); }
 
-// The years a file can hold: libical reads no time after the year 3000 and writes one as its
-// null time, and the store keeps none before the year 1.
-bool isWritableYear(int year) { return year >= 1 && year <= 3000; }
+// The years a file can hold: four digits, and the store keeps none before the year 1. (libical
+// takes none after 3000: the reader checks times itself, and the writer gives it later ones as
+// text.)
+bool isWritableYear(int year) { return year >= 1 && year <= 9999; }
 
 // Seconds of a duration; icaldurationtype_as_int gives an int, which holds no more than 68
 // years.

@@ -48,7 +48,8 @@ EKWall clockOf(const Time& t) {
 
 // A time of a property; false (with the reason) when it is no time the store can keep.
 bool readTime(const Property& p, icaltimetype t, Zones& zones, Time* out, std::string* why) {
-    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t) || t.month < 1 || t.month > 12 || t.day < 1 ||
+    // libical's own check ends at the year 3000; a file holds years up to 9999.
+    if (icaltime_is_null_time(t) || t.is_date < 0 || t.is_date > 1 || t.month < 1 || t.month > 12 || t.day < 1 ||
         t.day > icaltime_days_in_month(t.month, t.year) || t.year < 1 || t.year > 9999 || t.hour > 23 || t.minute > 59 ||
         t.second > 60) {
         *why = "not a valid date";
@@ -107,7 +108,7 @@ Time timeAt(NSDate moment, const std::string& tz, bool isDate) {
 // first or the last time of them.
 bool holdToFile(Time* t) {
     static const double first = EKStoredFromWall({1, 1, 1, 0, 0, 0});
-    static const double lastDay = EKStoredFromWall({3000, 12, 31, 0, 0, 0});
+    static const double lastDay = EKStoredFromWall({9999, 12, 31, 0, 0, 0});
     const double last = t->isDate ? lastDay : lastDay + 86399;
     const double wall = t->tz.empty() ? t->stored : EKWallOfMoment(t->stored, *EKZoneOfRow(t->tz));
     if (wall >= first && wall <= last) return true;
@@ -118,7 +119,7 @@ bool holdToFile(Time* t) {
 }
 
 // What a warning says was done with a derived time held to the file's years.
-const char* const kHeld = "outside the years 1 to 3000 that a calendar file holds";
+const char* const kHeld = "outside the years 1 to 9999 that a calendar file holds";
 
 // A line that could not be read, for its item to say what that costs.
 struct Unread {
@@ -256,7 +257,15 @@ void readComponent(const Block& b, Component* c, Report& report) {
             report.warn(l.number, l.name, "another program's note of an error, and it was skipped");
             continue;
         }
-        if (item && keptByItem(b.kind, l)) c->kept.push_back(&l);
+        if (item && keptByItem(b.kind, l)) {
+            const char* why = nullptr;
+            if (!isContentLine(l.text, &why)) {
+                report.warn(l.number, l.name, std::string("not a content line other programs read (") + why +
+                                                  "), and it was left out");
+                continue;
+            }
+            c->kept.push_back(&l);
+        }
         if (l.name.rfind("X-", 0) == 0) {
             c->xlines[l.name].push_back(&l);
             continue;
@@ -847,12 +856,28 @@ bool parseFile(Report& report, const std::string& text, const Ref<EKEventStore>&
     std::vector<const Block*> calendars;
     for (const auto& c : root.children)
         if (c.kind == "VCALENDAR") calendars.push_back(&c);
-    if (calendars.empty()) return fail(error, report.file + ": holds no calendar (no BEGIN:VCALENDAR)");
+    if (calendars.empty()) {
+        // Items written without their calendar (one event saved on its own, a mail's attachment):
+        // the file's blocks are read as those of one calendar.
+        auto item = std::find_if(root.children.begin(), root.children.end(),
+                                 [](const Block& b) { return b.kind == "VEVENT" || b.kind == "VTODO"; });
+        if (item == root.children.end()) return fail(error, report.file + ": holds no calendar (no BEGIN:VCALENDAR)");
+        report.warn(root.children.front().begin, root.children.front().kind, "no BEGIN:VCALENDAR, read as one calendar");
+        calendars.push_back(&root);
+    }
     for (const Block* cal : calendars)
-        for (const auto& l : cal->lines)
+        for (const auto& l : cal->lines) {
+            const char* why = nullptr;
             if (l.name == "X-WR-CALNAME" && calName->empty()) *calName = xText(l);
-            else if (keptByCalendar(l) && std::find(calendarLines->begin(), calendarLines->end(), l.text) == calendarLines->end())
+            else if (!keptByCalendar(l) ||
+                     std::find(calendarLines->begin(), calendarLines->end(), l.text) != calendarLines->end())
+                continue;
+            else if (!isContentLine(l.text, &why))
+                report.warn(l.number, l.name, std::string("not a content line other programs read (") + why +
+                                                  "), and it was left out");
+            else
                 calendarLines->push_back(l.text);
+        }
     std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
     for (const Block* cal : calendars) {
         Zones zones(*cal, report);
@@ -1001,6 +1026,17 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
     std::vector<std::string> calendarLines;
     std::vector<KeptZone> keptZones;
     if (!parseFile(report, text, store, &events, &reminders, &calName, &calendarLines, &keptZones, error)) return false;
+    if (events.empty() && reminders.empty() && report.leftOut > 0) {
+        // Every item was left out: nothing was imported, which is no success (and no
+        // subscription is emptied for it).
+        if (result) {
+            *result = {};
+            result->leftOut = report.leftOut;
+            result->warnings = report.inFileOrder();
+        }
+        return fail(error, path + ": no event or to-do in it could be read (" + std::to_string(report.leftOut) +
+                               (report.leftOut == 1 ? " item" : " items") + " left out)");
+    }
     std::string name = options.calendarName;
     if (name.empty()) name = calName;
     if (name.empty()) {

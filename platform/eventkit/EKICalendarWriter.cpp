@@ -38,7 +38,7 @@ struct WriteFault {
     void time(const char* property, int year) {
         if (what.empty())
             what = std::string(property) + " falls in the year " + std::to_string(year) +
-                   ", outside the years 1 to 3000 that a calendar file holds";
+                   ", outside the years 1 to 9999 that a calendar file holds";
     }
 };
 
@@ -55,6 +55,26 @@ icaltimetype icalOfWall(double wall, bool isDate, const char* property, WriteFau
     return t;
 }
 
+// Sets a time property's value. libical takes no time after the year 3000 (it writes its null
+// time instead), though a file may hold one up to 9999: such a time is given to it as the text
+// of its value, which it keeps as read.
+void setTime(icalproperty* p, icaltimetype t, void (*set)(icalproperty*, icaltimetype)) {
+    if (icaltime_is_valid_time(t) || t.year < 1 || t.year > 9999) {
+        set(p, t);
+        return;
+    }
+    char text[24];
+    if (t.is_date)
+        std::snprintf(text, sizeof text, "%04d%02d%02d", t.year, t.month, t.day);
+    else
+        std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d%s", t.year, t.month, t.day, t.hour, t.minute, t.second,
+                      icaltime_is_utc(t) ? "Z" : "");
+    const icalvalue_kind kind = icalproperty_isa(p) == ICAL_TRIGGER_PROPERTY ? ICAL_TRIGGER_VALUE
+                                : t.is_date                                  ? ICAL_DATE_VALUE
+                                                                             : ICAL_DATETIME_VALUE;
+    icalproperty_set_value(p, icalvalue_new_from_string(kind, text));
+}
+
 // A time property of an item: DATE for all-day, UTC for UTC, TZID for zones, else floating.
 icalproperty* timeProperty(icalproperty* p, NSDate moment, const Ref<NSTimeZone>& zone, bool allDay,
                            void (*set)(icalproperty*, icaltimetype), WriteFault& fault) {
@@ -62,14 +82,14 @@ icalproperty* timeProperty(icalproperty* p, NSDate moment, const Ref<NSTimeZone>
     const char* name = icalproperty_kind_to_string(icalproperty_isa(p));
     if (allDay || !zone) {
         double wall = EKWallOfMoment(t, *NSTimeZone::defaultTimeZone());
-        set(p, icalOfWall(wall, allDay, name, fault));
+        setTime(p, icalOfWall(wall, allDay, name, fault), set);
         if (allDay) icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATE));
     } else if (zone->name() == "UTC" || zone->name() == "GMT") {
         icaltimetype u = icalOfWall(t, false, name, fault);
         u.zone = icaltimezone_get_utc_timezone();
-        set(p, u);
+        setTime(p, u, set);
     } else {
-        set(p, icalOfWall(EKWallOfMoment(t, *zone), false, name, fault));
+        setTime(p, icalOfWall(EKWallOfMoment(t, *zone), false, name, fault), set);
         icalproperty_add_parameter(p, icalparameter_new_tzid(zone->name().c_str()));
     }
     return p;
@@ -83,10 +103,24 @@ std::string stamp(NSDate d, WriteFault& fault) {
     return buf;
 }
 
-icaltimetype utcTime(NSDate d, const char* property, WriteFault& fault) {
-    icaltimetype t = icalOfWall(d.timeIntervalSinceReferenceDate(), false, property, fault);
+// A property of a moment in UTC (DTSTAMP, COMPLETED, an alarm's TRIGGER at a time).
+icalproperty* utcProperty(icalproperty_kind kind, NSDate d, WriteFault& fault) {
+    icalproperty* p = icalproperty_new(kind);
+    icaltimetype t = icalOfWall(d.timeIntervalSinceReferenceDate(), false, icalproperty_kind_to_string(kind), fault);
     t.zone = icaltimezone_get_utc_timezone();
-    return t;
+    setTime(p, t, [](icalproperty* p, icaltimetype t) {
+        switch (icalproperty_isa(p)) {
+        case ICAL_DTSTAMP_PROPERTY: icalproperty_set_dtstamp(p, t); break;
+        case ICAL_COMPLETED_PROPERTY: icalproperty_set_completed(p, t); break;
+        default: {
+            struct icaltriggertype trigger;
+            std::memset(&trigger, 0, sizeof trigger);
+            trigger.time = t;
+            icalproperty_set_trigger(p, trigger);
+        }
+        }
+    });
+    return p;
 }
 
 void addX(icalcomponent* c, const char* name, const std::string& value) {
@@ -117,9 +151,7 @@ void addAlarms(icalcomponent* item, const EKCalendarItem& source, WriteFault& fa
         std::memset(&t, 0, sizeof t);
         t.time = icaltime_null_time();
         if (a->absoluteDate) {
-            t.time = icalOfWall(a->absoluteDate->timeIntervalSinceReferenceDate(), false, "TRIGGER", fault);
-            t.time.zone = icaltimezone_get_utc_timezone();
-            icalproperty* p = icalproperty_new_trigger(t);
+            icalproperty* p = utcProperty(ICAL_TRIGGER_PROPERTY, *a->absoluteDate, fault);
             icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATETIME));
             icalcomponent_add_property(v, p);
         } else {
@@ -274,10 +306,14 @@ icalcomponent* eventComponent(const EKEvent& e, const EKRecurrenceRule* rule, co
                               const WrittenZones& kept, WriteFault& fault) {
     icalcomponent* v = icalcomponent_new_vevent();
     icalcomponent_add_property(v, icalproperty_new_uid(e.calendarItemExternalIdentifier().c_str()));
-    icalcomponent_add_property(v, icalproperty_new_dtstamp(utcTime(e.lastModifiedDate().value_or(NSDate()), "DTSTAMP", fault)));
+    icalcomponent_add_property(v, utcProperty(ICAL_DTSTAMP_PROPERTY, e.lastModifiedDate().value_or(NSDate()), fault));
     Ref<NSTimeZone> zone = e.allDay ? nullptr : writtenZone(e.timeZone, kept);
     icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_DTSTART_PROPERTY), e.startDate, zone, e.allDay, setDtstart, fault));
-    icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_DTEND_PROPERTY), writtenEnd(e), zone, e.allDay, setDtend, fault));
+    // A timed event without DTEND (or DURATION) ends at its start: one that does is written so,
+    // since readers take a missing end as that and an end at the start as a mistake.
+    const NSDate end = writtenEnd(e);
+    if (e.allDay || end != e.startDate)
+        icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_DTEND_PROPERTY), end, zone, e.allDay, setDtend, fault));
     if (e.isDetached() || e.missingSeriesOccurrence_)
         icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_RECURRENCEID_PROPERTY),
                                                    e.isDetached() ? e.occurrenceDate() : *e.missingSeriesOccurrence_, zone,
@@ -304,7 +340,7 @@ icalcomponent* eventComponent(const EKEvent& e, const EKRecurrenceRule* rule, co
 icalcomponent* todoComponent(const EKReminder& r, const WrittenZones& zones, WriteFault& fault) {
     icalcomponent* v = icalcomponent_new_vtodo();
     icalcomponent_add_property(v, icalproperty_new_uid(r.calendarItemExternalIdentifier().c_str()));
-    icalcomponent_add_property(v, icalproperty_new_dtstamp(utcTime(r.lastModifiedDate().value_or(NSDate()), "DTSTAMP", fault)));
+    icalcomponent_add_property(v, utcProperty(ICAL_DTSTAMP_PROPERTY, r.lastModifiedDate().value_or(NSDate()), fault));
     icalcomponent_add_property(v, icalproperty_new_summary(r.title.c_str()));
     auto addComponents = [&](const NSDateComponents& c, icalproperty_kind kind, void (*set)(icalproperty*, icaltimetype)) {
         icaltimetype t = icaltime_null_time();
@@ -322,7 +358,7 @@ icalcomponent* todoComponent(const EKReminder& r, const WrittenZones& zones, Wri
         if (utc) t.zone = icaltimezone_get_utc_timezone();
         icalproperty* p = icalproperty_new(kind);
         if (!isWritableYear(t.year)) fault.time(icalproperty_kind_to_string(kind), t.year);
-        set(p, t);
+        setTime(p, t, set);
         if (!timed) icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATE));
         else if (c.timeZone && !utc)
             icalproperty_add_parameter(p, icalparameter_new_tzid(writtenZone(c.timeZone, zones)->name().c_str()));
@@ -342,7 +378,7 @@ icalcomponent* todoComponent(const EKReminder& r, const WrittenZones& zones, Wri
         if (!keptStatus) icalcomponent_add_property(v, icalproperty_new_status(ICAL_STATUS_COMPLETED));
         if (!keptStatus && !keptHas(kept, "PERCENT-COMPLETE")) icalcomponent_add_property(v, icalproperty_new_percentcomplete(100));
         if (r.completionDate()) {
-            icalcomponent_add_property(v, icalproperty_new_completed(utcTime(*r.completionDate(), "COMPLETED", fault)));
+            icalcomponent_add_property(v, utcProperty(ICAL_COMPLETED_PROPERTY, *r.completionDate(), fault));
         }
     } else if (!keptStatus) {
         icalcomponent_add_property(v, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));

@@ -68,3 +68,28 @@ inline bool isValidUTF8(std::string_view s) {
     }
     return true;
 }
+
+// A short, printable excerpt of outside text for a message, in quotes: at most 40 characters,
+// control characters (and bytes that begin no character) shown as "?".
+inline std::string excerpt(std::string_view s) {
+    constexpr size_t kMax = 40;
+    std::string out = "\"";
+    size_t chars = 0;
+    for (size_t i = 0; i < s.size(); ++chars) {
+        if (chars == kMax) {
+            out += "\xE2\x80\xA6"; // …
+            break;
+        }
+        const unsigned char c = (unsigned char)s[i];
+        const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        const bool c1 = c == 0xC2 && i + 1 < s.size() && (unsigned char)s[i + 1] < 0xA0;
+        if (c < 0x20 || c == 0x7F || c1 || (n == 1 && c >= 0x80) || i + n > s.size()) {
+            out += '?';
+            i += c1 ? 2 : 1;
+        } else {
+            out.append(s.substr(i, n));
+            i += n;
+        }
+    }
+    return out + "\"";
+}

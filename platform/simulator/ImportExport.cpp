@@ -43,7 +43,8 @@ std::string decodedText(const std::string& bytes) {
 
 enum class FileKind { Calendar, Contacts, Other };
 
-// What a file is by its content, whatever its name: its first line after blank ones.
+// What a file is by its content, whatever its name: its first line after blank ones. A file
+// may begin with an item or a zone that was written without its calendar.
 FileKind kindOfText(const std::string& text) {
     size_t start = text.find_first_not_of(" \t\r\n");
     if (start == std::string::npos) return FileKind::Other;
@@ -51,13 +52,31 @@ FileKind kindOfText(const std::string& text) {
         const size_t n = std::strlen(word);
         if (text.size() - start < n) return false;
         for (size_t k = 0; k < n; ++k)
-            if (std::toupper((unsigned char)text[start + k]) != word[k]) return false;
+            if (upperASCII(text[start + k]) != word[k]) return false;
         const size_t after = start + n;
         return after == text.size() || text[after] == '\r' || text[after] == '\n' || text[after] == ' ';
     };
-    if (begins("BEGIN:VCALENDAR")) return FileKind::Calendar;
+    for (const char* calendar : {"BEGIN:VCALENDAR", "BEGIN:VEVENT", "BEGIN:VTODO", "BEGIN:VTIMEZONE"})
+        if (begins(calendar)) return FileKind::Calendar;
     if (begins("BEGIN:VCARD")) return FileKind::Contacts;
     return FileKind::Other;
+}
+
+// Why a file of another kind was refused: what it holds.
+std::string otherKindReason(const std::string& file, const std::string& text) {
+    std::string out = file + ": neither a calendar (iCalendar) nor an address-book (vCard) file";
+    const size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos) return out + (text.empty() ? ": it is empty" : ": it holds only blank lines");
+    // Bytes no text holds, among its first: a program, an image, an archive.
+    const std::string_view head = std::string_view(text).substr(0, 4096);
+    const bool binary = std::any_of(head.begin(), head.end(), [](char c) {
+        const unsigned char u = (unsigned char)c;
+        return u < 0x20 && u != '\t' && u != '\r' && u != '\n' && u != '\f';
+    });
+    if (binary) return out + ": it is not text";
+    const size_t end = text.find_first_of("\r\n", start);
+    return out + ": its first line begins " +
+           excerpt(std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start));
 }
 
 // Lines that end in CR alone, as older programs write them, end in LF.
@@ -422,7 +441,7 @@ int simulatorImport(const std::vector<std::string>& args) {
         const std::string text = decodedText(*data);
         const FileKind kind = kindOfText(text);
         if (kind == FileKind::Other) {
-            status = std::max(status, fail(file + ": neither a calendar (iCalendar) nor an address-book (vCard) file"));
+            status = std::max(status, fail(otherKindReason(file, text)));
             continue;
         }
         if (kind == FileKind::Calendar) {

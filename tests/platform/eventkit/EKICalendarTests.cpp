@@ -234,7 +234,9 @@ TEST_F(ICalendarTest, FaultyFilesBringInWhatCanBeReadAndSayWhatWasLeftOut) {
         const std::string path = write("faulty.ics", c.text);
         EKICalendarImportResult result;
         NSError error;
-        ASSERT_TRUE(EKICalendarImportFile(store, path, {}, &result, &error)) << error.localizedDescription;
+        // A file of which nothing could be read fails, with the same warnings.
+        ASSERT_EQ(EKICalendarImportFile(store, path, {}, &result, &error), !c.seen.empty() || c.leftOut == 0)
+            << error.localizedDescription;
         std::vector<std::string> seen;
         for (auto& e : fetch(store, at(2010, 1, 1), at(2028, 1, 1))) seen.push_back(clock(e->startDate, "UTC") + " " + e->title);
         EXPECT_EQ(seen, c.seen);
@@ -1040,7 +1042,7 @@ TEST_F(ICalendarTest, AChangedOccurrenceAloneKeepsAPlaceAtTheStoresFirstMoment) 
 }
 
 // Times derived from the file's own (an end from a length, an extra occurrence, a repeat end, an
-// alarm) are held to the years 1 to 3000 a file can hold, with a warning, and what comes in is
+// alarm) are held to the years 1 to 9999 a file can hold, with a warning, and what comes in is
 // written as such; long durations are not cut to the 68 years of an int.
 TEST_F(ICalendarTest, DerivedTimesAreHeldToTheYearsAFileCanHold) {
     auto event = [](const std::string& lines) {
@@ -1055,28 +1057,28 @@ TEST_F(ICalendarTest, DerivedTimesAreHeldToTheYearsAFileCanHold) {
     };
     const std::vector<Case> cases = {
         {"an extra day after a long master",
-         event("DTSTART;VALUE=DATE:20260101\nDTEND;VALUE=DATE:29990101\nRDATE;VALUE=DATE:20280101\n"),
-         {"8: RDATE: the occurrence ends outside the years 1 to 3000 that a calendar file holds, and it ends at the last time"},
-         {"DTSTART;VALUE=DATE:20280101\r\nDTEND;VALUE=DATE:30001231\r\n"}},
+         event("DTSTART;VALUE=DATE:20260101\nDTEND;VALUE=DATE:99980101\nRDATE;VALUE=DATE:20280101\n"),
+         {"8: RDATE: the occurrence ends outside the years 1 to 9999 that a calendar file holds, and it ends at the last time"},
+         {"DTSTART;VALUE=DATE:20280101\r\nDTEND;VALUE=DATE:99991231\r\n"}},
         {"an extra UTC time after a long master",
-         event("DTSTART:20260101T090000Z\nDTEND:29990101T090000Z\nRDATE:20280101T090000Z\n"),
-         {"8: RDATE: the occurrence ends outside"}, {"DTSTART:20280101T090000Z\r\nDTEND:30001231T235959Z\r\n"}},
-        {"extra days ending on 2999-12-31 and 3000-01-02 stay as they are",
-         event("DTSTART;VALUE=DATE:20260101\nDTEND;VALUE=DATE:29991230\nRDATE;VALUE=DATE:20260102,20260104\n"), {},
-         {"DTEND;VALUE=DATE:29991231\r\n", "DTEND;VALUE=DATE:30000102\r\n"}},
-        {"a duration of a thousand years", event("DTSTART;VALUE=DATE:20260101\nDURATION:P365250D\n"),
-         {"7: DURATION: the event ends outside"}, {"DTEND;VALUE=DATE:30001231\r\n"}},
+         event("DTSTART:20260101T090000Z\nDTEND:99980101T090000Z\nRDATE:20280101T090000Z\n"),
+         {"8: RDATE: the occurrence ends outside"}, {"DTSTART:20280101T090000Z\r\nDTEND:99991231T235959Z\r\n"}},
+        {"extra days ending on 9999-12-30 and 9999-12-31 stay as they are",
+         event("DTSTART;VALUE=DATE:20260101\nDTEND;VALUE=DATE:99991229\nRDATE;VALUE=DATE:20260102,20260103\n"), {},
+         {"DTEND;VALUE=DATE:99991230\r\n", "DTEND;VALUE=DATE:99991231\r\n"}},
+        {"a duration of ten thousand years", event("DTSTART;VALUE=DATE:20260101\nDURATION:P3652500D\n"),
+         {"7: DURATION: the event ends outside"}, {"DTEND;VALUE=DATE:99991231\r\n"}},
         {"a duration of a hundred years, past what an int holds", event("DTSTART;VALUE=DATE:20260101\nDURATION:P36525D\n"), {},
          {"DTEND;VALUE=DATE:21260102\r\n"}},
-        {"the last day without an end", event("DTSTART;VALUE=DATE:30001231\n"),
-         {"6: DTSTART: the event ends outside"}, {"DTSTART;VALUE=DATE:30001231\r\nDTEND;VALUE=DATE:30001231\r\n"}},
+        {"the last day without an end", event("DTSTART;VALUE=DATE:99991231\n"),
+         {"6: DTSTART: the event ends outside"}, {"DTSTART;VALUE=DATE:99991231\r\nDTEND;VALUE=DATE:99991231\r\n"}},
         {"a UTC end past the year in the start's zone",
-         event("DTSTART;TZID=Asia/Tokyo:29991231T100000\nDTEND:30001231T230000Z\n"), {"7: DTEND: the event ends outside"},
-         {"DTEND;TZID=Asia/Tokyo:30001231T235959\r\n"}},
-        {"an UNTIL in 9999", event("DTSTART:20260101T100000Z\nRRULE:FREQ=YEARLY;UNTIL=99991231T235959Z\n"),
-         {"7: RRULE: its UNTIL falls outside the years 1 to 3000"}, {"RRULE:FREQ=YEARLY;UNTIL=30001231T235959Z\r\n"}},
-        {"an alarm a thousand years after", event("DTSTART:20260101T090000Z\n" + alarm + "TRIGGER:P400000D\nEND:VALARM\n"),
-         {"10: TRIGGER: the alarm falls outside"}, {"TRIGGER:P356110DT14H59M59S\r\n"}},
+         event("DTSTART;TZID=Asia/Tokyo:99981231T100000\nDTEND:99991231T230000Z\n"), {"7: DTEND: the event ends outside"},
+         {"DTEND;TZID=Asia/Tokyo:99991231T235959\r\n"}},
+        {"an UNTIL in 9999 stays as it is", event("DTSTART:20260101T100000Z\nRRULE:FREQ=YEARLY;UNTIL=99991231T235959Z\n"), {},
+         {"RRULE:FREQ=YEARLY;UNTIL=99991231T235959Z\r\n"}},
+        {"an alarm ten thousand years after", event("DTSTART:20260101T090000Z\n" + alarm + "TRIGGER:P4000000D\nEND:VALARM\n"),
+         {"10: TRIGGER: the alarm falls outside"}, {"TRIGGER:P2912442DT14H59M59S\r\n"}},
         {"an alarm a hundred years before", event("DTSTART:20260101T090000Z\n" + alarm + "TRIGGER:-P36525D\nEND:VALARM\n"), {},
          {"TRIGGER:-P36525D\r\n"}},
     };
@@ -1105,27 +1107,21 @@ TEST_F(ICalendarTest, ATimeAFileCannotHoldFailsTheExportNamingTheItem) {
         std::string message; // after "cannot write the event "Far" (UID ...): its "
     };
     const std::vector<Case> cases = {
-        {"an end in 3001", [](EKEvent& e) { e.endDate = at(3001, 1, 2, 10); }, "DTEND falls in the year 3001"},
-        {"an alarm in 3001",
-         [](EKEvent& e) { e.addAlarm(EKAlarm::alarmWithAbsoluteDate(at(3001, 6, 1, 10))); }, "TRIGGER falls in the year 3001"},
-        {"a repeat end in 3002",
-         [](EKEvent& e) {
-             e.addRecurrenceRule(EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
-                 EKRecurrenceFrequencyYearly, 1, EKRecurrenceEnd::recurrenceEndWithEndDate(at(3002, 1, 1))));
-         },
-         "UNTIL falls in the year 3002"},
+        {"an end in 10000", [](EKEvent& e) { e.endDate = at(10000, 1, 2, 10); }, "DTEND falls in the year 10000"},
+        {"an alarm in 10000",
+         [](EKEvent& e) { e.addAlarm(EKAlarm::alarmWithAbsoluteDate(at(10000, 6, 1, 10))); }, "TRIGGER falls in the year 10000"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         useNewDevice(std::to_string(&c - cases.data()));
-        auto e = newEvent(store, "Far", at(2999, 12, 30, 10));
+        auto e = newEvent(store, "Far", at(9999, 12, 30, 10));
         c.change(*e);
         NSError error;
         ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanThisEvent, true, &error)) << error.localizedDescription;
         std::string text = "untouched";
         EXPECT_FALSE(EKICalendarExportCalendar(store, "Calendar", &text, &error));
         EXPECT_EQ(error.localizedDescription, "cannot write the event \"Far\" (UID " + e->calendarItemExternalIdentifier() +
-                                                  "): its " + c.message + ", outside the years 1 to 3000 that a calendar file holds");
+                                                  "): its " + c.message + ", outside the years 1 to 9999 that a calendar file holds");
         EXPECT_EQ(text, "untouched");
     }
 }
@@ -1303,4 +1299,128 @@ TEST_F(ICalendarTest, AnAllDayEventEndingAsItStartsLastsItsDay) {
         if (e->title == "Backwards") read = e;
     ASSERT_TRUE(read);
     EXPECT_EQ(clock(read->endDate), "1993-01-03 00:00");
+}
+
+// Files in the forms other programs write besides a whole calendar: an item (or a zone and an
+// item) without BEGIN:VCALENDAR, blanks before the first line, lines other readers refuse, a
+// timed event without an end, years past 3000. Each comes in with its warnings (line and
+// property), exports what other readers take, and reads back as itself.
+TEST_F(ICalendarTest, ItemsWithoutACalendarOddLinesAndFarYearsComeInAndExportWhatOthersRead) {
+    const std::string head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n";
+    const std::string end = "END:VCALENDAR\r\n";
+    auto event = [](const std::string& lines) {
+        return "BEGIN:VEVENT\r\nUID:e@test\r\nDTSTAMP:20260301T100000Z\r\nSUMMARY:E\r\n" + lines + "END:VEVENT\r\n";
+    };
+    const std::string berlin =
+        "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:STANDARD\r\nDTSTART:19701025T030000\r\n"
+        "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\n"
+        "BEGIN:DAYLIGHT\r\nDTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nTZOFFSETFROM:+0100\r\n"
+        "TZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> warnings; // "LINE: PROPERTY: " and the start of what
+        std::vector<std::string> written;  // lines of the export
+        std::vector<std::string> absent;   // texts the export does not hold
+        std::string python;                // python3-icalendar's reading of the export
+    };
+    const std::vector<Case> cases = {
+        {"an event without its calendar", event("DTSTART:20260310T090000Z\r\nDTEND:20260310T100000Z\r\n"),
+         {"1: VEVENT: no BEGIN:VCALENDAR, read as one calendar"}, {"DTSTART:20260310T090000Z\r\n"}, {},
+         "VEVENT E 2026-03-10T09:00:00+00:00 False False 0\n"},
+        {"a to-do without its calendar, an alarm in it",
+         "BEGIN:VTODO\r\nUID:t@test\r\nSUMMARY:T\r\nDUE;VALUE=DATE:20260312\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\n"
+         "DESCRIPTION:T\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VTODO\r\n",
+         {"1: VTODO: no BEGIN:VCALENDAR, read as one calendar"}, {"DUE;VALUE=DATE:20260312\r\n"}, {},
+         "VTODO T 2026-03-12 False False 1\n"},
+        {"a zone and an event without their calendar",
+         berlin + event("DTSTART;TZID=Europe/Berlin:20260710T090000\r\nDTEND;TZID=Europe/Berlin:20260710T100000\r\n"),
+         {"1: VTIMEZONE: no BEGIN:VCALENDAR, read as one calendar"}, {"DTSTART;TZID=Europe/Berlin:20260710T090000\r\n"}, {},
+         "VEVENT E 2026-07-10T09:00:00+02:00 False False 0\n"},
+        {"blank lines and blanks before the first line",
+         "\r\n   \r\n\t\r\n  " + head + event("DTSTART:20260310T090000Z\r\nDTEND:20260310T100000Z\r\n") + end, {},
+         {"DTSTART:20260310T090000Z\r\n"}, {}, "VEVENT E 2026-03-10T09:00:00+00:00 False False 0\n"},
+        {"lines other readers refuse are left out, the rest kept",
+         head + "X-CALENDAR NOTE:one\r\nX-WR-TIMEZONE:Europe/Berlin\r\n" +
+             event("DTSTART:20260310T090000Z\r\nDTEND:20260310T100000Z\r\nJUST SOME TEXT\r\nX-GOOD;X-A=\"b:c\":kept\r\n"
+                   "X-DEL:a\x7F" "b\r\nX-P;NOVALUE:x\r\nX-Q;A=\"open:x\r\nX-R;A=b\"c:x\r\n") +
+             end,
+         {"4: \"X-CALENDAR NOTE\": not a content line other programs read (its name is",
+          "12: \"JUST SOME TEXT\": not a content line other programs read (its name is",
+          "14: X-DEL: not a content line other programs read (it holds a control character)",
+          "15: X-P: not a content line other programs read (a parameter of it is not NAME=VALUE)",
+          "16: X-Q: not a content line other programs read (a parameter of it has an unclosed quote)",
+          "17: X-R: not a content line other programs read (a parameter of it is not NAME=VALUE)"},
+         {"X-GOOD;X-A=\"b:c\":kept\r\n", "X-WR-TIMEZONE:Europe/Berlin\r\n"},
+         {"X-CALENDAR NOTE", "JUST SOME", "X-DEL", "X-P;", "X-Q;", "X-R;"},
+         "VEVENT E 2026-03-10T09:00:00+00:00 False False 0\n"},
+        {"a timed event without an end", head + event("DTSTART:20260310T090000Z\r\n") + end, {},
+         {"DTSTART:20260310T090000Z\r\n"}, {"DTEND", "DURATION"}, "VEVENT E 2026-03-10T09:00:00+00:00 False False 0\n"},
+        {"the years 3000, 3001 and 9999",
+         head + event("DTSTART:30001231T100000Z\r\nDTEND:30010601T100000Z\r\n") +
+             "BEGIN:VEVENT\r\nUID:far@test\r\nDTSTAMP:20260301T100000Z\r\nSUMMARY:Far\r\n"
+             "DTSTART:99991229T200000Z\r\nDTEND:99991229T210000Z\r\nRRULE:FREQ=DAILY;UNTIL=99991231T235959Z\r\n"
+             "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:zoned@test\r\nDTSTAMP:20260301T100000Z\r\nSUMMARY:Zoned\r\n"
+             "DTSTART;TZID=Europe/Berlin:99990115T100000\r\nDTEND:99990115T100000Z\r\nEND:VEVENT\r\n" +
+             end,
+         {},
+         {"DTSTART:30001231T100000Z\r\n", "DTEND:30010601T100000Z\r\n", "DTSTART:99991229T200000Z\r\n",
+          "RRULE:FREQ=DAILY;UNTIL=99991231T235959Z\r\n", "DTSTART;TZID=Europe/Berlin:99990115T100000\r\n",
+          "DTEND;TZID=Europe/Berlin:99990115T110000\r\n"},
+         {"00000000"},
+         "VEVENT E 3000-12-31T10:00:00+00:00 False False 0\n"
+         "VEVENT Zoned 9999-01-15T10:00:00+01:00 False False 0\n"
+         "VEVENT Far 9999-12-29T20:00:00+00:00 True False 0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useNewDevice(std::to_string(&c - cases.data()));
+        const std::string path = write("other.ics", c.text);
+        EKICalendarImportOptions options;
+        options.calendarName = "Other";
+        EKICalendarImportResult result;
+        NSError error;
+        ASSERT_TRUE(EKICalendarImportFile(store, path, options, &result, &error)) << error.localizedDescription;
+        EXPECT_EQ(result.leftOut, 0);
+        ASSERT_EQ(result.warnings.size(), c.warnings.size()) << ::testing::PrintToString(result.warnings);
+        for (size_t k = 0; k < c.warnings.size(); ++k)
+            EXPECT_EQ(result.warnings[k].rfind(path + ":" + c.warnings[k], 0), 0u) << result.warnings[k];
+        const std::string first = exported("Other");
+        for (const auto& line : c.written) EXPECT_NE(first.find(line), std::string::npos) << line << "\n" << first;
+        for (const auto& text : c.absent) EXPECT_EQ(first.find(text), std::string::npos) << text << "\n" << first;
+        const std::string firstPath = write("first.ics", first);
+        EXPECT_EQ(pythonRead(firstPath), c.python);
+        // Import, export, import, export: the same text, read back without a warning.
+        useNewDevice(std::to_string(&c - cases.data()) + "-again");
+        EKICalendarImportResult again;
+        ASSERT_TRUE(EKICalendarImportFile(store, firstPath, options, &again, &error)) << error.localizedDescription;
+        EXPECT_TRUE(again.warnings.empty()) << ::testing::PrintToString(again.warnings);
+        EXPECT_EQ(exported("Other"), first);
+    }
+}
+
+// A file none of whose items could be read imports nothing, and says so; no calendar is made.
+TEST_F(ICalendarTest, AFileWhoseEveryItemIsLeftOutFailsWithItsReasons) {
+    const std::string path = write("broken.ics",
+                                   "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:a\nSUMMARY:a\nEND:VEVENT\n"
+                                   "BEGIN:VEVENT\nUID:b\nSUMMARY:b\nDTSTART:2026031\nEND:VEVENT\nEND:VCALENDAR\n");
+    EKICalendarImportOptions options;
+    options.calendarName = "Broken";
+    EKICalendarImportResult result;
+    NSError error;
+    EXPECT_FALSE(EKICalendarImportFile(store, path, options, &result, &error));
+    EXPECT_EQ(error.localizedDescription, path + ": no event or to-do in it could be read (2 items left out)");
+    EXPECT_EQ(result.leftOut, 2);
+    ASSERT_EQ(result.warnings.size(), 2u) << ::testing::PrintToString(result.warnings);
+    EXPECT_EQ(result.warnings[0].rfind(path + ":3: VEVENT", 0), 0u) << result.warnings[0];
+    EXPECT_EQ(result.warnings[1].rfind(path + ":10: DTSTART", 0), 0u) << result.warnings[1];
+    for (auto& c : store->calendarsForEntityType(EKEntityTypeEvent)) EXPECT_NE(c->title, "Broken");
+    // A subscription is not emptied by a feed that reads as nothing.
+    const std::string feed = write("feed.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:f\nSUMMARY:f\n"
+                                               "DTSTART:20260310T090000Z\nEND:VEVENT\nEND:VCALENDAR\n");
+    options.calendarName = "Feed";
+    options.subscribed = true;
+    ASSERT_TRUE(EKICalendarImportFile(store, feed, options, &result, &error)) << error.localizedDescription;
+    EXPECT_FALSE(EKICalendarImportFile(store, path, options, &result, &error));
+    EXPECT_NE(exported("Feed").find("UID:f\r\n"), std::string::npos);
 }

@@ -123,25 +123,42 @@ TEST(SimulatorCalendars, AFaultyFileComesInWithItsWarningsAndARefusedOneKeepsNoO
 }
 
 // A calendar that brings nothing in says so, and a new device is left without a calendar store
-// (the store is not even opened).
+// (the store is not even opened); one whose every item was left out fails.
 TEST(SimulatorCalendars, ACalendarWithoutItemsMakesNoStore) {
     TemporaryFolder folder;
     const std::string head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example//EN\r\n";
     const struct {
         const char* what;
         std::string text;
+        int status;
+        std::string out, err; // the start of each, after the file's name
     } cases[] = {
-        {"no items", head + "END:VCALENDAR\r\n"},
-        {"a zone and a journal entry", head + "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nEND:VTIMEZONE\r\n"
-                                              "BEGIN:VJOURNAL\r\nUID:j\r\nEND:VJOURNAL\r\nEND:VCALENDAR\r\n"},
+        {"no items", head + "END:VCALENDAR\r\n", 0, "Imported nothing from FILE (no calendar was made)", ""},
+        {"a zone and a journal entry",
+         head + "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nEND:VTIMEZONE\r\n"
+                "BEGIN:VJOURNAL\r\nUID:j\r\nEND:VJOURNAL\r\nEND:VCALENDAR\r\n",
+         1, "",
+         "FILE:7: VJOURNAL: a journal entry, which the calendar store does not keep, and it was left out\n"
+         "quillbook: cannot import FILE: no event or to-do in it could be read (1 item left out)\n"},
+        {"only events that cannot be read",
+         head + "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:No start\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", 1, "",
+         "quillbook: cannot import FILE: no event or to-do in it could be read (1 item left out)\n"},
+    };
+    auto named = [](std::string text, const std::string& file) {
+        for (size_t at = text.find("FILE"); at != std::string::npos; at = text.find("FILE", at + file.size()))
+            text.replace(at, 4, file);
+        return text;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Device::useTemporaryFolder();
         const std::string file = folder.write("nothing.ics", c.text);
         Command run = capture([&] { return simulatorImport({file}); });
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.out.rfind("Imported nothing from " + file + " (no calendar was made)", 0), 0u) << run.out;
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out.rfind(named(c.out, file), 0), 0u) << run.out;
+        if (c.status != 0) {
+            EXPECT_NE(run.err.find(named(c.err, file)), std::string::npos) << run.err;
+        }
         EXPECT_FALSE(std::filesystem::exists(Device::current().folder() + "/Platform/Calendar.sqlite"));
     }
 }
@@ -205,7 +222,8 @@ TEST(SimulatorCalendars, FilesAreTakenByTheirContentInEveryEncodingAndLineEnd) {
     const std::string other = folder.write("notes.ics", "Dear Anna,\nthe secret plan is ...\n");
     Command o = capture([&] { return simulatorImport({other}); });
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "quillbook: " + other + ": neither a calendar (iCalendar) nor an address-book (vCard) file\n");
+    EXPECT_EQ(o.err, "quillbook: " + other +
+                         ": neither a calendar (iCalendar) nor an address-book (vCard) file: its first line begins \"Dear Anna,\"\n");
 }
 
 // Many warnings: the first 20 are shown, and how many more there are.
@@ -258,7 +276,7 @@ TEST(SimulatorCalendars, TimesAtTheBoundsAndOddZonesExportAsTheyReadBack) {
         {"duration-of-a-thousand-years.ics", 1, ""},
         {"until-in-9999.ics", 1, "Europe/Berlin"},
         {"trigger-past-3000.ics", 1, ""},
-        {"times-at-the-bounds.ics", 4, "Asia/Tokyo"},
+        {"times-at-the-bounds.ics", 5, "Asia/Tokyo"},
         // Zones no database zone is named for: written back as read, under the file's TZID.
         {"fixed-zone-of-minus-0501.ics", 1, "Odd"},
         {"fixed-zone-with-seconds.ics", 1, "Office Time"},
@@ -297,7 +315,7 @@ TEST(SimulatorCalendars, TimesAtTheBoundsAndOddZonesExportAsTheyReadBack) {
         EXPECT_EQ(defined, c.zone.empty() ? std::set<std::string>{} : std::set<std::string>{c.zone}) << text;
         if (!python) continue;
         const std::string check = "/usr/bin/python3 -c 'import icalendar,sys; c = icalendar.Calendar.from_ical(open(sys.argv[1],\"rb\").read()); "
-                                  "[(e.decoded(\"DTSTART\"), e.decoded(\"DTEND\")) for e in c.walk(\"VEVENT\")]' " +
+                                  "[(e.decoded(\"DTSTART\"), e.decoded(\"DTEND\") if \"DTEND\" in e else None) for e in c.walk(\"VEVENT\")]' " +
                                   folder.file("second.ics");
         EXPECT_EQ(std::system(check.c_str()), 0) << text;
     }
