@@ -166,6 +166,51 @@ std::string zoneWithOffsets(const OffsetAt& offset, int year, const std::vector<
     return "";
 }
 
+// The first year of onsets: ICU and other readers place none before it.
+constexpr int kFirstOnsetYear = 1601;
+
+// An onset of a time-zone block, read in kFirstOnsetYear when it lies before.
+icaltimetype clampedOnset(icaltimetype t) {
+    if (t.year >= kFirstOnsetYear) return t;
+    t.year = kFirstOnsetYear;
+    t.day = std::min(t.day, icaltime_days_in_month(t.month, t.year));
+    return t;
+}
+
+std::string onsetText(const icaltimetype& t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    return buf;
+}
+
+// The onsets of an observance's RDATE line, each a clock time (of a period its start); those
+// before kFirstOnsetYear are left out. False when a value is none of these.
+bool onsetDates(const std::string& text, std::vector<icaltimetype>* out) {
+    const size_t colon = valueColon(text);
+    if (colon == std::string::npos) return false;
+    const std::string value = text.substr(colon + 1);
+    size_t from = 0;
+    while (from <= value.size()) {
+        size_t comma = value.find(',', from);
+        if (comma == std::string::npos) comma = value.size();
+        std::string one = value.substr(from, comma - from);
+        from = comma + 1;
+        one = one.substr(0, one.find('/'));
+        while (!one.empty() && (one.back() == ' ' || one.back() == '\t')) one.pop_back();
+        one.erase(0, one.find_first_not_of(" \t"));
+        if (one.empty()) continue;
+        if (one.size() != 15 || one[8] != 'T' ||
+            !std::all_of(one.begin(), one.end(), [](char c) { return (c >= '0' && c <= '9') || c == 'T'; }))
+            return false;
+        const icaltimetype t = icaltime_from_string(one.c_str());
+        if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t) || t.month < 1 || t.month > 12 || t.day < 1 ||
+            t.day > icaltime_days_in_month(t.month, t.year) || t.hour > 23 || t.minute > 59 || t.second > 59 || t.year >= 2600)
+            return false;
+        if (t.year >= kFirstOnsetYear) out->push_back(t);
+    }
+    return true;
+}
+
 } // namespace
 
 Zones::Zones(const Block& calendar, Report& report) : report_(report) {
@@ -345,42 +390,125 @@ std::string Zones::unquoted(std::string s) {
 // A time-zone block as ICU may read it: each observance with a readable DTSTART,
 // TZOFFSETFROM and TZOFFSETTO (ICU reads a block without them, and then fails on its first
 // use), and only the lines ICU needs; "" when it has no such observance or one without them.
+// Onsets before 1601 (Exchange writes 0001-01-01 for "from the start") are read in 1601, as
+// other readers do. Where a block holds eras of rules (a pair from 1601, another from 2007),
+// each era's open-ended rules end where the next era begins, so that ICU sees one rule of each
+// kind at a time. An observance with both RRULE and RDATE is given to ICU as two, the rule and
+// the dates, which ICU reads apart only.
 std::string Zones::checkedText(const Block& b, const std::string& tzid) {
-    std::string text = "BEGIN:VTIMEZONE\r\nTZID:" + tzid + "\r\n";
-    int observances = 0;
+    struct Observance {
+        const std::string* kind = nullptr;
+        icaltimetype start{};
+        int from = 0, to = 0;
+        std::string rule;                // the RRULE line as libical writes it, without its line end
+        bool openEnded = false;          // a rule without COUNT or UNTIL
+        std::string until;               // the UNTIL that ends its era, "" for none
+        std::vector<icaltimetype> dates; // RDATE onsets
+        std::string names;               // TZNAME lines
+        double onset() const { return wallOf(start) - from; }
+    };
+    std::vector<Observance> observances;
     for (const auto& c : b.children) {
         if (c.kind != "STANDARD" && c.kind != "DAYLIGHT") continue;
-        std::string lines;
+        Observance o;
+        o.kind = &c.kind;
         bool start = false, from = false, to = false;
         for (const auto& l : c.lines) {
+            if (l.name == "RDATE") {
+                if (!onsetDates(l.text, &o.dates)) return "";
+                continue;
+            }
             bool* seen = l.name == "DTSTART" ? &start : l.name == "TZOFFSETFROM" ? &from : l.name == "TZOFFSETTO" ? &to : nullptr;
-            if (!seen && l.name != "RRULE" && l.name != "RDATE" && l.name != "TZNAME") continue;
+            if (!seen && l.name != "RRULE" && l.name != "TZNAME") continue;
+            if ((seen && *seen) || (l.name == "RRULE" && !o.rule.empty())) continue;
             icalproperty* p = parsedOrNull(l.text);
             if (!p) return "";
             bool good = true;
             if (l.name == "DTSTART") {
                 icaltimetype t = icalproperty_get_dtstart(p);
-                good = !t.is_date && icaltime_is_valid_time(t) && !icaltime_is_null_time(t) && t.year >= 1600 && t.year < 2600;
+                good = !t.is_date && icaltime_is_valid_time(t) && !icaltime_is_null_time(t) && t.year < 2600;
+                o.start = clampedOnset(t);
             } else if (l.name == "TZOFFSETFROM" || l.name == "TZOFFSETTO") {
-                int o = l.name == "TZOFFSETTO" ? icalproperty_get_tzoffsetto(p) : icalproperty_get_tzoffsetfrom(p);
-                good = o > -18 * 3600 && o < 18 * 3600;
+                const int offset = l.name == "TZOFFSETTO" ? icalproperty_get_tzoffsetto(p) : icalproperty_get_tzoffsetfrom(p);
+                good = offset > -18 * 3600 && offset < 18 * 3600;
+                (l.name == "TZOFFSETTO" ? o.to : o.from) = offset;
+            } else if (l.name == "RRULE") {
+                const struct icalrecurrencetype r = icalproperty_get_rrule(p);
+                good = r.freq != ICAL_NO_RECURRENCE;
+                o.openEnded = r.count == 0 && icaltime_is_null_time(r.until);
             }
             char* written = good ? icalproperty_as_ical_string_r(p) : nullptr;
             icalproperty_free(p);
             if (!good) return "";
-            if (seen && *seen) {
-                free(written);
-                continue;
-            }
-            if (seen) *seen = true;
-            lines += written;
+            std::string line = written;
             free(written);
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+            if (l.name == "RRULE") o.rule = line;
+            else if (l.name == "TZNAME") o.names += line + "\r\n";
+            if (seen) *seen = true;
         }
         if (!start || !from || !to) return "";
-        text += "BEGIN:" + c.kind + "\r\n" + lines + "END:" + c.kind + "\r\n";
-        ++observances;
+        observances.push_back(std::move(o));
     }
-    if (!observances) return "";
+    if (observances.empty()) return "";
+    // The eras: a rule of a kind already in force begins the next era, at the first onset of a
+    // rule after those in force; the rules in force end just before it.
+    std::vector<size_t> order(observances.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return observances[a].onset() < observances[b].onset(); });
+    std::vector<size_t> inForce;
+    for (size_t i = 0; i < order.size(); ++i) {
+        Observance& o = observances[order[i]];
+        if (!o.openEnded) continue;
+        const bool sameKind = std::any_of(inForce.begin(), inForce.end(), [&](size_t k) { return *observances[k].kind == *o.kind; });
+        if (sameKind) {
+            double latest = -1e300;
+            for (size_t k : inForce) latest = std::max(latest, observances[k].onset());
+            double begins = o.onset();
+            for (size_t j = 0; j < i; ++j) {
+                const Observance& before = observances[order[j]];
+                if (!before.rule.empty() && before.onset() > latest) {
+                    begins = before.onset();
+                    break;
+                }
+            }
+            const EKWall w = EKWallFromStored(begins - 1);
+            char until[32];
+            std::snprintf(until, sizeof until, ";UNTIL=%04d%02d%02dT%02d%02d%02dZ", w.year, w.month, w.day, w.hour, w.minute,
+                          w.second);
+            for (size_t k : inForce) observances[k].until = until;
+            inForce.clear();
+        }
+        inForce.push_back(order[i]);
+    }
+    std::string text = "BEGIN:VTIMEZONE\r\nTZID:" + tzid + "\r\n";
+    auto add = [&](const Observance& o, const icaltimetype& start, const std::string& rule, const icaltimetype* dates, size_t n) {
+        char offsets[64];
+        auto offsetText = [](int v, char* out) {
+            const int a = std::abs(v);
+            if (a % 60) std::snprintf(out, 16, "%c%02d%02d%02d", v < 0 ? '-' : '+', a / 3600, a / 60 % 60, a % 60);
+            else std::snprintf(out, 16, "%c%02d%02d", v < 0 ? '-' : '+', a / 3600, a / 60 % 60);
+        };
+        char from[16], to[16];
+        offsetText(o.from, from);
+        offsetText(o.to, to);
+        std::snprintf(offsets, sizeof offsets, "TZOFFSETFROM:%s\r\nTZOFFSETTO:%s\r\n", from, to);
+        text += "BEGIN:" + *o.kind + "\r\nDTSTART:" + onsetText(start) + "\r\n" + offsets;
+        if (!rule.empty()) text += rule + "\r\n";
+        for (size_t k = 0; k < n; ++k) text += "RDATE:" + onsetText(dates[k]) + "\r\n";
+        text += o.names + "END:" + *o.kind + "\r\n";
+    };
+    for (auto& o : observances) {
+        const std::string rule = o.rule.empty() ? "" : o.rule + o.until;
+        if (rule.empty() || o.dates.empty()) {
+            add(o, o.start, rule, o.dates.data(), o.dates.size());
+            continue;
+        }
+        std::sort(o.dates.begin(), o.dates.end(), [](auto& a, auto& b) { return icaltime_compare(a, b) < 0; });
+        add(o, o.start, rule, nullptr, 0);
+        add(o, o.dates[0], "", o.dates.data() + 1, o.dates.size() - 1);
+    }
     return text + "END:VTIMEZONE\r\n";
 }
 
