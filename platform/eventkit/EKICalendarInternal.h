@@ -139,6 +139,17 @@ std::string vtimezoneText(const std::string& name, int fromYear);
 // The zone of a kept VTIMEZONE written under `tzid`; null when ICU cannot read it.
 Ref<NSTimeZone> keptZone(const std::string& text, const std::string& tzid);
 
+// A name Windows shows for a zone ("Eastern Time (US & Canada)", written after "(UTC-05:00) "
+// or "(GMT-05:00) "), its offset then (minutes east of UTC) and the Windows zone it names.
+struct WindowsZoneName {
+    int offsetMinutes;
+    const char* name;
+    const char* windowsId;
+};
+const std::vector<WindowsZoneName>& windowsZoneNames();
+// The database zone a TZID of a Windows display name stands for, "" when it is none.
+std::string windowsDisplayNameZone(const std::string& tzid);
+
 // Times of a file: zone names resolved once, each fallback warned once per name.
 class Zones {
 public:

@@ -475,9 +475,21 @@ icalproperty* EKQuickICalendarProperty(const std::string& name, const std::strin
         static const char kTzid[] = ";TZID=";
         if (line.compare(colon, sizeof kTzid - 1, kTzid) != 0) return nullptr;
         const size_t start = colon + sizeof kTzid - 1;
-        colon = line.find_first_of("\":;,", start);
-        if (colon == std::string::npos || line[colon] != ':' || colon == start) return nullptr;
-        tzid = line.substr(start, colon - start);
+        if (start < line.size() && line[start] == '"') {
+            // A quoted name ("(UTC+01:00) Amsterdam, Berlin"), without carets or controls.
+            const size_t close = line.find('"', start + 1);
+            if (close == std::string::npos || close + 1 >= line.size() || line[close + 1] != ':' || close == start + 1)
+                return nullptr;
+            tzid = line.substr(start + 1, close - start - 1);
+            if (tzid.find('^') != std::string::npos ||
+                std::any_of(tzid.begin(), tzid.end(), [](char c) { return (unsigned char)c < 0x20; }))
+                return nullptr;
+            colon = close + 1;
+        } else {
+            colon = line.find_first_of("\":;,", start);
+            if (colon == std::string::npos || line[colon] != ':' || colon == start) return nullptr;
+            tzid = line.substr(start, colon - start);
+        }
         if (tzid.find_first_not_of(" \t") == std::string::npos) return nullptr;
     }
     struct Quick {

@@ -166,6 +166,245 @@ std::string zoneWithOffsets(const OffsetAt& offset, int year, const std::vector<
     return "";
 }
 
+// The names Windows shows for its zones, without the "(UTC+01:00) " or "(GMT+01:00) " before
+// them, as Exchange and desktop suites write them for a TZID, with the Windows zone each names
+// (from the public list of Windows zones; older names of a zone too). ICU maps the Windows zone
+// to the database's.
+const WindowsZoneName kWindowsZoneNames[] = {
+    {-720, "International Date Line West", "Dateline Standard Time"},
+    {-660, "Coordinated Universal Time-11", "UTC-11"},
+    {-600, "Aleutian Islands", "Aleutian Standard Time"},
+    {-600, "Hawaii", "Hawaiian Standard Time"},
+    {-570, "Marquesas Islands", "Marquesas Standard Time"},
+    {-540, "Alaska", "Alaskan Standard Time"},
+    {-540, "Coordinated Universal Time-09", "UTC-09"},
+    {-480, "Baja California", "Pacific Standard Time (Mexico)"},
+    {-480, "Coordinated Universal Time-08", "UTC-08"},
+    {-480, "Pacific Time (US & Canada)", "Pacific Standard Time"},
+    {-480, "Tijuana, Baja California", "Pacific Standard Time (Mexico)"},
+    {-420, "Arizona", "US Mountain Standard Time"},
+    {-420, "Chihuahua, La Paz, Mazatlan", "Mountain Standard Time (Mexico)"},
+    {-420, "La Paz, Mazatlan", "Mountain Standard Time (Mexico)"},
+    {-420, "Mountain Time (US & Canada)", "Mountain Standard Time"},
+    {-420, "Yukon", "Yukon Standard Time"},
+    {-360, "Central America", "Central America Standard Time"},
+    {-360, "Central Time (US & Canada)", "Central Standard Time"},
+    {-360, "Easter Island", "Easter Island Standard Time"},
+    {-360, "Guadalajara, Mexico City, Monterrey", "Central Standard Time (Mexico)"},
+    {-360, "Saskatchewan", "Canada Central Standard Time"},
+    {-300, "Bogota, Lima, Quito", "SA Pacific Standard Time"},
+    {-300, "Bogota, Lima, Quito, Rio Branco", "SA Pacific Standard Time"},
+    {-300, "Chetumal", "Eastern Standard Time (Mexico)"},
+    {-300, "Eastern Time (US & Canada)", "Eastern Standard Time"},
+    {-300, "Haiti", "Haiti Standard Time"},
+    {-300, "Havana", "Cuba Standard Time"},
+    {-300, "Indiana (East)", "US Eastern Standard Time"},
+    {-300, "Turks and Caicos", "Turks And Caicos Standard Time"},
+    {-240, "Asuncion", "Paraguay Standard Time"},
+    {-240, "Atlantic Time (Canada)", "Atlantic Standard Time"},
+    {-240, "Caracas", "Venezuela Standard Time"},
+    {-240, "Cuiaba", "Central Brazilian Standard Time"},
+    {-240, "Georgetown, La Paz, Manaus, San Juan", "SA Western Standard Time"},
+    {-240, "Manaus", "Central Brazilian Standard Time"},
+    {-240, "Santiago", "Pacific SA Standard Time"},
+    {-210, "Newfoundland", "Newfoundland Standard Time"},
+    {-180, "Araguaina", "Tocantins Standard Time"},
+    {-180, "Brasilia", "E. South America Standard Time"},
+    {-180, "Cayenne, Fortaleza", "SA Eastern Standard Time"},
+    {-180, "City of Buenos Aires", "Argentina Standard Time"},
+    {-180, "Buenos Aires", "Argentina Standard Time"},
+    {-180, "Greenland", "Greenland Standard Time"},
+    {-180, "Montevideo", "Montevideo Standard Time"},
+    {-180, "Punta Arenas", "Magallanes Standard Time"},
+    {-180, "Saint Pierre and Miquelon", "Saint Pierre Standard Time"},
+    {-180, "Salvador", "Bahia Standard Time"},
+    {-120, "Coordinated Universal Time-02", "UTC-02"},
+    {-60, "Azores", "Azores Standard Time"},
+    {-60, "Cabo Verde Is.", "Cape Verde Standard Time"},
+    {-60, "Cape Verde Is.", "Cape Verde Standard Time"},
+    {0, "Coordinated Universal Time", "UTC"},
+    {0, "Dublin, Edinburgh, Lisbon, London", "GMT Standard Time"},
+    {0, "Greenwich Mean Time : Dublin, Edinburgh, Lisbon, London", "GMT Standard Time"},
+    {0, "Monrovia, Reykjavik", "Greenwich Standard Time"},
+    {0, "Casablanca, Monrovia, Reykjavik", "Greenwich Standard Time"},
+    {0, "Sao Tome", "Sao Tome Standard Time"},
+    {60, "Casablanca", "Morocco Standard Time"},
+    {60, "Amsterdam, Berlin, Bern, Rome, Stockholm, Vienna", "W. Europe Standard Time"},
+    {60, "Belgrade, Bratislava, Budapest, Ljubljana, Prague", "Central Europe Standard Time"},
+    {60, "Brussels, Copenhagen, Madrid, Paris", "Romance Standard Time"},
+    {60, "Sarajevo, Skopje, Warsaw, Zagreb", "Central European Standard Time"},
+    {60, "West Central Africa", "W. Central Africa Standard Time"},
+    {120, "Amman", "Jordan Standard Time"},
+    {120, "Athens, Bucharest", "GTB Standard Time"},
+    {120, "Athens, Bucharest, Istanbul", "GTB Standard Time"},
+    {120, "Beirut", "Middle East Standard Time"},
+    {120, "Cairo", "Egypt Standard Time"},
+    {120, "Chisinau", "E. Europe Standard Time"},
+    {120, "E. Europe", "E. Europe Standard Time"},
+    {120, "Damascus", "Syria Standard Time"},
+    {120, "Gaza, Hebron", "West Bank Standard Time"},
+    {120, "Harare, Pretoria", "South Africa Standard Time"},
+    {120, "Helsinki, Kyiv, Riga, Sofia, Tallinn, Vilnius", "FLE Standard Time"},
+    {120, "Helsinki, Kiev, Riga, Sofia, Tallinn, Vilnius", "FLE Standard Time"},
+    {120, "Jerusalem", "Israel Standard Time"},
+    {120, "Juba", "South Sudan Standard Time"},
+    {120, "Kaliningrad", "Kaliningrad Standard Time"},
+    {120, "Khartoum", "Sudan Standard Time"},
+    {120, "Tripoli", "Libya Standard Time"},
+    {120, "Windhoek", "Namibia Standard Time"},
+    {180, "Baghdad", "Arabic Standard Time"},
+    {180, "Istanbul", "Turkey Standard Time"},
+    {180, "Kuwait, Riyadh", "Arab Standard Time"},
+    {180, "Minsk", "Belarus Standard Time"},
+    {180, "Moscow, St. Petersburg", "Russian Standard Time"},
+    {180, "Moscow, St. Petersburg, Volgograd", "Russian Standard Time"},
+    {180, "Nairobi", "E. Africa Standard Time"},
+    {180, "Volgograd", "Volgograd Standard Time"},
+    {210, "Tehran", "Iran Standard Time"},
+    {240, "Abu Dhabi, Muscat", "Arabian Standard Time"},
+    {240, "Astrakhan, Ulyanovsk", "Astrakhan Standard Time"},
+    {240, "Baku", "Azerbaijan Standard Time"},
+    {240, "Izhevsk, Samara", "Russia Time Zone 3"},
+    {240, "Port Louis", "Mauritius Standard Time"},
+    {240, "Saratov", "Saratov Standard Time"},
+    {240, "Tbilisi", "Georgian Standard Time"},
+    {240, "Yerevan", "Caucasus Standard Time"},
+    {270, "Kabul", "Afghanistan Standard Time"},
+    {300, "Ashgabat, Tashkent", "West Asia Standard Time"},
+    {300, "Ekaterinburg", "Ekaterinburg Standard Time"},
+    {300, "Islamabad, Karachi", "Pakistan Standard Time"},
+    {300, "Qyzylorda", "Qyzylorda Standard Time"},
+    {330, "Chennai, Kolkata, Mumbai, New Delhi", "India Standard Time"},
+    {330, "Sri Jayawardenepura", "Sri Lanka Standard Time"},
+    {345, "Kathmandu", "Nepal Standard Time"},
+    {360, "Astana", "Central Asia Standard Time"},
+    {360, "Dhaka", "Bangladesh Standard Time"},
+    {360, "Omsk", "Omsk Standard Time"},
+    {390, "Yangon (Rangoon)", "Myanmar Standard Time"},
+    {420, "Bangkok, Hanoi, Jakarta", "SE Asia Standard Time"},
+    {420, "Barnaul, Gorno-Altaysk", "Altai Standard Time"},
+    {420, "Hovd", "W. Mongolia Standard Time"},
+    {420, "Krasnoyarsk", "North Asia Standard Time"},
+    {420, "Novosibirsk", "N. Central Asia Standard Time"},
+    {420, "Tomsk", "Tomsk Standard Time"},
+    {480, "Beijing, Chongqing, Hong Kong, Urumqi", "China Standard Time"},
+    {480, "Irkutsk", "North Asia East Standard Time"},
+    {480, "Kuala Lumpur, Singapore", "Singapore Standard Time"},
+    {480, "Perth", "W. Australia Standard Time"},
+    {480, "Taipei", "Taipei Standard Time"},
+    {480, "Ulaanbaatar", "Ulaanbaatar Standard Time"},
+    {525, "Eucla", "Aus Central W. Standard Time"},
+    {540, "Chita", "Transbaikal Standard Time"},
+    {540, "Osaka, Sapporo, Tokyo", "Tokyo Standard Time"},
+    {540, "Pyongyang", "North Korea Standard Time"},
+    {540, "Seoul", "Korea Standard Time"},
+    {540, "Yakutsk", "Yakutsk Standard Time"},
+    {570, "Adelaide", "Cen. Australia Standard Time"},
+    {570, "Darwin", "AUS Central Standard Time"},
+    {600, "Brisbane", "E. Australia Standard Time"},
+    {600, "Canberra, Melbourne, Sydney", "AUS Eastern Standard Time"},
+    {600, "Guam, Port Moresby", "West Pacific Standard Time"},
+    {600, "Hobart", "Tasmania Standard Time"},
+    {600, "Vladivostok", "Vladivostok Standard Time"},
+    {630, "Lord Howe Island", "Lord Howe Standard Time"},
+    {660, "Bougainville Island", "Bougainville Standard Time"},
+    {660, "Chokurdakh", "Russia Time Zone 10"},
+    {660, "Magadan", "Magadan Standard Time"},
+    {660, "Norfolk Island", "Norfolk Standard Time"},
+    {660, "Sakhalin", "Sakhalin Standard Time"},
+    {660, "Solomon Is., New Caledonia", "Central Pacific Standard Time"},
+    {720, "Anadyr, Petropavlovsk-Kamchatsky", "Russia Time Zone 11"},
+    {720, "Auckland, Wellington", "New Zealand Standard Time"},
+    {720, "Coordinated Universal Time+12", "UTC+12"},
+    {720, "Fiji", "Fiji Standard Time"},
+    {765, "Chatham Islands", "Chatham Islands Standard Time"},
+    {780, "Coordinated Universal Time+13", "UTC+13"},
+    {780, "Nuku'alofa", "Tonga Standard Time"},
+    {780, "Samoa", "Samoa Standard Time"},
+    {840, "Kiritimati Island", "Line Islands Standard Time"},
+};
+
+std::string lowerASCII(std::string s) {
+    for (auto& c : s) c = (char)std::tolower((unsigned char)c);
+    return s;
+}
+
+// A name without the spaces at its ends and with each run of spaces inside as one.
+std::string squeezed(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        const bool space = c == ' ' || c == '\t';
+        if (space && (out.empty() || out.back() == ' ')) continue;
+        out += space ? ' ' : c;
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// The offset a name gives ("UTC+01", "GMT-05.00", "(GMT +01:00) Paris", "UTC+0530", "(UTC)"), in
+// seconds east of UTC; false when it gives none or one no zone has.
+bool offsetInName(const std::string& tzid, int* offset) {
+    if (tzid.size() > 256) return false;
+    const std::string upperName = upper(tzid);
+    for (size_t at = 0; (at = upperName.find_first_of("UG", at)) != std::string::npos; ++at) {
+        if (upperName.compare(at, 3, "UTC") != 0 && upperName.compare(at, 3, "GMT") != 0) continue;
+        if (at > 0 && std::isalpha((unsigned char)upperName[at - 1])) continue;
+        size_t k = at + 3;
+        while (k < upperName.size() && upperName[k] == ' ') ++k;
+        if (k == upperName.size() || upperName[k] == ')') {
+            // "(UTC)", "(GMT) Casablanca": the offset zero.
+            if (at > 0 && upperName[at - 1] == '(' && k < upperName.size()) {
+                *offset = 0;
+                return true;
+            }
+            continue;
+        }
+        if (upperName[k] != '+' && upperName[k] != '-') continue;
+        const int sign = upperName[k] == '-' ? -1 : 1;
+        ++k;
+        while (k < upperName.size() && upperName[k] == ' ') ++k;
+        std::string digits;
+        size_t d = k;
+        while (d < upperName.size() && std::isdigit((unsigned char)upperName[d]) && digits.size() < 5) digits += upperName[d++];
+        int hours = 0, minutes = 0;
+        if (digits.size() == 1 || digits.size() == 2) {
+            hours = std::stoi(digits);
+            if (d + 2 < upperName.size() + 0 && (upperName[d] == ':' || upperName[d] == '.') &&
+                std::isdigit((unsigned char)upperName[d + 1]) && std::isdigit((unsigned char)upperName[d + 2]))
+                minutes = std::stoi(upperName.substr(d + 1, 2));
+        } else if (digits.size() == 4) {
+            hours = std::stoi(digits.substr(0, 2));
+            minutes = std::stoi(digits.substr(2, 2));
+        } else {
+            continue;
+        }
+        if (hours > 14 || minutes > 59 || hours * 60 + minutes > 14 * 60) continue;
+        *offset = sign * (hours * 3600 + minutes * 60);
+        return true;
+    }
+    return false;
+}
+
+// An offset as a name gives it: "+01:00".
+std::string offsetText(int offset) {
+    char buf[16];
+    const int a = std::abs(offset);
+    std::snprintf(buf, sizeof buf, "%c%02d:%02d", offset < 0 ? '-' : '+', a / 3600, a / 60 % 60);
+    return buf;
+}
+
+// Whether a zone has the offset in the year, as its standard time or in January or July.
+bool hasOffsetInYear(const icu::TimeZone& zone, int offset, int year) {
+    for (int month : {1, 7}) {
+        const UDate t = (EKStoredFromWall({year, month, 15, 12, 0, 0}) + NSTimeIntervalSince1970) * 1000.0;
+        int32_t raw = 0, dst = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        zone.getOffset(t, false, raw, dst, status);
+        if (U_SUCCESS(status) && (raw == offset * 1000 || raw + dst == offset * 1000)) return true;
+    }
+    return false;
+}
+
 // The first year of onsets: ICU and other readers place none before it.
 constexpr int kFirstOnsetYear = 1601;
 
@@ -212,6 +451,36 @@ bool onsetDates(const std::string& text, std::vector<icaltimetype>* out) {
 }
 
 } // namespace
+
+const std::vector<WindowsZoneName>& windowsZoneNames() {
+    static const std::vector<WindowsZoneName> all(std::begin(kWindowsZoneNames), std::end(kWindowsZoneNames));
+    return all;
+}
+
+std::string windowsDisplayNameZone(const std::string& tzid) {
+    if (tzid.size() > 256) return "";
+    static const std::unordered_map<std::string, const WindowsZoneName*> byName = [] {
+        std::unordered_map<std::string, const WindowsZoneName*> out;
+        for (const auto& row : kWindowsZoneNames) out.emplace(lowerASCII(row.name), &row);
+        return out;
+    }();
+    std::string name = squeezed(tzid);
+    // Without its "(UTC+01:00)", "(GMT-05:00)", "(UTC)" or "(GMT)".
+    const std::string head = upper(name.substr(0, 4));
+    if (head == "(UTC" || head == "(GMT") {
+        const size_t close = name.find(')');
+        if (close == std::string::npos) return "";
+        name = squeezed(name.substr(close + 1));
+    }
+    auto hit = byName.find(lowerASCII(name));
+    if (hit == byName.end()) return "";
+    icu::UnicodeString id;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::TimeZone::getIDForWindowsID(icu::UnicodeString::fromUTF8(hit->second->windowsId), nullptr, id, status);
+    std::string zone;
+    if (U_SUCCESS(status)) id.toUTF8String(zone);
+    return isDatabaseZone(zone) ? zone : "";
+}
 
 Zones::Zones(const Block& calendar, Report& report) : report_(report) {
     for (const auto& l : calendar.lines)
@@ -350,7 +619,7 @@ Zones::Resolved Zones::place(const std::string& tzid, int year, int line, const 
     std::string why = def == defined_.end() ? "no VTIMEZONE for the zone " + excerpt(tzid)
                                             : "the VTIMEZONE of " + excerpt(tzid) + " on line " +
                                                   std::to_string(def->second.block->begin) + " cannot be read";
-    std::string instead;
+    std::string instead, how; // the zone used, and how the warning tells it (else "in" it)
     if (def != defined_.end()) {
         // A block that cannot be used: a zone of the nearest name, else of its offsets.
         const Defined& d = def->second;
@@ -366,6 +635,36 @@ Zones::Resolved Zones::place(const std::string& tzid, int year, int line, const 
                 instead = r.name;
             }
         }
+    } else {
+        // A name without its block: a city it mentions whose zone has the offset it gives (the
+        // device's first), else that offset, in the calendar's zone where it has it then.
+        int offset = 0;
+        const bool givesOffset = offsetInName(tzid, &offset);
+        std::vector<std::string> cities = namedCities(tzid);
+        if (auto device = NSTimeZone::defaultTimeZone(); device && mentionsCityOf(tzid, device->name()))
+            cities.insert(cities.begin(), device->name());
+        for (const auto& city : cities) {
+            auto zone = NSTimeZone::timeZoneWithName(city);
+            if (!zone || !isDatabaseZone(city) || (givesOffset && !hasOffsetInYear(zone->icuTimeZone(), offset, year))) continue;
+            r = database(city);
+            instead = city;
+            how = "in " + city + ", the zone of a city its name mentions";
+            break;
+        }
+        if (instead.empty() && givesOffset) {
+            Resolved calendar;
+            if (!calendarZone_.empty() && calendarZone_ != tzid && known(calendarZone_, year, &calendar) &&
+                hasOffsetInYear(*calendar.zone, offset, year)) {
+                r = std::move(calendar);
+                instead = r.name;
+                how = "in the calendar's zone " + r.name + ", which has the offset " + offsetText(offset) + " its name gives";
+            } else if (auto fixed = NSTimeZone::timeZoneForSecondsFromGMT(offset)) {
+                r.name = fixed->name();
+                r.zone.reset(fixed->icuTimeZone().clone());
+                instead = r.name;
+                how = "at the fixed offset " + offsetText(offset) + " its name gives";
+            }
+        }
     }
     if (instead.empty() && !calendarZone_.empty() && calendarZone_ != tzid && known(calendarZone_, year, &r))
         instead = "the calendar's zone " + r.name;
@@ -375,7 +674,7 @@ Zones::Resolved Zones::place(const std::string& tzid, int year, int line, const 
         r.zone.reset(device->icuTimeZone().clone());
         instead = "the device's zone " + r.name;
     }
-    report_.warn(line, property, why + ", and its times were read in " + instead);
+    report_.warn(line, property, why + ", and its times were read " + (how.empty() ? "in " + instead : how));
     return r;
 }
 
@@ -644,6 +943,7 @@ std::string Zones::databaseNameOf(const std::string& tzid) {
     std::string windows;
     if (U_SUCCESS(status)) id.toUTF8String(windows);
     if (isDatabaseZone(windows)) return windows;
+    if (std::string shown = windowsDisplayNameZone(tzid); !shown.empty()) return shown;
     std::string older = tzid;
     std::replace(older.begin(), older.end(), '-', '/');
     if (older != tzid && isDatabaseZone(older)) {

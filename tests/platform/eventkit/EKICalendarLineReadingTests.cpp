@@ -86,9 +86,16 @@ TEST(ICalendarLineReading, PlainLinesReadAsLibicalReadsThem) {
         {"DTSTART;TZID=Europe/Berlin:20260105T090000", true},
         {"DTEND;TZID=W. Europe Standard Time:20260105T100000", true},
         {"DUE;TZID=/mozilla.org/20050126_1/America/New_York:20260105T100000", true},
-        // Left to libical: other parameters, quoted or listed zones, dates, other forms and
-        // properties.
-        {"DTSTART;TZID=\"(UTC+01:00) Amsterdam, Berlin\":20260105T090000", false},
+        {"DTSTART;TZID=\"(UTC+01:00) Amsterdam, Berlin\":20260105T090000", true},
+        {"DTEND;TZID=\"(GMT-05:00) Eastern Time (US & Canada)\":20260105T100000Z", false},
+        {"DTEND;TZID=\"(GMT-05:00) Eastern Time (US & Canada)\":20260105T100000", true},
+        // Left to libical: other parameters, quoted zones with carets or unclosed, listed
+        // zones, dates, other forms and properties.
+        {"DTSTART;TZID=\"Office ^'Paris^'\":20260105T090000", false},
+        {"DTSTART;TZID=\"Office:20260105T090000", false},
+        {"DTSTART;TZID=\"\":20260105T090000", false},
+        {"DTSTART;TZID=\"Berlin\";VALUE=DATE-TIME:20260105T090000", false},
+        {"DTSTART;TZID=Europe/Berlin,Europe/Paris:20260105T090000", false},
         {"DTSTART;TZID=Europe/Berlin;VALUE=DATE-TIME:20260105T090000", false},
         {"DTSTART;VALUE=DATE-TIME;TZID=Europe/Berlin:20260105T090000", false},
         {"DTSTART;TZID=:20260105T090000", false},
