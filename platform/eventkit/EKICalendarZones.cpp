@@ -422,6 +422,29 @@ std::string onsetText(const icaltimetype& t) {
     return buf;
 }
 
+// The last onset of a rule of a time-zone observance starting at `start` (a clock time of the
+// offset `from`) before the moment `before` (stored seconds), as a clock time like its DTSTART
+// (the form ICU writes an UNTIL in, which the readers of exports take); "" when it has none.
+std::string lastOnsetBefore(const struct icalrecurrencetype& rule, const icaltimetype& start, int from, double before) {
+    icalrecur_iterator* it = icalrecur_iterator_new(rule, start);
+    if (!it) {
+        icalerror_clear_errno();
+        return "";
+    }
+    icaltimetype last{};
+    bool found = false;
+    // Rules of zones repeat yearly: a few thousand onsets reach any year a file holds.
+    for (int k = 0; k < 5000; ++k) {
+        const icaltimetype t = icalrecur_iterator_next(it);
+        if (icaltime_is_null_time(t) || wallOf(t) - from >= before) break;
+        last = t;
+        found = true;
+    }
+    icalrecur_iterator_free(it);
+    icalerror_clear_errno();
+    return found ? onsetText(last) : "";
+}
+
 // The onsets of an observance's RDATE line, each a clock time (of a period its start); those
 // before kFirstOnsetYear are left out. False when a value is none of these.
 bool onsetDates(const std::string& text, std::vector<icaltimetype>* out) {
@@ -448,6 +471,155 @@ bool onsetDates(const std::string& text, std::vector<icaltimetype>* out) {
         if (t.year >= kFirstOnsetYear) out->push_back(t);
     }
     return true;
+}
+
+// An observance of a time-zone block, as read.
+struct Observance {
+    size_t child = 0; // its place among the block's subcomponents
+    const std::string* kind = nullptr;
+    icaltimetype start{};
+    int from = 0, to = 0;
+    std::string rule;                // the RRULE line as libical writes it, without its line end
+    struct icalrecurrencetype recurrence{};
+    bool openEnded = false;          // a rule without COUNT or UNTIL
+    std::string until;               // the UNTIL that ends its era, "" for none
+    bool ended = false;              // an era's rule with no onset before the next era
+    std::vector<icaltimetype> dates; // RDATE onsets
+    std::string names;               // TZNAME lines
+    double onset() const { return wallOf(start) - from; }
+};
+
+// The observances of a block, each with a readable DTSTART, TZOFFSETFROM and TZOFFSETTO (ICU
+// reads a block without them, and then fails on its first use), onsets before 1601 read in
+// 1601; false when it has none or one without them.
+bool readObservances(const Block& b, std::vector<Observance>& observances) {
+    for (size_t child = 0; child < b.children.size(); ++child) {
+        const Block& c = b.children[child];
+        if (c.kind != "STANDARD" && c.kind != "DAYLIGHT") continue;
+        Observance o;
+        o.kind = &c.kind;
+        o.child = child;
+        bool start = false, from = false, to = false;
+        for (const auto& l : c.lines) {
+            if (l.name == "RDATE") {
+                if (!onsetDates(l.text, &o.dates)) return false;
+                continue;
+            }
+            bool* seen = l.name == "DTSTART" ? &start : l.name == "TZOFFSETFROM" ? &from : l.name == "TZOFFSETTO" ? &to : nullptr;
+            if (!seen && l.name != "RRULE" && l.name != "TZNAME") continue;
+            if ((seen && *seen) || (l.name == "RRULE" && !o.rule.empty())) continue;
+            icalproperty* p = parsedOrNull(l.text);
+            if (!p) return false;
+            bool good = true;
+            if (l.name == "DTSTART") {
+                icaltimetype t = icalproperty_get_dtstart(p);
+                good = !t.is_date && icaltime_is_valid_time(t) && !icaltime_is_null_time(t) && t.year < 2600;
+                o.start = clampedOnset(t);
+            } else if (l.name == "TZOFFSETFROM" || l.name == "TZOFFSETTO") {
+                const int offset = l.name == "TZOFFSETTO" ? icalproperty_get_tzoffsetto(p) : icalproperty_get_tzoffsetfrom(p);
+                good = offset > -18 * 3600 && offset < 18 * 3600;
+                (l.name == "TZOFFSETTO" ? o.to : o.from) = offset;
+            } else if (l.name == "RRULE") {
+                const struct icalrecurrencetype r = icalproperty_get_rrule(p);
+                good = r.freq != ICAL_NO_RECURRENCE;
+                o.openEnded = r.count == 0 && icaltime_is_null_time(r.until);
+                o.recurrence = r;
+            }
+            char* written = good ? icalproperty_as_ical_string_r(p) : nullptr;
+            icalproperty_free(p);
+            if (!good) return false;
+            std::string line = written;
+            free(written);
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+            if (l.name == "RRULE") o.rule = line;
+            else if (l.name == "TZNAME") o.names += line + "\r\n";
+            if (seen) *seen = true;
+        }
+        if (!start || !from || !to) return false;
+        observances.push_back(std::move(o));
+    }
+    return !observances.empty();
+}
+
+// Where a block holds eras of rules (a pair from 1601, another from 2007, as Exchange writes
+// them), each era's open-ended rules end where the next era begins, so that a reader sees one
+// rule of each kind at a time.
+void endEras(std::vector<Observance>& observances) {
+    // The eras: a rule of a kind already in force begins the next era, at the first onset of a
+    // rule after those in force; the rules in force end with their last onset before it.
+    std::vector<size_t> order(observances.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return observances[a].onset() < observances[b].onset(); });
+    std::vector<size_t> inForce;
+    for (size_t i = 0; i < order.size(); ++i) {
+        Observance& o = observances[order[i]];
+        if (!o.openEnded) continue;
+        const bool sameKind = std::any_of(inForce.begin(), inForce.end(), [&](size_t k) { return *observances[k].kind == *o.kind; });
+        if (sameKind) {
+            double latest = -1e300;
+            for (size_t k : inForce) latest = std::max(latest, observances[k].onset());
+            double begins = o.onset();
+            for (size_t j = 0; j < i; ++j) {
+                const Observance& before = observances[order[j]];
+                if (!before.rule.empty() && before.onset() > latest) {
+                    begins = before.onset();
+                    break;
+                }
+            }
+            // Each ends at its last onset before then: ICU ends a rule with the year of its
+            // UNTIL, so an UNTIL after the last onset would keep the onset of that year.
+            for (size_t k : inForce) {
+                Observance& ending = observances[k];
+                const std::string last = lastOnsetBefore(ending.recurrence, ending.start, ending.from, begins);
+                if (last.empty()) ending.ended = true;
+                else ending.until = ";UNTIL=" + last;
+            }
+            inForce.clear();
+        }
+        inForce.push_back(order[i]);
+    }
+}
+
+// A block's text as read, its eras' rules ended as endEras ends them, for other readers to see
+// the times it gave.
+std::string keptBlockText(const Block& b) {
+    std::vector<Observance> observances;
+    std::string out;
+    if (!readObservances(b, observances)) {
+        appendBlockText(b, out);
+        return out;
+    }
+    endEras(observances);
+    std::map<size_t, std::string> untilOf;
+    for (const auto& o : observances)
+        if (!o.until.empty()) untilOf[o.child] = o.until;
+    out = "BEGIN:" + b.kind;
+    for (const auto& l : b.lines) out += "\n" + l.text;
+    for (size_t child = 0; child < b.children.size(); ++child) {
+        const Block& c = b.children[child];
+        auto until = untilOf.find(child);
+        if (until == untilOf.end()) {
+            std::string text;
+            appendBlockText(c, text);
+            out += "\n" + text;
+            continue;
+        }
+        out += "\nBEGIN:" + c.kind;
+        bool ruled = false;
+        for (const auto& l : c.lines) {
+            out += "\n" + l.text;
+            if (l.name == "RRULE" && !ruled) out += until->second;
+            ruled = ruled || l.name == "RRULE";
+        }
+        for (const auto& g : c.children) {
+            std::string text;
+            appendBlockText(g, text);
+            out += "\n" + text;
+        }
+        out += "\nEND:" + c.kind;
+    }
+    return out + "\nEND:" + b.kind;
 }
 
 } // namespace
@@ -686,101 +858,14 @@ std::string Zones::unquoted(std::string s) {
     return s;
 }
 
-// A time-zone block as ICU may read it: each observance with a readable DTSTART,
-// TZOFFSETFROM and TZOFFSETTO (ICU reads a block without them, and then fails on its first
-// use), and only the lines ICU needs; "" when it has no such observance or one without them.
-// Onsets before 1601 (Exchange writes 0001-01-01 for "from the start") are read in 1601, as
-// other readers do. Where a block holds eras of rules (a pair from 1601, another from 2007),
-// each era's open-ended rules end where the next era begins, so that ICU sees one rule of each
-// kind at a time. An observance with both RRULE and RDATE is given to ICU as two, the rule and
-// the dates, which ICU reads apart only.
+// A time-zone block as ICU may read it: its observances as readObservances reads them, its
+// eras ended, and only the lines ICU needs; "" when it has no such observance or one without
+// them. An observance with both RRULE and RDATE is given to ICU as two, the rule and the dates,
+// which ICU reads apart only.
 std::string Zones::checkedText(const Block& b, const std::string& tzid) {
-    struct Observance {
-        const std::string* kind = nullptr;
-        icaltimetype start{};
-        int from = 0, to = 0;
-        std::string rule;                // the RRULE line as libical writes it, without its line end
-        bool openEnded = false;          // a rule without COUNT or UNTIL
-        std::string until;               // the UNTIL that ends its era, "" for none
-        std::vector<icaltimetype> dates; // RDATE onsets
-        std::string names;               // TZNAME lines
-        double onset() const { return wallOf(start) - from; }
-    };
     std::vector<Observance> observances;
-    for (const auto& c : b.children) {
-        if (c.kind != "STANDARD" && c.kind != "DAYLIGHT") continue;
-        Observance o;
-        o.kind = &c.kind;
-        bool start = false, from = false, to = false;
-        for (const auto& l : c.lines) {
-            if (l.name == "RDATE") {
-                if (!onsetDates(l.text, &o.dates)) return "";
-                continue;
-            }
-            bool* seen = l.name == "DTSTART" ? &start : l.name == "TZOFFSETFROM" ? &from : l.name == "TZOFFSETTO" ? &to : nullptr;
-            if (!seen && l.name != "RRULE" && l.name != "TZNAME") continue;
-            if ((seen && *seen) || (l.name == "RRULE" && !o.rule.empty())) continue;
-            icalproperty* p = parsedOrNull(l.text);
-            if (!p) return "";
-            bool good = true;
-            if (l.name == "DTSTART") {
-                icaltimetype t = icalproperty_get_dtstart(p);
-                good = !t.is_date && icaltime_is_valid_time(t) && !icaltime_is_null_time(t) && t.year < 2600;
-                o.start = clampedOnset(t);
-            } else if (l.name == "TZOFFSETFROM" || l.name == "TZOFFSETTO") {
-                const int offset = l.name == "TZOFFSETTO" ? icalproperty_get_tzoffsetto(p) : icalproperty_get_tzoffsetfrom(p);
-                good = offset > -18 * 3600 && offset < 18 * 3600;
-                (l.name == "TZOFFSETTO" ? o.to : o.from) = offset;
-            } else if (l.name == "RRULE") {
-                const struct icalrecurrencetype r = icalproperty_get_rrule(p);
-                good = r.freq != ICAL_NO_RECURRENCE;
-                o.openEnded = r.count == 0 && icaltime_is_null_time(r.until);
-            }
-            char* written = good ? icalproperty_as_ical_string_r(p) : nullptr;
-            icalproperty_free(p);
-            if (!good) return "";
-            std::string line = written;
-            free(written);
-            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-            if (l.name == "RRULE") o.rule = line;
-            else if (l.name == "TZNAME") o.names += line + "\r\n";
-            if (seen) *seen = true;
-        }
-        if (!start || !from || !to) return "";
-        observances.push_back(std::move(o));
-    }
-    if (observances.empty()) return "";
-    // The eras: a rule of a kind already in force begins the next era, at the first onset of a
-    // rule after those in force; the rules in force end just before it.
-    std::vector<size_t> order(observances.size());
-    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return observances[a].onset() < observances[b].onset(); });
-    std::vector<size_t> inForce;
-    for (size_t i = 0; i < order.size(); ++i) {
-        Observance& o = observances[order[i]];
-        if (!o.openEnded) continue;
-        const bool sameKind = std::any_of(inForce.begin(), inForce.end(), [&](size_t k) { return *observances[k].kind == *o.kind; });
-        if (sameKind) {
-            double latest = -1e300;
-            for (size_t k : inForce) latest = std::max(latest, observances[k].onset());
-            double begins = o.onset();
-            for (size_t j = 0; j < i; ++j) {
-                const Observance& before = observances[order[j]];
-                if (!before.rule.empty() && before.onset() > latest) {
-                    begins = before.onset();
-                    break;
-                }
-            }
-            const EKWall w = EKWallFromStored(begins - 1);
-            char until[32];
-            std::snprintf(until, sizeof until, ";UNTIL=%04d%02d%02dT%02d%02d%02dZ", w.year, w.month, w.day, w.hour, w.minute,
-                          w.second);
-            for (size_t k : inForce) observances[k].until = until;
-            inForce.clear();
-        }
-        inForce.push_back(order[i]);
-    }
+    if (!readObservances(b, observances)) return "";
+    endEras(observances);
     std::string text = "BEGIN:VTIMEZONE\r\nTZID:" + tzid + "\r\n";
     auto add = [&](const Observance& o, const icaltimetype& start, const std::string& rule, const icaltimetype* dates, size_t n) {
         char offsets[64];
@@ -799,6 +884,7 @@ std::string Zones::checkedText(const Block& b, const std::string& tzid) {
         text += o.names + "END:" + *o.kind + "\r\n";
     };
     for (auto& o : observances) {
+        if (o.ended) continue;
         const std::string rule = o.rule.empty() ? "" : o.rule + o.until;
         if (rule.empty() || o.dates.empty()) {
             add(o, o.start, rule, o.dates.data(), o.dates.size());
@@ -810,6 +896,7 @@ std::string Zones::checkedText(const Block& b, const std::string& tzid) {
     }
     return text + "END:VTIMEZONE\r\n";
 }
+
 
 // Whether every observance of a block has the one offset.
 bool Zones::blockHasOnlyOffset(const Block& b, int offset) {
@@ -899,7 +986,7 @@ bool Zones::fromBlock(const Defined& d, int year, Resolved* out) {
         name = fixed ? fixed->name() : "UTC";
     }
     KeptZone k{name, d.tzid, ""};
-    appendBlockText(*d.block, k.text);
+    k.text = keptBlockText(*d.block);
     // The items are stored in the block's own zone (UTC is written in the Z form whatever
     // zone a file gave it: such a block only places the times).
     if (name != "UTC" && name != "GMT") {

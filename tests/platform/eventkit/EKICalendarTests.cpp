@@ -6,7 +6,10 @@
 #include <atomic>
 #include <functional>
 #include <sqlite3.h>
+#include <unicode/calendar.h>
+#include <unicode/timezone.h>
 #include "EventKitTestFixture.h"
+#include "eventkit/EKICalendarInternal.h"
 #include "foundation/NSRunLoop.h"
 
 namespace {
@@ -1423,4 +1426,228 @@ TEST_F(ICalendarTest, AFileWhoseEveryItemIsLeftOutFailsWithItsReasons) {
     ASSERT_TRUE(EKICalendarImportFile(store, feed, options, &result, &error)) << error.localizedDescription;
     EXPECT_FALSE(EKICalendarImportFile(store, path, options, &result, &error));
     EXPECT_NE(exported("Feed").find("UID:f\r\n"), std::string::npos);
+}
+
+namespace {
+
+// The start of every occurrence of a file's events as python3-icalendar reads them, in UTC
+// ("yyyy-mm-dd hh:mm", sorted): a TZID by the file's VTIMEZONE of that name, repeated by the
+// RRULE. "python failed: ..." when it could not read the file.
+std::vector<std::string> pythonOccurrences(const std::string& path) {
+    const std::string out = commandOutput(
+        "/usr/bin/python3 -c \"import icalendar,sys,datetime\n"
+        "from dateutil.rrule import rrulestr\n"
+        "c=icalendar.Calendar.from_ical(open(sys.argv[1],'rb').read())\n"
+        "zones={str(z['TZID']):z.to_tz() for z in c.walk('VTIMEZONE')}\n"
+        "for e in c.walk('VEVENT'):\n"
+        "  p=e['DTSTART']; t=p.dt\n"
+        "  if 'TZID' in p.params: t=t.replace(tzinfo=None); tz=zones[str(p.params['TZID'])]\n"
+        "  else: tz=t.tzinfo; t=t.replace(tzinfo=None)\n"
+        "  rule=e.get('RRULE')\n"
+        "  times=list(rrulestr(rule.to_ical().decode(),dtstart=t)) if rule else [t]\n"
+        "  for t in times:\n"
+        "    a=tz.localize(t) if hasattr(tz,'localize') else t.replace(tzinfo=tz)\n"
+        "    print(a.astimezone(datetime.timezone.utc).strftime('%Y-%m-%d %H:%M'))\n"
+        "\" " + path + " 2>&1");
+    std::vector<std::string> lines;
+    if (out.rfind("python failed", 0) == 0) return {out};
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+bool havePythonICalendar() {
+    static const bool have = std::system("/usr/bin/python3 -c 'import icalendar, dateutil' >/dev/null 2>&1") == 0;
+    return have;
+}
+
+// A VTIMEZONE as Exchange writes one: its TZID, then STANDARD and DAYLIGHT observances, each
+// "KIND|DTSTART|FROM|TO|RRULE or RDATE lines".
+std::string exchangeZone(const std::string& tzid, const std::vector<std::string>& observances) {
+    std::string out = "BEGIN:VTIMEZONE\r\nTZID:" + tzid + "\r\n";
+    for (const auto& o : observances) {
+        std::vector<std::string> f;
+        std::stringstream in(o);
+        for (std::string part; std::getline(in, part, '|');) f.push_back(part);
+        out += "BEGIN:" + f[0] + "\r\nDTSTART:" + f[1] + "\r\nTZOFFSETFROM:" + f[2] + "\r\nTZOFFSETTO:" + f[3] + "\r\n";
+        for (size_t k = 4; k < f.size(); ++k) out += f[k] + "\r\n";
+        out += "END:" + f[0] + "\r\n";
+    }
+    return out + "END:VTIMEZONE\r\n";
+}
+
+// The escaped form of a TZID in a VTIMEZONE's TZID line.
+std::string escapedZoneName(std::string tzid) {
+    std::string out;
+    for (char c : tzid) out += c == ',' ? std::string("\\,") : std::string(1, c);
+    return out;
+}
+
+} // namespace
+
+// Each name Windows shows for a zone, after "(UTC…)" or "(GMT…)", names the zone ICU gives its
+// Windows zone, which had that offset as its standard time (or in January: Morocco's summer
+// time is ICU's standard).
+TEST(ICalendarZoneNames, EveryWindowsNameNamesTheZoneOfItsWindowsZone) {
+    for (const auto& row : EKICal::windowsZoneNames()) {
+        SCOPED_TRACE(row.name);
+        icu::UnicodeString id;
+        UErrorCode status = U_ZERO_ERROR;
+        icu::TimeZone::getIDForWindowsID(icu::UnicodeString::fromUTF8(row.windowsId), nullptr, id, status);
+        std::string zone;
+        id.toUTF8String(zone);
+        ASSERT_TRUE(U_SUCCESS(status) && !zone.empty()) << row.windowsId;
+        std::unique_ptr<icu::TimeZone> tz(icu::TimeZone::createTimeZone(id));
+        bool hadOffset = false;
+        for (int year = 2005; year <= 2022 && !hadOffset; ++year) {
+            UErrorCode s = U_ZERO_ERROR;
+            int32_t raw = 0, dst = 0;
+            std::unique_ptr<icu::Calendar> cal(icu::Calendar::createInstance(icu::TimeZone::getGMT()->clone(), s));
+            cal->set(year, UCAL_JANUARY, 15, 12, 0, 0);
+            tz->getOffset(cal->getTime(s), false, raw, dst, s);
+            hadOffset = U_SUCCESS(s) && (raw == row.offsetMinutes * 60000 || raw + dst == row.offsetMinutes * 60000);
+        }
+        EXPECT_TRUE(hadOffset) << zone << " never had the offset " << row.offsetMinutes << " minutes";
+        const int a = std::abs(row.offsetMinutes);
+        char offset[16];
+        std::snprintf(offset, sizeof offset, "%c%02d:%02d", row.offsetMinutes < 0 ? '-' : '+', a / 60, a % 60);
+        for (const std::string& form : {std::string("(UTC") + offset + ") ", std::string("(GMT") + offset + ") ",
+                                        std::string(row.offsetMinutes ? "" : "(UTC) "), std::string("")})
+            EXPECT_EQ(EKICal::windowsDisplayNameZone(form + row.name), zone) << form;
+    }
+    EXPECT_EQ(EKICal::windowsDisplayNameZone("(UTC+01:00)  amsterdam, berlin, bern, rome, stockholm, vienna "), "Europe/Berlin");
+    EXPECT_EQ(EKICal::windowsDisplayNameZone("(UTC+01:00) Amsterdam, Berlin"), "");
+    EXPECT_EQ(EKICal::windowsDisplayNameZone("(UTC+01:00"), "");
+}
+
+// TZIDs and VTIMEZONEs as Exchange, desktop suites and calendar services write them: each comes
+// in at its instants in the zone it names, or in the guess or fallback its warning names; the
+// export reads back as itself, and python3-icalendar finds the same occurrences in it.
+TEST_F(ICalendarTest, ZonesOfExchangeDesktopSuitesAndCalendarServices) {
+    const std::vector<std::string> berlinFrom0001 = {"STANDARD|00010101T030000|+0200|+0100|RRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10",
+                                                     "DAYLIGHT|00010101T020000|+0100|+0200|RRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3"};
+    const std::vector<std::string> berlinFrom1601 = {"STANDARD|16010101T030000|+0200|+0100|RRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10",
+                                                     "DAYLIGHT|16010101T020000|+0100|+0200|RRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3"};
+    // Eastern time in two eras: to 2006 from the first Sunday of April to the last of October,
+    // from 2007 from the second Sunday of March to the first of November.
+    const std::vector<std::string> easternEras = {
+        "STANDARD|16010101T020000|-0400|-0500|RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=10",
+        "DAYLIGHT|16010101T020000|-0500|-0400|RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=1SU;BYMONTH=4",
+        "STANDARD|20070101T020000|-0400|-0500|RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=1SU;BYMONTH=11",
+        "DAYLIGHT|20070101T020000|-0500|-0400|RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=2SU;BYMONTH=3"};
+    struct Case {
+        const char* file; // also its name among the reader's regressions
+        std::string tzid;  // as the TZID parameter has it
+        std::string head;  // the calendar's lines after PRODID and VERSION
+        std::vector<std::string> starts; // clock times of the events
+        std::string zone;                // the zone they are stored in ("custom": a kept block's own)
+        std::vector<std::string> utc;    // their instants
+        std::string warning;             // at the first DTSTART, after "DTSTART: "
+    };
+    const std::string summer = "20260710T100000", winter = "20260110T100000";
+    const std::vector<Case> cases = {
+        {"zone-display-name-utc-form", "\"(UTC-05:00) Eastern Time (US & Canada)\"", "", {summer, winter}, "America/New_York",
+         {"2026-07-10 14:00", "2026-01-10 15:00"}, ""},
+        {"zone-display-name-gmt-form", "\"(GMT+10:00) Canberra, Melbourne, Sydney\"", "", {summer, winter}, "Australia/Sydney",
+         {"2026-07-10 00:00", "2026-01-09 23:00"}, ""},
+        {"zone-name-of-cities-with-the-devices", "\"(UTC+01:00) Amsterdam, Belgrade, Berlin\"", "", {summer, winter},
+         "Europe/Berlin", {"2026-07-10 08:00", "2026-01-10 09:00"},
+         "no VTIMEZONE for the zone \"(UTC+01:00) Amsterdam, Belgrade, Berlin\", and its times were read in Europe/Berlin, "
+         "the zone of a city its name mentions"},
+        {"zone-name-of-cities-one-of-its-offset", "\"(UTC+03:00) Paris, Moscow\"", "", {summer}, "Europe/Moscow",
+         {"2026-07-10 07:00"},
+         "no VTIMEZONE for the zone \"(UTC+03:00) Paris, Moscow\", and its times were read in Europe/Moscow, the zone of a "
+         "city its name mentions"},
+        {"zone-name-giving-an-offset", "UTC+01", "", {summer, winter}, "GMT+0100", {"2026-07-10 09:00", "2026-01-10 09:00"},
+         "no VTIMEZONE for the zone \"UTC+01\", and its times were read at the fixed offset +01:00 its name gives"},
+        {"zone-name-giving-an-offset-with-a-dot", "GMT-05.00", "", {summer}, "GMT-0500", {"2026-07-10 15:00"},
+         "no VTIMEZONE for the zone \"GMT-05.00\", and its times were read at the fixed offset -05:00 its name gives"},
+        {"zone-name-giving-the-calendars-offset", "\"(GMT +01:00)\"", "X-WR-TIMEZONE:Europe/Paris\r\n", {summer, winter},
+         "Europe/Paris", {"2026-07-10 08:00", "2026-01-10 09:00"},
+         "no VTIMEZONE for the zone \"(GMT +01:00)\", and its times were read in the calendar's zone Europe/Paris, which "
+         "has the offset +01:00 its name gives"},
+        {"zone-name-giving-an-offset-the-calendar-lacks", "UTC+01", "X-WR-TIMEZONE:America/Chicago\r\n", {summer},
+         "GMT+0100", {"2026-07-10 09:00"},
+         "no VTIMEZONE for the zone \"UTC+01\", and its times were read at the fixed offset +01:00 its name gives"},
+        {"zone-unknown-in-the-calendars-zone", "Office", "X-WR-TIMEZONE:America/Chicago\r\n", {summer, winter},
+         "America/Chicago", {"2026-07-10 15:00", "2026-01-10 16:00"},
+         "no VTIMEZONE for the zone \"Office\", and its times were read in the calendar's zone America/Chicago"},
+        {"zone-unknown", "Office", "", {summer}, "Europe/Berlin", {"2026-07-10 08:00"},
+         "no VTIMEZONE for the zone \"Office\", and its times were read in the device's zone Europe/Berlin"},
+        {"zone-of-two-eras", "\"(UTC-05:00) Eastern Time (US & Canada)\"",
+         exchangeZone("(UTC-05:00) Eastern Time (US & Canada)", easternEras),
+         {"20060320T100000", "20060410T100000", "20061030T100000", "20260310T100000", "20261030T100000"},
+         "America/New_York", {"2006-03-20 15:00", "2006-04-10 14:00", "2006-10-30 15:00", "2026-03-10 14:00", "2026-10-30 14:00"},
+         ""},
+        {"zone-onsets-in-year-0001", "\"(UTC+01:00) Amsterdam, Berlin, Bern, Rome, Stockholm, Vienna\"",
+         exchangeZone(escapedZoneName("(UTC+01:00) Amsterdam, Berlin, Bern, Rome, Stockholm, Vienna"), berlinFrom0001),
+         {summer, winter}, "Europe/Berlin", {"2026-07-10 08:00", "2026-01-10 09:00"}, ""},
+        {"zone-onsets-in-year-1601", "W. Europe Standard Time", exchangeZone("W. Europe Standard Time", berlinFrom1601),
+         {summer, winter}, "Europe/Berlin", {"2026-07-10 08:00", "2026-01-10 09:00"}, ""},
+        {"zone-of-one-offset-from-year-0001", "\"(UTC+05:30) Chennai, Kolkata, Mumbai, New Delhi\"",
+         exchangeZone(escapedZoneName("(UTC+05:30) Chennai, Kolkata, Mumbai, New Delhi"),
+                      {"STANDARD|00010101T000000|+0530|+0530"}),
+         {summer}, "Asia/Calcutta", {"2026-07-10 04:30"}, ""},
+        {"zone-observance-with-rule-and-dates", "Harbour Standard Time",
+         exchangeZone("Harbour Standard Time",
+                      {"STANDARD|19701025T030000|+0200|+0100|RRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10|RDATE:19671029T030000",
+                       "DAYLIGHT|19700329T020000|+0100|+0200|RRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3"}),
+         {summer, winter}, "custom", {"2026-07-10 08:00", "2026-01-10 09:00"}, ""},
+        {"zone-of-its-own-in-two-eras-from-year-0001", "Harbour Time",
+         exchangeZone("Harbour Time",
+                      {"STANDARD|00010101T030000|-0230|-0330|RRULE:FREQ=YEARLY;BYDAY=1SU;BYMONTH=10",
+                       "DAYLIGHT|00010101T030000|-0330|-0230|RRULE:FREQ=YEARLY;BYDAY=1SU;BYMONTH=2",
+                       "STANDARD|20200101T030000|-0230|-0330|RRULE:FREQ=YEARLY;BYDAY=2SU;BYMONTH=10",
+                       "DAYLIGHT|20200101T030000|-0330|-0230|RRULE:FREQ=YEARLY;BYDAY=2SU;BYMONTH=2"}),
+         {"20190201T100000", "20190208T100000", "20261005T100000", "20261009T100000", "20261012T100000"}, "custom",
+         {"2019-02-01 13:30", "2019-02-08 12:30", "2026-10-05 12:30", "2026-10-09 12:30", "2026-10-12 13:30"}, ""},
+        {"zone-offset-out-of-range", "Far Time", exchangeZone("Far Time", {"STANDARD|16010101T000000|+2500|+2500"}), {summer},
+         "Europe/Berlin", {"2026-07-10 08:00"},
+         "the VTIMEZONE of \"Far Time\" on line 4 cannot be read, and its times were read in the device's zone Europe/Berlin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        useNewDevice(c.file);
+        std::string text = "BEGIN:VCALENDAR\r\nPRODID:-//Example//Mail Server 14//EN\r\nVERSION:2.0\r\n" + c.head;
+        for (size_t k = 0; k < c.starts.size(); ++k)
+            text += "BEGIN:VEVENT\r\nUID:" + std::to_string(k) + "@zones\r\nSUMMARY:Meeting " + std::to_string(k) +
+                    "\r\nDTSTART;TZID=" + c.tzid + ":" + c.starts[k] + "\r\nDURATION:PT1H\r\nEND:VEVENT\r\n";
+        text += "END:VCALENDAR\r\n";
+        const std::string path = write(std::string(c.file) + ".ics", text);
+        EKICalendarImportResult result;
+        NSError error;
+        ASSERT_TRUE(EKICalendarImportFile(store, path, {}, &result, &error)) << error.localizedDescription;
+        const auto events = fetch(store, at(2000, 1, 1), at(2030, 1, 1));
+        ASSERT_EQ(events.size(), c.starts.size());
+        std::vector<std::string> utc;
+        for (const auto& e : events) {
+            ASSERT_TRUE(e->timeZone);
+            if (c.zone == "custom") EXPECT_TRUE(EKIsCustomZoneName(e->timeZone->name())) << e->timeZone->name();
+            else EXPECT_EQ(e->timeZone->name(), c.zone);
+            utc.push_back(clock(e->startDate, "UTC"));
+        }
+        std::vector<std::string> sorted = c.utc;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(utc, sorted);
+        // The warning, once, at the line of the first time in that zone.
+        const size_t firstTime = text.find("DTSTART;TZID=");
+        const std::string line = std::to_string(std::count(text.begin(), text.begin() + firstTime, '\n') + 1);
+        if (c.warning.empty()) {
+            EXPECT_TRUE(result.warnings.empty()) << ::testing::PrintToString(result.warnings);
+        } else {
+            EXPECT_EQ(result.warnings, std::vector<std::string>{path + ":" + line + ": DTSTART: " + c.warning});
+        }
+        // Import, export, import, export: the same text, read back without a warning.
+        const std::string once = exported(store->calendarsForEntityType(EKEntityTypeEvent).back()->title);
+        const std::string written = write(std::string(c.file) + "-written.ics", once);
+        useNewDevice(std::string(c.file) + "-again");
+        EKICalendarImportResult again;
+        ASSERT_TRUE(EKICalendarImportFile(store, written, {}, &again, &error)) << error.localizedDescription;
+        EXPECT_TRUE(again.warnings.empty()) << ::testing::PrintToString(again.warnings);
+        EXPECT_EQ(exported(store->calendarsForEntityType(EKEntityTypeEvent).back()->title), once);
+        if (havePythonICalendar()) {
+            EXPECT_EQ(pythonOccurrences(written), utc) << once;
+        }
+    }
 }
