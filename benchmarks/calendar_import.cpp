@@ -12,6 +12,8 @@
 // - BM_ImportIntoFullCalendar: 10,000 events into a calendar already holding 50,000 against the
 //   same into an empty one (a device whose calendar the import makes, as a file without items
 //   makes none): at most 1.2 times (each file UID is looked up among the stored).
+// - BM_ImportEventsByDisplayName: 10,000 events whose TZID is a name Windows shows, without
+//   VTIMEZONE, against the same with the database's name: at most 1.05 times.
 // Each figure is the best of its runs, so that other work on the machine distorts it least.
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -83,17 +85,21 @@ void fold(std::string& out, const std::string& line) {
 // `count` events from 2025 to 2027 in Berlin time, written as a desktop calendar exports them.
 // Every tenth repeats (weekly by COUNT, daily until a UTC UNTIL, monthly without end, in turn);
 // every fourth has an alarm; every twentieth lasts all day.
-std::string calendarText(int count, const std::string& uidPrefix) {
+// `tzid`: the TZID of the zoned times, "" for Europe/Berlin with its VTIMEZONE; any other is
+// written without one (a database name, or a name Windows shows, quoted as it must be).
+std::string calendarText(int count, const std::string& uidPrefix, const std::string& tzid = "") {
     std::string out;
     out.reserve(size_t(count) * 700 + 1000);
     out += "BEGIN:VCALENDAR\r\nPRODID:-//Example Corp.//Desktop Calendar 4.2//EN\r\nVERSION:2.0\r\n"
-           "CALSCALE:GREGORIAN\r\nMETHOD:PUBLISH\r\nX-WR-CALNAME:Work\r\nX-WR-TIMEZONE:Europe/Berlin\r\n"
-           "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nX-LIC-LOCATION:Europe/Berlin\r\n"
-           "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nTZNAME:CEST\r\n"
-           "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
-           "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\n"
-           "DTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\n"
-           "END:VTIMEZONE\r\n";
+           "CALSCALE:GREGORIAN\r\nMETHOD:PUBLISH\r\nX-WR-CALNAME:Work\r\nX-WR-TIMEZONE:Europe/Berlin\r\n";
+    if (tzid.empty())
+        out += "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nX-LIC-LOCATION:Europe/Berlin\r\n"
+               "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nTZNAME:CEST\r\n"
+               "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+               "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\n"
+               "DTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\n"
+               "END:VTIMEZONE\r\n";
+    const std::string zone = tzid.empty() ? "Europe/Berlin" : tzid;
     char buf[512];
     for (int i = 0; i < count; ++i) {
         const int dayOfRun = (i * 7) % 1000; // about three years of days
@@ -105,9 +111,10 @@ std::string calendarText(int count, const std::string& uidPrefix) {
                           year, month, day, year, month, day + 1);
         } else {
             std::snprintf(buf, sizeof buf,
-                          "DTSTART;TZID=Europe/Berlin:%04d%02d%02dT%02d0000\r\n"
-                          "DTEND;TZID=Europe/Berlin:%04d%02d%02dT%02d%02d00\r\n",
-                          year, month, day, hour, year, month, day, hour + minutes / 60, minutes % 60);
+                          "DTSTART;TZID=%s:%04d%02d%02dT%02d0000\r\n"
+                          "DTEND;TZID=%s:%04d%02d%02dT%02d%02d00\r\n",
+                          zone.c_str(), year, month, day, hour, zone.c_str(), year, month, day, hour + minutes / 60,
+                          minutes % 60);
         }
         out += buf;
         std::snprintf(buf, sizeof buf,
@@ -218,6 +225,31 @@ void BM_ImportEvents(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportEvents)->ArgName("events")->Arg(1000)->Arg(10000)->Arg(50000)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// 10,000 events whose TZID is a name Windows shows ("(UTC+01:00) Amsterdam, Berlin, ...") and
+// no VTIMEZONE, against the same with the database's name: each name is resolved once, so at
+// most 1.05 times.
+void BM_ImportEventsByDisplayName(benchmark::State& state) {
+    const int count = 10000;
+    const std::string shown = writeFile(
+        "shown", calendarText(count, "evt-", "\"(UTC+01:00) Amsterdam, Berlin, Bern, Rome, Stockholm, Vienna\""));
+    const std::string database = writeFile("database", calendarText(count, "evt-", "Europe/Berlin"));
+    double byShown = 1e9, byDatabase = 1e9;
+    for (auto _ : state) {
+        const double a = importSeconds(shown, 1), b = importSeconds(database, 1);
+        if (a < 0 || b < 0) {
+            state.SkipWithError("quillbook import failed");
+            break;
+        }
+        byShown = std::min(byShown, a);
+        byDatabase = std::min(byDatabase, b);
+    }
+    state.counters["display_name_s"] = byShown;
+    state.counters["database_name_s"] = byDatabase;
+    state.counters["ratio_display_to_database"] = byDatabase > 0 ? byShown / byDatabase : -1;
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+BENCHMARK(BM_ImportEventsByDisplayName)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 
 void BM_ImportEmptyCalendar(benchmark::State& state) {
     const std::string file = writeFile("empty", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example Corp.//Desktop "

@@ -287,8 +287,13 @@ bool isContentLine(std::string_view text, const char** why) {
 
 // Where a content line's value starts: after the first colon outside quoted parameter values.
 size_t valueColon(const std::string& text) {
+    // Most lines quote nothing before their colon.
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos) return colon;
+    const size_t quote = text.find('"');
+    if (quote == std::string::npos || quote > colon) return colon;
     bool quoted = false;
-    for (size_t k = 0; k < text.size(); ++k) {
+    for (size_t k = quote; k < text.size(); ++k) {
         if (text[k] == '"') quoted = !quoted;
         else if (text[k] == ':' && !quoted) return k;
     }
@@ -341,17 +346,28 @@ std::string lineParameter(const std::string& text, const std::string& name) {
     size_t from = head.find(';');
     if (from == std::string_view::npos) return "";
     ++from;
-    bool quoted = false;
-    for (size_t k = from; k <= head.size(); ++k) {
-        if (k < head.size() && head[k] == '"') quoted = !quoted;
-        if (k < head.size() && (head[k] != ';' || quoted)) continue;
-        const std::string_view par = head.substr(from, k - from);
-        from = k + 1;
-        const size_t eq = par.find('=');
-        if (eq != name.size()) continue;
+    while (from <= head.size()) {
+        // The parameter at `from` ends at the first ';' outside quotes.
+        size_t end = from;
+        for (bool quoted = false;;) {
+            const size_t next = quoted ? head.find('"', end) : std::min(head.find('"', end), head.find(';', end));
+            if (next == std::string_view::npos) {
+                end = head.size();
+                break;
+            }
+            if (!quoted && head[next] == ';') {
+                end = next;
+                break;
+            }
+            quoted = !quoted;
+            end = next + 1;
+        }
+        const std::string_view par = head.substr(from, end - from);
+        from = end + 1;
+        if (par.size() <= name.size() || par[name.size()] != '=') continue;
         bool same = true;
-        for (size_t c = 0; c < eq && same; ++c) same = upperASCII(par[c]) == name[c];
-        if (same) return parameterValue(std::string(par.substr(eq + 1)));
+        for (size_t c = 0; c < name.size() && same; ++c) same = upperASCII(par[c]) == name[c];
+        if (same) return parameterValue(std::string(par.substr(name.size() + 1)));
     }
     return "";
 }
