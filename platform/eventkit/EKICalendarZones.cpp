@@ -7,8 +7,12 @@
 // the calendar, written back as read under its TZID, and becomes a zone of its own
 // (EKCustomZoneName) that the event is stored, repeated and shown in (where the block cannot be
 // read later, its fallback: a fixed offset for a block of one offset, else the database zone of
-// the same offsets). A name that cannot be placed falls back, warned: the calendar's
-// X-WR-TIMEZONE, else the device's zone.
+// the same offsets). Onsets before 1601 are read in 1601, and a block's eras of rules (as
+// Exchange writes them) each end where the next begins. A name Windows shows for a zone
+// ("(UTC-05:00) Eastern Time (US & Canada)") names the zone of its Windows zone. A name that
+// cannot be placed is guessed or falls back, warned: a city it mentions whose zone has the
+// offset it gives, that offset (in the calendar's X-WR-TIMEZONE where that has it), the
+// calendar's zone, else the device's.
 //
 // Writing: database zones are written as VTIMEZONE by ICU, from the year of the zone's first
 // event on, with the system's abbreviations; kept ones as read.
