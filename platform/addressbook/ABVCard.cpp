@@ -1,10 +1,12 @@
 #include "addressbook/ABVCard.h"
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 #include <map>
 #include <mutex>
 #include <random>
 #include <set>
+#include <unordered_map>
 #include "addressbook/ABGroup.h"
 #include "addressbook/ABMultiValue.h"
 #include "addressbook/ABPerson.h"
@@ -210,15 +212,32 @@ std::string exportUID(const ABRecordRef& person) {
 //   =TEL;TYPE=CAR:<value> (and EMAIL, URL, ADR, IMPP)   a value's TYPEs as read;
 //   =TEL;AB.LABEL=<label>;X-FOO=bar:<value> (and every labelled field)   the parameters of a
 //     value's line that no field takes, with the label the value had (none without
-//     AB.LABEL), and TYPE= when its TYPEs are noted too.
+//     AB.LABEL), and TYPE= when its TYPEs are noted too;
+//   =ADR;AB.LABEL=<label>;AB.VALUE=<value as read>;AB.LINE=<LABEL line>:<address>   an
+//     address's value as read and its printed forms; =X-ABDATE;...;AB.LINE=<line>:<date> the
+//     ANNIVERSARY lines of a date;
+//   =ORG:<organization>;<department>  then  =ORG=<line>   the fields the ORG lines were read
+//     with, and those lines;
+//   =CATEGORIES:<names>   the card's CATEGORIES in the order read: the groups made of them are
+//     written as the members' CATEGORIES, not as group cards.
 // The other lines are the card's kept lines (VCardContact::keptLines).
 
 // The name under which a note gives the label of its value: not a token, so never the name of
 // a kept parameter (those are written only with token names).
 constexpr const char* kNoteLabelParameter = "AB.LABEL";
+// ... and the value as read and the lines that go with it.
+constexpr const char* kNoteValueParameter = "AB.VALUE";
+constexpr const char* kNoteLineParameter = "AB.LINE";
+
+constexpr std::string_view kOrganizationNote = "=ORG:", kOrganizationLineNote = "=ORG=",
+                           kCategoriesNote = "=CATEGORIES:";
 
 struct KeptText {
     std::optional<std::string> formattedName, nameFields;
+    std::optional<std::string> organizationFields;  // escaped, as organizationFieldsOf gives them
+    std::vector<std::string> organizationLines;
+    std::optional<std::string> categories;          // escaped names, joined by ","
+
     std::vector<std::string> valueNotes;  // "TEL;TYPE=CAR:555", without the "="
     std::vector<std::string> lines;
 };
@@ -235,6 +254,9 @@ KeptText readKeptText(const std::string& text) {
         if (line[0] != '=') k.lines.push_back(std::move(line));
         else if (line.starts_with("=FN:")) k.formattedName = ABVCardParser::unescapeText(line.substr(4));
         else if (line.starts_with("=N:")) k.nameFields = line.substr(3);
+        else if (line.starts_with(kOrganizationNote)) k.organizationFields = line.substr(kOrganizationNote.size());
+        else if (line.starts_with(kOrganizationLineNote)) k.organizationLines.push_back(line.substr(kOrganizationLineNote.size()));
+        else if (line.starts_with(kCategoriesNote)) k.categories = line.substr(kCategoriesNote.size());
         else k.valueNotes.push_back(line.substr(1));
     }
     return k;
@@ -250,6 +272,11 @@ std::string keptText(const KeptText& k) {
         add("=FN:" + ABVCardWriter::escapeText(*k.formattedName));
         add("=N:" + *k.nameFields);
     }
+    if (k.organizationFields && !k.organizationLines.empty()) {
+        add(std::string(kOrganizationNote) + *k.organizationFields);
+        for (const auto& l : k.organizationLines) add(std::string(kOrganizationLineNote) + l);
+    }
+    if (k.categories) add(std::string(kCategoriesNote) + *k.categories);
     for (const auto& t : k.valueNotes) add("=" + t);
     for (const auto& l : k.lines) add(l);
     return out;
@@ -267,6 +294,12 @@ std::string nameFieldsOf(const ABRecordRef& p) {
     auto kind = ABRecordCopyIntegerValue(p, kABPersonKindProperty);
     out += kind && *kind == kABPersonKindOrganization ? "org" : "";
     return out;
+}
+
+// The fields an ORG line gives, as one text.
+std::string organizationFieldsOf(const ABRecordRef& p) {
+    return ABVCardWriter::escapeText(text(p, kABPersonOrganizationProperty).value_or("")) + ";" +
+           ABVCardWriter::escapeText(text(p, kABPersonDepartmentProperty).value_or(""));
 }
 
 const char* propertyNameOf(Field field) {
@@ -301,7 +334,10 @@ std::string lostTypes(Field field, const VCardLabeled<T>& v) {
         for (char ch : t)
             if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '_')
                 clean.push_back(ch);
-        if (!clean.empty() && !noted.hasType(clean.c_str())) noted.types.push_back(std::move(clean));
+        // a type is a word only whole: one that would be written as another word ("PR EF" as
+        // PREF) is not noted, and the value goes out with its label's types
+        if (clean != t) return "";
+        if (!noted.hasType(clean.c_str())) noted.types.push_back(std::move(clean));
     }
     bool lost = false;
     for (const auto& t : noted.types)
@@ -317,13 +353,18 @@ std::string lostTypes(Field field, const VCardLabeled<T>& v) {
 template <class T, class Text>
 std::optional<std::string> valueNote(Field field, const VCardLabeled<T>& v, Text valueText) {
     const std::string types = lostTypes(field, v);
-    if (types.empty() && v.parameters.empty()) return std::nullopt;
+    const bool asRead = !v.parameters.empty() || !v.asRead.empty() || !v.lines.empty();
+    if (types.empty() && !asRead) return std::nullopt;
     std::string note = propertyNameOf(field);
     if (!types.empty()) note += ";TYPE=" + types;
-    if (!v.parameters.empty()) {
+    if (asRead) {
         const std::optional<std::string> label = labelFromCard(field, v.label);
         if (label)
             note += std::string(";") + kNoteLabelParameter + "=" + ABVCardWriter::parameterValue(*label);
+        if (!v.asRead.empty())
+            note += std::string(";") + kNoteValueParameter + "=" + ABVCardWriter::parameterValue(v.asRead);
+        for (const auto& l : v.lines)
+            note += std::string(";") + kNoteLineParameter + "=" + ABVCardWriter::parameterValue(l);
         note += v.parameters;
     }
     return note + ":" + ABVCardWriter::escapeText(valueText(v.value));
@@ -339,11 +380,19 @@ struct ValueNote {
     std::optional<std::string> label;   // AB.LABEL=, the label the value had
     std::string_view parameters;        // the kept parameters, as written (";X-FOO=bar")
     std::string ownParameters;          // the same, when they do not stand together
+    std::string asRead;                 // AB.VALUE=
+    std::vector<std::string> lines;     // AB.LINE=
     bool used = false;
 
     bool isText(std::string_view t) const { return text ? *text == t : escapedText == t; }
     std::string_view keptParameters() const { return ownParameters.empty() ? parameters : ownParameters; }
 };
+
+// The value of a note's parameter of that name; none for another parameter.
+std::optional<std::string_view> noteParameter(std::string_view part, std::string_view name) {
+    if (part.size() <= name.size() || !part.starts_with(name) || part[name.size()] != '=') return std::nullopt;
+    return part.substr(name.size() + 1);
+}
 
 // A note as valueNote wrote it: the name, then parameters that are written forms (a value
 // with ";" or ":" in it is quoted), then ":" and the value. The kept parameters are taken as
@@ -367,6 +416,10 @@ ValueNote readValueNote(std::string_view line) {
                 types.emplace_back(rest.substr(0, comma));
                 rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
             }
+        } else if (const auto given = noteParameter(part, kNoteValueParameter)) {
+            n.asRead = ABVCardParser::unquoteParameterValue(*given);
+        } else if (const auto line = noteParameter(part, kNoteLineParameter)) {
+            n.lines.push_back(ABVCardParser::unquoteParameterValue(*line));
         } else if (part.starts_with(kNoteLabelParameter) && part.size() > std::strlen(kNoteLabelParameter) &&
                    part[std::strlen(kNoteLabelParameter)] == '=') {
             std::string_view value = part.substr(std::strlen(kNoteLabelParameter) + 1);
@@ -424,6 +477,8 @@ void applyValueNotes(Field field, std::vector<VCardLabeled<T>>& values, std::vec
             if (label != *valueLabel) continue;
             if (n.types) v.label.types = *n.types;
             v.parameters += n.keptParameters();
+            v.asRead = std::move(n.asRead);
+            v.lines = std::move(n.lines);
             n.used = true;
             break;
         }
@@ -453,6 +508,13 @@ void forEachLabelledField(Card& c, Each each) {
     each(Field::SocialProfile, c.socialProfiles, profileText);
 }
 
+// Whether a kept line is a PHOTO line (of any group).
+bool isPhotoLine(std::string_view line) {
+    std::string_view name = line.substr(0, std::min(line.find_first_of(";:"), line.size()));
+    if (size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
+    return name.size() == 5 && strncasecmp(name.data(), "PHOTO", 5) == 0;
+}
+
 // What the person keeps of its card, given to the card made of it.
 void applyKeptText(const ABRecordRef& p, VCardContact& c) {
     auto text = ABRecordCopyStringValue(p, kABPersonVCardKeptLinesProperty);
@@ -461,6 +523,8 @@ void applyKeptText(const ABRecordRef& p, VCardContact& c) {
     // for every person that has it
     std::optional<std::string> formattedName;
     std::string_view nameFields;
+    std::optional<std::string_view> organizationFields;
+    std::vector<std::string> organizationLines;
     std::vector<ValueNote> notes;
     notes.reserve(size_t(std::count(text->begin(), text->end(), '\n')) + 1);
     for (std::string_view rest = *text; !rest.empty();) {
@@ -468,16 +532,52 @@ void applyKeptText(const ABRecordRef& p, VCardContact& c) {
         const std::string_view line = rest.substr(0, end);
         rest.remove_prefix(std::min(end + 1, rest.size()));
         if (line.empty()) continue;
-        if (line[0] != '=') c.keptLines.emplace_back(line);
-        else if (line.starts_with("=FN:")) formattedName = ABVCardParser::unescapeText(line.substr(4));
-        else if (line.starts_with("=N:")) nameFields = line.substr(3);
-        else notes.push_back(readValueNote(line.substr(1)));
+        if (line[0] != '=') {
+            // a picture by link goes once the person has image data of its own
+            if (c.photo.empty() || !isPhotoLine(line)) c.keptLines.emplace_back(line);
+        } else if (line.starts_with("=FN:")) {
+            formattedName = ABVCardParser::unescapeText(line.substr(4));
+        } else if (line.starts_with("=N:")) {
+            nameFields = line.substr(3);
+        } else if (line.starts_with(kOrganizationNote)) {
+            organizationFields = line.substr(kOrganizationNote.size());
+        } else if (line.starts_with(kOrganizationLineNote)) {
+            organizationLines.emplace_back(line.substr(kOrganizationLineNote.size()));
+        } else if (!line.starts_with(kCategoriesNote)) {  // the export with groups reads that one
+            notes.push_back(readValueNote(line.substr(1)));
+        }
     }
     if (formattedName && nameFields == nameFieldsOf(p)) c.formattedName = std::move(*formattedName);
+    // the ORG lines as read while the organization and department are the ones they gave
+    if (organizationFields && *organizationFields == organizationFieldsOf(p))
+        c.organizationLines = std::move(organizationLines);
     if (!notes.empty())
         forEachLabelledField(c, [&](Field field, auto& values, auto valueText) {
             applyValueNotes(field, values, notes, valueText);
         });
+}
+
+// Names as a CATEGORIES value writes them, and back.
+std::string categoriesText(const std::vector<std::string>& names) {
+    std::string out;
+    for (size_t i = 0; i < names.size(); ++i) out += (i ? "," : "") + ABVCardWriter::escapeText(names[i]);
+    return out;
+}
+std::vector<std::string> categoriesOf(std::string_view text) {
+    VCardProperty p;
+    p.value.assign(text);
+    return p.listValues();
+}
+
+// The CATEGORIES note of a kept text, when it has one.
+std::optional<std::vector<std::string>> notedCategories(std::string_view kept) {
+    for (size_t at = kept.find(kCategoriesNote); at != std::string_view::npos;
+         at = kept.find(kCategoriesNote, at + 1)) {
+        if (at != 0 && kept[at - 1] != '\n') continue;  // inside a line
+        const size_t from = at + kCategoriesNote.size();
+        return categoriesOf(kept.substr(from, std::min(kept.find('\n', from), kept.size()) - from));
+    }
+    return std::nullopt;
 }
 
 // What the card brings that no field holds, kept with the new person.
@@ -490,6 +590,11 @@ void keepWithPerson(const VCardContact& c, const ABRecordRef& p) {
         k.formattedName = c.formattedName;
         k.nameFields = nameFieldsOf(p);
     }
+    if (!c.organizationLines.empty()) {
+        k.organizationFields = organizationFieldsOf(p);
+        k.organizationLines = c.organizationLines;
+    }
+    if (!c.categories.empty()) k.categories = categoriesText(c.categories);
     forEachLabelledField(c, [&](Field field, const auto& values, auto valueText) {
         for (const auto& v : values)
             if (auto n = valueNote(field, v, valueText)) k.valueNotes.push_back(std::move(*n));
@@ -696,31 +801,66 @@ std::string ABVCardCreateRepresentationWithPeopleAndGroups(const std::vector<ABR
     std::string out;
     // uid of each exported person; one made of a record id that a card's own uid already
     // names gets a suffix, so that a group card names only its members
-    std::map<ABRecordID, std::string> exported;
+    std::unordered_map<ABRecordID, std::string> exported;
+    // the CATEGORIES each exported person was read with, in the order read
+    std::unordered_map<ABRecordID, std::vector<std::string>> noted;
     std::set<std::string> taken;
-    for (const auto& p : people)
-        if (p && ABRecordGetRecordType(p) == kABPersonType)
-            if (auto uid = ABRecordCopyStringValue(p, kABPersonVCardUIDProperty); uid && !uid->empty())
-                taken.insert(VCardNormalizedUID(*uid));
+    for (const auto& p : people) {
+        if (!p || ABRecordGetRecordType(p) != kABPersonType) continue;
+        if (auto uid = ABRecordCopyStringValue(p, kABPersonVCardUIDProperty); uid && !uid->empty())
+            taken.insert(VCardNormalizedUID(*uid));
+        if (auto kept = ABRecordCopyStringValue(p, kABPersonVCardKeptLinesProperty))
+            if (auto names = notedCategories(*kept)) noted.emplace(ABRecordGetRecordID(p), std::move(*names));
+    }
+    // A group that a member's CATEGORIES made is written as the CATEGORIES of its members,
+    // each person's in the order its card gave them, then the groups it joined here; the other
+    // groups are group cards.
+    std::unordered_map<ABRecordID, std::vector<std::string>> categories;
+    std::vector<std::pair<const ABRecordRef*, std::vector<ABRecordRef>>> groupCards;
+    for (const auto& g : groups) {
+        if (!g || ABRecordGetRecordType(g) != kABGroupType) continue;
+        const std::string name = ABRecordCopyStringValue(g, kABGroupNameProperty).value_or("");
+        std::vector<ABRecordRef> members = ABGroupCopyArrayOfAllMembers(g);
+        const bool fromCategories = !name.empty() && std::any_of(members.begin(), members.end(), [&](const ABRecordRef& m) {
+            auto it = noted.find(ABRecordGetRecordID(m));
+            return it != noted.end() && std::find(it->second.begin(), it->second.end(), name) != it->second.end();
+        });
+        if (!fromCategories) {
+            groupCards.emplace_back(&g, std::move(members));
+            continue;
+        }
+        for (const auto& m : members) categories[ABRecordGetRecordID(m)].push_back(name);
+    }
     for (const auto& p : people) {
         if (!p || ABRecordGetRecordType(p) != kABPersonType) continue;
         VCardContact c = ABVCardContactFromPerson(p);
+        const ABRecordID id = ABRecordGetRecordID(p);
         if (c.uid.empty()) {
             c.uid = exportUID(p);
             for (int n = 2; taken.count(VCardNormalizedUID(c.uid)); ++n)
                 c.uid = exportUID(p) + "-" + std::to_string(n);
             taken.insert(VCardNormalizedUID(c.uid));
         }
-        exported.emplace(ABRecordGetRecordID(p), c.uid);
+        if (auto joined = categories.find(id); joined != categories.end()) {
+            std::vector<std::string>& names = joined->second;
+            if (auto it = noted.find(id); it != noted.end())
+                for (const auto& name : it->second)
+                    if (std::find(names.begin(), names.end(), name) != names.end() &&
+                        std::find(c.categories.begin(), c.categories.end(), name) == c.categories.end())
+                        c.categories.push_back(name);
+            for (auto& name : names)
+                if (std::find(c.categories.begin(), c.categories.end(), name) == c.categories.end())
+                    c.categories.push_back(std::move(name));
+        }
+        exported.emplace(id, c.uid);
         ABVCardWriter::append(out, c);
     }
-    for (const auto& g : groups) {
-        if (!g || ABRecordGetRecordType(g) != kABGroupType) continue;
+    for (const auto& [g, members] : groupCards) {
         VCardContact c;
         c.kind = VCardKind::Group;
-        c.formattedName = ABRecordCopyStringValue(g, kABGroupNameProperty).value_or("");
-        c.uid = "quillbook-group-" + std::to_string(ABRecordGetRecordID(g));
-        for (const auto& m : ABGroupCopyArrayOfAllMembers(g))
+        c.formattedName = ABRecordCopyStringValue(*g, kABGroupNameProperty).value_or("");
+        c.uid = "quillbook-group-" + std::to_string(ABRecordGetRecordID(*g));
+        for (const auto& m : members)
             if (auto it = exported.find(ABRecordGetRecordID(m)); it != exported.end())
                 c.members.push_back(it->second);
         ABVCardWriter::append(out, c);

@@ -342,6 +342,17 @@ bool parseContentLine(std::string_view line, VCardProperty& p, std::string& erro
     return true;
 }
 
+// The property name of a line that cannot be read, for its message: the name when the line
+// begins with one (group left out), empty otherwise.
+std::string propertyNameOfDamagedLine(std::string_view line) {
+    size_t i = 0;
+    while (i < line.size() && isNameChar(line[i])) ++i;
+    if (i == 0 || i == line.size() || (line[i] != ';' && line[i] != ':')) return "";
+    std::string_view name = line.substr(0, i);
+    if (size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
+    return upper(name);
+}
+
 bool isBinaryProperty(std::string_view name) {
     return name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY";
 }
@@ -441,6 +452,15 @@ std::string joinNonEmpty(const std::vector<std::string>& parts, size_t from, con
     return out;
 }
 
+// The parts of a structured value as they count: each trimmed, the empty ones at the end left
+// out.
+std::vector<std::string_view> significantParts(const std::vector<std::string>& parts) {
+    std::vector<std::string_view> out;
+    for (const auto& part : parts) out.push_back(trimmed(part));
+    while (!out.empty() && out.back().empty()) out.pop_back();
+    return out;
+}
+
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     for (auto line : splitUnescaped(text, '\n')) lines.emplace_back(line);
@@ -486,22 +506,27 @@ struct CustomType {
 
 // The label a writer gave as a TYPE of its own: "x-Work fax 2" (2.1 and 3.0 writers put "X-"
 // before a custom label) or a word that is no vCard type ("TYPE=Boat"), when the other types
-// say nothing of the label. Null otherwise. Types are told apart by the form in which they are
-// written back, so that a card reads the same once written.
+// say nothing of the label. Null otherwise. A type is a vCard type only as a whole word
+// ("(pref)" and "pre(f" are labels of their own, not PREF); custom types are told apart by the
+// form in which they are written back, so that a card reads the same once written.
 std::optional<CustomType> customTypeLabel(const VCardProperty& p) {
-    std::optional<CustomType> custom;
+    // the words that could be the label; of several, the one word a writer writes as it stands
+    // is the label (the others could not be written back as themselves)
+    std::vector<std::pair<CustomType, bool>> candidates;  // and whether it is such a word
     for (const auto& param : p.parameters) {
         if (param.name != "TYPE") continue;
         for (const auto& v : param.values) {
             for (auto part : splitUnescaped(v, ',')) {
                 std::string_view t = trimmed(part);
+                const std::string word = upper(t);
                 std::string key = typeKey(t);
-                if (key.empty() || key == "PREF" || isNeutralType(key) ||
-                    (custom && key == custom->key))
+                if (word.empty() || word == "PREF" || isNeutralType(word) ||
+                    std::any_of(candidates.begin(), candidates.end(),
+                                [&](const auto& c) { return c.first.key == key; }))
                     continue;
                 // a desktop mail program's own phone kinds (X-EVOLUTION-CALLBACK, ...)
-                if (custom || isKnownType(key) || key.starts_with("X-EVOLUTION-"))
-                    return std::nullopt;
+                if (isKnownType(word) || word.starts_with("X-EVOLUTION-")) return std::nullopt;
+                const bool asItStands = key == word;
                 if (startsWithIgnoringCase(t, "X-")) t.remove_prefix(2);
                 // control characters go, as from any text (no card can write them back)
                 std::string text;
@@ -509,9 +534,16 @@ std::optional<CustomType> customTypeLabel(const VCardProperty& p) {
                     if ((unsigned char)ch >= 0x20 || ch == '\t' || ch == '\n') text.push_back(ch);
                 auto label = nonEmpty(std::move(text));
                 if (!label) return std::nullopt;
-                custom = CustomType{std::move(key), std::move(*label)};
+                candidates.push_back({CustomType{std::move(key), std::move(*label)}, asItStands});
             }
         }
+    }
+    if (candidates.size() == 1) return std::move(candidates.front().first);
+    std::optional<CustomType> custom;
+    for (auto& [candidate, asItStands] : candidates) {
+        if (!asItStands) continue;
+        if (custom) return std::nullopt;
+        custom = std::move(candidate);
     }
     return custom;
 }
@@ -553,6 +585,18 @@ std::string keptParameters(const VCardProperty& p, bool labelParameter,
         out += ABVCardWriter::parameterText(param);
     }
     return out;
+}
+
+// A URI scheme as a message shows it: at most 20 bytes, control characters as spaces.
+std::string shownScheme(std::string scheme) {
+    for (char& ch : scheme)
+        if ((unsigned char)ch < 0x20 || ch == 0x7F) ch = ' ';
+    if (scheme.size() > 20) {
+        size_t cut = 20;
+        while (cut > 0 && ((unsigned char)scheme[cut] & 0xC0) == 0x80) --cut;  // not mid-character
+        scheme = scheme.substr(0, cut) + "...";
+    }
+    return scheme;
 }
 
 struct ServiceName {
@@ -623,7 +667,8 @@ void addInstantMessage(VCardContact& c, SeenAccounts& seen, const VCardProperty&
                                  keptParameters(p, true, {"X-SERVICE-TYPE"})});
 }
 
-void readIMPP(VCardContact& c, SeenAccounts& seen, const VCardProperty& p, VCardLabel label) {
+void readIMPP(VCardContact& c, SeenAccounts& seen, const VCardProperty& p, VCardLabel label,
+              std::vector<VCardMessage>* messages) {
     std::string value = p.text();
     std::string service, username = value;
     size_t colon = value.find(':');
@@ -643,6 +688,14 @@ void readIMPP(VCardContact& c, SeenAccounts& seen, const VCardProperty& p, VCard
         return text;
     };
     service = named(std::move(service));
+    // the same of the user name: no card writes them, so "skype:%00" names no one
+    username = named(std::move(username));
+    if (colon != std::string::npos && trimmed(username).empty()) {
+        if (messages)
+            messages->push_back({p.line, "line " + std::to_string(p.line) + ": IMPP: nothing after \"" +
+                                             shownScheme(value.substr(0, colon)) + ":\", left out"});
+        return;
+    }
     if (auto v = p.parameterValues("X-SERVICE-TYPE"); !v.empty())
         if (std::string given = named(v.front()); !given.empty()) service = std::move(given);
     addInstantMessage(c, seen, p, std::move(label), std::move(service), std::move(username));
@@ -756,10 +809,15 @@ bool VCardLabel::hasType(const char* type) const {
 }
 
 std::string VCardNormalizedUID(std::string_view uid) {
-    uid = trimmed(uid);
-    if (startsWithIgnoringCase(uid, "urn:uuid:")) uid.remove_prefix(9);
-    if (endsWithIgnoringCase(uid, ":ABPerson")) uid.remove_suffix(9);
-    else if (endsWithIgnoringCase(uid, ":ABGroup")) uid.remove_suffix(8);
+    // "urn:uuid:urn:uuid:x" names x: a form that is normalized again must give itself
+    for (bool changed = true; changed;) {
+        const size_t before = uid.size();
+        uid = trimmed(uid);
+        if (startsWithIgnoringCase(uid, "urn:uuid:")) uid.remove_prefix(9);
+        if (endsWithIgnoringCase(uid, ":ABPerson")) uid.remove_suffix(9);
+        else if (endsWithIgnoringCase(uid, ":ABGroup")) uid.remove_suffix(8);
+        changed = uid.size() != before;
+    }
     return upper(uid);
 }
 
@@ -1035,7 +1093,8 @@ void scanCards(std::string_view data, std::vector<VCardMessage>* messages, int* 
     std::string logical;
     int lineNumber = 0;
     bool inCard = false, broken = false, reportedStray = false;
-    int agentDepth = 0;  // inside a card given as a 2.1 AGENT value (passed over)
+    int agentDepth = 0;  // inside a card given as a 2.1 AGENT value
+    std::string agentText;  // that card's lines, for the AGENT line's value
     std::vector<std::string> dropped;  // bare parameters of the line that stand for nothing
     VCardCard card;
     auto message = [&](int line, const std::string& text) {
@@ -1074,12 +1133,16 @@ void scanCards(std::string_view data, std::vector<VCardMessage>* messages, int* 
         }
         if (agentDepth > 0) {
             agentDepth += isBegin ? 1 : isEnd ? -1 : 0;
+            agentText.append(logical).push_back('\n');
+            // the agent's card becomes the text of the AGENT line, as vCard 3.0 gives it
+            if (agentDepth == 0) card.properties.back().value = ABVCardWriter::escapeText(agentText);
             continue;
         }
         // "AGENT:" with nothing after it: the agent's own card follows, inside this one
         if (isBegin && !broken && !card.properties.empty() &&
             card.properties.back().name == "AGENT" && isBlank(card.properties.back().value)) {
             agentDepth = 1;
+            agentText.assign(logical).push_back('\n');
             continue;
         }
         if (isBegin) {
@@ -1098,8 +1161,10 @@ void scanCards(std::string_view data, std::vector<VCardMessage>* messages, int* 
         }
         if (broken) continue;
         if (!ok) {
-            std::string shown = logical.substr(0, 40);
-            skip(lineNumber, error + " (\"" + shown + (logical.size() > 40 ? "...\")" : "\")"));
+            // only the line is lost: the card's other lines are read
+            const std::string name = propertyNameOfDamagedLine(logical);
+            message(lineNumber, name.empty() ? error + " (\"" + shownText(logical) + "\"), the line left out"
+                                             : shownText(name) + ": " + error + ", the line left out");
             continue;
         }
         for (const auto& word : dropped)
@@ -1132,15 +1197,21 @@ namespace {
 // the others are kept as they were read. PRODID and REV describe the file another program
 // wrote, and a 2.1 LABEL the printed form of an address: none of them would be true of an
 // export, so they are not kept either.
+bool isLink(const VCardProperty& p) { return !p.binary && p.value.find("://") != std::string::npos; }
+
 bool isModelled(const VCardProperty& p) {
     static const std::set<std::string, std::less<>> names{
         "BEGIN", "END", "VERSION", "N", "FN", "NICKNAME", "X-PHONETIC-FIRST-NAME",
         "X-PHONETIC-MIDDLE-NAME", "X-PHONETIC-LAST-NAME", "ORG", "TITLE", "NOTE", "BDAY", "TEL",
         "EMAIL", "URL", "ADR", "X-ABDATE", "X-ABRELATEDNAMES", "IMPP", "X-SOCIALPROFILE",
-        "PHOTO", "UID", "X-ABUID", "KIND", "X-ADDRESSBOOKSERVER-KIND", "X-ABSHOWAS", "MEMBER",
-        "X-ADDRESSBOOKSERVER-MEMBER", "CATEGORIES", "PRODID", "REV", "LABEL", "AGENT"};
+        "UID", "X-ABUID", "KIND", "X-ADDRESSBOOKSERVER-KIND", "X-ABSHOWAS", "MEMBER",
+        "X-ADDRESSBOOKSERVER-MEMBER", "CATEGORIES", "PRODID", "REV", "LABEL"};
     const std::string_view n = p.name;
     if (names.count(n)) return true;
+    // a picture by link is kept as read; image data is the photo's, anything else is warned
+    if (n == "PHOTO") return p.binary || !isLink(p);
+    // an agent as text (a 2.1 agent card became its text): kept; with nothing, warned
+    if (n == "AGENT") return isBlank(p.value);
     if (n == "SOUND") {
         auto types = p.types();
         return !p.binary && (std::find(types.begin(), types.end(), "X-IRMC-N") != types.end() ||
@@ -1220,10 +1291,23 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
     SeenAccounts seenAccounts;
     std::set<std::string> seenCategories;
     std::string abuid;
-    bool hasName = false;
+    bool hasName = false, hasBirthday = false;
+    auto warn = [&](const VCardProperty& p, const std::string& text) {
+        if (messages)
+            messages->push_back({p.line, "line " + std::to_string(p.line) + ": " + p.name + ": " + text});
+    };
+    // the TYPEs of each address read (PREF left out), and the printed forms (LABEL) with the
+    // number of addresses read before each
+    std::vector<std::vector<std::string>> addressTypes;
+    std::vector<std::pair<const VCardProperty*, size_t>> printedForms;
     for (const auto& p : card.properties) {
         std::string_view n = p.name;
         if (n == "N") {
+            // N is given once (RFC 6350): a later one is left out; an empty one gives nothing
+            if (hasName) {
+                warn(p, "given again, this one left out");
+                continue;
+            }
             auto parts = p.components();
             parts.resize(std::max<size_t>(parts.size(), 5));
             setIfPresent(c.lastName, parts[0]);
@@ -1256,6 +1340,20 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
             auto parts = p.components();
             if (!parts.empty()) setIfPresent(c.organization, parts[0]);
             setIfPresent(c.department, joinNonEmpty(parts, 1, ", "));
+            // the line as read when the two fields cannot write it back: more units, its
+            // parameters, a label of its group
+            c.organizationLines.clear();
+            const GroupInfo* g = findGroup(groups, p.group);
+            const bool labelled = g && g->label;
+            const bool parameters = std::any_of(p.parameters.begin(), p.parameters.end(), [](const auto& q) {
+                return q.name != "ENCODING" && q.name != "CHARSET";
+            });
+            if (labelled || parameters ||
+                significantParts(parts) !=
+                    significantParts({c.organization.value_or(""), c.department.value_or("")})) {
+                c.organizationLines.push_back(ABVCardWriter::contentLine(p, labelled ? "org1" : ""));
+                if (labelled) c.organizationLines.push_back("org1.X-ABLabel:" + ABVCardWriter::escapeText(*g->label));
+            }
         } else if (n == "TITLE") {
             setIfPresent(c.jobTitle, p.text());
         } else if (n == "NOTE") {
@@ -1264,8 +1362,12 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
             c.note = c.note ? *c.note + "\n" + note : note;
         } else if (n == "BDAY") {
             VCardDate d;
-            if (readDateValue(p, &d)) c.birthday = d;
-            else if (messages && !trimmed(p.value).empty())
+            if (hasBirthday) {
+                warn(p, "given again, this one left out");
+            } else if (readDateValue(p, &d)) {
+                c.birthday = d;
+                hasBirthday = true;
+            } else if (messages && !trimmed(p.value).empty())
                 messages->push_back({p.line, "line " + std::to_string(p.line) +
                                                  ": BDAY: not a date, left out"});
         } else if (n == "TEL") {
@@ -1299,13 +1401,26 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
             if (const GroupInfo* g = findGroup(groups, p.group)) a.countryCode = g->countryCode;
             // an address given only as printed (ADR;LABEL="1 Main St\nTown":;;;;;;) keeps
             // that text as its street
+            bool printedOnly = false;
             if (a == VCardAddress{})
-                if (const std::string* printed = p.firstParameterValue("LABEL"))
+                if (const std::string* printed = p.firstParameterValue("LABEL")) {
                     a.street = joinNonEmpty(
                         splitLines(ABVCardParser::unescapeText(*printed)), 0, "\n");
+                    printedOnly = true;
+                }
             if (a == VCardAddress{}) continue;
+            // a post-office box, an extended address or parts beyond the seventh: the value as
+            // read is written back while the fields are the ones read
+            std::string asRead;
+            if (!printedOnly &&
+                significantParts(p.components()) !=
+                    significantParts({"", "", a.street, a.city, a.region, a.postalCode, a.country}))
+                asRead = ABVCardWriter::valueText(p);
+            addressTypes.push_back(p.types());
             c.addresses.push_back(
-                {labelOf(p, groups, true), std::move(a), keptParameters(p, false)});
+                {labelOf(p, groups, true), std::move(a), keptParameters(p, false), std::move(asRead)});
+        } else if (n == "LABEL") {
+            printedForms.emplace_back(&p, c.addresses.size());
         } else if (n == "X-ABDATE") {
             VCardDate d;
             if (readDateValue(p, &d)) c.dates.push_back({labelOf(p, groups), d, dateParameters(p)});
@@ -1317,7 +1432,17 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
             if (!readDateValue(p, &d)) continue;
             VCardLabel label = labelOf(p, groups);
             label.types.insert(label.types.begin(), "ANNIVERSARY");
-            c.dates.push_back({std::move(label), d, dateParameters(p)});
+            if (label.label) {  // a label of its group: written as the address book's dates are
+                c.dates.push_back({std::move(label), d, dateParameters(p)});
+                continue;
+            }
+            // written back as read, which vCard 4.0 readers take; the same day given by two
+            // writers' properties is one date with both lines
+            auto same = std::find_if(c.dates.begin(), c.dates.end(), [&](const auto& e) {
+                return !e.lines.empty() && e.value == d;
+            });
+            if (same != c.dates.end()) same->lines.push_back(ABVCardWriter::contentLine(p, ""));
+            else c.dates.push_back({std::move(label), d, "", "", {ABVCardWriter::contentLine(p, "")}});
         } else if (n == "X-ABRELATEDNAMES") {
             std::string v(trimmed(p.text()));
             if (!v.empty())
@@ -1329,7 +1454,7 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
                 continue;  // a link to another card is not a name
             c.relatedNames.push_back({labelOf(p, groups), std::move(v), keptParameters(p, false)});
         } else if (n == "IMPP") {
-            readIMPP(c, seenAccounts, p, labelOf(p, groups, true));
+            readIMPP(c, seenAccounts, p, labelOf(p, groups, true), messages);
         } else if (n == "X-ANDROID-CUSTOM") {
             readAndroidCustom(c, p, groups);
         } else if (n == "X-SOCIALPROFILE") {
@@ -1338,13 +1463,13 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
             if (p.binary && c.photo.empty() && !p.value.empty()) {
                 c.photo = p.value;
                 c.photoType = imageTypeOf(p);
-            } else if (!p.binary && messages && !trimmed(p.value).empty()) {
-                // Only image data is kept: a link to a picture elsewhere is not fetched.
-                const bool link = p.value.find("://") != std::string::npos;
-                messages->push_back({p.line, "line " + std::to_string(p.line) + ": PHOTO: " +
-                                                 (link ? "a link, not image data, left out"
-                                                       : "cannot be read as image data, left out")});
+            } else if (!p.binary && !isLink(p) && !trimmed(p.value).empty()) {
+                // a link to a picture elsewhere is kept as read (not fetched); anything else
+                // that is no image data is lost
+                warn(p, "cannot be read as image data, left out");
             }
+        } else if (n == "AGENT") {
+            if (isBlank(p.value)) warn(p, "no agent given, left out");
         } else if (n == "UID") {
             c.uid = std::string(trimmed(p.text()));
         } else if (n == "X-ABUID") {
@@ -1359,8 +1484,11 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
         } else if (n == "MEMBER" || n == "X-ADDRESSBOOKSERVER-MEMBER") {
             std::string uid = VCardNormalizedUID(p.text());
             if (!uid.empty()) c.members.push_back(std::move(uid));
+            else warn(p, "no uid, left out");
         } else if (n == "CATEGORIES") {
-            for (auto& v : p.listValues())
+            auto values = p.listValues();
+            if (values.empty()) warn(p, "empty, left out");
+            for (auto& v : values)
                 if (seenCategories.insert(v).second) c.categories.push_back(std::move(v));
         } else {
             bool handled = false;
@@ -1385,6 +1513,28 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
         }
     }
     if (c.uid.empty()) c.uid = abuid;
+    // each printed form goes with the address of its TYPEs, else the one before it, else the
+    // first; with no address it is a line like any other
+    for (const auto& [p, before] : printedForms) {
+        std::string line = ABVCardWriter::contentLine(*p, "");
+        if (c.addresses.empty()) {
+            c.keptLines.push_back(std::move(line));
+            continue;
+        }
+        size_t at = before == 0 ? 0 : before - 1;
+        if (auto types = p->types(); !types.empty()) {
+            std::sort(types.begin(), types.end());
+            for (size_t i = 0; i < addressTypes.size(); ++i) {
+                auto t = addressTypes[i];
+                std::sort(t.begin(), t.end());
+                if (t == types) {
+                    at = i;
+                    break;
+                }
+            }
+        }
+        c.addresses[at].lines.push_back(std::move(line));
+    }
     // a card with a formatted name but no name parts: the formatted name is the first name
     if (!hasName && c.kind == VCardKind::Individual && !c.formattedName.empty() &&
         !(c.organization && *c.organization == c.formattedName))

@@ -16,10 +16,14 @@
 //     address as printed) or as a TYPE of their own (TEL;X-Boat, TYPE="Work fax 2");
 //   - escapes \\ \; \, \n \N (and \: as some writers put it) in text and structured values.
 //
-// A card with a line that cannot be read (no ":", no property name, an unclosed quote), a
-// BEGIN:VCARD inside a card or no END:VCARD is skipped with a message naming its line and,
-// when its FN or N came before the fault, whose card it is; the cards before and after it are
-// read.
+// A line that cannot be read (no ":", no property name, an unclosed quote) is left out with a
+// message naming its line ("line 21: ADR: a parameter with an unclosed quote, the line left
+// out"); the card keeps its other lines. A card of broken structure (a BEGIN:VCARD inside it,
+// no END:VCARD) is skipped with a message naming its line and, when its FN or N came before
+// the fault, whose card it is; the cards before and after it are read.
+//
+// What is given once (N, BDAY) is taken from the first line; a later one is left out with a
+// message. A 2.1 AGENT card inside a card becomes the AGENT line's text.
 #include <string>
 #include <string_view>
 #include <vector>

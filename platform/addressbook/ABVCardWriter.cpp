@@ -54,11 +54,12 @@ public:
             std::string clean, key;
             for (char c : t)
                 if (isTypeChar(c)) clean.push_back(c), key.push_back(upperASCII(c));
-            // a type that only its left-out characters told from PREF, or from a type written
-            // already, would read back as that one
-            if (isPref(clean)) {
+            // PREF only as a whole word; a type that only its left-out characters told from
+            // PREF, or from a type written already, would read back as that one: left out
+            if (isPref(t)) {
                 preferred = true;
-            } else if (!clean.empty() && std::find(written.begin(), written.end(), key) == written.end()) {
+            } else if (!clean.empty() && !isPref(clean) &&
+                       std::find(written.begin(), written.end(), key) == written.end()) {
                 head.append(";type=").append(clean);
                 written.push_back(std::move(key));
             }
@@ -220,12 +221,18 @@ std::string ABVCardWriter::contentLine(const VCardProperty& p, std::string_view 
     for (const auto& param : p.parameters)
         if (param.name != "ENCODING" && param.name != "CHARSET") line += parameterText(param);
     line += ':';
-    if (p.binary) return line + encodeBase64(p.value);
+    return line + valueText(p);
+}
+
+std::string ABVCardWriter::valueText(const VCardProperty& p) {
+    if (p.binary) return encodeBase64(p.value);
+    std::string text;
+    text.reserve(p.value.size());
     for (char c : p.value) {
-        if (c == '\n') line += "\\n";
-        else if ((unsigned char)c >= 0x20 || c == '\t') line.push_back(c);
+        if (c == '\n') text += "\\n";
+        else if ((unsigned char)c >= 0x20 || c == '\t') text.push_back(c);
     }
-    return line;
+    return text;
 }
 
 std::string ABVCardWriter::formatDate(const VCardDate& d) {
@@ -262,7 +269,9 @@ void ABVCardWriter::append(std::string& out, const VCardContact& c) {
     w.text("X-PHONETIC-FIRST-NAME", c.firstNamePhonetic);
     w.text("X-PHONETIC-MIDDLE-NAME", c.middleNamePhonetic);
     w.text("X-PHONETIC-LAST-NAME", c.lastNamePhonetic);
-    if (c.organization || c.department) {
+    if (!c.organizationLines.empty()) {
+        for (const auto& l : c.organizationLines) w.line(l);
+    } else if (c.organization || c.department) {
         std::string org = "ORG:" + part(c.organization);
         if (c.department) org += ";" + escapeText(*c.department);
         w.line(org);
@@ -279,14 +288,21 @@ void ABVCardWriter::append(std::string& out, const VCardContact& c) {
     for (const auto& a : c.addresses) {
         const VCardAddress& v = a.value;
         w.labeled("ADR", a.label,
-                  ";;" + escapeText(v.street) + ";" + escapeText(v.city) + ";" +
-                      escapeText(v.region) + ";" + escapeText(v.postalCode) + ";" +
-                      escapeText(v.country),
+                  !a.asRead.empty() ? a.asRead
+                                    : ";;" + escapeText(v.street) + ";" + escapeText(v.city) + ";" +
+                                          escapeText(v.region) + ";" + escapeText(v.postalCode) + ";" +
+                                          escapeText(v.country),
                   "", a.parameters, v.countryCode);
+        for (const auto& l : a.lines) w.line(l);
     }
     for (const auto& u : c.urls) w.labeled("URL", u.label, escapeText(u.value), "", u.parameters);
-    for (const auto& d : c.dates)
+    for (const auto& d : c.dates) {
+        if (!d.lines.empty()) {
+            for (const auto& l : d.lines) w.line(l);
+            continue;
+        }
         w.labeled("X-ABDATE", d.label, formatDate(d.value), "", d.parameters);
+    }
     for (const auto& r : c.relatedNames)
         w.labeled("X-ABRELATEDNAMES", r.label, escapeText(r.value), "", r.parameters);
     for (const auto& im : c.instantMessages) {

@@ -26,6 +26,8 @@ public:
     // parameters but ENCODING and CHARSET, a binary value in base64 after ENCODING=b, line
     // breaks of a decoded value as \n and other control characters left out.
     static std::string contentLine(const VCardProperty& property, std::string_view group);
+    // The value part of that line.
+    static std::string valueText(const VCardProperty& property);
     // One parameter as it is written in a content line: ";NAME=a,\"b c\"" (a value that is no
     // token quoted, with the ^ escapes); empty for a name that is not a token.
     static std::string parameterText(const VCardParameter& parameter);

@@ -50,6 +50,14 @@ template <class T> struct VCardLabeled {
     // Parameters of the value's line that no field takes (X-FOO=bar, PID=1, LANGUAGE=de), as
     // the writer writes them: ";X-FOO=bar;PID=1". Written back after the label's.
     std::string parameters = {};
+    // An address's value as the card gave it, in written form ("PO Box 7;Ext;1 Main St;..."),
+    // when its parts say more than the fields (a post-office box, an extended address, parts
+    // beyond the seventh): written in place of the fields' form.
+    std::string asRead = {};
+    // Lines as read that go with the value: a date's own lines (ANNIVERSARY, X-ANNIVERSARY of
+    // the same day), written in its place; an address's printed form (LABEL), written after
+    // it. vCard 3.0 content lines.
+    std::vector<std::string> lines = {};
     bool operator==(const VCardLabeled&) const = default;
 };
 
@@ -63,6 +71,10 @@ struct VCardContact {
     std::optional<std::string> firstName, lastName, middleName, prefix, suffix, nickname;
     std::optional<std::string> firstNamePhonetic, middleNamePhonetic, lastNamePhonetic;
     std::optional<std::string> organization, department, jobTitle, note;
+    // The ORG line as read (and the label line of its group), when the organization and
+    // department fields do not say all of it (units beyond the first, parameters, a label):
+    // written in place of the fields' ORG line. vCard 3.0 content lines.
+    std::vector<std::string> organizationLines;
     std::optional<VCardDate> birthday;
 
     std::vector<VCardLabeled<std::string>> phones, emails, urls, relatedNames;
@@ -88,5 +100,6 @@ struct VCardContact {
 };
 
 // "urn:uuid:ABC" and "ABC:ABPerson" both name the card whose uid is ABC; compares uids in the
-// form this returns (upper-case, prefix and suffix removed).
+// form this returns (upper-case, prefixes and suffixes removed however often they are given,
+// so that the form of a form is itself; empty when nothing else is left).
 std::string VCardNormalizedUID(std::string_view uid);

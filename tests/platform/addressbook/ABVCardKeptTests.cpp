@@ -390,7 +390,7 @@ TEST(ABVCardKept, ParametersNoFieldTakesStayWithTheirValue) {
         {"a web address", "URL;X-ORDER=2:https://example.com/\r\n",
          {"URL;type=pref;X-ORDER=2:https://example.com/"}, {}},
         {"a date and a related name", "ANNIVERSARY;X-BAZ=3:2001-02-03\r\nX-SPOUSE;X-Q=4:Bo\r\n",
-         {"item1.X-ABDATE;type=pref;X-BAZ=3:2001-02-03", "item2.X-ABRELATEDNAMES;type=pref;X-Q=4:Bo"}, {}},
+         {"ANNIVERSARY;X-BAZ=3:2001-02-03", "item1.X-ABRELATEDNAMES;type=pref;X-Q=4:Bo"}, {}},
         {"a social profile", "X-SOCIALPROFILE;type=twitter;X-USER=ann;X-FOO=5:http://twitter.com/ann\r\n",
          {"X-SOCIALPROFILE;type=twitter;x-user=ann;type=pref;X-FOO=5:http://twitter.com/ann"}, {}},
     };

@@ -181,17 +181,19 @@ TEST(ABVCardParser, AndroidCustomRowsGiveNicknameRelatedNamesAndDates) {
     EXPECT_EQ(c.dates[1].label.label, "Name day");
 }
 
-TEST(ABVCardParser, BrokenCardIsSkippedWithItsLineAndTheOthersAreRead) {
+TEST(ABVCardParser, ALineThatCannotBeReadIsLeftOutAndItsCardKept) {
     VCardParseResult r = ABVCardParser::parse(readFixture("broken-between.vcf"));
-    ASSERT_EQ(r.contacts.size(), 2u);
+    ASSERT_EQ(r.contacts.size(), 3u);
     EXPECT_EQ(r.contacts[0].firstName, "Good");
     EXPECT_EQ(r.contacts[0].lastName, "First");
-    EXPECT_EQ(r.contacts[1].lastName, "Second");
-    EXPECT_EQ(r.skippedCards, 1);
+    EXPECT_EQ(r.contacts[1].lastName, "Broken");
+    ASSERT_EQ(r.contacts[1].phones.size(), 1u) << "the line after the damaged one is read";
+    EXPECT_EQ(r.contacts[1].phones[0].value, "123");
+    EXPECT_EQ(r.contacts[2].lastName, "Second");
+    EXPECT_EQ(r.skippedCards, 0);
     ASSERT_EQ(r.messages.size(), 1u);
     EXPECT_EQ(r.messages[0].line, 10);
-    EXPECT_NE(r.messages[0].text.find("line 10"), std::string::npos) << r.messages[0].text;
-    EXPECT_NE(r.messages[0].text.find("card skipped"), std::string::npos);
+    EXPECT_EQ(r.messages[0].text, "line 10: a line without \":\" (\"this line has no colon\"), the line left out");
 }
 
 TEST(ABVCardParser, DamagedStructureSkipsOnlyTheCardConcerned) {
@@ -208,13 +210,16 @@ TEST(ABVCardParser, DamagedStructureSkipsOnlyTheCardConcerned) {
          "(begun at line 1, \"Cut\"): a new card begins before END:VCARD"},
         {"the text ends inside a card", good + "BEGIN:VCARD\nFN:Cut\n", 1, 5,
          "(begun at line 5, \"Cut\"): the text ends before END:VCARD"},
+        // a damaged line is left out, and its card kept
         {"an unclosed quote in a parameter",
-         "BEGIN:VCARD\nTEL;TYPE=\"cell:123\nEND:VCARD\n" + good, 1, 2,
-         "(begun at line 1): a parameter with an unclosed quote"},
-        {"a line without a property name", "BEGIN:VCARD\n:value\nEND:VCARD\n" + good, 1, 2,
-         "(begun at line 1): a line without a property name"},
+         "BEGIN:VCARD\nTEL;TYPE=\"cell:123\nEND:VCARD\n" + good, 2, 2,
+         "line 2: TEL: a parameter with an unclosed quote, the line left out"},
+        {"a line without a property name", "BEGIN:VCARD\n:value\nEND:VCARD\n" + good, 2, 2,
+         "line 2: a line without a property name (\":value\"), the line left out"},
         {"a line without a colon after N", "BEGIN:VCARD\nN:Doe;Jane;;;\nbroken\nEND:VCARD\n" + good,
-         1, 3, "(begun at line 1, \"Jane Doe\"): a line without \":\""},
+         2, 3, "line 3: a line without \":\" (\"broken\"), the line left out"},
+        {"a grouped line without a colon", "BEGIN:VCARD\nitem1.NOTE;X-A=1\nEND:VCARD\n" + good,
+         2, 2, "line 2: NOTE: a line without \":\", the line left out"},
         {"stray text between cards is passed over", good + "garbage\n" + good, 2, 5,
          "text outside a card ignored"},
         {"a nested card that is no AGENT value", "BEGIN:VCARD\nFN:A\nBEGIN:VCARD\nFN:B\n"
@@ -397,17 +402,16 @@ TEST(ABVCardParser, AccountPropertiesOfEveryKind) {
     EXPECT_EQ(got, want);
 }
 
-// A photo given as a link is not image data: the card comes in without it and the import
-// says so; image data in any of its forms is kept without a word.
-TEST(ABVCardParser, APhotoLinkIsLeftOutWithAMessage) {
+// A photo given as a link is not image data: the card keeps the link as a line of its own, not
+// fetched; image data in any of its forms is the photo; anything else is left out with a word.
+TEST(ABVCardParser, APhotoLinkIsKeptAsALine) {
     struct Case {
         const char* line;
         bool kept;
         const char* message;
     } cases[] = {
-        {"PHOTO;VALUE=uri:https://pics.example/p.jpg", false, "line 4: PHOTO: a link, not image data, left out"},
-        {"PHOTO;VALUE=URL;TYPE=JPEG:http://pics.example/p.jpg", false,
-         "line 4: PHOTO: a link, not image data, left out"},
+        {"PHOTO;VALUE=uri:https://pics.example/p.jpg", false, ""},
+        {"PHOTO;VALUE=URL;TYPE=JPEG:http://pics.example/p.jpg", false, ""},
         {"PHOTO:data:image/png;base64,iVBORw0KGgo=", true, ""},
         {"PHOTO;ENCODING=b;TYPE=PNG:iVBORw0KGgo=", true, ""},
         {"PHOTO:", false, ""},
@@ -421,6 +425,9 @@ TEST(ABVCardParser, APhotoLinkIsLeftOutWithAMessage) {
         std::vector<std::string> texts;
         for (const auto& m : r.messages) texts.push_back(m.text);
         EXPECT_EQ(texts, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}) << c.line;
+        const bool link = std::string_view(c.line).find("://") != std::string_view::npos;
+        EXPECT_EQ(r.contacts[0].keptLines, link ? std::vector<std::string>{c.line} : std::vector<std::string>{})
+            << c.line;
     }
 }
 

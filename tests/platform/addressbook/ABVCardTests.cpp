@@ -453,18 +453,18 @@ TEST_F(ABVCardStore, ImportAddsPeopleAndGroupsInOneSave) {
     std::string data = readFixture("server-4.0.vcf") + readFixture("broken-between.vcf");
     ASSERT_TRUE(ABVCardImportIntoAddressBook(book, source, data, &report, &error))
         << error.localizedDescription;
-    EXPECT_EQ(report.people, 3);
+    EXPECT_EQ(report.people, 4);
     EXPECT_EQ(report.groups, 3);  // the group card, and the categories Friends and Tokyo
-    EXPECT_EQ(report.skippedCards, 1);
+    EXPECT_EQ(report.skippedCards, 0);
     ASSERT_EQ(report.messages.size(), 1u);
-    EXPECT_NE(report.summary().find("line 33: card skipped (begun at line 29, \"Card Broken\"): a line without \":\""), std::string::npos) << report.summary();
+    EXPECT_NE(report.summary().find("line 33: a line without \":\" (\"this line has no colon\"), the line left out"), std::string::npos) << report.summary();
     EXPECT_FALSE(ABAddressBookHasUnsavedChanges(book));
 
     // another handle sees all of it, in the source asked for
     ABAddressBookRef other = ABAddressBookCreate();
     ABRecordRef otherSource = ABAddressBookGetSourceWithRecordID(other, ABRecordGetRecordID(source));
     ASSERT_TRUE(otherSource);
-    EXPECT_EQ(ABAddressBookCopyArrayOfAllPeopleInSource(other, otherSource).size(), 3u);
+    EXPECT_EQ(ABAddressBookCopyArrayOfAllPeopleInSource(other, otherSource).size(), 4u);
     auto groups = ABAddressBookCopyArrayOfAllGroupsInSource(other, otherSource);
     ASSERT_EQ(groups.size(), 3u);
     std::map<std::string, std::vector<std::string>> members;
@@ -482,14 +482,14 @@ TEST_F(ABVCardStore, ImportAddsPeopleAndGroupsInOneSave) {
     EXPECT_EQ(report.groupsReused, 3);
     ABAddressBookRef third = ABAddressBookCreate();
     EXPECT_EQ(ABAddressBookGetGroupCount(third), 3);
-    EXPECT_EQ(ABAddressBookGetPersonCount(third), 4);
+    EXPECT_EQ(ABAddressBookGetPersonCount(third), 5);
 }
 
 TEST_F(ABVCardStore, ImportOfNothingReadableStoresNothing) {
     ABAddressBookRef book = ABAddressBookCreate();
     ABVCardImportReport report;
     NSError error;
-    const std::string broken = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN broken\r\nEND:VCARD\r\n";
+    const std::string broken = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:no end\r\n";
     EXPECT_FALSE(ABVCardImportIntoAddressBook(book, nullptr, broken, &report, &error));
     EXPECT_FALSE(error.localizedDescription.empty());
     EXPECT_EQ(report.skippedCards, 1);

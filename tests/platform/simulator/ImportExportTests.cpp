@@ -127,10 +127,10 @@ TEST(SimulatorImport, ReportsSkippedCardsAndRefusesBadInput) {
     Device::useTemporaryFolder();
     CommandRun r = import({fixture("broken-between.vcf")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("2 contacts, 0 groups imported into the default source; 1 card skipped"),
+    EXPECT_NE(r.out.find("3 contacts, 0 groups imported into the default source\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line 10: a line without \":\" (\"this line has no colon\"), the line left out"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("line 10: card skipped"), std::string::npos) << r.out;
 
     TemporaryFolder folder;
     struct Case {
