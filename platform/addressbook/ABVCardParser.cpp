@@ -1348,9 +1348,12 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
             const bool parameters = std::any_of(p.parameters.begin(), p.parameters.end(), [](const auto& q) {
                 return q.name != "ENCODING" && q.name != "CHARSET";
             });
-            if (labelled || parameters ||
-                significantParts(parts) !=
-                    significantParts({c.organization.value_or(""), c.department.value_or("")})) {
+            // (only when this line gave both fields: a second ORG may have left one as it was)
+            const bool gaveFields = c.organization.value_or("") == (parts.empty() ? "" : trimmed(parts[0])) &&
+                                    c.department.value_or("") == joinNonEmpty(parts, 1, ", ");
+            if (gaveFields && (labelled || parameters ||
+                               significantParts(parts) !=
+                                   significantParts({c.organization.value_or(""), c.department.value_or("")}))) {
                 c.organizationLines.push_back(ABVCardWriter::contentLine(p, labelled ? "org1" : ""));
                 if (labelled) c.organizationLines.push_back("org1.X-ABLabel:" + ABVCardWriter::escapeText(*g->label));
             }

@@ -15,35 +15,9 @@
 #include "addressbook/ABVCard.h"
 #include "foundation/Device.h"
 #include "support/TemporaryFolder.h"
+#include "support/VCardText.h"
 
 namespace {
-
-std::string readFixture(const std::string& name) {
-    std::ifstream in(std::string(QB_SOURCE_DIR) + "/tests/fixtures/vcard/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The text with its folded lines joined, one line per entry.
-std::vector<std::string> unfoldedLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (line.starts_with(" ") && !lines.empty()) lines.back() += line.substr(1);
-        else lines.push_back(line);
-        start = end + 2;
-    }
-    return lines;
-}
-
-bool hasLine(const std::string& text, const std::string& line) {
-    const auto lines = unfoldedLines(text);
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 size_t count(const std::string& text, const std::string& part) {
     size_t n = 0;
@@ -169,7 +143,7 @@ TEST_F(ABVCardAsRead, EachFixtureComesBackAsReadAndIsAFixedPoint) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fixture);
         std::vector<std::string> messages;
-        ABAddressBookRef book = importIntoNewDevice(readFixture(row.fixture), &messages);
+        ABAddressBookRef book = importIntoNewDevice(readVCardFixture(row.fixture), &messages);
         EXPECT_EQ(messages, row.messages);
         const std::string first = exportOf(book);
         for (const auto& line : row.written) EXPECT_TRUE(hasLine(first, line)) << line << "\n" << first;
@@ -184,7 +158,7 @@ TEST_F(ABVCardAsRead, EachFixtureComesBackAsReadAndIsAFixedPoint) {
 }
 
 TEST_F(ABVCardAsRead, AnEditedAddressAndDepartmentAreWrittenFromTheFields) {
-    ABAddressBookRef book = importIntoNewDevice(readFixture("address-organization.vcf"));
+    ABAddressBookRef book = importIntoNewDevice(readVCardFixture("address-organization.vcf"));
     ABRecordRef paula = personNamed(book, "Paula Box");
     ASSERT_TRUE(paula);
     ABMutableMultiValueRef addresses =
@@ -208,7 +182,7 @@ TEST_F(ABVCardAsRead, AnEditedAddressAndDepartmentAreWrittenFromTheFields) {
 
     // once the person has image data of its own, the picture by link goes
     std::vector<std::string> none;
-    ABAddressBookRef kept = importIntoNewDevice(readFixture("kept-as-read.vcf"), &none);
+    ABAddressBookRef kept = importIntoNewDevice(readVCardFixture("kept-as-read.vcf"), &none);
     ABRecordRef kim = personNamed(kept, "Kim Kept");
     ASSERT_TRUE(kim);
     ASSERT_TRUE(ABPersonSetImageData(kim, ABData{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}));
@@ -219,7 +193,7 @@ TEST_F(ABVCardAsRead, AnEditedAddressAndDepartmentAreWrittenFromTheFields) {
 }
 
 TEST_F(ABVCardAsRead, CategoriesFollowTheMembershipsMadeHere) {
-    ABAddressBookRef book = importIntoNewDevice(readFixture("categories.vcf"));
+    ABAddressBookRef book = importIntoNewDevice(readVCardFixture("categories.vcf"));
     ABRecordRef ann = personNamed(book, "Ann One"), ben = personNamed(book, "Ben Two"), cy = personNamed(book, "Cy Three");
     ASSERT_TRUE(ann && ben && cy);
     ABRecordRef work = nullptr, friends = nullptr;
@@ -251,7 +225,7 @@ TEST_F(ABVCardAsRead, OtherReadersFindThePeopleAndTheLinesAsRead) {
     std::string all;
     for (const char* fixture : {"damaged-lines.vcf", "address-organization.vcf", "categories.vcf", "kept-as-read.vcf",
                                 "given-twice.vcf", "labels-and-services.vcf"})
-        all += readFixture(fixture);
+        all += readVCardFixture(fixture);
     const std::string text = exportOf(importIntoNewDevice(all));
     const std::string path = folder.write("export.vcf", text);
     if (vobject) {

@@ -10,6 +10,7 @@
 #include "addressbook/ABVCardParser.h"
 #include "foundation/Device.h"
 #include "support/TemporaryFolder.h"
+#include "support/VCardText.h"
 
 namespace {
 
@@ -24,27 +25,6 @@ ABRecordRef importOne(const std::string& text) {
 }
 
 std::string exportOf(const ABRecordRef& p) { return ABPersonCreateVCardRepresentationWithPeople({p}); }
-
-// The export with its folded lines joined, one line per entry.
-std::vector<std::string> unfoldedLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (line.starts_with(" ") && !lines.empty()) lines.back() += line.substr(1);
-        else lines.push_back(line);
-        start = end + 2;
-    }
-    return lines;
-}
-
-bool hasLine(const std::string& text, const std::string& line) {
-    for (const auto& l : unfoldedLines(text))
-        if (l == line) return true;
-    return false;
-}
 
 class ABVCardKeptStore : public ::testing::Test {
 protected:

@@ -4,15 +4,9 @@
 #include <sstream>
 #include "addressbook/ABVCardParser.h"
 #include "addressbook/ABVCardWriter.h"
+#include "support/VCardText.h"
 
 namespace {
-
-std::string readFixture(const std::string& name) {
-    std::ifstream in(std::string(QB_FIXTURES_DIR) + "/vcard/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 VCardContact parseOne(const std::string& text) {
     VCardParseResult r = ABVCardParser::parse(text);
@@ -31,7 +25,7 @@ std::vector<std::string> types(std::initializer_list<const char*> t) {
 } // namespace
 
 TEST(ABVCardParser, PhoneExportIn21WithQuotedPrintableAndCharsets) {
-    VCardParseResult r = ABVCardParser::parse(readFixture("phone-2.1.vcf"));
+    VCardParseResult r = ABVCardParser::parse(readVCardFixture("phone-2.1.vcf"));
     ASSERT_EQ(r.contacts.size(), 3u);
     EXPECT_EQ(r.skippedCards, 0);
 
@@ -53,7 +47,7 @@ TEST(ABVCardParser, PhoneExportIn21WithQuotedPrintableAndCharsets) {
     EXPECT_EQ(de.addresses[0].value.country, "Deutschland");
     EXPECT_EQ(de.birthday, (VCardDate{1970, 3, 15}));
     // base64 continued on indented lines and ended by a blank line
-    EXPECT_EQ(de.photo, readFixture("red4x4.png"));
+    EXPECT_EQ(de.photo, readVCardFixture("red4x4.png"));
     EXPECT_EQ(de.photoType, "PNG");
 
     EXPECT_EQ(r.contacts[1].lastName, "Gonçalves");        // ISO-8859-1
@@ -67,7 +61,7 @@ TEST(ABVCardParser, PhoneExportIn21WithQuotedPrintableAndCharsets) {
 }
 
 TEST(ABVCardParser, GroupedLabelsPhotoAndAccountsIn30) {
-    VCardContact c = parseOne(readFixture("grouped-3.0.vcf"));
+    VCardContact c = parseOne(readVCardFixture("grouped-3.0.vcf"));
     EXPECT_EQ(c.prefix, "Dr.");
     EXPECT_EQ(c.middleName, "Maria");
     EXPECT_EQ(c.suffix, "PhD");
@@ -103,12 +97,12 @@ TEST(ABVCardParser, GroupedLabelsPhotoAndAccountsIn30) {
     ASSERT_EQ(c.socialProfiles.size(), 1u);
     EXPECT_EQ(c.socialProfiles[0].value,
               (VCardSocialProfile{"twitter", "http://twitter.com/annalq", "annalq", ""}));
-    EXPECT_EQ(c.photo, readFixture("blue2x2.png"));
+    EXPECT_EQ(c.photo, readVCardFixture("blue2x2.png"));
     EXPECT_EQ(c.uid, "7F3C1D2E-0000-4000-8000-000000000001:ABPerson");
 }
 
 TEST(ABVCardParser, ServerCardIn40WithDataURIAndGroupCard) {
-    VCardParseResult r = ABVCardParser::parse(readFixture("server-4.0.vcf"));
+    VCardParseResult r = ABVCardParser::parse(readVCardFixture("server-4.0.vcf"));
     ASSERT_EQ(r.contacts.size(), 2u);
     const VCardContact& c = r.contacts[0];
     ASSERT_EQ(c.phones.size(), 2u);
@@ -124,7 +118,7 @@ TEST(ABVCardParser, ServerCardIn40WithDataURIAndGroupCard) {
     EXPECT_EQ(c.relatedNames[0].value, "Yuki Watanabe");
     EXPECT_TRUE(c.relatedNames[0].label.hasType("SPOUSE"));
     EXPECT_EQ(c.categories, types({"Friends", "Tokyo"}));
-    EXPECT_EQ(c.photo, readFixture("blue2x2.png"));
+    EXPECT_EQ(c.photo, readVCardFixture("blue2x2.png"));
     EXPECT_EQ(c.photoType, "PNG");
 
     const VCardContact& g = r.contacts[1];
@@ -156,7 +150,7 @@ TEST(ABVCardParser, ControlCharactersOfAnIMPPSchemeNameNoService) {
 }
 
 TEST(ABVCardParser, AndroidCustomRowsGiveNicknameRelatedNamesAndDates) {
-    VCardContact c = parseOne(readFixture("android-2.1.vcf"));
+    VCardContact c = parseOne(readVCardFixture("android-2.1.vcf"));
     EXPECT_EQ(c.nickname, "Lasse");
     struct Want {
         std::string value;
@@ -182,7 +176,7 @@ TEST(ABVCardParser, AndroidCustomRowsGiveNicknameRelatedNamesAndDates) {
 }
 
 TEST(ABVCardParser, ALineThatCannotBeReadIsLeftOutAndItsCardKept) {
-    VCardParseResult r = ABVCardParser::parse(readFixture("broken-between.vcf"));
+    VCardParseResult r = ABVCardParser::parse(readVCardFixture("broken-between.vcf"));
     ASSERT_EQ(r.contacts.size(), 3u);
     EXPECT_EQ(r.contacts[0].firstName, "Good");
     EXPECT_EQ(r.contacts[0].lastName, "First");

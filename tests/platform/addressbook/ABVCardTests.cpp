@@ -11,15 +11,9 @@
 #include "foundation/NSDateComponents.h"
 #include "support/GeneratedAddressBook.h"
 #include "support/TemporaryFolder.h"
+#include "support/VCardText.h"
 
 namespace {
-
-std::string readFixture(const std::string& name) {
-    std::ifstream in(std::string(QB_FIXTURES_DIR) + "/vcard/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string card(const std::string& body) {
     return "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Test;Person;;;\r\n" + body + "END:VCARD\r\n";
@@ -376,7 +370,7 @@ TEST(ABVCard, ABirthdayWithoutYearReadsAsNoYearInVobject) {
 
 TEST(ABVCard, FixtureCardsBecomePeople) {
     auto people = ABPersonCreatePeopleInSourceWithVCardRepresentation(
-        nullptr, readFixture("grouped-3.0.vcf"));
+        nullptr, readVCardFixture("grouped-3.0.vcf"));
     ASSERT_EQ(people.size(), 1u);
     ABRecordRef p = people[0];
     ABMultiValueRef phones = ABRecordCopyMultiValue(p, kABPersonPhoneProperty);
@@ -411,7 +405,7 @@ TEST(ABVCard, FixtureCardsBecomePeople) {
     EXPECT_TRUE(ABPersonHasImageData(p));
 
     // group cards are not people
-    EXPECT_EQ(ABPersonCreatePeopleInSourceWithVCardRepresentation(nullptr, readFixture("server-4.0.vcf"))
+    EXPECT_EQ(ABPersonCreatePeopleInSourceWithVCardRepresentation(nullptr, readVCardFixture("server-4.0.vcf"))
                   .size(),
               1u);
     EXPECT_TRUE(ABPersonCreatePeopleInSourceWithVCardRepresentation(nullptr, "no cards here").empty());
@@ -450,7 +444,7 @@ TEST_F(ABVCardStore, ImportAddsPeopleAndGroupsInOneSave) {
     ASSERT_TRUE(source);
     ABVCardImportReport report;
     NSError error;
-    std::string data = readFixture("server-4.0.vcf") + readFixture("broken-between.vcf");
+    std::string data = readVCardFixture("server-4.0.vcf") + readVCardFixture("broken-between.vcf");
     ASSERT_TRUE(ABVCardImportIntoAddressBook(book, source, data, &report, &error))
         << error.localizedDescription;
     EXPECT_EQ(report.people, 4);
@@ -476,7 +470,7 @@ TEST_F(ABVCardStore, ImportAddsPeopleAndGroupsInOneSave) {
     EXPECT_EQ(members["Friends"], std::vector<std::string>{"Kenji Watanabe"});
 
     // a second import into the same source fills the groups it already has
-    ASSERT_TRUE(ABVCardImportIntoAddressBook(other, otherSource, readFixture("server-4.0.vcf"),
+    ASSERT_TRUE(ABVCardImportIntoAddressBook(other, otherSource, readVCardFixture("server-4.0.vcf"),
                                              &report, &error));
     EXPECT_EQ(report.groups, 0);
     EXPECT_EQ(report.groupsReused, 3);
@@ -536,7 +530,7 @@ TEST_F(ABVCardStore, ImportThatCannotBeSavedLeavesNothingBehind) {
     ABAddressBookRef book = ABAddressBookCreate();
     ABVCardImportReport report;
     NSError error;
-    EXPECT_FALSE(ABVCardImportIntoAddressBook(book, nullptr, readFixture("server-4.0.vcf"),
+    EXPECT_FALSE(ABVCardImportIntoAddressBook(book, nullptr, readVCardFixture("server-4.0.vcf"),
                                               &report, &error));
     EXPECT_FALSE(error.localizedDescription.empty());
     EXPECT_EQ(report.people, 0);
