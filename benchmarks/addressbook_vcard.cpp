@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <tuple>
 #include "addressbook/AddressBook.h"
 #include "addressbook/ABVCard.h"
 #include "addressbook/ABVCardParser.h"
@@ -72,14 +73,55 @@ const std::string& fileOf(int count, bool keptLines, bool parameters) {
     return it->second;
 }
 
+// The same file with a work address and an organization on every card in place of its own
+// organization: with `asRead` the address has a post-office box, the organization three parts
+// and the card two of five shared CATEGORIES, which an export writes back as read; without, a
+// plain address and organization of the same length, which the fields hold whole.
+const std::string& fileOf(int count, bool asRead) {
+    static std::map<std::pair<int, bool>, std::string> files;
+    auto it = files.find({count, asRead});
+    if (it == files.end()) {
+        static const char* const kCategories[] = {"Family", "Friends", "Work", "Club", "Neighbours"};
+        const std::string& plain = fileOf(count);
+        std::string out;
+        out.reserve(plain.size() + size_t(count) * 200);
+        int card = 0;
+        for (size_t from = 0, at; (at = plain.find("\r\n", from)) != std::string::npos; from = at + 2) {
+            std::string_view line(plain.data() + from, at - from);
+            if (line.starts_with("ORG:")) continue;
+            if (line == "END:VCARD") {
+                const std::string n = std::to_string(card % 1000);
+                if (asRead) {
+                    out.append("ADR;TYPE=WORK:PO Box " + n + ";;1 Main Street;Springfield;IL;62701;USA\r\n");
+                    out.append("ORG:Acme Corp;Research;Lab " + n + "\r\n");
+                    out.append(std::string("CATEGORIES:") + kCategories[card % 5] + "," + kCategories[(card + 2) % 5] + "\r\n");
+                } else {
+                    out.append("ADR;TYPE=WORK:;;1 Main Street " + n + ";Springfield;IL;62701;USA\r\n");
+                    out.append("ORG:Acme Corp Research Lab " + n + "\r\n");
+                }
+                ++card;
+            }
+            out.append(line).append("\r\n");
+        }
+        it = files.emplace(std::make_pair(count, asRead), std::move(out)).first;
+    }
+    return it->second;
+}
+
+// The file of a benchmark's "asread" argument: 0 the generated file, 1 with a plain address
+// and organization, 2 with the ones written back as read (above).
+const std::string& fileOf(int count, int asRead) {
+    return asRead == 0 ? fileOf(count) : fileOf(count, asRead == 2);
+}
+
 // The people of that file as an import makes them (with their UIDs and kept lines).
-const std::vector<ABRecordRef>& importedPeopleOf(int count, bool keptLines, bool parameters) {
-    static std::map<std::pair<int, int>, std::vector<ABRecordRef>> people;
-    const std::pair<int, int> key{count, keptLines * 2 + parameters};
+const std::vector<ABRecordRef>& importedPeopleOf(int count, bool keptLines, bool parameters, int asRead = 0) {
+    static std::map<std::tuple<int, int, int>, std::vector<ABRecordRef>> people;
+    const std::tuple<int, int, int> key{count, keptLines * 2 + parameters, asRead};
     auto it = people.find(key);
     if (it == people.end())
         it = people.emplace(key, ABPersonCreatePeopleInSourceWithVCardRepresentation(
-                                     nullptr, fileOf(count, keptLines, parameters)))
+                                     nullptr, asRead ? fileOf(count, asRead) : fileOf(count, keptLines, parameters)))
                  .first;
     return it->second;
 }
@@ -89,7 +131,7 @@ std::vector<VCardContact> generateContacts(int count) {
 }
 
 void BM_ParseVCard(benchmark::State& state) {
-    const std::string& data = fileOf(int(state.range(0)));
+    const std::string& data = fileOf(int(state.range(0)), int(state.range(1)));
     for (auto _ : state) {
         VCardParseResult r = ABVCardParser::parse(data);
         benchmark::DoNotOptimize(r.contacts.data());
@@ -97,7 +139,10 @@ void BM_ParseVCard(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_ParseVCard)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseVCard)
+    ->ArgNames({"people", "asread"})
+    ->Args({1000, 0})->Args({10000, 0})->Args({10000, 1})->Args({10000, 2})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_WriteVCard(benchmark::State& state) {
     std::vector<VCardContact> contacts = generateContacts(int(state.range(0)));
@@ -112,25 +157,31 @@ void BM_WriteVCard(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteVCard)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// Cards to new people (not in a book) and those people back to cards.
+// Cards to new people (not in a book) and those people back to cards; with a post-office box,
+// a three-part organization and two categories on every card (asread 2) at most 1.2 times the
+// same cards with a plain address and organization (asread 1).
 void BM_PeopleFromVCard(benchmark::State& state) {
-    const std::string& data = fileOf(int(state.range(0)));
+    const std::string& data = fileOf(int(state.range(0)), int(state.range(1)));
     for (auto _ : state) {
         auto people = ABPersonCreatePeopleInSourceWithVCardRepresentation(nullptr, data);
         benchmark::DoNotOptimize(people.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_PeopleFromVCard)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeopleFromVCard)
+    ->ArgNames({"people", "asread"})
+    ->Args({1000, 0})->Args({10000, 0})->Args({10000, 1})->Args({10000, 2})
+    ->Unit(benchmark::kMillisecond);
 
 // People to cards: people made here (kept 0), or imported from a file whose cards carry
 // three lines no field takes (kept 3), a kept parameter on each phone and e-mail address
 // (parameters 1), or none: with them the export should cost at most 1.3 times the same cards
-// without.
+// without; imported with a post-office box and a three-part organization written back as read
+// (asread 2), at most 1.2 times the same cards with a plain address and organization (asread 1).
 void BM_VCardFromPeople(benchmark::State& state) {
     const int count = int(state.range(0));
     const std::vector<ABRecordRef>& people =
-        state.range(2) ? importedPeopleOf(count, state.range(1) != 0, state.range(3) != 0)
+        state.range(2) ? importedPeopleOf(count, state.range(1) != 0, state.range(3) != 0, int(state.range(4)))
                        : peopleOf(count);
     for (auto _ : state) {
         std::string out = ABPersonCreateVCardRepresentationWithPeople(people);
@@ -139,9 +190,43 @@ void BM_VCardFromPeople(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_VCardFromPeople)
-    ->ArgNames({"people", "kept", "imported", "parameters"})
-    ->Args({1000, 0, 0, 0})->Args({10000, 0, 0, 0})->Args({10000, 0, 1, 0})->Args({10000, 3, 1, 0})
-    ->Args({10000, 0, 1, 1})
+    ->ArgNames({"people", "kept", "imported", "parameters", "asread"})
+    ->Args({1000, 0, 0, 0, 0})->Args({10000, 0, 0, 0, 0})->Args({10000, 0, 1, 0, 0})->Args({10000, 3, 1, 0, 0})
+    ->Args({10000, 0, 1, 1, 0})->Args({10000, 0, 1, 0, 1})->Args({10000, 0, 1, 0, 2})
+    ->Unit(benchmark::kMillisecond);
+
+// The export of a whole address book as `quillbook export` writes it: its people and its
+// groups, the groups of CATEGORIES as the members' CATEGORIES. The file is imported once per
+// size into a device of its own; the export grows linearly with the people (10,000 to 50,000),
+// and with the categories (asread 2) costs at most 1.2 times the same cards without (asread 1).
+void BM_VCardFromPeopleAndGroups(benchmark::State& state) {
+    struct Book {
+        std::vector<ABRecordRef> people, groups;
+    };
+    static std::map<std::pair<int, int>, Book> books;
+    const std::pair<int, int> key{int(state.range(0)), int(state.range(1))};
+    auto it = books.find(key);
+    if (it == books.end()) {
+        Device::useTemporaryFolder();
+        Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
+        ABAddressBookRef book = ABAddressBookCreate();
+        ABVCardImportReport report;
+        if (!ABVCardImportIntoAddressBook(book, nullptr, fileOf(key.first, key.second), &report)) {
+            state.SkipWithError("import failed");
+            return;
+        }
+        it = books.emplace(key, Book{ABAddressBookCopyArrayOfAllPeople(book), ABAddressBookCopyArrayOfAllGroups(book)})
+                 .first;
+    }
+    for (auto _ : state) {
+        std::string out = ABVCardCreateRepresentationWithPeopleAndGroups(it->second.people, it->second.groups);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_VCardFromPeopleAndGroups)
+    ->ArgNames({"people", "asread"})
+    ->Args({10000, 1})->Args({10000, 2})->Args({50000, 2})
     ->Unit(benchmark::kMillisecond);
 
 // The whole import into a new device's address book: parse, create, add, one save; with

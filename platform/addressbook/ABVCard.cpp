@@ -516,7 +516,10 @@ bool isPhotoLine(std::string_view line) {
 }
 
 // What the person keeps of its card, given to the card made of it.
-void applyKeptText(const ABRecordRef& p, VCardContact& c) {
+std::vector<std::string> categoriesOf(std::string_view text);
+
+// ... and, with `categories`, the CATEGORIES the person was read with.
+void applyKeptText(const ABRecordRef& p, VCardContact& c, std::vector<std::string>* categories = nullptr) {
     auto text = ABRecordCopyStringValue(p, kABPersonVCardKeptLinesProperty);
     if (!text || text->empty()) return;
     // read in place (readKeptText's form, without a copy of each line): an export reads it
@@ -543,7 +546,9 @@ void applyKeptText(const ABRecordRef& p, VCardContact& c) {
             organizationFields = line.substr(kOrganizationNote.size());
         } else if (line.starts_with(kOrganizationLineNote)) {
             organizationLines.emplace_back(line.substr(kOrganizationLineNote.size()));
-        } else if (!line.starts_with(kCategoriesNote)) {  // the export with groups reads that one
+        } else if (line.starts_with(kCategoriesNote)) {  // only the export with groups writes them
+            if (categories) *categories = categoriesOf(line.substr(kCategoriesNote.size()));
+        } else {
             notes.push_back(readValueNote(line.substr(1)));
         }
     }
@@ -610,7 +615,9 @@ void setText(const ABRecordRef& p, ABPropertyID id, const std::optional<std::str
 
 } // namespace
 
-VCardContact ABVCardContactFromPerson(const ABRecordRef& p) {
+namespace {
+
+VCardContact contactFromPerson(const ABRecordRef& p, std::vector<std::string>* categories) {
     VCardContact c;
     c.firstName = text(p, kABPersonFirstNameProperty);
     c.lastName = text(p, kABPersonLastNameProperty);
@@ -675,9 +682,13 @@ VCardContact ABVCardContactFromPerson(const ABRecordRef& p) {
         c.photoType = imageType(*image);
     }
     c.uid = ABRecordCopyStringValue(p, kABPersonVCardUIDProperty).value_or("");
-    applyKeptText(p, c);
+    applyKeptText(p, c, categories);
     return c;
 }
+
+} // namespace
+
+VCardContact ABVCardContactFromPerson(const ABRecordRef& p) { return contactFromPerson(p, nullptr); }
 
 ABRecordRef ABVCardPersonFromContact(const VCardContact& c, const ABRecordRef& source) {
     if (c.kind == VCardKind::Group) return nullptr;
@@ -802,55 +813,59 @@ std::string ABVCardCreateRepresentationWithPeopleAndGroups(const std::vector<ABR
     // uid of each exported person; one made of a record id that a card's own uid already
     // names gets a suffix, so that a group card names only its members
     std::unordered_map<ABRecordID, std::string> exported;
-    // the CATEGORIES each exported person was read with, in the order read
-    std::unordered_map<ABRecordID, std::vector<std::string>> noted;
     std::set<std::string> taken;
-    for (const auto& p : people) {
-        if (!p || ABRecordGetRecordType(p) != kABPersonType) continue;
-        if (auto uid = ABRecordCopyStringValue(p, kABPersonVCardUIDProperty); uid && !uid->empty())
-            taken.insert(VCardNormalizedUID(*uid));
-        if (auto kept = ABRecordCopyStringValue(p, kABPersonVCardKeptLinesProperty))
-            if (auto names = notedCategories(*kept)) noted.emplace(ABRecordGetRecordID(p), std::move(*names));
-    }
+    for (const auto& p : people)
+        if (p && ABRecordGetRecordType(p) == kABPersonType)
+            if (auto uid = ABRecordCopyStringValue(p, kABPersonVCardUIDProperty); uid && !uid->empty())
+                taken.insert(VCardNormalizedUID(*uid));
     // A group that a member's CATEGORIES made is written as the CATEGORIES of its members,
     // each person's in the order its card gave them, then the groups it joined here; the other
-    // groups are group cards.
-    std::unordered_map<ABRecordID, std::vector<std::string>> categories;
+    // groups are group cards. Whether a group is one is asked of its members until one says
+    // so: for a group of categories, nearly always the first.
+    std::unordered_map<ABRecordID, std::optional<std::vector<std::string>>> noted;  // asked so far
+    auto readWith = [&](const ABRecordRef& m, const std::string& name) {
+        auto [it, added] = noted.try_emplace(ABRecordGetRecordID(m));
+        if (added)
+            if (auto kept = ABRecordCopyStringValue(m, kABPersonVCardKeptLinesProperty))
+                it->second = notedCategories(*kept);
+        return it->second && std::find(it->second->begin(), it->second->end(), name) != it->second->end();
+    };
+    std::unordered_map<ABRecordID, std::vector<std::string>> joined;  // category groups by member
     std::vector<std::pair<const ABRecordRef*, std::vector<ABRecordRef>>> groupCards;
     for (const auto& g : groups) {
         if (!g || ABRecordGetRecordType(g) != kABGroupType) continue;
         const std::string name = ABRecordCopyStringValue(g, kABGroupNameProperty).value_or("");
         std::vector<ABRecordRef> members = ABGroupCopyArrayOfAllMembers(g);
-        const bool fromCategories = !name.empty() && std::any_of(members.begin(), members.end(), [&](const ABRecordRef& m) {
-            auto it = noted.find(ABRecordGetRecordID(m));
-            return it != noted.end() && std::find(it->second.begin(), it->second.end(), name) != it->second.end();
-        });
-        if (!fromCategories) {
+        if (name.empty() || std::none_of(members.begin(), members.end(),
+                                         [&](const ABRecordRef& m) { return readWith(m, name); })) {
             groupCards.emplace_back(&g, std::move(members));
             continue;
         }
-        for (const auto& m : members) categories[ABRecordGetRecordID(m)].push_back(name);
+        for (const auto& m : members) joined[ABRecordGetRecordID(m)].push_back(name);
     }
+    std::vector<std::string> readCategories;
     for (const auto& p : people) {
         if (!p || ABRecordGetRecordType(p) != kABPersonType) continue;
-        VCardContact c = ABVCardContactFromPerson(p);
         const ABRecordID id = ABRecordGetRecordID(p);
+        auto groupsOfCategories = joined.find(id);
+        readCategories.clear();
+        VCardContact c = contactFromPerson(p, groupsOfCategories != joined.end() ? &readCategories : nullptr);
         if (c.uid.empty()) {
             c.uid = exportUID(p);
             for (int n = 2; taken.count(VCardNormalizedUID(c.uid)); ++n)
                 c.uid = exportUID(p) + "-" + std::to_string(n);
             taken.insert(VCardNormalizedUID(c.uid));
         }
-        if (auto joined = categories.find(id); joined != categories.end()) {
-            std::vector<std::string>& names = joined->second;
-            if (auto it = noted.find(id); it != noted.end())
-                for (const auto& name : it->second)
-                    if (std::find(names.begin(), names.end(), name) != names.end() &&
-                        std::find(c.categories.begin(), c.categories.end(), name) == c.categories.end())
-                        c.categories.push_back(name);
-            for (auto& name : names)
-                if (std::find(c.categories.begin(), c.categories.end(), name) == c.categories.end())
+        if (groupsOfCategories != joined.end()) {
+            std::vector<std::string>& names = groupsOfCategories->second;
+            auto listed = [&](const std::string& name) {
+                return std::find(c.categories.begin(), c.categories.end(), name) != c.categories.end();
+            };
+            for (auto& name : readCategories)
+                if (std::find(names.begin(), names.end(), name) != names.end() && !listed(name))
                     c.categories.push_back(std::move(name));
+            for (auto& name : names)
+                if (!listed(name)) c.categories.push_back(std::move(name));
         }
         exported.emplace(id, c.uid);
         ABVCardWriter::append(out, c);

@@ -452,13 +452,20 @@ std::string joinNonEmpty(const std::vector<std::string>& parts, size_t from, con
     return out;
 }
 
-// The parts of a structured value as they count: each trimmed, the empty ones at the end left
-// out.
-std::vector<std::string_view> significantParts(const std::vector<std::string>& parts) {
-    std::vector<std::string_view> out;
-    for (const auto& part : parts) out.push_back(trimmed(part));
-    while (!out.empty() && out.back().empty()) out.pop_back();
-    return out;
+// Whether the parts of a structured value say what `fields` say: each part trimmed, the empty
+// ones at the end of either left out.
+bool sameParts(const std::vector<std::string>& parts, std::initializer_list<std::string_view> fields) {
+    auto significant = [](auto begin, auto end) {
+        while (end != begin && trimmed(*(end - 1)).empty()) --end;
+        return end;
+    };
+    const auto partsEnd = significant(parts.begin(), parts.end());
+    const auto fieldsEnd = significant(fields.begin(), fields.end());
+    if (partsEnd - parts.begin() != fieldsEnd - fields.begin()) return false;
+    auto f = fields.begin();
+    for (auto p = parts.begin(); p != partsEnd; ++p, ++f)
+        if (trimmed(*p) != trimmed(*f)) return false;
+    return true;
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -1352,8 +1359,8 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
             const bool gaveFields = c.organization.value_or("") == (parts.empty() ? "" : trimmed(parts[0])) &&
                                     c.department.value_or("") == joinNonEmpty(parts, 1, ", ");
             if (gaveFields && (labelled || parameters ||
-                               significantParts(parts) !=
-                                   significantParts({c.organization.value_or(""), c.department.value_or("")}))) {
+                               !sameParts(parts, {c.organization ? *c.organization : std::string_view(),
+                                                  c.department ? *c.department : std::string_view()}))) {
                 c.organizationLines.push_back(ABVCardWriter::contentLine(p, labelled ? "org1" : ""));
                 if (labelled) c.organizationLines.push_back("org1.X-ABLabel:" + ABVCardWriter::escapeText(*g->label));
             }
@@ -1416,8 +1423,7 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
             // read is written back while the fields are the ones read
             std::string asRead;
             if (!printedOnly &&
-                significantParts(p.components()) !=
-                    significantParts({"", "", a.street, a.city, a.region, a.postalCode, a.country}))
+                !sameParts(parts, {"", "", a.street, a.city, a.region, a.postalCode, a.country}))
                 asRead = ABVCardWriter::valueText(p);
             addressTypes.push_back(p.types());
             c.addresses.push_back(
