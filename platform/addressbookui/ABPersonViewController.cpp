@@ -32,6 +32,17 @@ Ref<UITableViewCell> reusedCell(UITableView& table, const std::string& identifie
     return cell;
 }
 
+// The street of the person's address of that identifier; empty without one.
+std::string streetOf(const ABRecordRef& person, ABMultiValueIdentifier identifier) {
+    ABMultiValueRef m = ABRecordCopyMultiValue(person, kABPersonAddressProperty);
+    const long index = m ? ABMultiValueGetIndexForIdentifier(m, identifier) : -1;
+    if (index < 0) return "";
+    const ABValue value = ABMultiValueCopyValueAtIndex(m, index);
+    const ABDictionary* d = value.dictionaryValue();
+    auto it = d ? d->find(kABPersonAddressStreetKey) : ABDictionary::const_iterator();
+    return d && it != d->end() ? it->second : "";
+}
+
 Ref<UITextField> makeField(const std::string& placeholder, const std::string& text) {
     auto field = std::make_shared<UITextField>(CGRectMake(10, 8, 280, 28));
     field->placeholder = placeholder;
@@ -207,6 +218,8 @@ void ABPersonViewController::beginEditingFields() {
         Field f{r.property, r.identifier, nullptr};
         if (isTextProperty(r.property) && r.property != kABPersonOrganizationProperty)
             f.field = makeField(r.label, r.value);
+        else if (r.property == kABPersonAddressProperty)
+            f.field = makeField(AddressBookUILocalizedString("Street"), streetOf(displayedPerson, r.identifier));
         valueFields_.push_back(f);
     }
 }
@@ -225,6 +238,18 @@ void ABPersonViewController::saveEditedFields() {
             }
             ABMutableMultiValueRef m = ABMultiValueCreateMutableCopy(ABRecordCopyMultiValue(displayedPerson, f.property));
             long index = ABMultiValueGetIndexForIdentifier(m, f.identifier);
+            if (f.property == kABPersonAddressProperty) {
+                // the street of the address; its other parts stay as they are
+                const ABValue value = index < 0 ? ABValue() : ABMultiValueCopyValueAtIndex(m, index);
+                const ABDictionary* d = value.dictionaryValue();
+                if (!d || streetOf(displayedPerson, f.identifier) == text) continue;
+                ABDictionary address = *d;
+                if (text.empty()) address.erase(kABPersonAddressStreetKey);
+                else address[kABPersonAddressStreetKey] = text;
+                ABMultiValueReplaceValueAtIndex(m, ABValue(std::move(address)), index);
+                ABRecordSetValue(displayedPerson, f.property, m);
+                continue;
+            }
             if (index < 0 || ABMultiValueCopyStringValueAtIndex(m, index).value_or("") == text) continue;
             if (text.empty()) ABMultiValueRemoveValueAndLabelAtIndex(m, index);
             else ABMultiValueReplaceValueAtIndex(m, text, index);

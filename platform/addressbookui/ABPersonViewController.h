@@ -3,8 +3,8 @@
 // the values of the displayed properties, in the order given, each with its label. A tap on a
 // value asks the delegate whether the platform's default action runs (call, mail, map or open
 // a link; the device records what was opened). With allowsEditing the screen offers Edit:
-// names, company and the text values become fields, and Done writes them to the person and
-// saves the given address book.
+// names, company, the text values and the streets of addresses become fields, and Done writes
+// them to the person and saves the given address book.
 #include <optional>
 #include <string>
 #include <vector>

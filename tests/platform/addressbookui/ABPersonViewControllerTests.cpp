@@ -178,7 +178,6 @@ TEST_F(PersonViewer, DoneSavesTheEditsThroughTheGivenHandle) {
     ASSERT_TRUE(UIAutomation::typeText("Zora"));
     v->editingField(kABPersonPhoneProperty, phoneId)->setText("555 0101");
     v->editingField(kABPersonEmailProperty, mailId)->setText("");
-    EXPECT_FALSE(v->editingField(kABPersonAddressProperty)) << "addresses are not edited as text";
     ASSERT_TRUE(UIAutomation::tapBarButton("Done"));
     EXPECT_FALSE(v->isEditing());
     EXPECT_FALSE(v->lastSaveError());
@@ -191,6 +190,27 @@ TEST_F(PersonViewer, DoneSavesTheEditsThroughTheGivenHandle) {
     ABMultiValueRef phones = ABRecordCopyMultiValue(stored, kABPersonPhoneProperty);
     EXPECT_EQ(ABMultiValueCopyStringValueAtIndex(phones, 0), "555 0101");
     EXPECT_EQ(ABMultiValueGetCount(ABRecordCopyMultiValue(stored, kABPersonEmailProperty)), 0);
+}
+
+TEST_F(PersonViewer, AnAddressIsEditedByItsStreetAndKeepsItsOtherParts) {
+    ABRecordRef person = anna();
+    auto v = viewer(person, {kABPersonAddressProperty});
+    v->allowsEditing = true;
+    show(v);
+    ASSERT_TRUE(UIAutomation::tapBarButton("Edit"));
+    auto addressId = v->valueRows()[0].identifier;
+    ASSERT_TRUE(v->editingField(kABPersonAddressProperty, addressId));
+    EXPECT_EQ(v->editingField(kABPersonAddressProperty, addressId)->text(), "Hof 2");
+    v->editingField(kABPersonAddressProperty, addressId)->setText("Markt 5");
+    ASSERT_TRUE(UIAutomation::tapBarButton("Done"));
+    EXPECT_FALSE(v->lastSaveError());
+    ABRecordRef stored = ABAddressBookGetPersonWithRecordID(ABAddressBookCreate(), ABRecordGetRecordID(person));
+    ASSERT_TRUE(stored);
+    ABMultiValueRef addresses = ABRecordCopyMultiValue(stored, kABPersonAddressProperty);
+    ASSERT_EQ(ABMultiValueGetCount(addresses), 1);
+    EXPECT_EQ(ABMultiValueCopyLabelAtIndex(addresses, 0), kABHomeLabel);
+    EXPECT_EQ(*ABMultiValueCopyValueAtIndex(addresses, 0).dictionaryValue(),
+              (ABDictionary{{kABPersonAddressStreetKey, "Markt 5"}, {kABPersonAddressCityKey, "Bonn"}}));
 }
 
 TEST_F(PersonViewer, CancelLeavesThePersonAsItWas) {
