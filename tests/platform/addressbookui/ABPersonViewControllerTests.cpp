@@ -49,6 +49,13 @@ protected:
         v->displayedProperties = std::move(properties);
         return v;
     }
+    // The viewer on screen in edit mode; null when Edit could not be tapped.
+    Ref<ABPersonViewController> editor(const ABRecordRef& person, std::vector<ABPropertyID> properties) {
+        auto v = viewer(person, std::move(properties));
+        v->allowsEditing = true;
+        show(v);
+        return UIAutomation::tapBarButton("Edit") && v->isEditing() ? v : nullptr;
+    }
 };
 
 TEST_F(PersonViewer, ShowsTheDisplayedPropertiesInTheGivenOrderWithTheirLabels) {
@@ -164,11 +171,8 @@ TEST_F(PersonViewer, EditingIsOfferedOnlyWhenAllowed) {
 
 TEST_F(PersonViewer, DoneSavesTheEditsThroughTheGivenHandle) {
     ABRecordRef person = anna();
-    auto v = viewer(person, {kABPersonPhoneProperty, kABPersonEmailProperty});
-    v->allowsEditing = true;
-    show(v);
-    ASSERT_TRUE(UIAutomation::tapBarButton("Edit"));
-    ASSERT_TRUE(v->isEditing());
+    auto v = editor(person, {kABPersonPhoneProperty, kABPersonEmailProperty});
+    ASSERT_TRUE(v);
     ABRecordID id = ABRecordGetRecordID(person);
     auto phoneId = v->valueRows()[0].identifier;
     auto mailId = v->valueRows()[1].identifier;
@@ -194,10 +198,8 @@ TEST_F(PersonViewer, DoneSavesTheEditsThroughTheGivenHandle) {
 
 TEST_F(PersonViewer, AnAddressIsEditedByItsStreetAndKeepsItsOtherParts) {
     ABRecordRef person = anna();
-    auto v = viewer(person, {kABPersonAddressProperty});
-    v->allowsEditing = true;
-    show(v);
-    ASSERT_TRUE(UIAutomation::tapBarButton("Edit"));
+    auto v = editor(person, {kABPersonAddressProperty});
+    ASSERT_TRUE(v);
     auto addressId = v->valueRows()[0].identifier;
     ASSERT_TRUE(v->editingField(kABPersonAddressProperty, addressId));
     EXPECT_EQ(v->editingField(kABPersonAddressProperty, addressId)->text(), "Hof 2");
@@ -215,10 +217,8 @@ TEST_F(PersonViewer, AnAddressIsEditedByItsStreetAndKeepsItsOtherParts) {
 
 TEST_F(PersonViewer, CancelLeavesThePersonAsItWas) {
     ABRecordRef person = anna();
-    auto v = viewer(person, {kABPersonPhoneProperty});
-    v->allowsEditing = true;
-    show(v);
-    ASSERT_TRUE(UIAutomation::tapBarButton("Edit"));
+    auto v = editor(person, {kABPersonPhoneProperty});
+    ASSERT_TRUE(v);
     v->editingField(kABPersonFirstNameProperty)->setText("Zora");
     ASSERT_TRUE(UIAutomation::tapBarButton("Cancel"));
     EXPECT_FALSE(v->isEditing());
