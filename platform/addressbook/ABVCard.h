@@ -20,7 +20,14 @@
 //     cannot express (TEL;TYPE=CAR reads as the other label), and the parameters of any
 //     labelled value that no field takes (TEL;X-FOO=bar, PID, LANGUAGE, an address's printed
 //     LABEL), written back while the value and the label are unchanged;
-//   - the lines no field takes (VCardContact::keptLines), written back as they were read.
+//   - an address's value as read when its parts say more than the fields (a post-office box, an
+//     extended address, parts beyond the seventh; the fields get them as further street lines),
+//     and its printed form (LABEL), written back while the address is unchanged; the ORG line
+//     (its units beyond the first, its parameters, the label of its group) while the
+//     organization and department are unchanged; ANNIVERSARY lines while the date is;
+//   - the card's CATEGORIES in the order read (see ABVCardCreateRepresentationWithPeopleAndGroups);
+//   - the lines no field takes (VCardContact::keptLines), written back as they were read; a
+//     picture by link (PHOTO;VALUE=uri) until the person has image data.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,7 +64,11 @@ std::string ABVCardCreateUID();
 void ABPersonAddVCardKeptLinesOfPerson(const ABRecordRef& target, const ABRecordRef& source);
 
 // The people and, as group cards after them, the groups (members by the uid each exported
-// person carries): what `quillbook export` writes so that groups come back on import.
+// person carries): what `quillbook export` writes so that groups come back on import. A group
+// that a member's CATEGORIES made (a member was read with that category) is written as the
+// CATEGORIES of its members instead, each person's in the order its card gave them and then
+// the groups it joined here, so that readers without group cards list no category as a
+// contact; a group none of whose members was read with it is a group card.
 std::string ABVCardCreateRepresentationWithPeopleAndGroups(const std::vector<ABRecordRef>& people,
                                                            const std::vector<ABRecordRef>& groups);
 

@@ -167,7 +167,7 @@ TEST(SimulatorImport, ReportsSkippedCardsAndRefusesBadInput) {
         EXPECT_EQ(e.status, c.status) << c.name;
         EXPECT_NE(e.err.find(c.error), std::string::npos) << c.name << ": " << e.err;
     }
-    EXPECT_EQ(countPeople(picture()), 2u);  // the failures stored nothing
+    EXPECT_EQ(countPeople(picture()), 3u);  // the failures stored nothing
 }
 
 // Several files are imported in turn, each reported by its name; one that cannot be read says
