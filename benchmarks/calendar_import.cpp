@@ -249,7 +249,7 @@ void BM_ImportEventsByDisplayName(benchmark::State& state) {
     state.counters["ratio_display_to_database"] = byDatabase > 0 ? byShown / byDatabase : -1;
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
-BENCHMARK(BM_ImportEventsByDisplayName)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+BENCHMARK(BM_ImportEventsByDisplayName)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(11);
 
 void BM_ImportEmptyCalendar(benchmark::State& state) {
     const std::string file = writeFile("empty", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example Corp.//Desktop "

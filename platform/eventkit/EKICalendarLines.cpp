@@ -287,17 +287,16 @@ bool isContentLine(std::string_view text, const char** why) {
 
 // Where a content line's value starts: after the first colon outside quoted parameter values.
 size_t valueColon(const std::string& text) {
-    // Most lines quote nothing before their colon.
-    const size_t colon = text.find(':');
-    if (colon == std::string::npos) return colon;
-    const size_t quote = text.find('"');
-    if (quote == std::string::npos || quote > colon) return colon;
-    bool quoted = false;
-    for (size_t k = quote; k < text.size(); ++k) {
-        if (text[k] == '"') quoted = !quoted;
-        else if (text[k] == ':' && !quoted) return k;
+    // Quoted parameter values are stepped over whole.
+    for (size_t from = 0;;) {
+        const size_t colon = text.find(':', from);
+        if (colon == std::string::npos) return colon;
+        const size_t quote = text.find('"', from);
+        if (quote == std::string::npos || quote > colon) return colon;
+        const size_t close = text.find('"', quote + 1);
+        if (close == std::string::npos) return close;
+        from = close + 1;
     }
-    return std::string::npos;
 }
 
 namespace {
@@ -321,9 +320,9 @@ std::vector<std::string> parametersOf(const std::string& head) {
 
 // A parameter's value without its quotes, with RFC 6868's carets undone (^' a quote, ^n a line
 // break, ^^ a caret).
-std::string parameterValue(const std::string& raw) {
-    std::string v = raw;
+std::string parameterValue(std::string_view v) {
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    if (v.find('^') == std::string_view::npos) return std::string(v);
     std::string out;
     for (size_t k = 0; k < v.size(); ++k) {
         const char next = k + 1 < v.size() ? v[k + 1] : '\0';
@@ -367,7 +366,7 @@ std::string lineParameter(const std::string& text, const std::string& name) {
         if (par.size() <= name.size() || par[name.size()] != '=') continue;
         bool same = true;
         for (size_t c = 0; c < name.size() && same; ++c) same = upperASCII(par[c]) == name[c];
-        if (same) return parameterValue(std::string(par.substr(name.size() + 1)));
+        if (same) return parameterValue(par.substr(name.size() + 1));
     }
     return "";
 }
