@@ -485,6 +485,9 @@ struct ParsedEvent {
     std::map<NSDate, NSDate> exdateClocks;
     // Starts and ends of the extra occurrences of RDATE.
     std::vector<std::pair<NSDate, NSDate>> rdates;
+    // A changed occurrence's RECURRENCE-ID line as read, kept when it has no series to be
+    // written like.
+    std::string ridLine;
 };
 
 struct ParsedReminder {
@@ -660,7 +663,13 @@ bool readEvent(const Block& b, const Component& c, const std::string& uid, Zones
             e->rules_.push_back(rule);
         }
     readAlarms(b, zones, momentOf(end).timeIntervalSinceDate(momentOf(start)), momentOf(start), &e->alarms_, report);
-    *out = ParsedEvent{e, uid, rid, b.begin, {}, {}, {}};
+    *out = ParsedEvent{e, uid, rid, b.begin, {}, {}, {}, {}};
+    if (rid)
+        for (const auto& l : b.lines)
+            if (l.name == "RECURRENCE-ID") {
+                out->ridLine = l.text;
+                break;
+            }
     // Exception dates, as occurrence starts of the series.
     for (auto* p : c.all(ICAL_EXDATE_PROPERTY)) {
         Time x;
@@ -997,7 +1006,8 @@ void takeChanges(EKEvent& occurrence, const EKEvent& change) {
     occurrence.creationDate_ = change.creationDate_;
     occurrence.lastModifiedDate_ = change.lastModifiedDate_;
     occurrence.keepDates_ = true;
-    occurrence.keptLines_ = change.keptLines_;
+    // Its place is now the series' own.
+    occurrence.keptLines_ = EKKeptAfterEdit(change.keptLines(), {"RECURRENCE-ID"}, false);
 }
 
 } // namespace
@@ -1182,8 +1192,11 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
                 report.warn(pe.line, "RECURRENCE-ID", "its series has no occurrence there, and it came in as an event of its own");
                 asCopy(*pe.event);
             } else {
-                // Its series is nowhere: a detached occurrence of its own, which keeps its place.
+                // Its series is nowhere: a detached occurrence of its own, which keeps its place
+                // as it was written (a series that comes later is written so).
                 pe.event->missingSeriesOccurrence_ = momentOf(*pe.recurrenceID);
+                if (const std::string kept = pe.event->keptLines(); !pe.ridLine.empty())
+                    pe.event->keptLines_ = kept.empty() ? pe.ridLine : kept + "\n" + pe.ridLine;
                 if (!orphanPlaces.emplace(pe.uid, *pe.event->missingSeriesOccurrence_).second) asCopy(*pe.event);
             }
             pe.event->calendar = eventCal;

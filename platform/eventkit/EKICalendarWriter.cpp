@@ -302,8 +302,10 @@ Ref<NSTimeZone> writtenZone(const Ref<NSTimeZone>& zone, const WrittenZones& kep
     return hit == kept.end() ? zone : hit->second;
 }
 
+// An event; `series` the stored series of a changed occurrence, whose RECURRENCE-ID is a start
+// of that series and is written as the series' DTSTART is (a day, or a time in its zone).
 icalcomponent* eventComponent(const EKEvent& e, const EKRecurrenceRule* rule, const std::vector<NSDate>& exdates,
-                              const WrittenZones& kept, WriteFault& fault) {
+                              const WrittenZones& kept, WriteFault& fault, const EKEvent* series = nullptr) {
     icalcomponent* v = icalcomponent_new_vevent();
     icalcomponent_add_property(v, icalproperty_new_uid(e.calendarItemExternalIdentifier().c_str()));
     icalcomponent_add_property(v, utcProperty(ICAL_DTSTAMP_PROPERTY, e.lastModifiedDate().value_or(NSDate()), fault));
@@ -314,10 +316,17 @@ icalcomponent* eventComponent(const EKEvent& e, const EKRecurrenceRule* rule, co
     const NSDate end = writtenEnd(e);
     if (e.allDay || end != e.startDate)
         icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_DTEND_PROPERTY), end, zone, e.allDay, setDtend, fault));
-    if (e.isDetached() || e.missingSeriesOccurrence_)
+    if (e.isDetached() && series) {
+        const bool seriesAllDay = series->allDay;
+        icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_RECURRENCEID_PROPERTY), e.occurrenceDate(),
+                                                   seriesAllDay ? nullptr : writtenZone(series->timeZone, kept), seriesAllDay,
+                                                   setRid, fault));
+    } else if (e.isDetached() || (e.missingSeriesOccurrence_ && !keptHas(e.keptLines(), "RECURRENCE-ID"))) {
+        // Without its series: in its own form, unless the line was kept as read.
         icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_RECURRENCEID_PROPERTY),
                                                    e.isDetached() ? e.occurrenceDate() : *e.missingSeriesOccurrence_, zone,
                                                    e.allDay, setRid, fault));
+    }
     icalcomponent_add_property(v, icalproperty_new_summary(e.title.c_str()));
     addText(v, icalproperty_new_location, e.location);
     addText(v, icalproperty_new_description, e.notes);
@@ -539,8 +548,10 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         if (!add(eventComponent(*one.master, rule, one.exdates, kept, fault), *one.master, "event")) return false;
         std::sort(one.detached.begin(), one.detached.end(),
                   [](auto& a, auto& b) { return a->occurrenceDate() < b->occurrenceDate(); });
-        for (auto& d : one.detached)
-            if (!add(eventComponent(*d, nullptr, {}, kept, fault), *d, "event")) return false;
+        for (auto& d : one.detached) {
+            noteZone(*d, d->startDate, d->allDay);
+            if (!add(eventComponent(*d, nullptr, {}, kept, fault, one.master.get()), *d, "event")) return false;
+        }
     }
     auto toDoKey = [&](const Ref<EKReminder>& r) {
         return std::make_tuple(r->calendarItemExternalIdentifier(), r->title, r->location, r->notes, r->URL, r->priority,

@@ -1648,6 +1648,65 @@ TEST_F(ICalendarTest, ZonesOfExchangeDesktopSuitesAndCalendarServices) {
         EXPECT_EQ(exported(store->calendarsForEntityType(EKEntityTypeEvent).back()->title), once);
         if (havePythonICalendar()) {
             EXPECT_EQ(pythonOccurrences(written), utc) << once;
+
+// A changed occurrence names the start of its series it changes as the series' DTSTART is
+// written (a day, or a time in the series' zone), whatever it became itself; one without a
+// stored series keeps the form it was read in.
+TEST_F(ICalendarTest, AChangedOccurrenceNamesItsPlaceAsItsSeriesStartIsWritten) {
+    const std::string head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n";
+    auto item = [](const std::string& lines) {
+        return "BEGIN:VEVENT\r\nUID:o@test\r\nDTSTAMP:20260301T100000Z\r\n" + lines + "END:VEVENT\r\n";
+    };
+    struct Case {
+        const char* what;
+        std::string items;
+        std::string rid; // the RECURRENCE-ID line written
+        std::vector<std::string> starts; // the occurrences, in UTC
+    };
+    const std::vector<Case> cases = {
+        {"an all-day change of a timed series",
+         item("SUMMARY:Class\r\nDTSTART;TZID=Europe/Berlin:20190303T090000\r\nDTEND;TZID=Europe/Berlin:20190303T100000\r\n"
+              "RRULE:FREQ=WEEKLY;COUNT=3\r\n") +
+             item("SUMMARY:Outing\r\nRECURRENCE-ID;TZID=Europe/Berlin:20190310T090000\r\nDTSTART;VALUE=DATE:20190310\r\n"
+                  "DTEND;VALUE=DATE:20190311\r\n"),
+         "RECURRENCE-ID;TZID=Europe/Berlin:20190310T090000\r\n",
+         {"2019-03-03 08:00 Class", "2019-03-09 23:00 Outing", "2019-03-17 08:00 Class"}},
+        {"a timed change of an all-day series",
+         item("SUMMARY:Market\r\nDTSTART;VALUE=DATE:20180425\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n") +
+             item("SUMMARY:Market at ten\r\nRECURRENCE-ID;VALUE=DATE:20180502\r\n"
+                  "DTSTART;TZID=Europe/Berlin:20180502T100000\r\nDTEND;TZID=Europe/Berlin:20180502T110000\r\n"),
+         "RECURRENCE-ID;VALUE=DATE:20180502\r\n",
+         {"2018-04-24 22:00 Market", "2018-05-02 08:00 Market at ten", "2018-05-08 22:00 Market"}},
+        {"a change without its series", item("SUMMARY:Alone\r\nRECURRENCE-ID;VALUE=DATE:20180502\r\n"
+                                             "DTSTART;TZID=Europe/Berlin:20180502T100000\r\n"),
+         "RECURRENCE-ID;VALUE=DATE:20180502\r\n", {"2018-05-02 08:00 Alone"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string first;
+        for (int round = 0; round < 2; ++round) {
+            useNewDevice(std::to_string(&c - cases.data()) + "-" + std::to_string(round));
+            EKICalendarImportResult result;
+            NSError error;
+            const std::string path = write("changed.ics", round == 0 ? head + c.items + "END:VCALENDAR\r\n" : first);
+            EKICalendarImportOptions options;
+            options.calendarName = "C";
+            ASSERT_TRUE(EKICalendarImportFile(store, path, options, &result, &error)) << error.localizedDescription;
+            EXPECT_TRUE(result.warnings.empty()) << ::testing::PrintToString(result.warnings);
+            EXPECT_EQ(result.copies, 0);
+            std::vector<std::string> seen;
+            for (auto& e : fetch(store, at(2018, 1, 1), at(2020, 1, 1))) seen.push_back(clock(e->startDate, "UTC") + " " + e->title);
+            EXPECT_EQ(seen, c.starts);
+            const std::string text = exported("C");
+            EXPECT_NE(text.find(c.rid), std::string::npos) << text;
+            if (round == 1) {
+                EXPECT_EQ(text, first);
+            }
+            first = text;
+            // Every zone named has its VTIMEZONE.
+            for (size_t at = text.find(";TZID="); at != std::string::npos; at = text.find(";TZID=", at + 1))
+                EXPECT_NE(text.find("\nTZID:" + text.substr(at + 6, text.find(':', at) - at - 6) + "\r\n"), std::string::npos)
+                    << text;
         }
     }
 }
