@@ -40,9 +40,12 @@ struct EKICalendarImportResult {
     long reminders = 0;
     long changedOccurrences = 0; // changed or cancelled occurrences of series the calendar held already
     long leftOut = 0;   // items of the file that did not come in
-    // Items whose UID the calendar or reminder list already held, or an item earlier in the
-    // file: they came in as copies under new UIDs.
+    // Items whose UID the calendar or reminder list already held: they came in as copies under
+    // new UIDs.
     long copies = 0;
+    // Older versions of an item the file holds again (a lower SEQUENCE, an earlier LAST-MODIFIED
+    // or DTSTAMP, or else earlier in the file): they came in as copies, the newest kept the UID.
+    long olderVersions = 0;
     // What was read otherwise than written, each "FILE:LINE: PROPERTY: what, and what was
     // done" (the file's physical line), in the order of the file.
     std::vector<std::string> warnings;

@@ -474,6 +474,31 @@ void keepUntilAsRead(icalproperty* p, const Time& start, bool held, EKRecurrence
                                                      rule.recurrenceEnd->endDate()->timeIntervalSinceReferenceDate()};
 }
 
+// Which of the versions of one item a file holds is the newest: the highest SEQUENCE, then
+// the latest LAST-MODIFIED, then DTSTAMP (later in the file wins a tie).
+struct Revision {
+    long long sequence = 0; // none: 0, as a file's first version
+    double modified = -HUGE_VAL, stamp = -HUGE_VAL;
+    auto operator<=>(const Revision&) const = default;
+};
+
+Revision revisionOf(const Component& c) {
+    Revision r;
+    for (const Line* l : c.kept)
+        if (l->name == "SEQUENCE") {
+            const size_t colon = valueColon(l->text);
+            char* stop = nullptr;
+            const std::string value = colon == std::string::npos ? "" : l->text.substr(colon + 1);
+            const long long n = std::strtoll(value.c_str(), &stop, 10);
+            if (!value.empty() && stop && *stop == '\0' && n >= 0) r.sequence = n;
+            break;
+        }
+    auto utc = [](icaltimetype t) { return icaltime_is_null_time(t) ? -HUGE_VAL : wallOf(t); };
+    if (auto* p = c.first(ICAL_LASTMODIFIED_PROPERTY)) r.modified = utc(icalproperty_get_lastmodified(p->p));
+    if (auto* p = c.first(ICAL_DTSTAMP_PROPERTY)) r.stamp = utc(icalproperty_get_dtstamp(p->p));
+    return r;
+}
+
 struct ParsedEvent {
     Ref<EKEvent> event;
     std::string uid;
@@ -488,11 +513,15 @@ struct ParsedEvent {
     // A changed occurrence's RECURRENCE-ID line as read, kept when it has no series to be
     // written like.
     std::string ridLine;
+    Revision revision;
+    bool madeUID = false; // the file gave it none
 };
 
 struct ParsedReminder {
     Ref<EKReminder> reminder;
     std::string uid;
+    Revision revision;
+    bool madeUID = false;
 };
 
 NSDateComponents componentsOf(const Time& t) {
@@ -663,7 +692,7 @@ bool readEvent(const Block& b, const Component& c, const std::string& uid, Zones
             e->rules_.push_back(rule);
         }
     readAlarms(b, zones, momentOf(end).timeIntervalSinceDate(momentOf(start)), momentOf(start), &e->alarms_, report);
-    *out = ParsedEvent{e, uid, rid, b.begin, {}, {}, {}, {}};
+    *out = ParsedEvent{e, uid, rid, b.begin, {}, {}, {}, {}, revisionOf(c)};
     if (rid)
         for (const auto& l : b.lines)
             if (l.name == "RECURRENCE-ID") {
@@ -770,7 +799,7 @@ bool readToDo(const Block& b, const Component& c, const std::string& uid, Zones&
     if (readTimeOf(c, ICAL_COMPLETED_PROPERTY, icalproperty_get_completed, zones, report, "it was left out", &done))
         r->setCompletionDate(momentOf(done));
     else if (completed)
-        r->setCompleted(true);
+        r->completed_ = true; // a completion date the file did not give is not made up
     // A completed to-do's PERCENT-COMPLETE:100 is what the writer writes itself.
     const bool ownStatus = std::none_of(c.kept.begin(), c.kept.end(), [](const Line* l) { return l->name == "STATUS"; });
     if (r->isCompleted() && ownStatus)
@@ -796,7 +825,7 @@ bool readToDo(const Block& b, const Component& c, const std::string& uid, Zones&
         r->rules_.push_back(rule);
     }
     readAlarms(b, zones, 0, hasDue ? std::optional<NSDate>(momentOf(due)) : std::nullopt, &r->alarms_, report);
-    *out = {r, uid};
+    *out = {r, uid, revisionOf(c)};
     return true;
 }
 
@@ -904,13 +933,16 @@ bool parseFile(Report& report, const std::string& text, const Ref<EKEventStore>&
             Component c;
             readComponent(b, &c, report);
             auto uidText = textOf(c, ICAL_UID_PROPERTY);
-            std::string uid = uidText && !uidText->empty() ? *uidText : EKNewIdentifier();
+            const bool madeUID = !uidText || uidText->empty();
+            std::string uid = madeUID ? EKNewIdentifier() : *uidText;
             if (b.kind == "VEVENT") {
                 ParsedEvent pe;
                 if (readEvent(b, c, uid, zones, report, store, &pe)) events->push_back(std::move(pe));
+                if (!events->empty()) events->back().madeUID = madeUID;
             } else {
                 ParsedReminder pr;
                 if (readToDo(b, c, uid, zones, report, store, &pr)) reminders->push_back(std::move(pr));
+                if (!reminders->empty()) reminders->back().madeUID = madeUID;
             }
         }
         keptZones->insert(keptZones->end(), zones.keptZones().begin(), zones.keptZones().end());
@@ -1133,19 +1165,64 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
         item.externalIdentifier_ = EKNewIdentifier();
         ++copies;
     };
+    // Of the versions of an item in the file (a file its owner edited and exported again), the
+    // newest keeps the UID, and its changed occurrences join it; older ones come in as copies.
+    // Their new UIDs are made of what they hold in a subscription, so that each refresh of an
+    // unchanged feed finds them again.
+    long olderVersions = 0;
+    std::map<std::string, int> versionsOf; // older versions by UID, so far
+    auto asOlderVersion = [&](EKCalendarItem& item, const std::string& content) {
+        const std::string uid = item.externalIdentifier_;
+        item.externalIdentifier_ =
+            options.subscribed ? EKContentIdentifier(uid + "\n" + content + "\n" + std::to_string(++versionsOf[uid]))
+                               : EKNewIdentifier();
+        ++olderVersions;
+    };
+    auto eventContent = [](const ParsedEvent& pe) {
+        const EKEvent& e = *pe.event;
+        std::string text = e.title + "\n" + std::to_string(e.startDate.timeIntervalSinceReferenceDate()) + "\n" +
+                           std::to_string(e.endDate.timeIntervalSinceReferenceDate());
+        for (const auto& r : e.recurrenceRules()) text += "\n" + r->iCalendarRuleTextWithoutEnd();
+        return text;
+    };
+    auto toDoContent = [](const ParsedReminder& pr) {
+        const EKReminder& r = *pr.reminder;
+        std::string text = r.title;
+        if (const auto& due = r.dueDateComponents)
+            text += "\n" + std::to_string(due->year) + "-" + std::to_string(due->month) + "-" + std::to_string(due->day) +
+                    " " + std::to_string(due->hour) + ":" + std::to_string(due->minute);
+        for (const auto& rule : r.recurrenceRules()) text += "\n" + rule->iCalendarRuleTextWithoutEnd();
+        return text;
+    };
+    // An item of a feed without UID is the one of the same summary, start and rule at the next
+    // refresh: its UID is made of those.
+    if (options.subscribed) {
+        for (auto& pe : events)
+            if (pe.madeUID) pe.event->externalIdentifier_ = pe.uid = EKContentIdentifier(eventContent(pe));
+        for (auto& pr : reminders)
+            if (pr.madeUID) pr.reminder->externalIdentifier_ = pr.uid = EKContentIdentifier(toDoContent(pr));
+    }
+    std::map<std::string, const ParsedEvent*> newest;
+    for (const auto& pe : events) {
+        if (pe.recurrenceID) continue;
+        auto [at, first] = newest.emplace(pe.uid, &pe);
+        if (!first && !(pe.revision < at->second->revision)) at->second = &pe;
+    }
     // Series and single events first, then the changed occurrences of the series.
-    std::map<std::string, ParsedEvent*> series; // by UID as written: the first of the file
+    std::map<std::string, ParsedEvent*> series; // by UID as written: the newest of the file
     std::vector<ParsedEvent*> masters;
     long count = 0;
     for (auto& pe : events) {
         if (pe.recurrenceID) continue;
         const Held& h = held[pe.uid];
-        const bool copy = series.count(pe.uid) || h.series || h.single;
-        if (copy) asCopy(*pe.event);
+        const bool older = newest.at(pe.uid) != &pe;
+        const bool copy = older || h.series || h.single;
+        if (older) asOlderVersion(*pe.event, eventContent(pe));
+        else if (copy) asCopy(*pe.event);
         pe.event->calendar = eventCal;
         if (!store->saveEventSpanCommitError(pe.event, EKSpanFutureEvents, false, error))
             return undo("line " + std::to_string(pe.line), error);
-        series.emplace(pe.uid, &pe);
+        if (!older) series.emplace(pe.uid, &pe);
         masters.push_back(&pe);
         ++count;
         // Changed occurrences an earlier file brought without this series join it.
@@ -1259,9 +1336,17 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
             ++count;
         }
     }
-    std::set<std::string> toDos;
+    std::map<std::string, const ParsedReminder*> newestToDo;
+    for (const auto& pr : reminders) {
+        auto [at, first] = newestToDo.emplace(pr.uid, &pr);
+        if (!first && !(pr.revision < at->second->revision)) at->second = &pr;
+    }
     for (auto& pr : reminders) {
-        if (!toDos.insert(pr.uid).second || held[pr.uid].reminder) asCopy(*pr.reminder);
+        if (newestToDo.at(pr.uid) != &pr) {
+            asOlderVersion(*pr.reminder, toDoContent(pr));
+        } else if (held[pr.uid].reminder) {
+            asCopy(*pr.reminder);
+        }
         pr.reminder->calendar = reminderList;
         if (!store->saveReminderCommitError(pr.reminder, false, error)) return undo("", error);
     }
@@ -1282,6 +1367,7 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
         result->reminders = (long)reminders.size();
         result->leftOut = report.leftOut;
         result->copies = copies;
+        result->olderVersions = olderVersions;
         result->changedOccurrences = changed;
         result->warnings = report.inFileOrder();
         result->calendarName = name;

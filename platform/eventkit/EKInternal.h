@@ -143,6 +143,8 @@ std::optional<NSDateComponents> EKDecodeComponents(const std::string& text);
 std::string EKEncodeDoubles(const std::vector<double>& v);
 std::vector<double> EKDecodeDoubles(const std::string& text);
 std::string EKNewIdentifier();
+// An identifier made of a text: the same for the same text.
+std::string EKContentIdentifier(const std::string& content);
 // Kept lines of an item (EKRow::kept): one unfolded content line each, separated by LF;
 // subcomponents as their BEGIN and END lines and what lies between.
 // A line's property name, upper-cased ("X-FOO" of "x-foo;A=1:v").

@@ -154,6 +154,19 @@ std::string EKNewIdentifier() {
     return buf;
 }
 
+std::string EKContentIdentifier(const std::string& content) {
+    // Two FNV-1a hashes of the text, laid out as an identifier of the custom version (8).
+    auto hash = [&](uint64_t h) {
+        for (unsigned char c : content) h = (h ^ c) * 0x100000001b3ULL;
+        return h;
+    };
+    const uint64_t a = hash(0xcbf29ce484222325ULL), b = hash(0x84222325cbf29ce4ULL);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%08X-%04X-8%03X-%04X-%012llX", (unsigned)(a >> 32), (unsigned)((a >> 16) & 0xffff),
+                  (unsigned)(a & 0xfff), (unsigned)(0x8000 | ((b >> 48) & 0x3fff)), (unsigned long long)(b & 0xffffffffffffULL));
+    return buf;
+}
+
 std::string EKKeptLineName(const std::string& line) {
     std::string name = line.substr(0, line.find_first_of(";:"));
     for (auto& c : name) c = (char)std::toupper((unsigned char)c);

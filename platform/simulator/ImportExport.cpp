@@ -326,6 +326,13 @@ std::string counted(long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// Older versions of items the file holds again, which came in beside the newest.
+std::string olderVersionsNote(const EKICalendarImportResult& r) {
+    if (r.olderVersions == 0) return "";
+    return "; " + counted(r.olderVersions, "item is an older version", "items are older versions") +
+           " of one the file holds again (same UID) and came in as " + (r.olderVersions == 1 ? "a copy" : "copies");
+}
+
 // "Imported 4 events and 1 reminder from F into the new calendar "Holidays" and the new
 // reminder list "Holidays"; 1 item left out"
 std::string importSummary(const std::string& path, const EKICalendarImportResult& r) {
@@ -348,6 +355,7 @@ std::string importSummary(const std::string& path, const EKICalendarImportResult
     if (r.copies > 0)
         out += "; " + counted(r.copies, "item was", "items were") + " already in the calendar " + name +
                " (same UID) and came in as " + (r.copies == 1 ? "a copy" : "copies");
+    out += olderVersionsNote(r);
     return out;
 }
 
@@ -361,6 +369,7 @@ std::string refreshSummary(const std::string& path, const EKICalendarImportResul
         out += "; " + counted(r.repeated, "item repeats", "items repeat") + " the UID of an earlier one in the file";
     if (r.copies > 0)
         out += "; " + counted(r.copies, "item shares", "items share") + " a UID with an earlier one and came in as a copy";
+    out += olderVersionsNote(r);
     return out;
 }
 

@@ -908,6 +908,7 @@ TEST_F(ICalendarTest, ChangedOccurrencesFindTheirSeriesAndUIDsStayUnique) {
         std::vector<std::string> seen;  // starts in Berlin and titles, March 2026
         long copies;                    // of the last import
         size_t uids;                    // distinct UIDs exported
+        long olderVersions = 0;         // of the last import
     };
     const std::vector<Case> cases = {
         {"after its series", {weekly + moved("20260309T090000", "20260310T180000")},
@@ -927,7 +928,7 @@ TEST_F(ICalendarTest, ChangedOccurrencesFindTheirSeriesAndUIDsStayUnique) {
         {"a time for a day of an all-day series",
          {allDay + "BEGIN:VEVENT\nUID:d@test\nRECURRENCE-ID:20260310T000000Z\nDTSTART;VALUE=DATE:20260311\nSUMMARY:Market moved\nEND:VEVENT\n"},
          {"03-03 00:00 Market", "03-11 00:00 Market moved", "03-17 00:00 Market"}, 0, 1},
-        {"one UID twice in a file", {single + single}, {"03-04 15:00 Dentist", "03-04 15:00 Dentist"}, 1, 2},
+        {"one UID twice in a file", {single + single}, {"03-04 15:00 Dentist", "03-04 15:00 Dentist"}, 0, 2, 1},
         {"a file twice", {single + weekly, single + weekly},
          {"03-02 09:00 Yoga", "03-02 09:00 Yoga", "03-04 15:00 Dentist", "03-04 15:00 Dentist", "03-09 09:00 Yoga",
           "03-09 09:00 Yoga", "03-16 09:00 Yoga", "03-16 09:00 Yoga", "03-23 09:00 Yoga", "03-23 09:00 Yoga"},
@@ -954,6 +955,7 @@ TEST_F(ICalendarTest, ChangedOccurrencesFindTheirSeriesAndUIDsStayUnique) {
         std::sort(seen.begin(), seen.end());
         EXPECT_EQ(seen, c.seen);
         EXPECT_EQ(result.copies, c.copies);
+        EXPECT_EQ(result.olderVersions, c.olderVersions);
         const std::string text = exported("T");
         auto ids = identities(text);
         std::set<std::string> distinct(ids.begin(), ids.end()), uids;
@@ -1708,5 +1710,116 @@ TEST_F(ICalendarTest, AChangedOccurrenceNamesItsPlaceAsItsSeriesStartIsWritten) 
                 EXPECT_NE(text.find("\nTZID:" + text.substr(at + 6, text.find(':', at) - at - 6) + "\r\n"), std::string::npos)
                     << text;
         }
+    }
+}
+
+// A file holding an item twice (exported again after an edit, the two joined): the newest
+// version keeps the UID, by SEQUENCE, then LAST-MODIFIED, then DTSTAMP, then the later in the
+// file; its changed occurrences join it, and the older comes in as a copy, counted apart.
+TEST_F(ICalendarTest, TheNewestVersionOfAnItemTheFileHoldsTwiceKeepsItsUID) {
+    auto version = [](const std::string& title, const std::string& lines) {
+        return "BEGIN:VEVENT\nUID:v@test\nSUMMARY:" + title + "\nDTSTART;TZID=Europe/Berlin:20260302T090000\n" +
+               "DURATION:PT1H\nRRULE:FREQ=WEEKLY;COUNT=3\n" + lines + "END:VEVENT\n";
+    };
+    const std::string moved = "BEGIN:VEVENT\nUID:v@test\nRECURRENCE-ID;TZID=Europe/Berlin:20260309T090000\n"
+                              "DTSTART;TZID=Europe/Berlin:20260309T180000\nDURATION:PT1H\nSUMMARY:Moved\nEND:VEVENT\n";
+    auto toDo = [](const std::string& title, const std::string& lines) {
+        return "BEGIN:VTODO\nUID:t@test\nSUMMARY:" + title + "\nDUE;VALUE=DATE:20260305\n" + lines + "END:VTODO\n";
+    };
+    struct Case {
+        const char* what;
+        std::string items;
+        std::string keeper;             // the title of the item that keeps the UID
+        std::vector<std::string> seen;  // what the calendar shows in March, by start, for the UID
+    };
+    const std::vector<Case> cases = {
+        {"a higher SEQUENCE later in the file",
+         version("Old", "SEQUENCE:1\n") + version("New", "SEQUENCE:2\nEXDATE;TZID=Europe/Berlin:20260316T090000\n"), "New",
+         {"03-02 09:00 New", "03-09 09:00 New"}},
+        {"a higher SEQUENCE first", version("New", "SEQUENCE:2\n") + version("Old", "SEQUENCE:1\n"), "New",
+         {"03-02 09:00 New", "03-09 09:00 New", "03-16 09:00 New"}},
+        {"one SEQUENCE, a later LAST-MODIFIED",
+         version("New", "SEQUENCE:3\nLAST-MODIFIED:20260201T100000Z\n") +
+             version("Old", "SEQUENCE:3\nLAST-MODIFIED:20260101T100000Z\nDTSTAMP:20260301T100000Z\n"),
+         "New", {"03-02 09:00 New", "03-09 09:00 New", "03-16 09:00 New"}},
+        {"no SEQUENCE, a later DTSTAMP",
+         version("New", "DTSTAMP:20260201T100000Z\n") + version("Old", "DTSTAMP:20260101T100000Z\n"), "New",
+         {"03-02 09:00 New", "03-09 09:00 New", "03-16 09:00 New"}},
+        {"nothing tells them apart: the later in the file", version("Old", "") + version("New", ""), "New",
+         {"03-02 09:00 New", "03-09 09:00 New", "03-16 09:00 New"}},
+        {"its changed occurrence joins the newest",
+         version("Old", "SEQUENCE:0\n") + moved + version("New", "SEQUENCE:1\n"), "New",
+         {"03-02 09:00 New", "03-09 18:00 Moved", "03-16 09:00 New"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useNewDevice(std::to_string(&c - cases.data()));
+        EKICalendarImportResult result;
+        NSError error;
+        EKICalendarImportOptions options;
+        options.calendarName = "V";
+        ASSERT_TRUE(EKICalendarImportFile(store, write("v.ics", "BEGIN:VCALENDAR\nVERSION:2.0\n" + c.items + "END:VCALENDAR\n"),
+                                          options, &result, &error))
+            << error.localizedDescription;
+        EXPECT_EQ(result.olderVersions, 1);
+        EXPECT_EQ(result.copies, 0);
+        std::vector<std::string> seen;
+        for (auto& e : fetch(store, at(2026, 3, 1), at(2026, 4, 1)))
+            if (e->calendarItemExternalIdentifier() == "v@test") seen.push_back(clock(e->startDate).substr(5) + " " + e->title);
+        EXPECT_EQ(seen, c.seen);
+        const std::string text = exported("V");
+        // The UID once for the series (and once for its changed occurrence), the older under another.
+        const size_t uid = text.find("UID:v@test\r\n");
+        ASSERT_NE(uid, std::string::npos) << text;
+        EXPECT_EQ(text.find("SUMMARY:", uid), text.find("SUMMARY:" + c.keeper, uid)) << text;
+        EXPECT_NE(text.find("SUMMARY:Old"), std::string::npos) << text;
+    }
+    // To-dos alike.
+    useNewDevice("to-dos");
+    EKICalendarImportResult result;
+    NSError error;
+    ASSERT_TRUE(EKICalendarImportFile(
+        store, write("t.ics", "BEGIN:VCALENDAR\nVERSION:2.0\n" + toDo("New", "SEQUENCE:4\n") + toDo("Old", "SEQUENCE:2\n") +
+                                  "END:VCALENDAR\n"),
+        {"T"}, &result, &error))
+        << error.localizedDescription;
+    EXPECT_EQ(result.olderVersions, 1);
+    const std::string text = exported("T");
+    const size_t uid = text.find("UID:t@test\r\n");
+    ASSERT_NE(uid, std::string::npos) << text;
+    EXPECT_EQ(text.find("SUMMARY:New", uid), text.find("SUMMARY:", uid)) << text;
+}
+
+// A feed refreshed again unchanged changes nothing: items without UID are found again by what
+// they hold, older versions of an item under the same made UIDs, and a completed to-do without
+// a completion date gets none made up.
+TEST_F(ICalendarTest, AnUnchangedFeedRefreshesAsUnchanged) {
+    const std::string feed = write("feed.ics",
+                                   "BEGIN:VCALENDAR\nVERSION:2.0\n"
+                                   "BEGIN:VEVENT\nSUMMARY:No UID\nDTSTART:20260310T090000Z\nRRULE:FREQ=WEEKLY;COUNT=2\nEND:VEVENT\n"
+                                   "BEGIN:VEVENT\nSUMMARY:No UID either\nDTSTART:20260311T090000Z\nEND:VEVENT\n"
+                                   "BEGIN:VEVENT\nUID:twice\nSEQUENCE:1\nSUMMARY:Old\nDTSTART:20260312T090000Z\nEND:VEVENT\n"
+                                   "BEGIN:VEVENT\nUID:twice\nSEQUENCE:2\nSUMMARY:New\nDTSTART:20260312T100000Z\nEND:VEVENT\n"
+                                   "BEGIN:VTODO\nUID:done\nSUMMARY:Done\nSTATUS:COMPLETED\nEND:VTODO\n"
+                                   "END:VCALENDAR\n");
+    EKICalendarImportOptions options;
+    options.calendarName = "Feed";
+    options.subscribed = true;
+    EKICalendarImportResult result;
+    NSError error;
+    ASSERT_TRUE(EKICalendarImportFile(store, feed, options, &result, &error)) << error.localizedDescription;
+    const std::string first = exported("Feed");
+    EXPECT_EQ(first.find("COMPLETED:"), std::string::npos) << first;
+    EXPECT_NE(first.find("STATUS:COMPLETED"), std::string::npos) << first;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(EKICalendarImportFile(store, feed, options, &result, &error)) << error.localizedDescription;
+        EXPECT_TRUE(result.refreshed);
+        EXPECT_EQ(result.added, 0);
+        EXPECT_EQ(result.changed, 0);
+        EXPECT_EQ(result.removed, 0);
+        EXPECT_EQ(result.unchanged, 5);
+        EXPECT_EQ(result.olderVersions, 1);
+        EXPECT_EQ(exported("Feed"), first);
     }
 }
