@@ -515,6 +515,10 @@ struct ParsedEvent {
     std::string ridLine;
     Revision revision;
     bool madeUID = false; // the file gave it none
+    // Its RRULEs (line and value), and the lines of its EXDATEs and RDATEs, for what is told
+    // when they are not stored.
+    std::vector<std::pair<int, std::string>> ruleLines;
+    std::vector<std::pair<int, const char*>> dateLines;
 };
 
 struct ParsedReminder {
@@ -677,8 +681,10 @@ bool readEvent(const Block& b, const Component& c, const std::string& uid, Zones
                     : s == ICAL_STATUS_CANCELLED ? EKEventStatusCanceled
                                                  : EKEventStatusNone;
     }
-    // A changed occurrence is one occurrence: a rule of its own means nothing.
-    if (!rid)
+    // A changed occurrence's own rule is read too: without a series to change, it is the series
+    // (the import decides, and warns).
+    std::vector<std::pair<int, std::string>> ruleLines;
+    {
         for (auto* p : c.all(ICAL_RRULE_PROPERTY)) {
             std::string why;
             bool held = false;
@@ -690,9 +696,15 @@ bool readEvent(const Block& b, const Component& c, const std::string& uid, Zones
                 continue;
             }
             e->rules_.push_back(rule);
+            const std::string text = icalproperty_as_ical_string(p->p);
+            const size_t colon = text.find(':'), last = text.find_last_not_of("\r\n");
+            ruleLines.emplace_back(p->line, colon == std::string::npos ? text : text.substr(colon + 1, last - colon));
         }
+    }
     readAlarms(b, zones, momentOf(end).timeIntervalSinceDate(momentOf(start)), momentOf(start), &e->alarms_, report);
-    *out = ParsedEvent{e, uid, rid, b.begin, {}, {}, {}, {}, revisionOf(c)};
+    *out = ParsedEvent{e, uid, rid, b.begin, {}, {}, {}, {}, revisionOf(c), false, std::move(ruleLines), {}};
+    for (auto* p : c.all(ICAL_EXDATE_PROPERTY)) out->dateLines.emplace_back(p->line, "EXDATE");
+    for (auto* p : c.all(ICAL_RDATE_PROPERTY)) out->dateLines.emplace_back(p->line, "RDATE");
     if (rid)
         for (const auto& l : b.lines)
             if (l.name == "RECURRENCE-ID") {
@@ -1202,6 +1214,19 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
         for (auto& pr : reminders)
             if (pr.madeUID) pr.reminder->externalIdentifier_ = pr.uid = EKContentIdentifier(toDoContent(pr));
     }
+    // A repeating changed occurrence whose series is in neither the file nor the calendar is read
+    // as that series (a file of another program's that names the first occurrence it holds).
+    std::set<std::string> inFile;
+    for (const auto& pe : events)
+        if (!pe.recurrenceID) inFile.insert(pe.uid);
+    for (auto& pe : events)
+        if (pe.recurrenceID && pe.event->hasRecurrenceRules() && !inFile.count(pe.uid) && !held[pe.uid].series) {
+            report.warn(pe.line, "RECURRENCE-ID",
+                        "a changed occurrence that repeats, whose series is in neither the file nor the calendar, and it "
+                        "was read as the series");
+            pe.recurrenceID.reset();
+            inFile.insert(pe.uid);
+        }
     std::map<std::string, const ParsedEvent*> newest;
     for (const auto& pe : events) {
         if (pe.recurrenceID) continue;
@@ -1241,6 +1266,13 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
         for (auto& o : h.orphans) orphanPlaces.emplace(uid, *o->missingSeriesOccurrence_);
     for (auto& pe : events) {
         if (!pe.recurrenceID) continue;
+        // A changed occurrence is one occurrence: what would repeat it is not stored.
+        for (const auto& [line, rule] : pe.ruleLines)
+            report.warn(line, "RRULE", "a changed occurrence repeats by no rule of its own, and its rule " + excerpt(rule) +
+                                           " was left out");
+        for (const auto& [line, name] : pe.dateLines)
+            report.warn(line, name, "a changed occurrence has no dates of its own, and this line was left out");
+        pe.event->rules_.clear();
         // Its series: of the file, else of the calendar.
         Ref<EKEvent> stored;
         const EKEvent* of = nullptr;
@@ -1289,6 +1321,10 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
     // Exception dates: removals of single occurrences of the new series.
     for (ParsedEvent* pe : masters) {
         auto& e = pe->event;
+        if (!pe->exdates.empty() && !e->hasRecurrenceRules() && pe->rdates.empty())
+            for (const auto& [line, name] : pe->dateLines)
+                if (name == std::string_view("EXDATE"))
+                    report.warn(line, name, "the event does not repeat, and this line was left out");
         if (pe->exdates.empty() || !e->hasRecurrenceRules()) continue;
         for (auto& d : pe->exdates) {
             auto clock = pe->exdateClocks.find(d);

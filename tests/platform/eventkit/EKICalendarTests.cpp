@@ -1650,6 +1650,9 @@ TEST_F(ICalendarTest, ZonesOfExchangeDesktopSuitesAndCalendarServices) {
         EXPECT_EQ(exported(store->calendarsForEntityType(EKEntityTypeEvent).back()->title), once);
         if (havePythonICalendar()) {
             EXPECT_EQ(pythonOccurrences(written), utc) << once;
+        }
+    }
+}
 
 // A changed occurrence names the start of its series it changes as the series' DTSTART is
 // written (a day, or a time in the series' zone), whatever it became itself; one without a
@@ -1821,5 +1824,65 @@ TEST_F(ICalendarTest, AnUnchangedFeedRefreshesAsUnchanged) {
         EXPECT_EQ(result.unchanged, 5);
         EXPECT_EQ(result.olderVersions, 1);
         EXPECT_EQ(exported("Feed"), first);
+    }
+}
+
+// A changed occurrence that repeats: without its series in the file or the calendar it is the
+// series (a weekly series does not become one event); with it, its own rule and dates are
+// left out, each told. An exception date of an event that does not repeat is told too.
+TEST_F(ICalendarTest, RulesAndDatesThatAreNotStoredAreToldAndARepeatingChangeWithoutSeriesIsTheSeries) {
+    const std::string series = "BEGIN:VEVENT\nUID:r@test\nSUMMARY:Yoga\nDTSTART;TZID=Europe/Berlin:20260302T090000\n"
+                               "DURATION:PT1H\nRRULE:FREQ=WEEKLY;COUNT=4\nEND:VEVENT\n";
+    const std::string repeatingChange =
+        "BEGIN:VEVENT\nUID:r@test\nSUMMARY:Yoga moved\nRECURRENCE-ID;TZID=Europe/Berlin:20260309T090000\n"
+        "DTSTART;TZID=Europe/Berlin:20260309T180000\nDURATION:PT1H\nRRULE:FREQ=WEEKLY;COUNT=3\n"
+        "EXDATE;TZID=Europe/Berlin:20260316T180000\nEND:VEVENT\n"; // lines 3-11
+    struct Case {
+        const char* what;
+        std::string earlier; // imported before, into the same calendar
+        std::string items;
+        std::vector<std::string> warnings; // "LINE: PROPERTY: " and the start of what
+        std::vector<std::string> seen;     // March, in Berlin
+    };
+    const std::vector<Case> cases = {
+        {"without its series: the series", "", repeatingChange,
+         {"3: RECURRENCE-ID: a changed occurrence that repeats, whose series is in neither the file nor the calendar, and it "
+          "was read as the series"},
+         {"03-09 18:00 Yoga moved", "03-23 18:00 Yoga moved"}},
+        {"the calendar holds its series: a change, its rule and dates told", series, repeatingChange,
+         {"9: RRULE: a changed occurrence repeats by no rule of its own, and its rule \"FREQ=WEEKLY;COUNT=3\" was left out",
+          "10: EXDATE: a changed occurrence has no dates of its own, and this line was left out"},
+         {"03-02 09:00 Yoga", "03-09 18:00 Yoga moved", "03-16 09:00 Yoga", "03-23 09:00 Yoga"}},
+        {"an exception date of an event that does not repeat", "",
+         "BEGIN:VEVENT\nUID:s@test\nSUMMARY:Once\nDTSTART;TZID=Europe/Berlin:20260304T100000\n"
+         "EXDATE;TZID=Europe/Berlin:20260305T100000\nEND:VEVENT\n",
+         {"7: EXDATE: the event does not repeat, and this line was left out"}, {"03-04 10:00 Once"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useNewDevice(std::to_string(&c - cases.data()));
+        NSError error;
+        EKICalendarImportOptions options;
+        options.calendarName = "R";
+        if (!c.earlier.empty()) {
+            ASSERT_TRUE(EKICalendarImportFile(store, write("a.ics", "BEGIN:VCALENDAR\nVERSION:2.0\n" + c.earlier + "END:VCALENDAR\n"),
+                                              options, nullptr, &error));
+        }
+        EKICalendarImportResult result;
+        const std::string path = write("b.ics", "BEGIN:VCALENDAR\nVERSION:2.0\n" + c.items + "END:VCALENDAR\n");
+        ASSERT_TRUE(EKICalendarImportFile(store, path, options, &result, &error)) << error.localizedDescription;
+        ASSERT_EQ(result.warnings.size(), c.warnings.size()) << ::testing::PrintToString(result.warnings);
+        for (size_t k = 0; k < c.warnings.size(); ++k)
+            EXPECT_EQ(result.warnings[k].rfind(path + ":" + c.warnings[k], 0), 0u) << result.warnings[k];
+        std::vector<std::string> seen;
+        for (auto& e : fetch(store, at(2026, 3, 1), at(2026, 4, 1))) seen.push_back(clock(e->startDate).substr(5) + " " + e->title);
+        EXPECT_EQ(seen, c.seen);
+        // What came in reads back as itself, without a warning.
+        const std::string first = exported("R");
+        useNewDevice(std::to_string(&c - cases.data()) + "-again");
+        EKICalendarImportResult again;
+        ASSERT_TRUE(EKICalendarImportFile(store, write("c.ics", first), options, &again, &error)) << error.localizedDescription;
+        EXPECT_TRUE(again.warnings.empty()) << ::testing::PrintToString(again.warnings);
+        EXPECT_EQ(exported("R"), first);
     }
 }
