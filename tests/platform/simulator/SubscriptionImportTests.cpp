@@ -44,7 +44,8 @@ TEST(SubscriptionImport, RefreshSaysWhatChangedAndRefusedMixesChangeNothing) {
     const std::string next = folder.write(
         "feed-next.ics",
         feed("BEGIN:VEVENT\r\nUID:c@feed\r\nDTSTART:20260404T080000Z\r\nDTEND:20260404T090000Z\r\nSUMMARY:Lunch\r\nEND:VEVENT\r\n"
-             // the same UID again: the first is matched, this one told
+             // the same UID again, nothing telling the two apart: the later is the newest and
+             // keeps the UID (the stored one changes), the first is told and comes in as a copy
              "BEGIN:VEVENT\r\nUID:a@feed\r\nDTSTART:20260405T080000Z\r\nDTEND:20260405T090000Z\r\nSUMMARY:Standup again\r\nEND:VEVENT\r\n"));
     const std::string mine = folder.write("mine.ics", feed(""));
     Command a = capture([&] { return simulatorImport({first, "--calendar", "Feed", "--subscribed"}); });
@@ -54,11 +55,11 @@ TEST(SubscriptionImport, RefreshSaysWhatChangedAndRefusedMixesChangeNothing) {
 
     Command refresh = capture([&] { return simulatorImport({next, "--calendar", "Feed", "--subscribed"}); });
     ASSERT_EQ(refresh.status, 0) << refresh.err;
-    EXPECT_NE(refresh.out.find("Refreshed the subscribed calendar \"Feed\" from " + next + ": 2 new, 0 changed, 0 removed, 2 unchanged"),
+    EXPECT_NE(refresh.out.find("Refreshed the subscribed calendar \"Feed\" from " + next + ": 2 new, 1 changed, 0 removed, 1 unchanged"),
               std::string::npos)
         << refresh.out;
-    EXPECT_TRUE(refresh.out.find("1 item repeats the UID of an earlier one in the file") != std::string::npos ||
-                refresh.out.find("1 item shares a UID with an earlier one and came in as a copy") != std::string::npos)
+    EXPECT_NE(refresh.out.find("1 item is an older version of one the file holds again (same UID) and came in as a copy"),
+              std::string::npos)
         << refresh.out;
 
     ASSERT_EQ(capture([&] { return simulatorExport({"--calendar", "Feed", folder.file("feed-before.ics")}); }).status, 0);
