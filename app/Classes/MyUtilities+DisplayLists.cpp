@@ -3,6 +3,8 @@
 #include "Classes/MyUtilities.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <numeric>
 #include <sstream>
 #include <thread>
@@ -17,7 +19,10 @@
 #include "Classes/TextCompare.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSCharacterSet.h"
+#include "foundation/NSDateFormatter.h"
+#include "foundation/NSLocale.h"
 #include "foundation/NSString.h"
+#include "foundation/NSTimeZone.h"
 
 namespace {
 
@@ -48,8 +53,47 @@ std::optional<std::string> dictionaryText(const ABDictionary& d) {
     return out;
 }
 
+// Dates from year 1 to year 9999 have a text form; a stored date outside them (or not a number
+// at all) is treated as no value, so the name falls to the next property. The bounds stand a day
+// inside those years, so that no zone turns a date into year 0 or 10000.
+bool hasDateText(NSDate date) {
+    const NSTimeInterval t = date.timeIntervalSinceReferenceDate();
+    constexpr NSTimeInterval kFirst = -63113904000.0 + 86400; // 0001-01-02 00:00 UTC
+    constexpr NSTimeInterval kLast = 252423993599.0 - 86400;  // 9999-12-30 23:59:59 UTC
+    return std::isfinite(t) && t >= kFirst && t <= kLast;
+}
+
+// The local date and time of an instant, with the formatter of the device's zone made once per
+// thread (making one costs far more than using it).
+std::string localDateAndTime(NSDate date) {
+    struct Cached {
+        std::string zone;
+        NSDateFormatter formatter;
+    };
+    thread_local std::unique_ptr<Cached> cached;
+    const Ref<NSTimeZone> zone = NSTimeZone::defaultTimeZone();
+    if (!cached || cached->zone != zone->name()) {
+        cached = std::make_unique<Cached>();
+        cached->zone = zone->name();
+        cached->formatter.setLocale(NSLocale::localeWithLocaleIdentifier("en_US_POSIX"));
+        cached->formatter.setTimeZone(zone);
+        cached->formatter.setDateFormat("yyyy-MM-dd HH:mm");
+    }
+    return cached->formatter.stringFromDate(date);
+}
+
+// A person's days (birthday, dates) read as the person viewer shows them: "1980-05-06", or
+// "04-03" without a year. The record's own times (creation, modification) are instants: the
+// local date and time.
+std::optional<std::string> dateText(ABPropertyID property, NSDate date) {
+    if (!hasDateText(date)) return std::nullopt;
+    if (property == kABPersonCreationDateProperty || property == kABPersonModificationDateProperty)
+        return localDateAndTime(date);
+    return ABPersonDateCreateDisplayString(date);
+}
+
 // The text form of a property value; none when the value counts as no value.
-std::optional<std::string> valueText(const ABValue& v) {
+std::optional<std::string> valueText(ABPropertyID property, const ABValue& v) {
     switch (v.kind()) {
     case ABValue::Kind::None: return std::nullopt;
     case ABValue::Kind::String: {
@@ -63,12 +107,12 @@ std::optional<std::string> valueText(const ABValue& v) {
         os << *v.realValue();
         return os.str();
     }
-    case ABValue::Kind::Date: return v.dateValue()->description();
+    case ABValue::Kind::Date: return dateText(property, *v.dateValue());
     case ABValue::Kind::Dictionary: return dictionaryText(*v.dictionaryValue());
     case ABValue::Kind::MultiValue: {
         ABMultiValueRef m = v.multiValue();
         if (ABMultiValueGetCount(m) == 0) return std::nullopt;
-        return valueText(ABMultiValueCopyValueAtIndex(m, 0));
+        return valueText(property, ABMultiValueCopyValueAtIndex(m, 0));
     }
     }
     return std::nullopt;
@@ -333,7 +377,7 @@ std::string MyUtilities::getNonEmptyPropertyAndPersonRecord(ABRecordID, const AB
         composite && !composite->empty())
         return *composite;
     for (ABPropertyID property : kDisplayNameFallbacks)
-        if (std::optional<std::string> text = valueText(ABRecordCopyValue(person, property)))
+        if (std::optional<std::string> text = valueText(property, ABRecordCopyValue(person, property)))
             return *text;
     return "";
 }

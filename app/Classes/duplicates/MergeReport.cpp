@@ -55,7 +55,13 @@ std::string MergeReport::nameOf(const ABRecordRef& person) {
     return oneLine(*name);
 }
 
-std::string MergeReport::title() const { return NSLocalizedString("Not Everything Was Merged As Listed"); }
+std::string MergeReport::title() const {
+    // Every group became one contact and only some of its memberships stayed behind: the title
+    // says so rather than that the merge fell short.
+    if (left.empty() && mergedGroups >= listedGroups && !notCarried.empty())
+        return NSLocalizedString("All Merged; Some Group Memberships Not Carried Over");
+    return NSLocalizedString("Not Everything Was Merged As Listed");
+}
 
 std::string MergeReport::message() const {
     std::vector<std::string> lines;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include "AddressBookFixture.h"
 #include "Classes/ContactWrapper.h"
+#include "DateNamedPeople.h"
+#include <limits>
 #include "foundation/NSBundle.h"
 
 namespace {
@@ -84,7 +86,10 @@ TEST_F(DisplayListsTest, EmptyNameGoesUnderHashAndEmptyInputGivesEmptyList) {
 }
 
 TEST_F(DisplayListsTest, DisplayNameFallbackOrder) {
-    const NSDate birthday = NSDate::dateWithTimeIntervalSinceReferenceDate(86400 * 400);
+    Device::current().setTimeZoneName("Europe/Berlin");
+    // 2002-02-05 00:00 in Berlin.
+    const NSDate birthday = NSDate::dateWithTimeIntervalSinceReferenceDate(86400 * 400 - 3600);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* what;
         std::vector<std::pair<ABPropertyID, ABValue>> values;
@@ -99,7 +104,22 @@ TEST_F(DisplayListsTest, DisplayNameFallbackOrder) {
          {{kABPersonEmailProperty, texts({"a@b.org"})}, {kABPersonJobTitleProperty, "Chef"}}, "Chef"},
         {"e-mail before note",
          {{kABPersonNoteProperty, "a note"}, {kABPersonEmailProperty, texts({"x@y.org"})}}, "x@y.org"},
-        {"birthday as date text", {{kABPersonBirthdayProperty, birthday}}, birthday.description()},
+        {"birthday as its day", {{kABPersonBirthdayProperty, birthday}}, "2002-02-05"},
+        {"a date as its day", {{kABPersonDateProperty, multi(kABMultiDateTimePropertyType, {{birthday, kABHomeLabel}})}},
+         "2002-02-05"},
+        // A stored date no calendar can show is no value: the next property names the person.
+        {"a birthday that is no number",
+         {{kABPersonBirthdayProperty, NSDate::dateWithTimeIntervalSinceReferenceDate(nan)},
+          {kABPersonNoteProperty, "Met in Rome"}},
+         "Met in Rome"},
+        {"a birthday past the year 9999",
+         {{kABPersonBirthdayProperty, NSDate::dateWithTimeIntervalSinceReferenceDate(1e15)},
+          {kABPersonNoteProperty, "Met in Rome"}},
+         "Met in Rome"},
+        {"a birthday before the year 1",
+         {{kABPersonBirthdayProperty, NSDate::dateWithTimeIntervalSinceReferenceDate(-7e10)},
+          {kABPersonDateProperty, multi(kABMultiDateTimePropertyType, {{birthday, kABHomeLabel}})}},
+         "2002-02-05"},
         {"empty texts count as no value",
          {{kABPersonDepartmentProperty, ""}, {kABPersonNoteProperty, "Met in Rome"}}, "Met in Rome"},
     };
@@ -110,15 +130,20 @@ TEST_F(DisplayListsTest, DisplayNameFallbackOrder) {
     }
 }
 
-TEST_F(DisplayListsTest, SavedPersonWithoutNameShowsItsCreationDate) {
-    ABRecordRef p = person({{kABPersonAddressProperty,
-                             dictionaries({{{kABPersonAddressCityKey, "Berlin"}}})}});
-    std::optional<NSDate> created = ABRecordCopyDateValue(p, kABPersonCreationDateProperty);
-    ASSERT_TRUE(created);
-    EXPECT_EQ(utilities.getNonEmptyPropertyAndPersonRecord(-5, p), created->description());
-    Ref<DisplayList> list = build({p});
-    ASSERT_EQ(list->size(), 1u);
-    EXPECT_EQ(list->front()->people.front()->sortAndDisplayName, created->description());
+// Dates read as the person viewer shows them, in the device's zone east or west of UTC, and the
+// section goes by that text.
+TEST_F(DisplayListsTest, DatesShowTheirDayAndTheCreationDateShowsLocalTime) {
+    for (const DateNamedPeopleCase& c : dateNamedPeopleCases()) {
+        SCOPED_TRACE(c.zone);
+        Device::useTemporaryFolder();
+        Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
+        std::vector<ABRecordRef> people = storeDateNamedPeople(c.zone);
+        ASSERT_EQ(people.size(), 3u);
+        EXPECT_EQ(utilities.getNonEmptyPropertyAndPersonRecord(0, people[0]), "04-03");
+        EXPECT_EQ(utilities.getNonEmptyPropertyAndPersonRecord(0, people[1]), "1980-05-06");
+        EXPECT_EQ(utilities.getNonEmptyPropertyAndPersonRecord(0, people[2]), c.created);
+        EXPECT_EQ(shapeOf(*build(people)), (Shape{{"0", {"04-03"}}, {"1", {"1980-05-06"}}, {"2", {c.created}}}));
+    }
 }
 
 TEST_F(DisplayListsTest, DictionaryTextForm) {

@@ -9,6 +9,7 @@
 #include "Classes/duplicates/DuplicateInfoViewController.h"
 #include "Classes/duplicates/DuplicatesCleanerTableViewController.h"
 #include "Classes/duplicates/MergeContactTableViewController.h"
+#include "app/Classes/DateNamedPeople.h"
 #include "app/Classes/LaunchFixture.h"
 #include "foundation/NSNotificationCenter.h"
 #include "uikit/UIActionSheet.h"
@@ -527,6 +528,40 @@ TEST_F(DuplicatesCleanerTableViewControllerTest, HelpButtonOpensTheRemovalGuide)
     UIAutomation::waitUntilIdle(5);
     EXPECT_NE(info->webView->pdfPath().find("Removeinfo.pdf"), std::string::npos);
     EXPECT_NE(info->webView->documentText().find("Removing duplicate"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+class DateNamedContactsTest : public DuplicatesCleanerTableViewControllerTest {};
+
+// A year-less birthday, a dated one and a creation date alone name their contacts as the person
+// viewer shows dates, on All Contacts (with the section that text begins) and in the list of
+// contacts without name, e-mail and phone, in a zone east and one west of UTC.
+TEST_F(DateNamedContactsTest, BothListsShowTheDatesAsDaysAndLocalTime) {
+    for (const DateNamedPeopleCase& c : dateNamedPeopleCases()) {
+        SCOPED_TRACE(c.zone);
+        resetApplication();
+        Device::useTemporaryFolder();
+        Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
+        storeDateNamedPeople(c.zone);
+        open();
+        find("Contacts Without Name & Email & Phone");
+        EXPECT_EQ(listedNames(), (std::vector<std::string>{"04-03", "1980-05-06", c.created}));
+        for (const char* name : {"04-03", "1980-05-06", c.created}) EXPECT_TRUE(screenShows(name)) << name;
+
+        ASSERT_TRUE(UIAutomation::tapTab("All Contacts"));
+        UIAutomation::waitUntilIdle(10);
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (const auto& section : *app_->myAllContactsController->displayList)
+            for (const auto& row : section->people) rows.emplace_back(section->letter, row->sortAndDisplayName);
+        EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{
+                            {"0", "04-03"}, {"1", "1980-05-06"}, {"2", c.created}}));
+        const std::string screen = UIAutomation::screenText();
+        for (const char* name : {"04-03", "1980-05-06", c.created}) EXPECT_TRUE(screenShows(name)) << name << "\n" << screen;
+        EXPECT_FALSE(screenShows("+0000")) << screen;
+    }
 }
 
 } // namespace

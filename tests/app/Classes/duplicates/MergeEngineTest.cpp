@@ -132,6 +132,7 @@ TEST_F(MergeEngineTest, PreviewsThenAMergeCommitThemAndMergeTheRest) {
     EXPECT_EQ(r.before - r.removed + r.made, r.after);
     EXPECT_EQ(r.after, 3);
     EXPECT_FALSE(warned("Not Everything Was Merged As Listed"));
+    EXPECT_FALSE(warned("All Merged; Some Group Memberships Not Carried Over"));
 }
 
 // "Choir" in both sources, "Band" in the work account only: the committed proposal of the
@@ -153,7 +154,7 @@ TEST_F(MergeEngineTest, ACommittedPreviewJoinsTheNamesakeGroupAndNamesTheOneNotC
     std::vector<ABRecordRef> groups = ABAddressBookCopyGroupsWithMember(fresh, people[0]);
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(ABRecordGetRecordID(groups[0]), idOf(choir));
-    ASSERT_TRUE(warned("Not Everything Was Merged As Listed"));
+    ASSERT_TRUE(warned("All Merged; Some Group Memberships Not Carried Over"));
     const std::string message = merge->lastMergeReport.message();
     EXPECT_NE(message.find("1 of 1 groups merged."), std::string::npos) << message;
     EXPECT_NE(message.find("Not carried over: the group Band of Work"), std::string::npos) << message;
