@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 #include "corelocation/GeoNamesCityIndex.h"
+#include "corelocation/PostalCodeForms.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSThread.h"
 
@@ -56,16 +57,17 @@ std::string join(const std::vector<std::string>& w, size_t from, size_t to) {
     return out;
 }
 
-bool allDigits(const std::string& s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit((unsigned char)c); });
-}
+// A postal code as typed, with the countries that write their codes so.
+struct PostalCode {
+    std::string text;
+    std::vector<PostalCodeForms::Country> countries;
+};
 
-// A postal code: 3 to 10 digits, one dash allowed ("12345-6789").
-bool isPostalCode(const std::string& s) {
-    if (s.size() < 3 || s.size() > 10) return false;
-    size_t dash = s.find('-');
-    if (dash == std::string::npos) return allDigits(s);
-    return allDigits(s.substr(0, dash)) && allDigits(s.substr(dash + 1));
+// The postal code of one word, or of two joined by one blank; none when no country writes it so.
+std::optional<PostalCode> postalCode(const std::string& text) {
+    std::vector<PostalCodeForms::Country> countries = PostalCodeForms::countriesWriting(text);
+    if (countries.empty()) return std::nullopt;
+    return PostalCode{text, std::move(countries)};
 }
 
 // A house number: digits, perhaps with one letter or a range ("77", "12a", "3-5").
@@ -78,6 +80,14 @@ struct Query {
     std::string city; // folded
     std::string country, state;
     std::optional<std::string> thoroughfare, subThoroughfare, postalCode;
+    // The countries that write the postal code so: the city is one of theirs. Empty: any.
+    std::vector<PostalCodeForms::Country> postalCodeCountries;
+    // The postal code only ranks the cities of its countries first (a contact's own fields).
+    bool postalCodeRanks = false;
+    void setPostalCode(const PostalCode& code) {
+        postalCode = code.text;
+        postalCodeCountries = code.countries;
+    }
 };
 
 void parseStreet(const std::string& part, Query& q) {
@@ -111,16 +121,35 @@ constexpr size_t kLongestCityName = 6;
 struct CityInPart {
     size_t part = 0;
     std::string city; // folded
-    std::optional<std::string> postalCode;
+    std::optional<PostalCode> postalCode;
     std::string before, after; // folded words around the name that are not postal codes
     bool onlyQualifiers = true; // nothing around the name but postal codes, a country or a state
     std::string street;         // the words around the name with a house number, as typed
 };
 
-// The words of one part, as typed and folded (words that fold to nothing left out).
+// The words of one part, as typed and folded (words that fold to nothing left out), and the
+// postal codes among them: a code of two words ("SW1A 1AA", "1012 AB") before one of one.
 struct PartWords {
     std::vector<std::string> kept, folded;
-    bool number(size_t i) const { return isPostalCode(kept[i]) || isHouseNumber(kept[i]); }
+    std::vector<size_t> codeOf;     // by word: the index in `codes` of its code, or kNoCode
+    std::vector<PostalCode> codes;
+    static constexpr size_t kNoCode = size_t(-1);
+
+    void findCodes() {
+        codeOf.assign(kept.size(), kNoCode);
+        for (size_t i = 0; i < kept.size(); ++i) {
+            std::optional<PostalCode> code;
+            size_t length = 2;
+            if (i + 1 < kept.size()) code = postalCode(kept[i] + " " + kept[i + 1]);
+            if (!code) code = postalCode(kept[i]), length = 1;
+            if (!code) continue;
+            for (size_t k = i; k < i + length; ++k) codeOf[k] = codes.size();
+            codes.push_back(std::move(*code));
+            i += length - 1;
+        }
+    }
+    bool inCode(size_t i) const { return codeOf[i] != kNoCode; }
+    bool number(size_t i) const { return inCode(i) || isHouseNumber(kept[i]); }
 };
 
 // The part read around the city name in words [from, to). A house number beside the name
@@ -134,8 +163,9 @@ std::optional<CityInPart> describe(const GeoNamesCityIndex& index, const PartWor
     for (size_t i = 0; i < w.kept.size(); ++i) {
         if (i >= from && i < to) continue;
         const bool before = i < from;
-        if (isPostalCode(w.kept[i]) && !found.postalCode) {
-            found.postalCode = w.kept[i];
+        if (w.inCode(i)) {
+            // The first code is the address's; its words are no street, district or country.
+            if (!found.postalCode) found.postalCode = w.codes[w.codeOf[i]];
             continue;
         }
         if (isHouseNumber(w.kept[i])) (before ? numberBefore : numberAfter) = true;
@@ -165,6 +195,7 @@ std::optional<CityInPart> cityInPart(const GeoNamesCityIndex& index, const std::
         w.kept.push_back(word);
         w.folded.push_back(std::move(f));
     }
+    w.findCodes();
     const size_t n = w.kept.size();
     std::optional<CityInPart> best;
     size_t bestLength = 0;
@@ -216,7 +247,7 @@ Query parseAddressString(const GeoNamesCityIndex& index, const std::string& text
     }
     if (city) {
         q.city = city->city;
-        q.postalCode = city->postalCode;
+        if (city->postalCode) q.setPostalCode(*city->postalCode);
         for (const std::string* side : {&city->before, &city->after})
             if (!side->empty()) qualify(index, *side, q);
         if (!city->street.empty()) parseStreet(city->street, q);
@@ -226,9 +257,13 @@ Query parseAddressString(const GeoNamesCityIndex& index, const std::string& text
         if (part.empty() || (city && i == city->part)) continue;
         std::string folded = GeoNamesCityIndex::fold(part);
         if (folded.empty()) continue;
-        if (isPostalCode(part)) {
-            if (!q.postalCode) q.postalCode = part;
-            continue;
+        // A part that is a code alone, of one word or two.
+        const std::vector<std::string> partWords = words(part);
+        if (partWords.size() <= 2) {
+            if (std::optional<PostalCode> code = postalCode(join(partWords, 0, partWords.size()))) {
+                if (!q.postalCode) q.setPostalCode(*code);
+                continue;
+            }
         }
         if (!q.thoroughfare && looksLikeStreet(part)) {
             parseStreet(part, q);
@@ -260,10 +295,29 @@ Ref<CLPlacemark> placemarkFor(const GeoNamesCity& c, const Query& q) {
     return p;
 }
 
+// The cities of the name in the countries that write the postal code so, most populous first:
+// a code of another country's form finds none, rather than a city the code cannot belong to.
+// Where the code only ranks, the others follow.
+std::vector<uint32_t> citiesOfPostalCode(const GeoNamesCityIndex& index, const std::vector<uint32_t>& named,
+                                         const Query& q) {
+    std::vector<uint32_t> kept, others;
+    for (uint32_t i : named) {
+        const PostalCodeForms::Country country = PostalCodeForms::countryOf(index.city(i).countryCode);
+        const bool writes = std::find(q.postalCodeCountries.begin(), q.postalCodeCountries.end(), country) !=
+                            q.postalCodeCountries.end();
+        (writes ? kept : others).push_back(i);
+    }
+    if (q.postalCodeRanks) kept.insert(kept.end(), others.begin(), others.end());
+    return kept;
+}
+
 std::vector<Ref<CLPlacemark>> search(const GeoNamesCityIndex& index, const Query& q) {
     std::vector<Ref<CLPlacemark>> out;
     if (q.city.empty()) return out;
-    const std::vector<uint32_t>& found = index.citiesNamed(q.city); // most populous first
+    std::vector<uint32_t> ofPostalCode;
+    const std::vector<uint32_t>* named = &index.citiesNamed(q.city); // most populous first
+    if (!q.postalCodeCountries.empty()) named = &(ofPostalCode = citiesOfPostalCode(index, *named, q));
+    const std::vector<uint32_t>& found = *named;
     if (q.country.empty() && q.state.empty()) {
         for (size_t k = 0; k < found.size() && out.size() < CLGeocoder::kMaximumResults; ++k)
             out.push_back(placemarkFor(index.city(found[k]), q));
@@ -326,7 +380,15 @@ std::vector<Ref<CLPlacemark>> CLGeocoder::placemarksForAddressDictionary(
         parseStreet(trim(firstLine), q);
         if (!q.thoroughfare) q.thoroughfare = trim(firstLine);
     }
+    // A contact's postal code may be any text: a code of a known form ranks the cities of its
+    // countries first, but takes no city away.
     q.postalCode = value(d, "ZIP");
+    if (const std::vector<std::string> zip = q.postalCode ? words(*q.postalCode) : std::vector<std::string>{};
+        zip.size() == 1 || zip.size() == 2)
+        if (std::optional<PostalCode> code = postalCode(join(zip, 0, zip.size()))) {
+            q.postalCodeCountries = code->countries;
+            q.postalCodeRanks = true;
+        }
     if (auto s = value(d, "State")) q.state = GeoNamesCityIndex::fold(*s);
     if (auto c = value(d, "CountryCode")) q.country = GeoNamesCityIndex::fold(*c);
     else if (auto c2 = value(d, "Country")) q.country = GeoNamesCityIndex::fold(*c2);

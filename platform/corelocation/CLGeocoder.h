@@ -2,9 +2,12 @@
 // CLGeocoder: turns an address, typed or from a contact, into places. It works offline over the
 // GeoNames cities (GeoNamesCityIndex): parts of the text match city names, ignoring case and
 // diacritics; a named country or state ranks its cities first, then population decides; at most
-// ten places. A street part fills thoroughfare and subThoroughfare, a postal code postalCode; the
-// coordinate is the city's. The search runs off the main thread; the completion runs on the main
-// run loop. Nothing found: kCLErrorDomain, kCLErrorGeocodeFoundNoResult.
+// ten places. A street part fills thoroughfare and subThoroughfare, a postal code postalCode (as
+// typed); the coordinate is the city's. A typed postal code is one of the forms its countries
+// write (PostalCodeForms), and the city is one of those countries': a code no country of the
+// city writes so finds nothing. A contact's postal code only ranks its countries' cities first.
+// The search runs off the main thread; the completion runs on the main run loop. Nothing found:
+// kCLErrorDomain, kCLErrorGeocodeFoundNoResult.
 //
 // Tests script answers (places or errors, such as 9 and 10) that the next geocodes give instead.
 #include <functional>

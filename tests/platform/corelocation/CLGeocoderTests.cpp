@@ -4,6 +4,7 @@
 #include <thread>
 #include "corelocation/CLGeocoder.h"
 #include "corelocation/GeoNamesCityIndex.h"
+#include "corelocation/PostalCodeForms.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSThread.h"
 
@@ -31,6 +32,30 @@ Outcome geocode(const std::function<void(CLGeocoder&, CLGeocodeCompletionHandler
 
 Outcome geocodeString(const std::string& text) {
     return geocode([&](CLGeocoder& g, CLGeocodeCompletionHandler h) { g.geocodeAddressStringCompletionHandler(text, h); });
+}
+
+// What the first place found for a typed address holds.
+struct PlaceCase {
+    const char* text;
+    const char* locality;
+    const char* country;
+    std::optional<std::string> thoroughfare, subThoroughfare, postalCode;
+};
+
+// The places found for the case's text, the first checked; none when nothing was found.
+std::vector<Ref<CLPlacemark>> expectFirstPlace(const PlaceCase& c) {
+    auto found = CLGeocoder::placemarksForAddressString(c.text);
+    if (found.empty()) {
+        ADD_FAILURE() << "nothing found: " << c.text;
+        return found;
+    }
+    const CLPlacemark& p = *found[0];
+    EXPECT_EQ(p.ISOcountryCode, c.country) << c.text;
+    EXPECT_EQ(p.locality, c.locality) << c.text;
+    EXPECT_EQ(p.thoroughfare, c.thoroughfare) << c.text;
+    EXPECT_EQ(p.subThoroughfare, c.subThoroughfare) << c.text;
+    EXPECT_EQ(p.postalCode, c.postalCode) << c.text;
+    return found;
 }
 
 class CLGeocoderTest : public testing::Test {
@@ -129,13 +154,7 @@ TEST_F(CLGeocoderTest, CancelledGeocodeCompletesOnceWithCode10) {
 }
 
 TEST_F(CLGeocoderTest, StreetPostalCodeAndQualifiers) {
-    struct Case {
-        const char* text;
-        const char* locality;
-        const char* country;
-        std::optional<std::string> thoroughfare, subThoroughfare, postalCode;
-    };
-    const Case cases[] = {
+    const PlaceCase cases[] = {
         {"Unter den Linden 77, 10117 Berlin, Germany", "Berlin", "DE", "Unter den Linden", "77", "10117"},
         {"350 Fifth Avenue, New York, US", "New York", "US", "Fifth Avenue", "350", std::nullopt},
         {"Paris France", "Paris", "FR", std::nullopt, std::nullopt, std::nullopt},
@@ -156,19 +175,107 @@ TEST_F(CLGeocoderTest, StreetPostalCodeAndQualifiers) {
         // A street named after a city is a street while another part names the city.
         {"Unter den Linden, Berlin", "Berlin", "DE", std::nullopt, std::nullopt, std::nullopt},
     };
+    for (const PlaceCase& c : cases) expectFirstPlace(c);
+}
+
+// Postal codes of each country's form, before and after the city, kept as typed; the code
+// picks the city of its country among cities of one name ("London" in the United Kingdom or in
+// Canada).
+TEST_F(CLGeocoderTest, PostalCodesOfEachFormBeforeAndAfterTheCity) {
+    struct Case {
+        PlaceCase place;
+        bool otherCountries = false; // other countries write the code so and have such a city
+    };
+    const Case cases[] = {
+        {{"SW1A 1AA London", "London", "GB", std::nullopt, std::nullopt, "SW1A 1AA"}},
+        {{"London SW1A 1AA", "London", "GB", std::nullopt, std::nullopt, "SW1A 1AA"}},
+        {{"London SW1A1AA", "London", "GB", std::nullopt, std::nullopt, "SW1A1AA"}},
+        {{"sw1a 1aa london", "London", "GB", std::nullopt, std::nullopt, "sw1a 1aa"}},
+        {{"London, SW1A 1AA, United Kingdom", "London", "GB", std::nullopt, std::nullopt, "SW1A 1AA"}},
+        {{"M1 1AE Manchester", "Manchester", "GB", std::nullopt, std::nullopt, "M1 1AE"}},
+        {{"London N6A 3K7", "London", "CA", std::nullopt, std::nullopt, "N6A 3K7"}},
+        {{"Ottawa K1A 0B1", "Ottawa", "CA", std::nullopt, std::nullopt, "K1A 0B1"}},
+        {{"K1A 0B1 Ottawa", "Ottawa", "CA", std::nullopt, std::nullopt, "K1A 0B1"}},
+        {{"1012 AB Amsterdam", "Amsterdam", "NL", std::nullopt, std::nullopt, "1012 AB"}},
+        {{"Amsterdam 1012AB", "Amsterdam", "NL", std::nullopt, std::nullopt, "1012AB"}},
+        {{"Damrak 1, 1012 AB Amsterdam", "Amsterdam", "NL", "Damrak", "1", "1012 AB"}},
+        {{"Damrak 1 1012 AB Amsterdam", "Amsterdam", "NL", "Damrak", "1", "1012 AB"}},
+        {{"D-80331 Munich", "Munich", "DE", std::nullopt, std::nullopt, "D-80331"}},
+        {{"Munich DE-80331", "Munich", "DE", std::nullopt, std::nullopt, "DE-80331"}},
+        {{"CH-8001 Zurich", "Zurich", "CH", std::nullopt, std::nullopt, "CH-8001"}},
+        {{"114 55 Stockholm", "Stockholm", "SE", std::nullopt, std::nullopt, "114 55"}},
+        {{"Prague 110 00", "Prague", "CZ", std::nullopt, std::nullopt, "110 00"}},
+        {{"Dublin D02 X285", "Dublin", "IE", std::nullopt, std::nullopt, "D02 X285"}},
+        {{"VLT 1117 Valletta", "Valletta", "MT", std::nullopt, std::nullopt, "VLT 1117"}},
+        {{"AD500 Andorra la Vella", "Andorra la Vella", "AD", std::nullopt, std::nullopt, "AD500"}},
+        {{"Baku AZ 1000", "Baku", "AZ", std::nullopt, std::nullopt, "AZ 1000"}},
+        {{"00-950 Warsaw", "Warsaw", "PL", std::nullopt, std::nullopt, "00-950"}},
+        {{"Tokyo 100-0001", "Tokyo", "JP", std::nullopt, std::nullopt, "100-0001"}},
+        {{"1100-148 Lisbon", "Lisbon", "PT", std::nullopt, std::nullopt, "1100-148"}},
+        {{"101 Reykjavik", "Reykjavik", "IS", std::nullopt, std::nullopt, "101"}},
+        // Numeric codes, as before.
+        {{"80331 Munich", "Munich", "DE", std::nullopt, std::nullopt, "80331"}},
+        {{"Paris 75001", "Paris", "FR", std::nullopt, std::nullopt, "75001"}, true},
+        {{"1010 Vienna", "Vienna", "AT", std::nullopt, std::nullopt, "1010"}},
+        {{"Vienna 22180", "Vienna", "US", std::nullopt, std::nullopt, "22180"}},
+        {{"Athens 30601-1234", "Athens", "US", std::nullopt, std::nullopt, "30601-1234"}},
+        {{"Athens 105 57", "Athens", "GR", std::nullopt, std::nullopt, "105 57"}},
+    };
     for (const Case& c : cases) {
-        auto found = CLGeocoder::placemarksForAddressString(c.text);
-        if (found.empty()) {
-            ADD_FAILURE() << "nothing found: " << c.text;
-            continue;
-        }
-        const CLPlacemark& p = *found[0];
-        EXPECT_EQ(p.ISOcountryCode, c.country) << c.text;
-        EXPECT_EQ(p.locality, c.locality) << c.text;
-        EXPECT_EQ(p.thoroughfare, c.thoroughfare) << c.text;
-        EXPECT_EQ(p.subThoroughfare, c.subThoroughfare) << c.text;
-        EXPECT_EQ(p.postalCode, c.postalCode) << c.text;
+        auto found = expectFirstPlace(c.place);
+        for (size_t k = 1; k < found.size() && !c.otherCountries; ++k)
+            EXPECT_EQ(found[k]->ISOcountryCode, c.place.country) << c.place.text;
     }
+}
+
+// A code alone, a code beside no known city, and a code of a form the city's country does not
+// write find nothing, never a city of another country; a house number is no code.
+TEST_F(CLGeocoderTest, PostalCodesNoCountryOfTheCityWritesFindNothing) {
+    for (const char* text : {"SW1A 1AA", "K1A 0B1", "1012 AB", "D-80331", "SW1A 1AA Zzzz", "Zzzz 80331",
+                             "SW1A 1AA Paris", "Munich K1A 0B1", "London 80331", "Stockholm 1012 AB",
+                             "D-80331 London", "Amsterdam 110 00", "London 12a", "12a London"}) {
+        Outcome o = geocodeString(text);
+        ASSERT_TRUE(o.error) << text << ": " << (o.placemarks.empty() ? "" : o.placemarks[0]->ISOcountryCode.value_or(""));
+        EXPECT_EQ(o.error->code, kCLErrorGeocodeFoundNoResult) << text;
+    }
+}
+
+TEST(PostalCodeFormsTest, TheCountriesThatWriteACodeSo) {
+    auto countries = [](const char* text) {
+        std::vector<std::string> out;
+        for (PostalCodeForms::Country c : PostalCodeForms::countriesWriting(text))
+            out.push_back({char(c >> 8), char(c & 0xff)});
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    using Codes = std::vector<std::string>;
+    struct Case {
+        const char* text;
+        Codes countries;
+    };
+    const Case cases[] = {
+        {"SW1A 1AA", {"GB", "GG", "IM", "JE"}},
+        {"K1A 0B1", {"CA"}},
+        {"k1a0b1", {"CA"}},
+        {"1012 AB", {"NL"}},
+        {"d-80331", {"DE"}},
+        {"A-1010", {"AT"}},
+        {"NL-1012 AB", {"NL"}},
+        {"KY1-1102", {"KY"}},
+        {"STHL 1ZZ", {"SH"}},
+        {"VLT 1117", {"MT"}},
+        {"12345-6789", {"AS", "FM", "GU", "MH", "MP", "PR", "PW", "SA", "US", "VI"}},
+        // No code: a house number, a word, a box, a number no country writes, other signs.
+        {"12a", {}},
+        {"1AA", {}},
+        {"Box 1234", {}},
+        {"12", {}},
+        {"12345678901", {}},
+        {"80331!", {}},
+        {"", {}},
+        {"SW1A  1AA", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(countries(c.text), c.countries) << c.text;
 }
 
 TEST_F(CLGeocoderTest, AddressDictionariesGeocodeWhatIsThere) {
@@ -182,6 +289,9 @@ TEST_F(CLGeocoderTest, AddressDictionariesGeocodeWhatIsThere) {
         {{{"City", "Paris"}, {"State", "Texas"}, {"Country", "United States"}}, "US"},
         {{{"Street", "Main Street 1"}, {"State", "Berlin"}}, "DE"}, // no City: the rest as typed text
         {{{"Town", "Berlin"}}, ""},                                // unknown keys only
+        // A contact's postal code ranks the cities of its form first, and takes none away.
+        {{{"City", "London"}, {"ZIP", "N6A 3K7"}}, "CA"},
+        {{{"City", "London"}, {"ZIP", "80331"}}, "GB"},
         {{}, ""},
     };
     for (const Case& c : cases) {
