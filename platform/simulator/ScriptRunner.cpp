@@ -1,6 +1,8 @@
 #include "simulator/ScriptRunner.h"
 #include "simulator/Front.h"
 #include "uikit/UIRenderer.h"
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <ostream>
@@ -8,11 +10,14 @@
 #include "addressbook/ABAddressBook.h"
 #include "corelocation/CLLocationManager.h"
 #include "foundation/Device.h"
+#include "foundation/Dispatch.h"
 #include "foundation/NSDateFormatter.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSRunLoop.h"
+#include "foundation/NSThread.h"
 #include "simulator/UIApplicationMain.h"
 #include "uikit/UIApplication.h"
+#include "uikit/UIActionSheet.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIAutomation.h"
 #include "uikit/UIKitLocalizedString.h"
@@ -48,6 +53,66 @@ bool parseNumber(const std::string& s, double& out) {
     out = std::stod(s);
     return true;
 }
+
+// The buttons of the alert or action sheet on top; none when neither shows.
+std::vector<std::string> overlayButtons(std::string* kind = nullptr) {
+    std::vector<std::string> titles;
+    const Ref<UIView> top = UIOverlayStack::top();
+    if (auto* alert = dynamic_cast<UIAlertView*>(top.get())) {
+        for (long i = 0; i < alert->numberOfButtons(); ++i) titles.push_back(alert->buttonTitleAtIndex(i));
+        if (kind) *kind = "alert";
+    } else if (auto* sheet = dynamic_cast<UIActionSheet*>(top.get())) {
+        for (long i = 0; i < sheet->numberOfButtons(); ++i) titles.push_back(sheet->buttonTitleAtIndex(i));
+        if (kind) *kind = "action sheet";
+    }
+    return titles;
+}
+
+// `alert "OK"`, with the quotes and backslashes a title needs.
+std::string alertCommand(const std::string& title) {
+    std::string quoted;
+    for (char c : title) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c == '\n' ? std::string("\\n") : std::string(1, c);
+    }
+    return "alert \"" + quoted + "\"";
+}
+
+// The commands that answer the alert or action sheet on top ("alert \"OK\" or alert
+// \"Cancel\""); empty when neither shows.
+std::string answeringCommands() {
+    std::string out;
+    const std::vector<std::string> titles = overlayButtons();
+    for (size_t i = 0; i < titles.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == titles.size() ? " or " : ", ") + alertCommand(titles[i]);
+    return out;
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
+           });
+}
+
+// A failure while an alert or action sheet is on top names the commands that answer it: the one
+// that chooses `tapped` when that is one of its buttons, else all of them.
+ScriptCommandResult withAnswerHint(ScriptCommandResult r, const std::string& tapped = {}) {
+    if (r.ok) return r;
+    std::string kind;
+    const std::vector<std::string> titles = overlayButtons(&kind);
+    if (titles.empty()) return r;
+    std::string hint = "The " + kind + " on top is answered with " + answeringCommands();
+    for (const std::string& title : titles)
+        if (!tapped.empty() && sameIgnoringCase(tapped, title))
+            hint = "To choose the " + kind + "'s button \"" + title + "\", use " + alertCommand(title);
+    const size_t screen = r.message.find("\n--- on screen ---");
+    if (screen == std::string::npos) r.message += "\n" + hint;
+    else r.message.insert(screen, "\n" + hint);
+    return r;
+}
+
+// Whether a job or its hand-over to the main queue is under way.
+bool jobsRunning() { return NSThread::runningDetachedThreads() > 0 || dispatch_outstanding_blocks() > 0; }
 
 // Lets posted work (appearance calls, loads) run after a command, without waiting for jobs.
 void settle() {
@@ -242,8 +307,13 @@ ScriptCommandResult ScriptRunner::execute(const std::string& line) {
     } else if (cmd == "expect") {
         if (!need(1)) return usage("expect \"text\"");
         settle();
-        if (UIAutomation::screenText().find(w[1]) == std::string::npos)
+        if (UIAutomation::screenText().find(w[1]) == std::string::npos) {
+            // A job started by a line before shows its result only when it ends.
+            if (jobsRunning())
+                return failure("The screen does not show \"" + w[1] +
+                               "\" yet: a job is still running (a `wait` before this line may be missing)");
             return failure("The screen does not show \"" + w[1] + "\"");
+        }
     } else if (cmd == "shot") {
         if (!need(1)) return usage("shot FILE.png");
         if (!screenshotHook) screenshotHook = renderScreenshot;
@@ -256,10 +326,20 @@ ScriptCommandResult ScriptRunner::execute(const std::string& line) {
     } else if (cmd == "help") {
         return {true, false, helpText()};
     } else {
-        return failure("Unknown command \"" + cmd + "\" (try help)", false);
+        // A button's title typed as a command: the command that chooses it.
+        std::string typed = line.substr(line.find_first_not_of(" \t"));
+        while (!typed.empty() && (typed.back() == ' ' || typed.back() == '\t' || typed.back() == '\r')) typed.pop_back();
+        if (typed.size() >= 2 && typed.front() == '"' && typed.back() == '"') typed = typed.substr(1, typed.size() - 2);
+        for (const std::string& title : overlayButtons())
+            if (sameIgnoringCase(typed, title))
+                return failure("Unknown command \"" + cmd + "\": to choose the button \"" + title + "\", use " +
+                                   alertCommand(title),
+                               false);
+        return withAnswerHint(failure("Unknown command \"" + cmd + "\" (try help)", false));
     }
     settle();
-    return r;
+    if (cmd == "alert") return r;
+    return withAnswerHint(r, cmd == "tap" && w.size() > 1 ? w[1] : std::string());
 }
 
 std::string ScriptRunner::holdsNulText() { return "The line holds a NUL byte; it was not run"; }

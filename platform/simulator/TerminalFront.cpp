@@ -175,10 +175,34 @@ bool TerminalFront::runLine(const std::string& line) {
     return true;
 }
 
-// The lines that came in complete, each run as it comes.
+// A pipe is a script: a line after the first waits, as `wait` does, until the jobs that the
+// lines before it started have ended, and what they showed is printed before it runs; so a line
+// after a find meets the find's end, not its busy screen. (A person typing at the terminal gets
+// the screen as it is.)
+bool TerminalFront::waitForJobsBeforePipedLine() {
+    if (!pipedLineRan_) {
+        pipedLineRan_ = true;
+        return true;
+    }
+    auto& loop = NSRunLoop::mainRunLoop();
+    auto over = [&] {
+        return jobsAreDone() || endRequested() || loop.isStopped() || UIApplication::sharedApplication().isTerminated();
+    };
+    while (!runMainLoopUntil(over, 60)) {
+    }
+    if (endRequested() || loop.isStopped() || UIApplication::sharedApplication().isTerminated()) return false;
+    showScreenIfChanged();
+    return true;
+}
+
+// The lines that came in complete, each run in turn.
 bool TerminalFront::readPipe() {
-    return pipe_.read([this](const std::string& line) { return !(quit_ = !runLine(line)); },
-                      [this](const std::string& why) { refuseLine(why); });
+    return pipe_.read(
+        [this](const std::string& line) {
+            if (line.find_first_not_of(" \t\r") != std::string::npos && !waitForJobsBeforePipedLine()) return false;
+            return !(quit_ = !runLine(line));
+        },
+        [this](const std::string& why) { refuseLine(why); });
 }
 
 bool TerminalFront::readTerminal() {

@@ -1,7 +1,8 @@
 #pragma once
 // The terminal: the screen as text after every command, commands read one a line; `help` lists
 // them. On a terminal the line is edited with libedit; from a pipe or a file the lines are read
-// as they come. The end of the input is `quit`. While it waits for input the main run loop keeps
+// as they come, each after the first once the jobs the lines before it started have ended (as
+// `wait` does). The end of the input is `quit`. While it waits for input the main run loop keeps
 // turning, and the screen is printed again when the jobs' ends have reached the main thread.
 #include <cstddef>
 #include <iostream>
@@ -35,6 +36,9 @@ private:
     // reads a line.
     void showScreenIfChanged(bool insideLine = false);
     bool readPipe();      // false at the end of the input
+    // Before a piped line: the first runs at once, a later one once the jobs have ended; false
+    // when the run ends meanwhile.
+    bool waitForJobsBeforePipedLine();
     bool readTerminal();  // false at the end of the input
     void startLineEditing();
     void stopLineEditing();
@@ -43,6 +47,7 @@ private:
     std::ostream& out_;
     bool editing_ = false;  // libedit reads the terminal
     bool quit_ = false;
+    bool pipedLineRan_ = false; // a line of the pipe ran: the next waits for the jobs
     std::string shown_;     // the screen text last printed
     PipedLines pipe_{input_}; // the lines of a pipe or a file
     termios terminalModes_{}; // the terminal's modes before the run, put back after it

@@ -637,6 +637,22 @@ std::optional<UIAutomationResult> tapSegmentTitled(const std::string& title) {
 }
 } // namespace
 
+namespace {
+// "There is no tab" with the tabs there are: those on the bar, then those behind "More".
+UIAutomationResult noSuchTab(UITabBarController& tabs, const std::string& title) {
+    std::string bar, more;
+    const auto& controllers = tabs.viewControllers();
+    const size_t slots = tabs.hasMoreTab() ? tabs.barSlots() : controllers.size();
+    for (size_t i = 0; i < controllers.size(); ++i) {
+        std::string& list = i < slots ? bar : more;
+        list += (list.empty() ? "\"" : ", \"") + controllers[i]->tabBarItem()->displayTitle() + "\"";
+    }
+    std::string tabsThere = bar;
+    if (tabs.hasMoreTab()) tabsThere += (bar.empty() ? "\"More\"" : ", \"More\"") + std::string(" (") + more + ")";
+    return fail("There is no tab \"" + title + "\"; the tabs are " + (tabsThere.empty() ? "none" : tabsThere));
+}
+} // namespace
+
 UIAutomationResult UIAutomation::tapTab(const std::string& title) {
     beginAction();
     if (auto blocked = blockedByOverlay()) return *blocked;
@@ -656,7 +672,7 @@ UIAutomationResult UIAutomation::tapTab(const std::string& title) {
         return UIAutomationResult::success();
     }
     // A tab behind "More": open the More list, then its row.
-    if (!tabs->hasMoreTab()) return fail("There is no tab \"" + title + "\"");
+    if (!tabs->hasMoreTab()) return noSuchTab(*tabs, title);
     const auto& controllers = tabs->viewControllers();
     for (size_t i = tabs->barSlots(); i < controllers.size(); ++i) {
         if (controllers[i]->tabBarItem()->displayTitle() != title) continue;
@@ -673,7 +689,7 @@ UIAutomationResult UIAutomation::tapTab(const std::string& title) {
             return fail("The More list's row \"" + title + "\" did not react");
         return UIAutomationResult::success();
     }
-    return fail("There is no tab \"" + title + "\"");
+    return noSuchTab(*tabs, title);
 }
 
 namespace {

@@ -50,9 +50,32 @@ std::vector<std::string> BackupViewController::attachmentFileNames(const std::ve
     return names;
 }
 
+namespace {
+
+const char kNoAccessWarning[] =
+    "Nothing was backed up: the contacts could not be read, because the app has no access to them.\n"
+    "Please go to Settings, then Privacy > Contacts, and turn on this app.";
+const char kUnreadableWarning[] = "Nothing was backed up: the contacts could not be read.";
+
+} // namespace
+
 void BackupViewController::backupAction() {
     QuillbookAppDelegate* app = delegate ? delegate : QuillbookAppDelegate::shared();
     if (!app) return;
+    // Before access is granted the address book reads as empty: a mail then would pass for a
+    // backup without a contact in it. Say why nothing was read, ask for access as the other
+    // contact checks do, and send nothing; after a grant the button backs up.
+    if (ABAddressBookRequestAccessWithCompletionAvailable() &&
+        ABAddressBookGetAuthorizationStatus() != kABAuthorizationStatusAuthorized) {
+        app->showWarningMessage1AndMsg2(NSLocalizedString(kNoAccessWarning), "");
+        ABAddressBookRequestAccessWithCompletion(app->addressBook, [](bool granted, const NSError*) {
+            if (!granted) return;
+            dispatch_async(dispatch_get_main_queue(), [] {
+                if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared()) app->reloadAfterContactsAccessGranted();
+            });
+        });
+        return;
+    }
     app->showActivityViewer();
     // Each tap has a queue of its own; the job holds the queue only while it runs.
     dispatch_queue_t queue = dispatch_queue_create("myBackupContacts", DISPATCH_QUEUE_SERIAL);
@@ -60,13 +83,21 @@ void BackupViewController::backupAction() {
     Ref<MyUtilities> utilities = app->theUtilities;
     dispatch_async(queue, [app, weakSelf, utilities] {
         std::vector<MailAttachmentEntry> attachments;
+        bool read = false;
         {
             // A handle of the job's own, released before the hand-over.
             ABAddressBookRef book = app->copyMyAddressBook();
+            read = book != nullptr;
             attachments = backupAttachments(book, *utilities);
         }
-        dispatch_async(dispatch_get_main_queue(), [weakSelf, attachments = std::move(attachments)] {
-            if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared()) app->hideActivityViewer();
+        dispatch_async(dispatch_get_main_queue(), [weakSelf, read, attachments = std::move(attachments)] {
+            QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+            if (app) app->hideActivityViewer();
+            // An address book that could not be opened is no empty backup.
+            if (!read) {
+                if (app) app->showWarningMessage1AndMsg2(NSLocalizedString(kUnreadableWarning), "");
+                return;
+            }
             auto self = std::dynamic_pointer_cast<BackupViewController>(weakSelf.lock());
             if (!self) return;
             // The subject is the same in every language.

@@ -7,7 +7,9 @@
 #include "corelocation/GeoNamesCityIndex.h"
 #include "foundation/NSThread.h"
 #include "simulator/UIApplicationMain.h"
+#include "support/SimulatorRun.h"
 #include "support/TemporaryFolder.h"
+#include <unistd.h>
 
 namespace {
 
@@ -79,6 +81,34 @@ TEST_F(ScriptRunTest, AJobRunningAtTheEndOfTheScriptEndsBeforeTheApplication) {
     ASSERT_EQ(runScript("alert \"OK\"\ntab \"Merge\"\ntap \"Find\"\nwait\ntap \"Merge\"\nalert \"OK\"\n"), 0);
     EXPECT_EQ(NSThread::runningDetachedThreads(), 0);
     EXPECT_LT(contactsOnDevice(), before) << "the merge was dropped";
+}
+
+// Lines piped into the terminal front, as a person pastes a script into `quillbook run`: each
+// waits for the jobs the lines before it started, so the tab after a find opens; the welcome
+// answered with a tap names the command that answers it.
+TEST_F(ScriptRunTest, APipedRunWaitsForTheFindAndNamesTheAnswerToTheWelcome) {
+    const std::string binary = std::string(QB_BINARY_DIR) + "/quillbook";
+    if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built: " << binary;
+    const std::string lines = folder.write("lines.txt", "tap \"OK\"\n"
+                                                        "alert \"OK\"\n"
+                                                        "grant contacts\n"
+                                                        "tap \"Find\"\n"
+                                                        "alert \"Exact Duplicates\"\n"
+                                                        "tab \"Merge\"\n"
+                                                        "dump\n");
+    SimulatorRun run = runShell("cat " + lines + " | " + binary + " run --front terminal --demo --language en --device " +
+                                    folder.file("device"),
+                                folder.file("run.err"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("An alert is in the way\nTo choose the alert's button \"OK\", use alert \"OK\""),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("is disabled"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Duplicate Contacts: 25"), std::string::npos) << "the find's end is printed: " << run.out;
+    // The dump, the last screen: the Merge tab.
+    const size_t last = run.out.rfind("Tabs: ");
+    ASSERT_NE(last, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.compare(last, 34, "Tabs: Duplicates | [Merge] | Delet"), 0) << run.out.substr(last);
 }
 
 } // namespace

@@ -15,7 +15,9 @@
 #include <unistd.h>
 #include "foundation/NSThread.h"
 #include "platform/uikit/TestApplication.h"
+#include "simulator/ScriptRunner.h"
 #include "simulator/TerminalFront.h"
+#include "uikit/UIAlertView.h"
 #include "support/SimulatorRun.h"
 #include "support/TemporaryFolder.h"
 
@@ -219,6 +221,47 @@ TEST_F(TerminalFrontTest, APipeEndingWhileAJobRunsPrintsTheResult) {
     std::string out = runTerminal("row 0 0\n");
     EXPECT_NE(out.find("Found 3 duplicates"), std::string::npos) << out;
     EXPECT_EQ(NSThread::runningDetachedThreads(), 0);
+}
+
+// A pipe is a script: the line after one that started a job meets the job's end, as after
+// `wait`, and the result is printed before the line runs.
+TEST_F(TerminalFrontTest, APipedLineWaitsForTheJobsTheLinesBeforeItStarted) {
+    startsAJobOnSelect(contacts());
+    std::string out = runTerminal("row 0 0\nexpect \"Found 3 duplicates\"\ntab \"Groups\"\n");
+    EXPECT_EQ(out.find("does not show"), std::string::npos) << out;
+    const size_t result = out.find("Found 3 duplicates");
+    ASSERT_NE(result, std::string::npos) << out;
+    EXPECT_EQ(appDelegate()->tabBarController->selectedIndex(), 1u) << out;
+}
+
+// With an alert on top, a tap or a button's title typed as a command names the command that
+// answers it; a tab that is not there is named with the tabs that are.
+TEST_F(TerminalFrontTest, FailuresNameTheCommandThatAnswersTheAlertAndTheTabsThereAre) {
+    UIAlertView::make(std::string("Welcome"), std::string("Hello."), nullptr, std::string("Cancel"), {"OK"})->show();
+    std::string out = runTerminal("tap \"OK\"\nOK\nrow 0 1\nalert \"OK\"\ntab \"Nowhere\"\n");
+    EXPECT_NE(out.find("An alert is in the way\nTo choose the alert's button \"OK\", use alert \"OK\""), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Unknown command \"OK\": to choose the button \"OK\", use alert \"OK\""), std::string::npos) << out;
+    EXPECT_NE(out.find("The alert on top is answered with alert \"Cancel\" or alert \"OK\""), std::string::npos) << out;
+    EXPECT_NE(out.find("There is no tab \"Nowhere\"; the tabs are \"Contacts\", \"Groups\", \"Events\", \"Reminders\", "
+                       "\"More\" (\"Backup\", \"Settings\", \"Help\")"),
+              std::string::npos)
+        << out;
+}
+
+// An expect that fails while a job started by an earlier line still runs says that a wait
+// may be missing; after the wait it holds.
+TEST_F(TerminalFrontTest, AnExpectBeforeAJobsEndSaysAWaitMayBeMissing) {
+    startsAJobOnSelect(contacts());
+    ASSERT_TRUE(ScriptRunner::execute("row 0 0").ok);
+    ScriptCommandResult early = ScriptRunner::execute("expect \"Found 3 duplicates\"");
+    EXPECT_FALSE(early.ok);
+    EXPECT_NE(early.message.find("a job is still running (a `wait` before this line may be missing)"), std::string::npos)
+        << early.message;
+    ASSERT_TRUE(ScriptRunner::execute("wait").ok);
+    EXPECT_TRUE(ScriptRunner::execute("expect \"Found 3 duplicates\"").ok);
+    ScriptCommandResult absent = ScriptRunner::execute("expect \"Nowhere\"");
+    EXPECT_EQ(absent.message.find("wait"), std::string::npos) << "no job runs: " << absent.message;
 }
 
 // Without a display `run` takes the terminal front, also from a pipe; the end of the input ends

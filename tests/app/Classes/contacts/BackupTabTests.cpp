@@ -2,12 +2,14 @@
 // count, the composer's subject and body, repeated names, an empty book, and the attachments
 // read back by python3-vobject and by the layer's own reader.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include "Classes/contacts/BackupViewController.h"
 #include "GroupScreensFixture.h"
 #include "addressbook/ABVCard.h"
 #include "messageui/MFMailComposeViewController.h"
 #include "support/TemporaryFolder.h"
+#include "uikit/UIAlertView.h"
 #include "uikit/UIImage.h"
 #include "uikit/UIRenderer.h"
 
@@ -86,6 +88,62 @@ TEST_F(BackupTab, AnEmptyBookOpensTheComposerWithoutAttachmentsAndNoMailAccountO
     EXPECT_EQ(backUp(), nullptr);
     EXPECT_FALSE(screenShows("Please wait"));
     Device::current().setHasMailAccount(true);
+}
+
+// Before contacts access is granted the book reads as empty: the tab says that nothing could be
+// read and sends nothing, refused or asked; after a grant the same tap backs up.
+TEST_F(BackupTab, BeforeAccessIsGrantedNothingIsReadAndNothingIsSent) {
+    seedMany("Phone", kABSourceTypeLocal, 3);
+    launch();
+    closeWelcome();
+    auto outbox = [] {
+        std::vector<std::string> files;
+        std::error_code ec;
+        for (const auto& f : std::filesystem::recursive_directory_iterator(Device::current().outboxDirectory(), ec))
+            if (f.is_regular_file()) files.push_back(f.path().filename().string());
+        return files;
+    };
+    struct Case {
+        const char* what;
+        AccessStatus status;
+        int answer; // to the platform's question: 0 "Don't Allow", 1 "OK"; -1 none is asked
+    };
+    for (const Case& c : {Case{"refused before", AccessStatus::Denied, -1},
+                          Case{"asked and refused", AccessStatus::NotDetermined, 0}}) {
+        SCOPED_TRACE(c.what);
+        Device::current().setAccessStatus("contacts", c.status);
+        bool asked = false;
+        Device::current().setPromptPresenter([&](const std::string&, const std::string&, const std::vector<std::string>&,
+                                                 std::function<void(int)> done) {
+            asked = true;
+            done(c.answer);
+        });
+        EXPECT_EQ(backUp(), nullptr) << "no composer";
+        Device::current().setPromptPresenter(nullptr);
+        EXPECT_EQ(asked, c.answer >= 0);
+        auto* alert = dynamic_cast<UIAlertView*>(UIOverlayStack::top().get());
+        ASSERT_NE(alert, nullptr) << UIAutomation::screenText();
+        EXPECT_NE(alert->title.value_or("").find("Nothing was backed up: the contacts could not be read, because the app "
+                                                 "has no access to them."),
+                  std::string::npos)
+            << alert->title.value_or("");
+        ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+        EXPECT_FALSE(screenShows("Please wait"));
+        EXPECT_TRUE(outbox().empty());
+    }
+    // Asked and granted: the warning, then the next tap backs up the three.
+    Device::current().setAccessStatus("contacts", AccessStatus::NotDetermined);
+    Device::current().setPromptPresenter(
+        [](const std::string&, const std::string&, const std::vector<std::string>&, std::function<void(int)> done) {
+            done(1);
+        });
+    EXPECT_EQ(backUp(), nullptr);
+    Device::current().setPromptPresenter(nullptr);
+    EXPECT_EQ(Device::current().accessStatus("contacts"), AccessStatus::Authorized);
+    while (UIOverlayStack::top()) ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+    MFMailComposeViewController* composer = backUp();
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(names(*composer), (std::vector<std::string>{"From My PC (3).vcf|application/vcf"}));
 }
 
 TEST_F(BackupTab, RepeatedNamesAreNumberedAndEmptyExportsAreSkipped) {
