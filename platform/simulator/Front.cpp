@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <map>
 #include <unistd.h>
+#include "foundation/Dispatch.h"
 #include "foundation/NSRunLoop.h"
+#include "foundation/NSThread.h"
 #include "uikit/UIApplication.h"
 
 namespace {
@@ -77,6 +79,11 @@ std::unique_ptr<Front> Front::make(const std::string& name, const SimulatorOptio
     if (it != factories().end()) return it->second(options);
     if (name == "headless") return std::make_unique<HeadlessFront>();
     return nullptr;
+}
+
+bool Front::jobsAreDone() {
+    return NSThread::runningDetachedThreads() == 0 && dispatch_outstanding_blocks() == 0 &&
+           NSRunLoop::mainRunLoop().isIdle();
 }
 
 void Front::settleLaunch() {

@@ -44,6 +44,10 @@ public:
     // True once such a signal came.
     static bool endRequested();
 
+    // No job runs, none has work on its way to the main queue, and the main queue is idle: what
+    // `wait` waits for.
+    static bool jobsAreDone();
+
 protected:
     // Runs what the launch queued (a little of it, when it keeps queueing) before the first screen.
     static void settleLaunch();

@@ -38,10 +38,6 @@ void interrupted(int sig) {
 
 bool readyForInput(short revents) { return (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0; }
 
-bool jobsAreDone() {
-    return NSThread::runningDetachedThreads() == 0 && dispatch_outstanding_blocks() == 0 &&
-           NSRunLoop::mainRunLoop().isIdle();
-}
 
 std::string gTyped; // the bytes of the line libedit holds now, as typed
 
@@ -175,34 +171,16 @@ bool TerminalFront::runLine(const std::string& line) {
     return true;
 }
 
-// A pipe is a script: a line after the first waits, as `wait` does, until the jobs that the
-// lines before it started have ended, and what they showed is printed before it runs; so a line
-// after a find meets the find's end, not its busy screen. (A person typing at the terminal gets
-// the screen as it is.)
-bool TerminalFront::waitForJobsBeforePipedLine() {
-    if (!pipedLineRan_) {
-        pipedLineRan_ = true;
-        return true;
-    }
-    auto& loop = NSRunLoop::mainRunLoop();
-    auto over = [&] {
-        return jobsAreDone() || endRequested() || loop.isStopped() || UIApplication::sharedApplication().isTerminated();
-    };
-    while (!runMainLoopUntil(over, 60)) {
-    }
-    if (endRequested() || loop.isStopped() || UIApplication::sharedApplication().isTerminated()) return false;
-    showScreenIfChanged();
-    return true;
-}
-
 // The lines that came in complete, each run in turn.
 bool TerminalFront::readPipe() {
-    return pipe_.read(
-        [this](const std::string& line) {
-            if (line.find_first_not_of(" \t\r") != std::string::npos && !waitForJobsBeforePipedLine()) return false;
-            return !(quit_ = !runLine(line));
-        },
-        [this](const std::string& why) { refuseLine(why); });
+    return pipe_.read([this](const std::string& line) { return !(quit_ = !runLine(line)); },
+                      [this](const std::string& why) { refuseLine(why); });
+}
+
+// Lines of the pipe that waited for the jobs' end.
+bool TerminalFront::runHeldLines() {
+    return pipe_.runHeld([this](const std::string& line) { return !(quit_ = !runLine(line)); },
+                         [this](const std::string& why) { refuseLine(why); });
 }
 
 bool TerminalFront::readTerminal() {
@@ -286,9 +264,15 @@ void TerminalFront::stopLineEditing() {
 }
 
 int TerminalFront::run() {
+    gInterrupted = 0; // a Ctrl-C of an earlier run in this process is no part of this one
     settleLaunch();
     showScreen();
     if (isatty(input_) && input_ == STDIN_FILENO) startLineEditing();
+    // A pipe is a script: a line after the first waits, as `wait` does, until the jobs that the
+    // lines before it started have ended, and what they showed is printed before it runs; so a
+    // line after a find meets the find's end, not its busy screen. A person typing at the
+    // terminal gets the screen as it is.
+    else pipe_.setHold([] { return !jobsAreDone(); });
     auto& loop = NSRunLoop::mainRunLoop();
     const int wake = loop.wakeUpDescriptor();
     bool watching = false; // input ran or jobs run: the screen may change when they are done
@@ -305,6 +289,12 @@ int TerminalFront::run() {
         if (!loop.isIdle()) continue;
         if (editing_ && !gAhead.empty()) { // typed ahead: no wait
             if (!readTerminal()) break;
+            continue;
+        }
+        // Piped lines that waited for the jobs: the jobs' result is printed above, now they run.
+        if (!editing_ && done && pipe_.holdsLines()) {
+            if (!runHeldLines()) break;
+            watching = true;
             continue;
         }
 

@@ -36,9 +36,7 @@ private:
     // reads a line.
     void showScreenIfChanged(bool insideLine = false);
     bool readPipe();      // false at the end of the input
-    // Before a piped line: the first runs at once, a later one once the jobs have ended; false
-    // when the run ends meanwhile.
-    bool waitForJobsBeforePipedLine();
+    bool runHeldLines();  // the piped lines that waited for the jobs; false at the end
     bool readTerminal();  // false at the end of the input
     void startLineEditing();
     void stopLineEditing();
@@ -47,7 +45,6 @@ private:
     std::ostream& out_;
     bool editing_ = false;  // libedit reads the terminal
     bool quit_ = false;
-    bool pipedLineRan_ = false; // a line of the pipe ran: the next waits for the jobs
     std::string shown_;     // the screen text last printed
     PipedLines pipe_{input_}; // the lines of a pipe or a file
     termios terminalModes_{}; // the terminal's modes before the run, put back after it

@@ -406,23 +406,24 @@ bool readsCommands(int fd) {
     return fd >= 0 && fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode));
 }
 
-// Runs the command lines that came in; false when they end the run (quit, or the end of the
-// input).
+// Runs the command lines that came in, or those that waited for the jobs' end; false when they
+// end the run (quit, or the end of the input).
 bool runPipedCommands(PipedLines& lines, int fd) {
+    bool quit = false;
+    auto run = [&](const std::string& line) {
+        ScriptCommandResult r = ScriptRunner::execute(line);
+        std::string& text = r.message;
+        if (!text.empty() && text.back() != '\n') text += "\n";
+        std::fputs(text.c_str(), r.ok ? stdout : stderr);
+        std::fflush(r.ok ? stdout : stderr);
+        quit = r.quit;
+        return !quit;
+    };
+    auto refuse = [](const std::string& why) { std::fprintf(stderr, "%s\n", why.c_str()); };
+    if (lines.holdsLines()) return !Front::jobsAreDone() || (lines.runHeld(run, refuse) && !quit);
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) return true;
-    bool quit = false;
-    const bool more = lines.read(
-        [&](const std::string& line) {
-            ScriptCommandResult r = ScriptRunner::execute(line);
-            std::string& text = r.message;
-            if (!text.empty() && text.back() != '\n') text += "\n";
-            std::fputs(text.c_str(), r.ok ? stdout : stderr);
-            std::fflush(r.ok ? stdout : stderr);
-            quit = r.quit;
-            return !quit;
-        },
-        [](const std::string& why) { std::fprintf(stderr, "%s\n", why.c_str()); });
+    const bool more = lines.read(run, refuse);
     return more && !quit;
 }
 } // namespace
@@ -433,6 +434,9 @@ int WindowFront::run() {
     quit_ = false;
     const bool commands = readsCommands(options_.commandInput);
     PipedLines lines(options_.commandInput);
+    // As in the terminal: a piped line after the first waits for the jobs the lines before it
+    // started, while the window goes on drawing.
+    lines.setHold([] { return !Front::jobsAreDone(); });
     auto lastDraw = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     auto& loop = NSRunLoop::mainRunLoop();
     while (!quit_ && !Front::endRequested()) {

@@ -83,32 +83,43 @@ TEST_F(ScriptRunTest, AJobRunningAtTheEndOfTheScriptEndsBeforeTheApplication) {
     EXPECT_LT(contactsOnDevice(), before) << "the merge was dropped";
 }
 
-// Lines piped into the terminal front, as a person pastes a script into `quillbook run`: each
-// waits for the jobs the lines before it started, so the tab after a find opens; the welcome
-// answered with a tap names the command that answers it.
+// Lines piped into `quillbook run`, as a person pastes a script, in the terminal and in the
+// window: each waits for the jobs the lines before it started, so the tab after a find opens;
+// in the terminal the welcome answered with a tap names the command that answers it.
 TEST_F(ScriptRunTest, APipedRunWaitsForTheFindAndNamesTheAnswerToTheWelcome) {
     const std::string binary = std::string(QB_BINARY_DIR) + "/quillbook";
     if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built: " << binary;
+    const bool haveXvfb = std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
     const std::string lines = folder.write("lines.txt", "tap \"OK\"\n"
                                                         "alert \"OK\"\n"
                                                         "grant contacts\n"
                                                         "tap \"Find\"\n"
                                                         "alert \"Exact Duplicates\"\n"
                                                         "tab \"Merge\"\n"
-                                                        "dump\n");
-    SimulatorRun run = runShell("cat " + lines + " | " + binary + " run --front terminal --demo --language en --device " +
-                                    folder.file("device"),
-                                folder.file("run.err"));
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("An alert is in the way\nTo choose the alert's button \"OK\", use alert \"OK\""),
-              std::string::npos)
-        << run.out;
-    EXPECT_EQ(run.out.find("is disabled"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("Duplicate Contacts: 25"), std::string::npos) << "the find's end is printed: " << run.out;
-    // The dump, the last screen: the Merge tab.
-    const size_t last = run.out.rfind("Tabs: ");
-    ASSERT_NE(last, std::string::npos) << run.out;
-    EXPECT_EQ(run.out.compare(last, 34, "Tabs: Duplicates | [Merge] | Delet"), 0) << run.out.substr(last);
+                                                        "dump\n"
+                                                        "quit\n");
+    struct Case {
+        const char* front;
+        std::string host; // what runs the program
+    };
+    for (const Case& c : {Case{"terminal", ""}, Case{"window", "timeout 60 xvfb-run -a -s '-screen 0 1024x1024x24' "}}) {
+        SCOPED_TRACE(c.front);
+        if (!c.host.empty() && !haveXvfb) continue;
+        SimulatorRun run = runShell("cat " + lines + " | " + c.host + binary + " run --front " + c.front +
+                                        " --demo --language en --device " + folder.file(std::string("device-") + c.front),
+                                    folder.file("run.err"));
+        EXPECT_EQ(run.status, 0) << run.err;
+        // Failures go to the terminal's screen, and to the standard error beside the window.
+        const std::string said = run.out + run.err;
+        EXPECT_NE(said.find("An alert is in the way\nTo choose the alert's button \"OK\", use alert \"OK\""),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("is disabled"), std::string::npos) << said;
+        // The last screen printed, the dump's: the Merge tab.
+        const size_t last = run.out.rfind("Tabs: ");
+        ASSERT_NE(last, std::string::npos) << run.out;
+        EXPECT_EQ(run.out.compare(last, 34, "Tabs: Duplicates | [Merge] | Delet"), 0) << run.out.substr(last);
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include "foundation/NSThread.h"
 #include "platform/uikit/TestApplication.h"
+#include "simulator/PipedLines.h"
 #include "simulator/ScriptRunner.h"
 #include "simulator/TerminalFront.h"
 #include "uikit/UIAlertView.h"
@@ -232,6 +233,44 @@ TEST_F(TerminalFrontTest, APipedLineWaitsForTheJobsTheLinesBeforeItStarted) {
     const size_t result = out.find("Found 3 duplicates");
     ASSERT_NE(result, std::string::npos) << out;
     EXPECT_EQ(appDelegate()->tabBarController->selectedIndex(), 1u) << out;
+}
+
+// Held lines wait in order, across reads and past the end of the input, which comes after the
+// last of them; a part line past the bound behind them is refused without touching them.
+TEST(PipedLinesHold, HeldLinesRunInOrderOnceTheHoldLetsGoAndTheEndComesAfterThem) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    PipedLines lines(fds[0]);
+    bool holding = true;
+    lines.setHold([&] { return holding; });
+    std::vector<std::string> ran, refused;
+    auto run = [&](const std::string& l) { return ran.push_back(l), true; };
+    auto refuse = [&](const std::string& why) { refused.push_back(why); };
+    // More than a pipe holds: written by another thread.
+    const std::string first = "first\nsecond\n" + std::string(ScriptRunner::kMaxLineBytes + 10, 'x');
+    std::thread writer([&] {
+        for (size_t done = 0; done < first.size();) {
+            const ssize_t n = write(fds[1], first.data() + done, first.size() - done);
+            if (n <= 0) break;
+            done += (size_t)n;
+        }
+    });
+    while (refused.empty()) ASSERT_TRUE(lines.read(run, refuse));
+    writer.join();
+    EXPECT_EQ(ran, (std::vector<std::string>{"first"})) << "the second waits";
+    EXPECT_EQ(refused, (std::vector<std::string>{ScriptRunner::tooLongText()}));
+    const std::string rest = "xx\nthird";
+    ASSERT_EQ(write(fds[1], rest.data(), rest.size()), (ssize_t)rest.size());
+    close(fds[1]);
+    ASSERT_TRUE(lines.read(run, refuse)) << "the rest of the long line, dropped";
+    EXPECT_TRUE(lines.read(run, refuse)) << "the end of the input, but lines wait";
+    EXPECT_TRUE(lines.holdsLines());
+    EXPECT_EQ(ran.size(), 1u);
+    holding = false;
+    EXPECT_FALSE(lines.runHeld(run, refuse)) << "the end, after the last held line";
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_EQ(refused.size(), 1u);
+    close(fds[0]);
 }
 
 // With an alert on top, a tap or a button's title typed as a command names the command that
