@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include "eventkit/EKEventStore.h"
 #include "eventkit/EKInternal.h"
@@ -251,11 +252,25 @@ void readComponent(const Block& b, Component* c, Report& report) {
     c->block = &b;
     std::vector<Wanted> wanted;
     const bool item = b.kind == "VEVENT" || b.kind == "VTODO";
+    // The properties an event or to-do has at most once: the first is read, each other told and
+    // left out, so that none is written twice.
+    static const NameSet once = {"CLASS", "CREATED", "DESCRIPTION", "DTSTART", "GEO", "LAST-MODIFIED", "LOCATION",
+                                 "ORGANIZER", "PRIORITY", "DTSTAMP", "SEQUENCE", "STATUS", "SUMMARY", "TRANSP", "UID",
+                                 "URL", "RECURRENCE-ID", "DTEND", "DURATION", "COMPLETED", "PERCENT-COMPLETE", "DUE"};
+    std::unordered_map<std::string_view, int> firstLine;
     for (const auto& l : b.lines) {
         if (l.name == std::string_view("X-LIC-ERROR")) {
             // libical's mark of a line it could not read, left in the file by another program.
             report.warn(l.number, l.name, "another program's note of an error, and it was skipped");
             continue;
+        }
+        if (item && once.count(l.name)) {
+            auto [at, first] = firstLine.emplace(l.name, l.number);
+            if (!first) {
+                report.warn(l.number, l.name, "given again (first on line " + std::to_string(at->second) +
+                                                  "), and this one was left out");
+                continue;
+            }
         }
         if (item && keptByItem(b.kind, l)) {
             const char* why = nullptr;

@@ -1886,3 +1886,58 @@ TEST_F(ICalendarTest, RulesAndDatesThatAreNotStoredAreToldAndARepeatingChangeWit
         EXPECT_EQ(exported("R"), first);
     }
 }
+
+// A property an item has at most once, given twice: the first is kept, the other told at its
+// line and left out, and the export holds it once, in one order that reads back as itself.
+TEST_F(ICalendarTest, APropertyGivenTwiceIsKeptOnceAndTold) {
+    struct Case {
+        const char* what;
+        std::string lines;                 // from line 4 of a to-do (or event) of line 3
+        bool toDo;
+        std::vector<std::string> warnings; // "LINE: PROPERTY: " and the start of what
+        std::vector<std::string> written;  // lines of the export, in this order
+        std::vector<std::string> absent;
+    };
+    const std::vector<Case> cases = {
+        {"PERCENT-COMPLETE twice, equal, beside COMPLETED",
+         "SUMMARY:T\nPERCENT-COMPLETE:100\nCOMPLETED:20260301T100000Z\nPERCENT-COMPLETE:100\nSTATUS:COMPLETED\n", true,
+         {"8: PERCENT-COMPLETE: given again (first on line 6), and this one was left out"},
+         {"PERCENT-COMPLETE:100\r\n", "COMPLETED:20260301T100000Z\r\n"}, {}},
+        {"PERCENT-COMPLETE twice, different", "SUMMARY:T\nPERCENT-COMPLETE:10\nPERCENT-COMPLETE:20\n", true,
+         {"7: PERCENT-COMPLETE: given again (first on line 6), and this one was left out"}, {"PERCENT-COMPLETE:10\r\n"},
+         {"PERCENT-COMPLETE:20"}},
+        {"CLASS twice", "SUMMARY:E\nDTSTART:20260310T090000Z\nCLASS:PRIVATE\nCLASS:PUBLIC\n", false,
+         {"8: CLASS: given again (first on line 7), and this one was left out"}, {"CLASS:PRIVATE\r\n"}, {"CLASS:PUBLIC"}},
+        {"SUMMARY twice", "SUMMARY:First\nDTSTART:20260310T090000Z\nSUMMARY:Second\n", false,
+         {"7: SUMMARY: given again (first on line 5), and this one was left out"}, {"SUMMARY:First\r\n"}, {"Second"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useNewDevice(std::to_string(&c - cases.data()));
+        const std::string kind = c.toDo ? "VTODO" : "VEVENT";
+        const std::string path =
+            write("twice.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:" + kind + "\nUID:x@test\n" + c.lines + "END:" + kind +
+                                   "\nEND:VCALENDAR\n");
+        EKICalendarImportOptions options;
+        options.calendarName = "Twice";
+        EKICalendarImportResult result;
+        NSError error;
+        ASSERT_TRUE(EKICalendarImportFile(store, path, options, &result, &error)) << error.localizedDescription;
+        ASSERT_EQ(result.warnings.size(), c.warnings.size()) << ::testing::PrintToString(result.warnings);
+        for (size_t k = 0; k < c.warnings.size(); ++k)
+            EXPECT_EQ(result.warnings[k].rfind(path + ":" + c.warnings[k], 0), 0u) << result.warnings[k];
+        const std::string first = exported("Twice");
+        size_t at = 0;
+        for (const auto& line : c.written) {
+            const size_t found = first.find(line, at);
+            EXPECT_NE(found, std::string::npos) << line << "\n" << first;
+            if (found != std::string::npos) at = found;
+        }
+        for (const auto& text : c.absent) EXPECT_EQ(first.find(text), std::string::npos) << text << "\n" << first;
+        useNewDevice(std::to_string(&c - cases.data()) + "-again");
+        EKICalendarImportResult again;
+        ASSERT_TRUE(EKICalendarImportFile(store, write("again.ics", first), options, &again, &error)) << error.localizedDescription;
+        EXPECT_TRUE(again.warnings.empty()) << ::testing::PrintToString(again.warnings);
+        EXPECT_EQ(exported("Twice"), first);
+    }
+}
