@@ -158,17 +158,36 @@ struct PartWords {
 std::optional<CityInPart> describe(const GeoNamesCityIndex& index, const PartWords& w, size_t from, size_t to) {
     CityInPart found;
     found.city = join(w.folded, from, to);
+    // Digits alone, apart from the name, that no country of a city of the name writes as a code
+    // are a house number: "350 Fifth Avenue New York" names a street of New York.
+    auto houseNumberOfAStreet = [&](size_t i) {
+        const PostalCode& code = w.codes[w.codeOf[i]];
+        if (i + 1 == from || i == to || !std::all_of(code.text.begin(), code.text.end(), [](char c) {
+                return c >= '0' && c <= '9';
+            }))
+            return false;
+        for (uint32_t c : index.citiesNamed(found.city))
+            if (std::find(code.countries.begin(), code.countries.end(),
+                          PostalCodeForms::countryOf(index.city(c).countryCode)) != code.countries.end())
+                return false;
+        return true;
+    };
     std::string rawBefore, rawAfter;
-    bool numberBefore = false, numberAfter = false;
+    bool numberBefore = false, numberAfter = false, streetBefore = false, streetAfter = false;
     for (size_t i = 0; i < w.kept.size(); ++i) {
         if (i >= from && i < to) continue;
         const bool before = i < from;
         if (w.inCode(i)) {
-            // The first code is the address's; its words are no street, district or country.
-            if (!found.postalCode) found.postalCode = w.codes[w.codeOf[i]];
-            continue;
+            if (houseNumberOfAStreet(i)) {
+                (before ? streetBefore : streetAfter) = true;
+            } else {
+                // The first code is the address's; its words are no street, district or country.
+                if (!found.postalCode) found.postalCode = w.codes[w.codeOf[i]];
+                continue;
+            }
+        } else if (isHouseNumber(w.kept[i])) {
+            (before ? numberBefore : numberAfter) = true;
         }
-        if (isHouseNumber(w.kept[i])) (before ? numberBefore : numberAfter) = true;
         std::string& side = before ? found.before : found.after;
         side += (side.empty() ? "" : " ") + w.folded[i];
         std::string& raw = before ? rawBefore : rawAfter;
@@ -178,6 +197,10 @@ std::optional<CityInPart> describe(const GeoNamesCityIndex& index, const PartWor
         if (!found.postalCode || (numberBefore && numberAfter)) return std::nullopt;
         found.street = numberBefore ? rawBefore : rawAfter;
         (numberBefore ? found.before : found.after).clear();
+    } else if (streetBefore || streetAfter) {
+        if (streetBefore && streetAfter) return std::nullopt;
+        found.street = streetBefore ? rawBefore : rawAfter;
+        (streetBefore ? found.before : found.after).clear();
     }
     for (const std::string* side : {&found.before, &found.after})
         if (!side->empty() && !index.isCountryName(*side) && !index.isStateName(*side)) found.onlyQualifiers = false;

@@ -220,6 +220,9 @@ TEST_F(CLGeocoderTest, PostalCodesOfEachFormBeforeAndAfterTheCity) {
         {{"Vienna 22180", "Vienna", "US", std::nullopt, std::nullopt, "22180"}},
         {{"Athens 30601-1234", "Athens", "US", std::nullopt, std::nullopt, "30601-1234"}},
         {{"Athens 105 57", "Athens", "GR", std::nullopt, std::nullopt, "105 57"}},
+        // Digits apart from the name that no country of the city writes so: a house number.
+        {{"350 Fifth Avenue New York", "New York", "US", "Fifth Avenue", "350", std::nullopt}},
+        {{"1600 Amphitheatre Parkway Mountain View", "Mountain View", "US", "Amphitheatre Parkway", "1600", std::nullopt}},
     };
     for (const Case& c : cases) {
         auto found = expectFirstPlace(c.place);
