@@ -336,7 +336,7 @@ bool MergeEngine::deleteMergedContactsSetFromAddressBook(const ABAddressBookRef&
     for (ABRecordID id : manualMergedContactsSet)
         if (ABRecordRef person = ABAddressBookGetPersonWithRecordID(book, id))
             if (ABAddressBookRemoveRecord(book, person)) ++removedByDelete_;
-    return ABAddressBookSave(book, error);
+    return saveHandle ? saveHandle(book, error) : ABAddressBookSave(book, error);
 }
 
 void MergeEngine::resetEngine() {
@@ -360,8 +360,14 @@ bool MergeEngine::commitIntoAddressBook(const ABAddressBookRef& sharedAddressBoo
             ABAddressBookRevert(addressBook);
             showWarning("The merged contacts could not be saved; no contact was removed.", error.localizedDescription);
         } else if (sharedAddressBook && !deleteMergedContactsSetFromAddressBook(sharedAddressBook, &error)) {
+            // The shared handle also holds the changes of other screens, still unsaved: only the
+            // removals made here are taken back, by reading those contacts afresh.
             ok = false;
-            ABAddressBookRevert(sharedAddressBook);
+            const std::vector<ABRecordID> removed(manualMergedContactsSet.begin(), manualMergedContactsSet.end());
+            NSError refreshError;
+            if (!ABAddressBookRefreshPeopleWithRecordIDs(sharedAddressBook, removed, &refreshError))
+                NSLog("Merge: the contacts of the refused merge could not be read again: " +
+                      refreshError.localizedDescription);
             showWarning("The address book could not be saved.", error.localizedDescription);
         } else if (report) {
             report->made += madeBySave_;

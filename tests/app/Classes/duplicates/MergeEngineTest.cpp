@@ -248,6 +248,40 @@ TEST_F(MergeEngineTest, AFailedEngineSaveRemovesNoMember) {
     EXPECT_TRUE(warned("disk full"));
 }
 
+TEST_F(MergeEngineTest, ARefusedRemovalTakesBackOnlyTheMergedMembersAndKeepsOtherPendingChanges) {
+    ABRecordRef a = personIn(local, "Ann", {"1"}), b = personIn(local, "Ann", {"2"});
+    ABRecordRef c = personIn(local, "Cy", {"3"});
+    list({{idOf(a), idOf(b)}});
+    ASSERT_TRUE(preview(0));
+    // Other changes wait unsaved in the shared handle: a new name, a new contact. The commit
+    // at the merge's end is refused its save of the shared handle.
+    ASSERT_TRUE(ABRecordSetValue(c, kABPersonFirstNameProperty, std::string("Cyrus")));
+    ABRecordRef dee = personIn(local, "Dee", {"4"}, false);
+    engine->saveHandle = [this](const ABAddressBookRef& handle, NSError* e) {
+        if (handle != book) return ABAddressBookSave(handle, e);
+        if (e) *e = NSError::make("test", 1, "disk full");
+        return false;
+    };
+    EXPECT_FALSE(engine->commitIntoAddressBook(book));
+    EXPECT_TRUE(warned("The address book could not be saved."));
+    EXPECT_TRUE(warned("disk full"));
+    EXPECT_TRUE(ABAddressBookGetPersonWithRecordID(book, idOf(a)) && ABAddressBookGetPersonWithRecordID(book, idOf(b)))
+        << "the members the refused save would have removed are back in the shared handle";
+    EXPECT_EQ(ABRecordCopyStringValue(ABAddressBookGetPersonWithRecordID(book, idOf(c)), kABPersonFirstNameProperty),
+              "Cyrus");
+    const std::vector<ABRecordRef> people = ABAddressBookCopyArrayOfAllPeople(book);
+    EXPECT_NE(std::find(people.begin(), people.end(), dee), people.end()) << "the unsaved new contact is kept";
+
+    // The next save of the shared handle writes those changes, and removes no member.
+    engine->saveHandle = nullptr;
+    saveBook();
+    EXPECT_TRUE(stored(idOf(a)) && stored(idOf(b)));
+    EXPECT_EQ(ABRecordCopyStringValue(ABAddressBookGetPersonWithRecordID(ABAddressBookCreate(), idOf(c)),
+                                      kABPersonFirstNameProperty),
+              "Cyrus");
+    EXPECT_TRUE(stored(idOf(dee)));
+}
+
 TEST_F(MergeEngineTest, AProposalTheHandleRefusesMarksNothing) {
     ABRecordRef a = personIn(local, "Ann", {"1"}), b = personIn(local, "Ann", {"2"});
     list({{idOf(a), idOf(b)}});
