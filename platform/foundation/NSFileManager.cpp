@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -200,6 +202,32 @@ bool NSFileManager::createFileAtPathContentsAttributes(const std::string& path,
     return writeContentsToFile(path, contents, true);
 }
 
+size_t NSFileManager::removeLeftoverTemporaryFilesOf(const std::string& path) const {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = parentFolder(path);
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp-";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    size_t removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        // "PID-XXXXXX": the digits of the process id, a dash and mkstemp's six characters.
+        const std::string rest = name.substr(prefix.size());
+        const size_t dash = rest.find('-');
+        if (dash == std::string::npos || dash == 0 || dash > 10 || rest.size() != dash + 7) continue;
+        if (!std::all_of(rest.begin(), rest.begin() + (long)dash, [](char c) { return c >= '0' && c <= '9'; })) continue;
+        const long pid = std::stol(rest.substr(0, dash));
+        if (pid <= 0 || pid == (long)::getpid()) continue;
+        // ESRCH: no such process. A process of another user (EPERM) is running and keeps its file.
+        if (::kill((pid_t)pid, 0) == 0 || errno != ESRCH) continue;
+        const std::string leftover = slash == std::string::npos ? name : folder + "/" + name;
+        if (::unlink(leftover.c_str()) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 bool NSFileManager::writeContentsToFile(const std::string& path, const std::string& contents,
                                         bool atomically, NSError* error) const {
     if (path.empty() || path.back() == '/') {
@@ -223,7 +251,7 @@ bool NSFileManager::writeContentsToFile(const std::string& path, const std::stri
 
     // The temporary file sits next to the target, so the rename never crosses file systems.
     const std::string folder = parentFolder(path);
-    std::string temp = path + ".tmp-XXXXXX";
+    std::string temp = path + ".tmp-" + std::to_string((long)::getpid()) + "-XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         setError(error, NSFileWriteUnknownError, "cannot write", path, errno);

@@ -61,8 +61,14 @@ public:
     // Writes `contents` to `path`. Atomically: to a temporary file in the same folder, synced,
     // then renamed over the old file, so a failure at any point leaves the old file whole and
     // no temporary file behind. Otherwise the file is truncated and written in place.
+    // The temporary file is "NAME.tmp-PID-XXXXXX", PID being the writing process's id, so that
+    // what a killed write left can be told from one a running write is making.
     bool writeContentsToFile(const std::string& path, const std::string& contents,
                              bool atomically, NSError* error = nullptr) const;
+    // Removes the temporary files of atomic writes to `path` that a process that is gone left
+    // behind (one killed in the middle of a write); those of running processes stay. The number
+    // removed.
+    size_t removeLeftoverTemporaryFilesOf(const std::string& path) const;
     // Appends to the end of the file, creating it when missing (the file-handle idiom of
     // seekToEndOfFile + writeData).
     bool appendContentsToFile(const std::string& path, const std::string& contents,

@@ -95,6 +95,8 @@ int fail(const std::string& message, int status = 1) {
 // failure names the system's reason ("cannot write F: Permission denied").
 int writeExportFile(const std::string& path, const std::string& data) {
     NSError e;
+    // What an earlier export killed midway left beside the file goes first.
+    NSFileManager::defaultManager().removeLeftoverTemporaryFilesOf(path);
     if (!NSFileManager::defaultManager().writeContentsToFile(path, data, true, &e)) return fail(e.localizedDescription);
     return 0;
 }

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iostream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <filesystem>
 #include <unistd.h>
 #include <map>
 #include <set>
@@ -338,6 +340,46 @@ TEST(SimulatorExport, RefusesWhatItCannotDo) {
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
     }
+}
+
+// A process id that is no longer running: a child that has ended and been waited for.
+pid_t endedProcessID() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+TEST(SimulatorExport, TakesAwayWhatAKilledExportLeftAndLeavesARunningOnesFile) {
+    Device::useTemporaryFolder();
+    TemporaryFolder folder;
+    const std::string dead = std::to_string(endedProcessID());
+    const std::string live = std::to_string(getppid());
+    struct Leftover {
+        std::string name;
+        bool removed;
+    };
+    const Leftover leftovers[] = {
+        {"contacts.vcf.tmp-" + dead + "-a1B2c3", true},   // killed while writing the file
+        {"Calendar.ics.tmp-" + dead + "-Zz9yY8", true},   // the same, for a calendar
+        {"contacts.vcf.tmp-" + live + "-q7W8e9", false},  // a write that is still going on
+        {"contacts.vcf.tmp-x" + dead + "-a1B2c3", false}, // not a name the writer makes
+        {"contacts.vcf.tmp-" + dead + "-a1B2c", false},
+        {"other.vcf.tmp-" + dead + "-a1B2c3", false},     // not a name of this export
+    };
+    for (const auto& l : leftovers) folder.write(l.name, std::string(4096, 'x'));
+    CommandRun r = exportTo({folder.path()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const auto& l : leftovers)
+        EXPECT_EQ(access(folder.file(l.name).c_str(), F_OK) != 0, l.removed) << l.name;
+    // The export's own temporary files are gone once it has written.
+    size_t temporary = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        if (entry.path().filename().string().find(".tmp-" + std::to_string(getpid()) + "-") != std::string::npos)
+            ++temporary;
+    EXPECT_EQ(temporary, 0u);
+    EXPECT_EQ(access(folder.file("contacts.vcf").c_str(), F_OK), 0);
 }
 
 TEST(DemoDevice, SeedsANewDeviceOnce) {
