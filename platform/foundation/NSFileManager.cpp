@@ -163,6 +163,53 @@ std::optional<std::string> NSFileManager::contentsAtPath(const std::string& path
     return contentsAtPathError(path, nullptr);
 }
 
+std::optional<std::string> NSFileManager::contentsOfOrdinaryFileAtPath(const std::string& path, size_t maxBytes,
+                                                                       NSError* error) const {
+    // Not blocking: a pipe without a writer must not hold the caller at the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        setError(error, errno == ENOENT ? NSFileReadNoSuchFileError : NSFileReadUnknownError, "cannot read", path,
+                 errno);
+        return std::nullopt;
+    }
+    struct stat st;
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        const int err = errno;
+        ::close(fd);
+        if (statted) NSErrorSet(error, NSCocoaErrorDomain, NSFileReadUnknownError, "cannot read " + path + ": it is not an ordinary file");
+        else setError(error, NSFileReadUnknownError, "cannot read", path, err);
+        return std::nullopt;
+    }
+    auto tooLarge = [&] {
+        ::close(fd);
+        NSErrorSet(error, NSCocoaErrorDomain, NSFileReadTooLargeError,
+                   "cannot read " + path + ": it is larger than " + std::to_string(maxBytes) + " bytes");
+        return std::nullopt;
+    };
+    if ((unsigned long long)st.st_size > maxBytes) return tooLarge();
+    std::string bytes;
+    bytes.reserve((size_t)st.st_size);
+    char buf[65536];
+    for (;;) {
+        // One byte past the bound is enough to know the file grew beyond it.
+        const size_t room = maxBytes + 1 - bytes.size();
+        const ssize_t n = ::read(fd, buf, std::min(room, sizeof buf));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            setError(error, NSFileReadUnknownError, "cannot read", path, err);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(buf, (size_t)n);
+        if (bytes.size() > maxBytes) return tooLarge();
+    }
+    ::close(fd);
+    return bytes;
+}
+
 std::optional<std::string> NSFileManager::contentsAtPathError(const std::string& path, NSError* error) const {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

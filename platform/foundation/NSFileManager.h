@@ -23,6 +23,7 @@ enum {
     NSFileNoSuchFileError = 4,
     NSFileReadUnknownError = 256,
     NSFileReadNoSuchFileError = 260,
+    NSFileReadTooLargeError = 263,
     NSFileWriteUnknownError = 512,
     NSFileWriteFileExistsError = 516,
 };
@@ -55,6 +56,11 @@ public:
     // The same, with the system's reason when it cannot be read ("No such file or directory",
     // "Is a directory").
     std::optional<std::string> contentsAtPathError(const std::string& path, NSError* error) const;
+    // The whole of an ordinary file (a link is followed) of at most `maxBytes`. Anything else
+    // gives absent with the reason, having read no more than `maxBytes` + 1 bytes: a device, a
+    // pipe or a folder ("is not an ordinary file"), a longer file ("is larger than N bytes").
+    std::optional<std::string> contentsOfOrdinaryFileAtPath(const std::string& path, size_t maxBytes,
+                                                            NSError* error = nullptr) const;
     // createFileAtPath:contents:attributes: — written atomically (replaces an existing file).
     bool createFileAtPathContentsAttributes(const std::string& path, const std::string& contents,
                                             const PlistValue* attributes = nullptr) const;

@@ -330,7 +330,7 @@ std::optional<PlistValue> PlistValue::readFromData(const std::string& bytes) {
 }
 
 std::optional<PlistValue> PlistValue::readFromFile(const std::string& path) {
-    auto bytes = NSFileManager::defaultManager().contentsAtPath(path);
+    auto bytes = NSFileManager::defaultManager().contentsOfOrdinaryFileAtPath(path, kMaxFileBytes);
     if (!bytes) return std::nullopt;
     return readFromData(*bytes);
 }

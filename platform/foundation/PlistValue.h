@@ -62,7 +62,11 @@ public:
     bool operator==(const PlistValue& o) const { return v_ == o.v_; }
 
     enum class Format { XML, Binary };
-    // Any plist form (XML or binary). Absent when missing, unreadable or malformed.
+    // The longest property-list file read: the files of a device and of the application are a
+    // few kilobytes, and a longer one (a link to an endless device among them) is not read whole.
+    static constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
+    // Any plist form (XML or binary). Absent when missing, unreadable or malformed, and when it
+    // is not an ordinary file or is longer than kMaxFileBytes.
     static std::optional<PlistValue> readFromFile(const std::string& path);
     static std::optional<PlistValue> readFromData(const std::string& bytes);
     // dictionaryWithContentsOfFile: as readFromFile, but only a dictionary at the top counts.

@@ -1,6 +1,8 @@
 // The settings files: reading with defaults, the one writing procedure, and the tab order.
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "Classes/SettingsFile.h"
 #include "support/TemporaryFolder.h"
 
@@ -90,6 +92,21 @@ TEST(SettingsFileRead, ValuesOfTheWrongTypeReadAsAbsent) {
     EXPECT_FALSE(v.exportPhotoInVcard);
     EXPECT_FALSE(v.lookForDuplicatesAdvanced);
     EXPECT_TRUE(v.notShowWelcomeAgain);
+}
+
+TEST(SettingsFileRead, AnEndlessSettingsFileIsSetAsideAndTheFirstLaunchDefaultsApply) {
+    TemporaryFolder dir;
+    const std::string path = dir.file("MySetup.plist");
+    ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+    SettingsValues values;
+    PlistValue d = SettingsFile::readMySetup(path, values);
+    expectValues(values, {true, 1, false, false, false, false, false}, "linked to /dev/zero");
+    EXPECT_TRUE(d.isDictionary());
+    struct stat st;
+    EXPECT_EQ(lstat((path + ".unreadable").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is kept aside as it was";
+    std::optional<PlistValue> written = d;
+    EXPECT_TRUE(SettingsFile::writeDictionary(written, path, {})) << "the next write makes a file of its own";
 }
 
 TEST(SettingsFileWrite, WritesTheWholeDictionaryKeepingUnknownKeys) {

@@ -1,6 +1,8 @@
 // The device folder: a new device's layout and defaults, persistence of its description,
 // unknown keys, damaged files, access answers and the platform's prompts.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "foundation/Device.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSLog.h"
@@ -160,6 +162,46 @@ TEST_F(DeviceTest, ADescriptionWithANULInAKeyIsKeptAsideAndDefaultsApply) {
                              "Platform/Privacy.plist"})
         EXPECT_EQ(NSFileManager::defaultManager().contentsAtPath(other.file(name + std::string(".unreadable"))),
                   bytes) << name;
+}
+
+// A description file without end (a link to /dev/zero) or longer than any the device writes
+// is set aside as a damaged one is, after reading at most the bound, and the defaults apply.
+TEST_F(DeviceTest, AnEndlessOrHugeDescriptionIsSetAsideAndDefaultsApply) {
+    // A well-formed property list of 20 MB: a dictionary whose one text is that long.
+    PlistValue huge(PlistValue::Dictionary{});
+    huge.setObjectForKey("Idiom", "tablet");
+    huge.setObjectForKey("Filler", std::string(20 * 1024 * 1024, 'x'));
+    const std::string hugeBytes = huge.toData();
+    ASSERT_GT(hugeBytes.size(), PlistValue::kMaxFileBytes);
+    for (const char* name : {"Device.plist", "Preferences.plist", "Privacy.plist"}) {
+        for (bool endless : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (endless ? " linked to /dev/zero" : " of 20 MB"));
+            TemporaryFolder other;
+            const std::string path = other.file("Platform/" + std::string(name));
+            other.write("Platform/.keep", "");
+            if (endless) ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+            else other.write("Platform/" + std::string(name), hugeBytes);
+            std::vector<std::string> log;
+            NSLogSetCapture([&](const std::string& line) { log.push_back(line); });
+            Device::useFolder(other.path());
+            NSLogSetCapture(nullptr);
+            EXPECT_EQ(device().idiom(), DeviceIdiom::Phone);
+            EXPECT_EQ(device().preferredLanguages(), std::vector<std::string>{"en"});
+            EXPECT_EQ(device().accessStatus("contacts"), AccessStatus::NotDetermined);
+            struct stat st;
+            ASSERT_EQ(lstat((path + ".unreadable").c_str(), &st), 0) << "set aside, not lost";
+            EXPECT_EQ(S_ISLNK(st.st_mode), endless);
+            if (!endless) {
+                EXPECT_EQ((size_t)st.st_size, hugeBytes.size());
+            }
+            bool told = false;
+            for (const auto& line : log) told = told || line.find(path + " is not a readable property list") != std::string::npos;
+            EXPECT_TRUE(told);
+            // The device goes on: an answer is kept in a new file of its own.
+            device().setAccessStatus("contacts", AccessStatus::Authorized);
+            EXPECT_EQ(device().accessStatus("contacts"), AccessStatus::Authorized);
+        }
+    }
 }
 
 TEST_F(DeviceTest, PromptsAnswerWithTheDefaultUntilAPresenterIsInstalled) {
