@@ -234,8 +234,7 @@ void QuillbookAppDelegate::tabBarControllerDidEndCustomizingViewControllersChang
     std::vector<std::string> keys;
     keys.reserve(viewControllers.size());
     for (const auto& c : viewControllers) keys.push_back(tabKeyForController(*c));
-    SettingsFile::writeDictionary(theNewSetupDictionary, SettingsFile::mySetupPath(),
-                                  [&](PlistValue& d) { SettingsFile::storeTabPositions(d, keys); });
+    writeSetupDictionary([&](PlistValue& d) { SettingsFile::storeTabPositions(d, keys); });
 }
 
 bool QuillbookAppDelegate::tabBarControllerShouldSelectViewController(UITabBarController&, UIViewController&) {
@@ -248,8 +247,7 @@ bool QuillbookAppDelegate::tabBarControllerShouldSelectViewController(UITabBarCo
 void QuillbookAppDelegate::alertViewClickedButtonAtIndex(UIAlertView& alertView, long buttonIndex) {
     if (&alertView != welcomeAlert_.get() || buttonIndex != 0) return;
     notShowWelcomeAgain = true;
-    SettingsFile::writeDictionary(theNewSetupDictionary, SettingsFile::mySetupPath(),
-                                  [](PlistValue& d) { d.setObjectForKey("notShowWelcome", true); });
+    writeSetupDictionary([](PlistValue& d) { d.setObjectForKey("notShowWelcome", true); });
 }
 
 unsigned QuillbookAppDelegate::applicationSupportedInterfaceOrientationsForWindow(UIApplication&, UIWindow*) {
@@ -465,6 +463,19 @@ void QuillbookAppDelegate::hideProgressViewer(UIViewController*) {
 
 void QuillbookAppDelegate::showWarningMessage1AndMsg2(const std::string& message1, const std::string& message2) {
     UIAlertView::make(message1 + " " + message2, std::nullopt, this, NSLocalizedString("OK"))->show();
+}
+
+bool QuillbookAppDelegate::writeSetupDictionary(const std::function<void(PlistValue&)>& setKeys) {
+    NSError error;
+    if (SettingsFile::writeDictionary(theNewSetupDictionary, SettingsFile::mySetupPath(), setKeys, &error)) return true;
+    // The old file is whole (the write is atomic); the values in memory hold for this run.
+    if (settingsWarning_ && settingsWarning_->isVisible()) return false;
+    const std::string first = NSLocalizedString("The settings could not be saved; the changes apply only until the app is closed.");
+    // The common warning, kept to know whether it is still shown.
+    settingsWarning_ = UIAlertView::make(first + " " + error.localizedDescription, std::nullopt, this, NSLocalizedString("OK"));
+    settingsWarning_->show();
+    UIApplication::sharedApplication().reportFailure(first + " " + error.localizedDescription);
+    return false;
 }
 
 namespace {

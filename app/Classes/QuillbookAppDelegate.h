@@ -89,6 +89,11 @@ public:
     // --- Settings: the dictionaries and their typed values (first-launch defaults) ---
     std::optional<PlistValue> theNewSetupDictionary; // Library/MySetup.plist
     std::optional<PlistValue> setupDictionary;       // Documents/Setup1.plist
+    // How every screen saves its settings: `setKeys` sets the screen's keys in
+    // theNewSetupDictionary, which is then written whole to MySetup.plist. A failed write is told
+    // once, as the common warning with the system's reason and to the host; while that warning
+    // is still on the screen, a further failure adds no second one. False when the write failed.
+    bool writeSetupDictionary(const std::function<void(PlistValue&)>& setKeys);
     std::optional<std::string> mailLinkString;
     std::optional<std::string> labelString;
     bool lookForDuplicatesAdvanced = false;
@@ -220,4 +225,5 @@ private:
     Ref<NSManagedObjectModel> managedObjectModel_;
     Ref<NSPersistentStoreCoordinator> persistentStoreCoordinator_;
     Ref<UIAlertView> welcomeAlert_; // the welcome alert of this launch
+    Ref<UIAlertView> settingsWarning_; // the last warning of a failed settings write
 };

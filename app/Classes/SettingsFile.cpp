@@ -84,11 +84,11 @@ std::optional<PlistValue> SettingsFile::readSetup1(const std::string& path) {
 }
 
 bool SettingsFile::writeDictionary(std::optional<PlistValue>& dictionary, const std::string& path,
-                                   const std::function<void(PlistValue&)>& setKeys) {
+                                   const std::function<void(PlistValue&)>& setKeys, NSError* error) {
     // Made in place: assigning a temporary value makes GCC warn of its unused alternatives.
     if (!dictionary || !dictionary->isDictionary()) dictionary.emplace(PlistValue::Dictionary{});
     if (setKeys) setKeys(*dictionary);
-    return dictionary->writeToFile(path, true);
+    return dictionary->writeToFile(path, true, PlistValue::Format::XML, error);
 }
 
 std::vector<size_t> SettingsFile::orderByStoredPositions(const std::vector<std::string>& keys,

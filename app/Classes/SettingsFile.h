@@ -52,9 +52,9 @@ public:
 
     // The one writing procedure of MySetup.plist: the dictionary (made empty when absent) gets its
     // keys from `setKeys`, then the whole dictionary is written atomically. False when the write
-    // failed (the old file is left whole).
+    // failed (the old file is left whole), with the system's reason in `error`.
     static bool writeDictionary(std::optional<PlistValue>& dictionary, const std::string& path,
-                                const std::function<void(PlistValue&)>& setKeys);
+                                const std::function<void(PlistValue&)>& setKeys, NSError* error = nullptr);
 
     // Boolean and number reads with the file's types: booleans and integers count as numbers.
     static std::optional<bool> boolForKey(const PlistValue& dictionary, const std::string& key);

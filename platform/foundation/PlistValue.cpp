@@ -524,8 +524,11 @@ std::string PlistValue::toData(Format format) const {
     return bytes;
 }
 
-bool PlistValue::writeToFile(const std::string& path, bool atomically, Format format) const {
+bool PlistValue::writeToFile(const std::string& path, bool atomically, Format format, NSError* error) const {
     const std::string bytes = toData(format);
-    if (bytes.empty()) return false;
-    return NSFileManager::defaultManager().writeContentsToFile(path, bytes, atomically);
+    if (bytes.empty()) {
+        NSErrorSet(error, NSCocoaErrorDomain, NSFileWriteUnknownError, "cannot write " + path + ": the value is no property list");
+        return false;
+    }
+    return NSFileManager::defaultManager().writeContentsToFile(path, bytes, atomically, error);
 }

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 #include "foundation/NSDate.h"
+#include "foundation/NSError.h"
 
 class PlistValue {
 public:
@@ -83,7 +84,8 @@ public:
     static std::optional<std::string> setAsideUnreadableFile(const std::string& path);
     // Writes the whole value; atomically = to a temporary file in the same folder, synced, then
     // renamed over the old one, so a failed write leaves the old file whole.
-    bool writeToFile(const std::string& path, bool atomically, Format format = Format::XML) const;
+    bool writeToFile(const std::string& path, bool atomically, Format format = Format::XML,
+                     NSError* error = nullptr) const;
     std::string toData(Format format = Format::XML) const;
 
 private:

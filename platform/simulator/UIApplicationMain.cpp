@@ -1,4 +1,5 @@
 #include "simulator/UIApplicationMain.h"
+#include <new>
 #include <cstdlib>
 #include <iostream>
 #include <unistd.h>
@@ -255,8 +256,16 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName, con
             std::cout << report << "\n";
     }
 
-    if (options.command == "import") return simulatorImport(options.commandArgs);
-    if (options.command == "export") return simulatorExport(options.commandArgs);
+    if (options.command == "import" || options.command == "export") {
+        // An input too large for the memory ends the command with a message, not the process.
+        try {
+            return options.command == "import" ? simulatorImport(options.commandArgs)
+                                               : simulatorExport(options.commandArgs);
+        } catch (const std::bad_alloc&) {
+            std::cerr << "quillbook: there is not enough memory to " << options.command << " this\n";
+            return 1;
+        }
+    }
 
     if (principalClassName && std::string(principalClassName) != "UIApplication")
         NSLog(std::string("Unknown application class ") + principalClassName + "; using UIApplication");
@@ -281,6 +290,9 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName, con
         return 2;
     }
     Front::EndOnSignals endOnSignals;
+    // What the application could not save is told on its screen, and also on standard error,
+    // where a script's caller or a person at the terminal reads it.
+    app.setFailureObserver([](const std::string& text) { std::cerr << "quillbook: " << text << "\n"; });
     app.finishLaunching();
     // The platform's own service of place alerts of reminders. The geocoder's city index is
     // built when a place is first searched, not here: most runs search none.
@@ -302,5 +314,8 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName, con
     app.endShownScreens();
     runMainLoopUntilIdle(5);
     app.terminate();
+    // A script whose run met such a failure (its last screens' own saves included) did not do
+    // all it said.
+    if (options.command == "script" && status == 0 && app.reportedFailureCount() > 0) status = 1;
     return status;
 }

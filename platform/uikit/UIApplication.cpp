@@ -158,8 +158,15 @@ Ref<UIApplicationDelegate> UIApplication::makeDelegateOfClass(const std::string&
     return it->second();
 }
 
+void UIApplication::reportFailure(const std::string& text) {
+    ++reportedFailures_;
+    if (failureObserver_) failureObserver_(text);
+}
+
 void UIApplication::resetForTesting() {
     delegate_.reset();
+    reportedFailures_ = 0;
+    failureObserver_ = nullptr;
     openedURLs_.clear();
     notices_.clear();
     statusBarHidden_ = false;

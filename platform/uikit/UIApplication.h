@@ -106,6 +106,14 @@ public:
     void clearNotices() { notices_.clear(); }
     void addNotice(std::string text) { notices_.push_back({std::move(text)}); }
 
+    // --- Simulator extension (not on a phone). ---
+    // A failure the application told the person of on the screen (a file it could not save),
+    // told to the host as well: the script and terminal fronts write it to standard error, and a
+    // script that met one ends with a non-zero status.
+    void reportFailure(const std::string& text);
+    long reportedFailureCount() const { return reportedFailures_; }
+    void setFailureObserver(std::function<void(const std::string&)> observer) { failureObserver_ = std::move(observer); }
+
     bool networkActivityIndicatorVisible = false;
     long applicationIconBadgeNumber = 0;
     bool idleTimerDisabled = false;
@@ -153,6 +161,8 @@ private:
     std::vector<UIApplicationNotice> notices_;
     bool statusBarHidden_ = false;
     bool terminated_ = false;
+    long reportedFailures_ = 0;
+    std::function<void(const std::string&)> failureObserver_;
     UIApplicationState state_ = UIApplicationStateInactive;
     int ignoring_ = 0;
     UIInterfaceOrientation orientation_ = UIInterfaceOrientationPortrait;

@@ -99,7 +99,7 @@ void SelectEmailAddressViewController::viewWillDisappear(bool animated) {
     if (!app->mailLinkString) app->mailLinkString = NSLocalizedString("None");
     if (!app->labelString) app->labelString = NSLocalizedString("All");
     const std::string link = *app->mailLinkString, labelText = *app->labelString;
-    SettingsFile::writeDictionary(app->theNewSetupDictionary, SettingsFile::mySetupPath(), [&](PlistValue& d) {
+    app->writeSetupDictionary([&](PlistValue& d) {
         d.setObjectForKey("mailLinkString", link);
         d.setObjectForKey("labelString", labelText);
     });

@@ -79,8 +79,7 @@ void SelectPhoneLabelViewController::viewWillDisappear(bool animated) {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     if (!app) return;
     const std::string value = *sheet->phoneLabel;
-    SettingsFile::writeDictionary(app->theNewSetupDictionary, SettingsFile::mySetupPath(),
-                                  [&](PlistValue& d) { d.setObjectForKey("phoneLabel", value); });
+    app->writeSetupDictionary([&](PlistValue& d) { d.setObjectForKey("phoneLabel", value); });
 }
 
 long SelectPhoneLabelViewController::numberOfComponentsInPickerView(UIPickerView&) { return 1; }

@@ -66,8 +66,8 @@ void MergeOptionTableViewController::viewWillDisappear(bool animated) {
     if (!app) return;
     if (!app->mailLinkString) app->mailLinkString = NSLocalizedString("None");
     if (!app->labelString) app->labelString = NSLocalizedString("All");
-    // A failed write leaves the old file; like every settings writer it is not reported.
-    SettingsFile::writeDictionary(app->theNewSetupDictionary, SettingsFile::mySetupPath(), [&](PlistValue& d) {
+    // A failed write leaves the old file and is told (as by every settings writer).
+    app->writeSetupDictionary([&](PlistValue& d) {
         d.setObjectForKey("mailLinkString", *app->mailLinkString);
         d.setObjectForKey("labelString", *app->labelString);
         d.setObjectForKey("deleteLinkedCard", app->deleteLinkedCard);

@@ -72,7 +72,7 @@ void FilterEventTableViewController::continueAction() {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     if (!app) return;
     // The whole settings dictionary is written; without one, a new one holding only the range.
-    SettingsFile::writeDictionary(app->theNewSetupDictionary, SettingsFile::mySetupPath(), [app](PlistValue& d) {
+    app->writeSetupDictionary([app](PlistValue& d) {
         if (app->fromDateForEvent) d.setObjectForKey("fromDateForEvent", *app->fromDateForEvent);
         if (app->toDateForEvent) d.setObjectForKey("toDateForEvent", *app->toDateForEvent);
     });
