@@ -4,6 +4,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <new>
 #include <optional>
 #include <unicode/unistr.h>
 #include <set>
@@ -20,25 +24,29 @@ namespace {
 
 // A file's text as UTF-8: a byte-order mark of UTF-8 is dropped, one of UTF-16 or UTF-32 says
 // how to decode the rest; text without one is left as it is (the readers take each line that is
-// not UTF-8 as Windows-1252).
-std::string decodedText(const std::string& bytes) {
-    struct Mark {
-        const char* bytes;
-        size_t size;
-        const char* encoding;
-    };
+// not UTF-8 as Windows-1252). The bytes are taken over, so that a file without a mark is not
+// copied.
+struct ByteOrderMark {
+    const char* bytes;
+    size_t size;
+    const char* encoding; // null: UTF-8
+};
+const ByteOrderMark* byteOrderMarkOf(const std::string& bytes) {
     // UTF-32LE first: its mark begins with that of UTF-16LE.
-    static const Mark marks[] = {{"\xFF\xFE\x00\x00", 4, "UTF-32LE"}, {"\x00\x00\xFE\xFF", 4, "UTF-32BE"},
-                                 {"\xFF\xFE", 2, "UTF-16LE"},         {"\xFE\xFF", 2, "UTF-16BE"},
-                                 {"\xEF\xBB\xBF", 3, nullptr}};
-    for (const auto& m : marks) {
-        if (bytes.compare(0, m.size, m.bytes, m.size) != 0) continue;
-        if (!m.encoding) return bytes.substr(m.size);
-        std::string out;
-        icu::UnicodeString(bytes.data() + m.size, (int32_t)(bytes.size() - m.size), m.encoding).toUTF8String(out);
-        return out;
-    }
-    return bytes;
+    static const ByteOrderMark marks[] = {{"\xFF\xFE\x00\x00", 4, "UTF-32LE"}, {"\x00\x00\xFE\xFF", 4, "UTF-32BE"},
+                                          {"\xFF\xFE", 2, "UTF-16LE"},         {"\xFE\xFF", 2, "UTF-16BE"},
+                                          {"\xEF\xBB\xBF", 3, nullptr}};
+    for (const auto& m : marks)
+        if (bytes.compare(0, m.size, m.bytes, m.size) == 0) return &m;
+    return nullptr;
+}
+std::string decodedText(std::string bytes) {
+    const ByteOrderMark* m = byteOrderMarkOf(bytes);
+    if (!m) return bytes;
+    if (!m->encoding) return bytes.erase(0, m->size);
+    std::string out;
+    icu::UnicodeString(bytes.data() + m->size, (int32_t)(bytes.size() - m->size), m->encoding).toUTF8String(out);
+    return out;
 }
 
 enum class FileKind { Calendar, Contacts, Other };
@@ -77,6 +85,91 @@ std::string otherKindReason(const std::string& file, const std::string& text) {
     const size_t end = text.find_first_of("\r\n", start);
     return out + ": its first line begins " +
            excerpt(std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start));
+}
+
+// The bytes an import reads at most (a calendar of a lifetime is a few hundred megabytes), and
+// the first bytes that tell what a file is before the rest is read.
+constexpr size_t kMaxImportBytes = size_t(2) << 30;
+constexpr size_t kSniffedBytes = 64 * 1024;
+
+std::string sizeText(size_t bytes) { return std::to_string(bytes >> 30) + " GB"; }
+
+// Reads up to `limit` bytes more from `fd` onto `bytes`; false with errno on a failed read.
+bool readInto(int fd, std::string& bytes, size_t limit, bool* ended) {
+    char buf[65536];
+    *ended = false;
+    while (limit > 0) {
+        const ssize_t n = ::read(fd, buf, std::min(limit, sizeof buf));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            *ended = true;
+            return true;
+        }
+        bytes.append(buf, (size_t)n);
+        limit -= (size_t)n;
+    }
+    return true;
+}
+
+bool onlyBlanks(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+// A file to import: a file, a pipe or the standard input, whatever it is called. Its first bytes
+// tell what it is; only a calendar or contacts is read on, up to kMaxImportBytes. `kind` says
+// what it is; false with the message when it cannot be read or is no file to import.
+bool readFileToImport(const std::string& path, std::string* bytes, FileKind* kind, std::string* error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st, in;
+    if (::fstat(fd, &st) != 0) {
+        *error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        *error = "cannot read " + path + ": " + std::strerror(EISDIR);
+        return false;
+    }
+    // A device is read only when it is the standard input (a terminal handed over as /dev/stdin):
+    // others, /dev/zero or a disk, never end or are no file of a person's.
+    const bool standardInput = ::fstat(STDIN_FILENO, &in) == 0 && in.st_dev == st.st_dev && in.st_ino == st.st_ino;
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !standardInput) {
+        *error = path + ": a device, not a file; nothing was imported";
+        return false;
+    }
+    auto tooLarge = [&] {
+        *error = path + " is larger than " + sizeText(kMaxImportBytes) + "; nothing was imported";
+        return false;
+    };
+    if (S_ISREG(st.st_mode) && (unsigned long long)st.st_size > kMaxImportBytes) return tooLarge();
+    bytes->clear();
+    bool ended = false;
+    if (!readInto(fd, *bytes, kSniffedBytes, &ended)) {
+        *error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    *kind = kindOfText(decodedText(*bytes));
+    // Only blanks so far: what the file is shows further on.
+    const bool undecided = *kind == FileKind::Other && !ended && onlyBlanks(decodedText(*bytes));
+    if (*kind == FileKind::Other && !undecided) return true;
+    if (!ended) {
+        if (S_ISREG(st.st_mode) && st.st_size > 0) bytes->reserve((size_t)st.st_size);
+        if (!readInto(fd, *bytes, kMaxImportBytes + 1 - bytes->size(), &ended)) {
+            *error = "cannot read " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        if (bytes->size() > kMaxImportBytes) return tooLarge();
+    }
+    if (undecided) *kind = kindOfText(decodedText(*bytes));
+    return true;
 }
 
 // Lines that end in CR alone, as older programs write them, end in LF.
@@ -386,7 +479,9 @@ bool importCalendarIntoDevice(const std::string& path, const std::string& text, 
     options.subscribed = subscribed;
     EKICalendarImportResult result;
     NSError e;
-    const bool ok = EKICalendarImportText(store, decodedText(text), path, options, &result, &e);
+    // Text without a byte-order mark is read as it is, not copied.
+    const std::string decoded = byteOrderMarkOf(text) ? decodedText(text) : std::string();
+    const bool ok = EKICalendarImportText(store, byteOrderMarkOf(text) ? decoded : text, path, options, &result, &e);
     if (warnings) *warnings = result.warnings;
     if (!ok) {
         // A reading error names the file already ("F: holds no calendar"); a store's does not.
@@ -400,13 +495,13 @@ bool importCalendarIntoDevice(const std::string& path, const std::string& text, 
 }
 bool importCalendarIntoDevice(const std::string& path, const std::string& calendarName, bool subscribed,
                               std::string* report, std::vector<std::string>* warnings) {
-    NSError e;
-    std::optional<std::string> data = NSFileManager::defaultManager().contentsAtPathError(path, &e);
-    if (!data) {
-        if (report) *report = e.localizedDescription;
+    std::string data, error;
+    FileKind kind = FileKind::Other;
+    if (!readFileToImport(path, &data, &kind, &error)) {
+        if (report) *report = error;
         return false;
     }
-    return importCalendarIntoDevice(path, *data, calendarName, subscribed, report, warnings);
+    return importCalendarIntoDevice(path, data, calendarName, subscribed, report, warnings);
 }
 
 int simulatorImport(const std::vector<std::string>& args) {
@@ -441,18 +536,16 @@ int simulatorImport(const std::vector<std::string>& args) {
     // does not keep the others out, and makes the status 1. Calendar options go with calendar
     // files, a source with contact files.
     int status = 0;
-    for (const std::string& file : files) {
+    for (const std::string& file : files) try {
         const std::string named = files.size() > 1 ? file + ": " : "";
-        NSError readError;
-        std::optional<std::string> data = NSFileManager::defaultManager().contentsAtPathError(file, &readError);
-        if (!data) {
-            status = std::max(status, fail(readError.localizedDescription));
+        std::string data, readError;
+        FileKind kind = FileKind::Other;
+        if (!readFileToImport(file, &data, &kind, &readError)) {
+            status = std::max(status, fail(readError));
             continue;
         }
-        const std::string text = decodedText(*data);
-        const FileKind kind = kindOfText(text);
         if (kind == FileKind::Other) {
-            status = std::max(status, fail(otherKindReason(file, text)));
+            status = std::max(status, fail(otherKindReason(file, decodedText(std::move(data)))));
             continue;
         }
         if (kind == FileKind::Calendar) {
@@ -460,7 +553,7 @@ int simulatorImport(const std::vector<std::string>& args) {
                 status = std::max(status, fail(file + ": this is a calendar file (iCalendar): import it without --source"));
                 continue;
             }
-            status = std::max(status, importCalendarFile(file, text, calendarName, subscribed));
+            status = std::max(status, importCalendarFile(file, data, calendarName, subscribed));
             continue;
         }
         if (calendarOptions) {
@@ -469,11 +562,14 @@ int simulatorImport(const std::vector<std::string>& args) {
             continue;
         }
         std::string report;
-        if (!importContactsIntoDevice(withLineFeeds(text), sourceName, kABSourceTypeLocal, &report)) {
+        if (!importContactsIntoDevice(withLineFeeds(decodedText(std::move(data))), sourceName, kABSourceTypeLocal, &report)) {
             status = std::max(status, fail("cannot import " + file + ": " + report));
             continue;
         }
         std::printf("%s%s\n", named.c_str(), report.c_str());
+    } catch (const std::bad_alloc&) {
+        // What did not fit in the memory is not imported; the other files still are.
+        status = std::max(status, fail("there is not enough memory to import " + file + "; nothing of it was imported"));
     }
     return status;
 }

@@ -172,6 +172,53 @@ TEST(SimulatorImport, ReportsSkippedCardsAndRefusesBadInput) {
     EXPECT_EQ(countPeople(picture()), 3u);  // the failures stored nothing
 }
 
+// Inputs without end or beyond the bound are refused from their first bytes or their size, and
+// cost neither the disk nor the memory they claim; a pipe is read as a file is, and the content,
+// not the length of blank lines before it, says what a file is.
+TEST(SimulatorImport, EndlessAndHugeInputsAreRefusedAndPipesAreRead) {
+    Device::useTemporaryFolder();
+    TemporaryFolder folder;
+    // Sparse files: their length costs no disk.
+    auto sparse = [&](const std::string& name, off_t size, const std::string& head) {
+        const std::string path = folder.write(name, head);
+        EXPECT_EQ(truncate(path.c_str(), size), 0);
+        return path;
+    };
+    const std::string card = "BEGIN:VCARD\nVERSION:3.0\nFN:Pia Pipe\nEND:VCARD\n";
+    const std::string gigabyte = sparse("zeros.vcf", off_t(1) << 30, "");
+    const std::string tooLong = sparse("long.vcf", (off_t(2) << 30) + 1, card);
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"the endless /dev/zero", "/dev/zero", "/dev/zero: a device, not a file; nothing was imported"},
+        {"a device of random bytes", "/dev/urandom", "a device, not a file"},
+        {"1 GB of zeros", gigabyte, "zeros.vcf: neither a calendar (iCalendar) nor an address-book (vCard) file"},
+        {"a card longer than 2 GB", tooLong, "long.vcf is larger than 2 GB; nothing was imported"},
+    };
+    for (const auto& c : cases) {
+        CommandRun r = import({c.file});
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << c.name << ": " << r.err;
+    }
+    EXPECT_EQ(countPeople(picture()), 0u);
+
+    // A pipe: the other end writes a card and closes.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], card.data(), card.size()), (ssize_t)card.size());
+    close(ends[1]);
+    CommandRun piped = import({"/dev/fd/" + std::to_string(ends[0])});
+    close(ends[0]);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    // Blank lines beyond the first bytes read, then the card: read on until the content shows.
+    CommandRun blanks = import({folder.write("blanks.vcf", std::string(200 * 1024, '\n') + card)});
+    EXPECT_EQ(blanks.status, 0) << blanks.err;
+    EXPECT_EQ(countPeople(picture()), 2u) << "both came in";
+}
+
 // Several files are imported in turn, each reported by its name; one that cannot be read says
 // the system's reason and keeps none of the others out.
 TEST(SimulatorImport, SeveralFilesAreEachReportedAndAnUnreadableOneSaysWhy) {
