@@ -39,15 +39,24 @@ struct DemoCalendarFile {
     const char* name;
     const char* calendarName;
     bool subscribed;
+    EKEntityType holds; // a calendar of events, or a reminder list
 };
 
 constexpr DemoCalendarFile kDemoCalendarFiles[] = {
-    {"Home.ics", "Home", false},
-    {"Work.ics", "Work", false},
-    {"Holidays.ics", "Holidays", true},
-    {"Errands.ics", "Errands", false},
-    {"WorkReminders.ics", "Work", false},
+    {"Home.ics", "Home", false, EKEntityTypeEvent},
+    {"Work.ics", "Work", false, EKEntityTypeEvent},
+    {"Holidays.ics", "Holidays", true, EKEntityTypeEvent},
+    {"Errands.ics", "Errands", false, EKEntityTypeReminder},
+    {"WorkReminders.ics", "Work", false, EKEntityTypeReminder},
 };
+
+// Each import of a demo file makes its calendar together with the calendar's items, in one
+// commit: a calendar of the file's name is there exactly when the file came in.
+bool holdsDemoCalendar(const Ref<EKEventStore>& store, const DemoCalendarFile& f) {
+    for (const Ref<EKCalendar>& c : store->calendarsForEntityType(f.holds))
+        if (c->title == f.calendarName) return true;
+    return false;
+}
 
 // The system's own Python runs the demo script (it needs the standard library only).
 constexpr const char* kPython = "/usr/bin/python3";
@@ -118,6 +127,15 @@ bool seedDemoCalendars(const std::string& bundleDemoFolder, NSDate today, std::s
         if (report) *report = text;
         return ok;
     };
+    OwnerCalendarAccess access;  // the device's own set-up, not the application
+    std::vector<const DemoCalendarFile*> missing;
+    {
+        // Looking makes no store: a seeding that fails before its first import leaves none.
+        Ref<EKEventStore> reading = EKEventStoreMakeForReading();
+        for (const auto& f : kDemoCalendarFiles)
+            if (!holdsDemoCalendar(reading, f)) missing.push_back(&f);
+    }
+    if (missing.empty()) return done(true);
     const std::string script = bundleDemoFolder + "/make-demo-calendar";
     if (!NSFileManager::defaultManager().fileExistsAtPath(script)) {
         text = "cannot find " + script;
@@ -144,9 +162,9 @@ bool seedDemoCalendars(const std::string& bundleDemoFolder, NSDate today, std::s
             return done(false);
         }
     }
-    OwnerCalendarAccess access;  // the device's own set-up, not the application
     Ref<EKEventStore> store = EKEventStore::make();
-    for (const auto& f : kDemoCalendarFiles) {
+    for (const DemoCalendarFile* file : missing) {
+        const DemoCalendarFile& f = *file;
         EKICalendarImportOptions options;
         options.calendarName = f.calendarName;
         options.subscribed = f.subscribed;
@@ -186,7 +204,38 @@ bool seedDemoAddressBook(const std::string& bundleDemoFolder, std::string* repor
         text = "The address book already has contacts; the demo contacts were not added.";
         return done(true);
     }
+    return importMissingDemoContacts(bundleDemoFolder, report);
+}
+
+namespace {
+// Whether the source a demo file goes into holds anyone: each file comes in with one save, so a
+// file is in exactly when its source holds people (the default source for the first).
+bool demoSourceHoldsPeople(const DemoFile& f) {
+    ABAddressBookBeginOwnerAccess();
+    ABAddressBookRef book = ABAddressBookCreate();
+    bool holds = false;
+    if (book) {
+        ABRecordRef source;
+        if (!*f.sourceName) source = ABAddressBookCopyDefaultSource(book);
+        else
+            for (const auto& s : ABAddressBookCopyArrayOfAllSources(book))
+                if (ABRecordCopyStringValue(s, kABSourceNameProperty) == f.sourceName) source = s;
+        holds = source && !ABAddressBookCopyArrayOfAllPeopleInSource(book, source).empty();
+    }
+    book.reset();
+    ABAddressBookEndOwnerAccess();
+    return holds;
+}
+} // namespace
+
+bool importMissingDemoContacts(const std::string& bundleDemoFolder, std::string* report) {
+    std::string text;
+    auto done = [&](bool ok) {
+        if (report) *report = text;
+        return ok;
+    };
     for (const auto& f : kDemoFiles) {
+        if (demoSourceHoldsPeople(f)) continue;
         std::string path = bundleDemoFolder + "/" + f.name;
         std::optional<std::string> data = NSFileManager::defaultManager().contentsAtPath(path);
         if (!data) {
@@ -240,22 +289,25 @@ void chooseDemoReminderLists() {
     file.writeToFile(path, true);
 }
 
-// Device.plist's record of the demo's parts this device was given: "DemoSeeded", a dictionary
-// of the part ("contacts", "calendars") to the moment it was seeded.
+// Device.plist's records of the demo's parts: "DemoSeeded", a dictionary of the part
+// ("contacts", "calendars") to the moment all its files were in, and "DemoStarted", of the part
+// to the moment its first file was about to go in. A part started and not seeded was cut short
+// (the run was killed or failed): the next run gives it the files it lacks.
 constexpr const char* kSeededKey = "DemoSeeded";
+constexpr const char* kStartedKey = "DemoStarted";
 
-// The record as the file holds it now: another run may have seeded meanwhile.
-PlistValue seededRecord() {
+// A record as the file holds it now: another run may have seeded meanwhile.
+PlistValue demoRecord(const char* key) {
     const std::string path = Device::current().platformDirectory() + "/Device.plist";
     std::optional<PlistValue> file = PlistValue::readFromFile(path);
-    const PlistValue* record = file ? file->objectForKey(kSeededKey) : nullptr;
+    const PlistValue* record = file ? file->objectForKey(key) : nullptr;
     return record && record->isDictionary() ? *record : PlistValue(PlistValue::Dictionary{});
 }
 
-void recordSeeded(const char* part) {
-    PlistValue record = seededRecord();
+void recordDemoPart(const char* key, const char* part) {
+    PlistValue record = demoRecord(key);
     record.setObjectForKey(part, PlistValue(NSDate::date()));
-    Device::current().setDescriptionValueForKey(kSeededKey, std::move(record));
+    Device::current().setDescriptionValueForKey(key, std::move(record));
 }
 
 // Whether the address book holds no one: false when it cannot be read.
@@ -280,23 +332,32 @@ bool seedDemoDeviceIfNew(const std::string& bundleDemoFolder, std::string* repor
     if (report) report->clear();
     if (Device::current().isReadOnly()) return true; // nothing of a seeding could be kept
     SeedingLock lock(Device::current().platformDirectory());
-    const PlistValue seeded = seededRecord();
+    const PlistValue seeded = demoRecord(kSeededKey), started = demoRecord(kStartedKey);
     std::string text;
     auto add = [&](const std::string& part) { text += (text.empty() || part.empty() ? "" : "\n") + part; };
+    // A part is given when it was never given and its store is empty, or when it was begun and
+    // not finished; it is marked as begun before its first file goes in.
+    auto due = [&](const char* part, bool (*storeIsEmpty)()) {
+        if (seeded.objectForKey(part)) return false;
+        if (started.objectForKey(part)) return true;
+        if (!storeIsEmpty()) return false;
+        recordDemoPart(kStartedKey, part);
+        return true;
+    };
     bool ok = true;
-    if (!seeded.objectForKey("contacts") && addressBookIsEmpty()) {
+    if (due("contacts", addressBookIsEmpty)) {
         std::string contacts;
-        ok = seedDemoAddressBook(bundleDemoFolder, &contacts);
+        ok = importMissingDemoContacts(bundleDemoFolder, &contacts);
         add(contacts);
-        if (ok) recordSeeded("contacts");
+        if (ok) recordDemoPart(kSeededKey, "contacts");
     }
-    if (ok && !seeded.objectForKey("calendars") && eventStoreIsEmpty()) {
+    if (ok && due("calendars", eventStoreIsEmpty)) {
         std::string calendars;
         ok = seedDemoCalendars(bundleDemoFolder, NSDate::date(), &calendars);
         add(calendars);
         if (ok) {
             chooseDemoReminderLists();
-            recordSeeded("calendars");
+            recordDemoPart(kSeededKey, "calendars");
         }
     }
     if (report) *report = text;

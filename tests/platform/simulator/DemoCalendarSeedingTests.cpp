@@ -1,7 +1,14 @@
 // The demo device's calendars: made for the device's today by the bundle's demo script and
 // imported once, when the device has no event store yet.
 #include <gtest/gtest.h>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <sys/wait.h>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -343,6 +350,78 @@ TEST(DemoDeviceRun, TwoRunsStartedAtOnceOnANewDeviceSeedItOnce) {
     };
     EXPECT_EQ(count("Home.ics: "), 1u) << out;
     EXPECT_EQ(count("DemoContacts.vcf: "), 1u) << out;
+}
+
+// What a device holds, as its export shows it: each file's cards, events and to-dos.
+std::map<std::string, size_t> exportedPicture(const std::string& binary, const std::string& device,
+                                              const std::string& out) {
+    const std::string command = "'" + binary + "' export '" + out + "' --device '" + device + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::map<std::string, size_t> picture;
+    for (const auto& entry : std::filesystem::directory_iterator(out)) {
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const char* what : {"BEGIN:VCARD", "BEGIN:VEVENT", "BEGIN:VTODO"}) {
+            size_t n = 0;
+            for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+            if (n) picture[entry.path().filename().string() + " " + what] = n;
+        }
+    }
+    return picture;
+}
+
+// `run --demo` killed at many moments of its seeding (each on a new device), then run again:
+// every part is complete, as on a device whose seeding was never cut short.
+TEST(DemoDeviceRun, KilledAtAnyMomentOfItsSeedingTheNextRunCompletesTheDemo) {
+    const std::string binary = std::string(QB_BINARY_DIR) + "/quillbook";
+    if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built: " << binary;
+    TemporaryFolder folder;
+    const std::string script = folder.write("quit.txt", "quit\n");
+    // The run's own process group, so that a kill takes the demo script it started too; its
+    // temporary folders go under the test's folder.
+    auto start = [&](const std::string& device) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            setenv("TMPDIR", folder.path().c_str(), 1);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            execl(binary.c_str(), binary.c_str(), "script", script.c_str(), "--device", device.c_str(), "--demo",
+                  "--now", "2027-03-01", (char*)nullptr);
+            _exit(127);
+        }
+        return pid;
+    };
+    auto wait = [](pid_t pid) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return status;
+    };
+    const auto begun = std::chrono::steady_clock::now();
+    const int whole = wait(start(folder.file("whole")));
+    ASSERT_TRUE(WIFEXITED(whole) && WEXITSTATUS(whole) == 0);
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    const auto expected = exportedPicture(binary, folder.file("whole"), folder.file("whole-out"));
+    ASSERT_GT(expected.at("contacts.vcf BEGIN:VCARD"), 300u);
+    ASSERT_GT(expected.at("Home.ics BEGIN:VEVENT"), 500u);
+
+    // Kills spread over the time a whole seeding takes, from its first moments to its end.
+    constexpr int kKills = 16;
+    int cut = 0;
+    for (int k = 0; k < kKills; ++k) {
+        const std::string device = folder.file("killed-" + std::to_string(k));
+        const pid_t pid = start(device);
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds * (k + 0.5) / kKills));
+        kill(-pid, SIGKILL);
+        const int status = wait(pid);
+        if (WIFSIGNALED(status)) ++cut;
+        const int again = wait(start(device));
+        ASSERT_TRUE(WIFEXITED(again) && WEXITSTATUS(again) == 0) << "kill " << k;
+        EXPECT_EQ(exportedPicture(binary, device, folder.file("out-" + std::to_string(k))), expected)
+            << "killed after " << seconds * (k + 0.5) / kKills << " s";
+    }
+    EXPECT_GT(cut, kKills / 2) << "most kills came while the seeding ran";
 }
 
 } // namespace
