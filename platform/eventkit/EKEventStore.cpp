@@ -52,6 +52,21 @@ CGColorRef colorFromText(const std::string& t) {
     return CGColorCreateGenericRGB(r, g, b, a);
 }
 
+// Whether a source or calendar object shows what `read` was just read as: compared as the
+// object would be written, so a colour that the file keeps rounded matches the one saved.
+bool sameSource(const EKSource& object, const EKSource& read) {
+    return object.rowID == read.rowID && object.sourceIdentifier == read.sourceIdentifier &&
+           object.title == read.title && object.sourceType == read.sourceType;
+}
+
+bool sameCalendar(const EKCalendar& object, const EKCalendar& read) {
+    return object.rowID == read.rowID && object.calendarIdentifier_ == read.calendarIdentifier_ &&
+           object.source == read.source && object.title == read.title &&
+           object.allowedEntityTypes_ == read.allowedEntityTypes_ && object.type_ == read.type_ &&
+           colorText(object.CGColor) == colorText(read.CGColor) && object.immutable_ == read.immutable_ &&
+           object.subscribed_ == read.subscribed_ && object.keptProperties_ == read.keptProperties_;
+}
+
 } // namespace
 
 bool EKEventStore::Impl::accessGranted(EKEntityType t) {
@@ -74,28 +89,27 @@ void EKEventStore::Impl::loadCalendars() {
     if (!file.open(nullptr)) return;
     std::vector<Ref<EKSource>> newSources;
     std::vector<Ref<EKCalendar>> newCalendars;
-    auto findOld = [](auto& list, long long row) -> decltype(list.front()) {
-        static typename std::decay_t<decltype(list)>::value_type none;
-        for (auto& x : list)
-            if (x->rowID == row) return x;
-        return none;
+    // The object a row had: the last one listed, which is the one a save has just written.
+    auto findOld = [](auto& list, long long row) {
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            if ((*it)->rowID == row) return *it;
+        return typename std::decay_t<decltype(list)>::value_type();
     };
-    // A source or calendar read again is changed only where the file differs: screens on the
-    // main thread read the objects that a job's refresh reads again.
-    auto assign = [](auto& field, auto value) {
-        if (!(field == value)) field = std::move(value);
-    };
+    // A source or calendar read again keeps its object while its row is what the object would
+    // write; a row changed elsewhere gets a new object. Screens on the main thread draw the
+    // objects that a job's read runs over on its thread, so no object handed out is written
+    // here: what a screen holds shows the row as it was until it fetches again (at the change
+    // notice, which comes on the main run loop).
     int rc = SQLITE_DONE;
     if (sqlite3_stmt* s = file.statement("SELECT id, identifier, title, type FROM sources ORDER BY id")) {
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            long long row = sqlite3_column_int64(s, 0);
-            Ref<EKSource> src = findOld(sources, row);
-            if (!src) src = std::make_shared<EKSource>();
-            assign(src->rowID, row);
-            assign(src->sourceIdentifier, columnText(s, 1));
-            assign(src->title, columnText(s, 2));
-            assign(src->sourceType, EKSourceType(sqlite3_column_int(s, 3)));
-            if (src->store.lock() != self->shared_from_this()) src->store = self->weak_from_this();
+            auto src = std::make_shared<EKSource>();
+            src->rowID = sqlite3_column_int64(s, 0);
+            src->sourceIdentifier = columnText(s, 1);
+            src->title = columnText(s, 2);
+            src->sourceType = EKSourceType(sqlite3_column_int(s, 3));
+            src->store = self->weak_from_this();
+            if (Ref<EKSource> old = findOld(sources, src->rowID); old && sameSource(*old, *src)) src = old;
             newSources.push_back(src);
         }
         sqlite3_reset(s);
@@ -106,31 +120,27 @@ void EKEventStore::Impl::loadCalendars() {
     file.olderZoneNames.clear();
     if (sqlite3_stmt* s = rc == SQLITE_DONE ? file.statement(calendarColumns) : nullptr) {
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            long long row = sqlite3_column_int64(s, 0);
-            Ref<EKCalendar> c = findOld(calendars, row);
-            if (!c) c = std::make_shared<EKCalendar>();
-            assign(c->rowID, row);
-            assign(c->calendarIdentifier_, columnText(s, 1));
-            long long src = sqlite3_column_int64(s, 2);
-            Ref<EKSource> source;
+            auto c = std::make_shared<EKCalendar>();
+            const long long row = c->rowID = sqlite3_column_int64(s, 0);
+            c->calendarIdentifier_ = columnText(s, 1);
+            const long long src = sqlite3_column_int64(s, 2);
             for (auto& x : newSources)
-                if (x->rowID == src) source = x;
-            assign(c->source, source);
-            assign(c->title, columnText(s, 3));
-            assign(c->allowedEntityTypes_, sqlite3_column_int(s, 4) == EKEntityTypeReminder ? EKEntityMaskReminder
-                                                                                           : EKEntityMaskEvent);
-            assign(c->type_, EKCalendarType(sqlite3_column_int(s, 5)));
-            if (CGColorRef color = colorFromText(columnText(s, 6)); !c->CGColor || !CGColorEqualToColor(c->CGColor, color))
-                c->CGColor = std::move(color);
-            assign(c->immutable_, sqlite3_column_int(s, 7) != 0);
-            assign(c->subscribed_, sqlite3_column_int(s, 8) != 0);
-            assign(c->keptProperties_, columnText(s, 9));
+                if (x->rowID == src) c->source = x;
+            c->title = columnText(s, 3);
+            c->allowedEntityTypes_ = sqlite3_column_int(s, 4) == EKEntityTypeReminder ? EKEntityMaskReminder
+                                                                                      : EKEntityMaskEvent;
+            c->type_ = EKCalendarType(sqlite3_column_int(s, 5));
+            c->CGColor = colorFromText(columnText(s, 6));
+            c->immutable_ = sqlite3_column_int(s, 7) != 0;
+            c->subscribed_ = sqlite3_column_int(s, 8) != 0;
+            c->keptProperties_ = columnText(s, 9);
+            c->store = self->weak_from_this();
             // The calendar's kept zones are known by name before any of its items is read.
             if (!c->keptProperties_.empty()) {
                 auto older = EKRegisterKeptZones(c->keptProperties_);
                 if (!older.empty()) file.olderZoneNames[row] = std::move(older);
             }
-            if (c->store.lock() != self->shared_from_this()) c->store = self->weak_from_this();
+            if (Ref<EKCalendar> old = findOld(calendars, row); old && sameCalendar(*old, *c)) c = old;
             newCalendars.push_back(c);
         }
         sqlite3_reset(s);

@@ -4,7 +4,8 @@
 // Each store object is its own view of the file. Saves and removals with commit NO stay in the
 // store object (its fetches see them) until `commit` writes them all in one transaction, or
 // `reset` drops them. Calendars and sources are read once and kept in a fixed order, one object
-// each per store, until `refreshSourcesIfNecessary` reads them again. A store may be used from
+// each per store, until `refreshSourcesIfNecessary` reads them again; a read never writes an
+// object it has handed out (one whose row changed gets a new object). A store may be used from
 // any thread (its calls are serialized): a worker commits while the main thread fetches.
 //
 // After every commit, EKEventStoreChangedNotification (object: the store object) is posted on
@@ -68,7 +69,8 @@ public:
     bool saveCalendarCommitError(const Ref<EKCalendar>& calendar, bool commit, NSError* error = nullptr);
     bool removeCalendarCommitError(const Ref<EKCalendar>& calendar, bool commit, NSError* error = nullptr);
     // Reads calendars and sources again when another store changed them. The objects of
-    // calendars that still exist are kept.
+    // calendars and sources whose rows are as they were are kept; a changed one is a new
+    // object, and the old one keeps what it showed.
     void refreshSourcesIfNecessary();
 
     // --- Items ---

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <thread>
 #include "EventKitTestFixture.h"
+#include "support/CalendarChangedElsewhere.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSRunLoop.h"
 
@@ -95,6 +96,58 @@ TEST_F(EventStoreTest, CalendarsKeepTheirOrderAndOneObjectEach) {
     auto birthdays = other->calendarsForEntityType(EKEntityTypeEvent)[1];
     EXPECT_EQ(birthdays->type(), EKCalendarTypeBirthday);
     EXPECT_FALSE(birthdays->allowsContentModifications());
+}
+
+// Another store renames and recolours a calendar while this store's events are on screen; a
+// worker reads the calendars again. The objects the screen holds are never written: they show
+// what they showed, the store lists a new object for the changed calendar only, and a calendar
+// edited and not yet saved keeps its edit through the read and is saved as edited.
+TEST_F(EventStoreTest, ACalendarChangedElsewhereIsANewObjectAndWhatWasHandedOutStaysAsItWas) {
+    auto s = EKEventStore::make();
+    auto work = EKCalendar::calendarForEntityTypeEventStore(EKEntityTypeEvent, s);
+    work->title = "Work";
+    work->CGColor = CGColorCreateGenericRGB(1.0 / 3, 0.5, 0.25, 1); // rounded in the file
+    ASSERT_TRUE(s->saveCalendarCommitError(work, true));
+    auto e = newEvent(s, "Review", at(2026, 6, 1, 9));
+    e->calendar = work;
+    ASSERT_TRUE(s->saveEventSpanCommitError(e, EKSpanThisEvent, true));
+    auto home = s->defaultCalendarForNewEvents();
+    ASSERT_NE(home, work);
+    s->refreshSourcesIfNecessary();
+    ASSERT_EQ(s->calendarWithIdentifier(work->calendarIdentifier()), work) << "a saved calendar keeps its object";
+    auto shown = fetch(s, at(2026, 6, 1), at(2026, 6, 2));
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_EQ(shown[0]->calendar, work);
+    const auto sources = s->sources();
+
+    auto other = EKEventStore::make();
+    auto theirs = other->calendarWithIdentifier(work->calendarIdentifier());
+    std::atomic<bool> done{false};
+    std::thread worker = changeCalendarElsewhereWhileAJobReads(other, theirs, "Office", 20, s, done);
+    // What a screen does with the event it drew, unlocked, while the worker reads.
+    while (!done) {
+        const Ref<EKCalendar> drawn = shown[0]->calendar;
+        EXPECT_EQ(drawn->title, "Work");
+        EXPECT_TRUE(CGColorEqualToColor(drawn->CGColor, work->CGColor));
+    }
+    worker.join();
+
+    const Ref<EKCalendar> now = s->calendarWithIdentifier(work->calendarIdentifier());
+    ASSERT_TRUE(now);
+    EXPECT_NE(now, work);
+    EXPECT_EQ(now->title, "Office 19");
+    EXPECT_EQ(work->title, "Work") << "the object handed out shows the row as it was";
+    EXPECT_EQ(fetch(s, at(2026, 6, 1), at(2026, 6, 2))[0]->calendar, now) << "a new fetch has the new object";
+    EXPECT_EQ(s->defaultCalendarForNewEvents(), home) << "an unchanged calendar keeps its object";
+    EXPECT_EQ(s->sources(), sources) << "and so do the unchanged sources";
+
+    // An edit not yet saved survives a read of the calendars, and is what the save writes.
+    home->title = "Home";
+    s->refreshSourcesIfNecessary();
+    EXPECT_EQ(home->title, "Home");
+    ASSERT_TRUE(s->saveCalendarCommitError(home, true));
+    EXPECT_EQ(s->calendarWithIdentifier(home->calendarIdentifier()), home);
+    EXPECT_EQ(EKEventStore::make()->calendarWithIdentifier(home->calendarIdentifier())->title, "Home");
 }
 
 TEST_F(EventStoreTest, SavesAndRemovalsThatMustFail) {

@@ -1,7 +1,12 @@
 // The "Events" tab as a person uses it: tool bar, rows, the viewer, the editor, search bar,
 // FAQ and the access check.
 #include "app/Classes/events/EventsListFixture.h"
+#include <atomic>
+#include <thread>
+#include "support/CalendarChangedElsewhere.h"
 #include "Classes/HelpTableViewController.h"
+#include "Classes/contacts/CustomCell.h"
+#include "Classes/contacts/ViewForCell.h"
 #include "Classes/events/MyEventViewController.h"
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UINavigationItem.h"
@@ -90,6 +95,47 @@ TEST_F(EventsListScreen, RowsShowTitleTimeUntilTheStartAndLocation) {
     Ref<UITableViewCell> past =
         list.tableViewCellForRowAtIndexPath(*list.tableView(), NSIndexPath::indexPathForRowInSection(5, 0));
     ASSERT_TRUE(past);
+}
+
+// Another application renames and recolours the calendar of the listed events, again and
+// again, while a job reads the shared store's calendars on its thread and the list makes and
+// reads its rows: the rows show the calendar as their events were fetched (under
+// ThreadSanitizer: nothing the rows read is written meanwhile), and the list fetched again at
+// the change notices shows the last name and colour.
+TEST_F(EventsListScreen, ACalendarChangedElsewhereWhileTheRowsDrawAndAJobReadsTheCalendars) {
+    for (int i = 0; i < 5; ++i) addEvent(EventSpec{"Review " + std::to_string(i), at(2026, 3, 16 + i, 9)}, "Work");
+    AllMyEventViewController& list = openList();
+    ASSERT_EQ(list.eventsArray.size(), 5u);
+    const Ref<EKEventStore> shared = app_->eventStoreInDelegate;
+    auto other = EKEventStore::make();
+    Ref<EKCalendar> work;
+    for (const auto& c : other->calendarsForEntityType(EKEntityTypeEvent))
+        if (c->title == "Work") work = c;
+    ASSERT_TRUE(work);
+    const auto rowCalendar = [&](long row) {
+        Ref<UITableViewCell> cell =
+            list.tableViewCellForRowAtIndexPath(*list.tableView(), NSIndexPath::indexPathForRowInSection(row, 0));
+        auto custom = std::dynamic_pointer_cast<CustomCell>(cell);
+        return custom && custom->theViewForCell ? custom->theViewForCell : nullptr;
+    };
+    std::atomic<bool> done{false};
+    std::thread job = changeCalendarElsewhereWhileAJobReads(other, work, "Office", 20, shared, done);
+    const Ref<EKEvent> first = list.eventsArray[0];
+    while (!done) {
+        list.tableView()->reloadData();
+        (void)UIAutomation::screenText();
+        ASSERT_TRUE(rowCalendar(0));
+        EXPECT_EQ(first->calendar->title, "Work") << "what was fetched shows the calendar as it was";
+    }
+    job.join();
+    settle();
+    for (long row = 0; row < 5; ++row) {
+        const Ref<ViewForCell> drawn = rowCalendar(row);
+        ASSERT_TRUE(drawn);
+        EXPECT_EQ(drawn->calendarName, std::optional<std::string>("Office 19"));
+        ASSERT_TRUE(drawn->calendarColor);
+        EXPECT_TRUE(CGColorEqualToColor(drawn->calendarColor->CGColor(), CGColorCreateGenericRGB(1, 0.5, 1, 1)));
+    }
 }
 
 // A checked event shows its blue check and reads with a mark; the second tap takes both away.
