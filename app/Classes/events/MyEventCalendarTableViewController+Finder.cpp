@@ -97,6 +97,12 @@ bool MyEventCalendarTableViewController::isEventDuplicatedWithEvent(const EKEven
 }
 
 void MyEventCalendarTableViewController::retrieveAllEvents() {
+    std::vector<Ref<EKEvent>> fetched = fetchEventsOfTheRange();
+    eventsArray.clear();
+    eventsArray.insert(eventsArray.end(), fetched.begin(), fetched.end());
+}
+
+std::vector<Ref<EKEvent>> MyEventCalendarTableViewController::fetchEventsOfTheRange() {
     QuillbookAppDelegate* delegate = QuillbookAppDelegate::shared();
     const Ref<NSCalendar> calendar = NSCalendar::currentCalendar();
     const NSDate now = NSDate::date();
@@ -114,14 +120,37 @@ void MyEventCalendarTableViewController::retrieveAllEvents() {
     if (!delegate->eventStoreInDelegate) delegate->eventStoreInDelegate = QuillbookAppDelegate::sharedEventStoreForEvent();
     const Ref<EKEventStore> store = delegate->eventStoreInDelegate;
     predicate = store->predicateForEventsWithStartDateEndDateCalendars(*startDateOfRange, *endDateOfRange, std::nullopt);
-    eventsArray.clear();
     std::vector<Ref<EKEvent>> fetched = store->eventsMatchingPredicate(predicate);
-    eventsArray.insert(eventsArray.end(), fetched.begin(), fetched.end());
-    if (eventsArray.size() > 1) {
-        std::stable_sort(eventsArray.begin(), eventsArray.end(), [](const Ref<EKEvent>& a, const Ref<EKEvent>& b) {
+    if (fetched.size() > 1) {
+        std::stable_sort(fetched.begin(), fetched.end(), [](const Ref<EKEvent>& a, const Ref<EKEvent>& b) {
             return a->compareStartDateWithEvent(*b) == NSOrderedAscending;
         });
     }
+    return fetched;
+}
+
+bool MyEventCalendarTableViewController::sameEventsForTheFind(const std::vector<Ref<EKEvent>>& a,
+                                                             const std::vector<Ref<EKEvent>>& b) {
+    if (a.size() != b.size()) return false;
+    // Both by occurrence, then pairwise: a fetch lists events of one start in no fixed order.
+    const auto byKey = [](const std::vector<Ref<EKEvent>>& events) {
+        std::vector<std::pair<EKEvent::OccurrenceKey, const EKEvent*>> keyed;
+        keyed.reserve(events.size());
+        for (const Ref<EKEvent>& e : events) keyed.emplace_back(e->occurrenceKey(), e.get());
+        std::sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        return keyed;
+    };
+    const auto ka = byKey(a), kb = byKey(b);
+    for (size_t i = 0; i < ka.size(); ++i) {
+        const EKEvent& x = *ka[i].second;
+        const EKEvent& y = *kb[i].second;
+        if (ka[i].first != kb[i].first || x.title != y.title || x.location != y.location || x.URL != y.URL ||
+            x.allDay != y.allDay || x.startDate != y.startDate || x.endDate != y.endDate ||
+            x.hasRecurrenceRules() != y.hasRecurrenceRules() || x.lastModifiedDate() != y.lastModifiedDate() ||
+            x.birthdayPersonID() != y.birthdayPersonID())
+            return false;
+    }
+    return true;
 }
 
 void MyEventCalendarTableViewController::takeJobSnapshot() {

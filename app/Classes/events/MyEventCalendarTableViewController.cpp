@@ -18,6 +18,7 @@
 #include "foundation/NSThread.h"
 #include "foundation/NSTimeZone.h"
 #include "reminders/BV_ReminderTabs.h"
+#include "uikit/UIAlertView.h"
 #include "uikit/UIColor.h"
 #include "uikit/UIDevice.h"
 #include "uikit/UIImage.h"
@@ -178,14 +179,45 @@ void MyEventCalendarTableViewController::didReceiveMemoryWarning() {
 void MyEventCalendarTableViewController::storeChanged() {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     if (isRemovingNow || (app && app->isWorkingOnAddressbook)) return;
-    if (progressShowing) {
-        changeWaitingForJob_ = true;
+    // During a find: its end fetches again and compares with what it looked through.
+    if (progressShowing) return;
+    takeChangedEvents(fetchEventsOfTheRange());
+}
+
+void MyEventCalendarTableViewController::takeChangedEvents(std::vector<Ref<EKEvent>> fresh) {
+    // A notice of a change that the list holds already (one the end of a find took in, whose
+    // notice came after it), or of events outside the range, leaves the marks standing.
+    if (!sameEventsForTheFind(eventsArray, fresh)) {
+        duplicatedEventArray.clear();
+        eventsArray.clear();
+        eventsArray.insert(eventsArray.end(), fresh.begin(), fresh.end());
+    }
+    if (isViewLoaded()) tableView()->reloadData();
+    QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
+    if (app && app->theAllEventViewController) app->theAllEventViewController->storeChanged(this);
+}
+
+void MyEventCalendarTableViewController::checkTheFindAgainstTheStore() {
+    std::vector<Ref<EKEvent>> fresh = fetchEventsOfTheRange();
+    if (sameEventsForTheFind(eventsArray, fresh)) {
+        findsAgain_ = 0;
         return;
     }
-    duplicatedEventArray.clear();
-    retrieveAllEvents();
-    if (isViewLoaded()) tableView()->reloadData();
-    if (app && app->theAllEventViewController) app->theAllEventViewController->storeChanged(this);
+    // Another application changed the events while they were looked through: the marks may
+    // name events that went, or miss copies that came.
+    takeChangedEvents(std::move(fresh));
+    if (findsAgain_ < kFindsAgain) {
+        ++findsAgain_;
+        typeOfWork = kFind;
+        startJob();
+        return;
+    }
+    findsAgain_ = 0;
+    UIAlertView::make(NSLocalizedString("Duplicate Events"),
+                      NSLocalizedString("The calendars kept changing while the duplicates were looked for. "
+                                        "Choose Find to look again."),
+                      nullptr, NSLocalizedString("OK"))
+        ->show();
 }
 
 void MyEventCalendarTableViewController::updatePrompt() {
@@ -324,6 +356,7 @@ void MyEventCalendarTableViewController::actionSheetClickedButtonAtIndex(UIActio
 
 void MyEventCalendarTableViewController::findDuplicatedEvents() {
     typeOfWork = kFind;
+    findsAgain_ = 0;
     startJob();
 }
 
@@ -355,6 +388,8 @@ void MyEventCalendarTableViewController::performAction() {
 }
 
 void MyEventCalendarTableViewController::action() {
+    const bool jobEnded = progressShowing;
+    const bool findEnded = jobEnded && typeOfWork == kFind;
     if (progressShowing) {
         const bool removal = typeOfWork == kRemove;
         if (removal) installCleanResult();
@@ -371,11 +406,16 @@ void MyEventCalendarTableViewController::action() {
         if (progressBar) progressBar->setProgress(floatProgressView);
     }
     progressShowing = !progressShowing;
-    // What came while the job ran.
-    if (!progressShowing && changeWaitingForJob_) {
+    if (!jobEnded || progressShowing) return;
+    // A start date or an access grant that came while the job ran: the range is fetched anew.
+    if (changeWaitingForJob_) {
         changeWaitingForJob_ = false;
-        storeChanged();
+        findsAgain_ = 0;
+        takeChangedEvents(fetchEventsOfTheRange());
+        updatePrompt();
+        return;
     }
+    if (findEnded) checkTheFindAgainstTheStore();
 }
 
 void MyEventCalendarTableViewController::updateProgressView() {

@@ -6,6 +6,11 @@
 // `jobEvents` and writes `jobMarked`, the removal reads `jobMarked` and writes `jobRemoved`.
 // The main thread installs the outcome into `duplicatedEventArray` and `eventsArray` when the
 // job ends, so nothing the worker reads changes under it.
+//
+// A find's outcome is shown only for the events as they are at its end: the end fetches again,
+// and when another application changed the events meanwhile, the find runs again over what was
+// fetched; when they change during every one of several finds in a row, the tab tells the user
+// and shows what was fetched, with no marks.
 #include <atomic>
 #include <optional>
 #include <string>
@@ -36,8 +41,9 @@ public:
     // ---- The screen ----
 
     // EKEventStoreChangedNotification of the shared store; also sent by code. While idle it
-    // empties the marks and refetches; during a scan it waits for the scan's end; during a
-    // removal it is ignored.
+    // refetches, and empties the marks unless the events in the range are as they were (the
+    // change was taken in already, or lies outside the range); during a scan it is left to the
+    // scan's end, which fetches again; during a removal it is ignored.
     void storeChanged();
     // The prompt: the range's start and end "yyyy/MMM/dd", "-", " " and the zone's short name.
     void updatePrompt();
@@ -82,6 +88,14 @@ public:
     // Settles the search range, fetches every event in it from all calendars of the shared
     // store into eventsArray and sorts them by start (main thread).
     void retrieveAllEvents();
+    // The same fetch, handed back instead of filling eventsArray.
+    std::vector<Ref<EKEvent>> fetchEventsOfTheRange();
+    // Whether two fetches hold the same occurrences with the same values the duplicate rule
+    // reads (and the same modification dates), in whatever order.
+    static bool sameEventsForTheFind(const std::vector<Ref<EKEvent>>& a, const std::vector<Ref<EKEvent>>& b);
+    // The finds in a row that may follow one the user started, each because the events changed
+    // during the one before.
+    static constexpr int kFindsAgain = 3;
     // YES when both dates have the same year, month, day, hour and minute in the current
     // calendar; seconds do not count.
     static bool compareDatesAndDate2(NSDate date1, NSDate date2);
@@ -145,7 +159,14 @@ private:
     void observeStore();
     void accessGranted(const Ref<EKEventStore>& alsoRefresh);
     void requestAccess(const Ref<EKEventStore>& alsoRefresh);
-    // A store change or access grant that came while a job ran.
+    // The end of a find: its marks stand when the events are as the find saw them; otherwise
+    // the changed events are shown and looked through again.
+    void checkTheFindAgainstTheStore();
+    // The store-change handling while idle, over a fetch made already.
+    void takeChangedEvents(std::vector<Ref<EKEvent>> fresh);
+    // A start date or access grant that came while a job ran.
     bool changeWaitingForJob_ = false;
+    // The finds that followed the user's because the events changed.
+    int findsAgain_ = 0;
     const EKEventStore* observedStore_ = nullptr;
 };

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
 #include "Classes/duplicates/MergeOptionTableViewController.h"
 #include "Classes/events/AllMyEventViewController.h"
 #include "Classes/events/MyEventCalendarTableViewController.h"
@@ -58,6 +60,12 @@ protected:
         e->calendar = store->defaultCalendarForNewEvents();
         ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanThisEvent, true));
     }
+    // Two copies of one event saved elsewhere, then the launch.
+    QuillbookAppDelegate& launchOverTwoCopies() {
+        addEvent("Dentist", at(2026, 4, 1, 9));
+        addEvent("Dentist", at(2026, 4, 1, 9));
+        return launch();
+    }
     MyEventCalendarTableViewController& openTab(QuillbookAppDelegate& app) {
         closeWelcome();
         EXPECT_TRUE(UIAutomation::tapTab("Delete Events"));
@@ -66,10 +74,14 @@ protected:
         runMainLoopUntil([] { return false; }, 0.5);
         return *app.theEventTableViewController;
     }
-    // Find, then "Find Duplicate Events", to the job's end.
-    static void find() {
+    // Find, then "Find Duplicate Events": the find job starts; the main loop has not run since.
+    static void startFind() {
         ASSERT_TRUE(UIAutomation::tapBarButton("Find"));
         ASSERT_TRUE(UIAutomation::chooseAlertButton("Find Duplicate Events"));
+    }
+    // The same, to the job's end.
+    static void find() {
+        startFind();
         UIAutomation::waitUntilIdle(10);
     }
     // Remove, "OK" and a span: the removal job starts; the main loop has not run since.
@@ -111,8 +123,7 @@ TEST_F(EventTabTest, FindAndRemoveThroughTheSheets) {
     ASSERT_TRUE(UIAutomation::tapBarButton("Remove"));
     EXPECT_FALSE(UIAutomation::chooseAlertButton("OK"));
 
-    ASSERT_TRUE(UIAutomation::tapBarButton("Find"));
-    ASSERT_TRUE(UIAutomation::chooseAlertButton("Find Duplicate Events"));
+    startFind();
     UIAutomation::waitUntilIdle(10);
     EXPECT_TRUE(screenShows("Duplicate Events: 1"));
     EXPECT_TRUE(screenShows("dentist"));
@@ -197,15 +208,18 @@ TEST_F(EventTabTest, RemoveNamesWhatStayedInOneAlert) {
     EXPECT_TRUE(screenShows("Duplicate Events: 2"));
 }
 
+// A change of events outside the range leaves the marks standing; one inside it empties them
+// and refetches.
 TEST_F(EventTabTest, StoreChangeWhileIdleEmptiesTheMarksAndRefetches) {
-    addEvent("Dentist", at(2026, 4, 1, 9));
-    addEvent("Dentist", at(2026, 4, 1, 9));
-    QuillbookAppDelegate& app = launch();
+    QuillbookAppDelegate& app = launchOverTwoCopies();
     MyEventCalendarTableViewController& tab = openTab(app);
-    ASSERT_TRUE(UIAutomation::tapBarButton("Find"));
-    ASSERT_TRUE(UIAutomation::chooseAlertButton("Find Duplicate Events"));
+    startFind();
     UIAutomation::waitUntilIdle(10);
     ASSERT_EQ(tab.duplicatedEventArray.size(), 1u);
+    addEvent("Far ahead", at(2030, 4, 2, 12));
+    runMainLoopUntil([] { return false; }, 0.5);
+    EXPECT_EQ(tab.duplicatedEventArray.size(), 1u);
+    EXPECT_TRUE(screenShows("Duplicate Events: 1"));
     addEvent("Lunch", at(2026, 4, 2, 12));
     ASSERT_TRUE(runMainLoopUntil([&] { return tab.eventsArray.size() == 3; }, 10));
     EXPECT_TRUE(tab.duplicatedEventArray.empty());
@@ -293,23 +307,20 @@ TEST_F(EventTabTest, MemoryWarningsThroughTheScreen) {
     EXPECT_TRUE(jobControlsEnabled(app));
 }
 
-// A change saved by another application while the scan runs waits for the scan's end, then
-// empties the marks and refetches; one during a removal is ignored (the list is refetched at
-// the next change or Find).
+// A change saved by another application while the scan runs is taken in at the scan's end,
+// which looks again over the events as they are then; one during a removal is ignored (the
+// list is refetched at the next change or Find).
 TEST_F(EventTabTest, StoreChangesDuringTheJobsThroughTheScreen) {
-    addEvent("Dentist", at(2026, 4, 1, 9));
-    addEvent("Dentist", at(2026, 4, 1, 9));
-    QuillbookAppDelegate& app = launch();
+    QuillbookAppDelegate& app = launchOverTwoCopies();
     MyEventCalendarTableViewController& tab = openTab(app);
 
-    ASSERT_TRUE(UIAutomation::tapBarButton("Find"));
-    ASSERT_TRUE(UIAutomation::chooseAlertButton("Find Duplicate Events"));
+    startFind();
     EXPECT_TRUE(tab.progressShowing);
     EXPECT_FALSE(jobControlsEnabled(app));
     addEvent("Lunch", at(2026, 4, 2, 12)); // its notice reaches the tab before the scan's end
     ASSERT_TRUE(runMainLoopUntil([&] { return !tab.progressShowing; }, 10));
     UIAutomation::waitUntilIdle(10);
-    EXPECT_TRUE(screenShows("Duplicate Events: 0")) << "the marks of the scan were emptied after it";
+    EXPECT_TRUE(screenShows("Duplicate Events: 1")) << "the scan looked again over the three events";
     EXPECT_TRUE(screenShows("Total Events: 3"));
 
     find();
@@ -324,6 +335,134 @@ TEST_F(EventTabTest, StoreChangesDuringTheJobsThroughTheScreen) {
     EXPECT_TRUE(jobControlsEnabled(app));
     addEvent("Breakfast", at(2026, 4, 4, 8)); // while idle: fetched at once
     ASSERT_TRUE(runMainLoopUntil([&] { return tab.eventsArray.size() == 4; }, 10));
+}
+
+// Another application imports one more copy of a marked event while the find runs: as the job
+// starts, once it has begun looking, or when it has looked through everything and its end is
+// on its way; from another store object of this process or from another process. The list
+// then counts every copy, as a find started afterwards would, and keeps counting them once
+// the change's notice has come.
+TEST_F(EventTabTest, AnImportElsewhereDuringTheFindEndsInTheTrueCount) {
+    enum Moment { AsTheJobStarts, WhileItLooks, JustBeforeItEnds };
+    struct Case {
+        Moment moment;
+        bool otherProcess;
+        const char* name;
+    } cases[] = {
+        {AsTheJobStarts, false, "as the job starts, this process"},
+        {WhileItLooks, false, "while it looks, this process"},
+        {JustBeforeItEnds, false, "just before it ends, this process"},
+        {AsTheJobStarts, true, "as the job starts, another process"},
+        {WhileItLooks, true, "while it looks, another process"},
+        {JustBeforeItEnds, true, "just before it ends, another process"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        {
+            // Many events, so that the look through them takes a while, and two copies.
+            auto store = EKEventStore::make();
+            for (int i = 0; i < 1500; ++i) {
+                auto e = EKEvent::eventWithEventStore(store);
+                e->title = "Meeting " + std::to_string(i);
+                e->startDate = at(2026, 4, 1 + i % 28, 8).dateByAddingTimeInterval(60.0 * i);
+                e->endDate = e->startDate.dateByAddingTimeInterval(1800);
+                e->calendar = store->defaultCalendarForNewEvents();
+                ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanThisEvent, false));
+            }
+            ASSERT_TRUE(store->commit());
+        }
+        addEvent("Dentist", at(2026, 3, 20, 9));
+        addEvent("Dentist", at(2026, 3, 20, 9));
+        const std::string ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Elsewhere//EN\r\n"
+                                "BEGIN:VEVENT\r\nUID:third-dentist@elsewhere\r\nDTSTART:20260320T090000\r\n"
+                                "DTEND:20260320T100000\r\nSUMMARY:Dentist\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        const auto importElsewhere = [&] {
+            EKICalendarImportOptions options;
+            options.calendarName = "Calendar";
+            EKICalendarImportResult result;
+            NSError error;
+            const bool ok = EKICalendarImportText(EKEventStore::make(), ics, "dentist.ics", options, &result, &error);
+            EXPECT_TRUE(ok && result.events == 1) << error.localizedDescription;
+            return ok && result.events == 1;
+        };
+        // The other process is started while nothing runs and imports when told.
+        int go[2] = {-1, -1}, done[2] = {-1, -1};
+        pid_t child = -1;
+        if (c.otherProcess) {
+            ASSERT_EQ(pipe(go), 0);
+            ASSERT_EQ(pipe(done), 0);
+            child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                char byte = 0;
+                if (read(go[0], &byte, 1) != 1) _exit(2);
+                const char result = importElsewhere() ? 'y' : 'n';
+                _exit(write(done[1], &result, 1) == 1 ? 0 : 3);
+            }
+        }
+        const auto importNow = [&] {
+            if (!c.otherProcess) return importElsewhere();
+            const char byte = 'g';
+            char result = 0;
+            const bool told = write(go[1], &byte, 1) == 1 && read(done[0], &result, 1) == 1;
+            int status = 0;
+            waitpid(child, &status, 0);
+            for (int fd : {go[0], go[1], done[0], done[1]}) close(fd);
+            return told && result == 'y' && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        };
+
+        QuillbookAppDelegate& app = launch();
+        MyEventCalendarTableViewController& tab = openTab(app);
+        ASSERT_TRUE(screenShows("Total Events: 1502"));
+        startFind();
+        ASSERT_TRUE(tab.progressShowing);
+        if (c.moment == WhileItLooks) {
+            ASSERT_TRUE(waitWithoutTheMainLoop([&] { return tab.progressDone_ > 0; }));
+        } else if (c.moment == JustBeforeItEnds) {
+            ASSERT_TRUE(waitWithoutTheMainLoop(
+                [&] { return tab.progressTotal_ == 1502 && tab.progressDone_ == tab.progressTotal_; }));
+        }
+        ASSERT_TRUE(importNow());
+        ASSERT_TRUE(UIAutomation::waitUntilIdle(20));
+        // The notice of another process comes with the next poll of the store file.
+        runMainLoopUntil([] { return false; }, 0.6);
+        EXPECT_TRUE(screenShows("Duplicate Events: 2"));
+        EXPECT_TRUE(screenShows("Total Events: 1503"));
+        EXPECT_EQ(tab.duplicatedEventArray.size(), 2u);
+        EXPECT_TRUE(jobControlsEnabled(app));
+        EXPECT_FALSE(UIAutomation::chooseAlertButton("OK")) << "no notice";
+    }
+}
+
+// When the events change during every find in a row, the tab stops looking after the third
+// find that followed the user's, shows the events as they are then with nothing marked, and
+// says why; the next Find looks as ever.
+TEST_F(EventTabTest, ChangesDuringEveryFindEndInANotice) {
+    QuillbookAppDelegate& app = launchOverTwoCopies();
+    MyEventCalendarTableViewController& tab = openTab(app);
+    startFind();
+    for (size_t round = 0; round <= size_t(MyEventCalendarTableViewController::kFindsAgain); ++round) {
+        SCOPED_TRACE("find " + std::to_string(round));
+        ASSERT_TRUE(tab.progressShowing);
+        ASSERT_EQ(tab.jobEvents.size(), 2 + round) << "each find looks through what its predecessor's end fetched";
+        addEvent("Lunch " + std::to_string(round), at(2026, 4, 2, 12));
+        if (round < size_t(MyEventCalendarTableViewController::kFindsAgain)) {
+            ASSERT_TRUE(runMainLoopUntil([&] { return tab.jobEvents.size() == 3 + round; }, 10));
+        }
+    }
+    ASSERT_TRUE(UIAutomation::waitUntilIdle(10));
+    EXPECT_TRUE(screenShows("The calendars kept changing while the duplicates were looked for. Choose Find to look "
+                            "again."));
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+    EXPECT_TRUE(screenShows("Duplicate Events: 0"));
+    EXPECT_TRUE(screenShows("Total Events: 6"));
+    EXPECT_TRUE(jobControlsEnabled(app));
+
+    find();
+    EXPECT_TRUE(screenShows("Duplicate Events: 1"));
+    EXPECT_FALSE(UIAutomation::chooseAlertButton("OK"));
 }
 
 // Without calendar access the tab warns and asks when it loads; a grant fills the list. Find
@@ -421,9 +560,7 @@ namespace {
 // A marked row shows its title and location indented past the start and the calendar, over the
 // row view; the prompt gets a strip of its own above the bar's title and buttons.
 TEST_F(EventTabTest, RowsShowTheTitleBesideTheStartAndThePromptAboveTheBar) {
-    addEvent("Dentist", at(2026, 4, 1, 9));
-    addEvent("Dentist", at(2026, 4, 1, 9));
-    QuillbookAppDelegate& app = launch();
+    QuillbookAppDelegate& app = launchOverTwoCopies();
     MyEventCalendarTableViewController& tab = openTab(app);
     find();
     ASSERT_EQ(tab.duplicatedEventArray.size(), 1u);
