@@ -7,6 +7,9 @@
 // an event only with the events of its start that share its title or have none, so both stay
 // within twice the fetch.
 //
+// The end of a find fetches the range again and compares it with what the find looked
+// through, at about the cost of the fetch.
+//
 // The removal of 101 marked events (the scan's cap) among the 10,000: each is read again and
 // removed without committing, then one commit; the removed ones leave the fetched list in one
 // pass. "commits" counts the store's change notices of the removal.
@@ -118,6 +121,25 @@ void BM_FetchSortAndFind(benchmark::State& state) {
 // one start; 2: 10,000 different events over the year (the scan runs to the end).
 BENCHMARK(BM_FetchAlone)->Arg(kYear)->Arg(kOneStart)->Arg(kYearWithoutDuplicates)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FetchSortAndFind)->Arg(kYear)->Arg(kOneStart)->Arg(kYearWithoutDuplicates)->Unit(benchmark::kMillisecond);
+
+// The end of a find: the range fetched again and compared with what the find looked through,
+// which stays the same (no change meanwhile). Two fetches of an unchanged store list the events
+// in one order, so the comparison is one pass and this costs about the fetch alone.
+void BM_EndOfFindCheck(benchmark::State& state) {
+    use(Calendar(state.range(0)));
+    auto tab = std::make_shared<MyEventCalendarTableViewController>();
+    tab->init();
+    tab->retrieveAllEvents();
+    bool same = false;
+    for (auto _ : state) {
+        std::vector<Ref<EKEvent>> fresh = tab->fetchEventsOfTheRange();
+        same = MyEventCalendarTableViewController::sameEventsForTheFind(tab->eventsArray, fresh);
+        benchmark::DoNotOptimize(fresh);
+    }
+    if (!same) state.SkipWithError("the calendar changed under the benchmark");
+    state.counters["events"] = double(tab->eventsArray.size());
+}
+BENCHMARK(BM_EndOfFindCheck)->Arg(kYear)->Arg(kOneStart)->Arg(kYearWithoutDuplicates)->Unit(benchmark::kMillisecond);
 
 void BM_Remove101Marked(benchmark::State& state) {
     Setup& s = use(kForRemoval);

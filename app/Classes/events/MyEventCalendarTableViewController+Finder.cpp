@@ -132,7 +132,24 @@ std::vector<Ref<EKEvent>> MyEventCalendarTableViewController::fetchEventsOfTheRa
 bool MyEventCalendarTableViewController::sameEventsForTheFind(const std::vector<Ref<EKEvent>>& a,
                                                              const std::vector<Ref<EKEvent>>& b) {
     if (a.size() != b.size()) return false;
-    // Both by occurrence, then pairwise: a fetch lists events of one start in no fixed order.
+    const auto sameOccurrence = [](const EKEvent& x, const EKEvent& y) {
+        return x.eventIdentifier() == y.eventIdentifier() && x.calendarItemIdentifier() == y.calendarItemIdentifier() &&
+               x.occurrenceDate() == y.occurrenceDate();
+    };
+    const auto sameValues = [](const EKEvent& x, const EKEvent& y) {
+        return x.title == y.title && x.location == y.location && x.URL == y.URL && x.allDay == y.allDay &&
+               x.startDate == y.startDate && x.endDate == y.endDate &&
+               x.hasRecurrenceRules() == y.hasRecurrenceRules() && x.lastModifiedDate() == y.lastModifiedDate() &&
+               x.birthdayPersonID() == y.birthdayPersonID();
+    };
+    // Two fetches of an unchanged store list the events in one order: one pass.
+    bool inOrder = true;
+    for (size_t i = 0; i < a.size() && inOrder; ++i) {
+        if (!sameOccurrence(*a[i], *b[i])) inOrder = false;
+        else if (!sameValues(*a[i], *b[i])) return false;
+    }
+    if (inOrder) return true;
+    // Otherwise both by occurrence, then pairwise: events of one start come in no fixed order.
     const auto byKey = [](const std::vector<Ref<EKEvent>>& events) {
         std::vector<std::pair<EKEvent::OccurrenceKey, const EKEvent*>> keyed;
         keyed.reserve(events.size());
@@ -141,15 +158,8 @@ bool MyEventCalendarTableViewController::sameEventsForTheFind(const std::vector<
         return keyed;
     };
     const auto ka = byKey(a), kb = byKey(b);
-    for (size_t i = 0; i < ka.size(); ++i) {
-        const EKEvent& x = *ka[i].second;
-        const EKEvent& y = *kb[i].second;
-        if (ka[i].first != kb[i].first || x.title != y.title || x.location != y.location || x.URL != y.URL ||
-            x.allDay != y.allDay || x.startDate != y.startDate || x.endDate != y.endDate ||
-            x.hasRecurrenceRules() != y.hasRecurrenceRules() || x.lastModifiedDate() != y.lastModifiedDate() ||
-            x.birthdayPersonID() != y.birthdayPersonID())
-            return false;
-    }
+    for (size_t i = 0; i < ka.size(); ++i)
+        if (ka[i].first != kb[i].first || !sameValues(*ka[i].second, *kb[i].second)) return false;
     return true;
 }
 
