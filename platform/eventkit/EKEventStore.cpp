@@ -822,7 +822,8 @@ bool EKEventStore::Impl::removeReminder(const Ref<EKReminder>& m, bool commitNow
 }
 
 bool EKEventStore::Impl::commitChanges(NSError* error) {
-    if (pending.empty() && stagedSources.empty() && stagedCalendars.empty()) return true;
+    if (pending.empty() && stagedSources.empty() && stagedCalendars.empty() && stagedCalendarUpdates.empty())
+        return true;
     if (file.refuseChange(error)) return false;
     std::string failure;
     if (!exec(file.db, "BEGIN IMMEDIATE", &failure)) {
@@ -842,7 +843,8 @@ bool EKEventStore::Impl::commitChanges(NSError* error) {
     std::vector<long long> writtenIDs;
     bool ok = file.setMeta("stamp", (double)stamp);
     std::map<long long, long long> stagedRows; // staged sources and calendars -> their rows
-    if (ok) ok = writeStaged(stagedRows);
+    std::string madeElsewhere;
+    if (ok) ok = writeStaged(stagedRows, &madeElsewhere);
     static const std::string insertSQL =
         "INSERT INTO items(kind, identifier, uid, calendar_id, series_id, title, location, notes, "
         "url, start, end, all_day, tz, occurrence, rules, exdates, repeating, series_end, "
@@ -911,6 +913,11 @@ bool EKEventStore::Impl::commitChanges(NSError* error) {
         const bool damaged = file.db && ABStoreFile::isDamage(sqlite3_extended_errcode(file.db));
         exec(file.db, "ROLLBACK", nullptr);
         file.readFailure.clear();
+        if (!madeElsewhere.empty()) {
+            EKSetError(error, EKErrorCalendarMadeElsewhere,
+                       "The calendar \"" + madeElsewhere + "\" was made elsewhere meanwhile; nothing was written.");
+            return false;
+        }
         if (damaged) file.storeFoundDamaged(failure);
         if (ABStoreIsKnownDamaged(file.path)) {
             EKSetError(error, EKErrorInternalFailure, file.damagedText());
@@ -932,7 +939,8 @@ bool EKEventStore::Impl::commitChanges(NSError* error) {
             }
     }
     clearPending();
-    if (!stagedRows.empty()) {
+    if (!stagedRows.empty() || !stagedCalendarUpdates.empty()) {
+        stagedCalendarUpdates.clear();
         for (auto& s : stagedSources) s->rowID = stagedRows[s->rowID];
         for (auto& c : stagedCalendars) c->rowID = stagedRows[c->rowID];
         stagedSources.clear();
@@ -1202,7 +1210,12 @@ bool EKEventStore::Impl::writeCalendar(const EKCalendar& calendar, long long sou
 
 bool EKEventStore::Impl::stageCalendar(const Ref<EKCalendar>& calendar, NSError* error) {
     if (!checkCalendar(calendar, error)) return false;
-    if (calendar->rowID != 0) return true; // staged already, or saved
+    if (calendar->rowID < 0) return true; // staged already
+    if (calendar->rowID > 0) {
+        if (std::find(stagedCalendarUpdates.begin(), stagedCalendarUpdates.end(), calendar) == stagedCalendarUpdates.end())
+            stagedCalendarUpdates.push_back(calendar);
+        return true;
+    }
     calendar->rowID = newRowID();
     stagedCalendars.push_back(calendar);
     calendars.push_back(calendar);
@@ -1225,7 +1238,7 @@ Ref<EKSource> EKEventStore::Impl::stageSource(EKSourceType type, const std::stri
     return s;
 }
 
-bool EKEventStore::Impl::writeStaged(std::map<long long, long long>& rows) {
+bool EKEventStore::Impl::writeStaged(std::map<long long, long long>& rows, std::string* madeElsewhere) {
     for (auto& s : stagedSources) {
         long long row = 0;
         const int rc = file.readFirst("SELECT id FROM sources WHERE type = ?1 ORDER BY id LIMIT 1",
@@ -1256,15 +1269,19 @@ bool EKEventStore::Impl::writeStaged(std::map<long long, long long>& rows) {
                 sqlite3_bind_int(st, 4, EKCalendarTypeBirthday);
             },
             [&](sqlite3_stmt* st) { row = sqlite3_column_int64(st, 0); });
-        if (rc == SQLITE_DONE) {
-            const long long source = c->source->rowID < 0 ? rows[c->source->rowID] : c->source->rowID;
-            if (!writeCalendar(*c, source, 0)) return false;
-            row = sqlite3_last_insert_rowid(file.db);
-        } else if (rc != SQLITE_ROW) {
+        if (rc == SQLITE_ROW) {
+            // Its items would join another's, whose UIDs the caller never looked up.
+            *madeElsewhere = c->title;
             return false;
         }
+        if (rc != SQLITE_DONE) return false;
+        const long long source = c->source->rowID < 0 ? rows[c->source->rowID] : c->source->rowID;
+        if (!writeCalendar(*c, source, 0)) return false;
+        row = sqlite3_last_insert_rowid(file.db);
         rows[c->rowID] = row;
     }
+    for (auto& c : stagedCalendarUpdates)
+        if (!writeCalendar(*c, c->source->rowID, c->rowID)) return false;
     return true;
 }
 
@@ -1292,6 +1309,7 @@ void EKEventStore::Impl::forgetStaged() {
     for (auto& s : stagedSources) s->rowID = 0;
     stagedCalendars.clear();
     stagedSources.clear();
+    stagedCalendarUpdates.clear();
 }
 
 bool EKEventStore::saveCalendarCommitError(const Ref<EKCalendar>& calendar, bool, NSError* error) {
@@ -1356,6 +1374,7 @@ bool EKEventStore::removeCalendarCommitError(const Ref<EKCalendar>& calendar, bo
         return false;
     }
     m.dropPendingOf(calendar->rowID);
+    std::erase(m.stagedCalendarUpdates, calendar);
     m.calendarsLoaded = false;
     m.loadCalendars();
     EKChangeWatcher::committed(m.file.path);
@@ -1423,7 +1442,8 @@ void EKEventStore::reset() {
 
 bool EKEventStore::hasPendingChanges() {
     STORE_LOCK;
-    return !impl_->pending.empty() || !impl_->stagedCalendars.empty() || !impl_->stagedSources.empty();
+    return !impl_->pending.empty() || !impl_->stagedCalendars.empty() || !impl_->stagedSources.empty() ||
+           !impl_->stagedCalendarUpdates.empty();
 }
 
 // --- Records made for a store ---

@@ -157,9 +157,13 @@ Ref<EKSource> EKEventStoreEnsureSource(const Ref<EKEventStore>& store, EKSourceT
                                        const std::string& title);
 // A new calendar staged with the pending changes, as the device's import makes one: it shows
 // among the store object's calendars and takes items at once; the commit writes it in the same
-// transaction as its items, or puts them into a calendar of its title, entity type and
-// subscription that another store wrote meanwhile; `reset` drops it. So a commit that fails, or
-// a process that ends before it, leaves no calendar of its own. A staged calendar saved with
+// transaction as its items; `reset` drops it. So a commit that fails, or a process that ends
+// before it, leaves no calendar of its own. When another store wrote a calendar of its title,
+// entity type and subscription meanwhile, the commit writes nothing and fails with
+// EKErrorCalendarMadeElsewhere: the items were meant for a new calendar, and belong in that one
+// only as what an import into it makes of them. A staged calendar saved with
 // saveCalendarCommitError stays staged; removed, it goes with its pending items.
+// A calendar already saved is staged as it stands now: the commit writes it again, in the
+// transaction of the pending items.
 bool EKEventStoreStageCalendar(const Ref<EKEventStore>& store, const Ref<EKCalendar>& calendar,
                                NSError* error = nullptr);

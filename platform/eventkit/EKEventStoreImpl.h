@@ -40,6 +40,8 @@ struct EKEventStore::Impl {
     // commit with the pending items; their row ids are temporary (negative) until then.
     std::vector<Ref<EKSource>> stagedSources;
     std::vector<Ref<EKCalendar>> stagedCalendars;
+    // Saved calendars whose values the next commit writes with the pending items.
+    std::vector<Ref<EKCalendar>> stagedCalendarUpdates;
 
     // Pending changes by row id (negative ids: rows new in this store). A change with no row
     // removes it.
@@ -84,9 +86,11 @@ struct EKEventStore::Impl {
     bool stageCalendar(const Ref<EKCalendar>& calendar, NSError* error);
     Ref<EKSource> stageSource(EKSourceType type, const std::string& title);
     // Within the commit's transaction: the staged sources and calendars as rows (staged id ->
-    // row). Each takes the row of one like it that another store wrote meanwhile (a source of
-    // its type; a calendar of its title, entity and subscription), else gets a row of its own.
-    bool writeStaged(std::map<long long, long long>& rows);
+    // row), and the staged updates of saved calendars. A source takes the row of one of its
+    // type that another store wrote meanwhile, else gets a row of its own; a calendar gets a row
+    // of its own, but when another store wrote one of its title, entity and subscription
+    // meanwhile, nothing is written and `madeElsewhere` names it.
+    bool writeStaged(std::map<long long, long long>& rows, std::string* madeElsewhere);
     // Drops a staged calendar, or all of them and the staged sources: their objects are unsaved
     // again (row 0).
     void unstageCalendar(const Ref<EKCalendar>& calendar);

@@ -64,7 +64,11 @@ struct EKICalendarImportResult {
 // calendar's X-WR-TIMEZONE when it names a zone that is known, else of the device's zone; a
 // changed occurrence changes the occurrence of its series in the file or in the calendar
 // (STATUS:CANCELLED takes it away), and one whose series is in neither comes in as a detached
-// occurrence of its own, which a later import of its series joins.
+// occurrence of its own, which a later import of its series joins. Two imports that make one
+// calendar at once end with one: the one that commits second imports again, into the
+// calendar the first made, as any import into it would (its items copies of the UIDs held
+// there, or a subscription's refresh). The calendar properties the file brings are written
+// in the commit of its items.
 bool EKICalendarImportFile(const Ref<EKEventStore>& store, const std::string& path,
                            const EKICalendarImportOptions& options, EKICalendarImportResult* result,
                            NSError* error = nullptr);

@@ -997,8 +997,9 @@ bool refuseMixing(const std::string& path, const std::string& name, const Ref<EK
     return true;
 }
 
-// A calendar the import makes is staged with the items: the commit writes it with them, or puts
-// them into one of its name that another import wrote meanwhile.
+// A calendar the import makes is staged with the items: the commit writes it with them, or,
+// when another import wrote one of its name meanwhile, writes nothing (the import then runs
+// again, into that one).
 Ref<EKCalendar> findOrMakeCalendar(const Ref<EKEventStore>& store, EKEntityType type, const std::string& name,
                                    bool subscribed, std::vector<Ref<EKCalendar>>* made, NSError* error) {
     if (auto existing = calendarNamed(store, type, name)) return existing;
@@ -1085,8 +1086,12 @@ bool EKICalendarImportFile(const Ref<EKEventStore>& store, const std::string& pa
     return EKICalendarImportText(store, *data, path, options, result, error);
 }
 
-bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& text, const std::string& path,
-                           const EKICalendarImportOptions& options, EKICalendarImportResult* result, NSError* error) {
+namespace {
+
+// One reading and import of the file. A calendar it makes that another import wrote meanwhile
+// fails the commit with EKErrorCalendarMadeElsewhere, and nothing is written.
+bool importTextOnce(const Ref<EKEventStore>& store, const std::string& text, const std::string& path,
+                    const EKICalendarImportOptions& options, EKICalendarImportResult* result, NSError* error) {
     std::vector<ParsedEvent> events;
     std::vector<ParsedReminder> reminders;
     std::string calName;
@@ -1403,15 +1408,16 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
     }
     EKRefresh::Counts changes;
     if (!mirrored.empty()) changes = EKFinishRefresh(*store, refresh);
-    if (!store->commit(error)) return undo("", error);
-    // The calendar's own properties the calendar and list do not hold yet.
+    // The calendar's own properties the calendar and list do not hold yet come in with the
+    // items, in their commit: both or neither.
     for (const Ref<EKCalendar>& c : {eventCal, reminderList}) {
         if (!c) continue;
         std::string kept = withMissingLines(c->keptProperties_, calendarLines, keptZones);
         if (kept == c->keptProperties_) continue;
         c->keptProperties_ = std::move(kept);
-        store->saveCalendarCommitError(c, true);
+        if (!EKEventStoreStageCalendar(store, c, error)) return undo("", error);
     }
+    if (!store->commit(error)) return undo("", error);
     if (result) {
         *result = {};
         result->events = count;
@@ -1431,4 +1437,22 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
         result->repeated = changes.repeated;
     }
     return true;
+}
+
+} // namespace
+
+bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& text, const std::string& path,
+                           const EKICalendarImportOptions& options, EKICalendarImportResult* result, NSError* error) {
+    // Two imports that make one calendar at once: the one that commits second reads the file
+    // again and imports it into the calendar the first made, where its items are what they are
+    // to any import into that calendar (copies of the UIDs it holds, or a subscription's
+    // refresh). A few rounds, in case that calendar goes again meanwhile.
+    for (int round = 1;; ++round) {
+        NSError failure;
+        if (importTextOnce(store, text, path, options, result, &failure)) return true;
+        if (failure.code != EKErrorCalendarMadeElsewhere || failure.domain != EKErrorDomain || round == 3) {
+            if (error) *error = std::move(failure);
+            return false;
+        }
+    }
 }

@@ -112,4 +112,7 @@ enum EKErrorCode : long {
     // or removed by another store since it was read.
     EKErrorObjectNotFound = 100,
     EKErrorObjectChangedElsewhere = 101,
+    // A calendar staged as new that another store wrote meanwhile (one of its title, entity
+    // type and subscription): the commit wrote nothing.
+    EKErrorCalendarMadeElsewhere = 102,
 };

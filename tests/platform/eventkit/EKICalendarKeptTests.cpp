@@ -2,6 +2,12 @@
 // written back after its own lines, dropped only by an edit of what it describes; to-do
 // states; the store's upgrade from the version without kept lines.
 #include <cstdio>
+#include <unistd.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <thread>
+#include <random>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <atomic>
@@ -59,6 +65,27 @@ std::string toDo(const std::string& lines) {
 
 std::string calendar(const std::string& items) {
     return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example//Suite//EN\r\n" + items + "END:VCALENDAR\r\n";
+}
+
+// A file whose head holds calendar properties before its items.
+std::string withHead(const std::string& head, const std::string& items) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example//Suite//EN\r\nMETHOD:PUBLISH\r\nCALSCALE:GREGORIAN\r\n" +
+           head + items + "END:VCALENDAR\r\n";
+}
+
+// The kept properties of the calendar of that title as the file holds them ("" none).
+std::string keptInFile(const std::string& title) {
+    std::string kept;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_open_v2(EKEventStoreStorePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT kept FROM calendars WHERE title = ?1 AND entity = 0", -1, &s, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(s, 1, title.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0)) kept = (const char*)sqlite3_column_text(s, 0);
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return kept;
 }
 
 } // namespace
@@ -517,10 +544,6 @@ TEST_F(StoreUpgradeTest, AFailedUpgradeLeavesTheFileAsItWasAndSaysWhy) {
 }
 
 TEST_F(KeptLinesTest, CalendarPropertiesAreKeptPerCalendarAndALaterFileAddsOnlyMissingOnes) {
-    auto withHead = [](const std::string& head, const std::string& items) {
-        return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example//Suite//EN\r\nMETHOD:PUBLISH\r\nCALSCALE:GREGORIAN\r\n" +
-               head + items + "END:VCALENDAR\r\n";
-    };
     ASSERT_TRUE(importText(withHead("X-WR-CALNAME:Team\r\nX-WR-CALDESC:Team things\r\nX-APPLE-CALENDAR-COLOR;X-A=1:#FF0000\r\n",
                                     event(""))));
     ASSERT_TRUE(importText(withHead("X-WR-CALDESC:Something else\r\nX-PUBLISHED-TTL:PT1H\r\n", event("", "second@test"))));
@@ -537,6 +560,89 @@ TEST_F(KeptLinesTest, CalendarPropertiesAreKeptPerCalendarAndALaterFileAddsOnlyM
         << text;
     for (const char* gone : {"Something else", "METHOD", "CALSCALE", "X-WR-CALNAME:Team"})
         EXPECT_EQ(text.find(gone), std::string::npos) << gone << "\n" << text;
+}
+
+// The calendar properties an import brings come in with its items, in their commit: when the
+// file refuses the calendar's properties, the import fails and neither they nor the items are
+// there; otherwise both are. Into a calendar the import makes, and into one that exists.
+TEST_F(KeptLinesTest, AnImportsCalendarPropertiesComeInWithItsItemsOrNotAtAll) {
+    struct Case {
+        const char* name;
+        bool existing, refused;
+    } cases[] = {
+        {"a calendar it makes", false, false},
+        {"a calendar it makes, the properties refused", false, true},
+        {"a calendar that exists", true, false},
+        {"a calendar that exists, the properties refused", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useNewDevice();
+        ASSERT_FALSE(store->calendars().empty()); // the store file is made
+        if (c.existing) {
+            ASSERT_TRUE(importText(calendar(event("", "before@test"))));
+        }
+        if (c.refused) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(EKEventStoreStorePath().c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db,
+                                   "CREATE TRIGGER refuse_new BEFORE INSERT ON calendars WHEN NEW.kept IS NOT NULL "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                                   "CREATE TRIGGER refuse_change BEFORE UPDATE ON calendars WHEN NEW.kept IS NOT NULL "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(db);
+        }
+        NSError error;
+        EXPECT_EQ(importText(withHead("X-WR-CALDESC:Team things\r\n", event("", "new@test")), &error), !c.refused);
+        if (c.refused) {
+            EXPECT_NE(error.localizedDescription.find("refused"), std::string::npos) << error.localizedDescription;
+        }
+        const size_t items = fetch(EKEventStore::make(), at(2026, 3, 1), at(2026, 4, 1)).size();
+        EXPECT_EQ(items, size_t(c.existing) + size_t(!c.refused));
+        EXPECT_EQ(keptInFile("Work").find("X-WR-CALDESC:Team things") != std::string::npos, !c.refused)
+            << keptInFile("Work");
+    }
+}
+
+// An import killed at any moment leaves its items and the calendar properties it brings both
+// in the file, or neither.
+TEST_F(KeptLinesTest, AnImportKilledAtRandomLeavesItsItemsAndPropertiesBothOrNeither) {
+    std::string items;
+    for (int i = 0; i < 3000; ++i) items += event("", "item" + std::to_string(i) + "@test");
+    const std::string text = withHead("X-WR-CALDESC:Team things\r\n", items);
+    // Into a calendar that holds one event and no properties.
+    const auto freshDevice = [&] {
+        useNewDevice();
+        ASSERT_TRUE(importText(calendar(event("", "before@test"))));
+    };
+    freshDevice();
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(importText(text));
+    const long took =
+        (long)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+    std::mt19937 rng(4949);
+    std::uniform_int_distribution<long> delay(0, took * 3 / 2);
+    int both = 0, neither = 0;
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        freshDevice();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            store = EKEventStore::make();
+            _exit(importText(text) ? 0 : 1);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        const size_t stored = fetch(EKEventStore::make(), at(2026, 3, 1), at(2026, 4, 1)).size();
+        const bool kept = keptInFile("Work").find("X-WR-CALDESC:Team things") != std::string::npos;
+        EXPECT_TRUE((stored == 1 && !kept) || (stored == 3001 && kept)) << stored << " items, properties " << kept;
+        ++(kept ? both : neither);
+    }
+    std::printf("killed imports: %d both, %d neither\n", both, neither);
 }
 
 // Other programs read the export: khal its events, todoman its to-dos by the states they had.

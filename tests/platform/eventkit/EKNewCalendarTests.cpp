@@ -1,6 +1,8 @@
 // A calendar the import makes is staged with its items: nothing of it reaches the file before the
-// commit that writes them, and two stores making one title end with one calendar.
+// commit that writes them, and two stores or imports making one title end with one calendar.
 #include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sqlite3.h>
 #include "EventKitTestFixture.h"
 
@@ -119,12 +121,15 @@ TEST_F(NewCalendarTest, ResetOrRemovalDropsAStagedCalendarWithItsItems) {
     EXPECT_EQ(events[0]->title, "Kept");
 }
 
-TEST_F(NewCalendarTest, TwoStoresMakingOneTitleMeanwhileEndWithOneCalendar) {
+// Two stores stage one title before either commits: the first commit writes its calendar; the
+// second writes nothing (its items were meant for a calendar of their own) and says so, keeps
+// its changes until a reset, and then lists the calendar the first wrote.
+TEST_F(NewCalendarTest, AStoreMakingATitleAnotherWroteMeanwhileWritesNothing) {
     struct Case {
         bool subscribed;
         const char* items; // the calendar's row in the file after both commits
     };
-    for (const Case c : {Case{false, "Same:2"}, Case{true, "Same:0"}}) {
+    for (const Case c : {Case{false, "Same:1"}, Case{true, "Same:0"}}) {
         SCOPED_TRACE(c.subscribed ? "subscribed" : "own");
         Device::useFolder(folder_.path() + (c.subscribed ? "/subscribed" : "/own"));
         Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
@@ -134,12 +139,80 @@ TEST_F(NewCalendarTest, TwoStoresMakingOneTitleMeanwhileEndWithOneCalendar) {
         auto cb = stageWithEvent(b, "Same", c.subscribed);
         NSError error;
         ASSERT_TRUE(a->commit(&error)) << error.localizedDescription;
-        ASSERT_TRUE(b->commit(&error)) << error.localizedDescription;
+        EXPECT_FALSE(b->commit(&error));
+        EXPECT_EQ(error.code, EKErrorCalendarMadeElsewhere);
+        EXPECT_EQ(error.localizedDescription, "The calendar \"Same\" was made elsewhere meanwhile; nothing was written.");
         EXPECT_EQ(calendarsInFile("Same"), std::vector<std::string>{c.items});
-        EXPECT_EQ(ca->rowID, cb->rowID);
+        EXPECT_TRUE(b->hasPendingChanges());
         if (c.subscribed) {
             EXPECT_EQ(sourcesInFile(EKSourceTypeSubscribed), 1);
-            EXPECT_EQ(ca->source->rowID, cb->source->rowID);
+        }
+        b->reset();
+        ASSERT_TRUE(listed(b, "Same"));
+        EXPECT_EQ(listed(b, "Same")->rowID, ca->rowID);
+        EXPECT_EQ(cb->rowID, 0);
+    }
+}
+
+// Two processes import one file at once into a calendar that neither finds, ten rounds each
+// for a calendar of one's own and for a subscription: one calendar. The import that made it
+// says so; the other says it came into the calendar that was there, its items copies of the
+// UIDs the calendar holds (or, for a subscription, a refresh to the same items).
+TEST_F(NewCalendarTest, TwoImportsMakingOneCalendarAtOnceEndInOneCalendarWithTheCopiesTold) {
+    constexpr long kEvents = 1500;
+    std::string ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n";
+    for (long i = 0; i < kEvents; ++i)
+        ics += "BEGIN:VEVENT\r\nUID:trip" + std::to_string(i) + "@test\r\nDTSTART:202603" +
+               std::to_string(10 + i % 18) + "T" + std::to_string(10 + i % 9) + "0000Z\r\nSUMMARY:Leg " +
+               std::to_string(i) + "\r\nEND:VEVENT\r\n";
+    ics += "END:VCALENDAR\r\n";
+    ASSERT_FALSE(EKEventStore::make()->calendars().empty()); // the store file is made
+    struct Outcome {
+        char ok = 0, made = 0, refreshed = 0;
+        long events = 0, copies = 0;
+    };
+    for (const bool subscribed : {false, true}) {
+        for (int round = 0; round < 10; ++round) {
+            const std::string name = std::string(subscribed ? "Feed " : "Trip ") + std::to_string(round);
+            SCOPED_TRACE(name);
+            int go[2], told[2];
+            ASSERT_EQ(pipe(go), 0);
+            ASSERT_EQ(pipe(told), 0);
+            pid_t children[2];
+            for (pid_t& child : children) {
+                child = fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    char byte;
+                    if (read(go[0], &byte, 1) != 1) _exit(2);
+                    EKICalendarImportOptions options;
+                    options.calendarName = name;
+                    options.subscribed = subscribed;
+                    EKICalendarImportResult result;
+                    Outcome o;
+                    o.ok = EKICalendarImportText(EKEventStore::make(), ics, "trip.ics", options, &result);
+                    o.made = result.madeCalendar;
+                    o.refreshed = result.refreshed;
+                    o.events = result.events;
+                    o.copies = result.copies;
+                    _exit(write(told[1], &o, sizeof o) == sizeof o ? 0 : 3);
+                }
+            }
+            ASSERT_EQ(write(go[1], "gg", 2), 2);
+            Outcome outcomes[2];
+            for (Outcome& o : outcomes) ASSERT_EQ(read(told[0], &o, sizeof o), (ssize_t)sizeof o);
+            for (pid_t child : children) waitpid(child, nullptr, 0);
+            for (int fd : {go[0], go[1], told[0], told[1]}) close(fd);
+            EXPECT_EQ(calendarsInFile(name),
+                      std::vector<std::string>{name + ":" + std::to_string(subscribed ? kEvents : 2 * kEvents)});
+            const Outcome& maker = outcomes[0].made ? outcomes[0] : outcomes[1];
+            const Outcome& other = outcomes[0].made ? outcomes[1] : outcomes[0];
+            EXPECT_TRUE(maker.ok && maker.made && maker.copies == 0);
+            EXPECT_TRUE(other.ok) << "both imports came in";
+            EXPECT_FALSE(other.made) << "only one made the calendar";
+            EXPECT_EQ(other.events, kEvents);
+            EXPECT_EQ(other.copies, subscribed ? 0 : kEvents);
+            EXPECT_EQ(bool(other.refreshed), subscribed);
         }
     }
 }

@@ -161,8 +161,8 @@ TEST_F(NewCalendarImport, TwoImportsIntoOneNewTitleMakeOneCalendar) {
             const Held held = heldIn(device + "/Platform/Calendar.sqlite", "Same");
             ASSERT_EQ(held.items.size(), 1u) << "calendars titled Same";
             if (subscribed) {
-                // The second import refreshed the first's calendar or added its feed to it.
-                EXPECT_TRUE(held.items[0] == kEvents || held.items[0] == 2 * kEvents) << held.items[0];
+                // The second import refreshed the first's calendar to its own feed.
+                EXPECT_EQ(held.items[0], kEvents);
                 EXPECT_EQ(held.subscribedSources, 1);
             } else {
                 EXPECT_EQ(held.items[0], 2 * kEvents);
