@@ -1141,8 +1141,12 @@ void scanCards(std::string_view data, std::vector<VCardMessage>* messages, int* 
         if (agentDepth > 0) {
             agentDepth += isBegin ? 1 : isEnd ? -1 : 0;
             agentText.append(logical).push_back('\n');
-            // the agent's card becomes the text of the AGENT line, as vCard 3.0 gives it
-            if (agentDepth == 0) card.properties.back().value = ABVCardWriter::escapeText(agentText);
+            // the agent's card becomes the text of the AGENT line, as vCard 3.0 gives it (UTF-8,
+            // as the card's other text)
+            if (agentDepth == 0) {
+                convertText(agentText, "");
+                card.properties.back().value = ABVCardWriter::escapeText(agentText);
+            }
             continue;
         }
         // "AGENT:" with nothing after it: the agent's own card follows, inside this one
@@ -1352,8 +1356,9 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
             c.organizationLines.clear();
             const GroupInfo* g = findGroup(groups, p.group);
             const bool labelled = g && g->label;
+            // (those the line is written with: a parameter of no name cannot be)
             const bool parameters = std::any_of(p.parameters.begin(), p.parameters.end(), [](const auto& q) {
-                return q.name != "ENCODING" && q.name != "CHARSET";
+                return q.name != "ENCODING" && q.name != "CHARSET" && !ABVCardWriter::parameterText(q).empty();
             });
             // (only when this line gave both fields: a second ORG may have left one as it was)
             const bool gaveFields = c.organization.value_or("") == (parts.empty() ? "" : trimmed(parts[0])) &&

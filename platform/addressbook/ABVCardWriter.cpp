@@ -54,11 +54,11 @@ public:
             std::string clean, key;
             for (char c : t)
                 if (isTypeChar(c)) clean.push_back(c), key.push_back(upperASCII(c));
-            // PREF only as a whole word; a type that only its left-out characters told from
-            // PREF, or from a type written already, would read back as that one: left out
+            // PREF only as a whole word; a type that is no word as it stands would read back
+            // as another one (the word its left-out characters leave), so it is left out
             if (isPref(t)) {
                 preferred = true;
-            } else if (!clean.empty() && !isPref(clean) &&
+            } else if (!clean.empty() && clean.size() == t.size() &&
                        std::find(written.begin(), written.end(), key) == written.end()) {
                 head.append(";type=").append(clean);
                 written.push_back(std::move(key));
