@@ -527,13 +527,15 @@ std::optional<CustomType> customTypeLabel(const VCardProperty& p) {
                 std::string_view t = trimmed(part);
                 const std::string word = upper(t);
                 std::string key = typeKey(t);
-                if (word.empty() || word == "PREF" || isNeutralType(word) ||
-                    std::any_of(candidates.begin(), candidates.end(),
-                                [&](const auto& c) { return c.first.key == key; }))
-                    continue;
+                if (word.empty() || word == "PREF" || isNeutralType(word)) continue;
                 // a desktop mail program's own phone kinds (X-EVOLUTION-CALLBACK, ...)
                 if (isKnownType(word) || word.starts_with("X-EVOLUTION-")) return std::nullopt;
                 const bool asItStands = key == word;
+                // one word given twice is one candidate, in the form it is written back in
+                auto same = std::find_if(candidates.begin(), candidates.end(),
+                                         [&](const auto& c) { return c.first.key == key; });
+                if (same != candidates.end() && (same->second || !asItStands)) continue;
+                if (same != candidates.end()) candidates.erase(same);
                 if (startsWithIgnoringCase(t, "X-")) t.remove_prefix(2);
                 // control characters go, as from any text (no card can write them back)
                 std::string text;
