@@ -666,9 +666,17 @@ std::string imageTypeOf(const VCardProperty& p) {
     return "";
 }
 
+// A user name without the control characters no card can write (tabs and line breaks stay).
+std::string writableUserName(std::string name) {
+    std::erase_if(name, [](char ch) {
+        return ch != '\n' && ch != '\t' && (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f);
+    });
+    return name;
+}
+
 void addInstantMessage(VCardContact& c, SeenAccounts& seen, const VCardProperty& p,
                        VCardLabel label, std::string service, std::string username) {
-    username = std::string(trimmed(username));
+    username = std::string(trimmed(writableUserName(std::move(username))));
     if (username.empty()) return;
     // the same account written twice (IMPP and X-AIM style) is one account
     if (!seen.emplace(upper(service), username).second) return;
@@ -697,9 +705,8 @@ void readIMPP(VCardContact& c, SeenAccounts& seen, const VCardProperty& p, VCard
         return text;
     };
     service = named(std::move(service));
-    // the same of the user name: no card writes them, so "skype:%00" names no one
-    username = named(std::move(username));
-    if (colon != std::string::npos && trimmed(username).empty()) {
+    // nor do the user name's: "skype:%00" names no one
+    if (colon != std::string::npos && trimmed(writableUserName(username)).empty()) {
         if (messages)
             messages->push_back({p.line, "line " + std::to_string(p.line) + ": IMPP: nothing after \"" +
                                              shownScheme(value.substr(0, colon)) + ":\", left out"});
