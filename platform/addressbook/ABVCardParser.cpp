@@ -1316,9 +1316,7 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
         if (messages)
             messages->push_back({p.line, "line " + std::to_string(p.line) + ": " + p.name + ": " + text});
     };
-    // the TYPEs of each address read (PREF left out), and the printed forms (LABEL) with the
-    // number of addresses read before each
-    std::vector<std::vector<std::string>> addressTypes;
+    // the printed forms (LABEL) with the number of addresses read before each
     std::vector<std::pair<const VCardProperty*, size_t>> printedForms;
     for (const auto& p : card.properties) {
         std::string_view n = p.name;
@@ -1439,7 +1437,6 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
             if (!printedOnly &&
                 !sameParts(parts, {"", "", a.street, a.city, a.region, a.postalCode, a.country}))
                 asRead = ABVCardWriter::valueText(p);
-            addressTypes.push_back(p.types());
             c.addresses.push_back(
                 {labelOf(p, groups, true), std::move(a), keptParameters(p, false), std::move(asRead)});
         } else if (n == "LABEL") {
@@ -1536,25 +1533,30 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
         }
     }
     if (c.uid.empty()) c.uid = abuid;
-    // each printed form goes with the address of its TYPEs, else the one before it, else the
-    // first; with no address it is a line like any other
+    // each printed form goes with the address before it when it has that address's TYPEs or
+    // none, else with the first address of its TYPEs, else with the one before it (or the
+    // first); written after its address, it reads back to the same one. With no address it is
+    // a line like any other.
+    // (an address's TYPEs as they are written: its label's, those that are words as they stand)
+    std::vector<std::vector<std::string>> addressTypes;
+    for (const auto& a : c.addresses) {
+        auto& types = addressTypes.emplace_back();
+        for (const auto& t : a.label.types)
+            if (typeKey(t) == t && std::find(types.begin(), types.end(), t) == types.end()) types.push_back(t);
+        std::sort(types.begin(), types.end());
+    }
     for (const auto& [p, before] : printedForms) {
         std::string line = ABVCardWriter::contentLine(*p, "");
         if (c.addresses.empty()) {
             c.keptLines.push_back(std::move(line));
             continue;
         }
+        auto types = p->types();
+        std::sort(types.begin(), types.end());
         size_t at = before == 0 ? 0 : before - 1;
-        if (auto types = p->types(); !types.empty()) {
-            std::sort(types.begin(), types.end());
-            for (size_t i = 0; i < addressTypes.size(); ++i) {
-                auto t = addressTypes[i];
-                std::sort(t.begin(), t.end());
-                if (t == types) {
-                    at = i;
-                    break;
-                }
-            }
+        if (!types.empty() && (before == 0 || addressTypes[at] != types)) {
+            auto same = std::find(addressTypes.begin(), addressTypes.end(), types);
+            if (same != addressTypes.end()) at = size_t(same - addressTypes.begin());
         }
         c.addresses[at].lines.push_back(std::move(line));
     }
