@@ -1231,7 +1231,7 @@ bool isModelled(const VCardProperty& p) {
     // a picture by link is kept as read; image data is the photo's, anything else is warned
     if (n == "PHOTO") return p.binary || !isLink(p);
     // an agent as text (a 2.1 agent card became its text): kept; with nothing, warned
-    if (n == "AGENT") return isBlank(p.value);
+    if (n == "AGENT") return isBlank(ABVCardWriter::valueText(p));  // as it would be written
     if (n == "SOUND") {
         auto types = p.types();
         return !p.binary && (std::find(types.begin(), types.end(), "X-IRMC-N") != types.end() ||
@@ -1489,7 +1489,7 @@ void interpretInto(const VCardCard& card, std::vector<VCardMessage>* messages, V
                 warn(p, "cannot be read as image data, left out");
             }
         } else if (n == "AGENT") {
-            if (isBlank(p.value)) warn(p, "no agent given, left out");
+            if (isModelled(p)) warn(p, "no agent given, left out");
         } else if (n == "UID") {
             c.uid = std::string(trimmed(p.text()));
         } else if (n == "X-ABUID") {
