@@ -528,9 +528,10 @@ std::optional<CustomType> customTypeLabel(const VCardProperty& p) {
                 const std::string word = upper(t);
                 std::string key = typeKey(t);
                 if (word.empty() || word == "PREF" || isNeutralType(word)) continue;
-                // a desktop mail program's own phone kinds (X-EVOLUTION-CALLBACK, ...)
-                if (isKnownType(word) || word.starts_with("X-EVOLUTION-")) return std::nullopt;
                 const bool asItStands = key == word;
+                // a desktop mail program's own phone kinds (X-EVOLUTION-CALLBACK, ...); a word
+                // that is no type as it stands says nothing (it is not written back)
+                if (asItStands && (isKnownType(word) || word.starts_with("X-EVOLUTION-"))) return std::nullopt;
                 // one word given twice is one candidate, in the form it is written back in
                 auto same = std::find_if(candidates.begin(), candidates.end(),
                                          [&](const auto& c) { return c.first.key == key; });
