@@ -65,6 +65,7 @@ std::string BV_AlarmViewController::durationText(double interval, const std::opt
 AlertEntry BV_AlarmViewController::entryForAlarm(const EKAlarm& alarm) const {
     AlertEntry entry;
     entry.alarm = alarm.copy();
+    entry.stored = entry.alarm;
     if (alarm.structuredLocation) entry.location = alarm.structuredLocation->copy();
     const std::optional<NSDate> due = referenceDate();
     if (alarm.absoluteDate) {
@@ -86,6 +87,7 @@ Ref<EKAlarm> BV_AlarmViewController::alarmForEntry(const AlertEntry& entry) cons
     Ref<EKAlarm> alarm;
     if (entry.offset && *entry.offset != 0) alarm = EKAlarm::alarmWithRelativeOffset(*entry.offset);
     else if (entry.date) alarm = EKAlarm::alarmWithAbsoluteDate(*entry.date);
+    alarm = entry.ofStoredKind(alarm);
     if (!entry.location) return alarm;
     if (!alarm) alarm = EKAlarm::alarmWithAbsoluteDate(NSDate::date());
     alarm->structuredLocation = entry.location->copy();

@@ -20,6 +20,8 @@ Ref<EKAlarm> EKAlarm::copy() const {
 
 bool EKAlarm::isEqual(const EKAlarm& other) const {
     if (absoluteDate != other.absoluteDate || proximity != other.proximity) return false;
+    if (type != other.type || emailAddress != other.emailAddress || soundName != other.soundName || url != other.url)
+        return false;
     if (!absoluteDate && relativeOffset != other.relativeOffset) return false;
     const auto* a = structuredLocation.get();
     const auto* b = other.structuredLocation.get();

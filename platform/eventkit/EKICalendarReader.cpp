@@ -360,7 +360,71 @@ void warnUnread(const Component& c, Report& report, const std::set<std::string>&
 // `length`: seconds from the item's start to its end, for triggers related to the end (the
 // store keeps offsets from the start).
 // `anchor`: the moment triggers are relative to, when the item has one.
-void readAlarms(const Block& item, Zones& zones, double length, std::optional<NSDate> anchor,
+// An alarm's kind (ACTION) and what goes with it, and its lines the fields do not hold, as
+// read. An alarm of no kind this store keeps shows its message, told.
+void readAlarmKind(const Block& alarm, EKAlarm& a, Report& report) {
+    const Line* action = nullptr;
+    std::vector<const Line*> attendees, attachments;
+    for (const auto& l : alarm.lines) {
+        if (l.name == "ACTION" && !action) action = &l;
+        else if (l.name == "ATTENDEE") attendees.push_back(&l);
+        else if (l.name == "ATTACH") attachments.push_back(&l);
+    }
+    const std::string kind = action ? upper(xParameterValue(*action)) : "";
+    auto value = [](const Line* l) {
+        std::string v = xParameterValue(*l);
+        v.erase(0, v.find_first_not_of(" \t"));
+        v.erase(v.find_last_not_of(" \t") + 1);
+        return v;
+    };
+    // What a sound, program or mail alarm lacks makes it one that shows its message: the line
+    // that gave nothing is left out.
+    const Line* empty = nullptr;
+    auto lacking = [&](const std::vector<const Line*>& lines, const char* name, const std::string& what) {
+        empty = lines.empty() ? nullptr : lines.front();
+        report.warn(empty ? empty->number : alarm.begin, empty ? name : "VALARM", what + ", and it shows its message instead");
+    };
+    if (kind == "AUDIO" || kind == "PROCEDURE") {
+        if (!attachments.empty() && !value(attachments.front()).empty()) {
+            a.type = kind == "AUDIO" ? EKAlarmTypeAudio : EKAlarmTypeProcedure;
+            (kind == "AUDIO" ? a.soundName : a.url) = value(attachments.front());
+        } else {
+            lacking(attachments, "ATTACH", kind == "AUDIO" ? "a sound alarm without its sound" : "a program's alarm without its program");
+        }
+    } else if (kind == "EMAIL") {
+        std::string address = attendees.empty() ? "" : value(attendees.front());
+        if (address.size() >= 7 && upper(address.substr(0, 7)) == "MAILTO:") address = address.substr(7);
+        if (!address.empty()) {
+            a.type = EKAlarmTypeEmail;
+            a.emailAddress = address;
+        } else {
+            lacking(attendees, "ATTENDEE", "a mail alarm without an address to mail");
+        }
+    } else if (kind != "DISPLAY") {
+        report.warn(action ? action->number : alarm.begin, action ? "ACTION" : "VALARM",
+                    (kind.empty() ? std::string("an alarm of no kind") : "an alarm of the kind " + excerpt(kind)) +
+                        ", and it shows its message");
+    }
+    // Lines the fields above and the store's own properties do not stand for, as read; the
+    // first ATTACH and ATTENDEE too, which the fields give when they are changed.
+    for (const auto& l : alarm.lines) {
+        if (&l == empty || l.name == "ACTION" || l.name == "TRIGGER" || l.name.rfind("X-QUILLBOOK-", 0) == 0) continue;
+        const char* why = nullptr;
+        if (!isContentLine(l.text, &why)) {
+            report.warn(l.number, l.name, std::string("not a content line other programs read (") + why +
+                                              "), and it was left out");
+            continue;
+        }
+        if (!a.keptLines_.empty()) a.keptLines_ += '\n';
+        a.keptLines_ += l.text;
+    }
+}
+
+// The alarms of an item. A relative trigger is kept as an offset from `anchor` (an event's start,
+// a to-do's due date): one related to the start is `startShift` from it, one related to the end
+// `endShift` (an event's length; a to-do's end is its due date). Each alarm's kind comes with
+// it, and the lines it holds no field for are kept as read.
+void readAlarms(const Block& item, Zones& zones, double startShift, double endShift, std::optional<NSDate> anchor,
                 std::vector<Ref<EKAlarm>>* out, Report& report) {
     for (const auto& child : item.children) {
         if (child.kind != "VALARM") continue;
@@ -378,6 +442,7 @@ void readAlarms(const Block& item, Zones& zones, double length, std::optional<NS
         warnUnread(a, report, {}, "alarm");
         const Property* trig = a.first(ICAL_TRIGGER_PROPERTY);
         auto alarm = std::make_shared<EKAlarm>();
+        readAlarmKind(child, *alarm, report);
         if (trig) {
             struct icaltriggertype t = icalproperty_get_trigger(trig->p);
             if (!icaltime_is_null_time(t.time)) {
@@ -393,13 +458,23 @@ void readAlarms(const Block& item, Zones& zones, double length, std::optional<NS
                     report.warn(trig->line, "TRIGGER", std::string("the alarm falls ") + kHeld + ", and it rings at the nearest time of them");
                 alarm->absoluteDate = momentOf(utc);
             } else {
-                alarm->relativeOffset = durationSeconds(t.duration);
-                icalparameter* related = icalproperty_get_first_parameter(trig->p, ICAL_RELATED_PARAMETER);
-                if (related && icalparameter_get_related(related) == ICAL_RELATED_END) alarm->relativeOffset += length;
+                const Line* line = nullptr;
+                for (const auto& l : child.lines)
+                    if (l.number == trig->line) line = &l;
+                const std::string related = line ? upper(lineParameter(line->text, "RELATED")) : "";
+                const bool relatedRead = related.empty() || related == "START" || related == "END";
+                if (!relatedRead)
+                    report.warn(trig->line, "TRIGGER", "RELATED=" + related + " is neither START nor END, and the alarm rings "
+                                                       "relative to the start");
+                const bool toEnd = related == "END";
+                alarm->relativeOffset = durationSeconds(t.duration) + (toEnd ? endShift : startShift);
                 Time utc = anchor ? timeAt(anchor->dateByAddingTimeInterval(alarm->relativeOffset), "UTC", false) : Time{};
                 if (anchor && !holdToFile(&utc)) {
                     report.warn(trig->line, "TRIGGER", std::string("the alarm falls ") + kHeld + ", and it rings at the nearest time of them");
                     alarm->relativeOffset = momentOf(utc).timeIntervalSinceDate(*anchor);
+                } else if (line && relatedRead) {
+                    // Written back as read while the alarm rings where it did.
+                    alarm->triggerAsRead_ = EKAlarm::TriggerAsRead{line->text, alarm->relativeOffset, toEnd ? endShift : startShift};
                 }
             }
         }
@@ -716,7 +791,7 @@ bool readEvent(const Block& b, const Component& c, const std::string& uid, Zones
             ruleLines.emplace_back(p->line, colon == std::string::npos ? text : text.substr(colon + 1, last - colon));
         }
     }
-    readAlarms(b, zones, momentOf(end).timeIntervalSinceDate(momentOf(start)), momentOf(start), &e->alarms_, report);
+    readAlarms(b, zones, 0, momentOf(end).timeIntervalSinceDate(momentOf(start)), momentOf(start), &e->alarms_, report);
     *out = ParsedEvent{e, uid, rid, b.begin, {}, {}, {}, {}, revisionOf(c), false, std::move(ruleLines), {}};
     for (auto* p : c.all(ICAL_EXDATE_PROPERTY)) out->dateLines.emplace_back(p->line, "EXDATE");
     for (auto* p : c.all(ICAL_RDATE_PROPERTY)) out->dateLines.emplace_back(p->line, "RDATE");
@@ -851,7 +926,10 @@ bool readToDo(const Block& b, const Component& c, const std::string& uid, Zones&
         }
         r->rules_.push_back(rule);
     }
-    readAlarms(b, zones, 0, hasDue ? std::optional<NSDate>(momentOf(due)) : std::nullopt, &r->alarms_, report);
+    // A trigger related to the start rings that long before or after the to-do's start; the
+    // store counts it from the due date.
+    const double startShift = hasStart && hasDue ? momentOf(start).timeIntervalSinceDate(momentOf(due)) : 0;
+    readAlarms(b, zones, startShift, 0, hasDue ? std::optional<NSDate>(momentOf(due)) : std::nullopt, &r->alarms_, report);
     *out = {r, uid, revisionOf(c)};
     return true;
 }

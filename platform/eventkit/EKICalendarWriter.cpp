@@ -142,22 +142,99 @@ struct icaldurationtype durationOf(double seconds) {
     return d;
 }
 
-void addAlarms(icalcomponent* item, const EKCalendarItem& source, WriteFault& fault) {
+// Whether kept lines hold a line of the item's own (not of a subcomponent) of that name.
+bool keptHas(const std::string& kept, const char* name) {
+    int depth = 0;
+    for (size_t from = 0; from < kept.size();) {
+        size_t end = kept.find('\n', from);
+        if (end == std::string::npos) end = kept.size();
+        const std::string line = kept.substr(from, end - from);
+        from = end + 1;
+        const std::string n = EKKeptLineName(line);
+        if (n == "BEGIN") ++depth;
+        else if (n == "END" && depth > 0) --depth;
+        else if (depth == 0 && n == name) return true;
+    }
+    return false;
+}
+
+// An ATTACH of an address.
+icalproperty* attachOf(const std::string& url) {
+    icalattach* at = icalattach_new_from_url(url.c_str());
+    icalproperty* p = icalproperty_new_attach(at);
+    icalattach_unref(at);
+    return p;
+}
+
+// The alarms of an item. A relative trigger read from a file was counted from the item's start
+// with `startShift` added, or from its end with `endShift` (an event's length; a to-do's start
+// and end shifted from its due date): while that and the offset are as read, the TRIGGER line
+// is written as read; otherwise an event's offset is from its start, a to-do's from its due
+// date (RELATED=END, `fromDue`), which is what the store counts it from.
+void addAlarms(icalcomponent* item, const EKCalendarItem& source, double startShift, double endShift, bool fromDue,
+               WriteFault& fault) {
     for (auto& a : source.alarms()) {
         icalcomponent* v = icalcomponent_new_valarm();
-        icalcomponent_add_property(v, icalproperty_new_action(ICAL_ACTION_DISPLAY));
-        icalcomponent_add_property(v, icalproperty_new_description(source.title.empty() ? "Reminder" : source.title.c_str()));
+        const icalproperty_action action = a->type == EKAlarmTypeAudio       ? ICAL_ACTION_AUDIO
+                                           : a->type == EKAlarmTypeProcedure ? ICAL_ACTION_PROCEDURE
+                                           : a->type == EKAlarmTypeEmail && a->emailAddress ? ICAL_ACTION_EMAIL
+                                                                                            : ICAL_ACTION_DISPLAY;
+        icalcomponent_add_property(v, icalproperty_new_action(action));
+        const std::string& kept = a->keptLines_;
         struct icaltriggertype t;
         std::memset(&t, 0, sizeof t);
         t.time = icaltime_null_time();
+        const auto& read = a->triggerAsRead_;
         if (a->absoluteDate) {
             icalproperty* p = utcProperty(ICAL_TRIGGER_PROPERTY, *a->absoluteDate, fault);
             icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATETIME));
             icalcomponent_add_property(v, p);
+        } else if (icalproperty* p = read && read->offset == a->relativeOffset &&
+                                             read->span == (upper(lineParameter(read->line, "RELATED")) == "END" ? endShift
+                                                                                                                 : startShift)
+                                         ? icalproperty_new_from_string(read->line.c_str())
+                                         : nullptr) {
+            icalcomponent_add_property(v, p);
         } else {
             t.duration = durationOf(a->relativeOffset);
-            icalcomponent_add_property(v, icalproperty_new_trigger(t));
+            icalproperty* trigger = icalproperty_new_trigger(t);
+            if (fromDue) icalproperty_add_parameter(trigger, icalparameter_new_related(ICAL_RELATED_END));
+            icalcomponent_add_property(v, trigger);
         }
+        // The texts a message or mail shows, after the trigger as kept lines are: the item's title
+        // where the file gave none.
+        const char* text = source.title.empty() ? "Reminder" : source.title.c_str();
+        if (action != ICAL_ACTION_AUDIO && action != ICAL_ACTION_PROCEDURE && !keptHas(kept, "DESCRIPTION"))
+            icalcomponent_add_property(v, icalproperty_new_description(text));
+        if (action == ICAL_ACTION_EMAIL && !keptHas(kept, "SUMMARY")) icalcomponent_add_property(v, icalproperty_new_summary(text));
+        // What the kind goes with: the first ATTACH (a sound, a program) and the first ATTENDEE
+        // (the address mailed) as read while the field is unchanged, else the field's.
+        const std::optional<std::string>& attach = action == ICAL_ACTION_AUDIO ? a->soundName : a->url;
+        bool wroteAttach = false, wroteAttendee = false;
+        for (const std::string& line : EKSplitLines(kept)) {
+            const std::string name = EKKeptLineName(line);
+            const std::string value = line.substr(std::min(line.size(), valueColon(line) + 1));
+            if (name == "ATTACH" && !wroteAttach && (action == ICAL_ACTION_AUDIO || action == ICAL_ACTION_PROCEDURE)) {
+                wroteAttach = true;
+                if (attach && *attach != value) {
+                    icalcomponent_add_property(v, attachOf(*attach));
+                    continue;
+                }
+            } else if (name == "ATTENDEE" && !wroteAttendee && action == ICAL_ACTION_EMAIL) {
+                wroteAttendee = true;
+                std::string address = value;
+                if (address.size() >= 7 && upper(address.substr(0, 7)) == "MAILTO:") address = address.substr(7);
+                if (address != *a->emailAddress) {
+                    icalcomponent_add_property(v, icalproperty_new_attendee(("mailto:" + *a->emailAddress).c_str()));
+                    continue;
+                }
+            }
+            if (icalproperty* p = icalproperty_new_from_string(line.c_str())) icalcomponent_add_property(v, p);
+        }
+        if (!wroteAttach && attach && (action == ICAL_ACTION_AUDIO || action == ICAL_ACTION_PROCEDURE))
+            icalcomponent_add_property(v, attachOf(*attach));
+        if (!wroteAttendee && action == ICAL_ACTION_EMAIL)
+            icalcomponent_add_property(v, icalproperty_new_attendee(("mailto:" + *a->emailAddress).c_str()));
         if (auto& l = a->structuredLocation) {
             addX(v, kEKICalendarAlarmLocationTitle, l->title);
             if (l->geoLocation) {
@@ -173,22 +250,6 @@ void addAlarms(icalcomponent* item, const EKCalendarItem& source, WriteFault& fa
             addX(v, kEKICalendarAlarmProximity, a->proximity == EKAlarmProximityEnter ? "ENTER" : "LEAVE");
         icalcomponent_add_component(item, v);
     }
-}
-
-// Whether kept lines hold a line of the item's own (not of a subcomponent) of that name.
-bool keptHas(const std::string& kept, const char* name) {
-    int depth = 0;
-    for (size_t from = 0; from < kept.size();) {
-        size_t end = kept.find('\n', from);
-        if (end == std::string::npos) end = kept.size();
-        const std::string line = kept.substr(from, end - from);
-        from = end + 1;
-        const std::string n = EKKeptLineName(line);
-        if (n == "BEGIN") ++depth;
-        else if (n == "END" && depth > 0) --depth;
-        else if (depth == 0 && n == name) return true;
-    }
-    return false;
 }
 
 // A content line as a file holds it: folded at 75 octets, never inside a character.
@@ -342,7 +403,7 @@ icalcomponent* eventComponent(const EKEvent& e, const EKRecurrenceRule* rule, co
         else if (fault.what.empty()) fault.what = "its RRULE cannot be written";
     }
     for (auto& d : exdates) icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_EXDATE_PROPERTY), d, zone, e.allDay, setExdate, fault));
-    addAlarms(v, e, fault);
+    addAlarms(v, e, 0, e.endDate.timeIntervalSinceDate(e.startDate), false, fault);
     return v;
 }
 
@@ -397,7 +458,10 @@ icalcomponent* todoComponent(const EKReminder& r, const WrittenZones& zones, Wri
         if (p) icalcomponent_add_property(v, p);
         else if (fault.what.empty()) fault.what = "its RRULE cannot be written";
     }
-    addAlarms(v, r, fault);
+    // A to-do's alarms are counted from its due date.
+    const std::optional<NSDate> due = r.dueDateComponents ? r.dueDateComponents->date() : std::nullopt;
+    const std::optional<NSDate> start = r.startDateComponents ? r.startDateComponents->date() : std::nullopt;
+    addAlarms(v, r, due && start ? start->timeIntervalSinceDate(*due) : 0, 0, due.has_value(), fault);
     return v;
 }
 

@@ -1,4 +1,5 @@
 // How alarms, date components and lists of times are kept in a row's columns.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,16 @@ std::string EKEncodeAlarms(const std::vector<Ref<EKAlarm>>& alarms) {
         put(one, l && l->geoLocation ? number(l->geoLocation->coordinate.latitude) : "");
         put(one, l && l->geoLocation ? number(l->geoLocation->coordinate.longitude) : "");
         put(one, l ? number(l->radius) : "");
+        // Added later, after the fields above: a row without them holds display alarms.
+        put(one, std::to_string((int)a->type));
+        put(one, a->emailAddress ? "1" + *a->emailAddress : "");
+        put(one, a->soundName ? "1" + *a->soundName : "");
+        put(one, a->url ? "1" + *a->url : "");
+        put(one, a->keptLines_);
+        const auto& t = a->triggerAsRead_;
+        put(one, t ? t->line : "");
+        put(one, t ? number(t->offset) : "");
+        put(one, t ? number(t->span) : "");
         put(out, one);
     }
     return out;
@@ -74,6 +85,17 @@ std::vector<Ref<EKAlarm>> EKDecodeAlarms(const std::string& blob) {
                 a->structuredLocation->geoLocation = std::make_shared<CLLocation>(
                     std::strtod(f[5].c_str(), nullptr), std::strtod(f[6].c_str(), nullptr));
             a->structuredLocation->radius = std::strtod(f[7].c_str(), nullptr);
+        }
+        std::string g[8];
+        if (std::all_of(std::begin(g), std::end(g), [&](std::string& x) { return take(one, k, &x); })) {
+            a->type = EKAlarmType(std::atoi(g[0].c_str()));
+            auto given = [](const std::string& v) { return v.empty() ? std::nullopt : std::optional<std::string>(v.substr(1)); };
+            a->emailAddress = given(g[1]);
+            a->soundName = given(g[2]);
+            a->url = given(g[3]);
+            a->keptLines_ = g[4];
+            if (!g[5].empty())
+                a->triggerAsRead_ = EKAlarm::TriggerAsRead{g[5], std::strtod(g[6].c_str(), nullptr), std::strtod(g[7].c_str(), nullptr)};
         }
         out.push_back(a);
     }

@@ -53,6 +53,14 @@ enum EKWeekday : NSInteger {
     EKSaturday = 7,
 };
 
+// What an alarm does when it goes off.
+enum EKAlarmType : NSInteger {
+    EKAlarmTypeDisplay = 0,
+    EKAlarmTypeAudio = 1,
+    EKAlarmTypeProcedure = 2,
+    EKAlarmTypeEmail = 3,
+};
+
 enum EKAlarmProximity : NSInteger {
     EKAlarmProximityNone = 0,
     EKAlarmProximityEnter = 1,

@@ -42,6 +42,7 @@ std::string longDateShortTime(NSDate date) {
 AlertEntry AlertEntry::fromAlarm(const EKAlarm& alarm, NSDate referenceDate) {
     AlertEntry entry;
     entry.alarm = alarm.copy();
+    entry.stored = entry.alarm;
     if (alarm.absoluteDate) entry.date = alarm.absoluteDate;
     else if (alarm.relativeOffset == 0) entry.date = referenceDate;
     else entry.offset = alarm.relativeOffset;
@@ -50,9 +51,19 @@ AlertEntry AlertEntry::fromAlarm(const EKAlarm& alarm, NSDate referenceDate) {
 
 Ref<EKAlarm> AlertEntry::toAlarm() const {
     if (alarm) return alarm->copy();
-    if (offset && *offset != 0) return EKAlarm::alarmWithRelativeOffset(*offset);
-    if (date) return EKAlarm::alarmWithAbsoluteDate(*date);
+    if (offset && *offset != 0) return ofStoredKind(EKAlarm::alarmWithRelativeOffset(*offset));
+    if (date) return ofStoredKind(EKAlarm::alarmWithAbsoluteDate(*date));
     return nullptr;
+}
+
+Ref<EKAlarm> AlertEntry::ofStoredKind(Ref<EKAlarm> built) const {
+    if (!built || !stored) return built;
+    built->type = stored->type;
+    built->emailAddress = stored->emailAddress;
+    built->soundName = stored->soundName;
+    built->url = stored->url;
+    built->keptLines_ = stored->keptLines_;
+    return built;
 }
 
 // ---- life ----

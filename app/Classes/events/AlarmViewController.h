@@ -37,6 +37,10 @@ struct AlertEntry {
     // The alarm to write: the one read while unchanged, else one built from the entry; none
     // for an empty entry.
     Ref<EKAlarm> toAlarm() const;
+    // The stored alarm an entry was made from, kept when it is retimed: a new alarm built for
+    // the entry is of its kind (a sound, a mail) and keeps what else it held.
+    Ref<EKAlarm> stored;
+    Ref<EKAlarm> ofStoredKind(Ref<EKAlarm> built) const;
 };
 
 class AlarmViewController : public UITableViewController, public UIActionSheetDelegate {

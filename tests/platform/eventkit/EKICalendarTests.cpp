@@ -1941,3 +1941,126 @@ TEST_F(ICalendarTest, APropertyGivenTwiceIsKeptOnceAndTold) {
         EXPECT_EQ(exported("Twice"), first);
     }
 }
+
+// Alarms come in with their kind (a message, a sound, a program, a mail) and the lines they
+// hold besides, ring when their file says (a to-do's start-related trigger from its DTSTART, an
+// end-related one from its end or due date), and go out as read.
+TEST_F(ICalendarTest, AlarmsKeepTheirKindTheirLinesAndWhatTheyRingFrom) {
+    auto event = [](const std::string& alarm) {
+        return "BEGIN:VEVENT\r\nUID:e@test\r\nDTSTAMP:20260301T100000Z\r\nSUMMARY:E\r\nDTSTART:20260310T090000Z\r\n"
+               "DTEND:20260310T100000Z\r\nBEGIN:VALARM\r\n" + alarm + "END:VALARM\r\nEND:VEVENT\r\n";
+    };
+    auto toDo = [](const std::string& times, const std::string& alarm) {
+        return "BEGIN:VTODO\r\nUID:t@test\r\nDTSTAMP:20260301T100000Z\r\nSUMMARY:T\r\n" + times + "BEGIN:VALARM\r\n" + alarm +
+               "END:VALARM\r\nEND:VTODO\r\n";
+    };
+    struct Case {
+        const char* what;
+        std::string item;
+        EKAlarmType type;
+        std::string field;                 // its address, sound or program
+        std::string rings;                 // in UTC
+        std::vector<std::string> warnings; // "LINE: PROPERTY: " and the start of what
+        std::vector<std::string> written;  // lines of the export
+    };
+    const std::vector<Case> cases = {
+        {"a mail to two", event("ACTION:EMAIL\r\nTRIGGER:-PT15M\r\nATTENDEE:mailto:anna@example.org\r\n"
+                                "ATTENDEE:mailto:bo@example.org\r\nSUMMARY:Soon\r\nDESCRIPTION:E starts soon\r\n"),
+         EKAlarmTypeEmail, "anna@example.org", "2026-03-10 08:45", {},
+         {"ACTION:EMAIL\r\nTRIGGER:-PT15M\r\nATTENDEE:mailto:anna@example.org\r\nATTENDEE:mailto:bo@example.org\r\n"
+          "SUMMARY:Soon\r\nDESCRIPTION:E starts soon\r\n"}},
+        {"a sound", event("ACTION:AUDIO\r\nTRIGGER:-PT5M\r\nATTACH;FMTTYPE=audio/basic:https://example.org/bell.au\r\n"),
+         EKAlarmTypeAudio, "https://example.org/bell.au", "2026-03-10 08:55", {},
+         {"ACTION:AUDIO\r\nTRIGGER:-PT5M\r\nATTACH;FMTTYPE=audio/basic:https://example.org/bell.au\r\n"}},
+        {"a program", event("ACTION:PROCEDURE\r\nTRIGGER:-PT1H\r\nATTACH:file:///usr/bin/backup\r\n"), EKAlarmTypeProcedure,
+         "file:///usr/bin/backup", "2026-03-10 08:00", {}, {"ACTION:PROCEDURE\r\nTRIGGER:-PT1H\r\nATTACH:file:///usr/bin/backup\r\n"}},
+        {"a message again and again", event("ACTION:DISPLAY\r\nTRIGGER:-PT10M\r\nDESCRIPTION:Go\r\nREPEAT:2\r\nDURATION:PT5M\r\n"),
+         EKAlarmTypeDisplay, "", "2026-03-10 08:50", {},
+         {"ACTION:DISPLAY\r\nTRIGGER:-PT10M\r\nDESCRIPTION:Go\r\nREPEAT:2\r\nDURATION:PT5M\r\n"}},
+        {"an event's end", event("ACTION:DISPLAY\r\nTRIGGER;RELATED=END:-PT15M\r\nDESCRIPTION:E\r\n"), EKAlarmTypeDisplay, "",
+         "2026-03-10 09:45", {}, {"TRIGGER;RELATED=END:-PT15M\r\n"}},
+        {"a to-do's due date only", toDo("DUE:20260310T100000Z\r\n", "ACTION:DISPLAY\r\nTRIGGER;RELATED=END:PT2H\r\nDESCRIPTION:T\r\n"),
+         EKAlarmTypeDisplay, "", "2026-03-10 12:00", {}, {"TRIGGER;RELATED=END:PT2H\r\n"}},
+        {"a to-do's start", toDo("DTSTART:20260310T090000Z\r\nDUE:20260310T170000Z\r\n", "ACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nDESCRIPTION:T\r\n"),
+         EKAlarmTypeDisplay, "", "2026-03-10 08:45", {}, {"TRIGGER:-PT15M\r\n"}},
+        {"a to-do's end", toDo("DTSTART:20260310T090000Z\r\nDUE:20260310T170000Z\r\n",
+                               "ACTION:DISPLAY\r\nTRIGGER;RELATED=END:-PT1H\r\nDESCRIPTION:T\r\n"),
+         EKAlarmTypeDisplay, "", "2026-03-10 16:00", {}, {"TRIGGER;RELATED=END:-PT1H\r\n"}},
+        {"no kind", event("ACTION:\r\nTRIGGER:-PT15M\r\n"), EKAlarmTypeDisplay, "", "2026-03-10 08:45",
+         {"10: ACTION: an alarm of no kind, and it shows its message"}, {"ACTION:DISPLAY\r\nTRIGGER:-PT15M\r\n"}},
+        {"a sound without one", event("ACTION:AUDIO\r\nTRIGGER:-PT15M\r\n"), EKAlarmTypeDisplay, "", "2026-03-10 08:45",
+         {"9: VALARM: a sound alarm without its sound, and it shows its message instead"}, {"ACTION:DISPLAY\r\nTRIGGER:-PT15M\r\n"}},
+        {"a mail to nobody", event("ACTION:EMAIL\r\nTRIGGER:-PT15M\r\nATTENDEE:\r\n"), EKAlarmTypeDisplay, "", "2026-03-10 08:45",
+         {"12: ATTENDEE: a mail alarm without an address to mail, and it shows its message instead"}, {"ACTION:DISPLAY\r\n"}},
+        {"RELATED=MIDDLE", event("ACTION:DISPLAY\r\nTRIGGER;RELATED=MIDDLE:-PT15M\r\nDESCRIPTION:E\r\n"), EKAlarmTypeDisplay, "",
+         "2026-03-10 08:45", {"11: TRIGGER: RELATED=MIDDLE is neither START nor END, and the alarm rings relative to the start"},
+         {"ACTION:DISPLAY\r\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string first;
+        for (int round = 0; round < 2; ++round) {
+            useNewDevice(std::to_string(&c - cases.data()) + "-" + std::to_string(round));
+            const std::string path =
+                write("alarms.ics", round == 0 ? "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + c.item + "END:VCALENDAR\r\n" : first);
+            EKICalendarImportOptions options;
+            options.calendarName = "A";
+            EKICalendarImportResult result;
+            NSError error;
+            ASSERT_TRUE(EKICalendarImportFile(store, path, options, &result, &error)) << error.localizedDescription;
+            const std::vector<std::string> noWarnings;
+            const auto& warnings = round == 0 ? c.warnings : noWarnings;
+            ASSERT_EQ(result.warnings.size(), warnings.size()) << ::testing::PrintToString(result.warnings);
+            for (size_t k = 0; k < warnings.size(); ++k)
+                EXPECT_EQ(result.warnings[k].rfind(path + ":" + warnings[k], 0), 0u) << result.warnings[k];
+            std::vector<Ref<EKCalendarItem>> items;
+            for (auto& e : fetch(store, at(2026, 3, 1), at(2026, 4, 1))) items.push_back(e);
+            for (auto& cal : store->calendarsForEntityType(EKEntityTypeReminder))
+                for (auto& item : store->calendarItemsWithExternalIdentifier("t@test"))
+                    if (item->calendar == cal) items.push_back(item);
+            ASSERT_EQ(items.size(), 1u);
+            ASSERT_EQ(items[0]->alarms().size(), 1u);
+            const EKAlarm& a = *items[0]->alarms()[0];
+            EXPECT_EQ(a.type, c.type);
+            EXPECT_EQ(a.emailAddress.value_or(a.soundName.value_or(a.url.value_or(""))), c.field);
+            NSDate anchor;
+            if (auto e = std::dynamic_pointer_cast<EKEvent>(items[0])) anchor = e->startDate;
+            else anchor = *std::dynamic_pointer_cast<EKReminder>(items[0])->dueDateComponents->date();
+            EXPECT_EQ(clock(anchor.dateByAddingTimeInterval(a.relativeOffset), "UTC"), c.rings);
+            const std::string text = exported("A");
+            for (const auto& line : c.written) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+            if (round == 1) {
+                EXPECT_EQ(text, first);
+            }
+            first = text;
+        }
+    }
+}
+
+// An alarm changed here keeps its kind and its other lines; a to-do's is written from its due
+// date, which is what it is counted from.
+TEST_F(ICalendarTest, AnAlarmRetimedKeepsItsKindAndAToDosIsWrittenFromItsDueDate) {
+    const std::string path = write("retimed.ics",
+                                   "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nUID:t@test\r\nDTSTAMP:20260301T100000Z\r\n"
+                                   "SUMMARY:T\r\nDTSTART:20260310T090000Z\r\nDUE:20260310T170000Z\r\nBEGIN:VALARM\r\n"
+                                   "ACTION:EMAIL\r\nTRIGGER:-PT15M\r\nATTENDEE:mailto:anna@example.org\r\nSUMMARY:Soon\r\n"
+                                   "DESCRIPTION:T soon\r\nX-OTHER:kept\r\nEND:VALARM\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    EKICalendarImportOptions options;
+    options.calendarName = "A";
+    NSError error;
+    ASSERT_TRUE(EKICalendarImportFile(store, path, options, nullptr, &error)) << error.localizedDescription;
+    auto items = store->calendarItemsWithExternalIdentifier("t@test");
+    ASSERT_EQ(items.size(), 1u);
+    auto r = std::dynamic_pointer_cast<EKReminder>(items[0]);
+    ASSERT_TRUE(r);
+    auto alarms = r->alarms();
+    ASSERT_EQ(alarms.size(), 1u);
+    alarms[0]->relativeOffset -= 15 * 60; // 30 minutes before the start instead of 15
+    r->setAlarms(alarms);
+    ASSERT_TRUE(store->saveReminderCommitError(r, true, &error)) << error.localizedDescription;
+    const std::string text = exported("A");
+    EXPECT_NE(text.find("ACTION:EMAIL\r\nTRIGGER;RELATED=END:-PT8H30M\r\nATTENDEE:mailto:anna@example.org\r\nSUMMARY:Soon\r\n"
+                        "DESCRIPTION:T soon\r\nX-OTHER:kept\r\n"),
+              std::string::npos)
+        << text;
+}

@@ -167,6 +167,32 @@ TEST_F(AlarmEditorTest, ThePickersWriteBackFollowsTheAppendRule) {
     EXPECT_EQ(cellText(editor, 1, false), "on date");
 }
 
+// An alarm of another kind than a message (a mail here) moved to another time stays of its
+// kind, with what it held; one added beside it shows a message.
+TEST_F(AlarmEditorTest, ARetimedAlarmKeepsItsKindAndANewOneShowsAMessage) {
+    QuillbookAppDelegate& app = start();
+    auto e = addEvent(app, "Dentist", at(2026, 4, 15, 10), at(2026, 4, 15, 11));
+    auto mail = EKAlarm::alarmWithRelativeOffset(-900);
+    mail->type = EKAlarmTypeEmail;
+    mail->emailAddress = "anna@example.org";
+    mail->keptLines_ = "ATTENDEE:mailto:anna@example.org\nSUMMARY:Soon";
+    withAlarms(app, e, {mail});
+    auto editor = openAlerts(app, {e});
+    editor->setTimeIntervalAndDate(0, -1800, std::nullopt);
+    editor->setTimeIntervalAndDate(1, -3600, std::nullopt);
+    ASSERT_TRUE(UIAutomation::tapBarButton("Done"));
+    waitIdle();
+    EXPECT_EQ(alarmsOf(e), (std::vector<std::string>{"r-1800", "r-3600"}));
+    auto s = stored(e);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->alarms().size(), 2u);
+    EXPECT_EQ(s->alarms()[0]->type, EKAlarmTypeEmail);
+    EXPECT_EQ(s->alarms()[0]->emailAddress, std::optional<std::string>("anna@example.org"));
+    EXPECT_EQ(s->alarms()[0]->keptLines_, "ATTENDEE:mailto:anna@example.org\nSUMMARY:Soon");
+    EXPECT_EQ(s->alarms()[1]->type, EKAlarmTypeDisplay);
+    EXPECT_FALSE(s->alarms()[1]->emailAddress);
+}
+
 TEST_F(AlarmEditorTest, DoneWithNoEntriesLeavesNoAlarms) {
     QuillbookAppDelegate& app = start();
     auto e = addEvent(app, "Dentist", at(2026, 4, 15, 10), at(2026, 4, 15, 11));
