@@ -1042,6 +1042,13 @@ Ref<EKEventStore> EKEventStoreMakeForReading() {
     return s;
 }
 
+Ref<EKEventStore> EKEventStoreMakeInMemory() {
+    // Not watched: nothing outside the object can change it.
+    auto s = std::make_shared<EKEventStore>();
+    s->impl().file.path = ":memory:";
+    return s;
+}
+
 bool EKEventStoreCheckStoreRead(const Ref<EKEventStore>& store, NSError* error) {
     if (!store) return false;
     std::lock_guard<std::recursive_mutex> g(store->impl().lock);

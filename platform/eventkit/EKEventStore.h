@@ -145,6 +145,11 @@ void EKEventStoreEndOwnerAccess();
 // A store object that never makes a missing store file: it reads as a new store holding
 // nothing (exports).
 Ref<EKEventStore> EKEventStoreMakeForReading();
+// A store object of its own in memory (SQLite's ":memory:", opened as a new store file is): it
+// starts empty, no other store object or process sees it, and it is gone with the object. The
+// device's access answers and time zone apply as to any store. For the fuzz targets, which make
+// a new store for every input.
+Ref<EKEventStore> EKEventStoreMakeInMemory();
 // Whether the store's file can be read: false with the reason when it is damaged or cannot be
 // opened. A missing or read-only store can.
 bool EKEventStoreCheckStoreRead(const Ref<EKEventStore>& store, NSError* error);

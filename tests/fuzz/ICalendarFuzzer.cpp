@@ -1,35 +1,38 @@
-// The iCalendar reader on any bytes, into the store of a device of its own, and the writer on
-// what came in: the written file reads back into a new device without a single warning, and
-// writes again the same text.
+// The iCalendar reader on any bytes, into a store of its own, and the writer on what came in:
+// the written file reads back into a new store without a single warning, and writes again the
+// same text. The stores are in memory, on one device made once: an input costs the reading and
+// writing, not the making of device folders and store files. libical's ring of temporary texts
+// is emptied after each input, so that an input leaves the memory as it found it and libFuzzer's
+// leak check (which scans the whole heap) runs only for an input that really keeps memory.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <libical/ical.h>
 #include "eventkit/EKEventStore.h"
 #include "eventkit/EKICalendar.h"
 #include "foundation/Device.h"
 #include "fuzz/FuzzCheck.h"
-#include "support/TemporaryFolder.h"
 
 namespace {
 
-Ref<EKEventStore> newDevice(const std::string& folder) {
-    Device::useFolder(folder);
-    Device::current().setTimeZoneName("Europe/Berlin");
-    Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
-    Device::current().setAccessStatus("reminders", AccessStatus::Authorized);
-    return EKEventStore::make();
+Ref<EKEventStore> newStore() {
+    static const bool deviceMade = [] {
+        Device::useTemporaryFolder();
+        Device::current().setTimeZoneName("Europe/Berlin");
+        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+        Device::current().setAccessStatus("reminders", AccessStatus::Authorized);
+        return true;
+    }();
+    (void)deviceMade;
+    return EKEventStoreMakeInMemory();
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string input(reinterpret_cast<const char*>(data), size);
-    TemporaryFolder folder;
+int checkImportAndExport(const std::string& input) {
     EKICalendarImportOptions options;
     options.calendarName = "Fuzz";
     EKICalendarImportResult first;
     NSError error;
-    auto store = newDevice(folder.path() + "/first");
+    auto store = newStore();
     if (!EKICalendarImportText(store, input, "fuzz.ics", options, &first, &error)) {
         fuzzCheck(!error.localizedDescription.empty(), "a file is refused without a reason");
         return 0;
@@ -40,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzCheck(first.events == 0 && first.reminders == 0, "items came in, but their calendar does not export");
         return 0;
     }
-    store = newDevice(folder.path() + "/second");
+    store = newStore();
     EKICalendarImportResult second;
     fuzzCheck(EKICalendarImportText(store, written, "written.ics", options, &second, &error), "a written file is refused");
     for (const auto& w : second.warnings) std::fprintf(stderr, "warning on reading back: %s\n", w.c_str());
@@ -51,4 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (again != written) std::fprintf(stderr, "first export:\n%s\nsecond export:\n%s\n", written.c_str(), again.c_str());
     fuzzCheck(again == written, "what was read back writes as another text");
     return 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const int result = checkImportAndExport(std::string(reinterpret_cast<const char*>(data), size));
+    icalmemory_free_ring();
+    return result;
 }

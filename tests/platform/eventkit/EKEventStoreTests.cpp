@@ -27,6 +27,20 @@ TEST_F(EventStoreTest, UncommittedSavesStayInTheirStoreUntilCommit) {
     EXPECT_NE(seen[0].get(), e.get()) << "a fetch hands out objects of its own";
 }
 
+TEST_F(EventStoreTest, AStoreInMemoryIsItsOwnAndLeavesNoFile) {
+    auto a = EKEventStoreMakeInMemory(), b = EKEventStoreMakeInMemory();
+    ASSERT_TRUE(a->saveEventSpanCommitError(newEvent(a, "Dentist", at(2026, 5, 4, 10)), EKSpanThisEvent, true));
+    auto seen = fetch(a, at(2026, 5, 1), at(2026, 6, 1));
+    ASSERT_EQ(seen.size(), 1u) << "committed and read back";
+    EXPECT_EQ(seen[0]->title, "Dentist");
+    EXPECT_TRUE(fetch(b, at(2026, 5, 1), at(2026, 6, 1)).empty()) << "another store in memory holds nothing of it";
+    EXPECT_TRUE(fetch(EKEventStore::make(), at(2026, 5, 1), at(2026, 6, 1)).empty()) << "nor does the device's";
+    EXPECT_FALSE(a->calendarsForEntityType(EKEntityTypeEvent).empty()) << "a new store's calendars";
+    a.reset();
+    b.reset();
+    EXPECT_FALSE(std::filesystem::exists(":memory:"));
+}
+
 TEST_F(EventStoreTest, ResetDropsWhatWasNotCommitted) {
     auto s = EKEventStore::make();
     ASSERT_TRUE(s->saveEventSpanError(newEvent(s, "Kept", at(2026, 5, 4, 10)), EKSpanThisEvent));
