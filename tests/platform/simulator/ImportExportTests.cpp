@@ -219,6 +219,33 @@ TEST(SimulatorImport, EndlessAndHugeInputsAreRefusedAndPipesAreRead) {
     EXPECT_EQ(countPeople(picture()), 2u) << "both came in";
 }
 
+// An input larger than the memory the process may take ends the import with a message and
+// status 1, not with an abort: a sparse file (no disk) that begins as a card, under a limit of
+// the address space below its size.
+TEST(SimulatorImport, AFileLargerThanTheMemoryIsRefusedWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
+#else
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
+#endif
+#endif
+    const std::string binary = std::string(QB_BINARY_DIR) + "/quillbook";
+    if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built: " << binary;
+    TemporaryFolder folder;
+    const std::string big = folder.write("big.vcf", "BEGIN:VCARD\nVERSION:3.0\nFN:Big\n");
+    ASSERT_EQ(truncate(big.c_str(), off_t(1536) << 20), 0);
+    const std::string command = "ulimit -v 1000000; exec '" + binary + "' import '" + big + "' --device '" +
+                                folder.file("device") + "' 2>'" + folder.file("err") + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(readFile(folder.file("err")).find("there is not enough memory to import " + big), std::string::npos)
+        << readFile(folder.file("err"));
+#endif
+}
+
 // Several files are imported in turn, each reported by its name; one that cannot be read says
 // the system's reason and keeps none of the others out.
 TEST(SimulatorImport, SeveralFilesAreEachReportedAndAnUnreadableOneSaysWhy) {
