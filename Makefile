@@ -45,7 +45,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 FUZZ_TARGETS ?= vcard plist script_line icalendar
 
-.PHONY: run test build configure deps bench tsan asan fuzz clean
+.PHONY: run test build configure deps bench tsan asan fuzz fuzz-speed clean
 
 deps:
 	@: a job count that cannot be used stops make before anything runs: $(job_count_said)
@@ -87,6 +87,18 @@ fuzz: deps
 	  -DQB_FUZZ_SECONDS=$(FUZZ_SECONDS) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(job_count) $(addprefix --target fuzz_,$(FUZZ_TARGETS)) && \
 	  $(SANITIZER_OPTIONS) ctest --test-dir $(FUZZ_BUILD) -R '^fuzz\.' -j $(job_count) $(CTEST_FLAGS)
+
+# How fast the iCalendar fuzz target explores beside the vCard one (make fuzz-speed): a measure,
+# not a test. Both explore at once for FUZZ_SECONDS from their seeds; it fails below a fifth of
+# the vCard target's executions per second.
+fuzz-speed: deps
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DQB_FUZZ=ON -DQB_SANITIZE=address,undefined -DQB_BENCHMARKS=OFF \
+	  -DQB_FUZZ_SECONDS=$(FUZZ_SECONDS) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(job_count) --target fuzz_icalendar fuzz_vcard && \
+	  $(SANITIZER_OPTIONS) tests/fuzz/speed $(FUZZ_BUILD)/speed-icalendar $(FUZZ_SECONDS) 0.2 \
+	  $(FUZZ_BUILD)/tests/fuzz/fuzz_icalendar tests/fixtures/ics -- \
+	  $(FUZZ_BUILD)/tests/fuzz/fuzz_vcard tests/fixtures/vcard app/resources/demo
 
 # Each benchmark is announced as it starts ("[3/26] bench_merge_tab"); they run one after another
 # so that their times do not disturb one another.
