@@ -53,6 +53,8 @@ struct CGDrawingRecord {
     std::string fontName;               // Text
     CGFloat fontSize = 0;               // Text
     CGFloat width = 0;                  // Text: the width limit (0: none); StrokeRect: line width
+    std::vector<std::string> lines;     // Text wrapped in a rect: each line shown, as it reads
+                                        // (a hyphen the layout added at a break included)
     std::string imageName;              // Image: the UIImage's name when it has one
     CGRect clip;                        // the clip's bounding box when drawn, base coordinates:
                                         // what lies outside it does not show

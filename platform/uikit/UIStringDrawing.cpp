@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -205,7 +206,7 @@ struct Shown {
 };
 
 void recordText(CGContextRef c, const std::string& text, CGRect rect, const UIFont& font, CGFloat width,
-                const Shown& shown) {
+                const Shown& shown, std::vector<std::string> lines = {}) {
     if (!c || !c->isRecording()) return;
     CGDrawingRecord r;
     r.kind = CGDrawingRecord::Kind::Text;
@@ -217,6 +218,7 @@ void recordText(CGContextRef c, const std::string& text, CGRect rect, const UIFo
     r.fontName = font.fontName();
     r.fontSize = font.pointSize();
     r.width = width;
+    r.lines = std::move(lines);
     c->record(std::move(r));
 }
 
@@ -263,6 +265,69 @@ Ref<UIFont> shrunkToFit(const std::string& text, const Ref<UIFont>& font, CGFloa
     return f;
 }
 
+// Where wrapped text breaks: between words, and never with a hyphen of the layout's own
+// making. A run without blanks that is wider than the line (an e-mail address, a link, a file
+// name) breaks after its punctuation first, so "amelie.wagner@" ends a line and "example.org"
+// starts the next; only a part still wider than the line breaks between characters. The
+// places are marked with zero-width spaces in the text laid out (they draw nothing).
+const char* const kZeroWidthSpace = "\u200B";
+
+bool isBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; }
+bool breaksAfter(char ch) { return ch == '@' || ch == '.' || ch == '-' || ch == '/' || ch == '_'; }
+
+std::string withBreaksAfterPunctuation(const std::string& text, const UIFont& font, CGFloat width) {
+    if (width <= 0 || text.find_first_of("@.-/_") == std::string::npos) return text;
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t blanks = i;
+        while (i < text.size() && isBlank(text[i])) ++i;
+        out.append(text, blanks, i - blanks);
+        const size_t start = i;
+        while (i < text.size() && !isBlank(text[i])) ++i;
+        const std::string run = text.substr(start, i - start);
+        bool inner = false;
+        for (size_t k = 0; k + 1 < run.size() && !inner; ++k) inner = breaksAfter(run[k]) && !breaksAfter(run[k + 1]);
+        if (!inner || measure(run, font) <= width) {
+            out += run;
+            continue;
+        }
+        for (size_t k = 0; k < run.size(); ++k) {
+            out += run[k];
+            if (breaksAfter(run[k]) && k + 1 < run.size() && !breaksAfter(run[k + 1])) out += kZeroWidthSpace;
+        }
+    }
+    return out;
+}
+
+// The layout's lines from the first, up to `count`, as they read: the marks of the breaks left
+// out, and a hyphen where the layout adds one at a break.
+std::vector<std::string> shownLines(PangoLayout* l, int count) {
+    std::vector<std::string> out;
+    const char* text = pango_layout_get_text(l);
+    const size_t size = std::strlen(text);
+    bool hyphens = true;
+    if (PangoAttrList* attrs = pango_layout_get_attributes(l)) {
+        PangoAttrIterator* it = pango_attr_list_get_iterator(attrs);
+        if (auto* a = pango_attr_iterator_get(it, PANGO_ATTR_INSERT_HYPHENS))
+            hyphens = ((PangoAttrInt*)a)->value != 0;
+        pango_attr_iterator_destroy(it);
+    }
+    int attrCount = 0;
+    const PangoLogAttr* logAttrs = pango_layout_get_log_attrs_readonly(l, &attrCount);
+    for (GSList* node = pango_layout_get_lines_readonly(l); node && (int)out.size() < count; node = node->next) {
+        auto* line = static_cast<PangoLayoutLine*>(node->data);
+        const size_t start = (size_t)line->start_index, end = std::min(size, start + (size_t)line->length);
+        std::string shown(text + start, end - start);
+        for (size_t at; (at = shown.find(kZeroWidthSpace)) != std::string::npos;) shown.erase(at, 3);
+        while (!shown.empty() && isBlank(shown.back())) shown.pop_back();
+        const long next = g_utf8_pointer_to_offset(text, text + end);
+        if (hyphens && end < size && next < attrCount && logAttrs[next].break_inserts_hyphen) shown += "-";
+        out.push_back(std::move(shown));
+    }
+    return out;
+}
+
 struct MultiLine {
     CGSize size;
     int lines = 0;
@@ -275,6 +340,10 @@ MultiLine setUpWrapped(PangoLayout* l, const UIFont& font, CGSize size, NSLineBr
     CGFloat lh = font.lineHeight();
     if (size.width > 0) pango_layout_set_width(l, (int)(size.width * PANGO_SCALE));
     pango_layout_set_wrap(l, mode == NSLineBreakByCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    PangoAttrList* attrs = pango_attr_list_new();
+    pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
+    pango_layout_set_attributes(l, attrs);
+    pango_attr_list_unref(attrs);
     int maxLines = std::numeric_limits<int>::max();
     if (size.height > 0 && size.height < 1e6) maxLines = std::max(1, (int)std::floor(size.height / lh + 1e-6));
     PangoEllipsizeMode e = mode == NSLineBreakByTruncatingTail     ? PANGO_ELLIPSIZE_END
@@ -313,18 +382,20 @@ MultiLine setUpWrapped(PangoLayout* l, const UIFont& font, CGSize size, NSLineBr
 CGSize drawWrapped(CGContextRef c, const std::string& text, CGRect rect, const UIFont& font,
                    NSLineBreakMode mode, NSTextAlignment alignment) {
     rect = CGRectStandardize(rect);
+    const std::string laidOut = mode == NSLineBreakByCharWrapping ? text : withBreaksAfterPunctuation(text, font, rect.size.width);
     if (!c) {
-        Layout l(qb_pango::measuringContext(), text, font);
+        Layout l(qb_pango::measuringContext(), laidOut, font);
         return setUpWrapped(l.get(), font, rect.size, mode, alignment).size;
     }
     cairo_t* cr = c->cairo();
     cairo_save(cr);
-    Layout l(qb_pango::drawingContext(cr), text, font);
+    Layout l(qb_pango::drawingContext(cr), laidOut, font);
     MultiLine m = setUpWrapped(l.get(), font, rect.size, mode, alignment);
     // Cut: Pango shortened a line, or lines beyond the rectangle's height are left out.
     Shown shown{text, pango_layout_is_ellipsized(l.get()) || m.lines < pango_layout_get_line_count(l.get())};
-    recordText(c, text, CGRectMake(rect.origin.x, rect.origin.y, m.size.width, m.size.height), font,
-               rect.size.width, shown);
+    if (c->isRecording())
+        recordText(c, text, CGRectMake(rect.origin.x, rect.origin.y, m.size.width, m.size.height), font,
+                   rect.size.width, shown, shownLines(l.get(), m.lines));
     cairo_new_path(cr);
     cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width > 0 ? rect.size.width : 1e6,
                     m.clipHeight);

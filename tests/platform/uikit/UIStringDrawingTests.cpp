@@ -270,3 +270,53 @@ TEST(UIStringDrawing, WrappedTextDrawsAsTallAsItMeasuresAtEveryScale) {
         }
     }
 }
+
+// Wrapped text never gets a hyphen of the layout's making. A run without blanks that is wider
+// than the line (an address, a link, a file name) breaks after its punctuation; characters are
+// split only where one part alone is wider than the line; a text that fits keeps its words whole.
+TEST(UIStringDrawingTests, WrappedAddressesBreakAfterTheirPunctuationWithoutHyphens) {
+    auto font = UIFont::boldSystemFontOfSize(15);
+    const CGFloat tall = 20 * font->lineHeight();
+    auto width = [&](const std::string& s) { return std::ceil(sizeWithFont(s, font).width) + 2; };
+    struct Case {
+        const char* what;
+        std::string text;
+        CGFloat width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"address after @", "amelie.wagner@example.org", width("amelie.wagner@example"), {"amelie.wagner@", "example.org"}},
+        {"address after the dot", "amelie.wagner@example.org", width("amelie.wagner@") - 4, {"amelie.", "wagner@", "example.org"}},
+        {"address after a dash", "info@hohenzollern-research.example", width("info@hohenzollern-"), {"info@hohenzollern-", "research.example"}},
+        {"link after slashes", "https://example.org/calendars/home_2026.ics", width("https://example.org/calendars/"),
+         {"https://example.org/calendars/", "home_2026.ics"}},
+        {"each line as full as its punctuation allows", "https://example.org/calendars/home_2026.ics",
+         width("calendars/home_"), {"https://example.", "org/calendars/", "home_2026.ics"}},
+        {"file name after the underscore", "backup_of_contacts_2026.vcf", width("backup_of_contacts_"),
+         {"backup_of_contacts_", "2026.vcf"}},
+        {"address after words", "Write to amelie.wagner@example.org today", width("Write to amelie.wagner@example.org"),
+         {"Write to amelie.wagner@example.org", "today"}},
+        {"address moves whole to the next line", "Mail amelie.wagner@example.org", width("amelie.wagner@example.org"),
+         {"Mail", "amelie.wagner@example.org"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto rec = CGContext::createRecording(CGSizeMake(600, 600));
+        const CGSize drawn = drawTextInContext(rec.get(), k.text, CGRectMake(0, 0, k.width, tall), font,
+                                               NSLineBreakByWordWrapping, NSTextAlignmentLeft, false);
+        ASSERT_EQ(rec->records().size(), 1u);
+        EXPECT_EQ(rec->records()[0].lines, k.lines);
+        EXPECT_FALSE(rec->records()[0].cut);
+        // Measuring breaks where drawing does.
+        EXPECT_EQ(sizeWithFontConstrainedToSize(k.text, font, CGSizeMake(k.width, tall)).height, drawn.height);
+        EXPECT_EQ(drawn.height, std::ceil(font->lineHeight() * (CGFloat)k.lines.size() - 1e-6));
+    }
+    // One part wider than the line is split between characters, still without a hyphen.
+    auto rec = CGContext::createRecording(CGSizeMake(600, 600));
+    drawTextInContext(rec.get(), "x@averyveryverylongdomainname.example", CGRectMake(0, 0, width("averyvery"), tall),
+                      font, NSLineBreakByWordWrapping, NSTextAlignmentLeft, false);
+    ASSERT_EQ(rec->records().size(), 1u);
+    std::string joined;
+    for (const std::string& line : rec->records()[0].lines) joined += line;
+    EXPECT_EQ(joined, "x@averyveryverylongdomainname.example");
+    EXPECT_GT(rec->records()[0].lines.size(), 3u);
+}
