@@ -530,6 +530,9 @@ std::vector<BarButton> visibleBarButtons() {
         } else if (auto* tb = dynamic_cast<UIToolbar*>(v)) {
             for (auto& i : tb->items())
                 if (!i->isSpace()) out.push_back({i, "toolbar"});
+            // "More", where the bar is too narrow for its items.
+            for (auto& slot : UIRenderer::toolbarSlots(*tb))
+                if (slot.item == tb->overflowItem()) out.push_back({slot.item, "toolbar"});
         }
     }
     return out;

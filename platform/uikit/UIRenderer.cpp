@@ -211,7 +211,8 @@ CGFloat itemHeight(const UIBarButtonItem& item, CGFloat barHeight) {
     return 30;
 }
 
-void drawBarItem(CGContextRef c, const UIBarButtonItem& item, CGRect f, bool back, UIBarStyle style) {
+void drawBarItem(CGContextRef c, const UIBarButtonItem& item, CGRect f, bool back, UIBarStyle style,
+                 CGFloat titleSize = 13) {
     if (item.customView) {
         CGContextSaveGState(c);
         CGContextTranslateCTM(c, f.origin.x - item.customView->frame().origin.x,
@@ -245,7 +246,7 @@ void drawBarItem(CGContextRef c, const UIBarButtonItem& item, CGRect f, bool bac
     std::string title = back ? item.displayTitle() : item.displayTitle();
     CGRect textRect = back ? CGRectMake(f.origin.x + 8, f.origin.y, f.size.width - 10, f.size.height) : f;
     if (item.image && title.empty()) imageIn(c, item.image, CGRectInset(f, 6, 4), &textCol);
-    else fittedTextIn(c, title, CGRectInset(textRect, 4, 0), font(13, true), textCol);
+    else fittedTextIn(c, title, CGRectInset(textRect, 4, 0), font(titleSize, true), textCol);
 }
 
 // Lays out items from the left edge (or from the right edge when `fromRight`).
@@ -309,7 +310,7 @@ void drawNavigationBar(CGContextRef c, UINavigationBar& bar) {
 
 void drawToolbar(CGContextRef c, UIToolbar& bar) {
     drawBarBackground(c, bar.bounds(), barColour(bar.barStyle, bar.tintColor));
-    for (auto& s : UIRenderer::toolbarSlots(bar)) drawBarItem(c, *s.item, s.frame, false, bar.barStyle);
+    for (auto& s : UIRenderer::toolbarSlots(bar)) drawBarItem(c, *s.item, s.frame, false, bar.barStyle, s.titleSize);
 }
 
 void drawBadge(CGContextRef c, const std::string& text, CGPoint topRight) {
@@ -1269,27 +1270,124 @@ std::vector<UIRenderer::BarSlot> UIRenderer::navigationBarSlots(const UINavigati
     return out;
 }
 
-std::vector<UIRenderer::BarSlot> UIRenderer::toolbarSlots(const UIToolbar& bar) {
-    std::vector<BarSlot> out;
-    CGRect b = bar.bounds();
-    const auto& items = bar.items();
-    CGFloat fixed = 12 + 6 * (items.empty() ? 0 : (CGFloat)items.size() - 1);
-    int flexible = 0;
-    for (auto& item : items) {
-        if (!item) continue;
-        if (item->isFlexibleSpace()) ++flexible;
-        else fixed += itemWidth(*item);
+namespace {
+// A bar item's width on a bar that has to close its items up: its title set at `size` (the
+// bar's own 13 points, or smaller) with a narrower margin; items without a title to set keep
+// their width.
+CGFloat closeItemWidth(const UIBarButtonItem& item, CGFloat size) {
+    if (item.customView || item.width > 0 || item.isSpace() || (item.image && item.displayTitle().empty()))
+        return itemWidth(item);
+    return std::max<CGFloat>(36, std::ceil(sizeWithFont(item.displayTitle(), font(size, true)).width) + 12);
+}
+
+// The slots of `items` along a bar of `width`: flexible spaces share what the items leave.
+// Spread (as the items were given, 6 points after each entry) when `spread`; else close, the
+// gaps between items only, the spaces taking nothing but the room left.
+std::vector<UIRenderer::BarSlot> layOutToolbar(const std::vector<Ref<UIBarButtonItem>>& items,
+                                               const std::vector<CGFloat>& widths, CGSize bar, bool spread,
+                                               CGFloat titleSize = 13) {
+    std::vector<UIRenderer::BarSlot> out;
+    CGFloat fixed = 12;
+    int flexible = 0, drawn = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i]->isFlexibleSpace()) ++flexible;
+        else fixed += widths[i];
+        if (!items[i]->isSpace()) ++drawn;
     }
-    CGFloat flex = flexible ? std::max<CGFloat>(0, (b.size.width - fixed) / flexible) : 0;
+    const CGFloat gaps = spread ? (items.empty() ? 0 : (CGFloat)items.size() - 1) : (drawn ? (CGFloat)drawn - 1 : 0);
+    fixed += 6 * gaps;
+    const CGFloat flex = flexible ? std::max<CGFloat>(0, (bar.width - fixed) / flexible) : 0;
     CGFloat x = 6;
-    for (auto& item : items) {
-        if (!item) continue;
-        CGFloat w = item->isFlexibleSpace() ? flex : itemWidth(*item);
-        CGFloat h = itemHeight(*item, b.size.height);
-        if (!item->isSpace()) out.push_back({item, CGRectMake(x, (b.size.height - h) / 2, w, h)});
-        x += w + 6;
+    bool afterItem = false;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const UIBarButtonItem& item = *items[i];
+        const CGFloat w = item.isFlexibleSpace() ? flex : widths[i];
+        if (!spread && !item.isSpace() && afterItem) x += 6;
+        const CGFloat h = itemHeight(item, bar.height);
+        if (!item.isSpace()) out.push_back({items[i], CGRectMake(x, (bar.height - h) / 2, w, h), false, titleSize});
+        x += w + (spread ? 6 : 0);
+        if (!item.isSpace()) afterItem = true;
     }
     return out;
+}
+
+CGFloat neededWidth(const std::vector<Ref<UIBarButtonItem>>& items, const std::vector<CGFloat>& widths) {
+    CGFloat need = 12;
+    int drawn = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!items[i]->isFlexibleSpace()) need += widths[i];
+        if (!items[i]->isSpace()) ++drawn;
+    }
+    return need + 6 * (drawn ? (CGFloat)drawn - 1 : 0);
+}
+} // namespace
+
+bool UIRenderer::fitsToolbarItems = true;
+
+// Items that do not fit at their size close up, then have their titles set smaller, down to the
+// floor the platform's labels shrink to; what still does not fit goes, from the last item back,
+// behind the bar's "More" item at its end. No item lies past the bar's edge.
+std::vector<UIRenderer::BarSlot> UIRenderer::toolbarSlots(const UIToolbar& bar) {
+    const CGSize size = bar.bounds().size;
+    std::vector<Ref<UIBarButtonItem>> items;
+    for (auto& item : bar.items())
+        if (item) items.push_back(item);
+    std::vector<CGFloat> widths;
+    for (auto& item : items) widths.push_back(itemWidth(*item));
+    CGFloat spread = 12 + 6 * (items.empty() ? 0 : (CGFloat)items.size() - 1);
+    for (size_t i = 0; i < items.size(); ++i)
+        if (!items[i]->isFlexibleSpace()) spread += widths[i];
+    if (spread <= size.width || !fitsToolbarItems) return layOutToolbar(items, widths, size, true);
+
+    const CGFloat floor = smallestFittingSize(13);
+    for (CGFloat titleSize = 13; titleSize >= floor; titleSize -= 0.5) {
+        for (size_t i = 0; i < items.size(); ++i) widths[i] = closeItemWidth(*items[i], titleSize);
+        if (neededWidth(items, widths) <= size.width) return layOutToolbar(items, widths, size, false, titleSize);
+    }
+    // At the floor: the last items give way to "More", which lists them. The first item stays,
+    // its title cut where even it is too wide for what the bar leaves it.
+    const Ref<UIBarButtonItem>& more = bar.overflowItem();
+    const CGFloat moreWidth = closeItemWidth(*more, floor);
+    auto drawn = [&] { return std::count_if(items.begin(), items.end(), [](auto& i) { return !i->isSpace(); }); };
+    bool hidden = false, hiddenEnabled = false;
+    for (;;) {
+        // Spaces after the last item kept go with the items hidden.
+        while (hidden && !items.empty() && items.back()->isSpace()) {
+            items.pop_back();
+            widths.pop_back();
+        }
+        if (drawn() <= 1) break;
+        std::vector<Ref<UIBarButtonItem>> shown = items;
+        std::vector<CGFloat> with = widths;
+        if (hidden) {
+            shown.push_back(more);
+            with.push_back(moreWidth);
+        }
+        if (hidden && neededWidth(shown, with) <= size.width) {
+            more->enabled = hiddenEnabled;
+            return layOutToolbar(shown, with, size, false, floor);
+        }
+        while (!items.empty() && items.back()->isSpace()) {
+            items.pop_back();
+            widths.pop_back();
+        }
+        hiddenEnabled = hiddenEnabled || items.back()->isEnabled();
+        hidden = true;
+        items.pop_back();
+        widths.pop_back();
+    }
+    if (hidden) {
+        items.push_back(more);
+        widths.push_back(moreWidth);
+        more->enabled = hiddenEnabled;
+    }
+    const CGFloat over = neededWidth(items, widths) - size.width;
+    for (size_t i = 0; i < items.size() && over > 0; ++i)
+        if (!items[i]->isSpace() && items[i] != more) {
+            widths[i] = std::max<CGFloat>(0, widths[i] - over);
+            break;
+        }
+    return layOutToolbar(items, widths, size, false, floor);
 }
 
 std::vector<CGRect> UIRenderer::tabBarItemFrames(const UITabBar& bar) {

@@ -51,9 +51,16 @@ public:
         Ref<UIBarButtonItem> item;
         CGRect frame;
         bool back = false;
+        CGFloat titleSize = 13; // the size its title is set in
     };
     static std::vector<BarSlot> navigationBarSlots(const UINavigationBar& bar);
+    // A tool bar too narrow for its items closes them up and sets their titles smaller, down to
+    // the floor of smallestFittingSize; the last ones that still do not fit give way to the
+    // bar's overflowItem ("More") at its end. No slot lies outside the bar.
     static std::vector<BarSlot> toolbarSlots(const UIToolbar& bar);
+    // On by default; benchmarks turn it off to measure what fitting a tool bar costs (items then
+    // lie where their own widths put them, past the edge when they must).
+    static bool fitsToolbarItems;
     static std::vector<CGRect> tabBarItemFrames(const UITabBar& bar);
     // The buttons of an alert or action sheet by button index (an empty rect for a button not
     // shown), in the overlay's coordinates.

@@ -1,5 +1,6 @@
 #pragma once
 // UIToolbar: a bar of items along the bottom of a screen.
+#include <memory>
 #include <vector>
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UIInterface.h"
@@ -18,7 +19,17 @@ public:
     Ref<UIBarButtonItem> itemWithDisplayTitle(const std::string& title) const;
     // The items' titles, spaces left out, separated by " | ".
     std::string accessibilityText() const override;
+    // The item that stands at the end of a bar too narrow for all its items, in place of those
+    // it has no room for (UIRenderer::toolbarSlots decides which): "More", whose tap lists them
+    // in an action sheet; choosing one there runs it as its own tap would.
+    const Ref<UIBarButtonItem>& overflowItem() const;
+    // The items the bar has no room for, in their order (none when all fit).
+    std::vector<Ref<UIBarButtonItem>> overflowingItems() const;
 
 private:
+    class OverflowMenu;
+    void showOverflowMenu();
     std::vector<Ref<UIBarButtonItem>> items_;
+    mutable Ref<UIBarButtonItem> overflowItem_;
+    std::shared_ptr<OverflowMenu> overflowMenu_;
 };

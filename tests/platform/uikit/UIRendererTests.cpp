@@ -254,6 +254,93 @@ TEST(UIRendererTests, ToolbarSpacesPushItemsApart) {
     EXPECT_FALSE(CGRectIntersectsRect(slots[0].frame, slots[1].frame));
 }
 
+// A bar too narrow for its items closes them up and sets their titles smaller, down to the
+// floor; what still does not fit goes, from the end, behind "More". No slot leaves the bar, no
+// two overlap, and every item stays reachable.
+TEST(UIRendererTests, ToolbarItemsCloseUpShrinkThenOverflowIntoMore) {
+    auto flex = [] { return UIBarButtonItem::itemWithBarButtonSystemItem(UIBarButtonSystemItemFlexibleSpace); };
+    struct Case {
+        const char* what;
+        std::vector<std::string> titles;
+        CGFloat width;
+        size_t shown;      // items of the list drawn
+        bool smaller;      // titles set below the bar's 13 points
+    } cases[] = {
+        {"room to spare", {"Add", "Copy", "Delete"}, 320, 3, false},
+        {"six items on a phone", {"Add", "Copy", "Delete", "Move", "All", "Action"}, 320, 6, true},
+        {"six Japanese items on a phone", {"追加", "コピー", "削除", "移動", "すべて", "アクション"}, 320, 6, true},
+        {"too many at the floor", {"Add", "Copy", "Delete", "Move", "All", "Action", "Rename", "Duplicate"}, 320, 5, true},
+        {"one item wider than the bar", {"A title longer than any tool bar could hold at all"}, 120, 1, true},
+        {"the first item cut beside More", {"A title longer than any tool bar could hold at all", "Copy"}, 120, 1, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        UIToolbar bar(CGRectMake(0, 0, k.width, 44));
+        std::vector<Ref<UIBarButtonItem>> items, titled;
+        for (const auto& t : k.titles) {
+            items.push_back(flex());
+            titled.push_back(UIBarButtonItem::itemWithTitle(t, UIBarButtonItemStyleBordered, [](UIBarButtonItem*) {}));
+            items.push_back(titled.back());
+        }
+        bar.setItems(items);
+        const auto slots = UIRenderer::toolbarSlots(bar);
+        const bool overflows = k.shown < titled.size();
+        ASSERT_EQ(slots.size(), k.shown + (overflows ? 1 : 0));
+        for (size_t i = 0; i < k.shown; ++i) EXPECT_EQ(slots[i].item, titled[i]);
+        if (overflows) {
+            EXPECT_EQ(slots.back().item, bar.overflowItem());
+            EXPECT_EQ(bar.overflowItem()->displayTitle(), "More");
+            EXPECT_EQ(bar.overflowingItems(), std::vector<Ref<UIBarButtonItem>>(titled.begin() + (long)k.shown, titled.end()));
+        } else {
+            EXPECT_TRUE(bar.overflowingItems().empty());
+        }
+        for (size_t i = 0; i < slots.size(); ++i) {
+            EXPECT_TRUE(CGRectContainsRect(bar.bounds(), slots[i].frame)) << i;
+            if (i > 0) {
+                EXPECT_LE(CGRectGetMaxX(slots[i - 1].frame), slots[i].frame.origin.x) << i;
+            }
+            EXPECT_GE(slots[i].titleSize, UIRenderer::smallestFittingSize(13));
+            EXPECT_EQ(slots[i].titleSize < 13, k.smaller);
+        }
+        // Each title shows whole in its slot.
+        auto rec = CGContext::createRecording(bar.bounds().size);
+        UIRenderer::renderView(rec.get(), bar);
+        for (auto& r : rec->records())
+            if (r.kind == CGDrawingRecord::Kind::Text && r.wholeText != k.titles.front()) {
+                EXPECT_FALSE(r.cut) << r.wholeText;
+            }
+    }
+}
+
+TEST(UIRendererTests, MoreListsTheHiddenItemsAndRunsTheOneChosen) {
+    testapp::resetUIKit();
+    auto root = std::make_shared<UIViewController>();
+    auto window = testapp::showInWindow(root);
+    auto bar = std::make_shared<UIToolbar>(CGRectMake(0, 436, 320, 44));
+    root->view()->addSubview(bar);
+    std::vector<std::string> ran;
+    std::vector<Ref<UIBarButtonItem>> items;
+    for (const char* t : {"Add", "Copy", "Delete", "Move", "All", "Action", "Rename", "Duplicate"})
+        items.push_back(UIBarButtonItem::itemWithTitle(std::string(t), UIBarButtonItemStyleBordered,
+                                                       [&ran, t](UIBarButtonItem*) { ran.push_back(t); }));
+    items[6]->enabled = false; // "Rename": not offered while disabled
+    bar->setItems(items);
+    ASSERT_EQ(bar->overflowingItems().size(), 3u);
+    EXPECT_TRUE(bar->overflowItem()->isEnabled());
+    ASSERT_TRUE(UIAutomation::tapButton("More")) << UIAutomation::screenText();
+    const std::string screen = UIAutomation::screenText();
+    EXPECT_NE(screen.find("[Action]"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("[Duplicate]"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("[Rename]"), std::string::npos) << screen;
+    ASSERT_TRUE(UIAutomation::chooseAlertButton("Duplicate")) << screen;
+    EXPECT_EQ(ran, std::vector<std::string>{"Duplicate"});
+    // Nothing hidden is enabled: "More" is off.
+    for (size_t i = 5; i < items.size(); ++i) items[i]->enabled = false;
+    UIRenderer::toolbarSlots(*bar);
+    EXPECT_FALSE(bar->overflowItem()->isEnabled());
+    testapp::resetUIKit();
+}
+
 class RenderedScreens : public testing::Test {
 protected:
     void SetUp() override {
