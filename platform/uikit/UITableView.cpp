@@ -330,7 +330,11 @@ void UITableView::registerNibForCellReuseIdentifier(const Ref<UINib>& nib, const
 }
 
 void UITableView::configureCell(UITableViewCell& cell, NSIndexPath p) {
-    cell.setFrame(rectForRowAtIndexPath(p));
+    const CGRect frame = rectForRowAtIndexPath(p);
+    // The index's column, with a margin before it (see UIRenderer::sectionIndexSlots).
+    cell.sectionIndexInset =
+        showsSectionIndex() ? std::max<CGFloat>(0, CGRectGetMaxX(frame) - (bounds().size.width - 20)) : 0;
+    cell.setFrame(frame);
     UITableViewCellEditingStyle style = UITableViewCellEditingStyleNone;
     bool rowEditing = editing_ && !swipeStart_ && dataSource_->tableViewCanEditRowAtIndexPath(*this, p);
     if (rowEditing) {

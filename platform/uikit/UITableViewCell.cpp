@@ -116,6 +116,7 @@ void UITableViewCell::layoutSubviews() {
         right -= 30;
     }
     if (showingDeleteConfirmation_) right -= 64;
+    right = std::min(right, b.size.width - sectionIndexInset);
     contentView_->setFrame(CGRectMake(left, 0, std::max<CGFloat>(0, right - left), b.size.height));
 
     // Indentation moves the image and the texts, not the content view.

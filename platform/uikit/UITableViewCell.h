@@ -71,6 +71,9 @@ public:
     long indentationLevel = 0;
     CGFloat indentationWidth = 10;
     bool shouldIndentWhileEditing = true;
+    // What the table's section index takes of the row's right end; the content view keeps out
+    // of it. Set by the table as it shows the row.
+    CGFloat sectionIndexInset = 0;
     bool showsReorderControl = false;
 
     bool isSelected() const { return selected_; }

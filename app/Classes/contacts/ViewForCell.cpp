@@ -108,21 +108,64 @@ void ViewForCell::layoutEventCheckButton() {
         CGRectMake(0, 2, 36, 35));
 }
 
+void ViewForCell::keepButtonsInside(std::initializer_list<std::pair<UIButton*, CGFloat>> buttons) {
+    const CGFloat width = bounds().size.width;
+    if (width <= 0) return;
+    // Right to left: the buttons' places, each at most where the room to its right allows.
+    CGFloat limit = width - 4;
+    for (auto it = std::rbegin(buttons); it != std::rend(buttons); ++it) {
+        UIButton* b = it->first;
+        CGRect f = b->frame();
+        f.origin.x = std::max<CGFloat>(0, std::min(it->second, limit - f.size.width));
+        b->setFrame(f);
+        limit = f.origin.x - 8;
+    }
+}
+
+void ViewForCell::layoutSubviews() {
+    UIView::layoutSubviews();
+    placeButtonsForKind();
+}
+
+CGFloat ViewForCell::nameWidth() const {
+    constexpr CGFloat kWidth = 220;
+    if (!namesEndAtButtons) return kWidth;
+    const CGFloat left = bounds().origin.x + 10;
+    // The name's line: from y 8, one line of the 18-point font.
+    const CGFloat top = 8, bottom = top + UIFont::systemFontOfSize(18)->lineHeight();
+    CGFloat end = left + kWidth;
+    for (const Ref<UIView>& v : subviews()) {
+        if (v->isHidden() || !dynamic_cast<UIButton*>(v.get())) continue;
+        const CGRect f = v->frame();
+        if (f.origin.y >= bottom || CGRectGetMaxY(f) <= top || f.origin.x < left) continue;
+        end = std::min(end, f.origin.x - 6);
+    }
+    return std::max<CGFloat>(0, end - left);
+}
+
 void ViewForCell::placeButtonsForKind() {
     if (editing) return;
+    const CGFloat W = screenWidth();
     switch (typeOfCell) {
     case 0:
         show(selectGroupButton);
-        layoutContactCheckButton(0.5 * screenWidth());
+        layoutContactCheckButton(0.5 * W);
         show(selectContactButton);
+        keepButtonsInside({{selectContactButton.get(), 0.5 * W}, {selectGroupButton.get(), 0.7 * W}});
         break;
     case 3:
-        layoutContactCheckButton(0.75 * screenWidth());
+        layoutContactCheckButton(0.75 * W);
         show(selectContactButton);
+        keepButtonsInside({{selectContactButton.get(), 0.75 * W}});
         break;
     case 4:
         show(sendEmailButton);
-        if (Device::current().canSendText()) show(SMSButton);
+        if (Device::current().canSendText()) {
+            show(SMSButton);
+            keepButtonsInside({{SMSButton.get(), 0.5 * W}, {sendEmailButton.get(), 0.7 * W}});
+        } else {
+            keepButtonsInside({{sendEmailButton.get(), 0.7 * W}});
+        }
         break;
     case 1:
     case 2:
@@ -150,9 +193,11 @@ void ViewForCell::drawRect(CGRect) {
     const CGFloat x0 = b.origin.x;
     if (editing) return;
 
+    // The buttons are in place first: the name ends where the first of them begins.
+    placeButtonsForKind();
     if (theContactWrapper_) {
         firstColor->set();
-        drawShrinking(theContactWrapper_->sortAndDisplayName, CGPointMake(x0 + 10, 8), 220, nameFont, 16);
+        drawShrinking(theContactWrapper_->sortAndDisplayName, CGPointMake(x0 + 10, 8), nameWidth(), nameFont, 16);
         secondColor->set();
         if (auto line = groupsLineText(*theContactWrapper_))
             drawShrinking(*line, CGPointMake(x0 + 10, 34), 130, smallFont, 10);
@@ -165,7 +210,6 @@ void ViewForCell::drawRect(CGRect) {
     };
     if (theContactWrapper_ && theContactWrapper_->checkedForGroup) drawImage();
 
-    placeButtonsForKind();
     if (typeOfCell == 2 && contactPreSelected) drawImage();
     if (typeOfCell == 6) {
         secondColor->set();

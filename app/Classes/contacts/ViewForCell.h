@@ -148,9 +148,20 @@ public:
     // none to show.
     static std::optional<std::string> groupsLineText(const ContactWrapper& wrapper);
 
+    // The width the name is drawn in: its 220 points, ended before the first button of the row
+    // that lies to its right, so that it is cut at the tail there instead of running under it.
+    CGFloat nameWidth() const;
+    // On by default; benchmarks turn it off to measure what ending names at the buttons costs.
+    static inline bool namesEndAtButtons = true;
+
+    void layoutSubviews() override;
+
 private:
     // Adds and lays out the buttons of the row kind (drawing step by kind).
     void placeButtonsForKind();
+    // A row narrower than the screen (indented for editing, beside the section index) keeps its
+    // buttons inside: from the right, each moves left only as far as it must.
+    void keepButtonsInside(std::initializer_list<std::pair<UIButton*, CGFloat>> buttons);
     void layoutContactCheckButton(CGFloat x);
     void layoutEventCheckButton();
     void show(const Ref<UIButton>& button);

@@ -14,6 +14,9 @@
 #include "uikit/UIImage.h"
 #include "uikit/UIRenderer.h"
 #include "uikit/UIScreen.h"
+#include "uikit/UIStringDrawing.h"
+#include "uikit/UITableView.h"
+#include "uikit/UITableViewCell.h"
 
 namespace {
 
@@ -286,6 +289,86 @@ TEST_F(RowView, EachKindPlacesItsButtons) {
     }
     auto v = row("Anna Berg", 0);
     EXPECT_EQ(v->selectGroupButton->frame(), CGRectMake(0.7 * W, 2, 56, 35));
+}
+
+// The name keeps its place and fonts and ends, cut at the tail, where the first button of its
+// row begins: on a phone the contact check button at half the screen and the groups' "SMS" button
+// stand within its 220 points. A row narrower than the screen (indented for editing, beside the
+// section index) keeps its buttons inside, in their order, and the name ends before them there too.
+TEST_F(RowView, TheNameEndsAtTheFirstButtonAndTheButtonsStayInsideTheRow) {
+    struct Case {
+        const char* what;
+        int kind;
+        CGFloat width;
+        std::string name;
+        CGFloat nameWidth;  // -1: up to the first button
+    } cases[] = {
+        {"contact, phone", 0, 320, "+49 108 5878515", -1},
+        {"contact, short name", 0, 320, "Anna", -1},
+        {"contact, row indented beside the index", 0, 268, "+49 108 5878515", -1},
+        {"group, phone", 4, 320, "Football team (26)", -1},
+        {"group, row indented beside the index", 4, 268, "Football team (26)", -1},
+        {"member: its check button lies past the name", 3, 320, "Bartholomew Fitzgerald-Montgomery", 220},
+        {"picker: no button", 1, 320, "Bartholomew Fitzgerald-Montgomery", 220},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto v = row(k.name, k.kind);
+        v->setFrame(CGRectMake(0, 0, k.width, 50));
+        v->layoutIfNeeded();
+        Drawing d = draw(*v);
+        ASSERT_FALSE(d.texts().empty());
+        const CGDrawingRecord name = d.texts()[0];
+        EXPECT_EQ(name.wholeText, k.name);
+        EXPECT_EQ(name.rect.origin.x, 10);
+        EXPECT_GE(name.fontSize, 16);
+        CGFloat firstButton = 10 + 220 + 6;
+        std::vector<CGRect> frames;
+        for (const auto& b : v->subviews()) {
+            frames.push_back(b->frame());
+            EXPECT_LE(CGRectGetMaxX(b->frame()), k.width) << b->accessibilityText();
+            firstButton = std::min(firstButton, b->frame().origin.x);
+        }
+        std::sort(frames.begin(), frames.end(), [](CGRect a, CGRect b) { return a.origin.x < b.origin.x; });
+        for (size_t i = 1; i < frames.size(); ++i) EXPECT_LE(CGRectGetMaxX(frames[i - 1]), frames[i].origin.x);
+        EXPECT_EQ(name.width, k.nameWidth < 0 ? firstButton - 6 - 10 : k.nameWidth);
+        EXPECT_LE(CGRectGetMaxX(name.rect), firstButton) << "the name runs under a button";
+        if (sizeWithFont(k.name, UIFont::systemFontOfSize(16)).width > name.width) {
+            EXPECT_TRUE(name.cut);
+            EXPECT_EQ(name.text.substr(name.text.size() - 3), "\u2026");
+        }
+    }
+    // A row as wide as the screen keeps the places its design gives the buttons.
+    auto v = row("Anna", 4);
+    draw(*v);
+    EXPECT_EQ(v->SMSButton->frame().origin.x, 0.5 * W);
+    EXPECT_EQ(v->sendEmailButton->frame().origin.x, 0.7 * W);
+}
+
+// Beside a table's section index the row's content keeps out of the index's column.
+TEST_F(RowView, TheSectionIndexCoversNoPartOfARow) {
+    struct Rows : UITableViewDataSource {
+        long tableViewNumberOfRowsInSection(UITableView&, long) override { return 3; }
+        long numberOfSectionsInTableView(UITableView&) override { return 2; }
+        std::vector<std::string> sectionIndexTitlesForTableView(UITableView&) override { return {"A", "B"}; }
+        Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView&, NSIndexPath) override {
+            return std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, "Cell");
+        }
+    } rows;
+    for (bool editing : {false, true}) {
+        UITableView table(CGRectMake(0, 0, 320, 400), UITableViewStylePlain);
+        table.setDataSource(&rows);
+        table.setEditingAnimated(editing, false);
+        table.reloadData();
+        table.layoutIfNeeded();
+        const auto slots = UIRenderer::sectionIndexSlots(table);
+        ASSERT_FALSE(slots.empty());
+        ASSERT_FALSE(table.visibleCells().empty());
+        for (const auto& cell : table.visibleCells()) {
+            const CGRect content = cell->contentView()->convertRectToView(cell->contentView()->bounds(), &table);
+            EXPECT_LE(CGRectGetMaxX(content), slots[0].frame.origin.x) << (editing ? "editing" : "browsing");
+        }
+    }
 }
 
 TEST_F(RowView, AnEventRowDrawsItsDateAndCalendarAndShowsItsButtonOnlyWhenAsked) {
