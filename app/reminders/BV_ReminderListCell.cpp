@@ -5,6 +5,10 @@
 #include "uikit/UIFont.h"
 #include "uikit/UIImage.h"
 #include "uikit/UINib.h"
+#include "uikit/UIStringDrawing.h"
+
+#include <algorithm>
+#include <cmath>
 
 BV_ReminderListCell::BV_ReminderListCell(UITableViewCellStyle style, const std::optional<std::string>& reuseIdentifier)
     : UITableViewCell(style, reuseIdentifier) {}
@@ -33,6 +37,21 @@ void BV_ReminderListCell::setCompleteStatus(bool status) {
 void BV_ReminderListCell::drawRect(CGRect rect) {
     UITableViewCell::drawRect(rect);
     showCompleteImage();
+}
+
+void BV_ReminderListCell::layoutSubviews() {
+    UITableViewCell::layoutSubviews();
+    if (!content || !dueDateLabel || !calendarNameLabel || listColumnWidth_ <= 0) return;
+    content->layoutIfNeeded();
+    const CGFloat right = content->bounds().size.width - 8;
+    const Ref<UIFont> font = calendarNameLabel->font ? calendarNameLabel->font : UIFont::systemFontOfSize(12);
+    const CGFloat need = calendarNameLabel->text().empty() ? 0 : std::ceil(sizeWithFont(calendarNameLabel->text(), font).width) + 2;
+    const CGFloat listWidth = std::min(listColumnWidth_, need);
+    CGRect list = calendarNameLabel->frame();
+    calendarNameLabel->setFrame(CGRectMake(right - listWidth, list.origin.y, listWidth, list.size.height));
+    CGRect due = dueDateLabel->frame();
+    dueDateLabel->setFrame(CGRectMake(due.origin.x, due.origin.y, std::max<CGFloat>(0, right - listWidth - 8 - due.origin.x),
+                                      due.size.height));
 }
 
 std::string BV_ReminderListCell::accessibilityText() const {
@@ -92,6 +111,7 @@ Ref<UIView> BV_ReminderListCell::buildContent(BV_ReminderListCell& cell, CGFloat
     cell.titleLabel = title;
     cell.dueDateLabel = due;
     cell.calendarNameLabel = list;
+    cell.listColumnWidth_ = listWidth;
     cell.showCompleteImage();
     return content;
 }

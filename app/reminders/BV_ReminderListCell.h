@@ -47,6 +47,9 @@ public:
     // Sets the state and the check box's image.
     void setCompleteStatus(bool status);
     void drawRect(CGRect rect) override;
+    // The list's name takes of its column only what it needs; the due date gets the rest, so a
+    // row narrowed for editing still shows the whole date.
+    void layoutSubviews() override;
     // The row's texts as it shows them, with a mark after the box when it is ticked.
     std::string accessibilityText() const override;
     // The check box: flips the state, shows it and tells the delegate.
@@ -68,4 +71,5 @@ public:
 
 private:
     void showCompleteImage();
+    CGFloat listColumnWidth_ = 0;
 };
