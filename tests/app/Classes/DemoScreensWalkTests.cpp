@@ -42,6 +42,19 @@ bool rowViewDrawing(const CGDrawingRecord& r) {
            (near(r.width, 130) && r.fontSize >= 10 && r.fontSize <= 12) || (near(r.width, 90) && near(r.fontSize, 12));
 }
 
+// For each bar, the index of the record that fills its background (the count when none does).
+std::vector<size_t> whenBarsAreDrawn(const std::vector<CGDrawingRecord>& records, const std::vector<CGRect>& bars) {
+    std::vector<size_t> drawn(bars.size(), records.size());
+    for (size_t b = 0; b < bars.size(); ++b)
+        for (size_t i = 0; i < records.size(); ++i)
+            if (records[i].kind == CGDrawingRecord::Kind::FillRect &&
+                CGRectEqualToRect(CGRectIntegral(records[i].rect), CGRectIntegral(bars[b]))) {
+                drawn[b] = i;
+                break;
+            }
+    return drawn;
+}
+
 // What the screen on show draws wrong: cut texts that could still fit, texts under a bar.
 std::string faultsOnScreen(const std::string& step, bool checkBars) {
     auto window = UIWindow::keyWindow();
@@ -53,13 +66,7 @@ std::string faultsOnScreen(const std::string& step, bool checkBars) {
     collectBars(*window, bars);
     const auto& records = rec->records();
     // A bar covers what was drawn before its own background.
-    std::vector<size_t> barDrawn(bars.size(), records.size());
-    for (size_t b = 0; b < bars.size(); ++b)
-        for (size_t i = 0; i < records.size(); ++i)
-            if (records[i].kind == CGDrawingRecord::Kind::FillRect && CGRectEqualToRect(CGRectIntegral(records[i].rect), CGRectIntegral(bars[b]))) {
-                barDrawn[b] = i;
-                break;
-            }
+    const std::vector<size_t> barDrawn = whenBarsAreDrawn(records, bars);
     std::ostringstream out;
     for (size_t i = 0; i < records.size(); ++i) {
         const CGDrawingRecord& r = records[i];
@@ -150,14 +157,7 @@ std::string geometryFaults(const std::string& step) {
     std::vector<CGRect> opaque;
     collectBars(*window, opaque);
     const auto& records = rec->records();
-    std::vector<size_t> barDrawn(opaque.size(), records.size());
-    for (size_t b = 0; b < opaque.size(); ++b)
-        for (size_t i = 0; i < records.size(); ++i)
-            if (records[i].kind == CGDrawingRecord::Kind::FillRect &&
-                CGRectEqualToRect(CGRectIntegral(records[i].rect), CGRectIntegral(opaque[b]))) {
-                barDrawn[b] = i;
-                break;
-            }
+    const std::vector<size_t> barDrawn = whenBarsAreDrawn(records, opaque);
     auto onBar = [&](size_t i, CGPoint p) {
         for (size_t b = 0; b < opaque.size(); ++b)
             if (i > barDrawn[b] && CGRectContainsPoint(opaque[b], p)) return true;
