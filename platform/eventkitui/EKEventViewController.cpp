@@ -7,6 +7,10 @@
 #include "uikit/UIColor.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
+#include "uikit/UIRenderer.h"
+
+#include <algorithm>
+#include <cmath>
 
 
 void EKEventViewController::init() {
@@ -95,10 +99,29 @@ Ref<UITableViewCell> EKEventViewController::tableViewCellForRowAtIndexPath(UITab
     if (labelled) {
         cell->textLabel()->setText(row.label);
         cell->detailTextLabel()->setText(row.text);
+        cell->detailTextLabel()->numberOfLines = kMostLines;
     } else {
         cell->textLabel()->setText(row.text);
+        cell->textLabel()->numberOfLines = kMostLines;
     }
     return cell;
+}
+
+CGFloat EKEventViewController::tableViewHeightForRowAtIndexPath(UITableView& table, NSIndexPath path) {
+    const CGFloat standard = UITableViewController::tableViewHeightForRowAtIndexPath(table, path);
+    if (path.section < 0 || path.section >= (long)rows_.size() || path.row < 0 ||
+        path.row >= (long)rows_[path.section].size())
+        return standard;
+    const Row& row = rows_[path.section][path.row];
+    // The text's place in a row of this table: a cell of the row's style laid out at its width.
+    const bool labelled = !row.label.empty();
+    UITableViewCell cell(labelled ? UITableViewCellStyleValue2 : UITableViewCellStyleDefault);
+    const CGFloat inset = table.style() == UITableViewStyleGrouped ? table.groupedSectionInset() : 0;
+    cell.setFrame(CGRectMake(0, 0, std::max<CGFloat>(0, table.bounds().size.width - 2 * inset), standard));
+    cell.layoutSubviews();
+    const UILabel& label = labelled ? *cell.detailTextLabel() : *cell.textLabel();
+    const auto fit = UIRenderer::fitText(row.text, label.effectiveFont(), label.frame().size.width, kMostLines);
+    return std::max(standard, std::ceil(fit.size.height) + 2 * kRowPadding);
 }
 
 void EKEventViewController::tableViewDidSelectRowAtIndexPath(UITableView& table, NSIndexPath path) {

@@ -67,6 +67,11 @@ public:
     long numberOfSectionsInTableView(UITableView& tableView) override;
     long tableViewNumberOfRowsInSection(UITableView& tableView, long section) override;
     Ref<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
+    // A text too wide for its row even set smaller (a long title, location or calendar name)
+    // wraps: its row grows to the lines it takes, up to kMostLines, and only then is it cut.
+    CGFloat tableViewHeightForRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
+    static constexpr int kMostLines = 4;
+    static constexpr CGFloat kRowPadding = 10;
     void tableViewDidSelectRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) override;
 
     void eventEditViewControllerDidCompleteWithAction(EKEventEditViewController& controller,

@@ -4,6 +4,7 @@
 #include "eventkitui/EKEventTexts.h"
 #include "eventkitui/EKEventViewController.h"
 #include "eventkitui/EventKitUILocalizedString.h"
+#include "uikit/UIRenderer.h"
 
 namespace {
 
@@ -81,6 +82,36 @@ TEST_F(EventViewer, ShowsItsTextsInJapanese) {
     EXPECT_TRUE(screenShows("カレンダー"));
     EXPECT_TRUE(screenShows("イベントを削除"));
     EXPECT_TRUE(screenShows("編集"));
+}
+
+// A title, location or calendar name too long for its row even set smaller wraps in a taller
+// row; it is cut only past the viewer's most lines.
+TEST_F(EventViewer, LongTextsWrapBeforeTheyAreCut) {
+    const std::string title = "Quarterly planning meeting with the regional sales and marketing teams of the north",
+                      place = "Conference room 4.12, Hohenzollern Research Campus, Building C, Berlin",
+                      calendarName = "Shared calendar of the Hohenzollern research group";
+    work->title = calendarName;
+    ASSERT_TRUE(store->saveCalendarCommitError(work, true));
+    auto e = saved(title, at(2026, 3, 10, 9, 0), 3600, nullptr, work);
+    e->location = place;
+    ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanThisEvent, true));
+    auto v = viewer(e);
+    show(v);
+    UITableView& table = *v->tableView();
+    auto rec = CGContext::createRecording(window->bounds().size);
+    UIRenderer::renderWindow(rec.get(), *window);
+    for (const std::string& text : {title, place, calendarName}) {
+        SCOPED_TRACE(text);
+        const CGDrawingRecord* drawn = nullptr;
+        for (const auto& r : rec->records())
+            if (r.kind == CGDrawingRecord::Kind::Text && r.wholeText == text) drawn = &r;
+        ASSERT_TRUE(drawn);
+        EXPECT_FALSE(drawn->cut);
+        EXPECT_GT(drawn->lines.size(), 1u);
+    }
+    EXPECT_GT(v->tableViewHeightForRowAtIndexPath(table, {0, 0}), table.rowHeight());
+    // A short text keeps the standard row.
+    EXPECT_EQ(v->tableViewHeightForRowAtIndexPath(table, {0, 2}), table.rowHeight());
 }
 
 TEST_F(EventViewer, OffersEditAndDeleteOnlyForAStoredEventOfAWritableCalendar) {
