@@ -1,5 +1,11 @@
 #include "Classes/MyUtilities.h"
 
+#include <cmath>
+#include "uikit/UIFont.h"
+#include "uikit/UIRenderer.h"
+#include "uikit/UIStringDrawing.h"
+#include "uikit/UILabel.h"
+
 #include "Classes/HelpTableViewController.h"
 #include "Classes/contacts/CustomCell.h"
 #include "uikit/UIColor.h"
@@ -80,4 +86,22 @@ void MyUtilities::loadHelpViewControllerForTypeOfHelp(UIViewController& presenti
     nav->initWithRootViewController(help);
     UIViewController* from = presenting.navigationController();
     (from ? *from : presenting).presentViewControllerAnimatedCompletion(nav, true);
+}
+
+void MyUtilities::fitProgressLabel(UILabel& label) {
+    constexpr CGFloat kOneLine = 24;
+    const Ref<UIFont> font = label.effectiveFont();
+    label.adjustsFontSizeToFitWidth = true;
+    label.minimumFontSize = UIRenderer::smallestFittingSize(font->pointSize());
+    label.numberOfLines = 2;
+    const CGRect f = label.frame();
+    const Ref<UIFont> smallest = font->fontWithSize(label.minimumFontSize);
+    const bool oneLine = sizeWithFont(label.text(), smallest).width <= f.size.width;
+    const CGFloat height = oneLine ? kOneLine : std::ceil(2 * smallest->lineHeight());
+    if (height != f.size.height) label.setFrame(CGRectMake(f.origin.x, CGRectGetMaxY(f) - height, f.size.width, height));
+}
+
+void MyUtilities::setProgressLabelText(UILabel& label, const std::string& text) {
+    label.setText(text);
+    fitProgressLabel(label);
 }

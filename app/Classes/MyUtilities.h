@@ -132,6 +132,8 @@ struct PersonRelation {
     bool isPerson1andPerson2LinkedWithEachOther = false;
 };
 
+class UILabel;
+
 class MyUtilities {
 public:
     // ---------------- Display names and display lists ----------------
@@ -330,6 +332,12 @@ public:
     // The same with the rounded-rectangle type.
     static Ref<UIButton> makeUIButtonInViewOfObjWithAction(UIView* view, const void* target,
                                                            UIControlAction action);
+    // A job's progress label ("Please wait ... 85%"): a text too wide is set smaller, down to
+    // the platform's floor, then wraps onto a second line: only then does the label grow (one
+    // line of 24 points upwards to two), its bottom edge kept over the progress bar.
+    static void fitProgressLabel(UILabel& label);
+    // Sets the text and fits the label to it as above.
+    static void setProgressLabelText(UILabel& label, const std::string& text);
     // Frame (210, 2, 56, 35), the named image stretched as the normal background, the title
     // in black.
     static Ref<UIButton> layoutUIButtonAndImageAndTitle(const Ref<UIButton>& button,

@@ -421,8 +421,35 @@ void QuillbookAppDelegate::showActivityViewer() {
                                   UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleBottomMargin;
         activityView->addSubview(wheel);
     }
+    placeSpinnerBesideProgress(*wheel);
     window->addSubview(activityView); // on top of everything
     wheel->startAnimating();
+}
+
+// The spinner stands in the middle of the window, except where a screen shows its own progress
+// bar there: then it stands beside the bar's label, so that it covers neither.
+void QuillbookAppDelegate::placeSpinnerBesideProgress(UIActivityIndicatorView& wheel) {
+    const CGRect b = window->bounds();
+    wheel.setFrame(CGRectMake(b.size.width / 2 - 12, b.size.height / 2 - 12, 24, 24));
+    std::vector<UIView*> views{window.get()};
+    for (size_t i = 0; i < views.size(); ++i) {
+        UIView* v = views[i];
+        if (v->isHidden() || v == activityView.get()) continue;
+        auto* bar = dynamic_cast<UIProgressView*>(v);
+        if (bar && bar->tag == 1000 && CGRectIntersectsRect(bar->convertRectToView(bar->bounds(), nullptr), wheel.frame())) {
+            UIView* parent = bar->superview();
+            UILabel* label = nullptr;
+            for (const auto& s : parent ? parent->subviews() : std::vector<Ref<UIView>>{})
+                if (auto* l = dynamic_cast<UILabel*>(s.get()); l && !l->isHidden() && l->frame().origin.y <= bar->frame().origin.y)
+                    label = l;
+            if (!label) return;
+            const CGRect text = label->convertRectToView(label->bounds(), nullptr);
+            const CGFloat x = text.origin.x >= 28 ? text.origin.x - 28 : CGRectGetMaxX(text) + 4;
+            wheel.setFrame(CGRectMake(x, CGRectGetMidY(text) - 12, 24, 24));
+            return;
+        }
+        for (const auto& s : v->subviews()) views.push_back(s.get());
+    }
 }
 
 void QuillbookAppDelegate::hideActivityViewer() {
@@ -450,6 +477,7 @@ void QuillbookAppDelegate::showProgressViewer(UIViewController*) {
     auto label = std::make_shared<UILabel>(CGRectMake(0.19 * W, 0.26 * H, 0.7 * W, 24));
     label->setText(NSLocalizedString("Please wait ..."));
     label->font = UIFont::boldSystemFontOfSize(22);
+    MyUtilities::fitProgressLabel(*label);
     label->backgroundColor = UIColor::clearColor();
     label->textColor = UIColor::blackColor();
     activityView_1->addSubview(label);

@@ -50,6 +50,7 @@ class NSPersistentStoreCoordinator;
 void myAddressBookExternalChangeCallback(ABAddressBookRef addressBook, const void* info, void* context);
 extern const char kQuillbookChangeCallbackContext[]; // "test object"
 
+class UIActivityIndicatorView;
 class QuillbookAppDelegate : public UIApplicationDelegate,
                              public UITabBarControllerDelegate,
                              public UINavigationControllerDelegate,
@@ -141,6 +142,7 @@ public:
     Ref<UIView> activityView;
     Ref<UIView> activityView_1;
     void showActivityViewer();
+    void placeSpinnerBesideProgress(UIActivityIndicatorView& wheel);
     void hideActivityViewer();
     // The caller is not read.
     void showProgressViewer(UIViewController* caller);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include "Classes/MyUtilities.h"
 #include "Classes/QuillbookAppDelegate.h"
 #include "eventkit/EKEventStore.h"
 #include "foundation/Dispatch.h"
@@ -282,7 +283,7 @@ void BV_CleanReminderTableViewController::updateProgressView() {
     const float fraction = floatProgressView;
     if (progressBar) progressBar->setProgress(fraction);
     if (progressLabel)
-        progressLabel->setText(BV_ReminderTabs::progressText(progressDone_, progressTotal_));
+        MyUtilities::setProgressLabelText(*progressLabel, BV_ReminderTabs::progressText(progressDone_, progressTotal_));
 }
 
 void BV_CleanReminderTableViewController::action() {

@@ -1,6 +1,7 @@
 #include "reminders/BV_ReminderListViewController.h"
 
 #include <algorithm>
+#include "Classes/MyUtilities.h"
 #include "Classes/QuillbookAppDelegate.h"
 #include "eventkit/EKEventStore.h"
 #include "foundation/Dispatch.h"
@@ -659,7 +660,7 @@ void BV_ReminderListViewController::deleteSelectedReminders() {
 void BV_ReminderListViewController::updateProgressView() {
     const float fraction = floatProgressView;
     progressBar->setProgress(fraction);
-    progressLabel->setText(BV_ReminderTabs::progressText(progressDone_, progressTotal_));
+    MyUtilities::setProgressLabelText(*progressLabel, BV_ReminderTabs::progressText(progressDone_, progressTotal_));
 }
 
 void BV_ReminderListViewController::action() {

@@ -1,5 +1,6 @@
 #include "reminders/BV_ReminderTabs.h"
 
+#include "Classes/MyUtilities.h"
 #include "Classes/QuillbookAppDelegate.h"
 #include "eventkit/EKEventStore.h"
 #include "foundation/NSBundle.h"
@@ -28,6 +29,7 @@ void BV_ReminderTabs::addProgressDisplay(UIView& view, Ref<UIProgressView>& bar,
     label = std::make_shared<UILabel>(CGRectMake(0.19 * w, 0.26 * h, 0.7 * w, 24));
     label->setText(NSLocalizedString("Please wait ..."));
     label->font = UIFont::boldSystemFontOfSize(22);
+    MyUtilities::fitProgressLabel(*label);
     label->textColor = UIColor::blueColor();
     view.addSubview(bar);
     view.addSubview(label);

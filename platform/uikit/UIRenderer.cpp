@@ -343,6 +343,8 @@ void drawTabBar(CGContextRef c, UITabBar& bar) {
 
 UITableViewCell* enclosingCell(const UIView& v);
 
+CGFloat smallestFittingSizeFor(const Ref<UIFont>& f) { return UIRenderer::smallestFittingSize(f->pointSize()); }
+
 void drawLabel(CGContextRef c, UILabel& label, bool inHighlightedCell) {
     CGRect b = label.bounds();
     Ref<UIFont> f = label.font ? label.font : font(17);
@@ -373,6 +375,13 @@ void drawLabel(CGContextRef c, UILabel& label, bool inHighlightedCell) {
             const int most = label.numberOfLines > 0 ? std::min((int)label.numberOfLines, smallRoom) : smallRoom;
             return fittedTextIn(c, text, b, f, col, label.textAlignment, most, NSLineBreakByTruncatingTail);
         }
+    }
+    // A label that may shrink and take more lines than one: smaller first, then wrapped, then cut.
+    if (label.numberOfLines != 1 && label.adjustsFontSizeToFitWidth && label.minimumFontSize > 0) {
+        const Ref<UIFont> small = f->fontWithSize(std::max(label.minimumFontSize, smallestFittingSizeFor(f)));
+        const int room = std::max(1, (int)std::floor(b.size.height / small->lineHeight() + 1e-6));
+        const int lines = label.numberOfLines > 0 ? std::min((int)label.numberOfLines, room) : room;
+        return fittedTextIn(c, text, b, f, col, label.textAlignment, lines, NSLineBreakByTruncatingTail);
     }
     if (label.numberOfLines == 1) {
         if (label.adjustsFontSizeToFitWidth && label.minimumFontSize > 0) {

@@ -222,6 +222,7 @@ void allContactsViewController::viewDidLoad() {
     progressBar->setHidden(true);
     progressLabel = std::make_shared<UILabel>(CGRectMake(60, 120, 210, 24));
     progressLabel->font = UIFont::boldSystemFontOfSize(22);
+    MyUtilities::fitProgressLabel(*progressLabel);
     progressLabel->textColor = UIColor::blueColor();
     progressLabel->setText(NSLocalizedString("Please wait ..."));
     progressLabel->setHidden(true);
@@ -397,7 +398,8 @@ void allContactsViewController::updateProgressView() {
     // A group members screen runs the jobs also before the tab has made its view.
     if (!progressBar || !progressLabel) return;
     progressBar->setProgress(floatProgressView);
-    progressLabel->setText(NSLocalizedString("Please wait ...") + stringWithFormat(" %i%%", (int)progressPercent));
+    MyUtilities::setProgressLabelText(*progressLabel, NSLocalizedString("Please wait ...") +
+                                                          stringWithFormat(" %i%%", (int)progressPercent));
 }
 
 bool allContactsViewController::saveJobHandle(const ABAddressBookRef& book, NSError* error) {

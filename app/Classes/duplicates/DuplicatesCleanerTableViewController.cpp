@@ -1,6 +1,7 @@
 #include "Classes/duplicates/DuplicatesCleanerTableViewController.h"
 
 #include <unordered_set>
+#include "Classes/MyUtilities.h"
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/contacts/GroupTableViewController.h"
 #include "Classes/contacts/allContactsViewController.h"
@@ -81,6 +82,7 @@ void DuplicatesCleanerTableViewController::viewDidLoad() {
     progressLabel = std::make_shared<UILabel>(CGRectMake(0.19 * W, 0.26 * H, 0.7 * W, 24));
     progressLabel->setText(NSLocalizedString("Please wait ..."));
     progressLabel->font = UIFont::boldSystemFontOfSize(22);
+    MyUtilities::fitProgressLabel(*progressLabel);
     progressLabel->textColor = UIColor::blueColor();
     view()->addSubview(progressBar);
     view()->addSubview(progressLabel);
@@ -363,8 +365,8 @@ void DuplicatesCleanerTableViewController::postProgress(size_t done, size_t tota
 void DuplicatesCleanerTableViewController::updateProgressView() {
     if (progressBar) progressBar->setProgress(floatProgressView);
     if (progressLabel)
-        progressLabel->setText(NSLocalizedString("Please wait ...") +
-                               stringWithFormat(" %i%%", progressPercentage.load()));
+        MyUtilities::setProgressLabelText(*progressLabel, NSLocalizedString("Please wait ...") +
+                                                              stringWithFormat(" %i%%", progressPercentage.load()));
 }
 
 DuplicatesCleanerTableViewController::WalkStart

@@ -6,6 +6,7 @@
 // result in the list that the screen shows.
 #include "Classes/duplicates/MergeContactTableViewController.h"
 
+#include "Classes/MyUtilities.h"
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/contacts/GroupTableViewController.h"
 #include "Classes/contacts/allContactsViewController.h"
@@ -156,6 +157,7 @@ void MergeContactTableViewController::viewDidLoad() {
     progressLabel = std::make_shared<UILabel>(CGRectMake(0.19 * W, 0.26 * H, 0.7 * W, 24));
     progressLabel->setText(NSLocalizedString("Please wait ..."));
     progressLabel->font = UIFont::boldSystemFontOfSize(22);
+    MyUtilities::fitProgressLabel(*progressLabel);
     progressLabel->textColor = UIColor::blueColor();
     view()->addSubview(progressBar);
     view()->addSubview(progressLabel);
@@ -520,7 +522,7 @@ void MergeContactTableViewController::updateProgressView() {
     const int percent = progressPercent;
     const std::string text = NSLocalizedString("Please wait ...") + stringWithFormat(" %i%%", percent);
     if (progressBar) progressBar->setProgress(fraction);
-    if (progressLabel) progressLabel->setText(text);
+    if (progressLabel) MyUtilities::setProgressLabelText(*progressLabel, text);
     if (typeOfWork != kMerge) return;
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     if (!app || !app->activityView_1) return;
@@ -528,7 +530,7 @@ void MergeContactTableViewController::updateProgressView() {
     if (subviews.size() >= 1)
         if (auto bar = std::dynamic_pointer_cast<UIProgressView>(subviews[0])) bar->setProgress(fraction);
     if (subviews.size() >= 2)
-        if (auto label = std::dynamic_pointer_cast<UILabel>(subviews[1])) label->setText(text);
+        if (auto label = std::dynamic_pointer_cast<UILabel>(subviews[1])) MyUtilities::setProgressLabelText(*label, text);
 }
 
 void MergeContactTableViewController::refreshAllContactView() {

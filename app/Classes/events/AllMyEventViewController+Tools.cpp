@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <map>
+#include "Classes/MyUtilities.h"
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/RemovalLeftovers.h"
 #include "Classes/contacts/allContactsViewController.h"
@@ -83,7 +84,10 @@ struct AllMyEventViewController::ToolsJob {
 
 void AllMyEventViewController::placeProgressDisplay() {
     if (progressBar) progressBar->setFrame(CGRectMake(60, 150, 210, 24));
-    if (progressLabel) progressLabel->setFrame(CGRectMake(60, 120, 210, 24));
+    if (progressLabel) {
+        progressLabel->setFrame(CGRectMake(60, 120, 210, 24));
+        MyUtilities::fitProgressLabel(*progressLabel);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -423,7 +427,8 @@ void AllMyEventViewController::deleteSelectedEvents() {
 void AllMyEventViewController::updateProgressView() {
     if (progressBar) progressBar->setProgress(floatProgressView);
     if (progressLabel)
-        progressLabel->setText(NSLocalizedString("Please wait ...") + stringWithFormat(" %i%%", int(floatProgressView * 100)));
+        MyUtilities::setProgressLabelText(*progressLabel, NSLocalizedString("Please wait ...") +
+                                                              stringWithFormat(" %i%%", int(floatProgressView * 100)));
 }
 
 void AllMyEventViewController::action() {

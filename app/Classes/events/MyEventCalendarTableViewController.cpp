@@ -1,5 +1,6 @@
 #include "Classes/events/MyEventCalendarTableViewController.h"
 
+#include "Classes/MyUtilities.h"
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/contacts/CustomCell.h"
 #include "Classes/contacts/ViewForCell.h"
@@ -421,7 +422,7 @@ void MyEventCalendarTableViewController::action() {
 void MyEventCalendarTableViewController::updateProgressView() {
     const float fraction = floatProgressView;
     if (progressBar) progressBar->setProgress(fraction);
-    if (progressLabel) progressLabel->setText(BV_ReminderTabs::progressText(progressDone_, progressTotal_));
+    if (progressLabel) MyUtilities::setProgressLabelText(*progressLabel, BV_ReminderTabs::progressText(progressDone_, progressTotal_));
 }
 
 void MyEventCalendarTableViewController::startDateWasPicked() {

@@ -6,7 +6,11 @@
 #include "Classes/events/AllMyEventViewController.h"
 #include "Classes/events/MyEventCalendarTableViewController.h"
 #include "LaunchFixture.h"
+#include "Classes/MyUtilities.h"
+#include "coregraphics/CGContext.h"
 #include "uikit/UIActivityIndicatorView.h"
+#include "uikit/UIAutomation.h"
+#include "uikit/UIRenderer.h"
 #include "uikit/UIColor.h"
 #include "uikit/UIFont.h"
 #include "uikit/UILabel.h"
@@ -94,6 +98,53 @@ TEST_F(OverlayTest, TheProgressOverlayHoldsABarAtZeroAndOneLabelEachTime) {
             app.hideProgressViewer(app.theMergeViewController.get());
             EXPECT_EQ(app.activityView_1->superview(), nullptr);
         }
+    }
+}
+
+// A screen's progress label shows its whole text, percentage included: set smaller first, then
+// wrapped onto a second line above; and the spinner over it stands beside the label instead of
+// on the bar.
+TEST_F(OverlayTest, AProgressLabelShowsItsPercentageAndTheSpinnerKeepsOffTheBar) {
+    for (DeviceIdiom idiom : {DeviceIdiom::Phone, DeviceIdiom::Tablet}) {
+        SCOPED_TRACE(idiom == DeviceIdiom::Phone ? "phone" : "tablet");
+        Device::current().setIdiom(idiom);
+        QuillbookAppDelegate& app = launch();
+        closeWelcome();
+        ASSERT_TRUE(UIAutomation::tapTab("Merge"));
+        auto& merge = *app.theMergeViewController;
+        merge.progressBar->setHidden(false);
+        merge.progressLabel->setHidden(false);
+        const CGRect part = merge.progressLabel->frame();
+        struct Case {
+            std::string text;
+            int lines;
+        } cases[] = {
+            {"Please wait ... 85%", 1},
+            {"お待ちください ... 100%", 1},
+            {"Please wait, comparing contacts ... 85%", idiom == DeviceIdiom::Phone ? 2 : 1},
+        };
+        for (const auto& k : cases) {
+            SCOPED_TRACE(k.text);
+            MyUtilities::setProgressLabelText(*merge.progressLabel, k.text);
+            const CGRect f = merge.progressLabel->frame();
+            EXPECT_EQ(CGRectGetMaxY(f), CGRectGetMaxY(part)) << "the label's bottom stays over the bar";
+            EXPECT_EQ(f.size.height == part.size.height, k.lines == 1);
+            app.showActivityViewer();
+            auto rec = CGContext::createRecording(app.window->bounds().size);
+            UIRenderer::renderWindow(rec.get(), *app.window);
+            const CGDrawingRecord* drawn = nullptr;
+            for (const auto& r : rec->records())
+                if (r.kind == CGDrawingRecord::Kind::Text && r.wholeText == k.text) drawn = &r;
+            ASSERT_TRUE(drawn);
+            EXPECT_FALSE(drawn->cut) << drawn->text;
+            EXPECT_EQ(std::max<size_t>(1, drawn->lines.size()), (size_t)k.lines);
+            const CGRect wheel = app.activityView->subviews()[0]->frame();
+            EXPECT_FALSE(CGRectIntersectsRect(wheel, merge.progressBar->convertRectToView(merge.progressBar->bounds(), nullptr)));
+            EXPECT_FALSE(CGRectIntersectsRect(wheel, drawn->rect));
+            app.hideActivityViewer();
+        }
+        MyUtilities::setProgressLabelText(*merge.progressLabel, "Please wait ...");
+        EXPECT_EQ(merge.progressLabel->frame(), part);
     }
 }
 
