@@ -11,12 +11,22 @@
 //   TruncateTail        the tail-truncated line of a text of n characters in 200 points; a
 //                       binary search over cut points, each step one measurement: n log n
 //   SizeWrapped         the size of a text of n characters wrapped at 280 points: linear
+//   AllContactsRows/fitting:1   5,000 drawn All Contacts rows, each name ending before the
+//                       row's first button (cut at the tail there), against fitting:0, the names
+//                       in their whole 220 points: within 1.3 times, linear in the rows
+//   ToDoToolbar/fitting:1   the reminders' edit tool bar of six items on a phone, closed up and
+//                       set smaller to fit, against fitting:0, laid past the bar's edge: within
+//                       1.3 times
 #include <benchmark/benchmark.h>
 
 #include <optional>
 #include <string>
 
+#include "Classes/ContactWrapper.h"
+#include "Classes/contacts/ViewForCell.h"
 #include "foundation/NSThread.h"
+#include "uikit/UIBarButtonItem.h"
+#include "uikit/UIToolbar.h"
 #include "uikit/UIColor.h"
 #include "uikit/UIFont.h"
 #include "uikit/UIGraphics.h"
@@ -114,6 +124,46 @@ void SizeWrapped(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(SizeWrapped)->RangeMultiplier(10)->Range(100, 10000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+
+void AllContactsRows(benchmark::State& state) {
+    ViewForCell::namesEndAtButtons = state.range(0) != 0;
+    constexpr long kRows = 5000;
+    static const char* const kNames[] = {"Anna Berg", "+49 108 5878515", "Bartholomew Fitzgerald-Montgomery",
+                                         "Amelie Thomsen", "Carl Dahl", "Eva Fisk-Holmqvist"};
+    std::vector<Ref<ViewForCell>> rows;
+    for (long i = 0; i < kRows; ++i) {
+        auto row = std::make_shared<ViewForCell>(CGRectMake(0, 0, 300, 50));
+        auto wrapper = std::make_shared<ContactWrapper>();
+        wrapper->sortAndDisplayName = std::string(kNames[i % 6]) + " " + std::to_string(i);
+        row->typeOfCell = 0;
+        row->setContactWrapper(wrapper);
+        rows.push_back(row);
+    }
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(320, 50), true, 2);
+    for (auto _ : state)
+        for (auto& row : rows) row->drawRect(row->bounds());
+    UIGraphicsEndImageContext();
+    ViewForCell::namesEndAtButtons = true;
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(AllContactsRows)->ArgName("fitting")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void ToDoToolbar(benchmark::State& state) {
+    UIRenderer::fitsToolbarItems = state.range(0) != 0;
+    auto flex = [] { return UIBarButtonItem::itemWithBarButtonSystemItem(UIBarButtonSystemItemFlexibleSpace); };
+    auto bordered = [](const char* t) { return UIBarButtonItem::itemWithTitle(std::string(t), UIBarButtonItemStyleBordered); };
+    UIToolbar bar(CGRectMake(0, 0, 320, 44));
+    bar.setItems({flex(), UIBarButtonItem::itemWithBarButtonSystemItem(UIBarButtonSystemItemAdd), flex(), bordered("Copy"),
+                  flex(), bordered("Delete"), flex(), bordered("Move"), flex(), bordered("All"), flex(),
+                  UIBarButtonItem::itemWithBarButtonSystemItem(UIBarButtonSystemItemAction)});
+    UIGraphicsBeginImageContextWithOptions(bar.bounds().size, true, 2);
+    CGContextRef c = UIGraphicsGetCurrentContext();
+    for (auto _ : state) UIRenderer::renderView(c, bar);
+    UIGraphicsEndImageContext();
+    UIRenderer::fitsToolbarItems = true;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ToDoToolbar)->ArgName("fitting")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

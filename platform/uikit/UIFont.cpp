@@ -1,5 +1,7 @@
 #include "uikit/UIFont.h"
 
+#include <unordered_map>
+
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -112,7 +114,16 @@ std::string UIFont::pangoDescription() const {
 
 const UIFont::Metrics& UIFont::metrics() const {
     std::call_once(measured_, [this] {
-        PangoFontDescription* desc = pango_font_description_from_string(pangoDescription().c_str());
+        // Fonts are values made afresh wherever a size is asked for: the metrics of a face and
+        // size are read from Pango once per thread and kept.
+        constexpr size_t kKept = 256;
+        thread_local std::unordered_map<std::string, Metrics> kept;
+        const std::string description = pangoDescription();
+        if (auto it = kept.find(description); it != kept.end()) {
+            metrics_ = it->second;
+            return;
+        }
+        PangoFontDescription* desc = pango_font_description_from_string(description.c_str());
         PangoContext* ctx = qb_pango::measuringContext();
         PangoFontMetrics* m = pango_context_get_metrics(ctx, desc, pango_language_from_string("en"));
         metrics_.ascent = pango_font_metrics_get_ascent(m) / (CGFloat)PANGO_SCALE;
@@ -132,6 +143,8 @@ const UIFont::Metrics& UIFont::metrics() const {
         metrics_.xHeight = (baseline - ink.y) / (CGFloat)PANGO_SCALE;
         g_object_unref(layout);
         pango_font_description_free(desc);
+        if (kept.size() >= kKept) kept.clear();
+        kept.emplace(description, metrics_);
     });
     return metrics_;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -139,6 +140,43 @@ std::string overflowingRun(const std::string& text, const UIFont& font, CGFloat 
     }
 }
 
+// The tail cut of a left-to-right text found from one layout of it: where each character
+// starts gives the longest start that leaves room for the ellipsis, which one measurement then
+// confirms (or the next shorter start does, where shaping at the cut differs). None for text
+// that runs right to left, or where neither is confirmed: the search then decides.
+std::optional<std::string> tailCutFromPositions(const std::string& text, const UIFont& font, CGFloat width) {
+    const CGFloat room = width - measure(kEllipsis, font);
+    std::vector<size_t> cuts;
+    std::vector<CGFloat> xs;
+    {
+        Layout l(qb_pango::measuringContext(), text, font);
+        int n = 0;
+        const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(l.get(), &n);
+        const char* p = text.data();
+        for (int i = 0; i < n && p <= text.data() + text.size(); ++i) {
+            const size_t off = (size_t)(p - text.data());
+            if (attrs[i].is_cursor_position || off == 0) {
+                PangoRectangle pos;
+                pango_layout_index_to_pos(l.get(), (int)off, &pos);
+                if (pos.width < 0) return std::nullopt; // a run right to left
+                cuts.push_back(off);
+                xs.push_back(pos.x / (CGFloat)PANGO_SCALE);
+            }
+            if (off >= text.size()) break;
+            p = g_utf8_next_char(p);
+        }
+    }
+    // The longest start whose end lies within the room.
+    int k = -1;
+    for (size_t i = 0; i < cuts.size(); ++i)
+        if (xs[i] <= room + 0.01) k = (int)i;
+    auto candidate = [&](int i) { return trimRight(text.substr(0, cuts[(size_t)i])) + kEllipsis; };
+    auto fits = [&](int i) { return i >= 0 && measure(candidate(i), font) <= width; };
+    if (k < 0) return std::nullopt;
+    if (fits(k)) return candidate(k);
+    return fits(k - 1) ? std::optional<std::string>(candidate(k - 1)) : std::nullopt;
+}
+
 std::string truncate(const std::string& whole, const UIFont& font, CGFloat width, NSLineBreakMode mode) {
     if (width <= 0 || whole.empty() || mode == NSLineBreakByClipping) return whole;
     std::string front = overflowingRun(whole, font, width, false);
@@ -186,6 +224,7 @@ std::string truncate(const std::string& whole, const UIFont& font, CGFloat width
     }
     case NSLineBreakByTruncatingTail:
     default: {
+        if (auto cut = tailCutFromPositions(text, font, width)) return *cut;
         auto cuts = cutPoints(text, font, false);
         int k = largestFitting(cuts.size(), [&](size_t i) {
             return measure(trimRight(text.substr(0, cuts[i])) + kEllipsis, font) <= width;
