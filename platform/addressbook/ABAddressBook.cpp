@@ -81,6 +81,9 @@ void setReadError(const ABAddressBookRef& addressBook, NSError* error) {
     else if (ABStoreIsKnownDamaged(addressBook->path))
         ABSetError(error, kABOperationNotPermittedByStoreError,
                    "The address book " + addressBook->path + " is damaged and was left untouched.");
+    else if (!addressBook->readFailure.empty())
+        ABSetError(error, kABOperationNotPermittedByStoreError,
+                   "The address book store " + addressBook->path + " cannot be read: " + addressBook->readFailure);
     else
         ABSetError(error, kABOperationNotPermittedByStoreError, "The address book store cannot be read.");
 }
@@ -92,7 +95,8 @@ bool ABAddressBookCheckStoreRead(const ABAddressBookRef& addressBook, NSError* e
         return false;
     }
     BookLock g(addressBook);
-    if (addressBook->ensureLoaded()) return true;
+    // A read of the store since the whole read (a photo) that failed fails the check too.
+    if (addressBook->ensureLoaded() && addressBook->readFailure.empty()) return true;
     setReadError(addressBook, error);
     return false;
 }

@@ -30,7 +30,8 @@ ABAddressBookRef ABAddressBookCreate();
 // handle came back: `error` gives the reason (a damaged store names its file).
 ABAddressBookRef ABAddressBookCreateReportingError(NSError* error);
 // Reads the handle's store when it has not yet; false with the reason when that failed (a
-// damaged store, no access), so that a tool never takes a failed read for an empty book.
+// damaged store, no access), or when a read of the store since failed (a photo whose table is
+// gone), so that a tool never takes a failed read for an empty book or a photo-less card.
 bool ABAddressBookCheckStoreRead(const ABAddressBookRef& addressBook, NSError* error);
 // Present only on system version 6 and later (ABAddressBookCreateWithOptionsAvailable); on
 // earlier versions it gives null and an error. `options` is reserved and must be null.

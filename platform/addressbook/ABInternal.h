@@ -401,13 +401,19 @@ public:
     // All of these expect the lock held.
     bool open(NSError* error);
     // SQLite's quick check, once per store and process; false (and the store marked damaged)
-    // when it fails.
-    bool quickCheck();
+    // when it fails. A page the system could not read is no verdict: `ioError` says so.
+    bool quickCheck(std::string* ioError);
+    // Why the last whole read, or a statement since, failed (a table or column missing, a
+    // failed step); empty while everything read well.
+    std::string readFailure;
+    // Records a failed read and tells it once (the platform's alert), unless it is damage,
+    // which storeFoundDamaged tells.
+    void readFailedBecause(const std::string& why);
     // The store is damaged: the connection is closed without touching the file, the store is
     // refused for the rest of the run, and the platform's alert says so once.
     void storeFoundDamaged(const std::string& why);
     void closeStore();
-    sqlite3_stmt* statement(const char* sql); // prepared once, reset for reuse
+    sqlite3_stmt* statement(const char* sql); // prepared once, reset for reuse; null fails the read
     bool ensureLoaded();                      // false without access or when reading failed
     // Reads the whole book. `tellDamage` false: a damaged store met here is only left unread
     // (the caller's check tells it).

@@ -556,6 +556,14 @@ bool refreshNameWords(sqlite3* db, std::string* failure) {
     return ok;
 }
 
+// The tables and columns a store of `version` (1 or 2) must have to be read: all that the schema
+// makes, but for what version 2 added.
+const ABStoreFile::Schema& schemaRead(int version) {
+    static const ABStoreFile::Schema current = ABStoreFile::schemaOf(kSchema),
+                                     version1 = ABStoreFile::schemaOf(kSchema, {"people.vcard_uid", "people.vcard_kept"});
+    return version < 2 ? version1 : current;
+}
+
 // Whether opening the store writes nothing to it: it is in WAL mode, of this version, with its
 // name words and calendar dates current. False as well when any of these cannot be read.
 bool opensWithoutWriting(sqlite3* db) {
@@ -574,11 +582,11 @@ bool opensWithoutWriting(sqlite3* db) {
 }
 
 // The quick check on a read-only connection of its own; `ran` false when none could be opened.
-std::optional<std::string> quickCheckAlone(const std::string& path, bool* ran) {
+std::optional<std::string> quickCheckAlone(const std::string& path, bool* ran, std::string* ioError) {
     sqlite3* db = nullptr;
     std::optional<std::string> verdict;
     *ran = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
-    if (*ran) verdict = ABStoreFile::quickCheckOnce(db, path);
+    if (*ran) verdict = ABStoreFile::quickCheckOnce(db, path, ioError);
     ABStoreFile::closeLeavingStoreAsItIs(db);
     return verdict;
 }
@@ -725,23 +733,33 @@ bool ABAddressBook::open(NSError* error) {
         return false;
     }
     const bool existed = std::filesystem::exists(path, ec);
+    // An empty file, or a device in the store's place, is no store: it is left as it is.
+    if (std::optional<std::string> odd = existed ? ABStoreFile::oddStoreFile(path) : std::nullopt) {
+        storeFoundDamaged(*odd);
+        ABSetError(error, kABOperationNotPermittedByStoreError, damagedText(path));
+        return false;
+    }
     // A store that may be read but not written is opened read-only: its contacts show and
     // every save fails with the store's own error.
     readOnly = existed && ABStoreFile::mayOnlyRead(path);
     std::string failure;
     int rc = SQLITE_OK;
-    bool damaged = false;
+    bool damaged = false, unreadable = false;
     std::thread checker; // the quick check beside the first read
     std::optional<std::string> verdict;
+    std::string checkIOError; // the check met a page the system could not read
     bool checkRan = false;
     if (readOnly) {
         db = ABOpenStoreReadOnly(path, SQLITE_OPEN_NOMUTEX, &failure, &damaged);
         if (!db) rc = SQLITE_CANTOPEN;
     } else {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-        rc = sqlite3_open_v2(path.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (rc != SQLITE_OK) failure = ABStoreFile::failureText(db);
+        // A missing store is made whole under another name and put in place; the file is never
+        // made by the open below (one that went missing meanwhile fails to open).
+        if (!existed && !ABStoreFile::makeNewStore(path, kSchema, kSchemaVersion, &failure)) rc = SQLITE_CANTOPEN;
+        if (rc == SQLITE_OK)
+            rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK && failure.empty()) failure = ABStoreFile::failureText(db);
         if (rc == SQLITE_OK && sqlite3_db_readonly(db, "main") == 1) {
             // Write access was refused by the file system after all.
             sqlite3_close_v2(db);
@@ -761,29 +779,42 @@ bool ABAddressBook::open(NSError* error) {
             ABStoreFile::markChecked(path); // made by this process: nothing to check
         } else if (!readOnly && !ABStoreFile::wasChecked(path) && opensWithoutWriting(db)) {
             try {
-                checker = std::thread([&] { verdict = quickCheckAlone(path, &checkRan); });
+                checker = std::thread([&] { verdict = quickCheckAlone(path, &checkRan, &checkIOError); });
             } catch (const std::system_error&) {
                 checkRan = false;
             }
         }
-        if (existed && !checker.joinable() && !checkRan && !quickCheck()) {
+        if (existed && !checker.joinable() && !checkRan && !quickCheck(&checkIOError)) {
             ABSetError(error, kABOperationNotPermittedByStoreError, damagedText(path));
             return false;
         }
+        if (!checkIOError.empty()) {
+            failure = checkIOError;
+            unreadable = true;
+        }
     }
-    // A new file holds nothing yet: it is made without waiting for the disk (switching it to
-    // WAL and writing the empty schema), and syncs as usual from its first save on.
-    if (rc == SQLITE_OK && !existed) exec(db, "PRAGMA synchronous=OFF", nullptr);
-    if (rc == SQLITE_OK && (readOnly || exec(db, existed ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                                                         : "PRAGMA journal_mode=WAL;", &failure))) {
-        int version = -1;
+    // What the file holds decides before anything is written to it: another program's tables
+    // are left alone, and so is a store without a table or column its version is read with.
+    int version = -1;
+    if (rc == SQLITE_OK && failure.empty()) {
         sqlite3_stmt* s = statement("PRAGMA user_version");
         if (s && sqlite3_step(s) == SQLITE_ROW) version = sqlite3_column_int(s, 0);
         if (s) sqlite3_reset(s);
+        if (version == 0 && ABStoreFile::holdsOtherSchema(db, &failure) && failure.empty()) {
+            failure = ABStoreFile::kNotAStoreText;
+        } else if (version == 1 || version == kSchemaVersion) {
+            if (std::optional<std::string> missing = ABStoreFile::missingFromSchema(db, schemaRead(version))) {
+                failure = *missing;
+                unreadable = true;
+            }
+        }
+    }
+    if (rc == SQLITE_OK && failure.empty() &&
+        (readOnly || exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", &failure))) {
         if (version == 0 && !readOnly) {
             // Create the schema once, even when two processes open a new store together.
             if (exec(db, "BEGIN IMMEDIATE", &failure)) {
-                s = statement("PRAGMA user_version");
+                sqlite3_stmt* s = statement("PRAGMA user_version");
                 version = s && sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
                 if (s) sqlite3_reset(s);
                 bool ok = true;
@@ -805,14 +836,13 @@ bool ABAddressBook::open(NSError* error) {
         if (failure.empty() && version != kSchemaVersion && !(readOnly && version == 1))
             failure = "unknown store version " + std::to_string(version);
         schemaVersion = version;
-        if (!existed && !exec(db, "PRAGMA synchronous=NORMAL", &failure)) version = -1;
         if (failure.empty() && !readOnly) refreshNameWords(db, &failure);
         if (failure.empty() && !readOnly) refreshCalendarDates(db, &failure);
     }
     if (checker.joinable()) {
         if (failure.empty()) load(false);
         checker.join();
-        if (!checkRan && db) verdict = ABStoreFile::quickCheckOnce(db, path);
+        if (!checkRan && db) verdict = ABStoreFile::quickCheckOnce(db, path, &checkIOError);
         if (verdict) {
             forgetBook();
             storeFoundDamaged(*verdict);
@@ -820,10 +850,25 @@ bool ABAddressBook::open(NSError* error) {
             return false;
         }
     }
+    if (!checkIOError.empty() && failure.empty()) {
+        forgetBook(); // read beside a check that could not finish: nothing of it is kept
+        failure = checkIOError;
+        unreadable = true;
+    }
     if (failure.empty()) return true;
     if (damaged || (db && isDamage(sqlite3_extended_errcode(db)))) {
         storeFoundDamaged(failure);
         ABSetError(error, kABOperationNotPermittedByStoreError, damagedText(path));
+        return false;
+    }
+    if (unreadable) {
+        // Opened, but not as this version reads it, or a page could not be read: nothing of it
+        // is read or written, and the next handle tries again.
+        NSLog("AddressBook: cannot read " + path + ": " + failure);
+        ABSetError(error, kABOperationNotPermittedByStoreError,
+                   "The address book store " + path + " cannot be read: " + failure);
+        closeStore();
+        ABStoreFile::tellUnreadable(path, failure, "Address Book Cannot Be Read", "address book");
         return false;
     }
     NSLog("AddressBook: cannot open " + path + ": " + failure);
@@ -837,8 +882,8 @@ bool ABAddressBook::open(NSError* error) {
     return false;
 }
 
-bool ABAddressBook::quickCheck() {
-    const std::optional<std::string> verdict = ABStoreFile::quickCheckOnce(db, path);
+bool ABAddressBook::quickCheck(std::string* ioError) {
+    const std::optional<std::string> verdict = ABStoreFile::quickCheckOnce(db, path, ioError);
     if (!verdict) return true;
     storeFoundDamaged(*verdict);
     return false;
@@ -859,7 +904,17 @@ void ABAddressBook::closeStore() {
 }
 
 sqlite3_stmt* ABAddressBook::statement(const char* sql) {
-    return ABStoreFile::cachedStatement(db, statements, sql, "AddressBook");
+    std::string why;
+    sqlite3_stmt* s = ABStoreFile::cachedStatement(db, statements, sql, "AddressBook", &why);
+    // A statement that does not prepare (a table or column gone) is a failed read.
+    if (!s) readFailedBecause(why);
+    return s;
+}
+
+void ABAddressBook::readFailedBecause(const std::string& why) {
+    if (readFailure.empty()) readFailure = why;
+    if (db && !isDamage(sqlite3_extended_errcode(db)))
+        ABStoreFile::tellUnreadable(path, why, "Address Book Cannot Be Read", "address book");
 }
 
 bool ABAddressBook::ensureLoaded() {
@@ -881,6 +936,7 @@ void ABAddressBook::load(bool tellDamage) {
         for (auto& r : *list) detach(*r);
     for (auto& r : dirtyRecords) r->inDirtyList = false;
     forgetBook(); // nothing left to detach: the records were moved out above
+    readFailure.clear();
     newPeople.clear();
     newGroups.clear();
     removedPeople.clear();
@@ -943,6 +999,7 @@ void ABAddressBook::load(bool tellDamage) {
         NSLog("AddressBook: cannot read the store: " + failure);
         detachLeft();
         if (tellDamage && isDamage(sqlite3_extended_errcode(db))) storeFoundDamaged(failure);
+        else readFailedBecause(failure);
         return;
     }
     bool ok = true, damaged = false;
@@ -1089,6 +1146,7 @@ void ABAddressBook::load(bool tellDamage) {
         forgetBook();
         // A read that fails as malformed: the store is damaged; it is let alone from now on.
         if (damaged && tellDamage) storeFoundDamaged(why);
+        else if (!damaged) readFailedBecause(why);
         return;
     }
     loaded = true;

@@ -1,10 +1,16 @@
 #include "addressbook/ABStoreFile.h"
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <set>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "foundation/Device.h"
 #include "foundation/NSLog.h"
@@ -16,7 +22,7 @@ namespace {
 // alert is shown once.
 struct StoreHealth {
     std::mutex lock;
-    std::set<std::string> checked, damaged, unopenable;
+    std::set<std::string> checked, damaged, unopenable, unreadable;
 };
 
 StoreHealth& health() {
@@ -43,6 +49,53 @@ std::string fileURI(const std::string& path, const char* query) {
         }
     }
     return uri + "?" + query;
+}
+
+// SQLite's code of an I/O error, in the check's own words for a page it could not get
+// ("unable to get the page. error code=266"): the system failed the read, not the store.
+bool namesAnIOError(const std::string& verdict) {
+    static const std::string mark = "error code=";
+    for (size_t at = verdict.find(mark); at != std::string::npos; at = verdict.find(mark, at + 1))
+        if ((std::atoi(verdict.c_str() + at + mark.size()) & 0xff) == SQLITE_IOERR) return true;
+    return false;
+}
+
+// The prefix of the temporary files a new store at `path` is made in: ".NAME.new-".
+std::string newStorePrefix(const std::filesystem::path& path) { return "." + path.filename().string() + ".new-"; }
+
+// Removes the temporary files of new stores beside `path` whose process is gone (a first start
+// killed while making its store); those of running processes are theirs.
+void removeLeftNewStores(const std::filesystem::path& path) {
+    const std::string prefix = newStorePrefix(path);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(path.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const long pid = std::atol(name.c_str() + prefix.size());
+        if (pid <= 0 || pid == (long)getpid()) continue;
+        if (kill((pid_t)pid, 0) == 0 || errno == EPERM) continue;
+        std::error_code ignored;
+        std::filesystem::remove(it->path(), ignored);
+    }
+}
+
+// Puts `from` at `to` unless something is there already; errno set on failure (EEXIST when
+// something is). A file system without hard links moves the file without replacing.
+bool placeWithoutReplacing(const std::string& from, const std::string& to) {
+    if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+bool syncPath(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
 }
 
 bool readsSchema(sqlite3* db) {
@@ -83,24 +136,45 @@ bool mayOnlyRead(const std::string& path) {
     if (!std::filesystem::exists(path, ec)) return std::filesystem::exists(folder, ec) && access(folder.c_str(), W_OK) != 0;
     // A folder in the store's place is no store to read: opening it tells why.
     if (std::filesystem::is_directory(path, ec)) return false;
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return true;
     return access(path.c_str(), W_OK) != 0 || access(folder.c_str(), W_OK) != 0;
 }
 
-std::optional<std::string> quickCheckOnce(sqlite3* db, const std::string& path) {
+std::optional<std::string> oddStoreFile(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+    if (!S_ISREG(st.st_mode)) return std::string("it is not a regular file");
+    if (st.st_size == 0) return std::string("the file is empty");
+    return std::nullopt;
+}
+
+std::optional<std::string> quickCheckOnce(sqlite3* db, const std::string& path, std::string* ioError) {
     {
         std::lock_guard<std::mutex> g(health().lock);
         if (health().checked.count(path)) return std::nullopt;
     }
     std::optional<std::string> verdict;
+    bool failedIO = false;
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &s, nullptr) == SQLITE_OK &&
         sqlite3_step(s) == SQLITE_ROW) {
         const unsigned char* t = sqlite3_column_text(s, 0);
         verdict = t ? (const char*)t : "";
+        failedIO = namesAnIOError(*verdict);
     } else if (isDamage(sqlite3_extended_errcode(db))) {
         verdict = sqlite3_errmsg(db); // not even the check could read it
+    } else {
+        failedIO = (sqlite3_extended_errcode(db) & 0xff) == SQLITE_IOERR;
     }
     sqlite3_finalize(s);
+    if (failedIO) {
+        // Nothing is known of the store: it is checked again at its next open.
+        NSLog("Store: an I/O error reading " + path + " during its check: " + verdict.value_or(sqlite3_errmsg(db)));
+        if (ioError) *ioError = "an I/O error reading " + path;
+        return std::nullopt;
+    }
     if (!verdict) return std::nullopt;
     // One line for the log: the check's lines joined.
     std::replace(verdict->begin(), verdict->end(), '\n', ' ');
@@ -109,6 +183,127 @@ std::optional<std::string> quickCheckOnce(sqlite3* db, const std::string& path) 
         return std::nullopt;
     }
     return verdict;
+}
+
+Schema schemaOf(const char* sql, const std::vector<std::string>& later) {
+    Schema out;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* tables = nullptr;
+    sqlite3_stmt* columns = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                               "ORDER BY name", -1, &tables, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?1)", -1, &columns, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(tables) == SQLITE_ROW) {
+            const std::string table = (const char*)sqlite3_column_text(tables, 0);
+            std::vector<std::string> names;
+            sqlite3_bind_text(columns, 1, table.c_str(), -1, SQLITE_STATIC);
+            while (sqlite3_step(columns) == SQLITE_ROW) {
+                const std::string column = (const char*)sqlite3_column_text(columns, 0);
+                if (std::find(later.begin(), later.end(), table + "." + column) == later.end()) names.push_back(column);
+            }
+            sqlite3_reset(columns);
+            out.tables.emplace_back(table, std::move(names));
+        }
+    }
+    sqlite3_finalize(tables);
+    sqlite3_finalize(columns);
+    sqlite3_close(db);
+    return out;
+}
+
+std::optional<std::string> missingFromSchema(sqlite3* db, const Schema& schema) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?1, 'main')", -1, &s, nullptr) != SQLITE_OK)
+        return failureText(db);
+    std::optional<std::string> missing;
+    std::vector<std::string> found;
+    for (const auto& [table, columns] : schema.tables) {
+        found.clear();
+        sqlite3_bind_text(s, 1, table.c_str(), (int)table.size(), SQLITE_STATIC);
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) found.emplace_back((const char*)sqlite3_column_text(s, 0));
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) {
+            missing = failureText(db);
+            break;
+        }
+        if (found.empty()) {
+            missing = "no such table: " + table;
+            break;
+        }
+        for (const std::string& c : columns)
+            if (std::find(found.begin(), found.end(), c) == found.end()) {
+                missing = "no such column: " + table + "." + c;
+                break;
+            }
+        if (missing) break;
+    }
+    sqlite3_finalize(s);
+    return missing;
+}
+
+bool holdsOtherSchema(sqlite3* db, std::string* failure) {
+    sqlite3_stmt* s = nullptr;
+    bool holds = false;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master LIMIT 1", -1, &s, nullptr) == SQLITE_OK) {
+        const int rc = sqlite3_step(s);
+        holds = rc == SQLITE_ROW;
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE && failure) *failure = failureText(db);
+    } else if (failure) {
+        *failure = failureText(db);
+    }
+    sqlite3_finalize(s);
+    return holds;
+}
+
+bool makeNewStore(const std::string& path, const char* sql, int version, std::string* failure) {
+    static std::atomic<int> made{0};
+    const std::filesystem::path target(path);
+    removeLeftNewStores(target);
+    const std::string temp = (target.parent_path() / (newStorePrefix(target) + std::to_string(getpid()) + "-" +
+                                                      std::to_string(++made)))
+                                 .string();
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    std::filesystem::remove(temp + "-journal", ec);
+    // Its schema committed in a rollback journal's file of its own: once closed, the file holds
+    // everything (no log beside it to lose in the move). Synced once, before it is put in place.
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                              nullptr) == SQLITE_OK;
+    std::string why;
+    auto run = [&](const std::string& statements) {
+        char* msg = nullptr;
+        const bool done = sqlite3_exec(db, statements.c_str(), nullptr, nullptr, &msg) == SQLITE_OK;
+        if (!done) why = msg ? msg : failureText(db);
+        sqlite3_free(msg);
+        return done;
+    };
+    if (!ok) why = failureText(db);
+    ok = ok && run("PRAGMA synchronous=OFF; BEGIN") && run(sql) &&
+         run("PRAGMA user_version=" + std::to_string(version) + "; COMMIT");
+    sqlite3_close_v2(db);
+    if (ok && !syncPath(temp, O_RDWR)) {
+        ok = false;
+        why = std::string("cannot write ") + temp + ": " + std::strerror(errno);
+    }
+    if (ok && !placeWithoutReplacing(temp, path)) {
+        const int e = errno;
+        if (e != EEXIST) {
+            ok = false;
+            why = std::string("cannot make ") + path + ": " + std::strerror(e);
+        }
+    }
+    std::filesystem::remove(temp, ec); // left only when another store was there first, or on failure
+    std::filesystem::remove(temp + "-journal", ec);
+    if (!ok) {
+        if (failure) *failure = why;
+        return false;
+    }
+    syncPath(target.parent_path().string(), O_RDONLY | O_DIRECTORY);
+    return true;
 }
 
 bool wasChecked(const std::string& path) {
@@ -122,9 +317,23 @@ bool markDamaged(const std::string& path) { return insertOnce(&StoreHealth::dama
 
 bool firstOpenFailure(const std::string& path) { return insertOnce(&StoreHealth::unopenable, path); }
 
+bool firstReadFailure(const std::string& path) { return insertOnce(&StoreHealth::unreadable, path); }
+
+void tellUnreadable(const std::string& path, const std::string& why, const std::string& title,
+                    const std::string& what) {
+    if (!firstReadFailure(path)) return;
+    Device::current().showPrompt(title,
+                                 "The " + what + " file " + path + " cannot be read: " + why +
+                                     ". It was left untouched.",
+                                 {"OK"}, nullptr);
+}
+
 sqlite3_stmt* cachedStatement(sqlite3* db, StatementCache& cache, const std::string& sql,
-                              const char* logName) {
-    if (!db) return nullptr;
+                              const char* logName, std::string* failure) {
+    if (!db) {
+        if (failure) *failure = "the store is closed";
+        return nullptr;
+    }
     auto it = cache.find(sql);
     if (it != cache.end()) {
         sqlite3_reset(it->second);
@@ -133,7 +342,9 @@ sqlite3_stmt* cachedStatement(sqlite3* db, StatementCache& cache, const std::str
     }
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
-        NSLog(std::string(logName) + ": cannot prepare statement: " + sqlite3_errmsg(db));
+        const std::string why = failureText(db);
+        NSLog(std::string(logName) + ": cannot prepare statement: " + why);
+        if (failure) *failure = why;
         return nullptr;
     }
     cache.emplace(sql, s);

@@ -113,6 +113,8 @@ void EKEventStore::Impl::loadCalendars() {
             newSources.push_back(src);
         }
         sqlite3_reset(s);
+    } else {
+        rc = SQLITE_ERROR; // told by statement()
     }
     const std::string calendarColumns = std::string("SELECT id, identifier, source_id, title, entity, type, "
                                                     "color, immutable, subscribed") +
@@ -144,6 +146,8 @@ void EKEventStore::Impl::loadCalendars() {
             newCalendars.push_back(c);
         }
         sqlite3_reset(s);
+    } else {
+        rc = SQLITE_ERROR;
     }
     if (rc != SQLITE_DONE) {
         // Nothing of a list that could not be read whole.
@@ -841,7 +845,7 @@ bool EKEventStore::Impl::commitChanges(NSError* error) {
     std::vector<NSError> dropped;
     std::map<long long, long long> realIDs; // new rows: temporary id -> row id
     std::vector<long long> writtenIDs;
-    bool ok = file.setMeta("stamp", (double)stamp);
+    bool ok = file.readFailure.empty() && file.setMeta("stamp", (double)stamp);
     std::map<long long, long long> stagedRows; // staged sources and calendars -> their rows
     std::string madeElsewhere;
     if (ok) ok = writeStaged(stagedRows, &madeElsewhere);

@@ -57,6 +57,14 @@ INSERT INTO meta(key, value) VALUES('stamp', 0);
 INSERT INTO meta(key, value) VALUES('longest_single', 0);
 )SQL";
 
+// The tables and columns a store of `version` (1 or 2) must have to be read: all that the schema
+// makes, but for what version 2 added.
+const ABStoreFile::Schema& schemaRead(int version) {
+    static const ABStoreFile::Schema current = ABStoreFile::schemaOf(kSchema),
+                                     version1 = ABStoreFile::schemaOf(kSchema, {"items.kept", "calendars.kept"});
+    return version < 2 ? version1 : current;
+}
+
 const char* const kItemColumns =
     "id, kind, identifier, uid, calendar_id, series_id, title, location, notes, url, start, end, "
     "all_day, tz, occurrence, rules, exdates, series_end, availability, status, created, modified, "
@@ -168,6 +176,7 @@ bool EKStoreFile::open(NSError* error) {
     readOnly = !createsFile || ABStoreFile::mayOnlyRead(path);
     std::string failure;
     bool damaged = false;
+    openUnreadable = false;
     if (readOnly) {
         damaged = !openForReading(existed, &failure);
     } else {
@@ -184,10 +193,19 @@ bool EKStoreFile::open(NSError* error) {
         return false;
     }
     const bool busy = db && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_BUSY;
+    const bool unreadable = openUnreadable;
     closeStore();
     if (busy) {
         // Tried again at the next use.
         EKSetError(error, EKErrorInternalFailure, "The calendar store is busy: " + failure);
+        return false;
+    }
+    if (unreadable) {
+        // Opened, but not as this version reads it, or a page could not be read: nothing of it
+        // is read or written, and the next use tries again (a restore may have mended it).
+        NSLog("EventKit: cannot read " + path + ": " + failure);
+        EKSetError(error, EKErrorInternalFailure, "The calendar store " + path + " cannot be read: " + failure);
+        ABStoreFile::tellUnreadable(path, failure, "Calendar Cannot Be Read", "calendar");
         return false;
     }
     NSLog("EventKit: cannot open " + path + ": " + failure);
@@ -211,26 +229,47 @@ int EKStoreFile::userVersion(std::string* failure) {
     return version;
 }
 
-bool EKStoreFile::checkOnce(bool existed, std::string* failure) {
-    if (!existed) {
-        ABStoreFile::markChecked(path); // made by this process: nothing to check
-        return true;
-    }
-    if (auto verdict = ABStoreFile::quickCheckOnce(db, path)) {
+bool EKStoreFile::checkOnce(std::string* failure) {
+    std::string ioError;
+    if (auto verdict = ABStoreFile::quickCheckOnce(db, path, &ioError)) {
         *failure = *verdict;
         return false;
     }
+    if (!ioError.empty()) {
+        *failure = ioError;
+        openUnreadable = true;
+    }
     return true;
+}
+
+int EKStoreFile::checkedVersion(std::string* failure) {
+    const int version = userVersion(failure);
+    if (!failure->empty()) return version;
+    if (version == 0) {
+        // Tables of another program's database are no store of this one: it is left alone.
+        if (ABStoreFile::holdsOtherSchema(db, failure) && failure->empty()) *failure = ABStoreFile::kNotAStoreText;
+    } else if (version == 1 || version == kSchemaVersion) {
+        if (auto missing = ABStoreFile::missingFromSchema(db, schemaRead(version))) {
+            *failure = *missing;
+            openUnreadable = true;
+        }
+    }
+    return version;
 }
 
 bool EKStoreFile::openForReading(bool existed, std::string* failure) {
     bool damaged = false;
     if (existed) {
+        if (auto odd = ABStoreFile::oddStoreFile(path)) {
+            *failure = *odd;
+            return false;
+        }
         db = ABOpenStoreReadOnly(path, SQLITE_OPEN_NOMUTEX, failure, &damaged);
         if (!db) return !damaged;
         sqlite3_busy_timeout(db, 10000);
-        if (!checkOnce(true, failure)) return false;
-        const int version = userVersion(failure);
+        if (!checkOnce(failure)) return false;
+        if (!failure->empty()) return true;
+        const int version = checkedVersion(failure);
         if (version == kSchemaVersion || !failure->empty()) return true;
         if (version == 1) {
             // Read as it is: it has no kept lines.
@@ -251,14 +290,23 @@ bool EKStoreFile::openForReading(bool existed, std::string* failure) {
 }
 
 bool EKStoreFile::openForWriting(bool existed, std::string* failure) {
+    if (existed) {
+        if (auto odd = ABStoreFile::oddStoreFile(path)) {
+            *failure = *odd;
+            return false;
+        }
+    } else {
+        if (!ABStoreFile::makeNewStore(path, kSchema, kSchemaVersion, failure)) return true;
+        existed = true;
+    }
     // Two connections making a new store at the same moment can be told at once that the
     // file is locked (SQLite's answer where waiting could deadlock); the opening is then tried
-    // again, for as long as a busy store is waited for anyway.
+    // again, for as long as a busy store is waited for anyway. The file is never made here:
+    // one that went missing meanwhile fails to open.
     const auto start = std::chrono::steady_clock::now();
     for (int attempt = 1;; ++attempt) {
         failure->clear();
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
             *failure = ABStoreFile::failureText(db);
             return true;
         }
@@ -270,9 +318,10 @@ bool EKStoreFile::openForWriting(bool existed, std::string* failure) {
             return openForReading(existed, failure);
         }
         sqlite3_busy_timeout(db, 10000);
-        if (!checkOnce(existed, failure)) return false;
-        // An unreadable file fails here, before anything is written to it.
-        int version = userVersion(failure);
+        if (!checkOnce(failure)) return false;
+        // An unreadable file, another program's database or a store without what this version
+        // reads fails here, before anything is written to it.
+        int version = failure->empty() ? checkedVersion(failure) : -1;
         if (failure->empty() && exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", failure) &&
             version == 0 && exec(db, "BEGIN IMMEDIATE", failure)) {
             // Create the schema once, even when two processes open a new store together.
@@ -325,11 +374,16 @@ void EKStoreFile::readFailed() {
     if (ABStoreFile::isDamage(sqlite3_extended_errcode(db))) {
         storeFoundDamaged(why);
         readFailure = damagedText();
+    } else {
+        ABStoreFile::tellUnreadable(path, why, "Calendar Cannot Be Read", "calendar");
     }
 }
 
 sqlite3_stmt* EKStoreFile::statement(const std::string& sql) {
-    return ABStoreFile::cachedStatement(db, statements, sql, "EventKit");
+    sqlite3_stmt* s = ABStoreFile::cachedStatement(db, statements, sql, "EventKit");
+    // A statement that does not prepare (a table or column gone) fails the read as a failed step does.
+    if (!s) readFailed();
+    return s;
 }
 
 bool EKStoreFile::run(const std::string& sql, const Binder& bind) {
@@ -358,16 +412,21 @@ bool EKStoreFile::logChange() {
 
 long long EKStoreFile::metaInteger(const char* key) {
     long long v = 0;
-    readFirst("SELECT value FROM meta WHERE key = ?1", [&](sqlite3_stmt* s) { sqlite3_bind_text(s, 1, key, -1, SQLITE_STATIC); },
-              [&](sqlite3_stmt* s) { v = sqlite3_column_int64(s, 0); });
+    readMeta(key, [&](sqlite3_stmt* s) { v = sqlite3_column_int64(s, 0); });
     return v;
 }
 
 double EKStoreFile::metaReal(const char* key) {
     double v = 0;
-    readFirst("SELECT value FROM meta WHERE key = ?1", [&](sqlite3_stmt* s) { sqlite3_bind_text(s, 1, key, -1, SQLITE_STATIC); },
-              [&](sqlite3_stmt* s) { v = sqlite3_column_double(s, 0); });
+    readMeta(key, [&](sqlite3_stmt* s) { v = sqlite3_column_double(s, 0); });
     return v;
+}
+
+void EKStoreFile::readMeta(const char* key, const Binder& read) {
+    const int rc = readFirst("SELECT value FROM meta WHERE key = ?1",
+                             [&](sqlite3_stmt* s) { sqlite3_bind_text(s, 1, key, -1, SQLITE_STATIC); }, read);
+    // Not preparing was told already (statement).
+    if (rc != -1 && rc != SQLITE_ROW && rc != SQLITE_DONE) readFailed();
 }
 
 bool EKStoreFile::setMeta(const char* key, double value) {

@@ -2,8 +2,9 @@
 // EKStoreFile: the SQLite file under a store object (Platform/Calendar.sqlite) and the rows of
 // its items table. It makes a missing store (its schema once, even when two processes make it
 // together), opens a read-only device, file or folder for reading only, checks a store made
-// before once per process, and tells damage: one log line and one alert for the run, the
-// connection closed without a checkpoint, and every later use refused. It keeps the store's
+// before once per process, refuses a file that is not its store, and tells damage: one log
+// line and one alert for the run, the connection closed without a checkpoint, and every later
+// use refused. A store that opens but cannot be read as this version reads it is told too. It keeps the store's
 // statements prepared and reads and binds rows; what is staged and committed is the store's.
 //
 // Checkpoints run on a queue of their own, after commits have grown the log (see the source).
@@ -57,13 +58,15 @@ public:
     // The store is damaged: the connection is closed without touching the file, the store is
     // refused for the rest of the run, and the platform's alert says so once.
     void storeFoundDamaged(const std::string& why);
-    // After a step that did not end with SQLITE_DONE: the read failed, and damage is told.
+    // After a step that did not end with SQLITE_DONE, or a statement that did not prepare: the
+    // read failed (readFailure), and damage is told; any other reason is told once as the store
+    // that cannot be read.
     void readFailed();
 
     // --- Statements ---
 
     // Prepared once per connection and kept; reset and unbound when handed out again. Null when
-    // the store is closed or the text does not prepare.
+    // the store is closed or the text does not prepare, which fails the read (readFailed).
     sqlite3_stmt* statement(const std::string& sql);
     using Binder = std::function<void(sqlite3_stmt*)>;
     // A statement that gives no rows: bound by `bind`, stepped to its end and reset. False when
@@ -74,6 +77,7 @@ public:
     int readFirst(const std::string& sql, const Binder& bind, const Binder& read);
     // A line of this process in the change log, which other processes poll.
     bool logChange();
+    // 0 when the key is missing; a failed read is readFailure.
     long long metaInteger(const char* key);
     double metaReal(const char* key);
     bool setMeta(const char* key, double value);
@@ -99,14 +103,24 @@ public:
 
 private:
     int userVersion(std::string* failure);
-    // A store made before is checked once per process before anything else reads or writes it
-    // (switching the journal mode could write its header). False when it is damaged.
-    bool checkOnce(bool existed, std::string* failure);
-    // A read-only store, or none: a missing file (or an empty one) reads as a new store holding
-    // nothing, kept in memory, and no file is made. False when the file is damaged.
+    // The store is checked once per process before anything else reads or writes it (switching
+    // the journal mode could write its header). False when it is damaged; an I/O error is a
+    // failure that leaves it unread (openUnreadable).
+    bool checkOnce(std::string* failure);
+    // The store's user_version, after what its tables must be for it: another program's tables
+    // in a file of version 0 fail ("not a Quillbook store"), and so does a store of a known
+    // version without a table or column that version reads (openUnreadable).
+    int checkedVersion(std::string* failure);
+    // A read-only store, or none: a missing file reads as a new store holding nothing, kept in
+    // memory, and no file is made. False when the file is damaged (empty or not a regular file
+    // too).
     bool openForReading(bool existed, std::string* failure);
-    // False when the file is damaged.
+    // A missing file is made whole under another name and put in place. False when the file is
+    // damaged (empty or not a regular file too).
     bool openForWriting(bool existed, std::string* failure);
+    void readMeta(const char* key, const Binder& read);
+    // The open's failure is that the store cannot be read (not damage): told, not kept.
+    bool openUnreadable = false;
 
     ABStoreFile::StatementCache statements;
     std::unordered_map<std::string, sqlite3_stmt*> rowQueries; // item queries by condition (in statements)

@@ -362,6 +362,9 @@ int exportContactsFile(const std::string& path) {
     std::vector<ABRecordRef> people = ABAddressBookCopyArrayOfAllPeople(book);
     std::vector<ABRecordRef> groups = ABAddressBookCopyArrayOfAllGroups(book);
     std::string data = ABVCardCreateRepresentationWithPeopleAndGroups(people, groups);
+    // The photos are read as the cards are written: one that could not be read fails the export.
+    NSError e;
+    if (!ABAddressBookCheckStoreRead(book, &e)) return fail("cannot export contacts: " + e.localizedDescription);
     if (int status = writeExportFile(path, data)) return status;
     std::printf("Exported %zu contact%s and %zu group%s to %s\n", people.size(),
                 people.size() == 1 ? "" : "s", groups.size(), groups.size() == 1 ? "" : "s",
