@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 #include "addressbook/ABInternal.h"
+#include "addressbook/ABStoreFile.h"
 #include "foundation/Device.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSRunLoop.h"
@@ -49,6 +50,8 @@ int64_t singleInteger(sqlite3* db, const char* sql) {
 // Opens the watch connection of a store and notes where its change log stands now. Lock held.
 void ensureWatch(Registry& reg, const std::string& path) {
     if (reg.watches.count(path)) return;
+    // No store to watch: an empty file, or a pipe or device whose opening could wait for ever.
+    if (ABStoreFile::oddStoreFile(path)) return;
     Watch w;
     if (sqlite3_open_v2(path.c_str(), &w.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK ||

@@ -864,11 +864,10 @@ bool ABAddressBook::open(NSError* error) {
     if (unreadable) {
         // Opened, but not as this version reads it, or a page could not be read: nothing of it
         // is read or written, and the next handle tries again.
-        NSLog("AddressBook: cannot read " + path + ": " + failure);
         ABSetError(error, kABOperationNotPermittedByStoreError,
                    "The address book store " + path + " cannot be read: " + failure);
         closeStore();
-        ABStoreFile::tellUnreadable(path, failure, "Address Book Cannot Be Read", "address book");
+        ABStoreFile::tellUnreadable(path, failure, "AddressBook", "Address Book Cannot Be Read", "address book");
         return false;
     }
     NSLog("AddressBook: cannot open " + path + ": " + failure);
@@ -914,7 +913,7 @@ sqlite3_stmt* ABAddressBook::statement(const char* sql) {
 void ABAddressBook::readFailedBecause(const std::string& why) {
     if (readFailure.empty()) readFailure = why;
     if (db && !isDamage(sqlite3_extended_errcode(db)))
-        ABStoreFile::tellUnreadable(path, why, "Address Book Cannot Be Read", "address book");
+        ABStoreFile::tellUnreadable(path, why, "AddressBook", "Address Book Cannot Be Read", "address book");
 }
 
 bool ABAddressBook::ensureLoaded() {

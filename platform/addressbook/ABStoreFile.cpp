@@ -319,9 +319,10 @@ bool firstOpenFailure(const std::string& path) { return insertOnce(&StoreHealth:
 
 bool firstReadFailure(const std::string& path) { return insertOnce(&StoreHealth::unreadable, path); }
 
-void tellUnreadable(const std::string& path, const std::string& why, const std::string& title,
-                    const std::string& what) {
+void tellUnreadable(const std::string& path, const std::string& why, const std::string& logName,
+                    const std::string& title, const std::string& what) {
     if (!firstReadFailure(path)) return;
+    NSLog(logName + ": " + path + " cannot be read (" + why + "); it is left untouched");
     Device::current().showPrompt(title,
                                  "The " + what + " file " + path + " cannot be read: " + why +
                                      ". It was left untouched.",

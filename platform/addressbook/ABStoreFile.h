@@ -69,10 +69,11 @@ void tellDamaged(const std::string& path, const std::string& why, const std::str
 bool firstOpenFailure(const std::string& path);
 // True the first time this process reports that the store at `path` cannot be read.
 bool firstReadFailure(const std::string& path);
-// Tells that the store opened but cannot be read (a table or column missing, an I/O error): the
-// platform's alert `title` ("Calendar Cannot Be Read"), once per store and run, with the reason.
-void tellUnreadable(const std::string& path, const std::string& why, const std::string& title,
-                    const std::string& what);
+// Tells that the store opened but cannot be read (a table or column missing, an I/O error): a log
+// line under `logName` and the platform's alert `title` ("Calendar Cannot Be Read"), once per
+// store and run, with the reason.
+void tellUnreadable(const std::string& path, const std::string& why, const std::string& logName,
+                    const std::string& title, const std::string& what);
 // Statements prepared once for a connection, by their SQL.
 using StatementCache = std::unordered_map<std::string, sqlite3_stmt*>;
 // The statement of `sql` from `cache`, reset and its bindings cleared, or prepared and kept there;

@@ -74,6 +74,8 @@ std::vector<WeakRef<EKEventStore>> storesOf(Registry& reg, const std::string& pa
 // Opens the watch connection of a file once it exists and notes where its log stands. Lock held.
 void ensureWatch(Registry& reg, const std::string& path) {
     if (reg.watches.count(path)) return;
+    // No store to watch: an empty file, or a pipe or device whose opening could wait for ever.
+    if (ABStoreFile::oddStoreFile(path)) return;
     Watch w;
     if (sqlite3_open_v2(path.c_str(), &w.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
         if (w.db) sqlite3_close_v2(w.db);

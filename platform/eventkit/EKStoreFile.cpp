@@ -203,9 +203,8 @@ bool EKStoreFile::open(NSError* error) {
     if (unreadable) {
         // Opened, but not as this version reads it, or a page could not be read: nothing of it
         // is read or written, and the next use tries again (a restore may have mended it).
-        NSLog("EventKit: cannot read " + path + ": " + failure);
         EKSetError(error, EKErrorInternalFailure, "The calendar store " + path + " cannot be read: " + failure);
-        ABStoreFile::tellUnreadable(path, failure, "Calendar Cannot Be Read", "calendar");
+        ABStoreFile::tellUnreadable(path, failure, "EventKit", "Calendar Cannot Be Read", "calendar");
         return false;
     }
     NSLog("EventKit: cannot open " + path + ": " + failure);
@@ -375,7 +374,7 @@ void EKStoreFile::readFailed() {
         storeFoundDamaged(why);
         readFailure = damagedText();
     } else {
-        ABStoreFile::tellUnreadable(path, why, "Calendar Cannot Be Read", "calendar");
+        ABStoreFile::tellUnreadable(path, why, "EventKit", "Calendar Cannot Be Read", "calendar");
     }
 }
 

@@ -7,7 +7,13 @@
 #include "EventKitTestFixture.h"
 #include "eventkit/EKICalendar.h"
 #include "eventkit/EKInternal.h"
+#include "eventkit/EKStoreFile.h"
 #include "foundation/NSFileManager.h"
+#include "support/FailingReads.h"
+#include "support/SpoiledStores.h"
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -50,6 +56,13 @@ protected:
             if (done) done(0);
         });
     }
+    // A device folder of its own, with calendar and reminder access, as a store an earlier run made.
+    static void useDevice(const std::string& folder) {
+        Device::useFolder(folder);
+        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+        Device::current().setAccessStatus("reminders", AccessStatus::Authorized);
+    }
+
     void TearDown() override {
         Device::current().setReadOnly(false);
         Device::current().setPromptPresenter(nullptr);
@@ -191,16 +204,229 @@ TEST_F(StoreFileTest, AFolderInTheStoresPlaceIsToldWithTheSystemsReason) {
     EXPECT_TRUE(fs::is_empty(store));
 }
 
-TEST_F(StoreFileTest, AnEmptyFileBecomesANewStore) {
+// The kind of entry at `path`, its bytes when a regular file: what "left as it was" compares.
+std::string entryAt(const std::string& path) {
+    std::error_code ec;
+    const auto st = fs::symlink_status(path, ec);
+    if (ec || st.type() == fs::file_type::not_found) return "<missing>";
+    if (st.type() == fs::file_type::symlink) return "<link to " + fs::read_symlink(path).string() + ">";
+    if (st.type() == fs::file_type::fifo) return "<fifo>";
+    return bytesOf(path);
+}
+
+TEST_F(StoreFileTest, AnEmptyFileOrADeviceInTheStoresPlaceIsDamageLeftAsItIs) {
+    const std::vector<SpoiledStore::Spoiling> cases = {
+        {"an empty file", SpoiledStore::empty},
+        {"a link to /dev/zero", SpoiledStore::linkToDevZero},
+        {"a pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+    };
+    for (const auto& c : cases) {
+        TemporaryFolder device;
+        useDevice(device.path());
+        const std::string store = EKEventStoreStorePath();
+        fs::create_directories(fs::path(store).parent_path());
+        c.spoil(store);
+        const std::string before = entryAt(store);
+        prompts.clear();
+
+        for (bool reading : {true, false}) {
+            auto s = reading ? EKEventStoreMakeForReading() : EKEventStore::make();
+            NSError error;
+            EXPECT_FALSE(EKEventStoreCheckStoreRead(s, &error)) << c.name;
+            EXPECT_NE(error.localizedDescription.find(store + " is damaged and was left untouched"), std::string::npos)
+                << c.name << ": " << error.localizedDescription;
+            EXPECT_TRUE(s->calendarsForEntityType(EKEntityTypeEvent).empty()) << c.name << ": no default calendars";
+        }
+        for (const auto& [what, error] : tryEveryChange(EKEventStore::make()))
+            EXPECT_NE(error.find(store + " is damaged and was left untouched"), std::string::npos)
+                << c.name << ", " << what << ": " << error;
+        ASSERT_EQ(prompts.size(), 1u) << c.name;
+        EXPECT_EQ(prompts[0].rfind("Calendar Damaged: The calendar file " + store, 0), 0u) << prompts[0];
+        EXPECT_EQ(entryAt(store), before) << c.name;
+        EXPECT_FALSE(fs::exists(store + "-wal")) << c.name;
+    }
+}
+
+TEST_F(StoreFileTest, AStoreWithoutATableOrColumnThisVersionReadsIsToldAndLeftAsItIs) {
+    auto cases = SpoiledStore::schemaChanges({"items.notes", "items.kept", "calendars.color"},
+                                             {"items", "calendars", "sources", "meta"});
+    for (const auto& c : cases) {
+        TemporaryFolder made, device;
+        useDevice(made.path());
+        seed();
+        const std::string madeStore = EKEventStoreStorePath();
+        useDevice(device.path());
+        const std::string store = EKEventStoreStorePath();
+        fs::create_directories(fs::path(store).parent_path());
+        fs::copy_file(madeStore, store);
+        c.spoil(store);
+        const std::string before = bytesOf(store);
+        const std::string missing = c.name.rfind("table ", 0) == 0
+                                        ? "no such table: " + c.name.substr(6, c.name.find(' ', 6) - 6)
+                                        : "no such column: " + c.name.substr(7, c.name.find(' ', 7) - 7);
+        prompts.clear();
+
+        for (bool reading : {true, false}) {
+            auto s = reading ? EKEventStoreMakeForReading() : EKEventStore::make();
+            NSError error;
+            EXPECT_FALSE(EKEventStoreCheckStoreRead(s, &error)) << c.name;
+            EXPECT_EQ(error.localizedDescription, "The calendar store " + store + " cannot be read: " + missing)
+                << c.name;
+            EXPECT_EQ(eventCount(s), 0u) << c.name;
+            EXPECT_EQ(reminderCount(s), 0u) << c.name;
+        }
+        for (const auto& [what, error] : tryEveryChange(EKEventStore::make()))
+            EXPECT_NE(error.find("cannot be read: " + missing), std::string::npos) << c.name << ", " << what << ": " << error;
+        ASSERT_EQ(prompts.size(), 1u) << c.name;
+        EXPECT_EQ(prompts[0], "Calendar Cannot Be Read: The calendar file " + store + " cannot be read: " + missing +
+                                  ". It was left untouched.");
+        EXPECT_FALSE(ABStoreIsKnownDamaged(store)) << c.name << ": not damage, and the next run reads it again";
+        EXPECT_EQ(bytesOf(store), before) << c.name;
+    }
+}
+
+TEST_F(StoreFileTest, AColumnGoneAfterTheOpenFailsTheReadWithTheReasonNotAsAnEmptyCalendar) {
+    seed();
+    const std::string store = EKEventStoreStorePath();
+    auto s = EKEventStore::make();
+    ASSERT_EQ(eventCount(s), 300u);
+    // Another program changes the schema while the store object is open: its statements no
+    // longer prepare. A store object opened afterwards finds it at its open.
+    ASSERT_EQ(SpoiledStore::run(store, "ALTER TABLE items DROP COLUMN notes"), "");
+    auto later = EKEventStore::make();
+    NSError error;
+    EXPECT_FALSE(EKEventStoreCheckStoreRead(later, &error));
+    EXPECT_NE(error.localizedDescription.find("no such column: items.notes"), std::string::npos)
+        << error.localizedDescription;
+    EXPECT_EQ(eventCount(s), 0u) << "the open store object reads nothing rather than a part";
+    NSError exportError;
+    EKEventStoreExport rows;
+    EXPECT_FALSE(EKExportEvents(*s, s->calendarsForEntityType(EKEntityTypeEvent), &rows, &exportError));
+    EXPECT_NE(exportError.localizedDescription.find("notes"), std::string::npos) << exportError.localizedDescription;
+    ASSERT_FALSE(prompts.empty());
+    EXPECT_EQ(prompts[0].rfind("Calendar Cannot Be Read: ", 0), 0u) << prompts[0];
+}
+
+TEST_F(StoreFileTest, AnotherProgramsDatabaseIsRefusedUntouchedAndAFileWithoutTablesBecomesAStore) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        bool becomesAStore;
+    };
+    for (const Case& c : {Case{"another program's database", SpoiledStore::foreign, false},
+                          Case{"a database without tables", SpoiledStore::noTables, true}}) {
+        TemporaryFolder device;
+        useDevice(device.path());
+        const std::string store = EKEventStoreStorePath();
+        fs::create_directories(fs::path(store).parent_path());
+        c.make(store);
+        const std::string before = bytesOf(store);
+        prompts.clear();
+        auto s = EKEventStore::make();
+        NSError error;
+        const bool saved = s->saveEventSpanError(newEvent(s, "First", at(2026, 5, 1, 9)), EKSpanThisEvent, &error);
+        EXPECT_EQ(saved, c.becomesAStore) << c.name << ": " << error.localizedDescription;
+        if (c.becomesAStore) {
+            EXPECT_EQ(eventCount(EKEventStore::make()), 1u) << c.name;
+            EXPECT_TRUE(prompts.empty()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(error.localizedDescription, "The calendar store " + store + " cannot be opened: " +
+                                                  ABStoreFile::kNotAStoreText)
+            << c.name;
+        EXPECT_FALSE(EKEventStoreCheckStoreRead(EKEventStoreMakeForReading(), &error)) << c.name;
+        ASSERT_EQ(prompts.size(), 1u) << c.name;
+        EXPECT_EQ(prompts[0], std::string("Calendar Cannot Be Opened: The calendar file ") + store +
+                                  " cannot be opened: " + ABStoreFile::kNotAStoreText + ".");
+        EXPECT_EQ(bytesOf(store), before) << c.name;
+        EXPECT_FALSE(fs::exists(store + "-wal")) << c.name;
+    }
+}
+
+TEST_F(StoreFileTest, ANewStoreIsPutInPlaceWholeAndTheLeftoversOfAKilledStartGo) {
+    const std::string store = EKEventStoreStorePath();
+    const fs::path platform = fs::path(store).parent_path();
+    fs::create_directories(platform);
+    // A process that is gone left its half-made store; a running one (the test runner's parent)
+    // is still making its own.
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string left = (platform / (".Calendar.sqlite.new-" + std::to_string(gone) + "-1")).string();
+    const std::string running = (platform / (".Calendar.sqlite.new-" + std::to_string(getppid()) + "-1")).string();
+    std::ofstream(left).close();
+    std::ofstream(left + "-journal") << "x";
+    std::ofstream(running).close();
+
+    auto s = EKEventStore::make();
+    ASSERT_TRUE(s->saveEventSpanError(newEvent(s, "First", at(2026, 5, 1, 9)), EKSpanThisEvent, nullptr));
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_FALSE(fs::exists(left + "-journal"));
+    EXPECT_TRUE(fs::exists(running));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(platform))
+        if (e.path().filename().string().find("Calendar") != std::string::npos) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> expected = {".Calendar.sqlite.new-" + std::to_string(getppid()) + "-1",
+                                               "Calendar.sqlite", "Calendar.sqlite-shm", "Calendar.sqlite-wal"};
+    EXPECT_EQ(names, expected);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM calendars", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 3);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+TEST_F(StoreFileTest, AnIOErrorDuringTheFirstCheckIsToldAsSuchAndTheNextOpenReadsTheStore) {
+    TemporaryFolder made, device;
+    useDevice(made.path());
+    seed();
+    const std::string madeStore = EKEventStoreStorePath();
+    useDevice(device.path());
     const std::string store = EKEventStoreStorePath();
     fs::create_directories(fs::path(store).parent_path());
-    std::ofstream(store).close();
+    fs::copy_file(madeStore, store);
+    const std::string before = bytesOf(store);
+
+    const int failedBefore = FailingReads::failedReads();
+    FailingReads::failRead(store, 6); // a page of the check's pass
+    {
+        auto s = EKEventStore::make();
+        NSError error;
+        EXPECT_FALSE(EKEventStoreCheckStoreRead(s, &error));
+        EXPECT_EQ(FailingReads::failedReads(), failedBefore + 1);
+        EXPECT_EQ(error.localizedDescription, "The calendar store " + store + " cannot be read: an I/O error reading " + store)
+            << error.localizedDescription;
+        EXPECT_EQ(error.localizedDescription.find("damaged"), std::string::npos);
+    }
+    EXPECT_FALSE(ABStoreIsKnownDamaged(store));
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], "Calendar Cannot Be Read: The calendar file " + store + " cannot be read: an I/O error reading " +
+                              store + ". It was left untouched.");
+    EXPECT_FALSE(ABStoreFile::wasChecked(store)) << "checked again at the next open";
+    EXPECT_EQ(eventCount(EKEventStore::make()), 300u) << "the next open reads it";
+    EXPECT_TRUE(ABStoreFile::wasChecked(store));
+    EXPECT_EQ(bytesOf(store), before);
+}
+
+TEST_F(StoreFileTest, AStoreFileNoOneMayWriteIsReadWholeAndNeverWritten) {
+    seed();
+    const std::string store = EKEventStoreStorePath();
+    fs::permissions(store, fs::perms(0444));
+    const std::string before = bytesOf(store);
+    // Even a user the system lets write anyway (root) keeps the file as its owner set it.
+    EXPECT_TRUE(ABStoreFile::mayOnlyRead(store));
     auto s = EKEventStore::make();
-    NSError error;
-    ASSERT_TRUE(s->saveEventSpanError(newEvent(s, "First", at(2026, 5, 1, 9)), EKSpanThisEvent, &error))
-        << error.localizedDescription;
-    EXPECT_EQ(eventCount(EKEventStore::make()), 1u);
-    EXPECT_TRUE(prompts.empty());
+    EXPECT_EQ(eventCount(s), 300u);
+    EXPECT_EQ(reminderCount(s), 1u);
+    for (const auto& [what, error] : tryEveryChange(s))
+        EXPECT_EQ(error, EKStoreFile::kReadOnlyText) << what;
+    EXPECT_EQ(bytesOf(store), before);
+    fs::permissions(store, fs::perms(0644));
+    EXPECT_FALSE(ABStoreFile::mayOnlyRead(store));
 }
 
 TEST_F(StoreFileTest, AReadOnlyDeviceShowsEveryItemAndRefusesEachChange) {
