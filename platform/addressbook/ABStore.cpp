@@ -1536,11 +1536,23 @@ std::optional<ABData> ABAddressBook::readImage(ABRecordID person, bool thumbnail
     if (!s) return std::nullopt;
     sqlite3_bind_int(s, 1, person);
     std::optional<ABData> out;
-    if (sqlite3_step(s) == SQLITE_ROW) {
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
         int col = thumbnail && sqlite3_column_type(s, 1) != SQLITE_NULL ? 1 : 0;
         auto p = (const uint8_t*)sqlite3_column_blob(s, col);
         int n = sqlite3_column_bytes(s, col);
         out = ABData(p, p + n);
+    } else if (rc != SQLITE_DONE) {
+        // No photo is not a photo that could not be read: the read failed (a table gone).
+        const std::string why = ABStoreFile::failureText(db);
+        NSLog("AddressBook: reading a photo failed: " + why);
+        if (isDamage(sqlite3_extended_errcode(db))) {
+            sqlite3_reset(s);
+            storeFoundDamaged(why);
+            readFailure = damagedText(path);
+            return std::nullopt;
+        }
+        readFailedBecause(why);
     }
     sqlite3_reset(s);
     return out;

@@ -2,7 +2,7 @@
 // A disk that fails one read: SQLite's default file system wrapped, so that the chosen read of one
 // file gives SQLITE_IOERR_READ, as a failing sector gives EIO. Every other call passes through.
 //
-//   FailingReads::failRead(path, 5); // the fifth read of `path` from now fails, once
+//   FailingReads::failRead(path, 5); // the fifth read of `path` from now on fails, once
 //   FailingReads::failedReads();     // how many reads failed so far
 #include <atomic>
 #include <cstring>
@@ -17,6 +17,7 @@ struct State {
     std::mutex lock;
     std::string path;
     int readsLeft = 0; // the read that fails, counted down; 0: none
+    bool readOnlyConnections = false; // only reads of connections opened read-only count
     std::atomic<int> failed{0};
     sqlite3_vfs* real = nullptr;
     sqlite3_vfs vfs{};
@@ -84,7 +85,8 @@ inline int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags
     if (file->real->pMethods) file->base.pMethods = &s.methods;
     {
         std::lock_guard<std::mutex> g(s.lock);
-        file->watched = name && (flags & SQLITE_OPEN_MAIN_DB) && !s.path.empty() && s.path == name;
+        file->watched = name && (flags & SQLITE_OPEN_MAIN_DB) && !s.path.empty() && s.path == name &&
+                        (!s.readOnlyConnections || (flags & SQLITE_OPEN_READONLY));
     }
     return rc;
 }
@@ -107,14 +109,16 @@ inline bool install() {
 
 } // namespace detail
 
-// From now on, the `nth` read of the file at `path` (as SQLite opens it) fails, once.
-inline void failRead(const std::string& path, int nth) {
+// From now on, the `nth` read of the file at `path` (as SQLite opens it) fails, once; with
+// `readOnlyConnections`, the nth read of connections opened read-only (a check of its own).
+inline void failRead(const std::string& path, int nth, bool readOnlyConnections = false) {
     static const bool installed = detail::install();
     (void)installed;
     detail::State& s = detail::state();
     std::lock_guard<std::mutex> g(s.lock);
     s.path = path;
     s.readsLeft = nth;
+    s.readOnlyConnections = readOnlyConnections;
 }
 
 inline int failedReads() { return detail::state().failed.load(); }

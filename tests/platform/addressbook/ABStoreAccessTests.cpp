@@ -3,8 +3,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include "AddressBookTestFixture.h"
+#include "addressbook/ABStoreFile.h"
 #include "foundation/NSFileManager.h"
+#include "support/FailingReads.h"
+#include "support/SpoiledStores.h"
 
 namespace {
 
@@ -240,6 +244,186 @@ TEST_F(StoreAccessTest, AFolderInTheStoresPlaceIsToldOnceWithTheSystemsReason) {
     EXPECT_EQ(prompts[0], "Address Book Cannot Be Opened: The address book file " + store +
                               " cannot be opened: unable to open database file (Is a directory).");
     EXPECT_TRUE(std::filesystem::is_empty(store));
+}
+
+} // namespace
+
+namespace {
+
+// The kind of entry at `path`, its bytes when a regular file: what "left as it was" compares.
+std::string entryAt(const std::string& path) {
+    std::error_code ec;
+    const auto st = std::filesystem::symlink_status(path, ec);
+    if (ec || st.type() == std::filesystem::file_type::not_found) return "<missing>";
+    if (st.type() == std::filesystem::file_type::symlink) return "<link to " + std::filesystem::read_symlink(path).string() + ">";
+    if (st.type() == std::filesystem::file_type::fifo) return "<fifo>";
+    return bytesOf(path);
+}
+
+class StoreFileStateTest : public StoreAccessTest {
+protected:
+    void SetUp() override {
+        StoreAccessTest::SetUp();
+        recordPrompts();
+    }
+    // A device folder of its own, holding a copy of a store of three people (one with a photo)
+    // that another device made, as a store an earlier run made.
+    std::string copiedStore(const TemporaryFolder& device) {
+        TemporaryFolder made;
+        Device::useFolder(made.path());
+        Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
+        {
+            ABAddressBookRef book = open();
+            for (const char* name : {"Anna", "Bert", "Carl"}) addPerson(book, name, "Berg");
+            ABPersonSetImageData(ABAddressBookCopyArrayOfAllPeople(book).front(), ABData(3000, 0x42), nullptr);
+            EXPECT_TRUE(ABAddressBookSave(book));
+        }
+        const std::string from = ABAddressBookStorePath();
+        useDevice(device.path());
+        const std::string store = ABAddressBookStorePath();
+        std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+        std::filesystem::copy_file(from, store);
+        return store;
+    }
+    static void useDevice(const std::string& folder) {
+        Device::useFolder(folder);
+        Device::current().setAccessStatus("contacts", AccessStatus::Authorized);
+    }
+    static ABAddressBookRef tryOpen(NSError* error) { return ABAddressBookCreateWithOptions(nullptr, error); }
+};
+
+TEST_F(StoreFileStateTest, AnEmptyFileOrADeviceInTheStoresPlaceIsDamageLeftAsItIs) {
+    const std::vector<SpoiledStore::Spoiling> cases = {
+        {"an empty file", SpoiledStore::empty},
+        {"a link to /dev/zero", SpoiledStore::linkToDevZero},
+        {"a pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+    };
+    for (const auto& c : cases) {
+        TemporaryFolder device;
+        useDevice(device.path());
+        const std::string store = ABAddressBookStorePath();
+        std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+        c.spoil(store);
+        const std::string before = entryAt(store);
+        prompts.clear();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            NSError error;
+            EXPECT_FALSE(tryOpen(&error)) << c.name;
+            EXPECT_EQ(error.localizedDescription, "The address book " + store + " is damaged and was left untouched.")
+                << c.name;
+        }
+        ASSERT_EQ(prompts.size(), 1u) << c.name;
+        EXPECT_EQ(prompts[0].rfind("Address Book Damaged: The address book file " + store, 0), 0u) << prompts[0];
+        EXPECT_EQ(entryAt(store), before) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(store + "-wal")) << c.name;
+    }
+}
+
+TEST_F(StoreFileStateTest, AStoreWithoutATableOrColumnThisVersionReadsIsToldAndLeftAsItIs) {
+    auto cases = SpoiledStore::schemaChanges({"people.nickname", "people.vcard_uid", "multi_values.label"},
+                                             {"images", "groups", "name_words", "meta"});
+    for (const auto& c : cases) {
+        TemporaryFolder device;
+        const std::string store = copiedStore(device);
+        c.spoil(store);
+        const std::string before = bytesOf(store);
+        const std::string missing = c.name.rfind("table ", 0) == 0
+                                        ? "no such table: " + c.name.substr(6, c.name.find(' ', 6) - 6)
+                                        : "no such column: " + c.name.substr(7, c.name.find(' ', 7) - 7);
+        prompts.clear();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            NSError error;
+            EXPECT_FALSE(tryOpen(&error)) << c.name;
+            EXPECT_EQ(error.localizedDescription, "The address book store " + store + " cannot be read: " + missing)
+                << c.name;
+        }
+        ASSERT_EQ(prompts.size(), 1u) << c.name;
+        EXPECT_EQ(prompts[0], "Address Book Cannot Be Read: The address book file " + store + " cannot be read: " +
+                                  missing + ". It was left untouched.");
+        EXPECT_FALSE(ABStoreIsKnownDamaged(store)) << c.name;
+        EXPECT_EQ(bytesOf(store), before) << c.name;
+    }
+}
+
+TEST_F(StoreFileStateTest, APhotoWhoseTableWentAwayAfterTheReadFailsTheCheckNotTheCard) {
+    TemporaryFolder device;
+    const std::string store = copiedStore(device);
+    ABAddressBookRef book = open();
+    ASSERT_TRUE(book);
+    NSError error;
+    ASSERT_TRUE(ABAddressBookCheckStoreRead(book, &error)) << error.localizedDescription;
+    ASSERT_EQ(SpoiledStore::run(store, "DROP TABLE images"), "");
+    ABRecordRef anna = ABAddressBookCopyArrayOfAllPeople(book).front();
+    ASSERT_TRUE(ABPersonHasImageData(anna));
+    EXPECT_FALSE(ABPersonCopyImageData(anna));
+    EXPECT_FALSE(ABAddressBookCheckStoreRead(book, &error)) << "a tool never writes the card without its photo";
+    EXPECT_NE(error.localizedDescription.find("no such table: images"), std::string::npos) << error.localizedDescription;
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].rfind("Address Book Cannot Be Read: ", 0), 0u) << prompts[0];
+}
+
+TEST_F(StoreFileStateTest, AnotherProgramsDatabaseIsRefusedUntouchedAndAFileWithoutTablesBecomesAStore) {
+    {
+        TemporaryFolder device;
+        useDevice(device.path());
+        const std::string store = ABAddressBookStorePath();
+        std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+        SpoiledStore::foreign(store);
+        const std::string before = bytesOf(store);
+        NSError error;
+        EXPECT_FALSE(tryOpen(&error));
+        EXPECT_EQ(error.localizedDescription,
+                  std::string("The address book store cannot be opened: ") + ABStoreFile::kNotAStoreText);
+        ASSERT_EQ(prompts.size(), 1u);
+        EXPECT_EQ(prompts[0], "Address Book Cannot Be Opened: The address book file " + store + " cannot be opened: " +
+                                  ABStoreFile::kNotAStoreText + ".");
+        EXPECT_EQ(bytesOf(store), before);
+        EXPECT_FALSE(std::filesystem::exists(store + "-wal"));
+    }
+    {
+        TemporaryFolder device;
+        useDevice(device.path());
+        const std::string store = ABAddressBookStorePath();
+        std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+        SpoiledStore::noTables(store);
+        ABAddressBookRef book = open();
+        ASSERT_TRUE(book);
+        addPerson(book, "Anna", "Berg");
+        ASSERT_TRUE(ABAddressBookSave(book));
+        EXPECT_EQ(ABAddressBookGetPersonCount(open()), 1);
+    }
+}
+
+TEST_F(StoreFileStateTest, ANewStoreIsNeverAnEmptyFile) {
+    const std::string store = ABAddressBookStorePath();
+    const auto platform = std::filesystem::path(store).parent_path();
+    ABAddressBookRef book = open();
+    ASSERT_TRUE(book);
+    EXPECT_GT(std::filesystem::file_size(store), 0u) << "the schema is in the file from its first moment";
+    for (const auto& e : std::filesystem::directory_iterator(platform))
+        EXPECT_EQ(e.path().filename().string().find(".new-"), std::string::npos) << e.path();
+    EXPECT_EQ(ABAddressBookGetPersonCount(book), 0);
+}
+
+TEST_F(StoreFileStateTest, AnIOErrorDuringTheFirstCheckIsToldAsSuchAndTheNextHandleReadsTheStore) {
+    TemporaryFolder device;
+    const std::string store = copiedStore(device);
+    const std::string before = bytesOf(store);
+    const int failedBefore = FailingReads::failedReads();
+    // A read of the check, which runs on a read-only connection of its own beside the first read.
+    FailingReads::failRead(store, 3, true);
+    NSError error;
+    EXPECT_FALSE(tryOpen(&error));
+    EXPECT_EQ(FailingReads::failedReads(), failedBefore + 1);
+    EXPECT_EQ(error.localizedDescription,
+              "The address book store " + store + " cannot be read: an I/O error reading " + store);
+    EXPECT_FALSE(ABStoreIsKnownDamaged(store));
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].rfind("Address Book Cannot Be Read: ", 0), 0u) << prompts[0];
+    ABAddressBookRef next = open();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(ABAddressBookGetPersonCount(next), 3);
+    EXPECT_EQ(bytesOf(store), before);
 }
 
 } // namespace
