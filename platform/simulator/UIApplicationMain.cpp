@@ -14,7 +14,10 @@
 #include "foundation/NSLog.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSThread.h"
+#include "addressbook/ABAddressBook.h"
+#include "addressbook/ABStoreFile.h"
 #include "corelocation/GeoNamesCityIndex.h"
+#include "eventkit/EKEventStore.h"
 #include "eventkit/EKLocationAlarmMonitor.h"
 #include "simulator/DemoDevice.h"
 #include "simulator/ImportExport.h"
@@ -246,6 +249,18 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName, con
     if (device.isReadOnly() && options.command != "export")
         std::cerr << "quillbook: the device in " << device.folder()
                   << " is read-only: its contacts, events and reminders show, but changes will not be kept\n";
+    // A store file of its own that may only be read, on a device that may be written.
+    struct StoreFile {
+        std::string path;
+        const char* what;
+        const char* shows;
+    };
+    if (!device.isReadOnly() && options.command != "export")
+        for (const StoreFile& f : {StoreFile{ABAddressBookStorePath(), "address book", "its contacts show"},
+                                   StoreFile{EKEventStoreStorePath(), "calendar", "its events and reminders show"}})
+            if (access(f.path.c_str(), F_OK) == 0 && ABStoreFile::mayOnlyRead(f.path))
+                std::cerr << "quillbook: the " << f.what << " store " << f.path << " is read-only: " << f.shows
+                          << ", but changes to them will not be kept\n";
 
     // Every command seeds what the demo still owes the device, before it reads or writes.
     if (options.demo) {

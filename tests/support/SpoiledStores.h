@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -55,6 +56,19 @@ inline void noTables(const std::string& path) {
     removeLog(path);
     std::filesystem::remove(path);
     run(path, "PRAGMA user_version = 0; VACUUM");
+}
+
+// The kind of entry at `path`, and its bytes when a regular file: what "left as it was" compares.
+inline std::string entryAt(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto st = fs::symlink_status(path, ec);
+    if (ec || st.type() == fs::file_type::not_found) return "<missing>";
+    if (st.type() == fs::file_type::symlink) return "<link to " + fs::read_symlink(path).string() + ">";
+    if (st.type() == fs::file_type::fifo) return "<fifo>";
+    if (st.type() == fs::file_type::directory) return "<folder>";
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 struct Spoiling {

@@ -250,15 +250,6 @@ TEST_F(StoreAccessTest, AFolderInTheStoresPlaceIsToldOnceWithTheSystemsReason) {
 
 namespace {
 
-// The kind of entry at `path`, its bytes when a regular file: what "left as it was" compares.
-std::string entryAt(const std::string& path) {
-    std::error_code ec;
-    const auto st = std::filesystem::symlink_status(path, ec);
-    if (ec || st.type() == std::filesystem::file_type::not_found) return "<missing>";
-    if (st.type() == std::filesystem::file_type::symlink) return "<link to " + std::filesystem::read_symlink(path).string() + ">";
-    if (st.type() == std::filesystem::file_type::fifo) return "<fifo>";
-    return bytesOf(path);
-}
 
 class StoreFileStateTest : public StoreAccessTest {
 protected:
@@ -304,7 +295,7 @@ TEST_F(StoreFileStateTest, AnEmptyFileOrADeviceInTheStoresPlaceIsDamageLeftAsItI
         const std::string store = ABAddressBookStorePath();
         std::filesystem::create_directories(std::filesystem::path(store).parent_path());
         c.spoil(store);
-        const std::string before = entryAt(store);
+        const std::string before = SpoiledStore::entryAt(store);
         prompts.clear();
         for (int attempt = 0; attempt < 2; ++attempt) {
             NSError error;
@@ -314,7 +305,7 @@ TEST_F(StoreFileStateTest, AnEmptyFileOrADeviceInTheStoresPlaceIsDamageLeftAsItI
         }
         ASSERT_EQ(prompts.size(), 1u) << c.name;
         EXPECT_EQ(prompts[0].rfind("Address Book Damaged: The address book file " + store, 0), 0u) << prompts[0];
-        EXPECT_EQ(entryAt(store), before) << c.name;
+        EXPECT_EQ(SpoiledStore::entryAt(store), before) << c.name;
         EXPECT_FALSE(std::filesystem::exists(store + "-wal")) << c.name;
     }
 }

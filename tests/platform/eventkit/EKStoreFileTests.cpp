@@ -204,15 +204,6 @@ TEST_F(StoreFileTest, AFolderInTheStoresPlaceIsToldWithTheSystemsReason) {
     EXPECT_TRUE(fs::is_empty(store));
 }
 
-// The kind of entry at `path`, its bytes when a regular file: what "left as it was" compares.
-std::string entryAt(const std::string& path) {
-    std::error_code ec;
-    const auto st = fs::symlink_status(path, ec);
-    if (ec || st.type() == fs::file_type::not_found) return "<missing>";
-    if (st.type() == fs::file_type::symlink) return "<link to " + fs::read_symlink(path).string() + ">";
-    if (st.type() == fs::file_type::fifo) return "<fifo>";
-    return bytesOf(path);
-}
 
 TEST_F(StoreFileTest, AnEmptyFileOrADeviceInTheStoresPlaceIsDamageLeftAsItIs) {
     const std::vector<SpoiledStore::Spoiling> cases = {
@@ -226,7 +217,7 @@ TEST_F(StoreFileTest, AnEmptyFileOrADeviceInTheStoresPlaceIsDamageLeftAsItIs) {
         const std::string store = EKEventStoreStorePath();
         fs::create_directories(fs::path(store).parent_path());
         c.spoil(store);
-        const std::string before = entryAt(store);
+        const std::string before = SpoiledStore::entryAt(store);
         prompts.clear();
 
         for (bool reading : {true, false}) {
@@ -242,7 +233,7 @@ TEST_F(StoreFileTest, AnEmptyFileOrADeviceInTheStoresPlaceIsDamageLeftAsItIs) {
                 << c.name << ", " << what << ": " << error;
         ASSERT_EQ(prompts.size(), 1u) << c.name;
         EXPECT_EQ(prompts[0].rfind("Calendar Damaged: The calendar file " + store, 0), 0u) << prompts[0];
-        EXPECT_EQ(entryAt(store), before) << c.name;
+        EXPECT_EQ(SpoiledStore::entryAt(store), before) << c.name;
         EXPECT_FALSE(fs::exists(store + "-wal")) << c.name;
     }
 }
