@@ -1,7 +1,7 @@
 // The event store on generated calendars: a year's fetch of 10,000 events of which 500 repeat
 // (about 35,000 occurrences) against a plain read of the same rows into events, a week's fetch
-// (only the rows that can overlap it are read), the check of a store's first open against the
-// plain read at 10,000 and 50,000 events, the year's fetch from a read-only store, the import of 10,000 events against
+// (only the rows that can overlap it are read), the check of a store's first open and each later
+// open's check of its schema against the plain read at 10,000 and 50,000 events, the year's fetch from a read-only store, the import of 10,000 events against
 // python3-icalendar parsing the same file, the import of series with moved and removed
 // occurrences, and a commit of 1,000 changes among 50,000 events.
 #include <benchmark/benchmark.h>
@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 #include "addressbook/ABStoreFile.h"
 #include "eventkit/EKInternal.h"
+#include "eventkit/EKStoreFile.h"
 #include "eventkit/EventKit.h"
 #include "eventkit_benchmark_store.h"
 #include "foundation/Device.h"
@@ -78,6 +79,28 @@ void BM_FirstOpenCheck(benchmark::State& state) {
     state.counters["events"] = (double)state.range(0);
 }
 BENCHMARK(BM_FirstOpenCheck)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// An open of a store this process checked already, as each store object makes it: the file
+// opened, its version read, and its tables and columns held against those this version reads.
+// Against the plain read of the same store's rows; it does not grow with the rows.
+void BM_OpenSchemaCheck(benchmark::State& state) {
+    useCalendar((int)state.range(0));
+    const std::string path = EKEventStoreStorePath();
+    {
+        EKStoreFile first;
+        first.path = path;
+        if (!first.open(nullptr)) state.SkipWithError("the store does not open");
+    }
+    for (auto _ : state) {
+        EKStoreFile file;
+        file.path = path;
+        NSError error;
+        if (!file.open(&error)) state.SkipWithError(error.localizedDescription.c_str());
+        benchmark::DoNotOptimize(file.db);
+    }
+    state.counters["events"] = (double)state.range(0);
+}
+BENCHMARK(BM_OpenSchemaCheck)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 
 void BM_WeekFetch(benchmark::State& state) {

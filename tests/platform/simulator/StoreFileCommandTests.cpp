@@ -146,6 +146,24 @@ TEST_F(StoreFileCommand, AStoreThatCannotBeReadIsRefusedByEveryCommandAndLeftAsI
     }
 }
 
+TEST_F(StoreFileCommand, TheDemoScreensOverAStoreOfAnotherSchemaShowTheAlertAndNoEventsAndLeaveItAsItIs) {
+    freshDevice();
+    const std::string store = storePath(kCalendar);
+    ASSERT_EQ(SpoiledStore::run(store, "ALTER TABLE items DROP COLUMN notes"), "");
+    const std::string before = fileContents(store);
+    const std::string script = base.write(
+        "screens.txt", "grant calendars\ngrant reminders\nalert \"OK\"\nwait\ntab \"Delete Events\"\nwait\n"
+                       "expect \"Calendar Cannot Be Read\"\nexpect \"no such column: items.notes\"\nalert \"OK\"\n"
+                       "expect \"Total Events: 0\"\ntap \"Find\"\n"
+                       "alert \"Find Duplicate Events\"\nwait\nexpect \"Duplicate Events: 0\"\n"
+                       "tab \"Events\"\nwait\ndump\ntab \"ToDo\"\nwait\ndump\nquit\n");
+    SimulatorRun run = program("script " + script + " --device " + device + " --now 2026-12-18");
+    EXPECT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_EQ(occurrences(run.out, "(no rows)"), 2u) << "no events and no to-dos: " << run.out;
+    EXPECT_EQ(occurrences(run.out, "Calendar Cannot Be Read"), 0u) << "told once, at the start: " << run.out;
+    EXPECT_EQ(fileContents(store), before);
+}
+
 TEST_F(StoreFileCommand, AStoreFileNoOneMayWriteIsToldAtTheStartExportedWholeAndNeverWritten) {
     for (const Store& s : {kCalendar, kContacts}) {
         freshDevice();
