@@ -117,11 +117,14 @@ TEST_F(StoreFileCommand, AStoreThatCannotBeReadIsRefusedByEveryCommandAndLeftAsI
             const std::string earlier = fileContents(out + "/" + s.exported);
             ASSERT_FALSE(earlier.empty()) << label;
 
-            // The start: the platform's alert naming the file, once.
+            // The start: the platform's alert naming the file, once. Over the address book a
+            // merge then finds nothing to merge.
             const std::string script = base.write(
                 "start.txt", std::string("grant contacts\ngrant calendars\ngrant reminders\nalert \"OK\"\nwait\n") +
                                  (s.file == kCalendar.file ? "tab \"Events\"\nwait\n" : "") + "expect \"" +
-                                 s.alertPrefix + c.alert + "\"\nexpect \"" + store + "\"\nalert \"OK\"\nquit\n");
+                                 s.alertPrefix + c.alert + "\"\nexpect \"" + store + "\"\nalert \"OK\"\n" +
+                                 (s.file == kContacts.file ? "tab \"Merge\"\ntap \"Find\"\nwait\ntap \"Merge\"\nwait\n" : "") +
+                                 "quit\n");
             SimulatorRun start = program("script " + script + " --device " + device);
             EXPECT_EQ(start.status, 0) << label << "\n" << start.err << start.out;
 
