@@ -305,6 +305,7 @@ bool EKStoreFile::openForWriting(bool existed, std::string* failure) {
     const auto start = std::chrono::steady_clock::now();
     for (int attempt = 1;; ++attempt) {
         failure->clear();
+        openUnreadable = false;
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
             *failure = ABStoreFile::failureText(db);
             return true;
