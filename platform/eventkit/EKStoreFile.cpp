@@ -294,7 +294,7 @@ bool EKStoreFile::openForWriting(bool existed, std::string* failure) {
             *failure = *odd;
             return false;
         }
-    } else {
+    } else if (path != ":memory:") { // a store object's own store in memory has no file
         if (!ABStoreFile::makeNewStore(path, kSchema, kSchemaVersion, failure)) return true;
         existed = true;
     }
