@@ -171,12 +171,12 @@ public:
 
 private:
     void typed(int f) {
+        // A key in the Subject changes the title and nothing else of the form.
         if (f == 3) {
             composer_->subject_ = fields_[3]->text();
-            composer_->refreshForm();
-        } else {
-            composer_->refreshSendButton();
+            composer_->refreshTitle();
         }
+        composer_->refreshSendButton();
     }
 
     MFMailComposeViewController* composer_;
@@ -211,9 +211,13 @@ void MFMailComposeViewController::init() {
 
 void MFMailComposeViewController::refreshForm() {
     if (!form_) return;
-    form_->setTitle(subject_.empty() ? MessageUILocalizedString("New Message") : subject_);
+    refreshTitle();
     refreshSendButton();
     form_->refresh();
+}
+
+void MFMailComposeViewController::refreshTitle() {
+    if (form_) form_->setTitle(subject_.empty() ? MessageUILocalizedString("New Message") : subject_);
 }
 
 void MFMailComposeViewController::refreshSendButton() {

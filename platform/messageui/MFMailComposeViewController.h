@@ -102,6 +102,7 @@ private:
     void write(bool draft);
     void finish(MFMailComposeResult result, const NSError* error);
     void refreshForm();
+    void refreshTitle();
     void refreshSendButton();
 
     std::vector<Entry> entries_[3];

@@ -27,11 +27,13 @@
 #include "uikit/UIAutomation.h"
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UIControl.h"
+#include "uikit/UIDatePicker.h"
 #include "uikit/UIDevice.h"
 #include "uikit/UIGestureRecognizer.h"
 #include "uikit/UIKeyInput.h"
 #include "uikit/UINavigationBar.h"
 #include "uikit/UIOverlayStack.h"
+#include "uikit/UIPickerView.h"
 #include "uikit/UIRenderer.h"
 #include "uikit/UIResponder.h"
 #include "uikit/UISearchBar.h"
@@ -41,6 +43,7 @@
 #include "uikit/UITableView.h"
 #include "uikit/UITableViewCell.h"
 #include "uikit/UITextField.h"
+#include "uikit/UITextView.h"
 #include "uikit/UIToolbar.h"
 #include "uikit/UIWindow.h"
 
@@ -68,6 +71,61 @@ template <class T> T* enclosing(UIView* v) {
     for (; v; v = v->superview())
         if (auto t = dynamic_cast<T*>(v)) return t;
     return nullptr;
+}
+
+// The picker (wheels) a point lands on: a UIPickerView or a UIDatePicker at or around `v`.
+UIView* pickerAround(UIView* v) {
+    for (; v; v = v->superview())
+        if (dynamic_cast<UIPickerView*>(v) || dynamic_cast<UIDatePicker*>(v)) return v;
+    return nullptr;
+}
+
+// The wheel of `picker` under the screen point `p`; -1 outside its wheels.
+long wheelAt(UIView& picker, CGPoint p) {
+    const CGPoint local = picker.convertPointFromView(p, nullptr);
+    const auto frames = UIRenderer::pickerWheelFrames(picker);
+    for (size_t k = 0; k < frames.size(); ++k)
+        if (local.x >= frames[k].origin.x && local.x < CGRectGetMaxX(frames[k])) return (long)k;
+    return -1;
+}
+
+// Turns a wheel by `rows` as a finger does: the delegate hears of a picker's new row, a date
+// picker sends value changed.
+bool turnWheel(UIView& picker, long wheel, long rows) {
+    if (wheel < 0 || rows == 0) return false;
+    if (auto p = dynamic_cast<UIPickerView*>(&picker)) {
+        const long count = p->numberOfRowsInComponent(wheel);
+        if (count <= 0) return false;
+        const long from = std::max(0L, p->selectedRowInComponent(wheel));
+        const long to = std::clamp(from + rows, 0L, count - 1);
+        return to != from && p->spinToRowInComponent(to, wheel);
+    }
+    if (auto p = dynamic_cast<UIDatePicker*>(&picker)) return p->isEnabled() && p->spinWheelByRows((size_t)wheel, rows);
+    return false;
+}
+
+// A tap on a text field or text view (at `v` or around it, up to `stop`) makes it take the keys
+// with the caret where the tap was. False when there is none there.
+bool focusTextInput(UIView* v, UIView* stop, CGPoint p) {
+    for (; v && v != stop; v = v->superview()) {
+        if (auto field = dynamic_cast<UITextField*>(v)) {
+            if (!field->isEnabled()) return true;
+            const CGPoint local = field->convertPointFromView(p, nullptr);
+            if (field->showsClearButton() && local.x >= field->bounds().size.width - 29) {
+                field->tapAtPoint(local);
+                return true;
+            }
+            if (field->tapAtPoint(local) && field->isFirstResponder())
+                field->setCaretLocation(UIRenderer::textLocationAtPoint(*field, local));
+            return true;
+        }
+        if (auto text = dynamic_cast<UITextView*>(v)) {
+            if (!text->editable || !text->becomeFirstResponder()) return true;
+            text->setCaretLocation(UIRenderer::textLocationAtPoint(*text, text->convertPointFromView(p, nullptr)));
+            return true;
+        }
+    }
+    return false;
 }
 
 // A tap on a bar item: the item's custom view gets the touch, others their action.
@@ -121,8 +179,10 @@ bool tapTable(UITableView& table, CGPoint p) {
     if (!path) return false;
     CGRect row = table.rectForRowAtIndexPath(*path);
     auto cell = table.cellForRowAtIndexPath(*path);
-    // Buttons and switches inside the row (in its content view or as its accessory) take the
-    // touch before the row does.
+    // Text, buttons and switches inside the row (in its content view or as its accessory) take
+    // the touch before the row does.
+    if (cell && focusTextInput(cell->hitTestWithEvent(cell->convertPointFromView(p, nullptr)), cell.get(), p))
+        return true;
     if (cell) {
         for (UIView* v = cell->hitTestWithEvent(cell->convertPointFromView(p, nullptr)); v && v != cell.get();
              v = v->superview())
@@ -273,6 +333,12 @@ void WindowFront::tapAt(CGPoint p) {
     // A tap recognizer on the view or around it takes the tap before the view's own handling.
     if (auto* tap = UIGestureRecognizer::reachedBy<UITapGestureRecognizer>(hit))
         if (tap->recognizeTapAtPoint(p, nullptr) && tap->cancelsTouchesInView) return;
+    // A tap on a wheel's row above or below the band turns the row into the band.
+    if (UIView* picker = pickerAround(hit)) {
+        const CGPoint local = picker->convertPointFromView(p, nullptr);
+        turnWheel(*picker, wheelAt(*picker, p), UIRenderer::pickerRowOffsetAt(*picker, local.y));
+        return;
+    }
     // Anything inside a row goes through its table (an open Delete button, the editing control).
     if (auto cell = enclosing<UITableViewCell>(hit))
         if (auto table = enclosing<UITableView>(cell)) {
@@ -318,6 +384,10 @@ void WindowFront::tapAt(CGPoint p) {
             tapTable(*table, p);
             return;
         }
+        if (dynamic_cast<UITextField*>(v) || dynamic_cast<UITextView*>(v)) {
+            focusTextInput(v, nullptr, p);
+            return;
+        }
         if (auto control = dynamic_cast<UIControl*>(v)) {
             if (control->isEnabled()) control->tapAtPoint(control->convertPointFromView(p, nullptr));
             return;
@@ -334,7 +404,23 @@ void WindowFront::dragFromTo(CGPoint from, CGPoint to) {
         tapAt(from);
         return;
     }
+    moveFromTo(from, to);
+}
+
+void WindowFront::moveFromTo(CGPoint from, CGPoint to) {
+    CGPoint d = minus(to, from);
     UIView* hit = hitView(from);
+    // A drag over a wheel turns it a row for each row's height moved, up bringing later rows.
+    if (UIView* picker = UIOverlayStack::top() ? nullptr : pickerAround(hit)) {
+        if (picker != wheelDragPicker_ || from != wheelDragEnd_) wheelDragCarry_ = 0;
+        wheelDragPicker_ = picker;
+        wheelDragEnd_ = to;
+        wheelDragCarry_ -= d.y;
+        const long rows = (long)(wheelDragCarry_ / UIRenderer::pickerRowHeight());
+        wheelDragCarry_ -= (CGFloat)rows * UIRenderer::pickerRowHeight();
+        turnWheel(*picker, wheelAt(*picker, from), rows);
+        return;
+    }
     if (d.x <= -kSwipeLength && std::fabs(d.y) < std::fabs(d.x) / 2 && !UIOverlayStack::top()) {
         if (auto table = enclosing<UITableView>(hit)) {
             if (auto path = table->indexPathForRowAtPoint(table->convertPointFromView(from, nullptr)))
@@ -345,6 +431,14 @@ void WindowFront::dragFromTo(CGPoint from, CGPoint to) {
     auto scroll = enclosing<UIScrollView>(hit);
     if (!scroll || !scroll->scrollEnabled || UIOverlayStack::top()) return;
     scroll->scrollVerticallyBy(-d.y);
+}
+
+void WindowFront::scrollWheelAt(CGPoint p, int notches) {
+    if (notches == 0) return;
+    UIView* picker = UIOverlayStack::top() ? nullptr : pickerAround(hitView(p));
+    // Over a wheel each notch turns it one row; a notch away from the person shows earlier rows.
+    if (picker) turnWheel(*picker, wheelAt(*picker, p), -notches);
+    else dragFromTo(p, CGPointMake(p.x, p.y + 40 * notches));
 }
 
 void WindowFront::typeText(const std::string& text) {
@@ -458,6 +552,7 @@ int WindowFront::run() {
                 impl_->pressed = true;
                 impl_->dragging = false;
                 impl_->pressAt = impl_->lastAt = point(e.button.x, e.button.y);
+                wheelDragPicker_ = nullptr;
                 break;
             case SDL_MOUSEMOTION: {
                 if (!impl_->pressed) break;
@@ -466,7 +561,7 @@ int WindowFront::run() {
                 // Vertical drags scroll as they move; a level leftward drag waits to be a swipe.
                 if (!impl_->dragging && std::fabs(total.y) >= kTapSlop && std::fabs(total.y) > std::fabs(total.x))
                     impl_->dragging = true;
-                if (impl_->dragging) dragFromTo(impl_->lastAt, at);
+                if (impl_->dragging) moveFromTo(impl_->lastAt, at);
                 impl_->lastAt = at;
                 break;
             }
@@ -474,15 +569,17 @@ int WindowFront::run() {
                 if (e.button.button != SDL_BUTTON_LEFT || !impl_->pressed) break;
                 impl_->pressed = false;
                 CGPoint at = point(e.button.x, e.button.y);
-                if (impl_->dragging) dragFromTo(impl_->lastAt, at);
+                // The end of a drag moves by what is left; it is no tap.
+                if (impl_->dragging) moveFromTo(impl_->lastAt, at);
                 else dragFromTo(impl_->pressAt, at); // a tap or a swipe
                 break;
             }
             case SDL_MOUSEWHEEL: {
                 int x, y;
                 sdl.GetMouseState(&x, &y);
-                CGPoint at = point(x, y);
-                dragFromTo(at, CGPointMake(at.x, at.y + 40 * e.wheel.y));
+                int notches = e.wheel.y;
+                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+                scrollWheelAt(point(x, y), notches);
                 break;
             }
             case SDL_TEXTINPUT: typeText(e.text.text); break;

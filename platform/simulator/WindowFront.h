@@ -56,6 +56,8 @@ public:
     // What a click, a drag and keys do, in points of the screen (also used by run()).
     void tapAt(CGPoint point);
     void dragFromTo(CGPoint from, CGPoint to);
+    // The mouse's scroll wheel at a point, `notches` away from the person (negative: towards).
+    void scrollWheelAt(CGPoint point, int notches);
     void typeText(const std::string& text);
     void pressBackspace();
     void rotate();
@@ -71,11 +73,18 @@ public:
     void redraw();
 
 private:
+    // A drag's move from one point to the next, however short.
+    void moveFromTo(CGPoint from, CGPoint to);
     struct Impl;
     std::unique_ptr<Impl> impl_;
     WindowFrontOptions options_;
     CGFloat scale_ = 2;
     bool quit_ = false;
+    // A drag over a wheel turns it by whole rows; what it moved short of a row is carried into
+    // the drag's next move.
+    const void* wheelDragPicker_ = nullptr;
+    CGPoint wheelDragEnd_;
+    CGFloat wheelDragCarry_ = 0;
 };
 
 // Makes "window" one of the simulator's fronts (Front::make).

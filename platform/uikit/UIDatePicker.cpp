@@ -118,13 +118,51 @@ size_t fieldPosition(const std::string& pattern, const std::string& letters) {
 }
 } // namespace
 
+Ref<NSCalendar> UIDatePicker::wheelCalendar() const {
+    Ref<NSCalendar> cal = calendar;
+    if (!cal) {
+        cal = NSCalendar::currentCalendar();
+        cal->setTimeZone(timeZone);
+        if (locale) cal->setLocale(locale);
+    }
+    return cal;
+}
+
+bool UIDatePicker::spinWheelByRows(size_t index, long rows) {
+    const std::vector<UIDatePickerWheel> all = wheels(0);
+    if (index >= all.size()) return false;
+    if (rows == 0) return true;
+    const UIDatePickerWheel& w = all[index];
+    if (datePickerMode == UIDatePickerModeCountDownTimer) {
+        long minutes = long(countDownDuration_ / 60);
+        if (w.unit == NSCalendarUnitHour) {
+            minutes = std::clamp(minutes + rows * 60, minutes % 60, 23 * 60 + minutes % 60);
+        } else {
+            const long turned = ((minutes % 60 / w.step + rows) * w.step % 60 + 60) % 60;
+            minutes = minutes / 60 * 60 + turned;
+        }
+        return spinToCountDownDuration(minutes * 60.0);
+    }
+    Ref<NSCalendar> cal = wheelCalendar();
+    NSInteger value = rows * w.step;
+    if (w.step == 12 && w.unit == NSCalendarUnitHour) {
+        // Two rows, the morning above the afternoon: the wheel stops at either end.
+        const bool pm = cal->componentFromDate(NSCalendarUnitHour, date_) >= 12;
+        if ((pm && rows > 0) || (!pm && rows < 0)) return true;
+        value = pm ? -12 : 12;
+    }
+    const auto turned = cal->dateByAddingUnitValueToDateOptions(w.unit, value, date_,
+                                                                w.wraps ? NSCalendarWrapComponents : NSCalendarOptions{});
+    return turned ? spinToDate(*turned) : false;
+}
+
 std::vector<UIDatePickerWheel> UIDatePicker::wheels(long around) const {
     around = std::max(0L, around);
     std::vector<UIDatePickerWheel> out;
     if (datePickerMode == UIDatePickerModeCountDownTimer) {
         long minutes = long(countDownDuration_ / 60);
         long step = minuteInterval_;
-        UIDatePickerWheel hours{{}, 1}, mins{{}, 1};
+        UIDatePickerWheel hours{{}, 1, NSCalendarUnitHour, 1, false}, mins{{}, 1, NSCalendarUnitMinute, step, true};
         for (long d = -around; d <= around; ++d) {
             long h = minutes / 60 + d;
             hours.rows.push_back(h < 0 || h > 23 ? ""
@@ -136,12 +174,7 @@ std::vector<UIDatePickerWheel> UIDatePicker::wheels(long around) const {
         return {hours, mins};
     }
 
-    Ref<NSCalendar> cal = calendar;
-    if (!cal) {
-        cal = NSCalendar::currentCalendar();
-        cal->setTimeZone(timeZone);
-        if (locale) cal->setLocale(locale);
-    }
+    Ref<NSCalendar> cal = wheelCalendar();
     NSDateFormatter f;
     f.setLocale(locale);
     f.setTimeZone(timeZone);
@@ -152,7 +185,7 @@ std::vector<UIDatePickerWheel> UIDatePicker::wheels(long around) const {
     // A wheel of `unit` steps around the date, each row written with `pattern`; wrapping wheels
     // turn within the next larger unit, as the fields of a date do.
     auto wheel = [&](NSCalendarUnit unit, NSInteger step, const std::string& pattern, bool wrap, CGFloat weight) {
-        UIDatePickerWheel w{{}, weight};
+        UIDatePickerWheel w{{}, weight, unit, step, wrap};
         f.setDateFormat(pattern);
         for (long d = -around; d <= around; ++d) {
             auto shifted = d == 0 ? std::optional<NSDate>(date_)
@@ -167,14 +200,14 @@ std::vector<UIDatePickerWheel> UIDatePicker::wheels(long around) const {
         // The hour wheel shows bare numbers; the half of the day has a wheel of its own.
         out.push_back(wheel(NSCalendarUnitHour, 1, twelveHours ? "h" : "H", true, 1));
         // The minute wheel shows whole steps of the interval.
-        UIDatePickerWheel minutes{{}, 1};
+        UIDatePickerWheel minutes{{}, 1, NSCalendarUnitMinute, minuteInterval_, true};
         NSInteger minute = cal->componentFromDate(NSCalendarUnitMinute, date_);
         for (long d = -around; d <= around; ++d)
             minutes.rows.push_back(stringWithFormat("%02ld", (((minute / minuteInterval_ + d) * minuteInterval_) % 60 + 60) % 60));
         out.push_back(minutes);
         if (twelveHours) {
             // Two rows: the morning, then the afternoon.
-            UIDatePickerWheel half{{}, 1};
+            UIDatePickerWheel half{{}, 1, NSCalendarUnitHour, 12, true};
             f.setDateFormat("a");
             bool pm = cal->componentFromDate(NSCalendarUnitHour, date_) >= 12;
             NSDate noon = cal->dateByAddingUnitValueToDateOptions(NSCalendarUnitHour, pm ? -12 : 12, date_).value_or(date_);

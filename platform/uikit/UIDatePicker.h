@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "foundation/NSDate.h"
+#include "foundation/NSDateComponents.h"
 #include "uikit/UIControl.h"
 
 class NSLocale;
@@ -23,6 +24,11 @@ enum UIDatePickerMode {
 struct UIDatePickerWheel {
     std::vector<std::string> rows;
     CGFloat weight = 1;
+    // What a row of the wheel stands for: `step` of `unit`, turning within the next larger unit
+    // when it `wraps` (the minutes within the hour). The half of the day turns by 12 hours.
+    NSCalendarUnit unit = NSCalendarUnitDay;
+    NSInteger step = 1;
+    bool wraps = false;
 };
 
 class UIDatePicker : public UIControl {
@@ -57,6 +63,9 @@ public:
     // spring back into the limits; value changed is sent when the date changed.
     bool spinToDate(NSDate date);
     bool spinToCountDownDuration(NSTimeInterval duration);
+    // The person turns wheel `wheel` (as wheels() lists them) by `rows` rows, down the wheel
+    // when positive; through spinToDate. False for a wheel that does not exist.
+    bool spinWheelByRows(size_t wheel, long rows);
 
     std::string accessibilityText() const override;
     // The wheels of the mode in the locale's order (month, day and year for a date; hour,
@@ -66,6 +75,7 @@ public:
     std::vector<UIDatePickerWheel> wheels(long around = 2) const;
 
 private:
+    Ref<NSCalendar> wheelCalendar() const;
     NSDate clamped(NSDate date) const;
     NSDate onMinuteWheel(NSDate date) const;
 

@@ -1,10 +1,60 @@
 #include "uikit/UIKeyInput.h"
+#include <algorithm>
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 
 NSUInteger UIKeyInput::utf16Length(const std::string& text) {
     return NSUInteger(icu::UnicodeString::fromUTF8(text).length());
+}
+
+namespace {
+bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+// UTF-16 units of the character that starts with `lead`.
+NSUInteger unitsOf(unsigned char lead) { return lead >= 0xF0 ? 2 : 1; }
+} // namespace
+
+size_t UIKeyInput::byteOffsetOfLocation(const std::string& text, NSUInteger location) {
+    size_t i = 0;
+    NSUInteger units = 0;
+    while (i < text.size()) {
+        const NSUInteger next = units + unitsOf((unsigned char)text[i]);
+        if (next > location) break;
+        units = next;
+        ++i;
+        while (i < text.size() && continuation((unsigned char)text[i])) ++i;
+    }
+    return i;
+}
+
+NSUInteger UIKeyInput::locationOfByteOffset(const std::string& text, size_t byteOffset) {
+    NSUInteger units = 0;
+    for (size_t i = 0; i < text.size() && i < byteOffset; ++i)
+        if (!continuation((unsigned char)text[i])) units += unitsOf((unsigned char)text[i]);
+    return units;
+}
+
+UIKeyInput::Edit UIKeyInput::selectionEdit(const std::string& text, NSRange selection) {
+    Edit e;
+    e.byteStart = byteOffsetOfLocation(text, selection.location);
+    const size_t end = selection.length ? byteOffsetOfLocation(text, selection.location + selection.length)
+                                        : e.byteStart;
+    e.byteLength = end - e.byteStart;
+    e.range = NSMakeRange(locationOfByteOffset(text, e.byteStart),
+                          selection.length ? locationOfByteOffset(text, end) - locationOfByteOffset(text, e.byteStart) : 0);
+    return e;
+}
+
+UIKeyInput::Edit UIKeyInput::deletionEdit(const std::string& text, NSRange selection) {
+    Edit e = selectionEdit(text, selection);
+    if (e.byteLength > 0 || e.byteStart == 0) return e;
+    // The last user-perceived character before the caret.
+    size_t start = 0;
+    const NSRange last = lastCharacterRange(text.substr(0, e.byteStart), &start);
+    e.range = NSMakeRange(last.location, e.range.location - last.location);
+    e.byteLength = e.byteStart - start;
+    e.byteStart = start;
+    return e;
 }
 
 NSRange UIKeyInput::lastCharacterRange(const std::string& text, size_t* byteStart) {

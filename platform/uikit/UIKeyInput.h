@@ -32,9 +32,9 @@ enum UITextAutocapitalizationType {
 class UIKeyInput {
 public:
     virtual ~UIKeyInput() = default;
-    // Text typed at the end of the current text; "\n" is the return key.
+    // Text typed at the caret (over the selection); "\n" is the return key.
     virtual void insertText(const std::string& text) = 0;
-    // Removes the character before the end.
+    // Removes the selection, or the character before the caret.
     virtual void deleteBackward() = 0;
     virtual bool hasText() const = 0;
 
@@ -43,4 +43,20 @@ public:
     // The range (UTF-16 units) of the last user-perceived character of the text, and where that
     // character starts in the UTF-8 bytes. Empty text gives {0, 0} and 0.
     static NSRange lastCharacterRange(const std::string& text, size_t* byteStart);
+    // Where the UTF-16 position `location` falls in the UTF-8 bytes (the end when past it; a
+    // position inside a character moves to the character's start).
+    static size_t byteOffsetOfLocation(const std::string& text, NSUInteger location);
+    // The UTF-16 position of a byte offset (the end when past it).
+    static NSUInteger locationOfByteOffset(const std::string& text, size_t byteOffset);
+
+protected:
+    // An empty selection at `location`, moved to the start of the character it falls in.
+    static NSRange caretAt(const std::string& text, NSUInteger location) {
+        return NSMakeRange(locationOfByteOffset(text, byteOffsetOfLocation(text, location)), 0);
+    }
+    // What typing over `selection` of `text` replaces: the range and its bytes. For a deletion
+    // with nothing selected, the character before the caret; empty when there is none.
+    struct Edit { NSRange range; size_t byteStart = 0, byteLength = 0; };
+    static Edit selectionEdit(const std::string& text, NSRange selection);
+    static Edit deletionEdit(const std::string& text, NSRange selection);
 };

@@ -173,6 +173,8 @@ void UINavigationController::transitionTo(std::vector<Ref<UIViewController>> sta
     Ref<UIViewController> newTop = stack.empty() ? nullptr : stack.back();
     bool onScreen = isAppearingOrVisible() && isViewLoaded();
     bool topChanges = oldTop != newTop;
+    // Typing ends before the screen leaves, so that its delegate keeps the text.
+    if (topChanges && oldTop && oldTop->isViewLoaded()) oldTop->viewIfLoaded()->endEditing(true);
     inTransition_ = true;
 
     auto inNew = [&](const Ref<UIViewController>& c) { return std::find(stack.begin(), stack.end(), c) != stack.end(); };

@@ -55,6 +55,7 @@ constexpr RGBA kBarBlack{0.07, 0.07, 0.08, 1};
 constexpr RGBA kBarItem{0.30, 0.37, 0.46, 1};      // bordered bar buttons
 constexpr RGBA kTabBar{0.11, 0.13, 0.16, 1};
 constexpr RGBA kAccent{0.10, 0.42, 0.85, 1};       // selection and actions
+constexpr CGFloat kWheelRowHeight = 44;              // rows of pickers
 constexpr RGBA kWhite{1, 1, 1, 1};
 constexpr RGBA kBlack{0, 0, 0, 1};
 constexpr RGBA kText{0.08, 0.08, 0.10, 1};
@@ -552,6 +553,46 @@ void drawSpinner(CGContextRef c, UIActivityIndicatorView& v) {
     CGContextSetLineCap(c, kCGLineCapButt);
 }
 
+// What a text field shows of its text: dots for secure entry.
+std::string shownFieldText(const UITextField& t) {
+    if (!t.secureTextEntry) return t.text();
+    std::string dots;
+    for (size_t i = 0, n = g_utf8_strlen(t.text().c_str(), -1); i < n; ++i) dots += "\u2022";
+    return dots;
+}
+
+// Where a text field's text is drawn: the area beside the clear button, the font, and the x at
+// which the text starts (left of the area when the text is too long: the end shows).
+struct FieldTextLayout {
+    CGRect area;
+    Ref<UIFont> font;
+    CGFloat textX = 0;
+};
+FieldTextLayout fieldTextLayout(const UITextField& t, const std::string& shown) {
+    FieldTextLayout l;
+    CGRect b = t.bounds();
+    l.font = t.font ? t.font : font(17);
+    l.area = CGRectInset(b, 7, 0);
+    if (t.showsClearButton()) l.area.size.width -= 22;
+    const CGFloat w = shown.empty() ? 0 : sizeWithFont(shown, l.font).width;
+    l.textX = l.area.origin.x;
+    if (w > l.area.size.width) l.textX = CGRectGetMaxX(l.area) - w;
+    else if (t.textAlignment == NSTextAlignmentCenter) l.textX += (l.area.size.width - w) / 2;
+    else if (t.textAlignment == NSTextAlignmentRight) l.textX += l.area.size.width - w;
+    return l;
+}
+
+// Where a text view's text is drawn.
+struct TextViewLayout {
+    CGPoint origin;
+    CGFloat width = 0;
+    Ref<UIFont> font;
+};
+TextViewLayout textViewLayout(const UITextView& t) {
+    CGRect b = t.bounds();
+    return {CGPointMake(b.origin.x + 8, 8), b.size.width - 16, t.font ? t.font : font(17)};
+}
+
 void drawTextField(CGContextRef c, UITextField& t) {
     CGRect b = t.bounds();
     if (t.background) t.background->drawInRectOfContext(c, b);
@@ -576,9 +617,7 @@ void drawTextField(CGContextRef c, UITextField& t) {
         textIn(c, "\u00d7", x, font(14, true), kWhite);
         area.size.width -= 22;
     }
-    std::string shown = t.secureTextEntry ? std::string() : t.text();
-    if (t.secureTextEntry)
-        for (size_t i = 0, n = g_utf8_strlen(t.text().c_str(), -1); i < n; ++i) shown += "\u2022";
+    const std::string shown = shownFieldText(t);
     if (shown.empty()) {
         textIn(c, t.placeholder, area, f, kDisabledText, t.textAlignment);
     } else {
@@ -586,18 +625,20 @@ void drawTextField(CGContextRef c, UITextField& t) {
                NSLineBreakByTruncatingHead);
     }
     if (t.isEditing() && t.isFirstResponder()) {
-        CGFloat w = shown.empty() ? 0 : std::min(area.size.width, sizeWithFont(shown, f).width);
-        CGFloat x = area.origin.x + w + 1;
-        line(c, CGPointMake(x, (b.size.height - f->lineHeight()) / 2), CGPointMake(x, (b.size.height + f->lineHeight()) / 2), kAccent, 2);
+        CGRect caret = UIRenderer::caretRect(t);
+        line(c, caret.origin, CGPointMake(caret.origin.x, CGRectGetMaxY(caret)), kAccent, 2);
     }
 }
 
 void drawTextView(CGContextRef c, UITextView& t) {
-    CGRect b = t.bounds();
-    Ref<UIFont> f = t.font ? t.font : font(17);
+    const TextViewLayout l = textViewLayout(t);
     setFill(c, rgba(t.textColor, kText));
-    drawTextInContext(c, t.text(), CGRectMake(b.origin.x + 8, 8, b.size.width - 16, 0), f, NSLineBreakByWordWrapping,
+    drawTextInContext(c, t.text(), CGRectMake(l.origin.x, l.origin.y, l.width, 0), l.font, NSLineBreakByWordWrapping,
                       t.textAlignment, false);
+    if (t.isFirstResponder()) {
+        CGRect caret = UIRenderer::caretRect(t);
+        line(c, caret.origin, CGPointMake(caret.origin.x, CGRectGetMaxY(caret)), kAccent, 2);
+    }
 }
 
 void drawSearchBar(CGContextRef c, UISearchBar& bar) {
@@ -1583,6 +1624,77 @@ SheetLayout sheetLayout(const UIActionSheet& s) {
 
 CGRect UIRenderer::alertBoxRect(const UIAlertView& a) { return alertLayout(a).box; }
 CGRect UIRenderer::actionSheetBoxRect(const UIActionSheet& s) { return sheetLayout(s).box; }
+
+NSUInteger UIRenderer::textLocationAtPoint(UIView& view, CGPoint point) {
+    if (auto t = dynamic_cast<UITextField*>(&view)) {
+        if (t->secureTextEntry) return UIKeyInput::utf16Length(t->text());
+        const FieldTextLayout l = fieldTextLayout(*t, t->text());
+        const size_t offset = textOffsetAtPoint(t->text(), l.font, 0, NSTextAlignmentLeft, true,
+                                                CGPointMake(point.x - l.textX, 0));
+        return UIKeyInput::locationOfByteOffset(t->text(), offset);
+    }
+    if (auto t = dynamic_cast<UITextView*>(&view)) {
+        const TextViewLayout l = textViewLayout(*t);
+        const size_t offset = textOffsetAtPoint(t->text(), l.font, l.width, t->textAlignment, false,
+                                                CGPointMake(point.x - l.origin.x, point.y - l.origin.y));
+        return UIKeyInput::locationOfByteOffset(t->text(), offset);
+    }
+    return 0;
+}
+
+CGRect UIRenderer::caretRect(UIView& view) {
+    if (auto t = dynamic_cast<UITextField*>(&view)) {
+        const std::string shown = shownFieldText(*t);
+        const FieldTextLayout l = fieldTextLayout(*t, shown);
+        const CGFloat h = l.font->lineHeight();
+        const CGFloat y = (t->bounds().size.height - h) / 2;
+        CGFloat x = l.textX;
+        if (!shown.empty()) {
+            const size_t offset = t->secureTextEntry ? shown.size()
+                                                     : UIKeyInput::byteOffsetOfLocation(shown, t->selectedRange.location);
+            x += caretRectAtOffset(shown, l.font, 0, NSTextAlignmentLeft, true, offset).origin.x;
+        }
+        x = std::clamp(x, l.area.origin.x, CGRectGetMaxX(l.area)) + 1;
+        return CGRectMake(x, y, 0, h);
+    }
+    if (auto t = dynamic_cast<UITextView*>(&view)) {
+        const TextViewLayout l = textViewLayout(*t);
+        const size_t offset = UIKeyInput::byteOffsetOfLocation(t->text(), t->selectedRange.location);
+        CGRect r = caretRectAtOffset(t->text(), l.font, l.width, t->textAlignment, false, offset);
+        return CGRectOffset(r, l.origin.x, l.origin.y);
+    }
+    return CGRectZero;
+}
+
+std::vector<CGRect> UIRenderer::pickerWheelFrames(UIView& view) {
+    std::vector<CGRect> out;
+    const CGRect b = view.bounds();
+    const CGRect inner = CGRectInset(b, 12, 8);
+    if (auto p = dynamic_cast<UIPickerView*>(&view)) {
+        const long comps = p->numberOfComponents();
+        for (long k = 0; k < comps; ++k) {
+            const CGFloat w = inner.size.width / (CGFloat)comps;
+            out.push_back(CGRectMake(inner.origin.x + w * (CGFloat)k, inner.origin.y, w, inner.size.height));
+        }
+    } else if (auto p = dynamic_cast<UIDatePicker*>(&view)) {
+        const auto wheels = p->wheels(0);
+        CGFloat total = 0;
+        for (auto& w : wheels) total += w.weight;
+        CGFloat x = inner.origin.x;
+        for (size_t k = 0; total > 0 && k < wheels.size(); ++k) {
+            const CGFloat w = inner.size.width * wheels[k].weight / total;
+            out.push_back(CGRectMake(x, inner.origin.y, w, inner.size.height));
+            x += w;
+        }
+    }
+    return out;
+}
+
+CGFloat UIRenderer::pickerRowHeight() { return kWheelRowHeight; }
+
+long UIRenderer::pickerRowOffsetAt(const UIView& picker, CGFloat y) {
+    return (long)std::floor((y - (picker.bounds().size.height / 2 - kWheelRowHeight / 2)) / kWheelRowHeight);
+}
 
 CGRect UIRenderer::searchBarCancelButtonFrame(const UISearchBar& bar) {
     if (!bar.showsCancelButton()) return CGRectZero;

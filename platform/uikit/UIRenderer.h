@@ -17,6 +17,7 @@
 #include <vector>
 #include "coregraphics/CGContext.h"
 #include "coregraphics/CGGeometry.h"
+#include "foundation/NSObjCRuntime.h"
 #include "foundation/Ref.h"
 
 class UIView;
@@ -97,6 +98,18 @@ public:
     };
     static TextFit fitText(const std::string& text, const Ref<UIFont>& font, CGFloat width, int maxLines);
     static CGRect searchBarCancelButtonFrame(const UISearchBar& bar);
+
+    // The wheels of a picker (UIPickerView or UIDatePicker), left to right, in its bounds; empty
+    // for another view. The selected row of each lies in the band across the middle.
+    static std::vector<CGRect> pickerWheelFrames(UIView& picker);
+    // How many rows from the selected one the row drawn at `y` lies (negative: above).
+    static long pickerRowOffsetAt(const UIView& picker, CGFloat y);
+    static CGFloat pickerRowHeight();
+    // The caret position (UTF-16 units) of a text field or text view nearest to a point in its
+    // bounds, as its text is drawn; 0 for another view.
+    static NSUInteger textLocationAtPoint(UIView& textInput, CGPoint point);
+    // Where the caret of a text field or text view is drawn, in its bounds.
+    static CGRect caretRect(UIView& textInput);
 };
 
 // Renders the key window at scale 2 and writes it as a PNG file; false (with the reason in

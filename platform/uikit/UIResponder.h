@@ -19,7 +19,9 @@ public:
     virtual bool becomeFirstResponder();
     virtual bool resignFirstResponder();
     bool isFirstResponder() const { return current_ == this; }
-    // Resigns without asking anyone whether it may (UIView::endEditing with force).
+    // Resigns even when the delegate would keep editing (UIView::endEditing with force). The
+    // delegate is still asked, so that it can take the text, and told of the end; only its
+    // answer is ignored.
     void forceResignFirstResponder() {
         forcing_ = true;
         resignFirstResponder();
@@ -32,14 +34,14 @@ public:
 protected:
     // Asks a delegate whether editing may begin or end. A delegate may give up the keyboard
     // from inside its answer (textFieldShouldEndEditing: calling resignFirstResponder): that
-    // inner request is refused and the outer one goes on.
+    // inner request is refused and the outer one goes on. While forced, the delegate is asked
+    // all the same (it may keep what was typed) and the answer is yes.
     template <class Question> bool askDelegate(Question&& question) {
-        if (forcing_) return true;
         if (askingDelegate_) return false;
         askingDelegate_ = true;
         bool answer = question();
         askingDelegate_ = false;
-        return answer;
+        return forcing_ || answer;
     }
     // Called after this object gained or lost first-responder status.
     virtual void didBecomeFirstResponder() {}

@@ -570,3 +570,51 @@ CGSize sizeWithFontMinFontSizeActualFontSizeForWidthLineBreakMode(const std::str
     if (actualFontSize) *actualFontSize = used->pointSize();
     return sizeWithFontForWidthLineBreakMode(text, used, width, mode);
 }
+
+namespace {
+// The text laid out for a caret: one line, or wrapped as drawWrapped wraps it.
+void setUpForCaret(PangoLayout* l, const UIFont& font, CGFloat width, NSTextAlignment alignment, bool oneLine) {
+    if (oneLine) return;
+    setUpWrapped(l, font, CGSizeMake(width, 0), NSLineBreakByWordWrapping, alignment);
+}
+
+// Caret offsets are computed on the text as Pango sees it: valid, and on one line when asked.
+bool caretTextUsable(const std::string& text, bool oneLine) {
+    if (!g_utf8_validate(text.data(), (gssize)text.size(), nullptr)) return false;
+    return !oneLine || text.find_first_of("\r\n") == std::string::npos;
+}
+} // namespace
+
+size_t textOffsetAtPoint(const std::string& text, const Ref<UIFont>& rawFont, CGFloat width,
+                         NSTextAlignment alignment, bool oneLine, CGPoint point) {
+    if (text.empty()) return 0;
+    if (!caretTextUsable(text, oneLine)) return text.size();
+    Ref<UIFont> font = orDefault(rawFont);
+    Layout l(qb_pango::measuringContext(), text, *font);
+    setUpForCaret(l.get(), *font, width, alignment, oneLine);
+    int index = 0, trailing = 0;
+    pango_layout_xy_to_index(l.get(), (int)(point.x * PANGO_SCALE), (int)(point.y * PANGO_SCALE), &index, &trailing);
+    size_t offset = std::min((size_t)std::max(index, 0), text.size());
+    // Past the middle of a character: the caret goes after it.
+    for (const char* p = text.data() + offset; trailing > 0 && offset < text.size(); --trailing) {
+        const char* next = g_utf8_next_char(p);
+        offset = std::min((size_t)(next - text.data()), text.size());
+        p = next;
+    }
+    return offset;
+}
+
+CGRect caretRectAtOffset(const std::string& text, const Ref<UIFont>& rawFont, CGFloat width,
+                         NSTextAlignment alignment, bool oneLine, size_t offset) {
+    Ref<UIFont> font = orDefault(rawFont);
+    if (text.empty() || !caretTextUsable(text, oneLine)) {
+        const CGFloat x = text.empty() ? 0 : measure(oneLine ? singleLine(text) : text, *font);
+        return CGRectMake(x, 0, 0, font->lineHeight());
+    }
+    Layout l(qb_pango::measuringContext(), text, *font);
+    setUpForCaret(l.get(), *font, width, alignment, oneLine);
+    PangoRectangle strong, weak;
+    pango_layout_get_cursor_pos(l.get(), (int)std::min(offset, text.size()), &strong, &weak);
+    return CGRectMake(strong.x / (CGFloat)PANGO_SCALE, strong.y / (CGFloat)PANGO_SCALE, 0,
+                      std::max<CGFloat>(strong.height / (CGFloat)PANGO_SCALE, font->lineHeight()));
+}

@@ -61,3 +61,12 @@ CGSize drawTextInContext(CGContextRef c, const std::string& text, CGRect rect,
 // The line that fits `width` after truncation by `mode` (the text itself when it fits).
 std::string truncatedLine(const std::string& text, const Ref<UIFont>& font, CGFloat width,
                           NSLineBreakMode mode);
+
+// Carets in a text laid out as drawTextInContext lays it from the origin: on one line, or
+// wrapped at word boundaries within `width`. Offsets are UTF-8 bytes of `text`.
+// The caret position nearest to `point` (a click).
+size_t textOffsetAtPoint(const std::string& text, const Ref<UIFont>& font, CGFloat width,
+                         NSTextAlignment alignment, bool singleLine, CGPoint point);
+// Where the caret before byte `offset` is drawn: a rectangle of no width, a line high.
+CGRect caretRectAtOffset(const std::string& text, const Ref<UIFont>& font, CGFloat width,
+                         NSTextAlignment alignment, bool singleLine, size_t offset);

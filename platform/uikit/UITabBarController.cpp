@@ -169,6 +169,8 @@ void UITabBarController::show(const Ref<UIViewController>& controller) {
     // A tab whose screens the More list borrowed gets them back before it shows itself.
     if (controller && controller == borrowedTab_) returnBorrowedScreens();
     Ref<UIViewController> old = shown_;
+    // Typing ends before the tab goes, so that its delegate keeps the text.
+    if (old && old->isViewLoaded()) old->viewIfLoaded()->endEditing(true);
     bool onScreen = isAppearingOrVisible() && isViewLoaded();
     if (controller) controller->view();
     if (onScreen) {

@@ -479,6 +479,7 @@ void UITableView::keepOffsetInContent() {
 }
 
 void UITableView::reloadData() {
+    KeepEditingThroughReload keep(*this);
     discardAllCells();
     selected_.clear();
     swipedRow_.reset();
@@ -638,6 +639,7 @@ void UITableView::failUpdate(const std::string& failure) {
 }
 
 void UITableView::applyUpdates(PendingUpdates u) {
+    KeepEditingThroughReload keep(*this);
     if (!dataSource_) return;
     bool empty = u.insertedSections.empty() && u.deletedSections.empty() && u.insertedRows.empty() &&
                  u.deletedRows.empty() && u.moves.empty() && u.reloadedRows.empty() && u.reloadedSections.empty();

@@ -8,6 +8,7 @@ UITextField::UITextField(CGRect frame) : UIControl(frame) {
 void UITextField::setText(const std::string& text) {
     if (text == text_) return;
     text_ = text;
+    selectedRange = NSMakeRange(utf16Length(text_), 0);
     setNeedsDisplay();
 }
 
@@ -29,6 +30,7 @@ bool UITextField::becomeFirstResponder() {
     if (!UIResponder::becomeFirstResponder()) return false;
     editing_ = true;
     if (clearsOnBeginEditing) text_.clear();
+    selectedRange = NSMakeRange(utf16Length(text_), 0); // a tap may put the caret elsewhere
     setNeedsDisplay();
     if (delegate) delegate->textFieldDidBeginEditing(*this);
     sendActionsForControlEvents(UIControlEventEditingDidBegin);
@@ -56,6 +58,7 @@ void UITextField::replace(NSRange range, size_t byteStart, size_t byteLength, co
     if (delegate && !delegate->textFieldShouldChangeCharactersInRangeReplacementString(*this, range, with))
         return;
     text_.replace(byteStart, byteLength, with);
+    selectedRange = NSMakeRange(range.location + utf16Length(with), 0);
     setNeedsDisplay();
     sendActionsForControlEvents(UIControlEventEditingChanged);
     NSNotificationCenter::defaultCenter().postNotificationName(UITextFieldTextDidChangeNotification, this);
@@ -72,14 +75,20 @@ void UITextField::insertText(const std::string& text) {
         }
         return;
     }
-    replace(NSMakeRange(utf16Length(text_), 0), text_.size(), 0, text);
+    const Edit e = selectionEdit(text_, selectedRange);
+    replace(e.range, e.byteStart, e.byteLength, text);
 }
 
 void UITextField::deleteBackward() {
     if (!editing_ || text_.empty()) return;
-    size_t start = 0;
-    NSRange r = lastCharacterRange(text_, &start);
-    replace(r, start, text_.size() - start, "");
+    const Edit e = deletionEdit(text_, selectedRange);
+    if (e.byteLength == 0) return;
+    replace(e.range, e.byteStart, e.byteLength, "");
+}
+
+void UITextField::setCaretLocation(NSUInteger location) {
+    selectedRange = caretAt(text_, location);
+    setNeedsDisplay();
 }
 
 void UITextField::deleteAllText() {
@@ -92,6 +101,7 @@ void UITextField::clearButtonTapped() {
     if (text_.empty()) return;
     if (delegate && !delegate->textFieldShouldClear(*this)) return;
     text_.clear();
+    selectedRange = NSMakeRange(0, 0);
     setNeedsDisplay();
     sendActionsForControlEvents(UIControlEventEditingChanged);
     NSNotificationCenter::defaultCenter().postNotificationName(UITextFieldTextDidChangeNotification, this);

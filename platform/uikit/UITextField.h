@@ -68,6 +68,11 @@ public:
     bool secureTextEntry = false;
     bool enablesReturnKeyAutomatically = false;
     bool isEditing() const { return editing_; }
+    // The selection (UTF-16 units); typing replaces it, and a caret is an empty one. Setting
+    // the text, and beginning to edit, put the caret at the end.
+    NSRange selectedRange;
+    // The caret at a position (inside a character: at its start).
+    void setCaretLocation(NSUInteger location);
     // The clear button shows now (by clearButtonMode and the editing state), for the renderer.
     bool showsClearButton() const;
 

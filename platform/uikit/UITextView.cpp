@@ -13,6 +13,7 @@ bool UITextView::becomeFirstResponder() {
     if (!canBecomeFirstResponder()) return false;
     if (!askDelegate([&] { return !delegate_ || delegate_->textViewShouldBeginEditing(*this); })) return false;
     if (!UIResponder::becomeFirstResponder()) return false;
+    selectedRange = NSMakeRange(utf16Length(text_), 0); // a tap may put the caret elsewhere
     setNeedsDisplay();
     if (delegate_) delegate_->textViewDidBeginEditing(*this);
     NSNotificationCenter::defaultCenter().postNotificationName(
@@ -37,7 +38,7 @@ void UITextView::replace(NSRange range, size_t byteStart, size_t byteLength, con
     if (delegate_ && !delegate_->textViewShouldChangeTextInRangeReplacementText(*this, range, with))
         return;
     text_.replace(byteStart, byteLength, with);
-    selectedRange = NSMakeRange(utf16Length(text_), 0);
+    selectedRange = NSMakeRange(range.location + utf16Length(with), 0);
     setNeedsDisplay();
     if (delegate_) {
         delegate_->textViewDidChange(*this);
@@ -48,14 +49,20 @@ void UITextView::replace(NSRange range, size_t byteStart, size_t byteLength, con
 
 void UITextView::insertText(const std::string& text) {
     if (!isFirstResponder() || text.empty()) return;
-    replace(NSMakeRange(utf16Length(text_), 0), text_.size(), 0, text);
+    const Edit e = selectionEdit(text_, selectedRange);
+    replace(e.range, e.byteStart, e.byteLength, text);
 }
 
 void UITextView::deleteBackward() {
     if (!isFirstResponder() || text_.empty()) return;
-    size_t start = 0;
-    NSRange r = lastCharacterRange(text_, &start);
-    replace(r, start, text_.size() - start, "");
+    const Edit e = deletionEdit(text_, selectedRange);
+    if (e.byteLength == 0) return;
+    replace(e.range, e.byteStart, e.byteLength, "");
+}
+
+void UITextView::setCaretLocation(NSUInteger location) {
+    selectedRange = caretAt(text_, location);
+    setNeedsDisplay();
 }
 
 void UITextView::deleteAllText() {

@@ -48,8 +48,11 @@ public:
     UITextAlignment textAlignment = UITextAlignmentLeft;
     bool editable = true;
     unsigned dataDetectorTypes = UIDataDetectorTypeNone;
-    // The selection; typing always goes to the end of the text.
+    // The selection (UTF-16 units); typing replaces it, and a caret is an empty one. Setting
+    // the text, and beginning to edit, put the caret at the end.
     NSRange selectedRange;
+    // The caret at a position (inside a character: at its start).
+    void setCaretLocation(NSUInteger location);
     UIKeyboardType keyboardType = UIKeyboardTypeDefault;
     UIReturnKeyType returnKeyType = UIReturnKeyDefault;
     UITextAutocorrectionType autocorrectionType = UITextAutocorrectionTypeDefault;

@@ -121,7 +121,7 @@ void UIView::detachFromSuperview() {
     sup->willRemoveSubview(this);
     if (auto* r = UIResponder::currentFirstResponder()) {
         auto* v = dynamic_cast<UIView*>(r);
-        if (v && v->isDescendantOfView(this)) v->forceResignFirstResponder();
+        if (v && v != keptEditing_ && v->isDescendantOfView(this)) v->forceResignFirstResponder();
     }
     size_t i = sup->subviewIndex(this);
     superview_ = nullptr;
@@ -183,6 +183,22 @@ bool UIView::endEditing(bool force) {
     if (!force) return v->resignFirstResponder();
     v->forceResignFirstResponder();
     return true;
+}
+
+UIView::KeepEditingThroughReload::KeepEditingThroughReload(UIView& container)
+    : container_(container), outer_(keptEditing_) {
+    auto* v = dynamic_cast<UIView*>(UIResponder::currentFirstResponder());
+    if (!v || !v->isDescendantOfView(&container) || v == &container) return;
+    editing_ = v->weak_from_this().lock();
+    if (editing_) keptEditing_ = editing_.get();
+}
+
+UIView::KeepEditingThroughReload::~KeepEditingThroughReload() {
+    if (!editing_) return;
+    keptEditing_ = outer_;
+    // The data source did not put it back: it stops taking keys, and its delegate is told.
+    if (editing_->isFirstResponder() && !editing_->isDescendantOfView(&container_))
+        editing_->forceResignFirstResponder();
 }
 
 void UIView::sizeToFit() {

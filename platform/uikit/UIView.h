@@ -124,6 +124,22 @@ public:
     // force it goes even if its delegate objects. False when it stayed.
     bool endEditing(bool force);
 
+    // While one lives, the view being typed into inside `container` keeps editing (its text and
+    // its caret) as it leaves its superview: a table that reloads takes it out of its old row and
+    // its data source puts it into the new one. When it ends and the view is no longer inside
+    // the container, its editing is ended then.
+    class KeepEditingThroughReload {
+    public:
+        explicit KeepEditingThroughReload(UIView& container);
+        ~KeepEditingThroughReload();
+        KeepEditingThroughReload(const KeepEditingThroughReload&) = delete;
+        KeepEditingThroughReload& operator=(const KeepEditingThroughReload&) = delete;
+    private:
+        UIView& container_;
+        Ref<UIView> editing_;
+        UIView* outer_;
+    };
+
     // Hit testing: the deepest visible, interactive view that contains the point (given in this
     // view's coordinates). Hidden views, views with alpha below 0.01 and views with user
     // interaction off are skipped together with their subviews.
@@ -217,6 +233,8 @@ private:
     // Position among the subviews; subviews().size() when it is not one of them.
     size_t subviewIndex(const UIView* view) const;
     void detachFromSuperview();
+    // The view that keeps editing through a reload (KeepEditingThroughReload).
+    static inline UIView* keptEditing_ = nullptr;
     void resizeSubviews(CGSize oldSize);
     void autoresizeForSuperviewChange(CGSize oldSuperSize, CGSize newSuperSize);
     // Offset of this view's coordinate origin in the root's superview (screen) coordinates.

@@ -371,6 +371,8 @@ void UIViewController::presentViewControllerAnimatedCompletion(const Ref<UIViewC
 void UIViewController::presentOnTop(const Ref<UIViewController>& controller, bool animated,
                                     std::function<void()> completion) {
     UIWindow* window = view_ ? view_->window() : nullptr;
+    // Typing ends before another screen covers this one, so that its delegate keeps the text.
+    if (view_) view_->endEditing(true);
     presented_ = controller;
     controller->presenting_ = this;
     controller->beingPresented_ = true;
@@ -415,6 +417,8 @@ void UIViewController::dismissPresented(bool animated, std::function<void()> com
     std::vector<Ref<UIViewController>> chain;
     for (Ref<UIViewController> c = gone; c; c = c->presented_) chain.push_back(c);
     Ref<UIViewController> top = chain.back();
+    for (auto& c : chain)
+        if (c->isViewLoaded()) c->viewIfLoaded()->endEditing(true);
     bool onScreen = top->isAppearingOrVisible();
     for (auto& c : chain) c->beingDismissed_ = true;
     if (onScreen) top->beginAppearanceTransition(false, animated);
