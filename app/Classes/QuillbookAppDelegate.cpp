@@ -15,6 +15,7 @@
 #include "Classes/events/MyEventCalendarTableViewController.h"
 #include "eventkit/EKEventStore.h"
 #include "foundation/Device.h"
+#include "foundation/Dispatch.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSPathUtilities.h"
@@ -504,6 +505,33 @@ bool QuillbookAppDelegate::writeSetupDictionary(const std::function<void(PlistVa
     settingsWarning_->show();
     UIApplication::sharedApplication().reportFailure(first + " " + error.localizedDescription);
     return false;
+}
+
+namespace {
+// Puts an access warning away once access is granted; a refusal leaves it.
+std::function<void(bool, const NSError*)> putAwayOnGrant(const Ref<UIAlertView>& warning) {
+    std::weak_ptr<UIAlertView> shown = warning;
+    return [shown](bool granted, const NSError*) {
+        if (!granted) return;
+        dispatch_async(dispatch_get_main_queue(), [shown] {
+            if (auto alert = shown.lock(); alert && alert->isVisible()) alert->dismissWithClickedButtonIndexAnimated(0, false);
+        });
+    };
+}
+} // namespace
+
+void QuillbookAppDelegate::showContactsAccessWarning(const std::string& message) {
+    auto warning = UIAlertView::make(message + " ", std::nullopt, this, NSLocalizedString("OK"));
+    warning->show();
+    if (ABAddressBookRequestAccessWithCompletionAvailable())
+        ABAddressBookRequestAccessWithCompletion(addressBook, putAwayOnGrant(warning));
+}
+
+void QuillbookAppDelegate::showStoreAccessWarning(const std::string& message, EKEntityType entityType) {
+    auto warning = UIAlertView::make(message + " ", std::nullopt, this, NSLocalizedString("OK"));
+    warning->show();
+    const Ref<EKEventStore>& store = entityType == EKEntityTypeReminder ? eventStoreInDelegate_forReminder : eventStoreInDelegate;
+    if (store) store->requestAccessToEntityTypeCompletion(entityType, putAwayOnGrant(warning));
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include "Classes/MyUtilities.h"
 #include "Classes/events/EventSelection.h"
 #include "addressbook/AddressBook.h"
+#include "eventkit/EKTypes.h"
 #include "foundation/PlistValue.h"
 #include "foundation/Ref.h"
 #include "foundation/NSDate.h"
@@ -149,6 +150,13 @@ public:
     void hideProgressViewer(UIViewController* caller);
     // One alert titled "first second" with an "OK" button.
     void showWarningMessage1AndMsg2(const std::string& message1, const std::string& message2);
+    // The same warning where a screen finds that access to the contacts (or to the events or
+    // reminders) is not granted. The platform's question may show above it: a grant there puts
+    // the warning away, since it would send the person to Settings for access just given; after
+    // a refusal it stays. Asking again is no second question: requests made while it shows
+    // share its answer, later ones get the stored answer.
+    void showContactsAccessWarning(const std::string& message);
+    void showStoreAccessWarning(const std::string& message, EKEntityType entityType);
     // Switch off (on) the controls that could start a second address-book job: the other
     // duplicate tab's Find and clean buttons and tab, and the contact and event tabs.
     void disableButtons(UIViewController* caller);

@@ -62,7 +62,7 @@ void BV_CleanReminderTableViewController::viewDidLoad() {
     if (EKEventStore::authorizationStatusForEntityType(EKEntityTypeReminder) == EKAuthorizationStatusAuthorized) {
         retrieveAllReminders();
     } else {
-        if (app) app->showWarningMessage1AndMsg2(accessWarning(), "");
+        if (app) app->showStoreAccessWarning(accessWarning(), EKEntityTypeReminder);
         if (store) {
             std::weak_ptr<UIViewController> weakSelf = weak_from_this();
             store->requestAccessToEntityTypeCompletion(EKEntityTypeReminder, [weakSelf, this](bool granted, const NSError*) {

@@ -130,7 +130,7 @@ void BV_ReminderListViewController::viewDidLoad() {
 void BV_ReminderListViewController::checkAccess(const char* warning) {
     if (EKEventStore::authorizationStatusForEntityType(EKEntityTypeReminder) == EKAuthorizationStatusAuthorized) return;
     if (QuillbookAppDelegate* app = QuillbookAppDelegate::shared())
-        app->showWarningMessage1AndMsg2(NSLocalizedString(warning), "");
+        app->showStoreAccessWarning(NSLocalizedString(warning), EKEntityTypeReminder);
     const Ref<EKEventStore> store = listStore();
     if (!store) return;
     std::weak_ptr<UIViewController> weakSelf = weak_from_this();

@@ -290,21 +290,9 @@ void ABAddressBookRequestAccessWithCompletion(const ABAddressBookRef& addressBoo
         answer(status == kABAuthorizationStatusAuthorized);
         return;
     }
-    // The platform's own alert, on the main thread; the answer is kept for the next time.
-    performSelectorOnMainThread([answer] {
-        if (ABAddressBookGetAuthorizationStatus() != kABAuthorizationStatusNotDetermined) {
-            answer(ABAddressBookGetAuthorizationStatus() == kABAuthorizationStatusAuthorized);
-            return;
-        }
-        Device::current().showPrompt(
-            Device::accessQuestionTitle("contacts"), "",
-            {"Don't Allow", "OK"}, [answer](int button) {
-                bool granted = button == 1;
-                Device::current().setAccessStatus(
-                    "contacts", granted ? AccessStatus::Authorized : AccessStatus::Denied);
-                answer(granted);
-            });
-    }, false);
+    // The platform's own alert, on the main thread, one for every request made while it shows;
+    // the answer is kept for the next time.
+    Device::current().requestAccess("contacts", answer);
 }
 
 ABRecordRef ABAddressBookGetPersonWithRecordID(const ABAddressBookRef& addressBook,

@@ -1098,24 +1098,14 @@ void EKEventStore::requestAccessToEntityTypeCompletion(EKEntityType entityType,
             }
         });
     };
+    // A stored answer answers at once; otherwise the one question for the service, which every
+    // request made while it shows shares.
     EKAuthorizationStatus status = authorizationStatusForEntityType(entityType);
     if (status != EKAuthorizationStatusNotDetermined) {
         answer(status == EKAuthorizationStatusAuthorized);
         return;
     }
-    performSelectorOnMainThread([answer, entityType] {
-        EKAuthorizationStatus now = authorizationStatusForEntityType(entityType);
-        if (now != EKAuthorizationStatusNotDetermined) {
-            answer(now == EKAuthorizationStatusAuthorized);
-            return;
-        }
-        Device::current().showPrompt(Device::accessQuestionTitle(serviceOf(entityType)), "", {"Don't Allow", "OK"}, [answer, entityType](int button) {
-            bool granted = button == 1;
-            Device::current().setAccessStatus(serviceOf(entityType),
-                                              granted ? AccessStatus::Authorized : AccessStatus::Denied);
-            answer(granted);
-        });
-    }, false);
+    Device::current().requestAccess(serviceOf(entityType), answer);
 }
 
 std::string EKEventStore::eventStoreIdentifier() const { return "local:" + impl_->file.path; }

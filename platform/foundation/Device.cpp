@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "foundation/NSFileManager.h"
@@ -416,6 +417,52 @@ std::string Device::accessQuestionTitle(const std::string& service) {
 void Device::setPromptPresenter(PromptPresenter p) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     presenter_ = std::move(p);
+}
+
+namespace {
+// The access question showing for a service, and the requests that wait for its answer. It
+// lives as long as the prompt may still answer.
+struct AccessQuestion {
+    std::vector<std::function<void(bool)>> waiting;
+};
+// Main thread only: the questions showing, by device folder and service.
+std::map<std::string, std::weak_ptr<AccessQuestion>>& accessQuestionsShowing() {
+    static std::map<std::string, std::weak_ptr<AccessQuestion>> showing;
+    return showing;
+}
+} // namespace
+
+void Device::requestAccess(const std::string& service, std::function<void(bool granted)> answer) {
+    const AccessStatus status = accessStatus(service);
+    if (status != AccessStatus::NotDetermined) {
+        if (answer) answer(status == AccessStatus::Authorized);
+        return;
+    }
+    performSelectorOnMainThread([service, answer] {
+        Device& device = Device::current();
+        const AccessStatus now = device.accessStatus(service);
+        if (now != AccessStatus::NotDetermined) {
+            if (answer) answer(now == AccessStatus::Authorized);
+            return;
+        }
+        auto& showing = accessQuestionsShowing();
+        const std::string key = device.folder() + '\0' + service;
+        if (auto question = showing[key].lock()) {
+            if (answer) question->waiting.push_back(answer);
+            return;
+        }
+        auto question = std::make_shared<AccessQuestion>();
+        if (answer) question->waiting.push_back(answer);
+        showing[key] = question;
+        device.showPrompt(accessQuestionTitle(service), "", {"Don't Allow", "OK"}, [question, service, key](int button) {
+            accessQuestionsShowing().erase(key);
+            const bool granted = button == 1;
+            Device::current().setAccessStatus(service, granted ? AccessStatus::Authorized : AccessStatus::Denied);
+            const auto waiting = std::move(question->waiting);
+            question->waiting.clear();
+            for (const auto& w : waiting) w(granted);
+        });
+    }, false);
 }
 
 void Device::showPrompt(const std::string& title, const std::string& message,

@@ -99,6 +99,10 @@ public:
     // The title of the platform's question for access to `service` ("contacts", "calendars",
     // "reminders"), in English; empty for another service.
     static std::string accessQuestionTitle(const std::string& service);
+    // Asks for access to `service` as the platform does: a stored answer answers at once;
+    // otherwise the platform's one question for the service is asked (on the main thread), and
+    // every request made while it shows gets its answer, which is then stored.
+    void requestAccess(const std::string& service, std::function<void(bool granted)> answer);
 
     // The platform's own prompts (the access alert) are shown by whatever hosts the screens.
     // UIKit installs a presenter; without one, a prompt answers with button `defaultAnswer`.

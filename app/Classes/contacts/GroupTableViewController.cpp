@@ -336,10 +336,9 @@ void GroupTableViewController::addItem() {
     if (!app) return;
     if (ABAddressBookRequestAccessWithCompletionAvailable() &&
         ABAddressBookGetAuthorizationStatus() != kABAuthorizationStatusAuthorized) {
-        app->showWarningMessage1AndMsg2(
+        app->showContactsAccessWarning(
             NSLocalizedString("App needs permission to access your contacts.\n Please go to iPhone Settings, then "
-                              "Privacy > Contacts, turn on  this app."),
-            "");
+                              "Privacy > Contacts, turn on  this app."));
         auto self = std::static_pointer_cast<GroupTableViewController>(shared_from_this());
         ABAddressBookRequestAccessWithCompletion(app->addressBook, [self](bool granted, const NSError*) {
             if (!granted) return;

@@ -850,10 +850,9 @@ void allContactsViewController::addNew() {
     if (!app) return;
     if (ABAddressBookGetAuthorizationStatusAvailable() &&
         ABAddressBookGetAuthorizationStatus() != kABAuthorizationStatusAuthorized) {
-        app->showWarningMessage1AndMsg2(
+        app->showContactsAccessWarning(
             NSLocalizedString("App needs permission to access your contacts.\n Please go to iPhone Settings, then "
-                              "Privacy > Contacts, turn on  this app."),
-            "");
+                              "Privacy > Contacts, turn on  this app."));
         auto self = std::static_pointer_cast<allContactsViewController>(shared_from_this());
         ABAddressBookRequestAccessWithCompletion(app->addressBook, [self](bool granted, const NSError*) {
             if (!granted) return;

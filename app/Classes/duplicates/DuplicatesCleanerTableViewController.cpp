@@ -226,7 +226,7 @@ void DuplicatesCleanerTableViewController::findDuplicatedContacts_1() {
     if (!app) return;
     if (ABAddressBookRequestAccessWithCompletionAvailable() &&
         ABAddressBookGetAuthorizationStatus() != kABAuthorizationStatusAuthorized) {
-        app->showWarningMessage1AndMsg2(NSLocalizedString(kAccessWarning), "");
+        app->showContactsAccessWarning(NSLocalizedString(kAccessWarning));
         std::weak_ptr<UIViewController> weakSelf = weak_from_this();
         ABAddressBookRequestAccessWithCompletion(app->addressBook, [weakSelf, this](bool granted, const NSError*) {
             if (!granted) return;

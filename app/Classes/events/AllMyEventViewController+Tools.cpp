@@ -179,7 +179,7 @@ void AllMyEventViewController::datesIntoCalendar() {
     }
     if (ABAddressBookGetAuthorizationStatusAvailable() &&
         ABAddressBookGetAuthorizationStatus() != kABAuthorizationStatusAuthorized) {
-        app->showWarningMessage1AndMsg2(NSLocalizedString(kContactsWarning), "");
+        app->showContactsAccessWarning(NSLocalizedString(kContactsWarning));
         std::weak_ptr<UIViewController> weakSelf = weak_from_this();
         ABAddressBookRequestAccessWithCompletion(app->addressBook, [weakSelf, this](bool granted, const NSError*) {
             if (!granted) return;

@@ -360,7 +360,7 @@ bool AllMyEventViewController::checkAccessForButtons() {
 void AllMyEventViewController::warnAndRequestAccess(bool rememberDefaultCalendar) {
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     if (!app || !app->eventStoreInDelegate) return;
-    app->showWarningMessage1AndMsg2(NSLocalizedString(kAccessWarning), "");
+    app->showStoreAccessWarning(NSLocalizedString(kAccessWarning), EKEntityTypeEvent);
     std::weak_ptr<UIViewController> weakSelf = weak_from_this();
     app->eventStoreInDelegate->requestAccessToEntityTypeCompletion(
         EKEntityTypeEvent, [weakSelf, this, rememberDefaultCalendar](bool granted, const NSError*) {

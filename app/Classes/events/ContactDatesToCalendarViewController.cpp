@@ -69,7 +69,7 @@ void ContactDatesToCalendarViewController::viewDidLoad() {
         if (!app->eventStoreInDelegate) app->eventStoreInDelegate = QuillbookAppDelegate::sharedEventStoreForEvent();
         if (app->eventStoreInDelegate &&
             EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent) != EKAuthorizationStatusAuthorized) {
-            app->showWarningMessage1AndMsg2(NSLocalizedString(kAccessWarning), "");
+            app->showStoreAccessWarning(NSLocalizedString(kAccessWarning), EKEntityTypeEvent);
             std::weak_ptr<UIViewController> weakSelf = weak_from_this();
             app->eventStoreInDelegate->requestAccessToEntityTypeCompletion(
                 EKEntityTypeEvent, [weakSelf](bool granted, const NSError*) {

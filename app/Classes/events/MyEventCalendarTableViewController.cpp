@@ -104,7 +104,7 @@ void MyEventCalendarTableViewController::viewDidLoad() {
     if (EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent) == EKAuthorizationStatusAuthorized) {
         retrieveAllEvents();
     } else {
-        app->showWarningMessage1AndMsg2(NSLocalizedString(kAccessWarning), "");
+        app->showStoreAccessWarning(NSLocalizedString(kAccessWarning), EKEntityTypeEvent);
         requestAccess(nullptr);
     }
 }
@@ -307,7 +307,7 @@ void MyEventCalendarTableViewController::findDuplicatedEvents_1() {
     if (!app->eventStoreInDelegate) app->eventStoreInDelegate = eventStore;
     observeStore();
     if (EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent) != EKAuthorizationStatusAuthorized) {
-        app->showWarningMessage1AndMsg2(NSLocalizedString(kAccessWarning), "");
+        app->showStoreAccessWarning(NSLocalizedString(kAccessWarning), EKEntityTypeEvent);
         requestAccess(eventStore);
         return;
     }

@@ -72,7 +72,7 @@ void SelectCalendarTableViewController::viewDidLoad() {
     const EKEntityType type = isForReminder ? EKEntityTypeReminder : EKEntityTypeEvent;
     if (ABAddressBookCreateWithOptionsAvailable() &&
         EKEventStore::authorizationStatusForEntityType(type) != EKAuthorizationStatusAuthorized) {
-        app->showWarningMessage1AndMsg2(NSLocalizedString(isForReminder ? kRemindersWarning : kCalendarsWarning), "");
+        app->showStoreAccessWarning(NSLocalizedString(isForReminder ? kRemindersWarning : kCalendarsWarning), type);
         std::weak_ptr<UIViewController> weakSelf = weak_from_this();
         (*store)->requestAccessToEntityTypeCompletion(type, [weakSelf, this](bool granted, const NSError*) {
             if (!granted) return;
