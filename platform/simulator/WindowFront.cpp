@@ -410,17 +410,25 @@ void WindowFront::dragFromTo(CGPoint from, CGPoint to) {
 void WindowFront::moveFromTo(CGPoint from, CGPoint to) {
     CGPoint d = minus(to, from);
     UIView* hit = hitView(from);
-    // A drag over a wheel turns it a row for each row's height moved, up bringing later rows.
-    if (UIView* picker = UIOverlayStack::top() ? nullptr : pickerAround(hit)) {
-        if (picker != wheelDragPicker_ || from != wheelDragEnd_) wheelDragCarry_ = 0;
+    // A drag over a wheel turns it a row for each row's height moved, up bringing later rows;
+    // the wheel stays with the drag when the finger moves off it.
+    Ref<UIView> picker = wheelDragEnd_ == from ? wheelDragPicker_.lock() : nullptr;
+    if (!picker || !picker->window()) {
+        UIView* under = UIOverlayStack::top() ? nullptr : pickerAround(hit);
+        picker = under ? under->weak_from_this().lock() : nullptr;
+        wheelDragCarry_ = 0;
+        if (picker) wheelDragWheel_ = wheelAt(*picker, from);
+    }
+    if (picker) {
         wheelDragPicker_ = picker;
         wheelDragEnd_ = to;
         wheelDragCarry_ -= d.y;
         const long rows = (long)(wheelDragCarry_ / UIRenderer::pickerRowHeight());
         wheelDragCarry_ -= (CGFloat)rows * UIRenderer::pickerRowHeight();
-        turnWheel(*picker, wheelAt(*picker, from), rows);
+        turnWheel(*picker, wheelDragWheel_, rows);
         return;
     }
+    wheelDragPicker_.reset();
     if (d.x <= -kSwipeLength && std::fabs(d.y) < std::fabs(d.x) / 2 && !UIOverlayStack::top()) {
         if (auto table = enclosing<UITableView>(hit)) {
             if (auto path = table->indexPathForRowAtPoint(table->convertPointFromView(from, nullptr)))
@@ -469,20 +477,67 @@ std::string WindowFront::saveScreenshotInto(const std::string& folder, std::stri
     return "";
 }
 
+void WindowFront::postButton(bool down, CGPoint p) {
+    const SDLLibrary& sdl = *impl_->library;
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = (Sint32)std::lround(p.x * scale_);
+    e.button.y = (Sint32)std::lround(p.y * scale_);
+    e.button.windowID = sdl.GetWindowID(impl_->window);
+    sdl.PushEvent(&e);
+}
+
 void WindowFront::postClick(CGPoint p) {
     if (!impl_->window) return;
+    postButton(true, p);
+    postButton(false, p);
+}
+
+void WindowFront::postDrag(CGPoint from, CGPoint to, int steps) {
+    if (!impl_->window) return;
     const SDLLibrary& sdl = *impl_->library;
-    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    const Uint32 id = sdl.GetWindowID(impl_->window);
+    auto at = [&](int i) {
+        const double t = steps > 0 ? (double)i / steps : 1;
+        return CGPointMake(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
+    };
+    postButton(true, from);
+    for (int i = 1; i <= std::max(1, steps); ++i) {
         SDL_Event e{};
-        e.type = type;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = (Sint32)std::lround(p.x * scale_);
-        e.button.y = (Sint32)std::lround(p.y * scale_);
-        e.button.windowID = sdl.GetWindowID(impl_->window);
+        e.type = SDL_MOUSEMOTION;
+        e.motion.state = SDL_BUTTON_LMASK;
+        e.motion.x = (Sint32)std::lround(at(i).x * scale_);
+        e.motion.y = (Sint32)std::lround(at(i).y * scale_);
+        e.motion.windowID = id;
         sdl.PushEvent(&e);
     }
+    postButton(false, to);
+}
+
+void WindowFront::postScrollWheel(CGPoint p, int notches) {
+    if (!impl_->window) return;
+    const SDLLibrary& sdl = *impl_->library;
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = notches;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    e.wheel.mouseX = (Sint32)std::lround(p.x * scale_);
+    e.wheel.mouseY = (Sint32)std::lround(p.y * scale_);
+    e.wheel.windowID = sdl.GetWindowID(impl_->window);
+    sdl.PushEvent(&e);
+}
+
+void WindowFront::postText(const std::string& text) {
+    if (!impl_->window) return;
+    const SDLLibrary& sdl = *impl_->library;
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = sdl.GetWindowID(impl_->window);
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", text.c_str());
+    sdl.PushEvent(&e);
 }
 
 void WindowFront::postClose() {
@@ -552,7 +607,7 @@ int WindowFront::run() {
                 impl_->pressed = true;
                 impl_->dragging = false;
                 impl_->pressAt = impl_->lastAt = point(e.button.x, e.button.y);
-                wheelDragPicker_ = nullptr;
+                wheelDragPicker_.reset();
                 break;
             case SDL_MOUSEMOTION: {
                 if (!impl_->pressed) break;
@@ -575,11 +630,9 @@ int WindowFront::run() {
                 break;
             }
             case SDL_MOUSEWHEEL: {
-                int x, y;
-                sdl.GetMouseState(&x, &y);
                 int notches = e.wheel.y;
                 if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-                scrollWheelAt(point(x, y), notches);
+                scrollWheelAt(point(e.wheel.mouseX, e.wheel.mouseY), notches);
                 break;
             }
             case SDL_TEXTINPUT: typeText(e.text.text); break;

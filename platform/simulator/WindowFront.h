@@ -19,6 +19,8 @@
 #include <string>
 #include "coregraphics/CGGeometry.h"
 
+class UIView;
+
 struct WindowFrontOptions {
     std::string title = "Quillbook";
     // 0: 2 when the screen has room for it, else 1.
@@ -67,12 +69,18 @@ public:
     static std::string saveScreenshotInto(const std::string& folder, std::string* error);
     // Delivers a click at a point (in points) through SDL's own event queue, as a mouse would.
     void postClick(CGPoint point);
+    // A press at `from`, `steps` moves to `to` and the release there; a notch (or several) of
+    // the mouse's scroll wheel at a point; typed text (up to 31 bytes).
+    void postDrag(CGPoint from, CGPoint to, int steps);
+    void postScrollWheel(CGPoint point, int notches);
+    void postText(const std::string& text);
     void postClose();
 
     // Draws the key window into the window now.
     void redraw();
 
 private:
+    void postButton(bool down, CGPoint point);
     // A drag's move from one point to the next, however short.
     void moveFromTo(CGPoint from, CGPoint to);
     struct Impl;
@@ -82,7 +90,8 @@ private:
     bool quit_ = false;
     // A drag over a wheel turns it by whole rows; what it moved short of a row is carried into
     // the drag's next move.
-    const void* wheelDragPicker_ = nullptr;
+    std::weak_ptr<UIView> wheelDragPicker_;
+    long wheelDragWheel_ = -1;
     CGPoint wheelDragEnd_;
     CGFloat wheelDragCarry_ = 0;
 };

@@ -34,26 +34,35 @@ NSUInteger UIKeyInput::locationOfByteOffset(const std::string& text, size_t byte
     return units;
 }
 
-UIKeyInput::Edit UIKeyInput::selectionEdit(const std::string& text, NSRange selection) {
+UIKeyInput::Edit UIKeyInput::selectionEdit(const std::string& text, NSRange selection) const {
     Edit e;
-    e.byteStart = byteOffsetOfLocation(text, selection.location);
-    const size_t end = selection.length ? byteOffsetOfLocation(text, selection.location + selection.length)
-                                        : e.byteStart;
-    e.byteLength = end - e.byteStart;
-    e.range = NSMakeRange(locationOfByteOffset(text, e.byteStart),
-                          selection.length ? locationOfByteOffset(text, end) - locationOfByteOffset(text, e.byteStart) : 0);
+    if (caret_.known && caret_.textSize == text.size() && caret_.location == selection.location) {
+        e.byteStart = caret_.byte;
+        e.range.location = caret_.location;
+    } else {
+        e.byteStart = byteOffsetOfLocation(text, selection.location);
+        e.range.location = locationOfByteOffset(text, e.byteStart);
+    }
+    if (selection.length == 0) return e;
+    const std::string rest = text.substr(e.byteStart);
+    e.byteLength = byteOffsetOfLocation(rest, selection.length);
+    e.range.length = locationOfByteOffset(rest, e.byteLength);
     return e;
 }
 
-UIKeyInput::Edit UIKeyInput::deletionEdit(const std::string& text, NSRange selection) {
+UIKeyInput::Edit UIKeyInput::deletionEdit(const std::string& text, NSRange selection) const {
     Edit e = selectionEdit(text, selection);
     if (e.byteLength > 0 || e.byteStart == 0) return e;
-    // The last user-perceived character before the caret.
+    // The last user-perceived character before the caret, found in the bytes just before it
+    // (no character the keyboard deletes at once is longer).
+    constexpr size_t kLongestCharacter = 256;
+    size_t from = e.byteStart > kLongestCharacter ? e.byteStart - kLongestCharacter : 0;
+    while (from > 0 && continuation((unsigned char)text[from])) --from;
     size_t start = 0;
-    const NSRange last = lastCharacterRange(text.substr(0, e.byteStart), &start);
-    e.range = NSMakeRange(last.location, e.range.location - last.location);
-    e.byteLength = e.byteStart - start;
-    e.byteStart = start;
+    const NSRange last = lastCharacterRange(text.substr(from, e.byteStart - from), &start);
+    e.range = NSMakeRange(e.range.location - last.length, last.length);
+    e.byteLength = e.byteStart - (from + start);
+    e.byteStart = from + start;
     return e;
 }
 

@@ -57,6 +57,18 @@ protected:
     // What typing over `selection` of `text` replaces: the range and its bytes. For a deletion
     // with nothing selected, the character before the caret; empty when there is none.
     struct Edit { NSRange range; size_t byteStart = 0, byteLength = 0; };
-    static Edit selectionEdit(const std::string& text, NSRange selection);
-    static Edit deletionEdit(const std::string& text, NSRange selection);
+    Edit selectionEdit(const std::string& text, NSRange selection) const;
+    Edit deletionEdit(const std::string& text, NSRange selection) const;
+    // Where the caret went after an edit (its position and byte offset in a text of `textSize`
+    // bytes): the next key there needs no walk through the text, so a key costs the same in a
+    // long text as in a short one.
+    void noteCaret(NSUInteger location, size_t byte, size_t textSize) { caret_ = {location, byte, textSize, true}; }
+
+private:
+    struct KnownCaret {
+        NSUInteger location = 0;
+        size_t byte = 0, textSize = 0;
+        bool known = false;
+    };
+    KnownCaret caret_;
 };

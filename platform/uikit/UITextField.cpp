@@ -9,6 +9,7 @@ void UITextField::setText(const std::string& text) {
     if (text == text_) return;
     text_ = text;
     selectedRange = NSMakeRange(utf16Length(text_), 0);
+    noteCaret(selectedRange.location, text_.size(), text_.size());
     setNeedsDisplay();
 }
 
@@ -30,7 +31,9 @@ bool UITextField::becomeFirstResponder() {
     if (!UIResponder::becomeFirstResponder()) return false;
     editing_ = true;
     if (clearsOnBeginEditing) text_.clear();
-    selectedRange = NSMakeRange(utf16Length(text_), 0); // a tap may put the caret elsewhere
+    // Editing begins with the caret at the end; a tap may put it elsewhere.
+    selectedRange = NSMakeRange(utf16Length(text_), 0);
+    noteCaret(selectedRange.location, text_.size(), text_.size());
     setNeedsDisplay();
     if (delegate) delegate->textFieldDidBeginEditing(*this);
     sendActionsForControlEvents(UIControlEventEditingDidBegin);
@@ -59,6 +62,7 @@ void UITextField::replace(NSRange range, size_t byteStart, size_t byteLength, co
         return;
     text_.replace(byteStart, byteLength, with);
     selectedRange = NSMakeRange(range.location + utf16Length(with), 0);
+    noteCaret(selectedRange.location, byteStart + with.size(), text_.size());
     setNeedsDisplay();
     sendActionsForControlEvents(UIControlEventEditingChanged);
     NSNotificationCenter::defaultCenter().postNotificationName(UITextFieldTextDidChangeNotification, this);
@@ -102,6 +106,7 @@ void UITextField::clearButtonTapped() {
     if (delegate && !delegate->textFieldShouldClear(*this)) return;
     text_.clear();
     selectedRange = NSMakeRange(0, 0);
+    noteCaret(0, 0, 0);
     setNeedsDisplay();
     sendActionsForControlEvents(UIControlEventEditingChanged);
     NSNotificationCenter::defaultCenter().postNotificationName(UITextFieldTextDidChangeNotification, this);

@@ -4,6 +4,7 @@
 void UITextView::setText(const std::string& text) {
     text_ = text;
     selectedRange = NSMakeRange(utf16Length(text_), 0);
+    noteCaret(selectedRange.location, text_.size(), text_.size());
     setNeedsDisplay();
 }
 
@@ -13,7 +14,9 @@ bool UITextView::becomeFirstResponder() {
     if (!canBecomeFirstResponder()) return false;
     if (!askDelegate([&] { return !delegate_ || delegate_->textViewShouldBeginEditing(*this); })) return false;
     if (!UIResponder::becomeFirstResponder()) return false;
-    selectedRange = NSMakeRange(utf16Length(text_), 0); // a tap may put the caret elsewhere
+    // Editing begins with the caret at the end; a tap may put it elsewhere.
+    selectedRange = NSMakeRange(utf16Length(text_), 0);
+    noteCaret(selectedRange.location, text_.size(), text_.size());
     setNeedsDisplay();
     if (delegate_) delegate_->textViewDidBeginEditing(*this);
     NSNotificationCenter::defaultCenter().postNotificationName(
@@ -39,6 +42,7 @@ void UITextView::replace(NSRange range, size_t byteStart, size_t byteLength, con
         return;
     text_.replace(byteStart, byteLength, with);
     selectedRange = NSMakeRange(range.location + utf16Length(with), 0);
+    noteCaret(selectedRange.location, byteStart + with.size(), text_.size());
     setNeedsDisplay();
     if (delegate_) {
         delegate_->textViewDidChange(*this);

@@ -195,6 +195,10 @@ UIView::KeepEditingThroughReload::KeepEditingThroughReload(UIView& container)
 
 UIView::KeepEditingThroughReload::~KeepEditingThroughReload() {
     if (!editing_) return;
+    if (editing_->isFirstResponder() && !editing_->isDescendantOfView(&container_)) {
+        // Rows an update changed get their views at the next layout: that is now.
+        container_.layoutIfNeeded();
+    }
     keptEditing_ = outer_;
     // The data source did not put it back: it stops taking keys, and its delegate is told.
     if (editing_->isFirstResponder() && !editing_->isDescendantOfView(&container_))

@@ -18,7 +18,9 @@
 #include "uikit/UIAutomation.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UIOverlayStack.h"
+#include "uikit/UIResponder.h"
 #include "uikit/UIScreen.h"
+#include "uikit/UITextField.h"
 #include "uikit/UIWindow.h"
 
 namespace fs = std::filesystem;
@@ -234,6 +236,32 @@ TEST_F(MailComposer, ReturnInAFieldAddsTheTypedEntry) {
     const std::string screen = UIAutomation::screenText();
     EXPECT_NE(screen.find("Cc: carl@example.net, \u26A0\"two@example.net, three@example.net\""), std::string::npos)
         << screen;
+}
+
+// The Subject takes one key after another: each changes the title and nothing else, and a
+// reload of the form (an address added) keeps the Subject being typed into, its text and its
+// caret. Send writes what was typed.
+TEST_F(MailComposer, TheSubjectKeepsItsKeysThroughEveryChangeOfTheForm) {
+    if (std::system("/usr/bin/python3 -c 'import email.policy' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+    auto c = composer();
+    ASSERT_TRUE(UIAutomation::tapRow(0, 3)); // Subject
+    ASSERT_TRUE(UIAutomation::typeText("Sub"));
+    ASSERT_TRUE(UIAutomation::typeText("ject"));
+    EXPECT_EQ(c->subject(), "Subject");
+    EXPECT_NE(UIAutomation::screenText().find("Navigation: Cancel | Subject | Send"), std::string::npos);
+    auto* field = dynamic_cast<UITextField*>(UIResponder::currentFirstResponder());
+    ASSERT_TRUE(field);
+    field->setCaretLocation(3);
+    c->setToRecipients({"anna@example.com"}); // reloads the form
+    c->addAttachmentDataMimeTypeFileName("x", "application/vcf", "Anna.vcf");
+    ASSERT_EQ(UIResponder::currentFirstResponder(), field) << "still typed into";
+    ASSERT_TRUE(UIAutomation::typeText(" of the"));
+    EXPECT_EQ(c->subject(), "Sub of theject");
+    field->setCaretLocation(100);
+    ASSERT_TRUE(UIAutomation::typeText(" day"));
+    c->send();
+    ASSERT_TRUE(c->writtenPath());
+    EXPECT_EQ(one(readWithPython(*c->writtenPath()), "subject"), "Sub of theject day");
 }
 
 TEST_F(MailComposer, TheScreenShowsFieldsBodyAttachmentsAndItsButtons) {

@@ -12,7 +12,14 @@
 #include "platform/uikit/TestApplication.h"
 #include "simulator/WindowFront.h"
 #include "support/TemporaryFolder.h"
+#include "support/XvfbChild.h"
+#include "foundation/NSDateFormatter.h"
+#include "foundation/NSLocale.h"
+#include "foundation/NSTimeZone.h"
 #include "uikit/UIColor.h"
+#include "uikit/UIDatePicker.h"
+#include "uikit/UIPickerView.h"
+#include "uikit/UITextView.h"
 #include "uikit/UIImage.h"
 #include "uikit/UIRenderer.h"
 #include "uikit/UITableView.h"
@@ -263,6 +270,127 @@ TEST_F(WindowFrontInput, AGrownSheetsButtonsTakeTheirTaps) {
     }
 }
 
+namespace {
+// Two wheels of names, the delegate noting every row it is told of.
+struct NameWheels : UIPickerViewDataSource, UIPickerViewDelegate {
+    std::vector<std::vector<std::string>> rows{{"None", "All", "Work", "Family", "Football team"}, {"To", "Cc", "Bcc"}};
+    std::vector<std::string> told;
+    long numberOfComponentsInPickerView(UIPickerView&) override { return (long)rows.size(); }
+    long pickerViewNumberOfRowsInComponent(UIPickerView&, long c) override { return (long)rows[(size_t)c].size(); }
+    std::optional<std::string> pickerViewTitleForRowForComponent(UIPickerView&, long r, long c) override {
+        return rows[(size_t)c][(size_t)r];
+    }
+    void pickerViewDidSelectRowInComponent(UIPickerView& p, long r, long c) override {
+        told.push_back(rows[(size_t)c][(size_t)r]);
+        (void)p;
+    }
+};
+
+// A picker and a date picker over a title field and a notes view, as editors show them.
+struct WheelsScreen {
+    NameWheels names;
+    Ref<UIWindow> window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    Ref<UIPickerView> picker = std::make_shared<UIPickerView>(CGRectMake(0, 0, 320, 216));
+    Ref<UIDatePicker> due = std::make_shared<UIDatePicker>(CGRectMake(0, 216, 320, 216));
+    Ref<UITextView> notes = std::make_shared<UITextView>(CGRectMake(0, 432, 320, 48));
+    std::vector<NSDate> dueChanges;
+    WheelsScreen() {
+        window->backgroundColor = UIColor::whiteColor();
+        picker->dataSource = &names;
+        picker->delegate = &names;
+        due->datePickerMode = UIDatePickerModeDate;
+        due->locale = NSLocale::localeWithLocaleIdentifier("en_US");
+        due->timeZone = NSTimeZone::timeZoneWithName("UTC");
+        due->setDate(NSDate::dateWithTimeIntervalSinceReferenceDate(12 * 3600)); // 2001-01-01, noon
+        due->addTargetActionForControlEvents(nullptr, [this](UIControl*) { dueChanges.push_back(due->date()); },
+                                             UIControlEventValueChanged);
+        notes->setText("Water plants");
+        window->addSubview(picker);
+        window->addSubview(due);
+        window->addSubview(notes);
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+    }
+    // The middle of wheel `k` of a picker, `rows` rows from its band, in screen points.
+    static CGPoint wheelPoint(UIView& v, size_t k, long rows) {
+        CGRect f = UIRenderer::pickerWheelFrames(v)[k];
+        return v.convertPointToView(CGPointMake(CGRectGetMidX(f), v.bounds().size.height / 2 + 44 * (CGFloat)rows), nullptr);
+    }
+    std::string dueText() const {
+        NSDateFormatter f;
+        f.setDateFormat("yyyy-MM-dd");
+        f.setTimeZone(NSTimeZone::timeZoneWithName("UTC"));
+        return f.stringFromDate(due->date());
+    }
+};
+} // namespace
+
+// A click on a row above or below the band, a drag and the scroll wheel turn a wheel, and the
+// delegate (a date picker's targets) hear of each new row.
+TEST(WindowFrontWheels, ClicksDragsAndTheScrollWheelTurnThem) {
+    Device::useTemporaryFolder();
+    resetUIKit();
+    WheelsScreen s;
+    WindowFront front;
+    front.tapAt(WheelsScreen::wheelPoint(*s.picker, 0, 1));
+    EXPECT_EQ(s.picker->selectedRowInComponent(0), 1);
+    front.tapAt(WheelsScreen::wheelPoint(*s.picker, 1, 2));
+    EXPECT_EQ(s.picker->selectedRowInComponent(1), 2);
+    // Up by two rows' height brings the rows two further on; a drag past the end stops there.
+    CGPoint at = WheelsScreen::wheelPoint(*s.picker, 0, 0);
+    front.dragFromTo(at, CGPointMake(at.x, at.y - 90));
+    EXPECT_EQ(s.picker->selectedRowInComponent(0), 3);
+    front.dragFromTo(at, CGPointMake(at.x, at.y - 400));
+    EXPECT_EQ(s.picker->selectedRowInComponent(0), 4);
+    // A drag in short moves turns as far as one long move.
+    for (int i = 0; i < 9; ++i) front.dragFromTo(CGPointMake(at.x, at.y + 10 * i), CGPointMake(at.x, at.y + 10 * (i + 1)));
+    EXPECT_EQ(s.picker->selectedRowInComponent(0), 2);
+    front.scrollWheelAt(at, 1);
+    EXPECT_EQ(s.picker->selectedRowInComponent(0), 1);
+    front.scrollWheelAt(at, -2);
+    EXPECT_EQ(s.picker->selectedRowInComponent(0), 3);
+    EXPECT_EQ(s.names.told, (std::vector<std::string>{"All", "Bcc", "Family", "Football team", "Family", "Work", "All", "Family"}));
+
+    // The date picker: month, day and year wheels in the locale's order.
+    front.tapAt(WheelsScreen::wheelPoint(*s.due, 1, 1)); // the day below
+    EXPECT_EQ(s.dueText(), "2001-01-02");
+    front.scrollWheelAt(WheelsScreen::wheelPoint(*s.due, 0, 0), -1); // a month on
+    EXPECT_EQ(s.dueText(), "2001-02-02");
+    at = WheelsScreen::wheelPoint(*s.due, 2, 0);
+    front.dragFromTo(at, CGPointMake(at.x, at.y - 88)); // two years on
+    EXPECT_EQ(s.dueText(), "2003-02-02");
+    EXPECT_EQ(s.dueChanges.size(), 3u);
+    s.due->setEnabled(false);
+    front.tapAt(WheelsScreen::wheelPoint(*s.due, 1, 1));
+    EXPECT_EQ(s.dueText(), "2003-02-02");
+    resetUIKit();
+}
+
+// A click on a text view makes it take the keys with the caret where the click was; typing goes
+// there, and a click past the end of the text puts the caret at the end.
+TEST(WindowFrontText, AClickPutsTheCaretWhereItLands) {
+    Device::useTemporaryFolder();
+    resetUIKit();
+    WheelsScreen s;
+    WindowFront front;
+    // Between "Water" and " plants", as drawn.
+    CGRect caret = UIRenderer::caretRect(*s.notes); // at the end before editing begins
+    s.notes->setCaretLocation(5);
+    CGRect between = UIRenderer::caretRect(*s.notes);
+    ASSERT_LT(between.origin.x, caret.origin.x);
+    front.tapAt(s.notes->convertPointToView(CGPointMake(between.origin.x + 1, CGRectGetMidY(between)), nullptr));
+    ASSERT_TRUE(s.notes->isFirstResponder());
+    EXPECT_EQ(s.notes->selectedRange.location, 5u);
+    front.typeText(" the");
+    EXPECT_EQ(s.notes->text(), "Water the plants");
+    front.tapAt(s.notes->convertPointToView(CGPointMake(300, 20), nullptr));
+    front.typeText("!");
+    EXPECT_EQ(s.notes->text(), "Water the plants!");
+    front.pressBackspace();
+    EXPECT_EQ(s.notes->text(), "Water the plants");
+    resetUIKit();
+}
+
 // Runs inside Xvfb, started by the test below: opens the window over a small screen, clicks
 // a row through SDL's event queue, takes a screenshot, closes the window.
 // A touch on the section index chooses the title drawn there; on an elision dot, the title
@@ -347,21 +475,11 @@ TEST(WindowFrontUnderXvfb, Child) {
 }
 
 TEST(WindowFrontUnderXvfb, TapShotAndQuit) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
-        // Continuous integration installs Xvfb and sets QB_REQUIRE_XVFB: there a missing
-        // xvfb-run is a failure, not a reason to pass quietly.
-        if (std::getenv("QB_REQUIRE_XVFB")) FAIL() << "xvfb-run is not installed (scripts/install-deps installs it)";
-        GTEST_SKIP() << "xvfb-run is not installed";
-    }
+    QB_SKIP_WITHOUT_XVFB();
     TemporaryFolder folder;
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string cmd = "QB_WINDOW_FRONT_CHILD='" + folder.path() + "' xvfb-run -a -s '-screen 0 1024x1024x24' '" + self +
-                      "' --gtest_filter=WindowFrontUnderXvfb.Child > '" + folder.file("log") + "' 2>&1";
-    int status = std::system(cmd.c_str());
-    std::ifstream logFile(folder.file("log"));
-    std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
-    ASSERT_TRUE(WIFEXITED(status)) << log;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+    const XvfbChildRun child = runChildUnderXvfb("WindowFrontUnderXvfb.Child", folder);
+    const std::string& log = child.log;
+    EXPECT_EQ(child.status, 0) << log;
     EXPECT_TRUE(std::filesystem::exists(folder.file("done"))) << log;
     auto img = UIImage::imageWithContentsOfFile(folder.file("shot.png"));
     ASSERT_TRUE(img) << log;
@@ -370,6 +488,49 @@ TEST(WindowFrontUnderXvfb, TapShotAndQuit) {
     // The selected row shows in the accent colour: blue dominates in its middle.
     uint32_t p = img->CGImage()->pixel(400, (size_t)((kTableTop + kRow * 1.5) * 2));
     EXPECT_GT((int)(p & 0xff), (int)((p >> 16) & 0xff) + 80) << std::hex << p;
+}
+
+// Runs inside Xvfb, started by the test below: a drag and a notch of the scroll wheel over the
+// wheels and a click into the notes, then typing, all through SDL's own event queue.
+TEST(WindowFrontWheelsUnderXvfb, Child) {
+    const char* folder = std::getenv("QB_WINDOW_FRONT_CHILD");
+    if (!folder) GTEST_SKIP() << "started by WindowFrontWheelsUnderXvfb.DragWheelClickAndType";
+    Device::useTemporaryFolder();
+    WheelsScreen s;
+    s.notes->setCaretLocation(5);
+    const CGRect between = UIRenderer::caretRect(*s.notes);
+    s.notes->setCaretLocation(0);
+    WindowFrontOptions options;
+    WindowFront front(options);
+    std::string error;
+    ASSERT_TRUE(front.open(&error)) << error;
+    int turn = 0;
+    front.onTurn = [&](WindowFront& f) {
+        ++turn;
+        const CGPoint names = WheelsScreen::wheelPoint(*s.picker, 0, 0);
+        if (turn == 3) f.postDrag(names, CGPointMake(names.x, names.y - 90), 6);
+        if (turn == 6) f.postScrollWheel(WheelsScreen::wheelPoint(*s.due, 0, 0), -1);
+        if (turn == 9) f.postClick(s.notes->convertPointToView(CGPointMake(between.origin.x + 1, CGRectGetMidY(between)), nullptr));
+        if (turn == 12) f.postText(" the");
+        if (turn == 15) f.postClose();
+        if (turn > 2000) f.requestQuit(); // never hang CI
+    };
+    EXPECT_EQ(front.run(), 0);
+    std::ofstream(std::string(folder) + "/done") << s.names.told.size() << " " << s.picker->selectedRowInComponent(0) << " "
+                                                 << s.dueText() << " " << s.notes->text() << "|"
+                                                 << s.notes->selectedRange.location << "\n";
+}
+
+TEST(WindowFrontWheelsUnderXvfb, DragWheelClickAndType) {
+    QB_SKIP_WITHOUT_XVFB();
+    TemporaryFolder folder;
+    const XvfbChildRun child = runChildUnderXvfb("WindowFrontWheelsUnderXvfb.Child", folder);
+    const std::string& log = child.log;
+    EXPECT_EQ(child.status, 0) << log;
+    std::ifstream doneFile(folder.file("done"));
+    std::string done((std::istreambuf_iterator<char>(doneFile)), std::istreambuf_iterator<char>());
+    // Two rows on ("All", then "Work"), a month on, and " the" typed where the click was.
+    EXPECT_EQ(done, "2 2 2001-02-01 Water the plants|9\n") << log;
 }
 
 namespace {

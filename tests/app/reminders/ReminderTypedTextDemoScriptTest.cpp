@@ -1,0 +1,88 @@
+// What is typed into the reminder editor survives a visit to each of its rows: the title and the
+// notes show when the editor comes back and, after Done and a relaunch, are stored.
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+#include "app/reminders/ReminderTabsFixture.h"
+#include "simulator/DemoDevice.h"
+#include "simulator/ScriptRunner.h"
+#include "uikit/UIAutomation.h"
+
+namespace {
+
+class ReminderTypedTextTest : public ReminderTabsTest {
+protected:
+    void run(const std::vector<std::string>& lines, const std::string& name) {
+        std::ostringstream out, err;
+        ASSERT_EQ(ScriptRunner::runLines(lines, name.c_str(), out, err), 0) << err.str();
+        settle();
+    }
+};
+
+TEST_F(ReminderTypedTextTest, TitleAndNotesSurviveEveryRowOfTheEditor) {
+    std::string report;
+    ASSERT_TRUE(seedDemoDeviceIfNew(NSBundle::mainBundle().resourcePath() + "/demo", &report)) << report;
+    struct Case {
+        const char* leftBy;
+        std::vector<std::string> visit;
+    };
+    const Case cases[] = {
+        {"Due", {"row 1 0", "back"}},
+        {"Repeat", {"row 2 0", "tap \"Cancel\""}},
+        {"Alert", {"row 3 0", "tap \"Cancel\""}},
+        {"Priority", {"row 4 0", "tap \"Cancel\""}},
+        {"List", {"row 5 0", "back"}},
+    };
+    app_ = &launch();
+    run({"alert \"OK\"", "tab \"ToDo\"", "wait"}, "open");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leftBy);
+        const std::string title = std::string("Title left by ") + c.leftBy;
+        const std::string notes = std::string("Notes left by ") + c.leftBy;
+        run({"tap \"Edit\"", "tap \"Add\"", "field 0", "type \"" + title + "\""}, "title");
+        for (const auto& line : c.visit) run({line}, line);
+        run({"field 1", "type \"" + notes + "\""}, "notes");
+        for (const auto& line : c.visit) run({line}, line);
+        const std::string screen = UIAutomation::screenText();
+        EXPECT_NE(screen.find("0.0 Title | " + title), std::string::npos) << screen;
+        EXPECT_NE(screen.find("6.0 Notes | " + notes), std::string::npos) << screen;
+        run({"tap \"Done\"", "wait", "tap \"Done\""}, "done");
+    }
+    relaunch();
+    std::map<std::string, std::string> stored;
+    for (const auto& r : everyStoredReminder()) stored[r->title] = r->notes.value_or("");
+    for (const Case& c : cases)
+        EXPECT_EQ(stored[std::string("Title left by ") + c.leftBy], std::string("Notes left by ") + c.leftBy) << c.leftBy;
+}
+
+// The platform asks once for the reminders, however many screens ask meanwhile; after OK no
+// warning is left to send the person to Settings, after "Don't Allow" the warnings stay.
+TEST_F(ReminderTypedTextTest, OneAccessQuestionAndNoWarningLeftAfterOK) {
+    std::string report;
+    ASSERT_TRUE(seedDemoDeviceIfNew(NSBundle::mainBundle().resourcePath() + "/demo", &report)) << report;
+    bool first = true;
+    for (const char* answer : {"OK", "Don't Allow"}) {
+        SCOPED_TRACE(answer);
+        Device::current().setAccessStatus("reminders", AccessStatus::NotDetermined);
+        app_ = first ? &launch() : &relaunch();
+        first = false;
+        UIAlertView::installAsPromptPresenter(); // as the host does
+        run({"alert \"OK\"", "tab \"ToDo\"", "wait"}, "open");
+        std::string screen = UIAutomation::screenText();
+        EXPECT_NE(screen.find("Would Like to Access Your Reminders"), std::string::npos) << screen;
+        run({std::string("alert \"") + answer + "\"", "wait"}, "answer");
+        screen = UIAutomation::screenText();
+        EXPECT_EQ(screen.find("Would Like to Access"), std::string::npos) << "asked once\n" << screen;
+        if (std::string(answer) == "OK") {
+            EXPECT_EQ(screen.find("Alert:"), std::string::npos) << screen;
+            EXPECT_NE(screen.find("Buy milk"), std::string::npos) << screen;
+        } else {
+            EXPECT_NE(screen.find("Privacy > Reminders"), std::string::npos) << screen;
+            run({"alert \"OK\"", "alert \"OK\""}, "warnings");
+            EXPECT_EQ(UIAutomation::screenText().find("Alert:"), std::string::npos);
+            EXPECT_EQ(Device::current().accessStatus("reminders"), AccessStatus::Denied);
+        }
+    }
+}
+
+} // namespace
