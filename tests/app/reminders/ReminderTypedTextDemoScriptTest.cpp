@@ -55,34 +55,50 @@ TEST_F(ReminderTypedTextTest, TitleAndNotesSurviveEveryRowOfTheEditor) {
         EXPECT_EQ(stored[std::string("Title left by ") + c.leftBy], std::string("Notes left by ") + c.leftBy) << c.leftBy;
 }
 
-// The platform asks once for the reminders, however many screens ask meanwhile; after OK no
-// warning is left to send the person to Settings, after "Don't Allow" the warnings stay.
+// On a fresh device the platform asks once for each store and for the contacts, however many
+// screens ask meanwhile; after OK no warning is left to send the person to Settings, after
+// "Don't Allow" the warnings stay until each is answered, and no second question comes.
 TEST_F(ReminderTypedTextTest, OneAccessQuestionAndNoWarningLeftAfterOK) {
     std::string report;
     ASSERT_TRUE(seedDemoDeviceIfNew(NSBundle::mainBundle().resourcePath() + "/demo", &report)) << report;
+    struct Case {
+        const char* service;
+        std::vector<std::string> open;
+        const char* question;
+        const char* privacy;
+    };
+    const Case cases[] = {
+        {"reminders", {"tab \"ToDo\"", "wait"}, "Would Like to Access Your Reminders", "Privacy > Reminders"},
+        {"calendars", {"tab \"Events\"", "wait"}, "Would Like to Access Your Calendar", "Privacy > Calendars"},
+        {"contacts", {"tab \"Duplicates\"", "tap \"Find\""}, "Would Like to Access Your Contacts", "Privacy > Contacts"},
+    };
     bool first = true;
-    for (const char* answer : {"OK", "Don't Allow"}) {
-        SCOPED_TRACE(answer);
-        Device::current().setAccessStatus("reminders", AccessStatus::NotDetermined);
-        app_ = first ? &launch() : &relaunch();
-        first = false;
-        UIAlertView::installAsPromptPresenter(); // as the host does
-        run({"alert \"OK\"", "tab \"ToDo\"", "wait"}, "open");
-        std::string screen = UIAutomation::screenText();
-        EXPECT_NE(screen.find("Would Like to Access Your Reminders"), std::string::npos) << screen;
-        run({std::string("alert \"") + answer + "\"", "wait"}, "answer");
-        screen = UIAutomation::screenText();
-        EXPECT_EQ(screen.find("Would Like to Access"), std::string::npos) << "asked once\n" << screen;
-        if (std::string(answer) == "OK") {
-            EXPECT_EQ(screen.find("Alert:"), std::string::npos) << screen;
-            EXPECT_NE(screen.find("Buy milk"), std::string::npos) << screen;
-        } else {
-            EXPECT_NE(screen.find("Privacy > Reminders"), std::string::npos) << screen;
-            run({"alert \"OK\"", "alert \"OK\""}, "warnings");
-            EXPECT_EQ(UIAutomation::screenText().find("Alert:"), std::string::npos);
-            EXPECT_EQ(Device::current().accessStatus("reminders"), AccessStatus::Denied);
+    for (const Case& c : cases)
+        for (const char* answer : {"OK", "Don't Allow"}) {
+            SCOPED_TRACE(std::string(c.service) + " " + answer);
+            Device::current().setAccessStatus(c.service, AccessStatus::NotDetermined);
+            app_ = first ? &launch() : &relaunch();
+            first = false;
+            UIAlertView::installAsPromptPresenter(); // as the host does
+            run({"alert \"OK\""}, "welcome");
+            run(c.open, "open");
+            std::string screen = UIAutomation::screenText();
+            EXPECT_NE(screen.find(c.question), std::string::npos) << screen;
+            run({std::string("alert \"") + answer + "\"", "wait"}, "answer");
+            screen = UIAutomation::screenText();
+            if (std::string(answer) == "OK") {
+                EXPECT_EQ(screen.find("Alert:"), std::string::npos) << "no warning left\n" << screen;
+            } else {
+                EXPECT_NE(screen.find(c.privacy), std::string::npos) << screen;
+                for (int i = 0; i < 4 && UIAutomation::screenText().find("Alert:") != std::string::npos; ++i) {
+                    EXPECT_EQ(UIAutomation::screenText().find("Would Like to Access"), std::string::npos) << "asked once";
+                    run({"alert \"OK\"", "wait"}, "warning");
+                }
+                EXPECT_EQ(UIAutomation::screenText().find("Alert:"), std::string::npos) << UIAutomation::screenText();
+            }
+            EXPECT_EQ(Device::current().accessStatus(c.service),
+                      std::string(answer) == "OK" ? AccessStatus::Authorized : AccessStatus::Denied);
         }
-    }
 }
 
 } // namespace

@@ -498,8 +498,8 @@ TEST_F(DuplicatesCleanerTableViewControllerTest, AccessGrantedAfterTheWarningRef
     EXPECT_EQ(sender, &d);
     EXPECT_EQ(app_->allPeopleList.size(), 1u);
     EXPECT_TRUE(app_->myAllContactsController->gotChangeCallBack);
-    ASSERT_TRUE(UIAutomation::chooseAlertButton("OK")) << "the warning";
-    EXPECT_EQ(UIOverlayStack::top(), nullptr) << "no find sheet: the person taps Find again";
+    // The warning went with the grant; no find sheet: the person taps Find again.
+    EXPECT_EQ(UIOverlayStack::top(), nullptr) << UIAutomation::screenText();
 }
 
 TEST_F(DuplicatesCleanerTableViewControllerTest, ProgressShowsTheTruncatedPercentageCountedInIntegers) {

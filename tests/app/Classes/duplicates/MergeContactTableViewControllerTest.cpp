@@ -335,7 +335,8 @@ TEST_F(MergeContactTableViewControllerTest, FindWithoutAccessWarnsAndAsks) {
     Device::current().setPromptPresenter(nullptr);
     EXPECT_EQ(sender.load(), &m);
     EXPECT_TRUE(app_->myAllContactsController->gotChangeCallBack);
-    ASSERT_TRUE(UIAutomation::chooseAlertButton("OK")) << "the warning";
+    ASSERT_TRUE(UIAutomation::waitUntilIdle(5));
+    EXPECT_EQ(UIOverlayStack::top(), nullptr) << "the warning went with the grant\n" << UIAutomation::screenText();
     EXPECT_EQ(m.typeOfWork, 0);
 }
 

@@ -486,8 +486,9 @@ TEST_F(EventTabTest, AccessWarningsOfTheTabAndOfFind) {
     UIAutomation::waitUntilIdle(10);
     EXPECT_EQ(EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent), EKAuthorizationStatusAuthorized);
     EXPECT_EQ(tab.eventsArray.size(), 1u);
-    EXPECT_TRUE(screenShows(warning)) << UIAutomation::screenText();
-    ASSERT_TRUE(UIAutomation::chooseAlertButton("OK"));
+    // The warning went with the grant: it would send the person to Settings for access given.
+    EXPECT_FALSE(screenShows(warning)) << UIAutomation::screenText();
+    EXPECT_EQ(UIOverlayStack::top(), nullptr);
     EXPECT_TRUE(screenShows("Total Events: 1"));
 
     // Access taken back in the privacy settings: Find warns, asks (no question: the answer
