@@ -59,9 +59,10 @@ bool EKEventStore::Impl::fetchEvents(const EKEventPredicate& p, const std::funct
         // One event made from the row; each occurrence is a copy of it with its own dates.
         Ref<EKEvent> model;
         EKExpandSeries(series, widenedFrom(from), widenedTo(to), [&](double start) {
-            NSDate s = EKMomentFromStored(start, r.tz), e = EKMomentFromStored(start + duration, r.tz);
+            const double length = r.extraDates.empty() ? duration : EKOccurrenceLength(r, start, duration);
+            NSDate s = EKMomentFromStored(start, r.tz), e = EKMomentFromStored(start + length, r.tz);
             double st = s.timeIntervalSinceReferenceDate(), en = e.timeIntervalSinceReferenceDate();
-            if (!(st < to && (en > from || (duration <= 0 && st >= from)))) return go;
+            if (!(st < to && (en > from || (length <= 0 && st >= from)))) return go;
             if (!model) model = eventFromRow(r, std::nullopt);
             auto one = std::make_shared<EKEvent>(*model);
             one->startDate = s;
@@ -267,6 +268,10 @@ bool EKEventStore::Impl::exportEvents(const std::vector<Ref<EKCalendar>>& cals, 
             EKEventStoreExport::Series s;
             s.master = eventFromRow(r, std::nullopt);
             for (double x : r.exdates) s.exdates.push_back(EKMomentFromStored(x, r.tz));
+            for (const auto& x : r.extraDates)
+                s.extraDates.emplace_back(EKMomentFromStored(x.start, r.tz),
+                                          x.length >= 0 ? std::optional<NSDate>(EKMomentFromStored(x.start + x.length, r.tz))
+                                                        : std::nullopt);
             out.series.push_back(std::move(s));
         }
     for (auto& r : all) {

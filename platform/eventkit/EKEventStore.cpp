@@ -316,7 +316,8 @@ Ref<EKEvent> EKEventStore::Impl::eventFromRow(const EKRow& r, std::optional<doub
     e->eventIdentifier_ = r.identifier;
     double start = occurrenceStart ? *occurrenceStart : r.start;
     e->startDate = EKMomentFromStored(start, r.tz);
-    e->endDate = EKMomentFromStored(start + storedDuration(r), r.tz);
+    e->endDate = EKMomentFromStored(
+        start + (occurrenceStart ? EKOccurrenceLength(r, start, storedDuration(r)) : storedDuration(r)), r.tz);
     e->allDay = r.allDay;
     e->availability = EKEventAvailability(r.availability);
     e->status = EKEventStatus(r.status);
@@ -549,13 +550,14 @@ bool EKEventStore::Impl::saveEvent(const Ref<EKEvent>& e, EKSpan span, bool comm
     r.id = 0;
     r.rules.clear();
     r.exdates.clear();
+    r.extraDates.clear();
     r.seriesID = current->id;
     r.occurrence = occurrence;
     {
         // Measured against the occurrence as the series made it.
         EKRow was = r;
         was.start = occurrence;
-        was.end = occurrence + storedDuration(*current);
+        was.end = occurrence + EKOccurrenceLength(*current, occurrence, storedDuration(*current));
         was.allDay = current->allDay;
         was.tz = current->tz;
         was.availability = current->availability;
@@ -614,6 +616,7 @@ void EKEventStore::Impl::shiftSeries(const EKRow& old, EKRow& r) {
     double delta = r.start - old.start;
     if (delta == 0) return;
     for (auto& x : r.exdates) x += delta;
+    for (auto& x : r.extraDates) x.start += delta;
     for (auto& d : detachedOf(old.id)) {
         d.occurrence += delta;
         stage(d.id, d);
@@ -649,6 +652,8 @@ long EKEventStore::Impl::endSeriesBefore(EKRow& series, double occurrence, bool*
     series.rules = out;
     series.exdates.erase(std::lower_bound(series.exdates.begin(), series.exdates.end(), occurrence),
                          series.exdates.end());
+    series.extraDates.erase(std::lower_bound(series.extraDates.begin(), series.extraDates.end(), EKExtraDate{occurrence, 0}),
+                            series.extraDates.end());
     series.seriesEnd = EKSeriesEnd(series);
     return kept;
 }
@@ -667,6 +672,10 @@ bool EKEventStore::Impl::splitAndSave(const Ref<EKEvent>& e, EKRow series, doubl
     keepCountIfUnchanged(oldSeries, r, kept);
     for (double x : oldSeries.exdates)
         if (x >= occurrence) r.exdates.push_back(x + (r.start - occurrence));
+    // Extra dates from the occurrence on go with the new series (the occurrence itself is its
+    // start); those before stay with the old one.
+    for (const auto& x : oldSeries.extraDates)
+        if (x.start > occurrence) r.extraDates.push_back({x.start + (r.start - occurrence), x.length});
     long long id = newRowID();
     stage(id, r, e);
     for (auto& d : detachedOf(oldSeries.id))
@@ -853,16 +862,16 @@ bool EKEventStore::Impl::commitChanges(NSError* error) {
         "INSERT INTO items(kind, identifier, uid, calendar_id, series_id, title, location, notes, "
         "url, start, end, all_day, tz, occurrence, rules, exdates, repeating, series_end, "
         "availability, status, created, modified, stamp, due, start_components, completed, "
-        "completion, priority, alarms, kept) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
-        "?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, "
-        "CASE WHEN ?31 THEN ?30 END)";
+        "completion, priority, alarms, kept, rdates) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
+        "?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, "
+        "CASE WHEN ?31 THEN ?30 END, ?33)";
     static const std::string updateSQL =
         "UPDATE items SET kind = ?1, identifier = ?2, uid = ?3, calendar_id = ?4, series_id = ?5, "
         "title = ?6, location = ?7, notes = ?8, url = ?9, start = ?10, end = ?11, all_day = ?12, "
         "tz = ?13, occurrence = ?14, rules = ?15, exdates = ?16, repeating = ?17, series_end = ?18, "
         "availability = ?19, status = ?20, created = ?21, modified = ?22, stamp = ?23, due = ?24, "
         "start_components = ?25, completed = ?26, completion = ?27, priority = ?28, alarms = ?29, "
-        "kept = CASE WHEN ?31 THEN ?30 ELSE kept END WHERE id = ?32";
+        "kept = CASE WHEN ?31 THEN ?30 ELSE kept END, rdates = ?33 WHERE id = ?32";
     // Series before their detached occurrences, so that new series have their ids first.
     std::vector<long long> order;
     for (auto& [id, p] : pending)
@@ -897,6 +906,7 @@ bool EKEventStore::Impl::commitChanges(NSError* error) {
             if (it == stagedRows.end()) continue; // its calendar is no longer staged
             r.calendarID = it->second;
         }
+        if (!r.repeating()) r.extraDates.clear(); // an event that no longer repeats has no extra dates
         r.seriesEnd = r.kind == EKRowEvent ? EKSeriesEnd(r) : r.end;
         if (r.kind == EKRowEvent && !r.repeating()) longest = std::max(longest, r.end - r.start);
         ok = file.run(id > 0 ? updateSQL : insertSQL, [&](sqlite3_stmt* s) {
@@ -971,6 +981,40 @@ bool EKEventStore::Impl::addExceptionDate(const EKEvent& series, NSDate when) {
     addExdate(*row, EKStoredFromMoment(when, row->tz));
     stage(row->id, *row, nullptr, row->stamp);
     return true;
+}
+
+std::vector<NSDate> EKEventStore::Impl::addExtraDates(const EKEvent& series,
+                                                     const std::vector<std::pair<NSDate, NSDate>>& dates) {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    std::vector<NSDate> added;
+    if (dates.empty() || !accessGranted(EKEntityTypeEvent) || !file.open(nullptr)) return added;
+    std::optional<EKRow> row = currentRow(series.rowID);
+    if (!row || row->seriesID != 0 || !row->repeating()) return added;
+    std::vector<EKExtraDate> wanted;
+    const double length = storedDuration(*row);
+    for (auto& [from, to] : dates) {
+        const double start = EKStoredFromMoment(from, row->tz);
+        const double own = EKStoredFromMoment(to, row->tz) - start;
+        wanted.push_back({start, own == length ? -1 : std::max(own, 0.0)});
+    }
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end(), [](auto& a, auto& b) { return a.start == b.start; }),
+                 wanted.end());
+    // What the series already gives, once over the span of the dates.
+    std::set<double> given;
+    EKRow rules = *row;
+    rules.exdates.clear();
+    EKExpandSeries(rules, wanted.front().start - 1, wanted.back().start + 1, [&](double s) {
+        given.insert(s);
+        return true;
+    });
+    for (const auto& x : wanted) {
+        if (given.count(x.start) || std::binary_search(row->exdates.begin(), row->exdates.end(), x.start)) continue;
+        row->extraDates.insert(std::upper_bound(row->extraDates.begin(), row->extraDates.end(), x), x);
+        added.push_back(EKMomentFromStored(x.start, row->tz));
+    }
+    if (!added.empty()) stage(row->id, *row, nullptr, row->stamp);
+    return added;
 }
 
 bool EKEventStore::Impl::refreshStaleItem(EKCalendarItem& item) {
@@ -1524,6 +1568,7 @@ bool sameItem(const EKRow& a, const EKRow& b) {
            a.title == b.title && a.location == b.location && a.notes == b.notes && a.url == b.url &&
            a.start == b.start && a.end == b.end && a.allDay == b.allDay && a.tz == b.tz &&
            a.occurrence == b.occurrence && a.placeKept == b.placeKept && a.rules == b.rules && a.exdates == b.exdates &&
+           a.extraDates == b.extraDates &&
            a.availability == b.availability && a.status == b.status &&
            encodedComponents(a.due) == encodedComponents(b.due) &&
            encodedComponents(a.startComponents) == encodedComponents(b.startComponents) &&
@@ -1601,6 +1646,11 @@ EKRefresh::Counts EKFinishRefresh(EKEventStore& store, EKRefresh& refresh) {
 
 bool EKAddExceptionDate(EKEventStore& store, const EKEvent& series, NSDate date) {
     return store.impl().addExceptionDate(series, date);
+}
+
+std::vector<NSDate> EKAddExtraDates(EKEventStore& store, const EKEvent& series,
+                                    const std::vector<std::pair<NSDate, NSDate>>& dates) {
+    return store.impl().addExtraDates(series, dates);
 }
 
 bool EKCalendarItem::refresh() {

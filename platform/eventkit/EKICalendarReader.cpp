@@ -1331,6 +1331,14 @@ bool importTextOnce(const Ref<EKEventStore>& store, const std::string& text, con
         auto [at, first] = newest.emplace(pe.uid, &pe);
         if (!first && !(pe.revision < at->second->revision)) at->second = &pe;
     }
+    // Extra occurrences of a repeating series are its own (an exception date of the file
+    // taking them away); they are in place before its changed occurrences, which may name them.
+    auto addExtraDates = [&](ParsedEvent& pe) {
+        std::vector<std::pair<NSDate, NSDate>> dates;
+        for (auto& d : pe.rdates)
+            if (std::find(pe.exdates.begin(), pe.exdates.end(), d.first) == pe.exdates.end()) dates.push_back(d);
+        EKAddExtraDates(*store, *pe.event, dates);
+    };
     // Series and single events first, then the changed occurrences of the series.
     std::map<std::string, ParsedEvent*> series; // by UID as written: the newest of the file
     std::vector<ParsedEvent*> masters;
@@ -1348,6 +1356,7 @@ bool importTextOnce(const Ref<EKEventStore>& store, const std::string& text, con
         if (!older) series.emplace(pe.uid, &pe);
         masters.push_back(&pe);
         ++count;
+        if (pe.event->hasRecurrenceRules()) addExtraDates(pe);
         // Changed occurrences an earlier file brought without this series join it.
         if (!copy && pe.event->hasRecurrenceRules())
             for (auto& orphan : h.orphans)
@@ -1436,17 +1445,15 @@ bool importTextOnce(const Ref<EKEventStore>& store, const std::string& text, con
             if (!o) EKAddExceptionDate(*store, *e, clock != pe->exdateClocks.end() ? clock->second : d);
         }
     }
-    // Extra occurrences: the store's series have none, so each is an event of its own, unless
-    // the series already has it or an exception date takes it away.
+    // Extra occurrences of an event without a rule: each an event of its own, unless it is the
+    // event's start or an exception date takes it away.
     for (ParsedEvent* pe : masters) {
+        if (pe->event->hasRecurrenceRules()) continue;
         const std::string& uid = pe->event->calendarItemExternalIdentifier();
         auto& e = pe->event;
         for (auto& [from, to] : pe->rdates) {
             if (std::find(pe->exdates.begin(), pe->exdates.end(), from) != pe->exdates.end()) continue;
-            bool has = from == e->startDate;
-            if (!has && e->hasRecurrenceRules())
-                if (auto o = EKOccurrenceOfSeries(*store, *e, from)) has = o->startDate == from;
-            if (has) continue;
+            if (from == e->startDate) continue;
             auto extra = EKEvent::eventWithEventStore(store);
             EKWall w = EKWallFromStored(from.timeIntervalSinceReferenceDate());
             char at[24];

@@ -334,6 +334,12 @@ void setDtstart(icalproperty* p, icaltimetype t) { icalproperty_set_dtstart(p, t
 void setDtend(icalproperty* p, icaltimetype t) { icalproperty_set_dtend(p, t); }
 void setRid(icalproperty* p, icaltimetype t) { icalproperty_set_recurrenceid(p, t); }
 void setExdate(icalproperty* p, icaltimetype t) { icalproperty_set_exdate(p, t); }
+void setRdate(icalproperty* p, icaltimetype t) {
+    struct icaldatetimeperiodtype dp;
+    dp.time = t;
+    dp.period = icalperiodtype_null_period();
+    icalproperty_set_rdate(p, dp);
+}
 void setDue(icalproperty* p, icaltimetype t) { icalproperty_set_due(p, t); }
 
 icalproperty* emptyTime(icalproperty_kind kind) { return icalproperty_new(kind); }
@@ -363,10 +369,31 @@ Ref<NSTimeZone> writtenZone(const Ref<NSTimeZone>& zone, const WrittenZones& kep
     return hit == kept.end() ? zone : hit->second;
 }
 
+using ExtraDates = std::vector<std::pair<NSDate, std::optional<NSDate>>>;
+
+// An extra occurrence: its start as DTSTART is written, or the period from it to its end when
+// it has a length of its own.
+icalproperty* extraDateProperty(NSDate start, const std::optional<NSDate>& end, const Ref<NSTimeZone>& zone, bool allDay,
+                                WriteFault& fault) {
+    icalproperty* p = timeProperty(emptyTime(ICAL_RDATE_PROPERTY), start, zone, allDay, setRdate, fault);
+    if (!end || allDay) return p;
+    icalproperty* last = timeProperty(emptyTime(ICAL_RDATE_PROPERTY), *end, zone, allDay, setRdate, fault);
+    struct icaldatetimeperiodtype dp;
+    dp.time = icaltime_null_time();
+    dp.period = icalperiodtype_null_period();
+    dp.period.start = icalproperty_get_rdate(p).time;
+    dp.period.end = icalproperty_get_rdate(last).time;
+    icalproperty_free(last);
+    icalproperty_set_rdate(p, dp);
+    icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_PERIOD));
+    return p;
+}
+
 // An event; `series` the stored series of a changed occurrence, whose RECURRENCE-ID is a start
 // of that series and is written as the series' DTSTART is (a day, or a time in its zone).
 icalcomponent* eventComponent(const EKEvent& e, const EKRecurrenceRule* rule, const std::vector<NSDate>& exdates,
-                              const WrittenZones& kept, WriteFault& fault, const EKEvent* series = nullptr) {
+                              const WrittenZones& kept, WriteFault& fault, const EKEvent* series = nullptr,
+                              const ExtraDates& extraDates = {}) {
     icalcomponent* v = icalcomponent_new_vevent();
     icalcomponent_add_property(v, icalproperty_new_uid(e.calendarItemExternalIdentifier().c_str()));
     icalcomponent_add_property(v, utcProperty(ICAL_DTSTAMP_PROPERTY, e.lastModifiedDate().value_or(NSDate()), fault));
@@ -402,6 +429,7 @@ icalcomponent* eventComponent(const EKEvent& e, const EKRecurrenceRule* rule, co
         if (p) icalcomponent_add_property(v, p);
         else if (fault.what.empty()) fault.what = "its RRULE cannot be written";
     }
+    for (auto& [start, end] : extraDates) icalcomponent_add_property(v, extraDateProperty(start, end, zone, e.allDay, fault));
     for (auto& d : exdates) icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_EXDATE_PROPERTY), d, zone, e.allDay, setExdate, fault));
     addAlarms(v, e, 0, e.endDate.timeIntervalSinceDate(e.startDate), false, fault);
     return v;
@@ -609,7 +637,7 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     for (auto& one : rows.series) {
         noteZone(*one.master, one.master->startDate, one.master->allDay);
         const EKRecurrenceRule* rule = one.master->recurrenceRules().empty() ? nullptr : one.master->recurrenceRules()[0].get();
-        if (!add(eventComponent(*one.master, rule, one.exdates, kept, fault), *one.master, "event")) return false;
+        if (!add(eventComponent(*one.master, rule, one.exdates, kept, fault, nullptr, one.extraDates), *one.master, "event")) return false;
         std::sort(one.detached.begin(), one.detached.end(),
                   [](auto& a, auto& b) { return a->occurrenceDate() < b->occurrenceDate(); });
         for (auto& d : one.detached) {

@@ -23,6 +23,15 @@ struct sqlite3_stmt;
 
 enum EKRowKind { EKRowEvent = 0, EKRowReminder = 1 };
 
+// An extra occurrence of a series (RDATE): its start, a stored time in the series' zone, and
+// its length in stored seconds when it has one of its own (a period), else negative: the
+// series' length.
+struct EKExtraDate {
+    double start = 0, length = -1;
+    bool operator<(const EKExtraDate& o) const { return start < o.start; }
+    bool operator==(const EKExtraDate& o) const { return start == o.start && length == o.length; }
+};
+
 // One row of the items table: a single event, a series, a detached occurrence or a reminder.
 struct EKRow {
     long long id = 0; // negative: new in a store, not yet committed
@@ -42,6 +51,9 @@ struct EKRow {
     bool placeKept = false;
     std::string rules;     // RRULE values, one per line, UNTIL in stored time (floating)
     std::vector<double> exdates; // stored times of removed occurrences, sorted
+    // A series' extra occurrences, by start, without repeats; exception dates take them away
+    // as they do the rule's.
+    std::vector<EKExtraDate> extraDates;
     double seriesEnd = 0;        // the latest end of any occurrence (kNoEnd: never ends)
     int availability = 0, status = 0;
     double created = 0, modified = 0;
@@ -116,8 +128,9 @@ std::string EKStoredRuleText(const EKRecurrenceRule& rule, const std::string& tz
 Ref<EKRecurrenceRule> EKRuleFromStoredText(const std::string& text, const std::string& tz,
                                            std::string* why = nullptr);
 std::vector<std::string> EKSplitLines(const std::string& text);
-// Occurrence starts (stored times) of a series row in [from, to) of stored time, exception
-// dates left out. Calls `each` in ascending order; stops when it returns false.
+// Occurrence starts (stored times) of a series row in [from, to) of stored time, its rules'
+// and its extra dates' merged (a start both give is one), exception dates left out. Calls
+// `each` in ascending order; stops when it returns false.
 void EKExpandSeries(const EKRow& row, double from, double to,
                     const std::function<bool(double start)>& each);
 // A stored time no occurrence ends after (kEKNoEnd when the series never ends): the bound of
@@ -126,9 +139,15 @@ void EKExpandSeries(const EKRow& row, double from, double to,
 // rule ended by a count that lists nothing but plain week days (from the weeks its count
 // needs); only other rules ended by a count are walked to their last occurrence.
 double EKSeriesEnd(const EKRow& row);
-// The last occurrence start before `before`, if any.
+// The stored length of the occurrence of a series starting at `start`: an extra date's own,
+// else `otherwise` (the series').
+double EKOccurrenceLength(const EKRow& row, double start, double otherwise);
+// Extra dates in a row's column: start and length of each, as one list of numbers.
+std::string EKEncodeExtraDates(const std::vector<EKExtraDate>& dates);
+std::vector<EKExtraDate> EKDecodeExtraDates(const std::string& text);
+// The last start the rules give before `before`, if any (extra dates aside).
 std::optional<double> EKLastOccurrenceBefore(const EKRow& row, double before);
-// Counts occurrences before `before`.
+// Counts the rules' occurrences before `before` (what a COUNT counts: extra dates aside).
 long EKCountOccurrencesBefore(const EKRow& row, double before);
 // libical is not thread-safe where it loads zones and keeps errors: every use holds this.
 std::recursive_mutex& EKLibicalLock();
@@ -181,6 +200,8 @@ struct EKEventStoreExport {
     struct Series {
         Ref<EKEvent> master; // the series as it starts, with its rules
         std::vector<NSDate> exdates;
+        // Extra occurrences: start, and end when it has a length of its own.
+        std::vector<std::pair<NSDate, std::optional<NSDate>>> extraDates;
         std::vector<Ref<EKEvent>> detached;
     };
     std::vector<Series> series;
@@ -197,6 +218,11 @@ Ref<EKEvent> EKOccurrenceOfSeries(EKEventStore& store, const EKEvent& series, NS
 // Adds an exception date to a saved series (not committed) that takes away no occurrence, as
 // a file may hold one; false when the event is no series of the store.
 bool EKAddExceptionDate(EKEventStore& store, const EKEvent& series, NSDate date);
+// Adds extra occurrences (start, end) to a saved series (not committed), in its zone; a start
+// the series already has, or that an exception date takes away, is left out. Returns the
+// starts added; none when the event is no series of the store.
+std::vector<NSDate> EKAddExtraDates(EKEventStore& store, const EKEvent& series,
+                                    const std::vector<std::pair<NSDate, NSDate>>& dates);
 // False, with the reason, when the store cannot be changed: damaged, unopenable or read-only.
 bool EKEventStoreCheckCanChange(EKEventStore& store, NSError* error);
 // Runs `reads` (look-ups of the store, no changes) in one read transaction of the store's file:

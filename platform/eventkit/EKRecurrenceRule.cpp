@@ -256,8 +256,9 @@ double wallOfIcal(const struct icaltimetype& t) {
 
 } // namespace
 
-void EKExpandSeries(const EKRow& row, double from, double to,
-                    const std::function<bool(double start)>& each) {
+namespace {
+
+void expandRules(const EKRow& row, double from, double to, const std::function<bool(double start)>& each) {
     Ref<NSTimeZone> zone = EKZoneNamed(row.tz); // null: floating, stored times are clock times
     auto toWall = [&](double stored) { return zone ? EKWallOfMoment(stored, *zone) : stored; };
     auto toStored = [&](double wall) { return zone ? EKMomentOfWall(wall, *zone) : wall; };
@@ -361,6 +362,44 @@ void EKExpandSeries(const EKRow& row, double from, double to,
         if (!each(s)) return;
 }
 
+} // namespace
+
+void EKExpandSeries(const EKRow& row, double from, double to,
+                    const std::function<bool(double start)>& each) {
+    const auto& extra = row.extraDates;
+    if (extra.empty()) {
+        expandRules(row, from, to, each);
+        return;
+    }
+    const double duration = row.end - row.start;
+    double longest = std::max(duration, 0.0);
+    for (const auto& x : extra) longest = std::max(longest, x.length);
+    auto lengthOf = [&](const EKExtraDate& x) { return x.length >= 0 ? x.length : duration; };
+    auto wanted = [&](const EKExtraDate& x) {
+        const double length = lengthOf(x);
+        if (!(x.start < to) || !(x.start + length > from || (length <= 0 && x.start >= from))) return false;
+        return !std::binary_search(row.exdates.begin(), row.exdates.end(), x.start);
+    };
+    // The extra dates that can reach the range, merged into the rules' walk by start.
+    auto next = std::lower_bound(extra.begin(), extra.end(), EKExtraDate{from - longest - 1, 0});
+    bool stopped = false;
+    expandRules(row, from, to, [&](double s) {
+        for (; next != extra.end() && next->start <= s; ++next) {
+            if (next->start == s || !wanted(*next)) continue; // one the rules give is theirs
+            if (!each(next->start)) return !(stopped = true);
+        }
+        if (!each(s)) return !(stopped = true);
+        return true;
+    });
+    for (; !stopped && next != extra.end() && next->start < to; ++next)
+        if (wanted(*next) && !each(next->start)) return;
+}
+
+double EKOccurrenceLength(const EKRow& row, double start, double otherwise) {
+    auto at = std::lower_bound(row.extraDates.begin(), row.extraDates.end(), EKExtraDate{start, 0});
+    return at != row.extraDates.end() && at->start == start && at->length >= 0 ? at->length : otherwise;
+}
+
 namespace {
 
 // Seconds after a series' start that no occurrence of a count-ended daily or weekly rule
@@ -417,10 +456,12 @@ double EKSeriesEnd(const EKRow& row) {
                              (u.is_date ? 86400.0 : 0.0);
         last = std::max(last, until + std::max(duration, 0.0) + kEKFloatingSlack);
     }
+    for (const auto& x : row.extraDates) last = std::max(last, x.start + (x.length >= 0 ? x.length : std::max(duration, 0.0)));
     if (counted.empty()) return last;
     EKRow one = row;
     one.rules = counted;
     one.exdates.clear();
+    one.extraDates.clear();
     EKExpandSeries(one, -kEKNoEnd, kEKNoEnd, [&](double s) {
         last = std::max(last, s + duration);
         return true;
@@ -432,6 +473,7 @@ std::optional<double> EKLastOccurrenceBefore(const EKRow& row, double before) {
     std::optional<double> last;
     EKRow one = row;
     one.exdates.clear();
+    one.extraDates.clear();
     EKExpandSeries(one, row.start, before, [&](double s) {
         last = s;
         return true;
@@ -443,6 +485,7 @@ long EKCountOccurrencesBefore(const EKRow& row, double before) {
     long n = 0;
     EKRow one = row;
     one.exdates.clear();
+    one.extraDates.clear();
     EKExpandSeries(one, row.start, before, [&](double) {
         ++n;
         return true;

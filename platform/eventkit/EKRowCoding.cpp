@@ -148,6 +148,24 @@ std::vector<double> EKDecodeDoubles(const std::string& text) {
     return out;
 }
 
+std::string EKEncodeExtraDates(const std::vector<EKExtraDate>& dates) {
+    std::vector<double> flat;
+    flat.reserve(dates.size() * 2);
+    for (const auto& x : dates) flat.insert(flat.end(), {x.start, x.length});
+    return EKEncodeDoubles(flat);
+}
+
+std::vector<EKExtraDate> EKDecodeExtraDates(const std::string& text) {
+    const std::vector<double> flat = EKDecodeDoubles(text);
+    std::vector<EKExtraDate> out;
+    out.reserve(flat.size() / 2);
+    for (size_t i = 0; i + 1 < flat.size(); i += 2) out.push_back({flat[i], flat[i + 1]});
+    // Sorted and without repeats whatever the column holds: the expansion relies on both.
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end(), [](auto& a, auto& b) { return a.start == b.start; }), out.end());
+    return out;
+}
+
 // Time-ordered (the UUID layout whose first 48 bits are the creation time in milliseconds, then
 // a counter, then 62 random bits): the store's identifier indexes then grow at their end, so a
 // commit of many new items writes a few index pages instead of one page per item. Increasing

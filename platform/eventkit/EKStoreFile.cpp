@@ -16,10 +16,11 @@ using namespace EKStoreSQL;
 
 namespace {
 
-// Version 2 added the columns items.kept and calendars.kept (NULL when nothing is kept); a
-// version-1 store is upgraded in place, in one transaction, when opened for writing, and read
-// as it is when it can only be read.
-constexpr int kSchemaVersion = 2;
+// Version 2 added the columns items.kept and calendars.kept (NULL when nothing is kept);
+// version 3 added items.rdates, a series' extra occurrences. An older store is upgraded in
+// place, one transaction a version, when opened for writing, and read as it is when it can
+// only be read.
+constexpr int kSchemaVersion = 3;
 
 const char* const kSchema = R"SQL(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value);
@@ -35,7 +36,8 @@ CREATE TABLE items(id INTEGER PRIMARY KEY AUTOINCREMENT, kind INTEGER NOT NULL,
   exdates TEXT NOT NULL, repeating INTEGER NOT NULL, series_end REAL NOT NULL,
   availability INTEGER NOT NULL, status INTEGER NOT NULL, created REAL, modified REAL,
   stamp INTEGER NOT NULL, due TEXT, start_components TEXT, completed INTEGER NOT NULL,
-  completion REAL, priority INTEGER NOT NULL, alarms BLOB NOT NULL, kept TEXT);
+  completion REAL, priority INTEGER NOT NULL, alarms BLOB NOT NULL, kept TEXT,
+  rdates TEXT NOT NULL DEFAULT '');
 CREATE INDEX items_single ON items(kind, repeating, start);
 CREATE INDEX items_series ON items(kind, repeating, series_end);
 CREATE INDEX items_identifier ON items(identifier);
@@ -69,7 +71,10 @@ const char* const kItemColumns =
     "id, kind, identifier, uid, calendar_id, series_id, title, location, notes, url, start, end, "
     "all_day, tz, occurrence, rules, exdates, series_end, availability, status, created, modified, "
     "stamp, due, start_components, completed, completion, priority, alarms";
-// Column 29 of a row query: the item's kept lines, which fetches do not read.
+// Column 29 of a row query: a series' extra dates, which stores before version 3 have none of.
+const char* const kExtraDatesColumn = ", rdates";
+const char* const kNoExtraDates = ", ''";
+// Column 30: the item's kept lines, which fetches do not read.
 const char* const kKeptColumn = ", kept";
 const char* const kKeptNotRead = ", NULL";
 
@@ -105,6 +110,69 @@ void checkpointLater(const std::string& path) {
 int walCommitted(void* path, sqlite3*, const char*, int pages) {
     if (pages >= kCheckpointPages) checkpointLater(*static_cast<const std::string*>(path));
     return SQLITE_OK;
+}
+
+// Upgrades a version-2 store to version 3 in one transaction: the column of extra dates, and
+// each series' series_end worked out anew. Stores before version 3 kept the end of a series
+// ended by a count from a reckoning that could fall short of its last occurrence, and a range
+// between the two ends missed the occurrences there. Returns the version the store is at.
+int upgradeFromVersion2(sqlite3* db, std::string* failure) {
+    std::string why;
+    auto run = [&](const char* sql) {
+        if (exec(db, sql, &why)) return true;
+        return false;
+    };
+    int version = -1;
+    bool ok = run("BEGIN IMMEDIATE");
+    if (ok) {
+        sqlite3_stmt* s = nullptr;
+        ok = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW;
+        if (ok) version = sqlite3_column_int(s, 0);
+        else why = ABStoreFile::failureText(db);
+        sqlite3_finalize(s);
+        // Another process may have upgraded it meanwhile.
+        if (ok && version == 2) ok = run("ALTER TABLE items ADD COLUMN rdates TEXT NOT NULL DEFAULT ''");
+        if (ok && version == 2) {
+            // The zones of kept blocks that series may be stored in, for their walk.
+            sqlite3_stmt* zones = nullptr;
+            ok = sqlite3_prepare_v2(db, "SELECT kept FROM calendars WHERE kept IS NOT NULL", -1, &zones, nullptr) == SQLITE_OK;
+            int rc = SQLITE_DONE;
+            while (ok && (rc = sqlite3_step(zones)) == SQLITE_ROW) EKRegisterKeptZones(columnText(zones, 0));
+            ok = ok && rc == SQLITE_DONE;
+            sqlite3_finalize(zones);
+            sqlite3_stmt* read = nullptr;
+            sqlite3_stmt* write = nullptr;
+            ok = ok &&
+                 sqlite3_prepare_v2(db, "SELECT id, start, end, tz, rules, series_end FROM items WHERE kind = 0 AND repeating = 1",
+                                    -1, &read, nullptr) == SQLITE_OK &&
+                 sqlite3_prepare_v2(db, "UPDATE items SET series_end = ?1 WHERE id = ?2", -1, &write, nullptr) == SQLITE_OK;
+            while (ok && (rc = sqlite3_step(read)) == SQLITE_ROW) {
+                EKRow r;
+                r.kind = EKRowEvent;
+                r.start = sqlite3_column_double(read, 1);
+                r.end = sqlite3_column_double(read, 2);
+                r.tz = columnText(read, 3);
+                r.rules = columnText(read, 4);
+                const double end = EKSeriesEnd(r);
+                if (end == sqlite3_column_double(read, 5)) continue;
+                sqlite3_bind_double(write, 1, end);
+                sqlite3_bind_int64(write, 2, sqlite3_column_int64(read, 0));
+                ok = sqlite3_step(write) == SQLITE_DONE;
+                sqlite3_reset(write);
+            }
+            ok = ok && rc == SQLITE_DONE;
+            if (!ok && why.empty()) why = ABStoreFile::failureText(db);
+            sqlite3_finalize(read);
+            sqlite3_finalize(write);
+        }
+        ok = ok && (version != 2 || run("PRAGMA user_version=3")) && run("COMMIT");
+        if (!ok) exec(db, "ROLLBACK", nullptr);
+    }
+    if (!ok) {
+        *failure = "cannot upgrade the store from version 2: " + why;
+        return 2;
+    }
+    return version == 2 ? 3 : version;
 }
 
 } // namespace
@@ -270,9 +338,9 @@ bool EKStoreFile::openForReading(bool existed, std::string* failure) {
         if (!failure->empty()) return true;
         const int version = checkedVersion(failure);
         if (version == kSchemaVersion || !failure->empty()) return true;
-        if (version == 1) {
-            // Read as it is: it has no kept lines.
-            schemaVersion = 1;
+        if (version == 1 || version == 2) {
+            // Read as it is: it has no extra dates (version 1 no kept lines either).
+            schemaVersion = version;
             return true;
         }
         if (version != 0) {
@@ -338,6 +406,7 @@ bool EKStoreFile::openForWriting(bool existed, std::string* failure) {
         if (failure->empty() && version == 1)
             version = ABStoreFile::upgradeFromVersion1(
                 db, "ALTER TABLE items ADD COLUMN kept TEXT; ALTER TABLE calendars ADD COLUMN kept TEXT;", failure);
+        if (failure->empty() && version == 2) version = upgradeFromVersion2(db, failure);
         if (failure->empty() && version != kSchemaVersion)
             *failure = "unknown store version " + std::to_string(version);
         const bool busy = !failure->empty() && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_BUSY;
@@ -469,7 +538,8 @@ EKRow EKStoreFile::readRow(sqlite3_stmt* s, bool keptRead) {
     r.priority = sqlite3_column_int(s, 27);
     r.alarms = EKDecodeAlarms(std::string((const char*)sqlite3_column_blob(s, 28) ?: "",
                                           (size_t)sqlite3_column_bytes(s, 28)));
-    if (keptRead) r.kept = columnText(s, 29);
+    if (sqlite3_column_bytes(s, 29) > 0) r.extraDates = EKDecodeExtraDates(columnText(s, 29));
+    if (keptRead) r.kept = columnText(s, 30);
     if (!olderZoneNames.empty()) {
         if (auto cal = olderZoneNames.find(r.calendarID); cal != olderZoneNames.end()) {
             auto name = [&](const std::string& zone) {
@@ -498,7 +568,8 @@ std::vector<EKRow> EKStoreFile::queryRows(const std::string& where, const std::f
         sqlite3_clear_bindings(s);
     } else {
         const bool column = withKept && schemaVersion >= 2;
-        s = statement(std::string("SELECT ") + kItemColumns + (column ? kKeptColumn : kKeptNotRead) +
+        s = statement(std::string("SELECT ") + kItemColumns + (schemaVersion >= 3 ? kExtraDatesColumn : kNoExtraDates) +
+                      (column ? kKeptColumn : kKeptNotRead) +
                       " FROM items WHERE " + where);
         if (!s) return out;
         rowQueries.emplace(key, s);
@@ -569,5 +640,6 @@ bool EKStoreFile::bindRow(sqlite3_stmt* s, const EKRow& r, long long stamp) {
     if (r.kept && !r.kept->empty()) bindText(s, 30, *r.kept);
     else sqlite3_bind_null(s, 30);
     sqlite3_bind_int(s, 31, r.kept.has_value());
+    bindText(s, 33, r.repeating() ? EKEncodeExtraDates(r.extraDates) : std::string());
     return true;
 }

@@ -35,9 +35,9 @@ public:
     bool createsFile = true;
     // Opened for reading only (a read-only device, file or folder): every change is refused.
     bool readOnly = false;
-    // The version of the file's schema: 1 only for an older store opened for reading, which
-    // has no kept lines.
-    int schemaVersion = 2;
+    // The version of the file's schema: below 3 only for an older store opened for reading,
+    // which has no extra dates (version 1 no kept lines either).
+    int schemaVersion = 3;
     // Why the store cannot be opened, kept for every later error of this object.
     std::string openFailure;
     // The reason a read of the current fetch failed; such a fetch gives nothing.

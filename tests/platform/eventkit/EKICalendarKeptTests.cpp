@@ -479,7 +479,8 @@ TEST_F(KeptLinesTest, FetchedItemsReadTheirKeptLinesOnlyWhenAsked) {
     EXPECT_EQ(rows, (std::vector<std::string>{"Planning kept", "Own NULL"})) << "nothing kept costs no stored byte";
 }
 
-// A store of the version before kept lines, as the store made it: the kept columns dropped.
+// A store of the version before kept lines, as the store made it: the kept columns and the
+// extra dates dropped.
 class StoreUpgradeTest : public KeptLinesTest {
 protected:
     void makeVersion1(bool keptAlreadyThere = false) {
@@ -489,7 +490,8 @@ protected:
         store.reset();
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(EKEventStoreStorePath().c_str(), &db), SQLITE_OK);
-        std::string sql = "ALTER TABLE items DROP COLUMN kept; ALTER TABLE calendars DROP COLUMN kept; PRAGMA user_version=1;";
+        std::string sql = "ALTER TABLE items DROP COLUMN rdates; ALTER TABLE items DROP COLUMN kept; "
+                          "ALTER TABLE calendars DROP COLUMN kept; PRAGMA user_version=1;";
         if (keptAlreadyThere) sql += "ALTER TABLE items ADD COLUMN kept TEXT;"; // makes the upgrade's ALTER fail
         ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         sqlite3_close(db);
@@ -525,7 +527,7 @@ TEST_F(StoreUpgradeTest, AVersion1StoreIsUpgradedInPlaceWithEveryRow) {
     store = EKEventStore::make();
     auto events = fetch(store, at(2026, 3, 1), at(2026, 4, 1));
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(schemaOf(), "2 kept 3");
+    EXPECT_EQ(schemaOf(), "3 kept 3");
     EXPECT_EQ(reminders().size(), 1u);
     // The upgraded store keeps what a file brings.
     ASSERT_TRUE(importText(calendar(event("X-B:2\r\n", "new@test"))));

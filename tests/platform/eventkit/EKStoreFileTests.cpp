@@ -459,3 +459,45 @@ TEST_F(StoreFileTest, AMissingStoreIsNotMadeByAReadOnlyDeviceOrAnExport) {
 }
 
 } // namespace
+
+// A store of version 2, as the store made it: no column of extra dates, and the end of each
+// series as older stores reckoned it for a series ended by a count (here its first occurrence's,
+// which ranges after it took for the end of the whole series).
+TEST_F(StoreFileTest, AVersion2StoreIsUpgradedAndACountedSeriesShowsEveryOccurrence) {
+    const std::string ics = folder_.write(
+        "counted.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:last-friday\r\n"
+                       "DTSTART;TZID=Europe/Berlin:20260130T090000\r\nDTEND;TZID=Europe/Berlin:20260130T100000\r\n"
+                       "RRULE:FREQ=MONTHLY;BYDAY=-1FR;COUNT=12\r\nSUMMARY:Review\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    {
+        auto store = EKEventStore::make();
+        ASSERT_TRUE(EKICalendarImportFile(store, ics, {}, nullptr, nullptr));
+    }
+    const std::string path = EKEventStoreStorePath();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE items DROP COLUMN rdates; UPDATE items SET series_end = end; PRAGMA user_version=2;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    const NSDate from = at(2026, 6, 1), to = at(2027, 1, 1);
+    {
+        // Where it can only be read it is read as it is, its column of extra dates missing.
+        auto reader = EKEventStoreMakeForReading();
+        EXPECT_EQ(fetch(reader, at(2026, 1, 1), at(2026, 2, 1)).size(), 1u);
+    }
+    auto store = EKEventStore::make();
+    auto events = fetch(store, from, to);
+    std::vector<std::string> days;
+    for (auto& e : events) days.push_back(std::to_string(EKWallFromStored(e->startDate.timeIntervalSinceReferenceDate()).day));
+    EXPECT_EQ(days, (std::vector<std::string>{"26", "31", "28", "25", "30", "27", "25"}));
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT (SELECT user_version FROM pragma_user_version), rdates FROM items", -1, &s, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(s, 0), 3);
+    EXPECT_STREQ((const char*)sqlite3_column_text(s, 1), "");
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
