@@ -1,8 +1,10 @@
 #include "eventkit/EKEvent.h"
+#include "eventkit/EKInternal.h"
 
 Ref<EKEvent> EKEvent::copy() const {
     auto e = std::make_shared<EKEvent>(*this);
     e->keptLines_ = keptLines(); // read from the store now: the copy has no row of its own
+    e->copiedExtraDates_ = EKExtraDatesOfEvent(*this);
     e->forgetStoredIdentity();
     e->eventIdentifier_.reset();
     e->occurrenceDate_.reset();

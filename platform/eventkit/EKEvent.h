@@ -4,6 +4,8 @@
 // `occurrenceKey` tells them apart.
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 #include "eventkit/EKCalendarItem.h"
 
 class EKEvent : public EKCalendarItem {
@@ -54,4 +56,7 @@ public:
     bool detached_ = false;
     long birthdayPersonID_ = -1;
     long long seriesRowID = 0; // a detached occurrence: its series' row
+    // A copy of an occurrence of a series: the series' extra occurrences (start, and end when
+    // one has a length of its own), which its new series is saved with.
+    std::vector<std::pair<NSDate, std::optional<NSDate>>> copiedExtraDates_;
 };

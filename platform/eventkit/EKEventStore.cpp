@@ -476,6 +476,17 @@ bool EKEventStore::Impl::saveEvent(const Ref<EKEvent>& e, EKSpan span, bool comm
         base.identifier = e->localIdentifier_.empty() ? EKNewIdentifier() : e->localIdentifier_;
         base.uid = e->externalIdentifier_.empty() ? base.identifier : e->externalIdentifier_;
         EKRow r = rowFromEvent(*e, base);
+        // A copy of an occurrence takes its series' extra dates along.
+        if (r.repeating())
+            for (const auto& [from, to] : e->copiedExtraDates_) {
+                const double start = EKStoredFromMoment(from, r.tz);
+                if (start != r.start)
+                    r.extraDates.push_back({start, to ? std::max(EKStoredFromMoment(*to, r.tz) - start, 0.0) : -1});
+            }
+        std::sort(r.extraDates.begin(), r.extraDates.end());
+        r.extraDates.erase(std::unique(r.extraDates.begin(), r.extraDates.end(),
+                                       [](auto& a, auto& b) { return a.start == b.start; }),
+                           r.extraDates.end());
         long long id = newRowID();
         stage(id, r, e);
         adopt(*e, id, r, std::nullopt);
@@ -670,12 +681,36 @@ bool EKEventStore::Impl::splitAndSave(const Ref<EKEvent>& e, EKRow series, doubl
     EKRow r = rowFromEvent(*e, base);
     keepSeriesLines(*e, r);
     keepCountIfUnchanged(oldSeries, r, kept);
+    // The change moves every later occurrence as it moves this one.
+    const double delta = r.start - occurrence;
+    // From an extra date, the rule goes on from its next occurrence, and the extra date stays
+    // one of the new series: a series started at it would repeat on its day of the week.
+    std::optional<double> place;
+    if (auto x = std::lower_bound(oldSeries.extraDates.begin(), oldSeries.extraDates.end(), EKExtraDate{occurrence, 0});
+        x != oldSeries.extraDates.end() && x->start == occurrence) {
+        EKRow rules = oldSeries;
+        rules.exdates.clear();
+        rules.extraDates.clear();
+        std::optional<double> next;
+        EKExpandSeries(rules, occurrence, kEKNoEnd, [&](double s) {
+            if (s <= occurrence) return true;
+            next = s;
+            return false;
+        });
+        if (next) {
+            place = r.start;
+            r.extraDates.push_back({r.start, -1});
+            const double length = r.end - r.start;
+            r.start = *next + delta;
+            r.end = r.start + length;
+        }
+    }
     for (double x : oldSeries.exdates)
-        if (x >= occurrence) r.exdates.push_back(x + (r.start - occurrence));
-    // Extra dates from the occurrence on go with the new series (the occurrence itself is its
-    // start); those before stay with the old one.
+        if (x >= occurrence) r.exdates.push_back(x + delta);
+    // Extra dates after the occurrence go with the new series; those before stay with the old one.
     for (const auto& x : oldSeries.extraDates)
-        if (x.start > occurrence) r.extraDates.push_back({x.start + (r.start - occurrence), x.length});
+        if (x.start > occurrence) r.extraDates.push_back({x.start + delta, x.length});
+    std::sort(r.extraDates.begin(), r.extraDates.end());
     long long id = newRowID();
     stage(id, r, e);
     for (auto& d : detachedOf(oldSeries.id))
@@ -683,7 +718,7 @@ bool EKEventStore::Impl::splitAndSave(const Ref<EKEvent>& e, EKRow series, doubl
             d.seriesID = id;
             d.identifier = r.identifier;
             d.uid = r.uid;
-            d.occurrence += r.start - occurrence;
+            d.occurrence += delta;
             stage(d.id, d);
         }
     if (gone) {
@@ -691,7 +726,7 @@ bool EKEventStore::Impl::splitAndSave(const Ref<EKEvent>& e, EKRow series, doubl
     } else {
         stage(series.id, series);
     }
-    adopt(*e, id, r, std::nullopt);
+    adopt(*e, id, r, place);
     return finish(commitNow, error);
 }
 
@@ -981,6 +1016,18 @@ bool EKEventStore::Impl::addExceptionDate(const EKEvent& series, NSDate when) {
     addExdate(*row, EKStoredFromMoment(when, row->tz));
     stage(row->id, *row, nullptr, row->stamp);
     return true;
+}
+
+std::vector<std::pair<NSDate, std::optional<NSDate>>> EKEventStore::Impl::extraDatesOfRow(long long id) {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    std::vector<std::pair<NSDate, std::optional<NSDate>>> out;
+    if (!file.open(nullptr)) return out;
+    std::optional<EKRow> row = currentRow(id);
+    if (!row || !row->repeating()) return out;
+    for (const auto& x : row->extraDates)
+        out.emplace_back(EKMomentFromStored(x.start, row->tz),
+                         x.length >= 0 ? std::optional<NSDate>(EKMomentFromStored(x.start + x.length, row->tz)) : std::nullopt);
+    return out;
 }
 
 std::vector<NSDate> EKEventStore::Impl::addExtraDates(const EKEvent& series,
@@ -1646,6 +1693,12 @@ EKRefresh::Counts EKFinishRefresh(EKEventStore& store, EKRefresh& refresh) {
 
 bool EKAddExceptionDate(EKEventStore& store, const EKEvent& series, NSDate date) {
     return store.impl().addExceptionDate(series, date);
+}
+
+std::vector<std::pair<NSDate, std::optional<NSDate>>> EKExtraDatesOfEvent(const EKEvent& e) {
+    auto s = e.store.lock();
+    if (!s || e.rowID == 0) return e.copiedExtraDates_;
+    return s->impl().extraDatesOfRow(e.seriesRowID != 0 ? e.seriesRowID : e.rowID);
 }
 
 std::vector<NSDate> EKAddExtraDates(EKEventStore& store, const EKEvent& series,

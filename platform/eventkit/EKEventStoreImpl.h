@@ -223,6 +223,7 @@ struct EKEventStore::Impl {
     Ref<EKEvent> occurrenceOf(const EKEvent& series, NSDate when);
 
     bool addExceptionDate(const EKEvent& series, NSDate when);
+    std::vector<std::pair<NSDate, std::optional<NSDate>>> extraDatesOfRow(long long id);
     std::vector<NSDate> addExtraDates(const EKEvent& series, const std::vector<std::pair<NSDate, NSDate>>& dates);
 
     bool exportEvents(const std::vector<Ref<EKCalendar>>& cals, EKEventStoreExport& out, NSError* error);

@@ -218,6 +218,9 @@ Ref<EKEvent> EKOccurrenceOfSeries(EKEventStore& store, const EKEvent& series, NS
 // Adds an exception date to a saved series (not committed) that takes away no occurrence, as
 // a file may hold one; false when the event is no series of the store.
 bool EKAddExceptionDate(EKEventStore& store, const EKEvent& series, NSDate date);
+// The extra occurrences of the series an event is an occurrence of (start, and end when one has
+// a length of its own); none for an event of no series.
+std::vector<std::pair<NSDate, std::optional<NSDate>>> EKExtraDatesOfEvent(const EKEvent& e);
 // Adds extra occurrences (start, end) to a saved series (not committed), in its zone; a start
 // the series already has, or that an exception date takes away, is left out. Returns the
 // starts added; none when the event is no series of the store.

@@ -168,3 +168,128 @@ TEST_F(SpanTest, AnOccurrenceInAnotherZoneThanItsSeriesKeepsItsPlace) {
         ASSERT_TRUE(fresh->removeEventSpanError(master, EKSpanFutureEvents));
     }
 }
+
+// Mondays 4, 11 and 18 May at 09:00 for an hour, with two extra dates: Wednesday 6 May at
+// 09:00, and Thursday 14 May from 14:00 to 16:00 (a length of its own). Each change by span, as
+// the series' calendar shows it to a fresh store.
+TEST_F(SpanTest, ExtraDatesAreOccurrencesOfEachSpan) {
+    static const auto later = [](EKEvent& e, NSTimeInterval seconds) {
+        e.startDate = e.startDate.dateByAddingTimeInterval(seconds);
+        e.endDate = e.endDate.dateByAddingTimeInterval(seconds);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const Ref<EKEventStore>&, const std::function<Ref<EKEvent>(int)>&)> change;
+        std::vector<std::string> seen;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", [](auto&, auto&) {},
+         {"04 09:00-10:00 Weekly", "06 09:00-10:00 Weekly", "11 09:00-10:00 Weekly", "14 14:00-16:00 Weekly",
+          "18 09:00-10:00 Weekly"}},
+        {"an extra date removed with This Event",
+         [](auto& store, auto& on) { ASSERT_TRUE(store->removeEventSpanError(on(6), EKSpanThisEvent)); },
+         {"04 09:00-10:00 Weekly", "11 09:00-10:00 Weekly", "14 14:00-16:00 Weekly", "18 09:00-10:00 Weekly"}},
+        {"an extra date changed with This Event",
+         [](auto& store, auto& on) {
+             auto e = on(14);
+             e->title = "Moved";
+             later(*e, 3600);
+             ASSERT_TRUE(store->saveEventSpanError(e, EKSpanThisEvent));
+             EXPECT_TRUE(e->isDetached());
+             EXPECT_EQ(clock(on(14)->occurrenceDate()), "2026-05-14 14:00");
+         },
+         {"04 09:00-10:00 Weekly", "06 09:00-10:00 Weekly", "11 09:00-10:00 Weekly", "14 15:00-17:00 Moved",
+          "18 09:00-10:00 Weekly"}},
+        {"an extra date changed, then removed, with This Event",
+         [](auto& store, auto& on) {
+             auto e = on(6);
+             e->title = "Moved";
+             ASSERT_TRUE(store->saveEventSpanError(e, EKSpanThisEvent));
+             ASSERT_TRUE(store->removeEventSpanError(on(6), EKSpanThisEvent));
+         },
+         {"04 09:00-10:00 Weekly", "11 09:00-10:00 Weekly", "14 14:00-16:00 Weekly", "18 09:00-10:00 Weekly"}},
+        {"future events removed from a rule's occurrence",
+         [](auto& store, auto& on) { ASSERT_TRUE(store->removeEventSpanError(on(11), EKSpanFutureEvents)); },
+         {"04 09:00-10:00 Weekly", "06 09:00-10:00 Weekly"}},
+        {"future events removed from an extra date",
+         [](auto& store, auto& on) { ASSERT_TRUE(store->removeEventSpanError(on(14), EKSpanFutureEvents)); },
+         {"04 09:00-10:00 Weekly", "06 09:00-10:00 Weekly", "11 09:00-10:00 Weekly"}},
+        {"future events changed from a rule's occurrence",
+         [](auto& store, auto& on) {
+             auto e = on(11);
+             e->title = "Later";
+             ASSERT_TRUE(store->saveEventSpanError(e, EKSpanFutureEvents));
+         },
+         {"04 09:00-10:00 Weekly", "06 09:00-10:00 Weekly", "11 09:00-10:00 Later", "14 14:00-16:00 Later",
+          "18 09:00-10:00 Later"}},
+        {"future events changed from an extra date",
+         [](auto& store, auto& on) {
+             auto e = on(6);
+             e->title = "Later";
+             later(*e, 1800);
+             ASSERT_TRUE(store->saveEventSpanError(e, EKSpanFutureEvents));
+             EXPECT_EQ(clock(e->occurrenceDate()), "2026-05-06 09:30");
+         },
+         {"04 09:00-10:00 Weekly", "06 09:30-10:30 Later", "11 09:30-10:30 Later", "14 14:30-16:30 Later",
+          "18 09:30-10:30 Later"}},
+        {"the whole series moved a day later",
+         [](auto& store, auto& on) {
+             auto e = on(4);
+             later(*e, 86400);
+             ASSERT_TRUE(store->saveEventSpanError(e, EKSpanFutureEvents));
+         },
+         {"05 09:00-10:00 Weekly", "07 09:00-10:00 Weekly", "12 09:00-10:00 Weekly", "15 14:00-16:00 Weekly",
+          "19 09:00-10:00 Weekly"}},
+        {"the whole series removed",
+         [](auto& store, auto& on) { ASSERT_TRUE(store->removeEventSpanError(on(4), EKSpanFutureEvents)); }, {}},
+        {"a copy of the series saved a week later",
+         [](auto& store, auto& on) {
+             auto copy = on(4)->copy();
+             copy->title = "Copy";
+             later(*copy, 7 * 86400);
+             ASSERT_TRUE(store->saveEventSpanError(copy, EKSpanFutureEvents));
+             ASSERT_TRUE(store->removeEventSpanError(on(4), EKSpanFutureEvents));
+         },
+         {"06 09:00-10:00 Copy", "11 09:00-10:00 Copy", "14 14:00-16:00 Copy", "18 09:00-10:00 Copy",
+          "25 09:00-10:00 Copy"}},
+        {"the series moved to another calendar",
+         [](auto& store, auto& on) {
+             auto other = EKCalendar::calendarWithEventStore(store);
+             other->title = "Other";
+             ASSERT_TRUE(store->saveCalendarCommitError(other, true));
+             auto e = on(4);
+             e->calendar = other;
+             ASSERT_TRUE(store->saveEventSpanError(e, EKSpanFutureEvents));
+         },
+         {"04 09:00-10:00 Weekly", "06 09:00-10:00 Weekly", "11 09:00-10:00 Weekly", "14 14:00-16:00 Weekly",
+          "18 09:00-10:00 Weekly"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device::useFolder(folder_.path() + "/" + std::to_string(&c - cases.data()));
+        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+        auto store = EKEventStore::make();
+        auto e = newEvent(store, "Weekly", at(2026, 5, 4, 9));
+        e->setRecurrenceRules({EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
+            EKRecurrenceFrequencyWeekly, 1, EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(3))});
+        ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanFutureEvents, false));
+        const auto added = EKAddExtraDates(*store, *e,
+                                           {{at(2026, 5, 6, 9), at(2026, 5, 6, 10)},
+                                            {at(2026, 5, 14, 14), at(2026, 5, 14, 16)},
+                                            {at(2026, 5, 11, 9), at(2026, 5, 11, 10)}});
+        EXPECT_EQ(added.size(), 2u) << "11 May is the rule's";
+        ASSERT_TRUE(store->commit());
+        auto on = [&](int day) -> Ref<EKEvent> {
+            for (auto& o : fetch(store, at(2026, 5, day), at(2026, 5, day + 1)))
+                return o;
+            ADD_FAILURE() << "no occurrence on " << day;
+            return nullptr;
+        };
+        c.change(store, on);
+        std::vector<std::string> seen;
+        for (auto& o : fetch(EKEventStore::make(), at(2026, 5, 1), at(2026, 6, 1)))
+            seen.push_back(clock(o->startDate).substr(8) + "-" + clock(o->endDate).substr(11) + " " +
+                           o->title);
+        EXPECT_EQ(seen, c.seen);
+    }
+}
