@@ -313,8 +313,17 @@ void readComponent(const Block& b, Component* c, Report& report) {
             struct icalrecurrencetype r = icalproperty_get_rrule(p);
             if (r.freq == ICAL_NO_RECURRENCE || r.freq < ICAL_DAILY_RECURRENCE) {
                 icalproperty_free(p);
-                if (r.freq == ICAL_NO_RECURRENCE) c->unread.push_back({l.number, l.name, text.substr(wanted[k].colon + 1)});
-                else c->tooOften.push_back(l.number);
+                if (r.freq == ICAL_NO_RECURRENCE) {
+                    c->unread.push_back({l.number, l.name, text.substr(wanted[k].colon + 1)});
+                } else {
+                    // The store repeats nothing more often than daily: the rule is kept as read, and
+                    // written back while the item is unchanged.
+                    c->tooOften.push_back(l.number);
+                    if (item && std::find(c->kept.begin(), c->kept.end(), &l) == c->kept.end())
+                        c->kept.insert(std::upper_bound(c->kept.begin(), c->kept.end(), &l,
+                                                        [](const Line* a, const Line* b) { return a->number < b->number; }),
+                                       &l);
+                }
                 continue;
             }
         }

@@ -168,8 +168,8 @@ std::string EKContentIdentifier(const std::string& content);
 // subcomponents as their BEGIN and END lines and what lies between.
 // A line's property name, upper-cased ("X-FOO" of "x-foo;A=1:v").
 std::string EKKeptLineName(const std::string& line);
-// What an edit leaves of kept lines: the item's own lines named in `dropped` go (those of a
-// subcomponent stay), and when `revised` (its dates or rule changed) SEQUENCE goes up by one,
+// What an edit leaves of kept lines: the item's own lines named in `dropped` and its kept RRULE
+// (a rule the store cannot repeat by) go (those of a subcomponent stay), and when `revised` (its dates or rule changed) SEQUENCE goes up by one,
 // added as 1 when lines are kept but no SEQUENCE.
 std::string EKKeptAfterEdit(const std::string& kept, const std::set<std::string>& dropped, bool revised);
 

@@ -228,7 +228,9 @@ std::string EKKeptAfterEdit(const std::string& kept, const std::set<std::string>
         if (name == "BEGIN") ++depth;
         const bool own = depth == 0;
         if (name == "END" && depth > 0) --depth;
-        if (own && dropped.count(name)) continue;
+        // A rule kept as read (one repeating more often than daily) no longer describes the
+        // item once it is changed.
+        if (own && (dropped.count(name) || name == "RRULE")) continue;
         if (own && name == "SEQUENCE" && revised && !sequence) {
             const size_t colon = line.find(':');
             const std::string value = colon == std::string::npos ? "" : line.substr(colon + 1);
