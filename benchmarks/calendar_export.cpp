@@ -3,6 +3,9 @@
 //   a quarter with an alarm) against python3-icalendar's to_ical of the same calendar, timed in
 //   Python: at most 0.2 times. kept:1 gives each event three lines the store has no field for
 //   (ATTENDEE, CATEGORIES, an X- line); the export then stays at most 1.3 times kept:0.
+// - BM_ExportICSExtraDates: the export of 10,000 and 50,000 such events whose series have four
+//   extra dates each (RDATE, one of them a period): linear, so 50,000 cost at most 5.3 times
+//   10,000.
 // - BM_ImportKeptLines: the import of those 50,000 events, with and without the three lines:
 //   at most 1.3 times.
 // - BM_YearFetchKeptLines: a year's fetch over 10,000 such events, with 500 bytes of kept
@@ -10,6 +13,7 @@
 //   per returned event at most twice a plain read of the rows (of the calendar without kept
 //   lines) into events.
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -23,9 +27,9 @@
 
 namespace {
 
-// `count` events over 2026 in Berlin time; every tenth repeats weekly twelve times, every
-// fourth has an alarm; each with `kept` as lines of its own.
-std::string calendarText(int count, const std::string& kept) {
+// `count` events over 2026 in Berlin time; every tenth repeats weekly twelve times (with four
+// extra dates when `extraDates`), every fourth has an alarm; each with `kept` as lines of its own.
+std::string calendarText(int count, const std::string& kept, bool extraDates = false) {
     std::string out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\n";
     out.reserve(size_t(count) * (400 + kept.size()));
     char buf[512];
@@ -38,6 +42,15 @@ std::string calendarText(int count, const std::string& kept) {
                       i, month, day, hour, month, day, hour, i % 3000, 100 + i % 50);
         out += buf;
         if (i % 10 == 3) out += "RRULE:FREQ=WEEKLY;COUNT=12\r\n";
+        if (i % 10 == 3 && extraDates) {
+            // Days 2, 3 and 4 after the start at 07:00, and day 5 from 07:00 to 09:15.
+            const int base = 1 + i % 24;
+            std::snprintf(buf, sizeof buf,
+                          "RDATE;TZID=Europe/Berlin:2026%02d%02dT070000,2026%02d%02dT070000,2026%02d%02dT070000\r\n"
+                          "RDATE;VALUE=PERIOD;TZID=Europe/Berlin:2026%02d%02dT070000/2026%02d%02dT091500\r\n",
+                          month, base + 1, month, base + 2, month, base + 3, month, base + 4, month, base + 4);
+            out += buf;
+        }
         out += kept;
         if (i % 4 == 1) out += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Reminder\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n";
         out += "END:VEVENT\r\n";
@@ -108,6 +121,33 @@ void BM_ExportICS(benchmark::State& state) {
     state.counters["bytes"] = (double)text.size();
 }
 BENCHMARK(BM_ExportICS)->ArgName("kept")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+std::map<int, double> extraDatesExportSeconds; // by count of events: the best export
+
+void BM_ExportICSExtraDates(benchmark::State& state) {
+    const int count = int(state.range(0));
+    static std::map<int, std::string> folders;
+    if (auto it = folders.find(count); it != folders.end()) {
+        Device::useFolder(it->second);
+    } else {
+        useNewDevice();
+        importText(calendarText(count, "", true));
+        folders[count] = Device::current().folder();
+    }
+    auto store = EKEventStore::make();
+    std::string text;
+    double best = 1e9;
+    for (auto _ : state) {
+        auto t = std::chrono::steady_clock::now();
+        EKICalendarExportCalendar(store, "Work", &text);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+    }
+    extraDatesExportSeconds[count] = best;
+    state.counters["export_s"] = best;
+    if (count == 50000 && extraDatesExportSeconds.count(10000))
+        state.counters["growth_from_10000"] = best / extraDatesExportSeconds[10000];
+}
+BENCHMARK(BM_ExportICSExtraDates)->ArgName("events")->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 std::map<int, double> importSecondsByKept;
 

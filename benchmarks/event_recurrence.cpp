@@ -4,11 +4,18 @@
 // of a fetch of that year, measured alongside. Changing an occurrence one and ten years into a
 // daily series ends the old series there, which walks its occurrences up to that day: at most
 // linear in the years.
+//
+// A year's fetch of 1,000 weekly series with 20 extra dates each (RDATE, kept in the series)
+// against the same 1,000 series with their extra dates as 20,000 single events (as older
+// imports stored them): at most 1.2 times.
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/events/RecurrenceViewController.h"
+#include "eventkit/EKInternal.h"
 #include "eventkit/EventKit.h"
 #include "foundation/Device.h"
 #include "foundation/NSRunLoop.h"
@@ -119,6 +126,74 @@ void BM_YearFetch(benchmark::State& state) {
     state.counters["calendar"] = double(state.range(0));
 }
 BENCHMARK(BM_YearFetch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// 1,000 weekly series of twenty over 2026, each with 20 extra dates two hours after a start of
+// its own every 17 days: in the series (`inSeries`), else each a single event beside it.
+Ref<EKEventStore> extraDatesCalendar(bool inSeries) {
+    static std::map<bool, std::string> folders;
+    if (auto it = folders.find(inSeries); it != folders.end()) {
+        Device::useFolder(it->second);
+        return EKEventStore::make();
+    }
+    Device::useTemporaryFolder();
+    Device::current().setTimeZoneName("Europe/Berlin");
+    NSTimeZone::setDefaultTimeZone(nullptr);
+    Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+    auto store = EKEventStore::make();
+    auto calendar = store->defaultCalendarForNewEvents();
+    for (int i = 0; i < 1000; ++i) {
+        auto e = EKEvent::eventWithEventStore(store);
+        e->title = "Course " + std::to_string(i);
+        e->calendar = calendar;
+        e->startDate = hoursInto2026((i % 300) * 24 + 8 + i % 9);
+        e->endDate = e->startDate.dateByAddingTimeInterval(3600);
+        e->setRecurrenceRules({EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
+            EKRecurrenceFrequencyWeekly, 1, EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(20))});
+        store->saveEventSpanCommitError(e, EKSpanFutureEvents, false);
+        std::vector<std::pair<NSDate, NSDate>> extra;
+        for (int k = 0; k < 20; ++k) {
+            const NSDate start = e->startDate.dateByAddingTimeInterval(((k * 17 + 3) * 24 + 2) * 3600.0);
+            extra.emplace_back(start, start.dateByAddingTimeInterval(3600));
+        }
+        if (inSeries) {
+            EKAddExtraDates(*store, *e, extra);
+            continue;
+        }
+        for (auto& [from, to] : extra) {
+            auto one = EKEvent::eventWithEventStore(store);
+            one->title = e->title;
+            one->calendar = calendar;
+            one->startDate = from;
+            one->endDate = to;
+            store->saveEventSpanCommitError(one, EKSpanThisEvent, false);
+        }
+    }
+    store->commit();
+    folders[inSeries] = Device::current().folder();
+    return store;
+}
+
+std::map<bool, double> extraDatesFetchSeconds;
+
+void BM_YearFetchExtraDates(benchmark::State& state) {
+    const bool inSeries = state.range(0) != 0;
+    auto store = extraDatesCalendar(inSeries);
+    auto p = store->predicateForEventsWithStartDateEndDateCalendars(hoursInto2026(0), hoursInto2026(365 * 24), std::nullopt);
+    size_t n = 0;
+    double best = 1e9;
+    for (auto _ : state) {
+        auto t = std::chrono::steady_clock::now();
+        auto events = store->eventsMatchingPredicate(p);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+        n = events.size();
+        benchmark::DoNotOptimize(events);
+    }
+    extraDatesFetchSeconds[inSeries] = best;
+    state.counters["events"] = double(n);
+    if (inSeries && extraDatesFetchSeconds.count(false))
+        state.counters["ratio_to_single_events"] = best / extraDatesFetchSeconds[false];
+}
+BENCHMARK(BM_YearFetchExtraDates)->ArgName("in_series")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // An occurrence `years` into a daily series given the rule (span: future events).
 void BM_ChangeIntoDailySeries(benchmark::State& state) {

@@ -15,6 +15,8 @@ Ref<EKEvent> EKEvent::copy() const {
     return e;
 }
 
+EKEvent::ExtraDates EKEvent::seriesExtraDates() const { return EKExtraDatesOfEvent(*this); }
+
 EKEvent::OccurrenceKey EKEvent::occurrenceKey() const {
     return {eventIdentifier_ ? *eventIdentifier_ : localIdentifier_, occurrenceDate()};
 }

@@ -56,7 +56,9 @@ public:
     bool detached_ = false;
     long birthdayPersonID_ = -1;
     long long seriesRowID = 0; // a detached occurrence: its series' row
-    // A copy of an occurrence of a series: the series' extra occurrences (start, and end when
-    // one has a length of its own), which its new series is saved with.
-    std::vector<std::pair<NSDate, std::optional<NSDate>>> copiedExtraDates_;
+    // The extra occurrences (RDATE) of the series this is an occurrence of: start, and end when
+    // one has a length of its own. A new event saved as a series with some (a copy's) has them.
+    using ExtraDates = std::vector<std::pair<NSDate, std::optional<NSDate>>>;
+    ExtraDates seriesExtraDates() const;
+    ExtraDates copiedExtraDates_;
 };

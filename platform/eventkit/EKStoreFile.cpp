@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <cstdio>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sqlite3.h>
@@ -112,8 +114,102 @@ int walCommitted(void* path, sqlite3*, const char*, int pages) {
     return SQLITE_OK;
 }
 
-// Upgrades a version-2 store to version 3 in one transaction: the column of extra dates, and
-// each series' series_end worked out anew. Stores before version 3 kept the end of a series
+// Earlier imports made each extra date of a series an event of its own under the UID
+// "<series UID>-<UTC instant>". Each that is still as the import made it (in the series'
+// calendar, with its title, place, notes, link, zone, alarms, status, and its dates of creation
+// and change, which an edit of either would have moved), starts at the instant its UID names, and
+// is no occurrence the series already has or an exception date takes away, joins the series
+// again as an extra date. Any other is left as it is.
+bool joinExtraDateEvents(sqlite3* db, std::string* why) {
+    sqlite3_stmt* events = nullptr;
+    sqlite3_stmt* series = nullptr;
+    bool ok = sqlite3_prepare_v2(db,
+                                 "SELECT id, uid, start, end, tz FROM items WHERE kind = 0 AND repeating = 0 AND "
+                                 "series_id IS NULL AND occurrence IS NULL AND uid GLOB "
+                                 "'?*-[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]T[0-9][0-9][0-9][0-9][0-9][0-9]Z'",
+                                 -1, &events, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db,
+                                 "SELECT s.id, s.start, s.end, s.tz, s.rules, s.exdates, s.rdates FROM items s, items e "
+                                 "WHERE e.id = ?1 AND s.uid = ?2 AND s.calendar_id = e.calendar_id AND s.kind = 0 AND "
+                                 "s.repeating = 1 AND s.series_id IS NULL AND s.title IS e.title AND "
+                                 "s.location IS e.location AND s.notes IS e.notes AND s.url IS e.url AND "
+                                 "s.all_day = e.all_day AND s.tz = e.tz AND s.availability = e.availability AND "
+                                 "s.status = e.status AND s.created = e.created AND s.modified = e.modified AND "
+                                 "s.alarms = e.alarms",
+                                 -1, &series, nullptr) == SQLITE_OK;
+    std::map<long long, EKRow> joined; // series by id, with the extra dates joined
+    std::vector<long long> gone;
+    int rc = SQLITE_DONE;
+    while (ok && (rc = sqlite3_step(events)) == SQLITE_ROW) {
+        const long long id = sqlite3_column_int64(events, 0);
+        const std::string uid = columnText(events, 1);
+        const double start = sqlite3_column_double(events, 2), length = sqlite3_column_double(events, 3) - start;
+        const std::string tz = columnText(events, 4);
+        const EKWall w = EKWallFromStored(EKMomentFromStored(start, tz).timeIntervalSinceReferenceDate());
+        char instant[24];
+        std::snprintf(instant, sizeof instant, "%04d%02d%02dT%02d%02d%02dZ", w.year, w.month, w.day, w.hour, w.minute,
+                      w.second);
+        if (uid.compare(uid.size() - 16, 16, instant) != 0) continue;
+        sqlite3_reset(series);
+        sqlite3_bind_int64(series, 1, id);
+        bindText(series, 2, uid.substr(0, uid.size() - 17));
+        std::vector<EKRow> found;
+        while ((rc = sqlite3_step(series)) == SQLITE_ROW && found.size() < 2) {
+            EKRow s;
+            s.id = sqlite3_column_int64(series, 0);
+            s.start = sqlite3_column_double(series, 1);
+            s.end = sqlite3_column_double(series, 2);
+            s.tz = columnText(series, 3);
+            s.rules = columnText(series, 4);
+            s.exdates = EKDecodeDoubles(columnText(series, 5));
+            s.extraDates = EKDecodeExtraDates(columnText(series, 6));
+            found.push_back(std::move(s));
+        }
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            ok = false;
+            break;
+        }
+        rc = SQLITE_DONE;
+        if (found.size() != 1) continue; // none, or no one series it belongs to
+        EKRow& s = joined.emplace(found[0].id, found[0]).first->second;
+        if (std::binary_search(s.exdates.begin(), s.exdates.end(), start)) continue;
+        bool given = start == s.start;
+        EKExpandSeries(s, start - 1, start + 1, [&](double at) {
+            given = given || at == start;
+            return at < start;
+        });
+        if (given) continue;
+        const EKExtraDate x{start, length == s.end - s.start ? -1 : std::max(length, 0.0)};
+        s.extraDates.insert(std::upper_bound(s.extraDates.begin(), s.extraDates.end(), x), x);
+        gone.push_back(id);
+    }
+    ok = ok && rc == SQLITE_DONE;
+    sqlite3_finalize(events);
+    sqlite3_finalize(series);
+    sqlite3_stmt* write = nullptr;
+    sqlite3_stmt* remove = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "UPDATE items SET rdates = ?1 WHERE id = ?2", -1, &write, nullptr) == SQLITE_OK &&
+         sqlite3_prepare_v2(db, "DELETE FROM items WHERE id = ?1", -1, &remove, nullptr) == SQLITE_OK;
+    for (auto it = joined.begin(); ok && it != joined.end(); ++it) {
+        bindText(write, 1, EKEncodeExtraDates(it->second.extraDates));
+        sqlite3_bind_int64(write, 2, it->first);
+        ok = sqlite3_step(write) == SQLITE_DONE;
+        sqlite3_reset(write);
+    }
+    for (size_t k = 0; ok && k < gone.size(); ++k) {
+        sqlite3_bind_int64(remove, 1, gone[k]);
+        ok = sqlite3_step(remove) == SQLITE_DONE;
+        sqlite3_reset(remove);
+    }
+    if (!ok) *why = ABStoreFile::failureText(db);
+    sqlite3_finalize(write);
+    sqlite3_finalize(remove);
+    return ok;
+}
+
+// Upgrades a version-2 store to version 3 in one transaction: the column of extra dates, the
+// extra dates earlier imports made events of joined to their series, and each series'
+// series_end worked out anew. Stores before version 3 kept the end of a series
 // ended by a count from a reckoning that could fall short of its last occurrence, and a range
 // between the two ends missed the occurrences there. Returns the version the store is at.
 int upgradeFromVersion2(sqlite3* db, std::string* failure) {
@@ -140,10 +236,13 @@ int upgradeFromVersion2(sqlite3* db, std::string* failure) {
             while (ok && (rc = sqlite3_step(zones)) == SQLITE_ROW) EKRegisterKeptZones(columnText(zones, 0));
             ok = ok && rc == SQLITE_DONE;
             sqlite3_finalize(zones);
+            if (ok) ok = joinExtraDateEvents(db, &why);
             sqlite3_stmt* read = nullptr;
             sqlite3_stmt* write = nullptr;
             ok = ok &&
-                 sqlite3_prepare_v2(db, "SELECT id, start, end, tz, rules, series_end FROM items WHERE kind = 0 AND repeating = 1",
+                 sqlite3_prepare_v2(db,
+                                    "SELECT id, start, end, tz, rules, series_end, rdates FROM items "
+                                    "WHERE kind = 0 AND repeating = 1",
                                     -1, &read, nullptr) == SQLITE_OK &&
                  sqlite3_prepare_v2(db, "UPDATE items SET series_end = ?1 WHERE id = ?2", -1, &write, nullptr) == SQLITE_OK;
             while (ok && (rc = sqlite3_step(read)) == SQLITE_ROW) {
@@ -153,6 +252,7 @@ int upgradeFromVersion2(sqlite3* db, std::string* failure) {
                 r.end = sqlite3_column_double(read, 2);
                 r.tz = columnText(read, 3);
                 r.rules = columnText(read, 4);
+                r.extraDates = EKDecodeExtraDates(columnText(read, 6));
                 const double end = EKSeriesEnd(r);
                 if (end == sqlite3_column_double(read, 5)) continue;
                 sqlite3_bind_double(write, 1, end);

@@ -378,6 +378,15 @@ void AllMyEventViewController::moveEvents() {
             copy->startDate = source->startDate.dateByAddingTimeInterval(job.interval);
             copy->endDate = source->endDate.dateByAddingTimeInterval(job.interval);
         }
+        // The series' extra occurrences from this one on go along, moved as it is.
+        if (job.span == EKSpanFutureEvents) {
+            const NSTimeInterval shift = copy->startDate.timeIntervalSinceDate(source->startDate);
+            for (const auto& [start, end] : source->seriesExtraDates())
+                if (source->occurrenceDate() < start)
+                    copy->copiedExtraDates_.emplace_back(start.dateByAddingTimeInterval(shift),
+                                                         end ? std::optional<NSDate>(end->dateByAddingTimeInterval(shift))
+                                                             : std::nullopt);
+        }
         NSError error;
         const bool saved = store.saveEventSpanCommitError(copy, job.span, false, &error);
         if (job.typeOfWork != 7) continue;
