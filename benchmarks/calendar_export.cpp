@@ -99,17 +99,23 @@ void useCalendar(int count, const std::string& kept) {
 
 std::map<int, double> exportSeconds; // by kept: the best export
 
-void BM_ExportICS(benchmark::State& state) {
-    const bool kept = state.range(0) != 0;
-    useCalendar(50000, kept ? kThreeLines : "");
+// The best of the state's exports of the calendar "Work" of the device in use, into `text`.
+double bestExport(benchmark::State& state, std::string* text) {
     auto store = EKEventStore::make();
-    std::string text;
     double best = 1e9;
     for (auto _ : state) {
         auto t = std::chrono::steady_clock::now();
-        EKICalendarExportCalendar(store, "Work", &text);
+        EKICalendarExportCalendar(store, "Work", text);
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
     }
+    return best;
+}
+
+void BM_ExportICS(benchmark::State& state) {
+    const bool kept = state.range(0) != 0;
+    useCalendar(50000, kept ? kThreeLines : "");
+    std::string text;
+    const double best = bestExport(state, &text);
     exportSeconds[kept] = best;
     const std::string path = Device::current().folder() + "/export.ics";
     std::ofstream(path, std::ios::binary) << text;
@@ -134,14 +140,8 @@ void BM_ExportICSExtraDates(benchmark::State& state) {
         importText(calendarText(count, "", true));
         folders[count] = Device::current().folder();
     }
-    auto store = EKEventStore::make();
     std::string text;
-    double best = 1e9;
-    for (auto _ : state) {
-        auto t = std::chrono::steady_clock::now();
-        EKICalendarExportCalendar(store, "Work", &text);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
-    }
+    const double best = bestExport(state, &text);
     extraDatesExportSeconds[count] = best;
     state.counters["export_s"] = best;
     if (count == 50000 && extraDatesExportSeconds.count(10000))
