@@ -46,8 +46,15 @@ int checkImportAndExport(const std::string& input) {
     store = newStore();
     EKICalendarImportResult second;
     fuzzCheck(EKICalendarImportText(store, written, "written.ics", options, &second, &error), "a written file is refused");
-    for (const auto& w : second.warnings) std::fprintf(stderr, "warning on reading back: %s\n", w.c_str());
-    fuzzCheck(second.warnings.empty(), "a written file reads back with warnings");
+    // A rule repeating more often than daily is written back as read, for the programs that
+    // repeat by it, and told again as it comes in: the one warning a written file may give.
+    long warned = 0;
+    for (const auto& w : second.warnings) {
+        if (w.find(": RRULE: repeats more often than daily, ") != std::string::npos) continue;
+        std::fprintf(stderr, "warning on reading back: %s\n", w.c_str());
+        ++warned;
+    }
+    fuzzCheck(warned == 0, "a written file reads back with warnings");
     fuzzCheck(second.leftOut == 0, "a written file reads back leaving items out");
     std::string again;
     fuzzCheck(EKICalendarExportCalendar(store, "Fuzz", &again, &error), "what was read back does not export");
