@@ -387,7 +387,7 @@ TEST_F(ICalendarTest, UntilEndsTheSeriesAtTheLastOccurrenceItAllowsAlsoAfterARou
     }
 }
 
-TEST_F(ICalendarTest, DateListsOfExdateAndRdateCountEveryDateAndExtraOccurrencesComeInAsEvents) {
+TEST_F(ICalendarTest, DateListsOfExdateAndRdateCountEveryDate) {
     NSError error;
     ASSERT_TRUE(import(fixture("rdate-lists.ics"), &error)) << error.localizedDescription;
     auto seen = [&] {
@@ -1432,32 +1432,49 @@ TEST_F(ICalendarTest, AFileWhoseEveryItemIsLeftOutFailsWithItsReasons) {
 
 namespace {
 
-// The start of every occurrence of a file's events as python3-icalendar reads them, in UTC
-// ("yyyy-mm-dd hh:mm", sorted): a TZID by the file's VTIMEZONE of that name, repeated by the
-// RRULE. "python failed: ..." when it could not read the file.
+// Every occurrence of a file's events as python3-icalendar and dateutil read them: the rule's,
+// RDATE's (periods by their start) less EXDATE's, and a changed occurrence in the place it
+// names. Timed ones as "yyyy-mm-dd hh:mm" in UTC, days as "yyyy-mm-dd"; sorted.
 std::vector<std::string> pythonOccurrences(const std::string& path) {
     const std::string out = commandOutput(
         "/usr/bin/python3 -c \"import icalendar,sys,datetime\n"
         "from dateutil.rrule import rrulestr\n"
         "c=icalendar.Calendar.from_ical(open(sys.argv[1],'rb').read())\n"
         "zones={str(z['TZID']):z.to_tz() for z in c.walk('VTIMEZONE')}\n"
+        "def day(t): return not isinstance(t,datetime.datetime)\n"
+        "def key(t,params):\n"
+        "  if day(t): return t.strftime('%Y-%m-%d')\n"
+        "  if 'TZID' in params: tz=zones[str(params['TZID'])]\n"
+        "  else: tz=t.tzinfo or datetime.timezone.utc\n"
+        "  t=t.replace(tzinfo=None)\n"
+        "  a=tz.localize(t) if hasattr(tz,'localize') else t.replace(tzinfo=tz)\n"
+        "  return a.astimezone(datetime.timezone.utc).strftime('%Y-%m-%d %H:%M')\n"
+        "def lists(e,name):\n"
+        "  v=e.get(name)\n"
+        "  if v is None: return []\n"
+        "  out=[]\n"
+        "  for l in (v if isinstance(v,list) else [v]):\n"
+        "    for d in l.dts: out.append(key(d.dt[0] if isinstance(d.dt,tuple) else d.dt,l.params))\n"
+        "  return out\n"
+        "found=set(); moved=set()\n"
         "for e in c.walk('VEVENT'):\n"
-        "  p=e['DTSTART']; t=p.dt\n"
-        "  if 'TZID' in p.params: t=t.replace(tzinfo=None); tz=zones[str(p.params['TZID'])]\n"
-        "  else: tz=t.tzinfo; t=t.replace(tzinfo=None)\n"
-        "  rule=e.get('RRULE')\n"
-        "  times=list(rrulestr(rule.to_ical().decode(),dtstart=t)) if rule else [t]\n"
-        "  for t in times:\n"
-        "    a=tz.localize(t) if hasattr(tz,'localize') else t.replace(tzinfo=tz)\n"
-        "    print(a.astimezone(datetime.timezone.utc).strftime('%Y-%m-%d %H:%M'))\n"
+        "  p=e['DTSTART']\n"
+        "  if 'RECURRENCE-ID' in e:\n"
+        "    r=e['RECURRENCE-ID']; moved.add(key(r.dt,r.params)); found.add(key(p.dt,p.params)); continue\n"
+        "  t=p.dt; rule=e.get('RRULE')\n"
+        "  times=[t]\n"
+        "  if rule: times=list(rrulestr(rule.to_ical().decode(),dtstart=t if day(t) else t.replace(tzinfo=None)))\n"
+        "  starts={key(x.date() if day(t) else x,p.params) for x in times}|set(lists(e,'RDATE'))\n"
+        "  found|=starts-set(lists(e,'EXDATE'))\n"
+        "for k in sorted(found-moved): print(k)\n"
         "\" " + path + " 2>&1");
     std::vector<std::string> lines;
     if (out.rfind("python failed", 0) == 0) return {out};
     std::istringstream in(out);
     for (std::string l; std::getline(in, l);) lines.push_back(l);
-    std::sort(lines.begin(), lines.end());
     return lines;
 }
+
 
 bool havePythonICalendar() {
     static const bool have = std::system("/usr/bin/python3 -c 'import icalendar, dateutil' >/dev/null 2>&1") == 0;
@@ -2063,4 +2080,158 @@ TEST_F(ICalendarTest, AnAlarmRetimedKeepsItsKindAndAToDosIsWrittenFromItsDueDate
                         "DESCRIPTION:T soon\r\nX-OTHER:kept\r\n"),
               std::string::npos)
         << text;
+}
+
+// Extra dates of RDATE, of each value type, in a zone of the database and in one the file
+// defines by dates of its own: each is an occurrence of its series, which keeps the UID, once
+// however often it is listed and not where an exception date takes it away; a changed
+// occurrence naming one replaces it; a date of the wrong type is told. Each reads back as
+// itself, and python3-icalendar finds the same occurrences in the export.
+TEST_F(ICalendarTest, ExtraDatesOfEachFormAreOccurrencesOfTheirSeries) {
+    // A zone of the file's own, by dates: +01:00 until 29 March 2026, +02:00 until 25 October.
+    const std::string harbour =
+        "BEGIN:VTIMEZONE\r\nTZID:Harbour Time\r\n"
+        "BEGIN:STANDARD\r\nDTSTART:20251026T030000\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\n"
+        "RDATE:20251026T030000,20261025T030000\r\nEND:STANDARD\r\n"
+        "BEGIN:DAYLIGHT\r\nDTSTART:20260329T020000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+        "RDATE:20260329T020000\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+    // Mondays 2, 9 and 16 March at 09:00 in Berlin (08:00 UTC), an hour long.
+    const std::string weekly = "DTSTART;TZID=Europe/Berlin:20260302T090000\r\nDTEND;TZID=Europe/Berlin:20260302T100000\r\n"
+                               "RRULE:FREQ=WEEKLY;COUNT=3\r\n";
+    struct Case {
+        const char* file;  // also its name among the reader's regressions
+        std::string head;  // the calendar's lines before the series
+        std::string lines; // the series' lines after UID and SUMMARY
+        std::string after; // items after the series
+        bool allDay;
+        std::vector<std::string> seen; // start-end in UTC (days: in the device's zone)
+        std::vector<std::pair<std::string, std::string>> warnings; // the line's start, what is told of it
+    };
+    const std::vector<Case> cases = {
+        {"extra-times-in-a-zone-of-the-database", "",
+         weekly + "RDATE;TZID=Europe/Berlin:20260304T090000,20260311T140000\r\nRDATE:20260312T120000Z\r\n", "", false,
+         {"03-02 08:00-09:00", "03-04 08:00-09:00", "03-09 08:00-09:00", "03-11 13:00-14:00", "03-12 12:00-13:00",
+          "03-16 08:00-09:00"},
+         {}},
+        {"extra-periods-in-a-zone-of-the-database", "",
+         weekly + "RDATE;VALUE=PERIOD;TZID=Europe/Berlin:20260304T090000/20260304T113000,20260305T090000/PT2H\r\n", "", false,
+         {"03-02 08:00-09:00", "03-04 08:00-10:30", "03-05 08:00-10:00", "03-09 08:00-09:00", "03-16 08:00-09:00"},
+         {}},
+        {"extra-days-of-an-all-day-series", "",
+         "DTSTART;VALUE=DATE:20260302\r\nDTEND;VALUE=DATE:20260303\r\nRRULE:FREQ=WEEKLY;COUNT=2\r\n"
+         "RDATE;VALUE=DATE:20260304,20260305\r\n",
+         "", true, {"03-02 00:00-03-03 00:00", "03-04 00:00-03-05 00:00", "03-05 00:00-03-06 00:00", "03-09 00:00-03-10 00:00"},
+         {}},
+        {"extra-dates-of-the-wrong-type", "",
+         weekly + "RDATE;VALUE=DATE:20260304\r\nRDATE;TZID=Europe/Berlin:20260305T090000\r\n", "", false,
+         {"03-02 08:00-09:00", "03-05 08:00-09:00", "03-09 08:00-09:00", "03-16 08:00-09:00"},
+         {{"RDATE;VALUE=DATE:", "RDATE: a day for a timed event, and that date was left out"}}},
+        {"extra-dates-listed-twice-or-taken-away", "",
+         weekly + "RDATE;TZID=Europe/Berlin:20260304T090000,20260304T090000\r\nRDATE:20260304T080000Z\r\n"
+                  "RDATE;TZID=Europe/Berlin:20260309T090000\r\nRDATE;TZID=Europe/Berlin:20260305T090000\r\n"
+                  "EXDATE;TZID=Europe/Berlin:20260305T090000\r\n",
+         "", false, {"03-02 08:00-09:00", "03-04 08:00-09:00", "03-09 08:00-09:00", "03-16 08:00-09:00"}, {}},
+        {"extra-dates-in-a-zone-of-the-files", harbour,
+         "DTSTART;TZID=Harbour Time:20260323T183000\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n"
+         "RDATE;TZID=Harbour Time:20260401T183000,20260325T183000\r\n"
+         "RDATE;VALUE=PERIOD;TZID=Harbour Time:20260408T183000/20260408T200000\r\n",
+         "", false,
+         {"03-23 17:30-18:30", "03-25 17:30-18:30", "03-30 16:30-17:30", "04-01 16:30-17:30", "04-06 16:30-17:30",
+          "04-08 16:30-18:00"},
+         {}},
+        {"extra-date-changed-by-its-occurrence", "", weekly + "RDATE;TZID=Europe/Berlin:20260304T090000\r\n",
+         "BEGIN:VEVENT\r\nUID:rd@test\r\nSUMMARY:Moved\r\nRECURRENCE-ID;TZID=Europe/Berlin:20260304T090000\r\n"
+         "DTSTART;TZID=Europe/Berlin:20260304T150000\r\nDTEND;TZID=Europe/Berlin:20260304T160000\r\nEND:VEVENT\r\n",
+         false, {"03-02 08:00-09:00", "03-04 14:00-15:00", "03-09 08:00-09:00", "03-16 08:00-09:00"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        useNewDevice(c.file);
+        const std::string text = "BEGIN:VCALENDAR\r\nPRODID:-//Example//Suite//EN\r\nVERSION:2.0\r\n" + c.head +
+                                 "BEGIN:VEVENT\r\nUID:rd@test\r\nSUMMARY:Review\r\n" + c.lines + "END:VEVENT\r\n" + c.after +
+                                 "END:VCALENDAR\r\n";
+        EXPECT_EQ(readFile(QB_SOURCE_DIR "/tests/fuzz/regressions/icalendar/" + std::string(c.file) + ".ics"), text)
+            << "the reader's regressions hold each case";
+        const std::string path = write(std::string(c.file) + ".ics", text);
+        EKICalendarImportResult result;
+        NSError error;
+        ASSERT_TRUE(EKICalendarImportFile(store, path, {}, &result, &error)) << error.localizedDescription;
+        EXPECT_EQ(result.events, 1) << "one series";
+        std::vector<std::string> warnings;
+        for (const auto& [start, what] : c.warnings) {
+            const size_t at = text.find("\r\n" + start);
+            warnings.push_back(path + ":" + std::to_string(std::count(text.begin(), text.begin() + (long)at, '\n') + 2) + ": " + what);
+        }
+        EXPECT_EQ(result.warnings, warnings);
+        auto seen = [&] {
+            std::vector<std::string> out;
+            for (auto& e : fetch(store, at(2026, 2, 1), at(2026, 5, 1))) {
+                EXPECT_EQ(e->calendarItemExternalIdentifier(), "rd@test");
+                const std::string zone = c.allDay ? "Europe/Berlin" : "UTC";
+                const std::string end = clock(e->endDate, zone);
+                out.push_back(clock(e->startDate, zone).substr(5) + "-" + (c.allDay ? end.substr(5) : end.substr(11)));
+            }
+            return out;
+        };
+        EXPECT_EQ(seen(), c.seen);
+        // Import, export, import, export: the same text and occurrences, without a warning.
+        const std::string once = exported(store->calendarsForEntityType(EKEntityTypeEvent).back()->title);
+        const std::string written = write(std::string(c.file) + "-written.ics", once);
+        useNewDevice(std::string(c.file) + "-again");
+        EKICalendarImportResult again;
+        ASSERT_TRUE(EKICalendarImportFile(store, written, {}, &again, &error)) << error.localizedDescription;
+        EXPECT_TRUE(again.warnings.empty()) << ::testing::PrintToString(again.warnings);
+        EXPECT_EQ(seen(), c.seen);
+        EXPECT_EQ(exported(store->calendarsForEntityType(EKEntityTypeEvent).back()->title), once);
+        if (havePythonICalendar()) {
+            std::vector<std::string> starts;
+            for (const auto& s : c.seen) starts.push_back("2026-" + s.substr(0, c.allDay ? 5 : 11));
+            EXPECT_EQ(pythonOccurrences(written), starts) << once;
+        }
+    }
+}
+
+// A rule repeating more often than daily: the event comes in once, told, and its rule is written
+// back as read while the event is unchanged, for the programs that repeat by it; an edit drops it.
+TEST_F(ICalendarTest, ARuleMoreOftenThanDailyIsKeptUntilTheEventIsEdited) {
+    struct Case {
+        const char* file; // also its name among the reader's regressions
+        const char* rule;
+    };
+    for (const Case& c : {Case{"rule-hourly", "RRULE:FREQ=HOURLY;INTERVAL=2;COUNT=4"},
+                          Case{"rule-minutely", "RRULE:FREQ=MINUTELY;INTERVAL=15;UNTIL=20260302T100000Z"}}) {
+        SCOPED_TRACE(c.file);
+        useNewDevice(c.file);
+        const std::string text = "BEGIN:VCALENDAR\r\nPRODID:-//Example//Suite//EN\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\n"
+                                 "UID:often@test\r\nSUMMARY:Check\r\nDTSTART;TZID=Europe/Berlin:20260302T090000\r\n"
+                                 "DURATION:PT10M\r\n" + std::string(c.rule) + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        EXPECT_EQ(readFile(QB_SOURCE_DIR "/tests/fuzz/regressions/icalendar/" + std::string(c.file) + ".ics"), text)
+            << "the reader's regressions hold each case";
+        const std::string path = write(std::string(c.file) + ".ics", text);
+        EKICalendarImportResult result;
+        NSError error;
+        ASSERT_TRUE(EKICalendarImportFile(store, path, {}, &result, &error)) << error.localizedDescription;
+        EXPECT_EQ(result.warnings,
+                  std::vector<std::string>{path + ":9: RRULE: repeats more often than daily, and the event came in once"});
+        auto events = fetch(store, at(2026, 3, 1), at(2026, 4, 1));
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(clock(events[0]->startDate, "UTC"), "2026-03-02 08:00");
+        EXPECT_EQ(events[0]->calendarItemExternalIdentifier(), "often@test");
+        EXPECT_FALSE(events[0]->hasRecurrenceRules());
+        const std::string title = store->calendarsForEntityType(EKEntityTypeEvent).back()->title;
+        const std::string once = exported(title);
+        EXPECT_NE(once.find("\r\n" + std::string(c.rule) + "\r\n"), std::string::npos) << once;
+        // Import, export, import, export: the same text, told again.
+        useNewDevice(std::string(c.file) + "-again");
+        EKICalendarImportResult again;
+        ASSERT_TRUE(EKICalendarImportFile(store, write("again.ics", once), {}, &again, &error)) << error.localizedDescription;
+        EXPECT_EQ(again.warnings.size(), 1u);
+        EXPECT_EQ(exported(title), once);
+        auto e = fetch(store, at(2026, 3, 1), at(2026, 4, 1)).at(0);
+        e->title = "Check twice";
+        ASSERT_TRUE(store->saveEventSpanError(e, EKSpanThisEvent));
+        const std::string edited = exported(title);
+        EXPECT_EQ(edited.find(c.rule), std::string::npos) << edited;
+        EXPECT_NE(edited.find("SUMMARY:Check twice"), std::string::npos);
+    }
 }
