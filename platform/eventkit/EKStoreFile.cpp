@@ -61,12 +61,13 @@ INSERT INTO meta(key, value) VALUES('stamp', 0);
 INSERT INTO meta(key, value) VALUES('longest_single', 0);
 )SQL";
 
-// The tables and columns a store of `version` (1 or 2) must have to be read: all that the schema
-// makes, but for what version 2 added.
+// The tables and columns a store of `version` (1, 2 or 3) must have to be read: all that the
+// schema makes, but for what later versions added.
 const ABStoreFile::Schema& schemaRead(int version) {
     static const ABStoreFile::Schema current = ABStoreFile::schemaOf(kSchema),
-                                     version1 = ABStoreFile::schemaOf(kSchema, {"items.kept", "calendars.kept"});
-    return version < 2 ? version1 : current;
+                                     version2 = ABStoreFile::schemaOf(kSchema, {"items.rdates"}),
+                                     version1 = ABStoreFile::schemaOf(kSchema, {"items.kept", "calendars.kept", "items.rdates"});
+    return version < 2 ? version1 : version < 3 ? version2 : current;
 }
 
 const char* const kItemColumns =
