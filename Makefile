@@ -72,6 +72,7 @@ tsan: deps
 	@export TSAN_OPTIONS="suppressions=$(CURDIR)/tests/support/tsan-suppressions.txt $(TSAN_OPTIONS)" && \
 	  cmake --build $(TSAN_BUILD) -j $(job_count) --target $(TSAN_TARGETS) && \
 	  TSAN_OPTIONS="$$TSAN_OPTIONS halt_on_error=1 atexit_sleep_ms=0" \
+	  SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
 	  ctest --test-dir $(TSAN_BUILD) -R '$(TSAN_TESTS)' -j $(job_count) $(CTEST_FLAGS)
 
 asan: deps
