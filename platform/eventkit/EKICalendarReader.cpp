@@ -1420,11 +1420,7 @@ bool importTextOnce(const Ref<EKEventStore>& store, const std::string& text, con
                 // Its series is nowhere: a detached occurrence of its own, which keeps its place
                 // as it was written (a series that comes later is written so).
                 pe.event->missingSeriesOccurrence_ = momentOf(*pe.recurrenceID);
-                // A day is kept as read (written in the event's own form it would be a time); a
-                // time is written as the instant it is, in the event's zone (a TZID of its own may
-                // name a zone the file did not define).
-                if (const std::string kept = pe.event->keptLines(); !pe.ridLine.empty() && pe.recurrenceID->isDate)
-                    pe.event->keptLines_ = kept.empty() ? pe.ridLine : kept + "\n" + pe.ridLine;
+                // It is written in the event's own form, the instant it names kept.
                 if (!orphanPlaces.emplace(pe.uid, *pe.event->missingSeriesOccurrence_).second) asCopy(*pe.event);
             }
             pe.event->calendar = eventCal;

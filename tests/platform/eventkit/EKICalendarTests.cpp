@@ -1673,7 +1673,7 @@ TEST_F(ICalendarTest, ZonesOfExchangeDesktopSuitesAndCalendarServices) {
 
 // A changed occurrence names the start of its series it changes as the series' DTSTART is
 // written (a day, or a time in the series' zone), whatever it became itself; one without a
-// stored series keeps the form it was read in.
+// stored series is written in its own form, naming the same instant.
 TEST_F(ICalendarTest, AChangedOccurrenceNamesItsPlaceAsItsSeriesStartIsWritten) {
     const std::string head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n";
     auto item = [](const std::string& lines) {
@@ -1701,7 +1701,7 @@ TEST_F(ICalendarTest, AChangedOccurrenceNamesItsPlaceAsItsSeriesStartIsWritten) 
          {"2018-04-24 22:00 Market", "2018-05-02 08:00 Market at ten", "2018-05-08 22:00 Market"}},
         {"a change without its series", item("SUMMARY:Alone\r\nRECURRENCE-ID;VALUE=DATE:20180502\r\n"
                                              "DTSTART;TZID=Europe/Berlin:20180502T100000\r\n"),
-         "RECURRENCE-ID;VALUE=DATE:20180502\r\n", {"2018-05-02 08:00 Alone"}},
+         "RECURRENCE-ID;TZID=Europe/Berlin:20180502T000000\r\n", {"2018-05-02 08:00 Alone"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
