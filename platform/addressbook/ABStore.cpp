@@ -788,7 +788,8 @@ bool ABAddressBook::open(NSError* error) {
             ABSetError(error, kABOperationNotPermittedByStoreError, damagedText(path));
             return false;
         }
-        if (!checkIOError.empty()) {
+        // A check running beside the read is heard from once it has been joined (below).
+        if (!checker.joinable() && !checkIOError.empty()) {
             failure = checkIOError;
             unreadable = true;
         }
