@@ -34,6 +34,16 @@ namespace EKICal {
 
 namespace {
 
+// A line kept to be written back must be one other programs read; one that is not is told
+// and left out.
+bool keptLineReads(const Line& l, Report& report) {
+    const char* why = nullptr;
+    if (isContentLine(l.text, &why)) return true;
+    report.warn(l.number, l.name, std::string("not a content line other programs read (") + why +
+                                      "), and it was left out");
+    return false;
+}
+
 // A time of a property, as the store keeps it.
 struct Time {
     double stored = 0; // stored time (a moment for zoned, a clock time read as UTC for floating)
@@ -273,12 +283,7 @@ void readComponent(const Block& b, Component* c, Report& report) {
             }
         }
         if (item && keptByItem(b.kind, l)) {
-            const char* why = nullptr;
-            if (!isContentLine(l.text, &why)) {
-                report.warn(l.number, l.name, std::string("not a content line other programs read (") + why +
-                                                  "), and it was left out");
-                continue;
-            }
+            if (!keptLineReads(l, report)) continue;
             c->kept.push_back(&l);
         }
         if (l.name.rfind("X-", 0) == 0) {
@@ -418,12 +423,7 @@ void readAlarmKind(const Block& alarm, EKAlarm& a, Report& report) {
     // first ATTACH and ATTENDEE too, which the fields give when they are changed.
     for (const auto& l : alarm.lines) {
         if (&l == empty || l.name == "ACTION" || l.name == "TRIGGER" || l.name.rfind("X-QUILLBOOK-", 0) == 0) continue;
-        const char* why = nullptr;
-        if (!isContentLine(l.text, &why)) {
-            report.warn(l.number, l.name, std::string("not a content line other programs read (") + why +
-                                              "), and it was left out");
-            continue;
-        }
+        if (!keptLineReads(l, report)) continue;
         if (!a.keptLines_.empty()) a.keptLines_ += '\n';
         a.keptLines_ += l.text;
     }
@@ -1019,15 +1019,11 @@ bool parseFile(Report& report, const std::string& text, const Ref<EKEventStore>&
     }
     for (const Block* cal : calendars)
         for (const auto& l : cal->lines) {
-            const char* why = nullptr;
             if (l.name == "X-WR-CALNAME" && calName->empty()) *calName = xText(l);
             else if (!keptByCalendar(l) ||
                      std::find(calendarLines->begin(), calendarLines->end(), l.text) != calendarLines->end())
                 continue;
-            else if (!isContentLine(l.text, &why))
-                report.warn(l.number, l.name, std::string("not a content line other programs read (") + why +
-                                                  "), and it was left out");
-            else
+            else if (keptLineReads(l, report))
                 calendarLines->push_back(l.text);
         }
     std::lock_guard<std::recursive_mutex> g(EKLibicalLock());

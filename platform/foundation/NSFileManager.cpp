@@ -21,6 +21,40 @@ void setError(NSError* error, long code, const std::string& what, const std::str
     NSErrorSet(error, NSCocoaErrorDomain, code, what + " " + path + ": " + std::strerror(err));
 }
 
+void tooLargeError(NSError* error, const std::string& path, size_t maxBytes) {
+    NSErrorSet(error, NSCocoaErrorDomain, NSFileReadTooLargeError,
+               "cannot read " + path + ": it is larger than " + std::to_string(maxBytes) + " bytes");
+}
+
+// Reads the open `fd` to its end and closes it; more than `maxBytes` is refused as too large.
+std::optional<std::string> readAndClose(int fd, const std::string& path, size_t expected, size_t maxBytes,
+                                        NSError* error) {
+    std::string bytes;
+    bytes.reserve(std::min(expected, maxBytes));
+    char buf[65536];
+    for (;;) {
+        // One byte past the bound is enough to know the file grew beyond it.
+        const size_t room = maxBytes + 1 - bytes.size();
+        const ssize_t n = ::read(fd, buf, std::min(room, sizeof buf));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            setError(error, NSFileReadUnknownError, "cannot read", path, err);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(buf, (size_t)n);
+        if (bytes.size() > maxBytes) {
+            ::close(fd);
+            tooLargeError(error, path, maxBytes);
+            return std::nullopt;
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
 // Writes every byte, carrying on after short writes and interrupted calls.
 bool writeAll(int fd, const std::string& bytes) {
     const char* p = bytes.data();
@@ -181,33 +215,12 @@ std::optional<std::string> NSFileManager::contentsOfOrdinaryFileAtPath(const std
         else setError(error, NSFileReadUnknownError, "cannot read", path, err);
         return std::nullopt;
     }
-    auto tooLarge = [&] {
+    if ((unsigned long long)st.st_size > maxBytes) {
         ::close(fd);
-        NSErrorSet(error, NSCocoaErrorDomain, NSFileReadTooLargeError,
-                   "cannot read " + path + ": it is larger than " + std::to_string(maxBytes) + " bytes");
+        tooLargeError(error, path, maxBytes);
         return std::nullopt;
-    };
-    if ((unsigned long long)st.st_size > maxBytes) return tooLarge();
-    std::string bytes;
-    bytes.reserve((size_t)st.st_size);
-    char buf[65536];
-    for (;;) {
-        // One byte past the bound is enough to know the file grew beyond it.
-        const size_t room = maxBytes + 1 - bytes.size();
-        const ssize_t n = ::read(fd, buf, std::min(room, sizeof buf));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            setError(error, NSFileReadUnknownError, "cannot read", path, err);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.append(buf, (size_t)n);
-        if (bytes.size() > maxBytes) return tooLarge();
     }
-    ::close(fd);
-    return bytes;
+    return readAndClose(fd, path, (size_t)st.st_size, maxBytes, error);
 }
 
 std::optional<std::string> NSFileManager::contentsAtPathError(const std::string& path, NSError* error) const {
@@ -225,23 +238,7 @@ std::optional<std::string> NSFileManager::contentsAtPathError(const std::string&
         setError(error, NSFileReadUnknownError, "cannot read", path, err);
         return std::nullopt;
     }
-    std::string bytes;
-    if (st.st_size > 0) bytes.reserve((size_t)st.st_size);
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            setError(error, NSFileReadUnknownError, "cannot read", path, err);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.append(buf, (size_t)n);
-    }
-    ::close(fd);
-    return bytes;
+    return readAndClose(fd, path, st.st_size > 0 ? (size_t)st.st_size : 0, SIZE_MAX - 1, error);
 }
 
 bool NSFileManager::createFileAtPathContentsAttributes(const std::string& path,
