@@ -2,12 +2,14 @@
 // - BM_ExportICS: the export of a calendar of 50,000 events in Berlin time (a tenth repeating,
 //   a quarter with an alarm) against python3-icalendar's to_ical of the same calendar, timed in
 //   Python: at most 0.2 times. kept:1 gives each event three lines the store has no field for
-//   (ATTENDEE, CATEGORIES, an X- line); the export then stays at most 1.3 times kept:0.
+//   (ATTENDEE, CATEGORIES, an X- line); the export then stays at most 1.3 times kept:0. kept:2
+//   gives each its dates of record (CREATED, LAST-MODIFIED) and three alarms (an e-mail, a
+//   sound, one before the end): at most 1.1 times kept:0.
 // - BM_ExportICSExtraDates: the export of 10,000 and 50,000 such events whose series have four
 //   extra dates each (RDATE, one of them a period): linear, so 50,000 cost at most 5.3 times
 //   10,000.
 // - BM_ImportKeptLines: the import of those 50,000 events, with and without the three lines:
-//   at most 1.3 times.
+//   at most 1.3 times; with the dates and alarms of kept:2 at most 1.2 times.
 // - BM_YearFetchKeptLines: a year's fetch over 10,000 such events, with 500 bytes of kept
 //   lines each and without: the fetch reads none of them, and keeps the bound of a year's fetch,
 //   per returned event at most twice a plain read of the rows (of the calendar without kept
@@ -61,6 +63,20 @@ std::string calendarText(int count, const std::string& kept, bool extraDates = f
 const std::string kThreeLines = "ATTENDEE;CN=\"Doe, John\";PARTSTAT=ACCEPTED:mailto:john@example.org\r\n"
                                 "CATEGORIES:Work,Planning\r\nX-MOZILLA-GENERATION:3\r\n";
 
+const std::string kDatesAndAlarms =
+    "CREATED:20250110T081500Z\r\nLAST-MODIFIED:20260215T120000Z\r\n"
+    "BEGIN:VALARM\r\nACTION:EMAIL\r\nATTENDEE:mailto:john@example.org\r\nSUMMARY:Project meeting\r\n"
+    "DESCRIPTION:The project meeting starts in an hour\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\n"
+    "BEGIN:VALARM\r\nACTION:AUDIO\r\nATTACH;FMTTYPE=audio/basic:https://example.org/sounds/bell.aud\r\n"
+    "TRIGGER:-PT30M\r\nEND:VALARM\r\n"
+    "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Ends soon\r\nTRIGGER;RELATED=END:-PT5M\r\nEND:VALARM\r\n";
+
+// The lines of each event of a benchmark's case: none, three kept ones, dates and alarms.
+const std::string& caseLines(int64_t kept) {
+    static const std::string none;
+    return kept == 2 ? kDatesAndAlarms : kept == 1 ? kThreeLines : none;
+}
+
 std::string fiveHundredBytes() {
     std::string lines;
     for (int k = 0; lines.size() < 500; ++k) lines += "X-NOTE-" + std::to_string(k) + ":" + std::string(60, 'n') + "\r\n";
@@ -97,7 +113,7 @@ void useCalendar(int count, const std::string& kept) {
     folders[{count, kept}] = Device::current().folder();
 }
 
-std::map<int, double> exportSeconds; // by kept: the best export
+std::map<int64_t, double> exportSeconds; // by kept: the best export
 
 // The best of the state's exports of the calendar "Work" of the device in use, into `text`.
 double bestExport(benchmark::State& state, std::string* text) {
@@ -112,8 +128,8 @@ double bestExport(benchmark::State& state, std::string* text) {
 }
 
 void BM_ExportICS(benchmark::State& state) {
-    const bool kept = state.range(0) != 0;
-    useCalendar(50000, kept ? kThreeLines : "");
+    const int64_t kept = state.range(0);
+    useCalendar(50000, caseLines(kept));
     std::string text;
     const double best = bestExport(state, &text);
     exportSeconds[kept] = best;
@@ -126,7 +142,7 @@ void BM_ExportICS(benchmark::State& state) {
     if (kept && exportSeconds.count(0)) state.counters["ratio_to_without_kept"] = best / exportSeconds[0];
     state.counters["bytes"] = (double)text.size();
 }
-BENCHMARK(BM_ExportICS)->ArgName("kept")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportICS)->ArgName("kept")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 std::map<int, double> extraDatesExportSeconds; // by count of events: the best export
 
@@ -149,11 +165,11 @@ void BM_ExportICSExtraDates(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportICSExtraDates)->ArgName("events")->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-std::map<int, double> importSecondsByKept;
+std::map<int64_t, double> importSecondsByKept;
 
 void BM_ImportKeptLines(benchmark::State& state) {
-    const bool kept = state.range(0) != 0;
-    const std::string text = calendarText(50000, kept ? kThreeLines : "");
+    const int64_t kept = state.range(0);
+    const std::string text = calendarText(50000, caseLines(kept));
     double best = 1e9;
     for (auto _ : state) {
         state.PauseTiming();
@@ -165,7 +181,7 @@ void BM_ImportKeptLines(benchmark::State& state) {
     state.counters["import_s"] = best;
     if (kept && importSecondsByKept.count(0)) state.counters["ratio_to_without_kept"] = best / importSecondsByKept[0];
 }
-BENCHMARK(BM_ImportKeptLines)->ArgName("kept")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportKeptLines)->ArgName("kept")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 std::map<int, double> fetchSeconds;
 

@@ -32,6 +32,7 @@ EKCalendarItem& EKCalendarItem::operator=(const EKCalendarItem& other) {
     alarms_ = copied(other.alarms_);
     rules_ = copied(other.rules_);
     keepDates_ = other.keepDates_;
+    datesSet_ = other.datesSet_;
     keptLines_ = other.keptLines_;
     return *this;
 }
@@ -44,6 +45,7 @@ void EKCalendarItem::forgetStoredIdentity() {
     creationDate_.reset();
     lastModifiedDate_.reset();
     keepDates_ = false;
+    datesSet_ = 0;
 }
 
 void EKCalendarItem::setAlarms(const std::vector<Ref<EKAlarm>>& alarms) { alarms_ = copied(alarms); }

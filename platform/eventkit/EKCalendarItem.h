@@ -80,6 +80,8 @@ public:
     // A save keeps creationDate_ and lastModifiedDate_ as they are, and the kept lines as given:
     // the item is as its file gave it.
     bool keepDates_ = false;
+    // The dates of record the store set rather than the item's file (EKRow::datesSet).
+    int datesSet_ = 0;
     mutable std::optional<std::string> keptLines_; // absent: as stored, not read yet
 
 protected:

@@ -290,6 +290,7 @@ void EKEventStore::Impl::fillItem(EKCalendarItem& item, const EKRow& r) {
     item.timeZone = EKZoneNamed(r.tz);
     item.creationDate_ = NSDate::dateWithTimeIntervalSinceReferenceDate(r.created);
     item.lastModifiedDate_ = NSDate::dateWithTimeIntervalSinceReferenceDate(r.modified);
+    item.datesSet_ = r.datesSet;
     item.setAlarms(r.alarms);
     item.keptLines_ = r.kept;
     item.rules_.clear();
@@ -356,10 +357,16 @@ EKRow EKEventStore::Impl::rowFromItem(const EKCalendarItem& item, const EKRow& b
     if (item.keptLines_) r.kept = *item.keptLines_;
     r.modified = NSDate::date().timeIntervalSinceReferenceDate();
     if (item.keepDates_) {
-        // Items read from a file keep the dates the file gave them.
+        // Items read from a file keep the dates the file gave them (and their lines, kept).
         if (item.lastModifiedDate_) r.modified = item.lastModifiedDate_->timeIntervalSinceReferenceDate();
         if (item.creationDate_) r.created = item.creationDate_->timeIntervalSinceReferenceDate();
+        r.datesSet = 0;
+    } else {
+        // A row without a creation date is made now; any other save here changes the item now.
+        r.datesSet = (r.created == 0 ? kEKCreatedHere : base.datesSet) | kEKModifiedHere;
     }
+    // Without a CREATED of its file, the item counts as made when it was last changed; the
+    // file is not given that date (datesSet).
     if (r.created == 0) r.created = r.modified;
     return r;
 }
@@ -555,8 +562,10 @@ bool EKEventStore::Impl::saveEvent(const Ref<EKEvent>& e, EKSpan span, bool comm
         adopt(*e, id, r, std::nullopt);
         return finish(commitNow, error);
     }
-    // Detach this occurrence: a row of its own that keeps its place in the series.
-    EKRow r = rowFromEvent(*e, *current);
+    // Detach this occurrence: a row of its own, made now, that keeps its place in the series.
+    EKRow made = *current;
+    made.created = 0;
+    EKRow r = rowFromEvent(*e, made);
     keepSeriesLines(*e, r);
     r.id = 0;
     r.rules.clear();
@@ -577,7 +586,6 @@ bool EKEventStore::Impl::saveEvent(const Ref<EKEvent>& e, EKSpan span, bool comm
         was.url = current->url;
         keepWhatStays(*e, was, r);
     }
-    r.created = 0;
     long long id = newRowID();
     stage(id, r, e);
     e->rowID = id;
@@ -897,16 +905,16 @@ bool EKEventStore::Impl::commitChanges(NSError* error) {
         "INSERT INTO items(kind, identifier, uid, calendar_id, series_id, title, location, notes, "
         "url, start, end, all_day, tz, occurrence, rules, exdates, repeating, series_end, "
         "availability, status, created, modified, stamp, due, start_components, completed, "
-        "completion, priority, alarms, kept, rdates) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
-        "?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, "
-        "CASE WHEN ?31 THEN ?30 END, ?33)";
+        "completion, priority, alarms, kept, rdates, dates) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
+        "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, "
+        "CASE WHEN ?31 THEN ?30 END, ?33, ?34)";
     static const std::string updateSQL =
         "UPDATE items SET kind = ?1, identifier = ?2, uid = ?3, calendar_id = ?4, series_id = ?5, "
         "title = ?6, location = ?7, notes = ?8, url = ?9, start = ?10, end = ?11, all_day = ?12, "
         "tz = ?13, occurrence = ?14, rules = ?15, exdates = ?16, repeating = ?17, series_end = ?18, "
         "availability = ?19, status = ?20, created = ?21, modified = ?22, stamp = ?23, due = ?24, "
         "start_components = ?25, completed = ?26, completion = ?27, priority = ?28, alarms = ?29, "
-        "kept = CASE WHEN ?31 THEN ?30 ELSE kept END, rdates = ?33 WHERE id = ?32";
+        "kept = CASE WHEN ?31 THEN ?30 ELSE kept END, rdates = ?33, dates = ?34 WHERE id = ?32";
     // Series before their detached occurrences, so that new series have their ids first.
     std::vector<long long> order;
     for (auto& [id, p] : pending)
@@ -1607,9 +1615,15 @@ EKRefresh::Key refreshKey(const EKRow& r) {
 }
 
 
+// An item's kept lines without its dates of record, which a feed may write anew at each fetch
+// of items that did not change.
+std::string keptWithoutDates(const EKRow& r) {
+    return EKKeptAfterEdit(r.kept.value_or(""), {"CREATED", "LAST-MODIFIED", "DTSTAMP"}, false);
+}
+
 // Whether two rows hold the same item as a file gives it: every column but the row's own
-// (id, identifier, stamp), its dates of creation and change, and the series end, which the
-// commit works out from the rest.
+// (id, identifier, stamp), its dates of creation and change (as columns and as kept lines),
+// and the series end, which the commit works out from the rest.
 bool sameItem(const EKRow& a, const EKRow& b) {
     return a.kind == b.kind && a.uid == b.uid && a.calendarID == b.calendarID && a.seriesID == b.seriesID &&
            a.title == b.title && a.location == b.location && a.notes == b.notes && a.url == b.url &&
@@ -1620,7 +1634,8 @@ bool sameItem(const EKRow& a, const EKRow& b) {
            encodedComponents(a.due) == encodedComponents(b.due) &&
            encodedComponents(a.startComponents) == encodedComponents(b.startComponents) &&
            a.completed == b.completed && a.completion == b.completion && a.priority == b.priority &&
-           EKEncodeAlarms(a.alarms) == EKEncodeAlarms(b.alarms) && a.kept.value_or("") == b.kept.value_or("");
+           EKEncodeAlarms(a.alarms) == EKEncodeAlarms(b.alarms) && a.datesSet == b.datesSet &&
+           (a.kept.value_or("") == b.kept.value_or("") || keptWithoutDates(a) == keptWithoutDates(b));
 }
 
 } // namespace

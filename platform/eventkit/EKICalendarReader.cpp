@@ -233,14 +233,14 @@ std::vector<icalproperty*> readLines(const std::vector<Wanted>& wanted) {
 // Whether an item keeps a line as read, to be written back: every line of a property the
 // store holds no field for, and those of its fields that the field alone would not write back
 // (an empty URL, LOCATION or DESCRIPTION, TRANSP:OPAQUE, a to-do's STATUS but COMPLETED or
-// NEEDS-ACTION).
+// NEEDS-ACTION). The dates of record (CREATED, LAST-MODIFIED, DTSTAMP) are kept too, written
+// back while the item is as its file gave it (see checkDatesOfRecord).
 bool keptByItem(const std::string& kind, const Line& l) {
     static const NameSet event = {"DTSTART", "DTEND", "DURATION", "SUMMARY", "LOCATION", "DESCRIPTION",
                                   "URL", "UID", "RRULE", "EXDATE", "RDATE", "RECURRENCE-ID", "STATUS",
-                                  "TRANSP", "CREATED", "LAST-MODIFIED", "DTSTAMP"};
+                                  "TRANSP"};
     static const NameSet toDo = {"DTSTART", "DUE", "SUMMARY", "LOCATION", "DESCRIPTION", "URL", "UID",
-                                 "RRULE", "STATUS", "CREATED", "LAST-MODIFIED", "DTSTAMP", "PRIORITY",
-                                 "COMPLETED"};
+                                 "RRULE", "STATUS", "PRIORITY", "COMPLETED"};
     const bool isToDo = kind == std::string_view("VTODO");
     if (!(isToDo ? toDo : event).count(l.name)) return true;
     // Only these fields keep a line for what its value is.
@@ -254,6 +254,31 @@ bool keptByItem(const std::string& kind, const Line& l) {
     if (keptEmpty) return value.empty();
     if (name == "TRANSP") return !isToDo && upper(value) == "OPAQUE";
     return upper(value) == "IN-PROCESS" || upper(value) == "CANCELLED";
+}
+
+// The dates of record are moments in UTC (RFC 5545 3.8.7). A CREATED or LAST-MODIFIED of
+// another form (a day, a clock time) is told and left out; a DTSTAMP of another form is not
+// kept as read, and the export writes it in UTC.
+void checkDatesOfRecord(Component* c, Report& report) {
+    std::vector<Property> kept;
+    for (auto& p : c->props) {
+        const icalproperty_kind kind = icalproperty_isa(p.p);
+        icaltimetype t = icaltime_null_time();
+        if (kind == ICAL_CREATED_PROPERTY) t = icalproperty_get_created(p.p);
+        else if (kind == ICAL_LASTMODIFIED_PROPERTY) t = icalproperty_get_lastmodified(p.p);
+        else if (kind == ICAL_DTSTAMP_PROPERTY) t = icalproperty_get_dtstamp(p.p);
+        if ((kind != ICAL_CREATED_PROPERTY && kind != ICAL_LASTMODIFIED_PROPERTY && kind != ICAL_DTSTAMP_PROPERTY) ||
+            (!icaltime_is_null_time(t) && !t.is_date && icaltime_is_utc(t))) {
+            kept.push_back(std::move(p));
+            continue;
+        }
+        const int line = p.line;
+        c->kept.erase(std::remove_if(c->kept.begin(), c->kept.end(), [&](const Line* l) { return l->number == line; }),
+                      c->kept.end());
+        if (kind == ICAL_DTSTAMP_PROPERTY) kept.push_back(std::move(p));
+        else report.warn(line, icalproperty_get_property_name(p.p), "not a date and time in UTC, and it was left out");
+    }
+    c->props = std::move(kept);
 }
 
 // Reads what the store keeps of a component's lines; a line that cannot be read is noted in
@@ -338,6 +363,7 @@ void readComponent(const Block& b, Component* c, Report& report) {
         prop.tzid = wanted[k].tzid;
         c->props.push_back(std::move(prop));
     }
+    if (item) checkDatesOfRecord(c, report);
     // A kept line that could not be read is left out, as its warning says: written back, it
     // would warn again at every later reading.
     if (!c->unread.empty()) {

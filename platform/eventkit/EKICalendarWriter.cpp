@@ -95,9 +95,9 @@ icalproperty* timeProperty(icalproperty* p, NSDate moment, const Ref<NSTimeZone>
     return p;
 }
 
-std::string stamp(NSDate d, WriteFault& fault) {
+std::string stamp(NSDate d, WriteFault& fault, const char* property = "UNTIL") {
     EKWall w = EKWallFromStored(d.timeIntervalSinceReferenceDate());
-    if (!isWritableYear(w.year)) fault.time("UNTIL", w.year);
+    if (!isWritableYear(w.year)) fault.time(property, w.year);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02dZ", w.year, w.month, w.day, w.hour, w.minute, w.second);
     return buf;
@@ -279,6 +279,32 @@ std::string foldedLines(const std::string& kept) {
     return out;
 }
 
+// The lines an item is written with after its own properties: its dates of record, then its
+// kept lines. Dates the store set are written from the item (CREATED of an item made here,
+// LAST-MODIFIED and DTSTAMP of one changed here), and their kept lines, of the file it came
+// from, left out; the others stay as read. DTSTAMP, which every item has, is written from the
+// last change when the file gave none. Written before the kept lines, they are where a reading
+// of the file keeps them, so the file reads back as itself.
+std::string writtenKept(const EKCalendarItem& item, WriteFault& fault) {
+    std::string kept = item.keptLines();
+    const int set = item.datesSet_;
+    if (set != 0) {
+        std::set<std::string> dropped;
+        if (set & kEKCreatedHere) dropped.insert("CREATED");
+        if (set & kEKModifiedHere) dropped.insert({"LAST-MODIFIED", "DTSTAMP"});
+        kept = EKKeptAfterEdit(kept, dropped, false);
+    }
+    std::string dates;
+    auto add = [&](const char* name, std::optional<NSDate> d) {
+        dates.append(name).append(":").append(stamp(d.value_or(NSDate()), fault, name)).append("\n");
+    };
+    if ((set & kEKCreatedHere) && item.creationDate()) add("CREATED", item.creationDate());
+    if ((set & kEKModifiedHere) || !keptHas(kept, "DTSTAMP")) add("DTSTAMP", item.lastModifiedDate());
+    if (set & kEKModifiedHere) add("LAST-MODIFIED", item.lastModifiedDate());
+    if (kept.empty() && !dates.empty()) dates.pop_back();
+    return dates + kept;
+}
+
 // An item's text as libical writes it, with its kept lines after its own properties, before
 // its alarms.
 std::string itemText(icalcomponent* c, const std::string& kept) {
@@ -396,7 +422,6 @@ icalcomponent* eventComponent(const EKEvent& e, const EKRecurrenceRule* rule, co
                               const ExtraDates& extraDates = {}) {
     icalcomponent* v = icalcomponent_new_vevent();
     icalcomponent_add_property(v, icalproperty_new_uid(e.calendarItemExternalIdentifier().c_str()));
-    icalcomponent_add_property(v, utcProperty(ICAL_DTSTAMP_PROPERTY, e.lastModifiedDate().value_or(NSDate()), fault));
     Ref<NSTimeZone> zone = e.allDay ? nullptr : writtenZone(e.timeZone, kept);
     icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_DTSTART_PROPERTY), e.startDate, zone, e.allDay, setDtstart, fault));
     // A timed event without DTEND (or DURATION) ends at its start: one that does is written so,
@@ -438,7 +463,6 @@ icalcomponent* eventComponent(const EKEvent& e, const EKRecurrenceRule* rule, co
 icalcomponent* todoComponent(const EKReminder& r, const WrittenZones& zones, WriteFault& fault) {
     icalcomponent* v = icalcomponent_new_vtodo();
     icalcomponent_add_property(v, icalproperty_new_uid(r.calendarItemExternalIdentifier().c_str()));
-    icalcomponent_add_property(v, utcProperty(ICAL_DTSTAMP_PROPERTY, r.lastModifiedDate().value_or(NSDate()), fault));
     icalcomponent_add_property(v, icalproperty_new_summary(r.title.c_str()));
     auto addComponents = [&](const NSDateComponents& c, icalproperty_kind kind, void (*set)(icalproperty*, icaltimetype)) {
         icaltimetype t = icaltime_null_time();
@@ -598,7 +622,8 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     // An item with a time the file cannot hold fails the export, naming the item.
     WriteFault fault;
     auto add = [&](icalcomponent* c, const EKCalendarItem& item, const char* kind) {
-        if (fault.what.empty()) items.push_back(itemText(c, item.keptLines()));
+        const std::string kept = writtenKept(item, fault);
+        if (fault.what.empty()) items.push_back(itemText(c, kept));
         icalcomponent_free(c);
         if (fault.what.empty()) return true;
         icalcomponent_free(cal);

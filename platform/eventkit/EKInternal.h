@@ -57,6 +57,9 @@ struct EKRow {
     double seriesEnd = 0;        // the latest end of any occurrence (kNoEnd: never ends)
     int availability = 0, status = 0;
     double created = 0, modified = 0;
+    // Which of the dates of record the store set itself (kEKCreatedHere, kEKModifiedHere); 0 for
+    // an item as its file gave it, whose CREATED, LAST-MODIFIED and DTSTAMP lines are kept.
+    int datesSet = 0;
     long long stamp = 0;
     // Reminders.
     std::optional<NSDateComponents> due, startComponents;
@@ -70,6 +73,10 @@ struct EKRow {
 
     bool repeating() const { return !rules.empty(); }
 };
+
+// EKRow::datesSet: the item was made here (its creation date is the store's), and changed here
+// since its file gave it (its modification date is the store's).
+constexpr int kEKCreatedHere = 1, kEKModifiedHere = 2;
 
 constexpr double kEKNoEnd = 1e15;
 // A day of the calendar in stored (wall clock) seconds: an all-day event lasting one day.

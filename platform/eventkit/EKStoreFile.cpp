@@ -19,9 +19,10 @@ using namespace EKStoreSQL;
 namespace {
 
 // Version 2 added the columns items.kept and calendars.kept (NULL when nothing is kept);
-// version 3 added items.rdates, a series' extra occurrences. An older store is upgraded in
-// place, one transaction a version, when opened for writing, and read as it is when it can
-// only be read.
+// version 3 added items.rdates, a series' extra occurrences, and items.dates, which dates of
+// record the store set itself (0 in older rows: as their files gave them). An older store is
+// upgraded in place, one transaction a version, when opened for writing, and read as it is when
+// it can only be read.
 constexpr int kSchemaVersion = 3;
 
 const char* const kSchema = R"SQL(
@@ -39,7 +40,7 @@ CREATE TABLE items(id INTEGER PRIMARY KEY AUTOINCREMENT, kind INTEGER NOT NULL,
   availability INTEGER NOT NULL, status INTEGER NOT NULL, created REAL, modified REAL,
   stamp INTEGER NOT NULL, due TEXT, start_components TEXT, completed INTEGER NOT NULL,
   completion REAL, priority INTEGER NOT NULL, alarms BLOB NOT NULL, kept TEXT,
-  rdates TEXT NOT NULL DEFAULT '');
+  rdates TEXT NOT NULL DEFAULT '', dates INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX items_single ON items(kind, repeating, start);
 CREATE INDEX items_series ON items(kind, repeating, series_end);
 CREATE INDEX items_identifier ON items(identifier);
@@ -62,12 +63,43 @@ INSERT INTO meta(key, value) VALUES('longest_single', 0);
 )SQL";
 
 // The tables and columns a store of `version` (1, 2 or 3) must have to be read: all that the
-// schema makes, but for what later versions added.
+// schema makes, but for what later versions added. items.dates came after the first stores of
+// version 3 were made; whether one has it is asked apart (datesColumnOf).
 const ABStoreFile::Schema& schemaRead(int version) {
-    static const ABStoreFile::Schema current = ABStoreFile::schemaOf(kSchema),
-                                     version2 = ABStoreFile::schemaOf(kSchema, {"items.rdates"}),
-                                     version1 = ABStoreFile::schemaOf(kSchema, {"items.kept", "calendars.kept", "items.rdates"});
+    static const ABStoreFile::Schema
+        current = ABStoreFile::schemaOf(kSchema, {"items.dates"}),
+        version2 = ABStoreFile::schemaOf(kSchema, {"items.rdates", "items.dates"}),
+        version1 = ABStoreFile::schemaOf(kSchema, {"items.kept", "calendars.kept", "items.rdates", "items.dates"});
     return version < 2 ? version1 : version < 3 ? version2 : current;
+}
+
+// Whether items has the column dates: 1 or 0, or -1 with SQLite's reason in `failure`.
+int datesColumnOf(sqlite3* db, std::string* failure) {
+    sqlite3_stmt* s = nullptr;
+    int found = -1;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM pragma_table_info('items', 'main') WHERE name = 'dates'", -1, &s,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+        found = sqlite3_column_int(s, 0) > 0;
+    else
+        *failure = ABStoreFile::failureText(db);
+    sqlite3_finalize(s);
+    return found;
+}
+
+// Adds items.dates to a version-3 store made before it, in one transaction (another process may
+// have added it meanwhile). Its rows read 0: their dates of record are as their files gave them.
+bool addDatesColumn(sqlite3* db, std::string* failure) {
+    std::string why;
+    bool ok = exec(db, "BEGIN IMMEDIATE", &why);
+    if (ok) {
+        const int found = datesColumnOf(db, &why);
+        ok = found >= 0 && (found == 1 || exec(db, "ALTER TABLE items ADD COLUMN dates INTEGER NOT NULL DEFAULT 0", &why)) &&
+             exec(db, "COMMIT", &why);
+        if (!ok) exec(db, "ROLLBACK", nullptr);
+    }
+    if (!ok) *failure = "cannot add the dates of record to the store: " + why;
+    return ok;
 }
 
 const char* const kItemColumns =
@@ -80,6 +112,9 @@ const char* const kNoExtraDates = ", ''";
 // Column 30: the item's kept lines, which fetches do not read.
 const char* const kKeptColumn = ", kept";
 const char* const kKeptNotRead = ", NULL";
+// Column 31: which dates of record the store set, which stores before version 3 have none of.
+const char* const kDatesColumn = ", dates";
+const char* const kNoDates = ", 0";
 
 // file inside whichever commit crosses its threshold, so a job's one commit would wait for the
 // pages of commits before it. A passive checkpoint neither blocks nor waits for readers and
@@ -208,11 +243,12 @@ bool joinExtraDateEvents(sqlite3* db, std::string* why) {
     return ok;
 }
 
-// Upgrades a version-2 store to version 3 in one transaction: the column of extra dates, the
-// extra dates earlier imports made events of joined to their series, and each series'
-// series_end worked out anew. Stores before version 3 kept the end of a series
-// ended by a count from a reckoning that could fall short of its last occurrence, and a range
-// between the two ends missed the occurrences there. Returns the version the store is at.
+// Upgrades a version-2 store to version 3 in one transaction: the columns of extra dates and of
+// the dates of record set here (none in the rows there are), the extra dates earlier imports
+// made events of joined to their series, and each series' series_end worked out anew. Stores
+// before version 3 kept the end of a series ended by a count from a reckoning that could fall
+// short of its last occurrence, and a range between the two ends missed the occurrences there.
+// Returns the version the store is at.
 int upgradeFromVersion2(sqlite3* db, std::string* failure) {
     std::string why;
     auto run = [&](const char* sql) {
@@ -228,7 +264,9 @@ int upgradeFromVersion2(sqlite3* db, std::string* failure) {
         else why = ABStoreFile::failureText(db);
         sqlite3_finalize(s);
         // Another process may have upgraded it meanwhile.
-        if (ok && version == 2) ok = run("ALTER TABLE items ADD COLUMN rdates TEXT NOT NULL DEFAULT ''");
+        if (ok && version == 2)
+            ok = run("ALTER TABLE items ADD COLUMN rdates TEXT NOT NULL DEFAULT ''; "
+                     "ALTER TABLE items ADD COLUMN dates INTEGER NOT NULL DEFAULT 0");
         if (ok && version == 2) {
             // The zones of kept blocks that series may be stored in, for their walk.
             sqlite3_stmt* zones = nullptr;
@@ -416,10 +454,14 @@ int EKStoreFile::checkedVersion(std::string* failure) {
     if (version == 0) {
         // Tables of another program's database are no store of this one: it is left alone.
         if (ABStoreFile::holdsOtherSchema(db, failure) && failure->empty()) *failure = ABStoreFile::kNotAStoreText;
-    } else if (version == 1 || version == kSchemaVersion) {
+    } else if (version >= 1 && version <= kSchemaVersion) {
         if (auto missing = ABStoreFile::missingFromSchema(db, schemaRead(version))) {
             *failure = *missing;
             openUnreadable = true;
+        } else if (version == kSchemaVersion) {
+            const int found = datesColumnOf(db, failure);
+            if (found < 0) openUnreadable = true;
+            hasDatesColumn = found == 1;
         }
     }
     return version;
@@ -440,8 +482,10 @@ bool EKStoreFile::openForReading(bool existed, std::string* failure) {
         const int version = checkedVersion(failure);
         if (version == kSchemaVersion || !failure->empty()) return true;
         if (version == 1 || version == 2) {
-            // Read as it is: it has no extra dates (version 1 no kept lines either).
+            // Read as it is: it has no extra dates and no dates of record set here (version 1
+            // no kept lines either).
             schemaVersion = version;
+            hasDatesColumn = false;
             return true;
         }
         if (version != 0) {
@@ -475,6 +519,7 @@ bool EKStoreFile::openForWriting(bool existed, std::string* failure) {
     for (int attempt = 1;; ++attempt) {
         failure->clear();
         openUnreadable = false;
+        hasDatesColumn = true;
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
             *failure = ABStoreFile::failureText(db);
             return true;
@@ -508,6 +553,8 @@ bool EKStoreFile::openForWriting(bool existed, std::string* failure) {
             version = ABStoreFile::upgradeFromVersion1(
                 db, "ALTER TABLE items ADD COLUMN kept TEXT; ALTER TABLE calendars ADD COLUMN kept TEXT;", failure);
         if (failure->empty() && version == 2) version = upgradeFromVersion2(db, failure);
+        else if (failure->empty() && version == kSchemaVersion && !hasDatesColumn) addDatesColumn(db, failure);
+        hasDatesColumn = true;
         if (failure->empty() && version != kSchemaVersion)
             *failure = "unknown store version " + std::to_string(version);
         const bool busy = !failure->empty() && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_BUSY;
@@ -641,6 +688,7 @@ EKRow EKStoreFile::readRow(sqlite3_stmt* s, bool keptRead) {
                                           (size_t)sqlite3_column_bytes(s, 28)));
     if (sqlite3_column_bytes(s, 29) > 0) r.extraDates = EKDecodeExtraDates(columnText(s, 29));
     if (keptRead) r.kept = columnText(s, 30);
+    r.datesSet = sqlite3_column_int(s, 31);
     if (!olderZoneNames.empty()) {
         if (auto cal = olderZoneNames.find(r.calendarID); cal != olderZoneNames.end()) {
             auto name = [&](const std::string& zone) {
@@ -670,7 +718,7 @@ std::vector<EKRow> EKStoreFile::queryRows(const std::string& where, const std::f
     } else {
         const bool column = withKept && schemaVersion >= 2;
         s = statement(std::string("SELECT ") + kItemColumns + (schemaVersion >= 3 ? kExtraDatesColumn : kNoExtraDates) +
-                      (column ? kKeptColumn : kKeptNotRead) +
+                      (column ? kKeptColumn : kKeptNotRead) + (hasDatesColumn ? kDatesColumn : kNoDates) +
                       " FROM items WHERE " + where);
         if (!s) return out;
         rowQueries.emplace(key, s);
@@ -742,5 +790,6 @@ bool EKStoreFile::bindRow(sqlite3_stmt* s, const EKRow& r, long long stamp) {
     else sqlite3_bind_null(s, 30);
     sqlite3_bind_int(s, 31, r.kept.has_value());
     bindText(s, 33, r.repeating() ? EKEncodeExtraDates(r.extraDates) : std::string());
+    sqlite3_bind_int(s, 34, r.datesSet);
     return true;
 }

@@ -38,6 +38,9 @@ public:
     // The version of the file's schema: below 3 only for an older store opened for reading,
     // which has no extra dates (version 1 no kept lines either).
     int schemaVersion = 3;
+    // Whether items has the column of the dates of record set here: not before version 3, nor in
+    // a version-3 store made before the column was, opened for reading (an open for writing adds it).
+    bool hasDatesColumn = true;
     // Why the store cannot be opened, kept for every later error of this object.
     std::string openFailure;
     // The reason a read of the current fetch failed; such a fetch gives nothing.
@@ -98,7 +101,8 @@ public:
     // -1 when the row is gone or the read failed.
     long long storedStamp(long long id);
     // Binds the row's columns as ?1 ... ?29 of an insert or update, in the order of the table,
-    // its kept lines as ?30 and as ?31 whether they were read (else they stay as stored).
+    // its kept lines as ?30 and as ?31 whether they were read (else they stay as stored), a
+    // series' extra dates as ?33 and the dates of record set here as ?34.
     bool bindRow(sqlite3_stmt* s, const EKRow& r, long long stamp);
 
 private:

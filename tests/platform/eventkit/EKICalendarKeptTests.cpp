@@ -464,7 +464,7 @@ TEST_F(KeptLinesTest, FetchedItemsReadTheirKeptLinesOnlyWhenAsked) {
     auto e = firstEvent();
     ASSERT_TRUE(e);
     EXPECT_FALSE(e->keptLines_.has_value()) << "a fetch does not read them";
-    EXPECT_EQ(e->keptLines(), "X-A:1\nCLASS:PRIVATE");
+    EXPECT_EQ(e->keptLines(), "DTSTAMP:20260301T100000Z\nX-A:1\nCLASS:PRIVATE");
     auto native = newEvent(store, "Own", at(2026, 3, 12, 9));
     ASSERT_TRUE(store->saveEventSpanCommitError(native, EKSpanThisEvent, true));
     sqlite3* db = nullptr;
@@ -480,7 +480,7 @@ TEST_F(KeptLinesTest, FetchedItemsReadTheirKeptLinesOnlyWhenAsked) {
 }
 
 // A store of the version before kept lines, as the store made it: the kept columns and the
-// extra dates dropped.
+// extra dates and the dates of record set here dropped.
 class StoreUpgradeTest : public KeptLinesTest {
 protected:
     void makeVersion1(bool keptAlreadyThere = false) {
@@ -490,7 +490,8 @@ protected:
         store.reset();
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(EKEventStoreStorePath().c_str(), &db), SQLITE_OK);
-        std::string sql = "ALTER TABLE items DROP COLUMN rdates; ALTER TABLE items DROP COLUMN kept; "
+        std::string sql = "ALTER TABLE items DROP COLUMN rdates; ALTER TABLE items DROP COLUMN dates; "
+                          "ALTER TABLE items DROP COLUMN kept; "
                           "ALTER TABLE calendars DROP COLUMN kept; PRAGMA user_version=1;";
         if (keptAlreadyThere) sql += "ALTER TABLE items ADD COLUMN kept TEXT;"; // makes the upgrade's ALTER fail
         ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
@@ -543,6 +544,196 @@ TEST_F(StoreUpgradeTest, AFailedUpgradeLeavesTheFileAsItWasAndSaysWhy) {
     EXPECT_NE(error.localizedDescription.find("cannot upgrade the store from version 1"), std::string::npos)
         << error.localizedDescription;
     EXPECT_EQ(schemaOf(), "1 - 3");
+}
+
+// Rows of a store before the dates set here were told apart are as their files gave them: an
+// event made here then is written with DTSTAMP alone, as it was.
+TEST_F(StoreUpgradeTest, RowsOfAVersion2StoreAreWrittenWithTheDatesTheyWereWrittenWith) {
+    ASSERT_TRUE(importText(calendar(event(""))));
+    auto own = newEvent(store, "Own", at(2026, 3, 12, 9));
+    own->calendar = firstEvent()->calendar;
+    ASSERT_TRUE(store->saveEventSpanCommitError(own, EKSpanThisEvent, true));
+    store.reset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(EKEventStoreStorePath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE items DROP COLUMN rdates; ALTER TABLE items DROP COLUMN dates; PRAGMA user_version=2;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    store = EKEventStore::make();
+    const auto items = itemsOf(exported());
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(schemaOf().substr(0, 1), "3");
+    for (const auto& item : items) {
+        EXPECT_EQ(count(item, "\r\nDTSTAMP:"), 1u) << item;
+        EXPECT_EQ(item.find("\r\nCREATED"), std::string::npos) << item;
+        EXPECT_EQ(item.find("\r\nLAST-MODIFIED"), std::string::npos) << item;
+    }
+}
+
+namespace {
+
+// The platform clock stands at `at` while it lives.
+struct PinnedClock {
+    explicit PinnedClock(NSDate at) { PlatformClock::pin(at); }
+    ~PinnedClock() { PlatformClock::unpin(); }
+};
+
+// The number of an item's own lines of that name (not its alarms').
+size_t linesNamed(const std::string& item, const std::string& name) {
+    const std::string own = item.substr(0, item.find("\r\nBEGIN:VALARM"));
+    return count(own, "\r\n" + name + ":") + count(own, "\r\n" + name + ";");
+}
+
+} // namespace
+
+// CREATED, LAST-MODIFIED and DTSTAMP come back as the file gave them while the item is as it
+// came; none is made up for a file that gave none, but for DTSTAMP, which every item has.
+TEST_F(KeptLinesTest, DatesOfRecordComeBackAsRead) {
+    struct Case {
+        const char* name;
+        std::string items;
+        std::vector<std::string> back;   // lines of the export
+        std::vector<std::string> absent; // names it holds no line of
+    };
+    const std::string noStamp = "BEGIN:VEVENT\r\nUID:late@test\r\nDTSTART:20260310T090000Z\r\nSUMMARY:Planning\r\n"
+                                "LAST-MODIFIED:20260215T120000Z\r\nEND:VEVENT\r\n";
+    const Case cases[] = {
+        {"CREATED, LAST-MODIFIED and DTSTAMP", event("CREATED:20250101T080000Z\r\nLAST-MODIFIED:20260215T120000Z\r\n"),
+         {"DTSTAMP:20260301T100000Z", "CREATED:20250101T080000Z", "LAST-MODIFIED:20260215T120000Z"}, {}},
+        {"DTSTAMP only", event(""), {"DTSTAMP:20260301T100000Z"}, {"CREATED", "LAST-MODIFIED"}},
+        {"a to-do's, one with a parameter", toDo("CREATED;X-A=1:20250101T080000Z\r\nLAST-MODIFIED:20260215T120000Z\r\n"),
+         {"DTSTAMP:20260301T100000Z", "CREATED;X-A=1:20250101T080000Z", "LAST-MODIFIED:20260215T120000Z"}, {}},
+        {"no DTSTAMP: the last change's", noStamp, {"LAST-MODIFIED:20260215T120000Z", "DTSTAMP:20260215T120000Z"}, {"CREATED"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto items = itemsOf(roundTrip(calendar(c.items)));
+        ASSERT_EQ(items.size(), 1u);
+        for (const auto& line : c.back) {
+            EXPECT_TRUE(hasLine(items[0], line)) << line << "\n" << items[0];
+            EXPECT_EQ(linesNamed(items[0], line.substr(0, line.find_first_of(";:"))), 1u) << items[0];
+        }
+        for (const auto& name : c.absent) EXPECT_EQ(linesNamed(items[0], name), 0u) << items[0];
+    }
+}
+
+// A CREATED or LAST-MODIFIED that is no moment in UTC is told at its line and left out; the
+// item comes in, and what is written reads back without a warning.
+TEST_F(KeptLinesTest, ADateOfRecordNotInUTCIsToldAndLeftOut) {
+    struct Case {
+        const char* name;
+        std::string lines; // from line 10
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"words", "CREATED:yesterday\r\n", "work.ics:10: CREATED: cannot read \"yesterday\", and it was left out"},
+        {"a clock time", "CREATED:20250101T080000\r\n", "work.ics:10: CREATED: not a date and time in UTC, and it was left out"},
+        {"a time in a zone", "LAST-MODIFIED;TZID=Europe/Berlin:20250101T080000\r\n",
+         "work.ics:10: LAST-MODIFIED: not a date and time in UTC, and it was left out"},
+        {"a day", "LAST-MODIFIED;VALUE=DATE:20250101\r\n", "work.ics:10: LAST-MODIFIED: cannot read \"20250101\", and it was left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useNewDevice();
+        EKICalendarImportOptions o;
+        o.calendarName = "Work";
+        EKICalendarImportResult result;
+        NSError error;
+        ASSERT_TRUE(EKICalendarImportText(store, calendar(event(c.lines + "CLASS:PRIVATE\r\n")), "work.ics", o, &result, &error))
+            << error.localizedDescription;
+        EXPECT_EQ(result.events, 1);
+        EXPECT_EQ(result.warnings, std::vector<std::string>{c.warning});
+        const std::string once = exported();
+        const auto items = itemsOf(once);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(linesNamed(items[0], "CREATED") + linesNamed(items[0], "LAST-MODIFIED"), 0u) << once;
+        EXPECT_TRUE(hasLine(items[0], "DTSTAMP:20260301T100000Z")) << once;
+        EXPECT_TRUE(hasLine(items[0], "CLASS:PRIVATE")) << once;
+        useNewDevice();
+        EKICalendarImportResult again;
+        ASSERT_TRUE(EKICalendarImportText(store, once, "once.ics", o, &again, &error));
+        EXPECT_TRUE(again.warnings.empty()) << again.warnings[0];
+        EXPECT_EQ(exported(), once);
+    }
+}
+
+// An edit here is a change of the item: the export gives it the time of the save as
+// LAST-MODIFIED and DTSTAMP, keeps the CREATED its file gave, and makes none up where the
+// file gave none.
+TEST_F(KeptLinesTest, AnEditHereIsWrittenAsTheLastChange) {
+    for (const bool withCreated : {true, false}) {
+        SCOPED_TRACE(withCreated ? "with CREATED" : "without CREATED");
+        useNewDevice();
+        const std::string created = withCreated ? "CREATED:20250101T080000Z\r\n" : "";
+        ASSERT_TRUE(importText(calendar(event(created + "LAST-MODIFIED:20260215T120000Z\r\nX-A:1\r\n") +
+                                        toDo(created + "LAST-MODIFIED:20260215T120000Z\r\n"))));
+        {
+            PinnedClock clock(at(2026, 6, 1, 12, 0, "UTC"));
+            auto e = firstEvent();
+            ASSERT_TRUE(e);
+            e->title = "Renamed";
+            ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanThisEvent, true));
+            auto r = reminders();
+            ASSERT_EQ(r.size(), 1u);
+            r[0]->priority = 1;
+            ASSERT_TRUE(store->saveReminderCommitError(r[0], true));
+        }
+        store = EKEventStore::make();
+        const std::string once = exported();
+        const auto items = itemsOf(once);
+        ASSERT_EQ(items.size(), 2u) << once;
+        for (const auto& item : items) {
+            EXPECT_TRUE(hasLine(item, "LAST-MODIFIED:20260601T120000Z")) << item;
+            EXPECT_TRUE(hasLine(item, "DTSTAMP:20260601T120000Z")) << item;
+            EXPECT_EQ(linesNamed(item, "LAST-MODIFIED"), 1u) << item;
+            EXPECT_EQ(linesNamed(item, "DTSTAMP"), 1u) << item;
+            if (withCreated) {
+                EXPECT_TRUE(hasLine(item, "CREATED:20250101T080000Z")) << item;
+            }
+            EXPECT_EQ(linesNamed(item, "CREATED"), withCreated ? 1u : 0u) << item;
+        }
+        EXPECT_TRUE(hasLine(items[0], "SUMMARY:Renamed")) << once;
+        EXPECT_TRUE(hasLine(items[0], "X-A:1")) << once;
+        useNewDevice();
+        ASSERT_TRUE(importText(once));
+        EXPECT_EQ(exported(), once) << "the edited export is a fixed point";
+    }
+}
+
+// An item made here, or a copy made here of one from a file, is written with the time it was
+// saved as its CREATED, LAST-MODIFIED and DTSTAMP.
+TEST_F(KeptLinesTest, AnItemMadeHereIsWrittenWithItsCreationAndLastChange) {
+    ASSERT_TRUE(importText(calendar(event("CREATED:20250101T080000Z\r\nLAST-MODIFIED:20260215T120000Z\r\n") + toDo(""))));
+    auto file = firstEvent();
+    ASSERT_TRUE(file);
+    const auto list = reminders().at(0)->calendar;
+    {
+        PinnedClock clock(at(2026, 6, 1, 12, 0, "UTC"));
+        auto own = newEvent(store, "Own", at(2026, 3, 12, 9));
+        own->calendar = file->calendar;
+        ASSERT_TRUE(store->saveEventSpanCommitError(own, EKSpanThisEvent, true));
+        auto copy = file->copy();
+        copy->title = "Copy";
+        ASSERT_TRUE(store->saveEventSpanCommitError(copy, EKSpanThisEvent, true));
+        auto toDo = EKReminder::reminderWithEventStore(store);
+        toDo->title = "Own to-do";
+        toDo->calendar = list;
+        ASSERT_TRUE(store->saveReminderCommitError(toDo, true));
+    }
+    store = EKEventStore::make();
+    const std::string once = exported();
+    size_t made = 0;
+    for (const auto& item : itemsOf(once)) {
+        if (!hasLine(item, "SUMMARY:Own") && !hasLine(item, "SUMMARY:Copy") && !hasLine(item, "SUMMARY:Own to-do")) continue;
+        ++made;
+        for (const char* line : {"CREATED:20260601T120000Z", "LAST-MODIFIED:20260601T120000Z", "DTSTAMP:20260601T120000Z"}) {
+            EXPECT_TRUE(hasLine(item, line)) << line << "\n" << item;
+            EXPECT_EQ(linesNamed(item, std::string(line).substr(0, std::string(line).find(':'))), 1u) << item;
+        }
+    }
+    EXPECT_EQ(made, 3u) << once;
+    useNewDevice();
+    ASSERT_TRUE(importText(once));
+    EXPECT_EQ(exported(), once);
 }
 
 TEST_F(KeptLinesTest, CalendarPropertiesAreKeptPerCalendarAndALaterFileAddsOnlyMissingOnes) {

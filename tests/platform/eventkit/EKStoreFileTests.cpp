@@ -475,7 +475,8 @@ TEST_F(StoreFileTest, AVersion2StoreIsUpgradedAndACountedSeriesShowsEveryOccurre
     const std::string path = EKEventStoreStorePath();
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE items DROP COLUMN rdates; UPDATE items SET series_end = end; PRAGMA user_version=2;",
+    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE items DROP COLUMN rdates; ALTER TABLE items DROP COLUMN dates; "
+                           "UPDATE items SET series_end = end; PRAGMA user_version=2;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK)
         << sqlite3_errmsg(db);
@@ -537,7 +538,7 @@ TEST_F(StoreFileTest, AnUpgradeJoinsTheExtraDateEventsOfEarlierImportsToTheirSer
     const std::string path = EKEventStoreStorePath();
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE items DROP COLUMN rdates; PRAGMA user_version=2;", nullptr, nullptr, nullptr), SQLITE_OK)
+    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE items DROP COLUMN rdates; ALTER TABLE items DROP COLUMN dates; PRAGMA user_version=2;", nullptr, nullptr, nullptr), SQLITE_OK)
         << sqlite3_errmsg(db);
     sqlite3_close(db);
     auto store = EKEventStore::make();
