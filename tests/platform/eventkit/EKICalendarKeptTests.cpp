@@ -842,11 +842,21 @@ TEST_F(KeptLinesTest, AnImportKilledAtRandomLeavesItsItemsAndPropertiesBothOrNei
 TEST_F(KeptLinesTest, KhalAndTodomanReadTheExport) {
     if (system("command -v khal >/dev/null 2>&1 && command -v todoman >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "khal or todoman is not installed (scripts/install-deps installs them)";
-    const std::string toDos = toDo("STATUS:IN-PROCESS\r\nPERCENT-COMPLETE:40\r\n") +
+    const std::string dates = "CREATED:20250101T080000Z\r\nLAST-MODIFIED:20260215T120000Z\r\n";
+    const std::string toDos = toDo("STATUS:IN-PROCESS\r\nPERCENT-COMPLETE:40\r\n" + dates) +
                               "BEGIN:VTODO\r\nUID:off@test\r\nSUMMARY:Called off\r\nSTATUS:CANCELLED\r\nEND:VTODO\r\n"
                               "BEGIN:VTODO\r\nUID:open@test\r\nSUMMARY:Still open\r\nEND:VTODO\r\n";
-    ASSERT_TRUE(importText(calendar(event("ATTENDEE;CN=\"Doe, John\":mailto:john@example.org\r\nCATEGORIES:Work\r\n") + toDos)));
+    ASSERT_TRUE(importText(calendar(event("ATTENDEE;CN=\"Doe, John\":mailto:john@example.org\r\nCATEGORIES:Work\r\n" + dates) +
+                                    toDos)));
+    // One to-do changed here, so its dates are the store's.
+    for (auto& r : reminders())
+        if (r->title == "Still open") {
+            r->priority = 5;
+            ASSERT_TRUE(store->saveReminderCommitError(r, true));
+        }
     const std::string text = exported();
+    EXPECT_EQ(count(text, "\r\nCREATED:20250101T080000Z\r\n"), 2u) << text;
+    EXPECT_EQ(count(text, "\r\nLAST-MODIFIED:"), 3u) << text;
     const std::string dir = folder_.path() + "/others";
     ASSERT_EQ(system(("mkdir -p '" + dir + "/config/khal' '" + dir + "/config/todoman' '" + dir + "/todos'").c_str()), 0);
     std::ofstream(dir + "/work.ics", std::ios::binary) << text;

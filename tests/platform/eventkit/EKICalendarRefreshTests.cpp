@@ -142,6 +142,13 @@ TEST_F(RefreshTest, TheNextVersionOfAFeedIsMirroredKeepingIdentifiers) {
     const std::string pay = "pay@feed - Pay the rent 2026-04-08 -\n";
     const Case cases[] = {
         {"unchanged", [](const std::string& f) { return f; }, 0, 0, 0, 4, {}, party + pay + review + standup},
+        // A feed may write the time of each fetch as its items' stamps.
+        {"only the stamps written anew",
+         [](const std::string& f) {
+             return replaced(replaced(f, "SUMMARY:Review\r\n", "SUMMARY:Review\r\nDTSTAMP:20260501T000000Z\r\n"),
+                             "SUMMARY:Party\r\n", "SUMMARY:Party\r\nLAST-MODIFIED:20260501T000000Z\r\nCREATED:20260501T000000Z\r\n");
+         },
+         0, 0, 0, 4, {}, party + pay + review + standup},
         {"one event moved",
          [](const std::string& f) { return replaced(replaced(f, "20260407T130000Z", "20260407T150000Z"), "20260407T140000Z", "20260407T160000Z"); },
          0, 1, 0, 3, {}, party + pay + "review@feed - Review 2026-04-07T15:00:00+00:00 -\n" + standup},
