@@ -4,7 +4,8 @@
 //   Python: at most 0.2 times. kept:1 gives each event three lines the store has no field for
 //   (ATTENDEE, CATEGORIES, an X- line); the export then stays at most 1.3 times kept:0. kept:2
 //   gives each its dates of record (CREATED, LAST-MODIFIED) and three alarms (an e-mail, a
-//   sound, one before the end): at most 1.1 times kept:0.
+//   sound, one before the end): at most 1.1 times kept:0. kept:3 gives each only the two dates
+//   of record, the part of kept:2 that the dates cost.
 // - BM_ExportICSExtraDates: the export of 10,000 and 50,000 such events whose series have four
 //   extra dates each (RDATE, one of them a period): linear, so 50,000 cost at most 5.3 times
 //   10,000.
@@ -63,8 +64,9 @@ std::string calendarText(int count, const std::string& kept, bool extraDates = f
 const std::string kThreeLines = "ATTENDEE;CN=\"Doe, John\";PARTSTAT=ACCEPTED:mailto:john@example.org\r\n"
                                 "CATEGORIES:Work,Planning\r\nX-MOZILLA-GENERATION:3\r\n";
 
+const std::string kDates = "CREATED:20250110T081500Z\r\nLAST-MODIFIED:20260215T120000Z\r\n";
 const std::string kDatesAndAlarms =
-    "CREATED:20250110T081500Z\r\nLAST-MODIFIED:20260215T120000Z\r\n"
+    kDates +
     "BEGIN:VALARM\r\nACTION:EMAIL\r\nATTENDEE:mailto:john@example.org\r\nSUMMARY:Project meeting\r\n"
     "DESCRIPTION:The project meeting starts in an hour\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\n"
     "BEGIN:VALARM\r\nACTION:AUDIO\r\nATTACH;FMTTYPE=audio/basic:https://example.org/sounds/bell.aud\r\n"
@@ -74,7 +76,7 @@ const std::string kDatesAndAlarms =
 // The lines of each event of a benchmark's case: none, three kept ones, dates and alarms.
 const std::string& caseLines(int64_t kept) {
     static const std::string none;
-    return kept == 2 ? kDatesAndAlarms : kept == 1 ? kThreeLines : none;
+    return kept == 3 ? kDates : kept == 2 ? kDatesAndAlarms : kept == 1 ? kThreeLines : none;
 }
 
 std::string fiveHundredBytes() {
@@ -142,7 +144,7 @@ void BM_ExportICS(benchmark::State& state) {
     if (kept && exportSeconds.count(0)) state.counters["ratio_to_without_kept"] = best / exportSeconds[0];
     state.counters["bytes"] = (double)text.size();
 }
-BENCHMARK(BM_ExportICS)->ArgName("kept")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportICS)->ArgName("kept")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 std::map<int, double> extraDatesExportSeconds; // by count of events: the best export
 
@@ -181,7 +183,7 @@ void BM_ImportKeptLines(benchmark::State& state) {
     state.counters["import_s"] = best;
     if (kept && importSecondsByKept.count(0)) state.counters["ratio_to_without_kept"] = best / importSecondsByKept[0];
 }
-BENCHMARK(BM_ImportKeptLines)->ArgName("kept")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportKeptLines)->ArgName("kept")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 std::map<int, double> fetchSeconds;
 
