@@ -1,6 +1,7 @@
 // What an iCalendar file brings that the store has no field for: kept with the item as read,
 // written back after its own lines, dropped only by an edit of what it describes; to-do
 // states; the store's upgrade from the version without kept lines.
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <sqlite3.h>
 #include "EventKitTestFixture.h"
+#include "eventkit/EKInternal.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSRunLoop.h"
@@ -567,6 +569,74 @@ TEST_F(StoreUpgradeTest, RowsOfAVersion2StoreAreWrittenWithTheDatesTheyWereWritt
         EXPECT_EQ(item.find("\r\nCREATED"), std::string::npos) << item;
         EXPECT_EQ(item.find("\r\nLAST-MODIFIED"), std::string::npos) << item;
     }
+}
+
+// A store of version 3 made before the column of the dates of record set here: read as it is
+// where it can only be read, and given the column in place by the next open for writing, with
+// every row and extra date; its rows are then as their files gave them.
+TEST_F(StoreUpgradeTest, AVersion3StoreWithoutTheDatesColumnGetsItInPlace) {
+    ASSERT_TRUE(importText(calendar(event("CREATED:20250101T080000Z\r\nLAST-MODIFIED:20260215T120000Z\r\n"
+                                          "RRULE:FREQ=WEEKLY;COUNT=2\r\nRDATE:20260312T090000Z\r\n"))));
+    auto own = newEvent(store, "Own", at(2026, 3, 13, 9));
+    own->calendar = firstEvent()->calendar;
+    ASSERT_TRUE(store->saveEventSpanCommitError(own, EKSpanThisEvent, true));
+    store.reset();
+    const std::string path = EKEventStoreStorePath();
+    auto datesColumn = [&] {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* s = nullptr;
+        int found = -1;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, "SELECT count(*) FROM pragma_table_info('items') WHERE name = 'dates'", -1, &s,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            found = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return found;
+    };
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE items DROP COLUMN dates", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(datesColumn(), 0);
+    const std::vector<std::string> days = {"10", "12", "13", "17"};
+    auto daysOf = [](const std::vector<Ref<EKEvent>>& events) {
+        std::vector<std::string> out;
+        for (auto& e : events) out.push_back(std::to_string(EKWallFromStored(e->startDate.timeIntervalSinceReferenceDate()).day));
+        return out;
+    };
+    {
+        auto reader = EKEventStoreMakeForReading();
+        NSError error;
+        EXPECT_TRUE(EKEventStoreCheckStoreRead(reader, &error)) << error.localizedDescription;
+        EXPECT_EQ(daysOf(fetch(reader, at(2026, 3, 1), at(2026, 4, 1))), days);
+    }
+    EXPECT_EQ(datesColumn(), 0) << "a store opened for reading is left as it is";
+    store = EKEventStore::make();
+    EXPECT_EQ(daysOf(fetch(store, at(2026, 3, 1), at(2026, 4, 1))), days);
+    EXPECT_EQ(datesColumn(), 1);
+    EXPECT_EQ(schemaOf(), "3 kept 2");
+    // The file's series and the event made here, in that order.
+    auto exportedItems = [&] {
+        auto items = itemsOf(exported());
+        std::stable_partition(items.begin(), items.end(), [](const std::string& i) { return hasLine(i, "UID:kept@test"); });
+        return items;
+    };
+    auto items = exportedItems();
+    ASSERT_EQ(items.size(), 2u);
+    for (const char* line : {"CREATED:20250101T080000Z", "LAST-MODIFIED:20260215T120000Z", "DTSTAMP:20260301T100000Z",
+                             "RDATE:20260312T090000Z"})
+        EXPECT_TRUE(hasLine(items[0], line)) << line << " in " << items[0];
+    EXPECT_EQ(count(items[1], "\r\nLAST-MODIFIED"), 0u) << items[1];
+    // The column takes the dates set here from now on.
+    own = fetch(store, at(2026, 3, 13), at(2026, 3, 14)).at(0);
+    own->title = "Own, moved";
+    ASSERT_TRUE(store->saveEventSpanCommitError(own, EKSpanThisEvent, true));
+    items = exportedItems();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(count(items[1], "\r\nLAST-MODIFIED:"), 1u) << items[1];
+    EXPECT_TRUE(hasLine(items[0], "LAST-MODIFIED:20260215T120000Z")) << items[0];
 }
 
 namespace {
