@@ -728,14 +728,36 @@ TEST_F(KeptLinesTest, ADateOfRecordNotInUTCIsToldAndLeftOut) {
 
 // An edit here is a change of the item: the export gives it the time of the save as
 // LAST-MODIFIED and DTSTAMP, keeps the CREATED its file gave, and makes none up where the
-// file gave none.
+// file gave none. A to-do's alarm retimed is such an edit as much as its priority.
 TEST_F(KeptLinesTest, AnEditHereIsWrittenAsTheLastChange) {
-    for (const bool withCreated : {true, false}) {
-        SCOPED_TRACE(withCreated ? "with CREATED" : "without CREATED");
+    const std::function<void(EKReminder&)> newPriority = [](EKReminder& r) { r.priority = 1; };
+    const std::function<void(EKReminder&)> laterAlarm = [](EKReminder& r) {
+        auto alarms = r.alarms();
+        ASSERT_EQ(alarms.size(), 1u);
+        alarms[0]->relativeOffset -= 15 * 60;
+        r.setAlarms(alarms);
+    };
+    struct Case {
+        const char* name;
+        bool withCreated;
+        std::function<void(EKReminder&)> toDoEdit;
+        const char* trigger; // of the to-do's alarm, as written
+    };
+    const Case cases[] = {
+        {"with CREATED, the to-do's priority", true, newPriority, "TRIGGER;RELATED=END:-PT15M"},
+        {"without CREATED, the to-do's priority", false, newPriority, "TRIGGER;RELATED=END:-PT15M"},
+        {"with CREATED, the to-do's alarm", true, laterAlarm, "TRIGGER;RELATED=END:-PT30M"},
+        {"without CREATED, the to-do's alarm", false, laterAlarm, "TRIGGER;RELATED=END:-PT30M"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool withCreated = c.withCreated;
         useNewDevice();
         const std::string created = withCreated ? "CREATED:20250101T080000Z\r\n" : "";
         ASSERT_TRUE(importText(calendar(event(created + "LAST-MODIFIED:20260215T120000Z\r\nX-A:1\r\n") +
-                                        toDo(created + "LAST-MODIFIED:20260215T120000Z\r\n"))));
+                                        toDo(created + "LAST-MODIFIED:20260215T120000Z\r\nDUE:20260310T170000Z\r\n"
+                                             "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER;RELATED=END:-PT15M\r\n"
+                                             "DESCRIPTION:Soon\r\nEND:VALARM\r\n"))));
         {
             PinnedClock clock(at(2026, 6, 1, 12, 0, "UTC"));
             auto e = firstEvent();
@@ -744,7 +766,7 @@ TEST_F(KeptLinesTest, AnEditHereIsWrittenAsTheLastChange) {
             ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanThisEvent, true));
             auto r = reminders();
             ASSERT_EQ(r.size(), 1u);
-            r[0]->priority = 1;
+            c.toDoEdit(*r[0]);
             ASSERT_TRUE(store->saveReminderCommitError(r[0], true));
         }
         store = EKEventStore::make();
@@ -763,6 +785,7 @@ TEST_F(KeptLinesTest, AnEditHereIsWrittenAsTheLastChange) {
         }
         EXPECT_TRUE(hasLine(items[0], "SUMMARY:Renamed")) << once;
         EXPECT_TRUE(hasLine(items[0], "X-A:1")) << once;
+        EXPECT_TRUE(hasLine(items[1], c.trigger)) << once;
         useNewDevice();
         ASSERT_TRUE(importText(once));
         EXPECT_EQ(exported(), once) << "the edited export is a fixed point";

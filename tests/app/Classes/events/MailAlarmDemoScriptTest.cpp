@@ -73,6 +73,14 @@ quit
     const std::string after = exportMail("after.ics");
     EXPECT_EQ(withoutStamps(after), expected) << after;
     EXPECT_EQ(occurrences(after, "\r\nDTSTAMP:"), 1u) << after;
+    // The file's stamp until the edit, and no last change it did not give; the edit's time after it.
+    EXPECT_NE(before.find("\r\nDTSTAMP:20260301T080000Z\r\n"), std::string::npos) << before;
+    EXPECT_EQ(occurrences(before, "\r\nLAST-MODIFIED:"), 0u) << before;
+    EXPECT_EQ(after.find("DTSTAMP:20260301T080000Z"), std::string::npos) << after;
+    const size_t changed = after.find("\r\nLAST-MODIFIED:");
+    ASSERT_NE(changed, std::string::npos) << after;
+    EXPECT_NE(after.find("\r\nDTSTAMP:" + after.substr(changed + 16, 16) + "\r\n"), std::string::npos)
+        << "DTSTAMP and LAST-MODIFIED are the edit's time\n" << after;
     EXPECT_EQ(occurrences(after, "BEGIN:VALARM"), 1u) << after;
 }
 
