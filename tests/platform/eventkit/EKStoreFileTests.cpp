@@ -241,6 +241,11 @@ TEST_F(StoreFileTest, AnEmptyFileOrADeviceInTheStoresPlaceIsDamageLeftAsItIs) {
 TEST_F(StoreFileTest, AStoreWithoutATableOrColumnThisVersionReadsIsToldAndLeftAsItIs) {
     auto cases = SpoiledStore::schemaChanges({"items.notes", "items.kept", "calendars.color"},
                                              {"items", "calendars", "sources", "meta"});
+    // An older store is checked for what its own version reads, before any upgrade writes to it.
+    cases.push_back({"column items.notes dropped from a version-2 store", [](const std::string& p) {
+                         SpoiledStore::run(p, "ALTER TABLE items DROP COLUMN rdates; ALTER TABLE items DROP COLUMN dates; "
+                                              "ALTER TABLE items DROP COLUMN notes; PRAGMA user_version=2;");
+                     }});
     for (const auto& c : cases) {
         TemporaryFolder made, device;
         useDevice(made.path());
