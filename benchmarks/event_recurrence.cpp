@@ -5,6 +5,9 @@
 // daily series ends the old series there, which walks its occurrences up to that day: at most
 // linear in the years.
 //
+// A year of one weekly series' occurrences walked on the calendar against the same walked by
+// libical: the walk's gain per series.
+//
 // A year's fetch of 1,000 weekly series with 20 extra dates each (RDATE, kept in the series)
 // against the same 1,000 series with their extra dates as 20,000 single events (as older
 // imports stored them): at most 1.2 times.
@@ -114,18 +117,56 @@ void BM_ChangeOneEvent(benchmark::State& state) {
 }
 BENCHMARK(BM_ChangeOneEvent)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The year's fetch of the same calendars, for comparison.
+// The year's fetch of the same calendars, for comparison; at 10,000 events its growth from
+// 1,000 (the best rounds of this run's repetitions), which stays within 1.2 times linear (12).
+std::map<int, double> yearFetchSeconds;
 void BM_YearFetch(benchmark::State& state) {
-    Device_& d = calendarOf(int(state.range(0)));
+    const int events = int(state.range(0));
+    Device_& d = calendarOf(events);
     auto p = d.store->predicateForEventsWithStartDateEndDateCalendars(hoursInto2026(0), hoursInto2026(365 * 24),
                                                                        std::nullopt);
+    double best = 1e9;
     for (auto _ : state) {
-        auto events = d.store->eventsMatchingPredicate(p);
-        benchmark::DoNotOptimize(events);
+        auto t = std::chrono::steady_clock::now();
+        auto found = d.store->eventsMatchingPredicate(p);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+        benchmark::DoNotOptimize(found);
     }
-    state.counters["calendar"] = double(state.range(0));
+    // The best of every repetition so far, at each size.
+    if (auto known = yearFetchSeconds.find(events); known != yearFetchSeconds.end()) known->second = std::min(known->second, best);
+    else yearFetchSeconds[events] = best;
+    state.counters["calendar"] = double(events);
+    if (events == 10000 && yearFetchSeconds.count(1000))
+        state.counters["growth_from_1000"] = yearFetchSeconds[10000] / yearFetchSeconds[1000];
 }
 BENCHMARK(BM_YearFetch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A year of one series' occurrences, as a fetch expands it: a weekly rule on two days in
+// Berlin, walked on the calendar (`walked`), against the same occurrences of a rule that also
+// names the start's hour, which libical walks.
+std::map<bool, double> seriesYearSeconds;
+void BM_SeriesYearExpansion(benchmark::State& state) {
+    const bool walked = state.range(0) != 0;
+    EKRow row;
+    row.id = 1;
+    row.tz = "Europe/Berlin";
+    row.start = hoursInto2026(-24 * 200 + 9).timeIntervalSinceReferenceDate();
+    row.end = row.start + 3600;
+    row.rules = walked ? "FREQ=WEEKLY;BYDAY=MO,TH" : "FREQ=WEEKLY;BYDAY=MO,TH;BYHOUR=9";
+    const double from = hoursInto2026(0).timeIntervalSinceReferenceDate(), to = from + 365 * 86400.0;
+    size_t n = 0;
+    double best = 1e9;
+    for (auto _ : state) {
+        auto t = std::chrono::steady_clock::now();
+        n = 0;
+        EKExpandSeries(row, from, to, [&](double) { return ++n, true; });
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+    }
+    seriesYearSeconds[walked] = best;
+    state.counters["occurrences"] = double(n);
+    if (walked && seriesYearSeconds.count(false)) state.counters["ratio_to_libical"] = best / seriesYearSeconds[false];
+}
+BENCHMARK(BM_SeriesYearExpansion)->ArgName("walked")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // 1,000 weekly series of twenty over 2026, each with 20 extra dates two hours after a start of
 // its own every 17 days: in the series (`inSeries`), else each a single event beside it.

@@ -17,8 +17,10 @@
 
 struct sqlite3;
 U_NAMESPACE_BEGIN
+class BasicTimeZone;
 class TimeZone;
 U_NAMESPACE_END
+struct icalrecurrencetype;
 struct sqlite3_stmt;
 
 enum EKRowKind { EKRowEvent = 0, EKRowReminder = 1 };
@@ -126,6 +128,9 @@ struct EKWall {
 };
 EKWall EKWallFromStored(double stored);
 double EKStoredFromWall(const EKWall& w);
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and back.
+long long EKDaysFromCivil(long long year, long long month, long long day);
+void EKCivilFromDays(long long days, int* year, int* month, int* day);
 
 // --- Rules (EKRecurrenceRule.cpp, EKExpansion.cpp) ---
 // The stored RRULE of a rule for a series starting at `start` (stored time): an end date is
@@ -135,6 +140,21 @@ std::string EKStoredRuleText(const EKRecurrenceRule& rule, const std::string& tz
 Ref<EKRecurrenceRule> EKRuleFromStoredText(const std::string& text, const std::string& tz,
                                            std::string* why = nullptr);
 std::vector<std::string> EKSplitLines(const std::string& text);
+// How a walk of one rule on the civil calendar ended (EKWalkRuleOnCivilCalendar).
+enum class EKCivilWalk {
+    NotTaken, // a rule the walk does not take: nothing was walked, libical is to walk it
+    Stopped,  // `visit` returned false
+    Ended,    // past the rule's last occurrence (or the rule has none and no start either)
+    Empty,    // walked from the series' start, the rule gave nothing: the start stands alone
+};
+// Walks a parsed RRULE for a series whose first clock time is `startWall` (a stored time read as
+// UTC), giving the clock times of its occurrences in ascending order, as libical's iterator gives
+// them from the start, by calendar arithmetic alone. It takes DAILY, WEEKLY, MONTHLY and YEARLY
+// with INTERVAL, COUNT, UNTIL, WKST, BYMONTH, BYMONTHDAY (from the end too) and BYDAY (numbered
+// in monthly and yearly rules), for starts from 1600 to 2500; clock times before
+// `skipBefore` may be left out where no count needs them. Other rules are not taken.
+EKCivilWalk EKWalkRuleOnCivilCalendar(const icalrecurrencetype& rule, double startWall, double skipBefore,
+                                      const std::function<bool(double wall)>& visit);
 // Occurrence starts (stored times) of a series row in [from, to) of stored time, its rules'
 // and its extra dates' merged (a start both give is one), exception dates left out. Calls
 // `each` in ascending order; stops when it returns false.
@@ -198,6 +218,22 @@ void EKSetError(NSError* error, EKErrorCode code, const std::string& text);
 // summer time skips, or that a change back repeats, takes the offset in force before the change.
 double EKWallOfMoment(double moment, const NSTimeZone& zone);
 double EKMomentOfWall(double wall, const NSTimeZone& zone);
+// EKMomentOfWall for the many clock times of one walk through a series: with `readChanges`, the
+// zone's offset between two of its changes is read once from its transitions and applied
+// without ICU, which answers only for clock times within a day of a change. Without it (a zone
+// a file defines) every clock time goes to EKMomentOfWall; a null zone is floating, its clock
+// times are the stored times. One walk's, not shared between threads.
+class EKWallConverter {
+public:
+    EKWallConverter(Ref<NSTimeZone> zone, bool readChanges);
+    double momentOfWall(double wall);
+
+private:
+    void learn(double wall, double moment);
+    Ref<NSTimeZone> zone_;
+    const icu::BasicTimeZone* changes_ = nullptr;
+    double from_ = 0, to_ = 0, offset_ = 0; // clock times in [from_, to_) are offset_ ahead of UTC
+};
 // A row's zone, or the device's for a floating row.
 Ref<NSTimeZone> EKZoneOfRow(const std::string& tz);
 

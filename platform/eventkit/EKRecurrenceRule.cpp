@@ -260,11 +260,34 @@ namespace {
 
 void expandRules(const EKRow& row, double from, double to, const std::function<bool(double start)>& each) {
     Ref<NSTimeZone> zone = EKZoneNamed(row.tz); // null: floating, stored times are clock times
+    // The offsets of a zone of the database are read from its changes once for the walk; a
+    // zone a file defines answers each clock time itself, as do the rules libical walks.
+    const bool databaseZone = zone && !EKIsCustomZoneName(row.tz);
+    EKWallConverter moments(zone, databaseZone);
     auto toWall = [&](double stored) { return zone ? EKWallOfMoment(stored, *zone) : stored; };
-    auto toStored = [&](double wall) { return zone ? EKMomentOfWall(wall, *zone) : wall; };
+    auto toStored = [&](double wall) { return moments.momentOfWall(wall); };
     double startWall = toWall(row.start);
     double duration = row.end - row.start;
     auto rules = EKSplitLines(row.rules);
+    // A single rule of a series in a zone of the database or in none (not one whose name no zone
+    // has) is walked on the calendar; the rest goes to libical.
+    const bool civil = rules.size() == 1 && (databaseZone || row.tz.empty());
+    // Clock times this far before the range cannot reach it in any zone: skipped unconverted.
+    const double earliestWall = from - duration - 2 * kEKFloatingSlack;
+    // Far into a series, a walk may start near the range.
+    const double skipTo = from - duration - 2 * 86400.0 - kEKFloatingSlack;
+    // Takes one clock time of a walk: false once the walk is past the range, or when `visit`
+    // stopped it (`go` false then).
+    auto consider = [&](double wall, const std::function<bool(double)>& visit, bool& go) {
+        if (wall < earliestWall) return true;
+        double s = toStored(wall);
+        if (s >= to) return false;
+        bool overlaps = s + duration > from || (duration <= 0 && s >= from);
+        if (!overlaps) return true;
+        if (std::binary_search(row.exdates.begin(), row.exdates.end(), s)) return true;
+        go = visit(s);
+        return go;
+    };
     // The plain yearly walk: the start's month, day and clock time in each n-th year from the
     // first that can reach the range; 29 February only in leap years, as RFC 5545 has it.
     auto walkPlainYearly = [&](int interval, const std::function<bool(double)>& visit) {
@@ -287,15 +310,28 @@ void expandRules(const EKRow& row, double from, double to, const std::function<b
     };
     // Walks one rule; false when `visit` stopped it.
     auto walk = [&](const std::string& text, const std::function<bool(double)>& visit) {
-        std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
         std::string ical = EKLibicalRuleText(text);
-        struct icalrecurrencetype r = icalrecurrencetype_from_string(ical.c_str());
-        icalerror_clear_errno();
+        struct icalrecurrencetype r;
+        {
+            std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
+            r = icalrecurrencetype_from_string(ical.c_str());
+            icalerror_clear_errno();
+        }
         if (r.freq == ICAL_NO_RECURRENCE) return true;
         // Every n years on the start's day, without end (a contact's birthday): walked here
         // from near the range. A libical iterator costs far more to make than the few years
         // a range asks for, and a calendar may hold tens of thousands of these series.
         if (isPlainYearlyWithoutEnd(r)) return walkPlainYearly(r.interval, visit);
+        bool go = true;
+        if (civil) {
+            const double skipWall = skipTo > row.start ? toWall(skipTo) : -kEKNoEnd;
+            const EKCivilWalk walked =
+                EKWalkRuleOnCivilCalendar(r, startWall, skipWall, [&](double wall) { return consider(wall, visit, go); });
+            // A rule that ends before it begins still has the series' start, as below.
+            if (walked == EKCivilWalk::Empty) consider(startWall, visit, go);
+            if (walked != EKCivilWalk::NotTaken) return go;
+        }
+        std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
         icalrecur_iterator* it = icalrecur_iterator_new(r, icalWall(startWall));
         icalerror_clear_errno();
         // libical cannot combine days of the year with months or days of the month: the rest
@@ -319,29 +355,14 @@ void expandRules(const EKRow& row, double from, double to, const std::function<b
         };
         // Far into a series without a count, start the walk near the range (a count needs
         // the walk from the series' start).
-        double skipTo = from - duration - 2 * 86400.0 - kEKFloatingSlack;
         const bool skipped = r.count <= 0 && skipTo - row.start > 400 * 86400.0;
         if (skipped) icalrecur_iterator_set_start(it, icalWall(toWall(skipTo)));
-        bool go = true;
-        // Clock times this far before the range cannot reach it in any zone: skipped unconverted.
-        double earliestWall = from - duration - 2 * kEKFloatingSlack;
-        // False once the walk is past the range.
-        auto consider = [&](double wall) {
-            if (wall < earliestWall) return true;
-            double s = toStored(wall);
-            if (s >= to) return false;
-            bool overlaps = s + duration > from || (duration <= 0 && s >= from);
-            if (!overlaps) return true;
-            if (std::binary_search(row.exdates.begin(), row.exdates.end(), s)) return true;
-            go = visit(s);
-            return go;
-        };
         struct icaltimetype t = icalrecur_iterator_next(it);
         // A rule that ends before it begins (an end date before the start) still has the
         // series' start: an event never vanishes for its rule.
-        if (icaltime_is_null_time(t) && !skipped) consider(startWall);
+        if (icaltime_is_null_time(t) && !skipped) consider(startWall, visit, go);
         for (; go && !icaltime_is_null_time(t); t = icalrecur_iterator_next(it))
-            if (onListedYearDay(t) && !consider(wallOfIcal(t))) break;
+            if (onListedYearDay(t) && !consider(wallOfIcal(t), visit, go)) break;
         icalrecur_iterator_free(it);
         return go;
     };

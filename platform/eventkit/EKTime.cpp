@@ -1,4 +1,5 @@
 // Stored times: a moment for zoned items, a clock time read as UTC for floating ones.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -7,6 +8,8 @@
 #include <map>
 #include <mutex>
 #include <unicode/basictz.h>
+#include <unicode/tzrule.h>
+#include <unicode/tztrans.h>
 #include "eventkit/EKInternal.h"
 #include "foundation/NSLog.h"
 
@@ -139,7 +142,9 @@ namespace {
 // 400 years that start on 1 March.
 long long floorDivide(long long a, long long b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
 
-long long daysFromCivil(long long y, long long m, long long d) {
+} // namespace
+
+long long EKDaysFromCivil(long long y, long long m, long long d) {
     y -= m <= 2;
     const long long era = floorDivide(y, 400);
     const long long yoe = y - era * 400;                                   // [0, 399]
@@ -148,20 +153,25 @@ long long daysFromCivil(long long y, long long m, long long d) {
     return era * 146097 + doe - 719468;
 }
 
-} // namespace
-
-EKWall EKWallFromStored(double stored) {
-    const long long t = (long long)std::floor(stored + NSTimeIntervalSince1970);
-    const long long days = floorDivide(t, 86400), seconds = t - days * 86400;
+void EKCivilFromDays(long long days, int* year, int* month, int* day) {
     const long long z = days + 719468;
     const long long era = floorDivide(z, 146097);
     const long long doe = z - era * 146097;
     const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
     const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
     const long long mp = (5 * doy + 2) / 153;
-    const int day = int(doy - (153 * mp + 2) / 5 + 1), month = int(mp < 10 ? mp + 3 : mp - 9);
-    const int year = int(yoe + era * 400 + (month <= 2));
-    return {year, month, day, int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60)};
+    *day = int(doy - (153 * mp + 2) / 5 + 1);
+    *month = int(mp < 10 ? mp + 3 : mp - 9);
+    *year = int(yoe + era * 400 + (*month <= 2));
+}
+
+EKWall EKWallFromStored(double stored) {
+    const long long t = (long long)std::floor(stored + NSTimeIntervalSince1970);
+    const long long days = floorDivide(t, 86400), seconds = t - days * 86400;
+    EKWall w;
+    EKCivilFromDays(days, &w.year, &w.month, &w.day);
+    w.hour = int(seconds / 3600), w.minute = int(seconds / 60 % 60), w.second = int(seconds % 60);
+    return w;
 }
 
 double EKStoredFromWall(const EKWall& w) {
@@ -169,6 +179,41 @@ double EKStoredFromWall(const EKWall& w) {
     // next year, day 0 the last of the month before, second 60 the next minute.
     const long long months = (long long)w.month - 1;
     const long long year = w.year + floorDivide(months, 12), month = months - floorDivide(months, 12) * 12 + 1;
-    const long long days = daysFromCivil(year, month, 1) + w.day - 1;
+    const long long days = EKDaysFromCivil(year, month, 1) + w.day - 1;
     return double(days * 86400 + (long long)w.hour * 3600 + (long long)w.minute * 60 + w.second) - NSTimeIntervalSince1970;
+}
+
+EKWallConverter::EKWallConverter(Ref<NSTimeZone> zone, bool readChanges) : zone_(std::move(zone)) {
+    if (zone_ && readChanges) changes_ = dynamic_cast<const icu::BasicTimeZone*>(&zone_->icuTimeZone());
+}
+
+double EKWallConverter::momentOfWall(double wall) {
+    if (!zone_) return wall;
+    if (wall >= from_ && wall < to_) return wall - offset_;
+    const double moment = EKMomentOfWall(wall, *zone_);
+    if (changes_) learn(wall, moment);
+    return moment;
+}
+
+// Takes as known the clock times around `wall` that have its one offset: those from a day after
+// the zone's last change of offset before `moment` to a day before its next change, where no
+// clock time is skipped or repeated. Clock times nearer a change are left to EKMomentOfWall.
+void EKWallConverter::learn(double wall, double moment) {
+    constexpr double kMargin = 86400;
+    auto total = [](const icu::TimeZoneRule* rule) { return (rule->getRawOffset() + rule->getDSTSavings()) / 1000.0; };
+    auto seconds = [](UDate t) { return t / 1000.0 - NSTimeIntervalSince1970; };
+    const UDate at = (moment + NSTimeIntervalSince1970) * 1000.0;
+    icu::TimeZoneTransition before, after;
+    double from = -kEKNoEnd, to = kEKNoEnd;
+    const double offset = wall - moment;
+    if (changes_->getPreviousTransition(at, true, before)) {
+        if (total(before.getTo()) != offset) return;
+        from = seconds(before.getTime()) + std::max(total(before.getFrom()), offset) + kMargin;
+    }
+    if (changes_->getNextTransition(at, false, after)) {
+        if (total(after.getFrom()) != offset) return;
+        to = seconds(after.getTime()) + std::min(total(after.getTo()), offset) - kMargin;
+    }
+    if (!(from <= wall && wall < to)) return;
+    from_ = from, to_ = to, offset_ = offset;
 }
