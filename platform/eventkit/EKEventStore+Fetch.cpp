@@ -339,25 +339,22 @@ Ref<NSPredicate> EKEventStore::predicateForEventsWithStartDateEndDateCalendars(
 }
 
 std::vector<Ref<EKEvent>> EKEventStore::eventsMatchingPredicate(const Ref<NSPredicate>& predicate) {
-    std::vector<Ref<EKEvent>> out;
-    enumerateEventsMatchingPredicateUsingBlock(predicate, [&](const Ref<EKEvent>& e, bool*) { out.push_back(e); });
-    return out;
+    std::vector<Ref<EKEvent>> found;
+    auto* p = dynamic_cast<const EKEventPredicate*>(predicate.get());
+    if (!p) return found;
+    STORE_LOCK;
+    if (!impl_->fetchEvents(*p, [&](const Ref<EKEvent>& e) {
+            found.push_back(e);
+            return true;
+        }))
+        found.clear(); // never a part of the answer
+    return found;
 }
 
 void EKEventStore::enumerateEventsMatchingPredicateUsingBlock(
     const Ref<NSPredicate>& predicate, const std::function<void(const Ref<EKEvent>&, bool*)>& block) {
-    auto* p = dynamic_cast<const EKEventPredicate*>(predicate.get());
-    if (!p) return;
-    std::vector<Ref<EKEvent>> found;
-    {
-        STORE_LOCK;
-        if (!impl_->fetchEvents(*p, [&](const Ref<EKEvent>& e) {
-                found.push_back(e);
-                return true;
-            }))
-            found.clear(); // never a part of the answer
-    }
     // The block runs outside the store's lock, so it may call the store.
+    const std::vector<Ref<EKEvent>> found = eventsMatchingPredicate(predicate);
     for (auto& e : found) {
         bool stop = false;
         block(e, &stop);

@@ -709,24 +709,28 @@ std::vector<EKRow> EKStoreFile::queryRows(const std::string& where, const std::f
     std::vector<EKRow> out;
     // By the condition alone: a row read per refreshed item must not build and hash the whole
     // query text each time.
-    sqlite3_stmt* s = nullptr;
     const std::string key = withKept ? where : where + "\n-kept";
-    if (auto known = rowQueries.find(key); known != rowQueries.end()) {
-        s = known->second;
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
+    auto known = rowQueries.find(key);
+    if (known != rowQueries.end()) {
+        sqlite3_reset(known->second.statement);
+        sqlite3_clear_bindings(known->second.statement);
     } else {
         const bool column = withKept && schemaVersion >= 2;
-        s = statement(std::string("SELECT ") + kItemColumns + (schemaVersion >= 3 ? kExtraDatesColumn : kNoExtraDates) +
-                      (column ? kKeptColumn : kKeptNotRead) + (hasDatesColumn ? kDatesColumn : kNoDates) +
-                      " FROM items WHERE " + where);
-        if (!s) return out;
-        rowQueries.emplace(key, s);
+        sqlite3_stmt* made = statement(std::string("SELECT ") + kItemColumns +
+                                       (schemaVersion >= 3 ? kExtraDatesColumn : kNoExtraDates) +
+                                       (column ? kKeptColumn : kKeptNotRead) + (hasDatesColumn ? kDatesColumn : kNoDates) +
+                                       " FROM items WHERE " + where);
+        if (!made) return out;
+        known = rowQueries.emplace(key, RowQuery{made, 0}).first;
     }
+    sqlite3_stmt* s = known->second.statement;
+    // Rows are large: a list grown row by row moves each one several times.
+    out.reserve(known->second.lastRows);
     bind(s);
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.push_back(readRow(s, withKept));
     sqlite3_reset(s);
+    known->second.lastRows = out.size();
     if (rc != SQLITE_DONE) {
         // Never a part of the rows: a reader told of the failure gets none.
         out.clear();

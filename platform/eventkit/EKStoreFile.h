@@ -127,7 +127,13 @@ private:
     bool openUnreadable = false;
 
     ABStoreFile::StatementCache statements;
-    std::unordered_map<std::string, sqlite3_stmt*> rowQueries; // item queries by condition (in statements)
+    // Item queries by condition (in statements), each with the number of rows it gave last,
+    // which the next answer's list is made for at once.
+    struct RowQuery {
+        sqlite3_stmt* statement = nullptr;
+        size_t lastRows = 0;
+    };
+    std::unordered_map<std::string, RowQuery> rowQueries;
 };
 
 // Small helpers over SQLite, for the store's sources.

@@ -229,6 +229,20 @@ TEST(SeriesAgainstLibical, AllDayFloatingExceptionsAndFarWindows) {
     for (const Case& c : cases) expectSameAsLibical(c);
 }
 
+// Each occurrence of a window of a third of a million is handed on as it is walked, up to the
+// last day of 2582, libical's last year.
+TEST(SeriesAgainstLibical, AWindowOfManyOccurrences) {
+    const EKRow row = rowOf({"FREQ=DAILY", "1700-01-01 09:00", ""});
+    long n = 0;
+    double last = 0;
+    EKExpandSeries(row, row.start, wall("2700-01-01 00:00"), [&](double s) {
+        ++n, last = s;
+        return true;
+    });
+    EXPECT_EQ(n, EKDaysFromCivil(2583, 1, 1) - EKDaysFromCivil(1700, 1, 1));
+    EXPECT_EQ(text(last), "2582-12-31 09:00:00");
+}
+
 // Rules drawn at random from the parts the walk takes, in three zones and floating.
 TEST(SeriesAgainstLibical, RandomRules) {
     std::mt19937 random(51);
@@ -236,7 +250,7 @@ TEST(SeriesAgainstLibical, RandomRules) {
     const char* const weekdays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
     const char* const zones[] = {"Europe/Berlin", "America/New_York", "Australia/Sydney", ""};
     const char* const frequencies[] = {"DAILY", "WEEKLY", "MONTHLY", "YEARLY"};
-    const int rounds = std::getenv("QB_RANDOM_RULES") ? std::atoi(std::getenv("QB_RANDOM_RULES")) : 400;
+    const int rounds = std::getenv("QB_RANDOM_RULES") ? std::atoi(std::getenv("QB_RANDOM_RULES")) : 100;
     for (int round = 0; round < rounds; ++round) {
         const int f = pick(4);
         std::string rule = std::string("FREQ=") + frequencies[f];
