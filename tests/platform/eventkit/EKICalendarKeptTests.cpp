@@ -389,7 +389,7 @@ TEST_F(KeptLinesTest, CompletingAndUncompletingWriteTheStatusKeptLinesStayOtherw
 
 TEST_F(KeptLinesTest, AnEditDropsOnlyTheLinesOfWhatItChanged) {
     const std::string lines = "RRULE:FREQ=WEEKLY;COUNT=6\r\nEXRULE:FREQ=MONTHLY;COUNT=1\r\nSEQUENCE:2\r\n"
-                              "ATTENDEE;CN=\"Doe, John\":mailto:john@example.org\r\nTRANSP:OPAQUE\r\nX-A:1\r\n";
+                              "ATTENDEE;CN=\"Doe, John\":mailto:john@example.org\r\nTRANSP:OPAQUE\r\nX-A:1\r\nLOCATION:\r\n";
     struct Case {
         const char* name;
         std::function<void()> edit;
@@ -422,6 +422,8 @@ TEST_F(KeptLinesTest, AnEditDropsOnlyTheLinesOfWhatItChanged) {
              }, EKSpanFutureEvents);
          },
          {{{"SEQUENCE:3", "TRANSP:OPAQUE", "X-A:1"}, {"EXRULE", "SEQUENCE:2"}}}},
+        {"placed", [&] { saveFirst([](EKEvent& e) { e.location = "Pier"; }, EKSpanFutureEvents); },
+         {{{"LOCATION:Pier", "X-A:1"}, {"LOCATION:\r\n"}}}},
         {"free", [&] { saveFirst([](EKEvent& e) { e.availability = EKEventAvailabilityFree; }, EKSpanFutureEvents); },
          {{{"TRANSP:TRANSPARENT", "SEQUENCE:2", "X-A:1"}, {"TRANSP:OPAQUE"}}}},
         {"this event", [&] { saveFirst([](EKEvent& e) { e.title = "Once"; }, EKSpanThisEvent, 1); },
