@@ -72,23 +72,24 @@ bool EKEventStore::Impl::fetchEvents(const EKEventPredicate& p, const std::funct
             return go;
         });
     };
-    auto notPending = [&](const EKRow& r) { return !pending.count(r.id); };
-    const std::vector<EKRow> singles = file.queryRows("kind = 0 AND repeating = 0 AND start >= ?1 AND start < ?2",
-                                                 [&](sqlite3_stmt* s) {
-                                                     sqlite3_bind_double(s, 1, widenedFrom(from) - longest);
-                                                     sqlite3_bind_double(s, 2, widenedTo(to));
-                                                 },
-                                                 false);
-    const std::vector<EKRow> series = file.queryRows("kind = 0 AND repeating = 1 AND series_end > ?1 AND start < ?2",
-                                                [&](sqlite3_stmt* s) {
-                                                    sqlite3_bind_double(s, 1, widenedFrom(from));
-                                                    sqlite3_bind_double(s, 2, widenedTo(to));
-                                                },
-                                                false);
-    if (!file.readFailure.empty()) return false;
-    for (const auto& list : {&singles, &series})
-        for (auto& r : *list)
-            if (notPending(r)) visit(r);
+    // Each row is taken as it is read: a year of a large calendar is never held as rows too. A
+    // failed read fails the whole fetch, whatever was handed on before it.
+    auto notPending = [&](EKRow&& r) {
+        if (!pending.count(r.id)) visit(r);
+    };
+    if (!file.forEachRow("kind = 0 AND repeating = 0 AND start >= ?1 AND start < ?2",
+                         [&](sqlite3_stmt* s) {
+                             sqlite3_bind_double(s, 1, widenedFrom(from) - longest);
+                             sqlite3_bind_double(s, 2, widenedTo(to));
+                         },
+                         false, notPending) ||
+        !file.forEachRow("kind = 0 AND repeating = 1 AND series_end > ?1 AND start < ?2",
+                         [&](sqlite3_stmt* s) {
+                             sqlite3_bind_double(s, 1, widenedFrom(from));
+                             sqlite3_bind_double(s, 2, widenedTo(to));
+                         },
+                         false, notPending))
+        return false;
     for (auto& [id, pc] : pending)
         if (pc.row && pc.row->kind == EKRowEvent) visit(*pc.row);
     if (!file.readFailure.empty()) return false; // the detached occurrences of a series

@@ -132,7 +132,7 @@ double EKStoredFromWall(const EKWall& w);
 long long EKDaysFromCivil(long long year, long long month, long long day);
 void EKCivilFromDays(long long days, int* year, int* month, int* day);
 
-// --- Rules (EKRecurrenceRule.cpp, EKExpansion.cpp) ---
+// --- Rules (EKRecurrenceRule.cpp, EKRecurrenceRule+CivilWalk.cpp) ---
 // The stored RRULE of a rule for a series starting at `start` (stored time): an end date is
 // the last second of its day.
 std::string EKStoredRuleText(const EKRecurrenceRule& rule, const std::string& tz);

@@ -707,36 +707,42 @@ EKRow EKStoreFile::readRow(sqlite3_stmt* s, bool keptRead) {
 std::vector<EKRow> EKStoreFile::queryRows(const std::string& where, const std::function<void(sqlite3_stmt*)>& bind,
                                           bool withKept) {
     std::vector<EKRow> out;
+    // Rows are large: a list grown row by row moves each one several times.
+    size_t& last = lastRows[withKept ? where : where + "\n-kept"];
+    out.reserve(last);
+    // Never a part of the rows: a reader told of the failure gets none.
+    if (!forEachRow(where, bind, withKept, [&](EKRow&& r) { out.push_back(std::move(r)); })) out.clear();
+    last = out.size();
+    return out;
+}
+
+bool EKStoreFile::forEachRow(const std::string& where, const std::function<void(sqlite3_stmt*)>& bind, bool withKept,
+                             const std::function<void(EKRow&&)>& each) {
     // By the condition alone: a row read per refreshed item must not build and hash the whole
     // query text each time.
+    sqlite3_stmt* s = nullptr;
     const std::string key = withKept ? where : where + "\n-kept";
-    auto known = rowQueries.find(key);
-    if (known != rowQueries.end()) {
-        sqlite3_reset(known->second.statement);
-        sqlite3_clear_bindings(known->second.statement);
+    if (auto known = rowQueries.find(key); known != rowQueries.end()) {
+        s = known->second;
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
     } else {
         const bool column = withKept && schemaVersion >= 2;
-        sqlite3_stmt* made = statement(std::string("SELECT ") + kItemColumns +
-                                       (schemaVersion >= 3 ? kExtraDatesColumn : kNoExtraDates) +
-                                       (column ? kKeptColumn : kKeptNotRead) + (hasDatesColumn ? kDatesColumn : kNoDates) +
-                                       " FROM items WHERE " + where);
-        if (!made) return out;
-        known = rowQueries.emplace(key, RowQuery{made, 0}).first;
+        s = statement(std::string("SELECT ") + kItemColumns + (schemaVersion >= 3 ? kExtraDatesColumn : kNoExtraDates) +
+                      (column ? kKeptColumn : kKeptNotRead) + (hasDatesColumn ? kDatesColumn : kNoDates) +
+                      " FROM items WHERE " + where);
+        if (!s) return false;
+        rowQueries.emplace(key, s);
     }
-    sqlite3_stmt* s = known->second.statement;
-    // Rows are large: a list grown row by row moves each one several times.
-    out.reserve(known->second.lastRows);
     bind(s);
     int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.push_back(readRow(s, withKept));
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) each(readRow(s, withKept));
     sqlite3_reset(s);
-    known->second.lastRows = out.size();
     if (rc != SQLITE_DONE) {
-        // Never a part of the rows: a reader told of the failure gets none.
-        out.clear();
         readFailed();
+        return false;
     }
-    return out;
+    return true;
 }
 
 std::optional<EKRow> EKStoreFile::storedRow(long long id) {

@@ -97,6 +97,11 @@ public:
     // read so is saved again (fetches, which never need them, do not read them).
     std::vector<EKRow> queryRows(const std::string& where, const std::function<void(sqlite3_stmt*)>& bind,
                                  bool withKept = true);
+    // The same rows handed to `each` one by one as they are read, so that a large answer is never
+    // held whole; false when the read failed (readFailed), perhaps after some rows. `each` may
+    // read the store, but not by the same condition.
+    bool forEachRow(const std::string& where, const std::function<void(sqlite3_stmt*)>& bind, bool withKept,
+                    const std::function<void(EKRow&&)>& each);
     std::optional<EKRow> storedRow(long long id);
     // -1 when the row is gone or the read failed.
     long long storedStamp(long long id);
@@ -127,13 +132,9 @@ private:
     bool openUnreadable = false;
 
     ABStoreFile::StatementCache statements;
-    // Item queries by condition (in statements), each with the number of rows it gave last,
-    // which the next answer's list is made for at once.
-    struct RowQuery {
-        sqlite3_stmt* statement = nullptr;
-        size_t lastRows = 0;
-    };
-    std::unordered_map<std::string, RowQuery> rowQueries;
+    std::unordered_map<std::string, sqlite3_stmt*> rowQueries; // item queries by condition (in statements)
+    // The number of rows each query by condition gave last, which its next list is made for.
+    std::unordered_map<std::string, size_t> lastRows;
 };
 
 // Small helpers over SQLite, for the store's sources.
