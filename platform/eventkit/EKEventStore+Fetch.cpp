@@ -347,8 +347,10 @@ std::vector<Ref<EKEvent>> EKEventStore::eventsMatchingPredicate(const Ref<NSPred
     if (!impl_->fetchEvents(*p, [&](const Ref<EKEvent>& e) {
             found.push_back(e);
             return true;
-        }))
+        })) {
         found.clear(); // never a part of the answer
+        ++impl_->ownChanges; // and no answer a later look may take for the store's
+    }
     return found;
 }
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <sqlite3.h>
+#include "addressbook/ABAddressBook.h"
 #include "addressbook/ABStoreFile.h"
 #include "eventkit/EKEventStoreImpl.h"
 #include "eventkit/EKInternal.h"
@@ -86,6 +87,7 @@ std::string EKEventStoreStorePath() { return Device::current().platformDirectory
 void EKEventStore::Impl::loadCalendars() {
     if (calendarsLoaded) return;
     calendarsLoaded = true;
+    ++ownChanges;
     if (!file.open(nullptr)) return;
     std::vector<Ref<EKSource>> newSources;
     std::vector<Ref<EKCalendar>> newCalendars;
@@ -236,6 +238,7 @@ bool EKEventStore::Impl::itemStampIsCurrent(const EKCalendarItem& item) {
 
 void EKEventStore::Impl::stage(long long id, std::optional<EKRow> row, const Ref<EKCalendarItem>& object,
                                std::optional<long long> stored) {
+    ++ownChanges;
     auto it = pending.find(id);
     if (it == pending.end()) {
         Pending p;
@@ -261,6 +264,7 @@ void EKEventStore::Impl::unindexPending(long long id, const Pending& p) {
 }
 
 void EKEventStore::Impl::clearPending() {
+    ++ownChanges;
     pending.clear();
     pendingBySeries.clear();
 }
@@ -880,6 +884,7 @@ bool EKEventStore::Impl::removeReminder(const Ref<EKReminder>& m, bool commitNow
 bool EKEventStore::Impl::commitChanges(NSError* error) {
     if (pending.empty() && stagedSources.empty() && stagedCalendars.empty() && stagedCalendarUpdates.empty())
         return true;
+    ++ownChanges;
     if (file.refuseChange(error)) return false;
     std::string failure;
     if (!exec(file.db, "BEGIN IMMEDIATE", &failure)) {
@@ -1172,6 +1177,42 @@ bool EKEventStoreHoldsItems(const Ref<EKEventStore>& store) {
     return file.open(nullptr) && file.readFirst("SELECT 1 FROM items LIMIT 1", nullptr, [](sqlite3_stmt*) {}) == SQLITE_ROW;
 }
 
+EKEventStoreReadMark EKEventStoreReadMarkOf(const Ref<EKEventStore>& store) {
+    EKEventStoreReadMark mark;
+    if (!store) return mark;
+    EKEventStore::Impl& impl = store->impl();
+    std::lock_guard<std::recursive_mutex> g(impl.lock);
+    mark.eventsOpen = EKEventStore::Impl::accessGranted(EKEntityTypeEvent);
+    if (!impl.file.open(nullptr)) return mark;
+    // data_version answers for this connection only: it moves when another connection has
+    // committed since the last time this one asked, never for this connection's own commits,
+    // which ownChanges counts.
+    long long version = -1;
+    if (impl.file.readFirst("PRAGMA data_version", nullptr,
+                            [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); }) != SQLITE_ROW)
+        return mark;
+    impl.loadCalendars();
+    mark.connection = impl.file.db;
+    mark.dataVersion = version;
+    mark.ownChanges = impl.ownChanges;
+    // The birthdays calendar shows the address book's birthdays, which no commit of this store
+    // announces.
+    for (const Ref<EKCalendar>& c : impl.calendars)
+        if (c->type() == EKCalendarTypeBirthday) {
+            std::hash<std::string> hash;
+            size_t h = 0;
+            for (const ABPersonBirthday& b : ABAddressBookCopyBirthdaysForCalendarStore()) {
+                const size_t one = hash(std::to_string(b.recordID) + '\x1f' + b.name + '\x1f' +
+                                        std::to_string(b.birthday.timeIntervalSinceReferenceDate()));
+                h = h * 1099511628211ull + one;
+            }
+            mark.birthdays = h;
+            break;
+        }
+    mark.valid = true;
+    return mark;
+}
+
 Ref<EKEventStore> EKEventStore::initWithAccessToEntityTypes(EKEntityMask) { return make(); }
 
 #define STORE_LOCK std::lock_guard<std::recursive_mutex> storeGuard(impl_->lock)
@@ -1288,6 +1329,7 @@ bool EKEventStore::Impl::checkCalendar(const Ref<EKCalendar>& calendar, NSError*
 }
 
 bool EKEventStore::Impl::writeCalendar(const EKCalendar& calendar, long long sourceRow, long long row) {
+    ++ownChanges;
     const char* sql = row == 0 ? "INSERT INTO calendars(identifier, source_id, title, entity, type, color, immutable, "
                                  "subscribed, kept) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?10)"
                                : "UPDATE calendars SET identifier = ?1, source_id = ?2, title = ?3, entity = ?4, "
@@ -1309,6 +1351,7 @@ bool EKEventStore::Impl::writeCalendar(const EKCalendar& calendar, long long sou
 }
 
 bool EKEventStore::Impl::stageCalendar(const Ref<EKCalendar>& calendar, NSError* error) {
+    ++ownChanges;
     if (!checkCalendar(calendar, error)) return false;
     if (calendar->rowID < 0) return true; // staged already
     if (calendar->rowID > 0) {
@@ -1323,6 +1366,7 @@ bool EKEventStore::Impl::stageCalendar(const Ref<EKCalendar>& calendar, NSError*
 }
 
 Ref<EKSource> EKEventStore::Impl::stageSource(EKSourceType type, const std::string& title) {
+    ++ownChanges;
     if (file.refuseChange(nullptr)) return nullptr;
     loadCalendars();
     for (auto& s : sources)
@@ -1386,6 +1430,7 @@ bool EKEventStore::Impl::writeStaged(std::map<long long, long long>& rows, std::
 }
 
 void EKEventStore::Impl::dropPendingOf(long long calendarRow) {
+    ++ownChanges;
     for (auto it = pending.begin(); it != pending.end();) {
         if (it->second.row && it->second.row->calendarID == calendarRow) {
             unindexPending(it->first, it->second);
@@ -1397,6 +1442,7 @@ void EKEventStore::Impl::dropPendingOf(long long calendarRow) {
 }
 
 void EKEventStore::Impl::unstageCalendar(const Ref<EKCalendar>& calendar) {
+    ++ownChanges;
     stagedCalendars.erase(std::remove(stagedCalendars.begin(), stagedCalendars.end(), calendar), stagedCalendars.end());
     dropPendingOf(calendar->rowID);
     calendar->rowID = 0;
@@ -1405,6 +1451,7 @@ void EKEventStore::Impl::unstageCalendar(const Ref<EKCalendar>& calendar) {
 }
 
 void EKEventStore::Impl::forgetStaged() {
+    ++ownChanges;
     for (auto& c : stagedCalendars) c->rowID = 0;
     for (auto& s : stagedSources) s->rowID = 0;
     stagedCalendars.clear();

@@ -153,6 +153,28 @@ Ref<EKEventStore> EKEventStoreMakeInMemory();
 // Whether the store's file can be read: false with the reason when it is damaged or cannot be
 // opened. A missing or read-only store can.
 bool EKEventStoreCheckStoreRead(const Ref<EKEventStore>& store, NSError* error);
+// Where what a store object's fetches read stands now. Two fetches of the same range, in the
+// same device zone, read the same events when the marks taken before each are equal: nothing
+// was staged, dropped or committed through the object since, no other connection (another
+// store object, another process) has committed to the file (PRAGMA data_version, read at the
+// call), its calendars were not read again, the access answer for events is the same, and the
+// address book's birthdays are the same where a birthdays calendar shows them. A fetch whose
+// read failed (it answers nothing) moves the mark too. A mark of a store that cannot be read
+// equals no other.
+struct EKEventStoreReadMark {
+    bool valid = false;
+    const void* connection = nullptr;
+    long long dataVersion = -1;
+    unsigned long long ownChanges = 0;
+    bool eventsOpen = false;
+    size_t birthdays = 0;
+    bool operator==(const EKEventStoreReadMark& o) const {
+        return valid && o.valid && connection == o.connection && dataVersion == o.dataVersion &&
+               ownChanges == o.ownChanges && eventsOpen == o.eventsOpen && birthdays == o.birthdays;
+    }
+    bool operator!=(const EKEventStoreReadMark& o) const { return !(*this == o); }
+};
+EKEventStoreReadMark EKEventStoreReadMarkOf(const Ref<EKEventStore>& store);
 // Whether the store's file holds any event or reminder; false when it cannot be read.
 bool EKEventStoreHoldsItems(const Ref<EKEventStore>& store);
 // The store's source of that type; when there is none, a new one with that title, staged with

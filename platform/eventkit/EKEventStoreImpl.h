@@ -61,6 +61,11 @@ struct EKEventStore::Impl {
     // While the iCalendar reader fills subscribed calendars.
     bool fillingSubscriptions = false;
 
+    // Moves with every change of what this object's fetches read that comes from the object
+    // itself: a change staged or dropped, a commit, calendars written or read again. Commits
+    // of other connections move the file's data_version instead (EKEventStoreReadMarkOf).
+    unsigned long long ownChanges = 0;
+
     std::mutex fetchLock;
     std::set<long> cancelledFetches;
     long nextFetch = 1;

@@ -8,6 +8,7 @@
 #include "Classes/events/MyEventCalendarTableViewController.h"
 #include "foundation/NSCalendar.h"
 #include "foundation/NSRunLoop.h"
+#include "foundation/NSTimeZone.h"
 #include "uikit/NSURL.h"
 
 namespace {
@@ -100,6 +101,47 @@ void MyEventCalendarTableViewController::retrieveAllEvents() {
     std::vector<Ref<EKEvent>> fetched = fetchEventsOfTheRange();
     eventsArray.clear();
     eventsArray.insert(eventsArray.end(), fetched.begin(), fetched.end());
+    listIsLastFetch();
+}
+
+MyEventCalendarTableViewController::FetchSource MyEventCalendarTableViewController::sourceNow(
+    const Ref<EKEventStore>& store) const {
+    FetchSource source;
+    if (!store || !startDateOfRange || !endDateOfRange) return source;
+    source.start = *startDateOfRange;
+    source.end = *endDateOfRange;
+    // Floating and all-day events take their moments from the device's zone.
+    source.systemZone = NSTimeZone::systemTimeZone()->name();
+    source.defaultZone = NSTimeZone::defaultTimeZone()->name();
+    source.store = store.get();
+    source.mark = EKEventStoreReadMarkOf(store);
+    source.valid = source.mark.valid;
+    return source;
+}
+
+void MyEventCalendarTableViewController::listIsLastFetch() {
+    listFetch_ = lastFetch_;
+    changeSinceListFetch_ = false;
+}
+
+bool MyEventCalendarTableViewController::eventsArrayIsCurrent() {
+    if (changeSinceListFetch_ || !listFetch_.valid) return false;
+    QuillbookAppDelegate* delegate = QuillbookAppDelegate::shared();
+    if (!delegate) return false;
+    // The range as a fetch now would settle it.
+    std::optional<NSDate> start = startDateOfRange, end = endDateOfRange;
+    if (delegate->startDateToRemoveEvent) {
+        start = *delegate->startDateToRemoveEvent;
+        end = delegate->startDateToRemoveEvent->dateByAddingTimeInterval(kUserRangeLength);
+    }
+    if (!start || !end || *start != listFetch_.start || *end != listFetch_.end) return false;
+    return sourceNow(delegate->eventStoreInDelegate) == listFetch_;
+}
+
+bool MyEventCalendarTableViewController::retrieveAllEventsForFind() {
+    if (eventsArrayIsCurrent()) return false;
+    retrieveAllEvents();
+    return true;
 }
 
 std::vector<Ref<EKEvent>> MyEventCalendarTableViewController::fetchEventsOfTheRange() {
@@ -119,6 +161,8 @@ std::vector<Ref<EKEvent>> MyEventCalendarTableViewController::fetchEventsOfTheRa
 
     if (!delegate->eventStoreInDelegate) delegate->eventStoreInDelegate = QuillbookAppDelegate::sharedEventStoreForEvent();
     const Ref<EKEventStore> store = delegate->eventStoreInDelegate;
+    // Taken before the fetch: a commit during it moves the mark, and the next look refetches.
+    lastFetch_ = sourceNow(store);
     predicate = store->predicateForEventsWithStartDateEndDateCalendars(*startDateOfRange, *endDateOfRange, std::nullopt);
     std::vector<Ref<EKEvent>> fetched = store->eventsMatchingPredicate(predicate);
     if (fetched.size() > 1) {
@@ -374,6 +418,8 @@ void MyEventCalendarTableViewController::installCleanResult() {
         const auto cut = seriesCut.find(key.identifier);
         return cut != seriesCut.end() && !(key.occurrence < cut->second);
     });
+    // What went left the list; the removal's commit has moved the store's mark anyway.
+    if (!jobRemoved.empty()) listFetch_.valid = false;
     duplicatedEventArray.clear();
     jobMarked.clear();
     jobRemoved.clear();

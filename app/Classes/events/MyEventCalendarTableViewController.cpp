@@ -178,6 +178,8 @@ void MyEventCalendarTableViewController::didReceiveMemoryWarning() {
 // Store changes and the prompt
 
 void MyEventCalendarTableViewController::storeChanged() {
+    // Whatever is done with it now, the list is no longer known to be the store's.
+    changeSinceListFetch_ = true;
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     if (isRemovingNow || (app && app->isWorkingOnAddressbook)) return;
     // During a find: its end fetches again and compares with what it looked through.
@@ -193,14 +195,21 @@ void MyEventCalendarTableViewController::takeChangedEvents(std::vector<Ref<EKEve
         eventsArray.clear();
         eventsArray.insert(eventsArray.end(), fresh.begin(), fresh.end());
     }
+    listIsLastFetch();
     if (isViewLoaded()) tableView()->reloadData();
     QuillbookAppDelegate* app = QuillbookAppDelegate::shared();
     if (app && app->theAllEventViewController) app->theAllEventViewController->storeChanged(this);
 }
 
 void MyEventCalendarTableViewController::checkTheFindAgainstTheStore() {
+    // Nothing changed since the list was read: the marks stand without a fetch.
+    if (eventsArrayIsCurrent()) {
+        findsAgain_ = 0;
+        return;
+    }
     std::vector<Ref<EKEvent>> fresh = fetchEventsOfTheRange();
     if (sameEventsForTheFind(eventsArray, fresh)) {
+        listIsLastFetch();
         findsAgain_ = 0;
         return;
     }
@@ -311,7 +320,7 @@ void MyEventCalendarTableViewController::findDuplicatedEvents_1() {
         requestAccess(eventStore);
         return;
     }
-    retrieveAllEvents();
+    retrieveAllEventsForFind();
     if (isViewLoaded()) tableView()->reloadData();
     theAlertFindAndDate->showInView(view()->window() ? (UIView*)view()->window() : view().get());
 }

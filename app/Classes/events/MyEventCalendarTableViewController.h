@@ -7,10 +7,17 @@
 // The main thread installs the outcome into `duplicatedEventArray` and `eventsArray` when the
 // job ends, so nothing the worker reads changes under it.
 //
-// A find's outcome is shown only for the events as they are at its end: the end fetches again,
-// and when another application changed the events meanwhile, the find runs again over what was
-// fetched; when they change during every one of several finds in a row, the tab tells the user
-// and shows what was fetched, with no marks.
+// Find reads the range again before it offers the find, and the end of a find checks that the
+// events are still those it looked through. Either takes the list as it stands, without a
+// fetch, when the list is known to be what a fetch would read: the range and the device's zones
+// are those of the list's fetch, no EKEventStoreChangedNotification has come since that fetch,
+// and the store's read mark (which reads PRAGMA data_version at the call) is the one taken
+// before it. Otherwise it fetches.
+//
+// A find's outcome is shown only for the events as they are at its end: when another
+// application changed the events meanwhile, the find runs again over what was fetched; when
+// they change during every one of several finds in a row, the tab tells the user and shows what
+// was fetched, with no marks.
 #include <atomic>
 #include <optional>
 #include <string>
@@ -90,6 +97,11 @@ public:
     void retrieveAllEvents();
     // The same fetch, handed back instead of filling eventsArray.
     std::vector<Ref<EKEvent>> fetchEventsOfTheRange();
+    // Find's read of the range: retrieveAllEvents, unless eventsArray is known to hold what it
+    // would read (see the top of this file). Answers whether it fetched.
+    bool retrieveAllEventsForFind();
+    // Whether eventsArray holds what a fetch of the range would read now, by the rule above.
+    bool eventsArrayIsCurrent();
     // Whether two fetches hold the same occurrences with the same values the duplicate rule
     // reads (and the same modification dates), in whatever order.
     static bool sameEventsForTheFind(const std::vector<Ref<EKEvent>>& a, const std::vector<Ref<EKEvent>>& b);
@@ -164,6 +176,26 @@ private:
     void checkTheFindAgainstTheStore();
     // The store-change handling while idle, over a fetch made already.
     void takeChangedEvents(std::vector<Ref<EKEvent>> fresh);
+    // Where a fetch read from: the settled range, the device's zones and the store's read
+    // mark taken before it.
+    struct FetchSource {
+        bool valid = false;
+        NSDate start, end;
+        std::string systemZone, defaultZone;
+        const EKEventStore* store = nullptr;
+        EKEventStoreReadMark mark;
+        bool operator==(const FetchSource& o) const {
+            return valid && o.valid && start == o.start && end == o.end && systemZone == o.systemZone &&
+                   defaultZone == o.defaultZone && store == o.store && mark == o.mark;
+        }
+    };
+    FetchSource sourceNow(const Ref<EKEventStore>& store) const;
+    // eventsArray holds what the fetch of `lastFetch_` read.
+    void listIsLastFetch();
+    FetchSource lastFetch_; // of the last fetchEventsOfTheRange
+    FetchSource listFetch_; // of what eventsArray holds
+    // A store change notification came after the fetch of what eventsArray holds.
+    bool changeSinceListFetch_ = true;
     // A start date or access grant that came while a job ran.
     bool changeWaitingForJob_ = false;
     // The finds that followed the user's because the events changed.

@@ -225,6 +225,134 @@ TEST_F(EventTabTest, StoreChangeWhileIdleEmptiesTheMarksAndRefetches) {
     EXPECT_TRUE(tab.duplicatedEventArray.empty());
 }
 
+// Find reads the range again unless the list is known to be what that read would give. Each
+// change below comes after the list was read and before Find, its notice (when it has one)
+// not yet come: Find itself must see it, and the find then marks the third copy.
+TEST_F(EventTabTest, FindReadsTheRangeAgainUnlessNothingChanged) {
+    enum Change { Nothing, AnotherStoreObject, AnotherProcess, UnsavedInTheSharedStore, NoticeSetAside };
+    struct Case {
+        Change change;
+        const char* name;
+    } cases[] = {
+        {Nothing, "nothing changed: the list is taken as it is"},
+        {AnotherStoreObject, "a copy saved by another store object of this process"},
+        {AnotherProcess, "a copy saved by another process"},
+        {UnsavedInTheSharedStore, "a copy the shared store holds unsaved"},
+        {NoticeSetAside, "a copy whose notice came while an address book job ran"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        addEvent("Dentist", at(2026, 4, 1, 9));
+        addEvent("Dentist", at(2026, 4, 1, 9));
+        // The other process is started before the launch and saves when told.
+        int go[2] = {-1, -1};
+        pid_t child = -1;
+        if (c.change == AnotherProcess) {
+            ASSERT_EQ(pipe(go), 0);
+            child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                char byte = 0;
+                if (read(go[0], &byte, 1) != 1) _exit(2);
+                addEvent("Dentist", at(2026, 4, 1, 9));
+                _exit(testing::Test::HasFailure() ? 3 : 0);
+            }
+        }
+        QuillbookAppDelegate& app = launch();
+        MyEventCalendarTableViewController& tab = openTab(app);
+        ASSERT_EQ(tab.eventsArray.size(), 2u);
+        const std::vector<Ref<EKEvent>> loaded = tab.eventsArray;
+
+        switch (c.change) {
+        case Nothing: break;
+        case AnotherStoreObject: addEvent("Dentist", at(2026, 4, 1, 9)); break;
+        case AnotherProcess: {
+            const char byte = 'g';
+            ASSERT_EQ(write(go[1], &byte, 1), 1);
+            int status = 0;
+            waitpid(child, &status, 0);
+            close(go[0]), close(go[1]);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            break;
+        }
+        case UnsavedInTheSharedStore: {
+            auto e = EKEvent::eventWithEventStore(app.eventStoreInDelegate);
+            e->title = "Dentist";
+            e->startDate = at(2026, 4, 1, 9);
+            e->endDate = e->startDate.dateByAddingTimeInterval(3600);
+            e->calendar = app.eventStoreInDelegate->defaultCalendarForNewEvents();
+            ASSERT_TRUE(app.eventStoreInDelegate->saveEventSpanCommitError(e, EKSpanThisEvent, false));
+            break;
+        }
+        case NoticeSetAside:
+            app.isWorkingOnAddressbook = true;
+            addEvent("Dentist", at(2026, 4, 1, 9));
+            runMainLoopUntil([] { return false; }, 0.3);
+            app.isWorkingOnAddressbook = false;
+            ASSERT_EQ(tab.eventsArray.size(), 2u) << "the notice was set aside";
+            break;
+        }
+
+        ASSERT_TRUE(UIAutomation::tapBarButton("Find"));
+        if (c.change == Nothing) {
+            EXPECT_EQ(tab.eventsArray, loaded) << "the same event objects";
+        } else {
+            EXPECT_EQ(tab.eventsArray.size(), 3u) << "Find read the range again";
+        }
+        ASSERT_TRUE(UIAutomation::chooseAlertButton("Find Duplicate Events"));
+        ASSERT_TRUE(UIAutomation::waitUntilIdle(10));
+        const size_t copies = c.change == Nothing ? 2 : 3;
+        EXPECT_EQ(tab.duplicatedEventArray.size(), copies - 1);
+        EXPECT_TRUE(screenShows("Total Events: " + std::to_string(copies)));
+        if (c.change == Nothing) {
+            EXPECT_EQ(tab.eventsArray, loaded) << "nor did the end of the find read it again";
+        }
+        EXPECT_FALSE(UIAutomation::chooseAlertButton("OK")) << "no notice";
+        if (c.change == UnsavedInTheSharedStore) app.eventStoreInDelegate->reset();
+    }
+}
+
+// A floating event takes its moment from the device's zone: after the zone changed, Find reads
+// the range again, and the floating 09:00 meets the 09:00 of New York.
+TEST_F(EventTabTest, FindAfterTheDeviceZoneChangedReadsTheRangeAgain) {
+    for (const char* zone : {"America/New_York", "Asia/Tokyo"}) {
+        SCOPED_TRACE(zone);
+        TearDown();
+        SetUp();
+        {
+            auto store = EKEventStore::make();
+            const auto save = [&](Ref<NSTimeZone> timeZone, NSDate start) {
+                auto e = EKEvent::eventWithEventStore(store);
+                e->title = "Call";
+                e->timeZone = timeZone;
+                e->startDate = start;
+                e->endDate = start.dateByAddingTimeInterval(1800);
+                e->calendar = store->defaultCalendarForNewEvents();
+                ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanThisEvent, true));
+            };
+            save(nullptr, at(2026, 4, 1, 9)); // 09:00 wherever the device is
+            const Ref<NSTimeZone> there = NSTimeZone::timeZoneWithName(zone);
+            NSDateComponents nine;
+            nine.year = 2026, nine.month = 4, nine.day = 1, nine.hour = 9, nine.minute = 0, nine.second = 0;
+            nine.timeZone = there;
+            save(there, *nine.date());
+        }
+        QuillbookAppDelegate& app = launch();
+        MyEventCalendarTableViewController& tab = openTab(app);
+        find();
+        ASSERT_EQ(tab.eventsArray.size(), 2u);
+        EXPECT_TRUE(tab.duplicatedEventArray.empty()) << "09:00 in Berlin is not 09:00 there";
+
+        Device::current().setTimeZoneName(zone);
+        NSTimeZone::setDefaultTimeZone(nullptr);
+        find();
+        EXPECT_EQ(tab.duplicatedEventArray.size(), 1u);
+        EXPECT_TRUE(screenShows("Duplicate Events: 1"));
+    }
+}
+
 TEST_F(EventTabTest, StartDatePickedHereSetsTheRangeAndWritesTheSettings) {
     QuillbookAppDelegate& app = launch();
     MyEventCalendarTableViewController& tab = openTab(app);
