@@ -229,6 +229,34 @@ TEST(SeriesAgainstLibical, AllDayFloatingExceptionsAndFarWindows) {
     for (const Case& c : cases) expectSameAsLibical(c);
 }
 
+// Two rules give their occurrences merged without repeats; extra dates join a walked rule's, a
+// start both give counted once and exception dates taking either away.
+TEST(SeriesAgainstLibical, SeveralRulesAndExtraDates) {
+    const double from = wall("2026-01-01 00:00"), to = from + 2 * kYear;
+    EKRow weekly = rowOf({"FREQ=WEEKLY;BYDAY=TU", "2026-01-06 18:00", "Europe/Berlin", 1, {"2026-02-03 18:00"}});
+    EKRow monthly = rowOf({"FREQ=MONTHLY;BYDAY=1TU;COUNT=6", "2026-01-06 18:00", "Europe/Berlin"});
+    EKRow both = weekly;
+    both.rules = weekly.rules + "\n" + monthly.rules;
+    auto want = libicalStarts(weekly, from, to);
+    for (double s : libicalStarts(monthly, from, to))
+        if (!std::binary_search(weekly.exdates.begin(), weekly.exdates.end(), s)) want.push_back(s);
+    std::sort(want.begin(), want.end());
+    want.erase(std::unique(want.begin(), want.end()), want.end());
+    EXPECT_EQ(firstDifference(expanded(both, from, to), want), "");
+
+    EKRow extra = weekly;
+    const EKRow at = rowOf({"", "2026-01-08 09:00", "Europe/Berlin", 1, {"2026-01-13 18:00", "2026-03-01 10:00"}});
+    const EKRow grid = rowOf({"", "2026-01-20 18:00", "Europe/Berlin"});
+    const EKRow gone = rowOf({"", "2026-03-01 10:00", "Europe/Berlin"});
+    extra.extraDates = {{at.start, 7200}, {grid.start, -1}, {gone.start, -1}};
+    extra.exdates.insert(extra.exdates.end(), at.exdates.begin(), at.exdates.end());
+    std::sort(extra.exdates.begin(), extra.exdates.end());
+    want = libicalStarts(extra, from, to);
+    want.push_back(at.start);
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(firstDifference(expanded(extra, from, to), want), "");
+}
+
 // Each occurrence of a window of a third of a million is handed on as it is walked, up to the
 // last day of 2582, libical's last year.
 TEST(SeriesAgainstLibical, AWindowOfManyOccurrences) {
