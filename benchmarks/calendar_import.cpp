@@ -1,9 +1,10 @@
 // The whole `quillbook import` of a calendar file, as a person runs it (start-up, a new device,
 // reading, the store's one commit, exit), beside what the same work costs elsewhere, measured
 // in the same run:
-// - BM_ImportEvents: 1,000 / 10,000 / 50,000 events in the style desktop programs write (a
-//   VTIMEZONE, zoned times, folded descriptions, a tenth repeating by COUNT, UNTIL or without
-//   end, a quarter with alarms) against the sqlite3 shell inserting the rows the import stored
+// - BM_ImportEvents: 1,000 / 10,000 / 50,000 events in the style desktop programs write (three
+//   zones with their VTIMEZONEs, some times in UTC, some all-day events, folded descriptions, a
+//   fifth repeating daily, weekly, monthly or yearly by COUNT, UNTIL or without end, half of
+//   those with one to three EXDATEs, three in ten with alarms) against the sqlite3 shell inserting the rows the import stored
 //   (items table and its indexes, one transaction) and against python3-icalendar's from_ical
 //   of the file. Bounds: at most 2 times the shell at 1,000 and 1.5 times from 10,000; at most
 //   half of from_ical at each size.
@@ -82,41 +83,74 @@ void fold(std::string& out, const std::string& line) {
     out.append(line, at, std::string::npos).append("\r\n");
 }
 
-// `count` events from 2025 to 2027 in Berlin time, written as a desktop calendar exports them.
-// Every tenth repeats (weekly by COUNT, daily until a UTC UNTIL, monthly without end, in turn);
-// every fourth has an alarm; every twentieth lasts all day.
-// `tzid`: the TZID of the zoned times, "" for Europe/Berlin with its VTIMEZONE; any other is
-// written without one (a database name, or a name Windows shows, quoted as it must be).
+// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
+int daysOfCivil(int y, int m, int d) {
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400, yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1, doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+void civilOfDays(int z, int* y, int* m, int* d) {
+    z += 719468;
+    const int era = (z >= 0 ? z : z - 146096) / 146097, doe = z - era * 146097;
+    const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365, doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int mp = (5 * doy + 2) / 153;
+    *d = doy - (153 * mp + 2) / 5 + 1;
+    *m = mp + (mp < 10 ? 3 : -9);
+    *y = yoe + era * 400 + (*m <= 2);
+}
+
+const char* const kZoneBlocks =
+    "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nX-LIC-LOCATION:Europe/Berlin\r\n"
+    "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nTZNAME:CEST\r\n"
+    "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+    "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\n"
+    "DTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\n"
+    "END:VTIMEZONE\r\n"
+    "BEGIN:VTIMEZONE\r\nTZID:America/New_York\r\nX-LIC-LOCATION:America/New_York\r\n"
+    "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nTZNAME:EDT\r\n"
+    "DTSTART:19700308T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\nEND:DAYLIGHT\r\n"
+    "BEGIN:STANDARD\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nTZNAME:EST\r\n"
+    "DTSTART:19701101T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\nEND:STANDARD\r\n"
+    "END:VTIMEZONE\r\n"
+    "BEGIN:VTIMEZONE\r\nTZID:Asia/Tokyo\r\nX-LIC-LOCATION:Asia/Tokyo\r\n"
+    "BEGIN:STANDARD\r\nTZOFFSETFROM:+0900\r\nTZOFFSETTO:+0900\r\nTZNAME:JST\r\n"
+    "DTSTART:19700101T000000\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+
+// `count` events from 2025 to 2027, written as a desktop calendar exports them: zoned times in
+// Berlin, New York and Tokyo (each with its VTIMEZONE), every twentieth in UTC and every
+// twentieth all day; folded descriptions; three in ten with an alarm. Every fifth repeats,
+// daily, weekly, monthly or yearly in turn, ended by a count, by an UNTIL or not at all, and
+// every other series takes one to three of its occurrences away by EXDATE.
+// `tzid`: the TZID of every zoned time, written without a VTIMEZONE (a database name, or a name
+// Windows shows, quoted as it must be); "" for the three zones above.
 std::string calendarText(int count, const std::string& uidPrefix, const std::string& tzid = "") {
+    static const char* const kZones[] = {"Europe/Berlin", "America/New_York", "Asia/Tokyo"};
+    static const char* const kDays[] = {"TH", "FR", "SA", "SU", "MO", "TU", "WE"}; // of 1970-01-01 on
     std::string out;
-    out.reserve(size_t(count) * 700 + 1000);
+    out.reserve(size_t(count) * 760 + 4000);
     out += "BEGIN:VCALENDAR\r\nPRODID:-//Example Corp.//Desktop Calendar 4.2//EN\r\nVERSION:2.0\r\n"
            "CALSCALE:GREGORIAN\r\nMETHOD:PUBLISH\r\nX-WR-CALNAME:Work\r\nX-WR-TIMEZONE:Europe/Berlin\r\n";
-    if (tzid.empty())
-        out += "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nX-LIC-LOCATION:Europe/Berlin\r\n"
-               "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nTZNAME:CEST\r\n"
-               "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
-               "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\n"
-               "DTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\n"
-               "END:VTIMEZONE\r\n";
-    const std::string zone = tzid.empty() ? "Europe/Berlin" : tzid;
+    if (tzid.empty()) out += kZoneBlocks;
     char buf[512];
     for (int i = 0; i < count; ++i) {
         const int dayOfRun = (i * 7) % 1000; // about three years of days
         const int year = 2025 + dayOfRun / 336, month = 1 + (dayOfRun / 28) % 12, day = 1 + dayOfRun % 28;
         const int hour = 8 + i % 10, minutes = 30 * (1 + i % 4);
+        const bool allDay = i % 20 == 7, utc = i % 20 == 11;
+        const std::string zone = tzid.empty() ? kZones[i % 3] : tzid;
+        // How a time of the event is written: `days` after its start day, at its start time.
+        auto timeText = [&](const char* name, int days, int atHour, int atMinutes) {
+            int y, m, d;
+            civilOfDays(daysOfCivil(year, month, day) + days, &y, &m, &d);
+            if (allDay) std::snprintf(buf, sizeof buf, "%s;VALUE=DATE:%04d%02d%02d", name, y, m, d);
+            else if (utc) std::snprintf(buf, sizeof buf, "%s:%04d%02d%02dT%02d%02d00Z", name, y, m, d, atHour, atMinutes);
+            else std::snprintf(buf, sizeof buf, "%s;TZID=%s:%04d%02d%02dT%02d%02d00", name, zone.c_str(), y, m, d, atHour, atMinutes);
+            return std::string(buf) + "\r\n";
+        };
         out += "BEGIN:VEVENT\r\n";
-        if (i % 20 == 7) {
-            std::snprintf(buf, sizeof buf, "DTSTART;VALUE=DATE:%04d%02d%02d\r\nDTEND;VALUE=DATE:%04d%02d%02d\r\n",
-                          year, month, day, year, month, day + 1);
-        } else {
-            std::snprintf(buf, sizeof buf,
-                          "DTSTART;TZID=%s:%04d%02d%02dT%02d0000\r\n"
-                          "DTEND;TZID=%s:%04d%02d%02dT%02d%02d00\r\n",
-                          zone.c_str(), year, month, day, hour, zone.c_str(), year, month, day, hour + minutes / 60,
-                          minutes % 60);
-        }
-        out += buf;
+        out += timeText("DTSTART", 0, hour, 0);
+        out += allDay ? timeText("DTEND", 1, 0, 0) : timeText("DTEND", 0, hour + minutes / 60, minutes % 60);
         std::snprintf(buf, sizeof buf,
                       "DTSTAMP:20260301T101500Z\r\nUID:%s%08d-3f2a-4c1e-9b7d@calendar.example.com\r\n"
                       "CREATED:20241115T083000Z\r\nLAST-MODIFIED:20260212T164500Z\r\nSEQUENCE:%d\r\n"
@@ -129,17 +163,36 @@ std::string calendarText(int count, const std::string& uidPrefix, const std::str
                       i);
         fold(out, buf);
         out += "TRANSP:OPAQUE\r\n";
-        if (i % 10 == 3) {
-            switch ((i / 10) % 3) {
-            case 0: out += "RRULE:FREQ=WEEKLY;COUNT=12;BYDAY=MO,TH\r\n"; break;
-            case 1:
-                std::snprintf(buf, sizeof buf, "RRULE:FREQ=DAILY;UNTIL=%04d%02d%02dT225959Z\r\n", year + 1, month, day);
-                out += buf;
-                break;
-            default: out += "RRULE:FREQ=MONTHLY;INTERVAL=1\r\n"; break;
+        if (i % 5 == 3) {
+            const int freq = (i / 5) % 4, ending = (i / 20) % 3;
+            static const char* const kFreq[] = {"DAILY", "WEEKLY", "MONTHLY", "YEARLY"};
+            static const int kStep[] = {1, 7, 0, 0};     // days between occurrences (months, years: 0)
+            static const int kCount[] = {10, 12, 12, 5}; // occurrences of a counted series
+            std::string rule = std::string("RRULE:FREQ=") + kFreq[freq];
+            if (freq == 1) rule += std::string(";BYDAY=") + kDays[((daysOfCivil(year, month, day) % 7) + 7) % 7];
+            if (ending == 0) {
+                rule += ";COUNT=" + std::to_string(kCount[freq]);
+            } else if (ending == 1) {
+                // A year on (five for a yearly series), as the file writes its times.
+                const int untilYear = year + (freq == 3 ? 5 : 1);
+                if (allDay) std::snprintf(buf, sizeof buf, ";UNTIL=%04d%02d%02d", untilYear, month, day);
+                else std::snprintf(buf, sizeof buf, ";UNTIL=%04d%02d%02dT225959Z", untilYear, month, day);
+                rule += buf;
             }
+            out += rule + "\r\n";
+            // One to three occurrences of the first few taken away on every other series.
+            const int series = i / 5;
+            if ((series / 4 + series) % 2 == 0)
+                for (int k = 1; k <= 1 + (series / 3) % 3; ++k) {
+                    const int n = k; // the occurrence taken away, counted from 0
+                    int y = year, m = month, d = day;
+                    if (kStep[freq]) civilOfDays(daysOfCivil(year, month, day) + n * kStep[freq], &y, &m, &d);
+                    else if (freq == 2) y += (month - 1 + n) / 12, m = 1 + (month - 1 + n) % 12;
+                    else y += n;
+                    out += timeText("EXDATE", daysOfCivil(y, m, d) - daysOfCivil(year, month, day), hour, 0);
+                }
         }
-        if (i % 4 == 1)
+        if (i % 10 == 1 || i % 10 == 4 || i % 10 == 8)
             out += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Reminder\r\nTRIGGER;RELATED=START:-PT15M\r\n"
                    "END:VALARM\r\n";
         out += "END:VEVENT\r\n";

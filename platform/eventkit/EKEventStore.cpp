@@ -247,6 +247,7 @@ void EKEventStore::Impl::stage(long long id, std::optional<EKRow> row, const Ref
     } else {
         unindexPending(id, it->second);
     }
+    it->second.seriesEnd.reset();
     it->second.row = std::move(row);
     if (it->second.row) {
         it->second.row->id = id;
@@ -955,7 +956,7 @@ bool EKEventStore::Impl::commitChanges(NSError* error) {
             r.calendarID = it->second;
         }
         if (!r.repeating()) r.extraDates.clear(); // an event that no longer repeats has no extra dates
-        r.seriesEnd = r.kind == EKRowEvent ? EKSeriesEnd(r) : r.end;
+        r.seriesEnd = p.seriesEnd ? *p.seriesEnd : r.kind == EKRowEvent ? EKSeriesEnd(r) : r.end;
         if (r.kind == EKRowEvent && !r.repeating()) longest = std::max(longest, r.end - r.start);
         ok = file.run(id > 0 ? updateSQL : insertSQL, [&](sqlite3_stmt* s) {
             file.bindRow(s, r, stamp);
@@ -1028,6 +1029,47 @@ bool EKEventStore::Impl::addExceptionDate(const EKEvent& series, NSDate when) {
     if (!row || row->seriesID != 0 || !row->repeating()) return false;
     addExdate(*row, EKStoredFromMoment(when, row->tz));
     stage(row->id, *row, nullptr, row->stamp);
+    return true;
+}
+
+bool EKEventStore::Impl::takeAwayOccurrences(const EKEvent& series,
+                                             const std::vector<std::pair<NSDate, std::optional<NSDate>>>& places) {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    if (!accessGranted(EKEntityTypeEvent) || !file.open(nullptr)) return false;
+    std::optional<EKRow> row = currentRow(series.rowID);
+    if (!row || row->seriesID != 0 || !row->repeating()) return false;
+    std::set<double> detached;
+    for (auto& d : detachedOf(row->id)) detached.insert(d.occurrence);
+    auto storedOf = [&](NSDate d) { return EKStoredFromMoment(d, row->tz); };
+    std::vector<double> wanted;
+    for (auto& [at, other] : places) {
+        wanted.push_back(storedOf(at));
+        if (other) wanted.push_back(storedOf(*other));
+    }
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::vector<bool> ruleStart;
+    const double seriesEnd = EKSeriesEndFindingStarts(*row, wanted, &ruleStart);
+    // An occurrence not taken away yet: a start of the rules or an extra date.
+    auto occurs = [&](double at) {
+        if (std::binary_search(row->exdates.begin(), row->exdates.end(), at)) return false;
+        if (ruleStart[size_t(std::lower_bound(wanted.begin(), wanted.end(), at) - wanted.begin())]) return true;
+        auto x = std::lower_bound(row->extraDates.begin(), row->extraDates.end(), EKExtraDate{at, 0});
+        return x != row->extraDates.end() && x->start == at;
+    };
+    for (auto& [date, other] : places) {
+        const double at = storedOf(date);
+        if (detached.count(at)) continue;
+        if (occurs(at) || !other) {
+            addExdate(*row, at);
+            continue;
+        }
+        const double clock = storedOf(*other);
+        if (!detached.count(clock)) addExdate(*row, clock);
+    }
+    stage(row->id, *row, nullptr, row->stamp);
+    // Exception dates do not move the end.
+    pending[row->id].seriesEnd = seriesEnd;
     return true;
 }
 
@@ -1755,6 +1797,11 @@ EKRefresh::Counts EKFinishRefresh(EKEventStore& store, EKRefresh& refresh) {
 
 bool EKAddExceptionDate(EKEventStore& store, const EKEvent& series, NSDate date) {
     return store.impl().addExceptionDate(series, date);
+}
+
+bool EKTakeAwayOccurrences(EKEventStore& store, const EKEvent& series,
+                           const std::vector<std::pair<NSDate, std::optional<NSDate>>>& places) {
+    return store.impl().takeAwayOccurrences(series, places);
 }
 
 std::vector<std::pair<NSDate, std::optional<NSDate>>> EKExtraDatesOfEvent(const EKEvent& e) {

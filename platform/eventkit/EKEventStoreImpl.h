@@ -49,6 +49,8 @@ struct EKEventStore::Impl {
         std::optional<EKRow> row;
         long long baseStamp = 0; // the stored stamp the change was made over (0: new row)
         std::vector<WeakRef<EKCalendarItem>> objects; // items to update after the commit
+        // The row's series end, when the one who staged it worked it out (a restaging drops it).
+        std::optional<double> seriesEnd;
     };
     std::map<long long, Pending> pending;
     // The pending rows that are detached occurrences, by their series' row id: removing or
@@ -228,6 +230,7 @@ struct EKEventStore::Impl {
     Ref<EKEvent> occurrenceOf(const EKEvent& series, NSDate when);
 
     bool addExceptionDate(const EKEvent& series, NSDate when);
+    bool takeAwayOccurrences(const EKEvent& series, const std::vector<std::pair<NSDate, std::optional<NSDate>>>& places);
     std::vector<std::pair<NSDate, std::optional<NSDate>>> extraDatesOfRow(long long id);
     std::vector<NSDate> addExtraDates(const EKEvent& series, const std::vector<std::pair<NSDate, NSDate>>& dates);
 

@@ -1463,14 +1463,13 @@ bool importTextOnce(const Ref<EKEventStore>& store, const std::string& text, con
                 if (name == std::string_view("EXDATE"))
                     report.warn(line, name, "the event does not repeat, and this line was left out");
         if (pe->exdates.empty() || !e->hasRecurrenceRules()) continue;
+        // One that takes away nothing is kept, and written back (at the clock time written).
+        std::vector<std::pair<NSDate, std::optional<NSDate>>> places;
         for (auto& d : pe->exdates) {
             auto clock = pe->exdateClocks.find(d);
-            auto o = EKOccurrenceOfSeries(*store, *e, d);
-            if (!o && clock != pe->exdateClocks.end()) o = EKOccurrenceOfSeries(*store, *e, clock->second);
-            if (o && !o->isDetached()) store->removeEventSpanCommitError(o, EKSpanThisEvent, false);
-            // One that takes away nothing is kept, and written back (at the clock time written).
-            if (!o) EKAddExceptionDate(*store, *e, clock != pe->exdateClocks.end() ? clock->second : d);
+            places.emplace_back(d, clock != pe->exdateClocks.end() ? std::optional<NSDate>(clock->second) : std::nullopt);
         }
+        EKTakeAwayOccurrences(*store, *e, places);
     }
     // Extra occurrences of an event without a rule: each an event of its own, unless it is the
     // event's start or an exception date takes it away.

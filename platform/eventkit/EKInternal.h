@@ -166,6 +166,10 @@ void EKExpandSeries(const EKRow& row, double from, double to,
 // rule ended by a count that lists nothing but plain week days (from the weeks its count
 // needs); only other rules ended by a count are walked to their last occurrence.
 double EKSeriesEnd(const EKRow& row);
+// The series end as EKSeriesEnd works it out, and, from the same walk where it walks the
+// series, which of `places` (stored times, sorted, without repeats) are starts its rules give,
+// exception dates not taken away: one walk of the series for both.
+double EKSeriesEndFindingStarts(const EKRow& row, const std::vector<double>& places, std::vector<bool>* isStart);
 // The stored length of the occurrence of a series starting at `start`: an extra date's own,
 // else `otherwise` (the series').
 double EKOccurrenceLength(const EKRow& row, double start, double otherwise);
@@ -261,6 +265,13 @@ Ref<EKEvent> EKOccurrenceOfSeries(EKEventStore& store, const EKEvent& series, NS
 // Adds an exception date to a saved series (not committed) that takes away no occurrence, as
 // a file may hold one; false when the event is no series of the store.
 bool EKAddExceptionDate(EKEventStore& store, const EKEvent& series, NSDate date);
+// Takes away the occurrences of a saved series (not committed) at `places`, as removing each
+// with EKSpanThisEvent does; a place that holds no occurrence is tried at its other moment
+// when it has one (the clock time a file wrote), and is kept as an exception date where it
+// holds none either. A changed occurrence at a place stays. One walk of the series finds them
+// all and gives its end for the commit. False when the event is no series of the store.
+bool EKTakeAwayOccurrences(EKEventStore& store, const EKEvent& series,
+                           const std::vector<std::pair<NSDate, std::optional<NSDate>>>& places);
 // The extra occurrences of the series an event is an occurrence of (start, and end when one has
 // a length of its own); none for an event of no series.
 std::vector<std::pair<NSDate, std::optional<NSDate>>> EKExtraDatesOfEvent(const EKEvent& e);

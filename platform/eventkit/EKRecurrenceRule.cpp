@@ -449,12 +449,18 @@ std::optional<double> countedSpan(const struct icalrecurrencetype& r) {
 
 } // namespace
 
-double EKSeriesEnd(const EKRow& row) {
+double EKSeriesEnd(const EKRow& row) { return EKSeriesEndFindingStarts(row, {}, nullptr); }
+
+double EKSeriesEndFindingStarts(const EKRow& row, const std::vector<double>& places, std::vector<bool>* isStart) {
+    if (isStart) isStart->assign(places.size(), false);
     if (!row.repeating()) return row.end;
     const double duration = row.end - row.start;
     double last = row.end;
+    bool endless = false;
+    size_t rules = 0;
     std::string counted; // the rules ended by a count, walked below
     for (const auto& text : EKSplitLines(row.rules)) {
+        ++rules;
         struct icalrecurrencetype r;
         {
             std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
@@ -467,7 +473,10 @@ double EKSeriesEnd(const EKRow& row) {
             else counted += (counted.empty() ? "" : "\n") + text;
             continue;
         }
-        if (icaltime_is_null_time(r.until)) return kEKNoEnd;
+        if (icaltime_is_null_time(r.until)) {
+            endless = true;
+            break;
+        }
         // No occurrence starts after UNTIL's clock time (a date: the end of its day). An UNTIL
         // in UTC on a zoned or floating series is read by its figures, which lie within the
         // floating slack of the series' own clock.
@@ -478,16 +487,31 @@ double EKSeriesEnd(const EKRow& row) {
         last = std::max(last, until + std::max(duration, 0.0) + kEKFloatingSlack);
     }
     for (const auto& x : row.extraDates) last = std::max(last, x.start + (x.length >= 0 ? x.length : std::max(duration, 0.0)));
-    if (counted.empty()) return last;
+    auto mark = [&](double s) {
+        auto at = std::lower_bound(places.begin(), places.end(), s);
+        if (at != places.end() && *at == s) (*isStart)[size_t(at - places.begin())] = true;
+    };
     EKRow one = row;
-    one.rules = counted;
     one.exdates.clear();
     one.extraDates.clear();
-    EKExpandSeries(one, -kEKNoEnd, kEKNoEnd, [&](double s) {
-        last = std::max(last, s + duration);
-        return true;
-    });
-    return last;
+    // When every rule is walked for its end, that walk gives the places too.
+    const bool walkedWhole = !endless && !counted.empty() && std::count(counted.begin(), counted.end(), '\n') + 1 == (long)rules;
+    if (!endless && !counted.empty()) {
+        one.rules = counted;
+        EKExpandSeries(one, -kEKNoEnd, kEKNoEnd, [&](double s) {
+            last = std::max(last, s + duration);
+            if (walkedWhole && isStart) mark(s);
+            return true;
+        });
+    }
+    if (isStart && !places.empty() && !walkedWhole) {
+        one.rules = row.rules;
+        EKExpandSeries(one, places.front() - 1, places.back() + 1, [&](double s) {
+            mark(s);
+            return true;
+        });
+    }
+    return endless ? kEKNoEnd : last;
 }
 
 std::optional<double> EKLastOccurrenceBefore(const EKRow& row, double before) {

@@ -1179,6 +1179,71 @@ TEST_F(ICalendarTest, ZonedExceptionDatesOfAFloatingSeriesMatchByInstantThenByCl
     EXPECT_NE(text.find("RRULE:FREQ=DAILY;COUNT=5\r\n"), std::string::npos) << text;
 }
 
+// Exception dates of a series: those on its occurrences take them away, one off them (a clock
+// time the rule never gives) is kept and written back, one at a changed occurrence leaves it,
+// and one listed twice counts once. They take nothing from the series' end, which a series
+// ended by a count of monthly occurrences finds from its last occurrence.
+TEST_F(ICalendarTest, ExceptionDatesTakeAwayOccurrencesAndKeepTheSeriesEnd) {
+    const std::string text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n"
+        "BEGIN:VEVENT\r\nUID:weekly\r\nSUMMARY:Weekly\r\nDTSTART;TZID=Europe/Berlin:20260302T090000\r\n"
+        "DTEND;TZID=Europe/Berlin:20260302T100000\r\nRRULE:FREQ=WEEKLY\r\n"
+        "EXDATE;TZID=Europe/Berlin:20260309T090000,20260316T090000\r\nEXDATE;TZID=Europe/Berlin:20260323T093000\r\n"
+        "EXDATE;TZID=Europe/Berlin:20260330T090000\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:weekly\r\nSUMMARY:Moved\r\nRECURRENCE-ID;TZID=Europe/Berlin:20260330T090000\r\n"
+        "DTSTART;TZID=Europe/Berlin:20260330T110000\r\nDTEND;TZID=Europe/Berlin:20260330T120000\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:monthly\r\nSUMMARY:Monthly\r\nDTSTART;TZID=Europe/Berlin:20260131T100000\r\n"
+        "DTEND;TZID=Europe/Berlin:20260131T110000\r\nRRULE:FREQ=MONTHLY;COUNT=6\r\n"
+        "EXDATE;TZID=Europe/Berlin:20260331T100000,20260831T100000\r\nEXDATE;TZID=Europe/Berlin:20260831T100000\r\n"
+        "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    NSError error;
+    ASSERT_TRUE(import(write("exdates.ics", text), &error, "X")) << error.localizedDescription;
+    struct Case {
+        const char* title;
+        NSDate from, to;
+        std::vector<std::string> starts;
+        double seriesEnd; // as stored
+    };
+    const Case cases[] = {
+        {"Weekly", at(2026, 3, 1), at(2026, 4, 1), {"2026-03-02 09:00", "2026-03-23 09:00", "2026-03-30 11:00"}, 1e15},
+        // The 31st of each month that has one, six times: January to October.
+        {"Monthly", at(2026, 1, 1), at(2027, 1, 1), {"2026-01-31 10:00", "2026-05-31 10:00", "2026-07-31 10:00", "2026-10-31 10:00"},
+         at(2026, 10, 31, 11).timeIntervalSinceReferenceDate()},
+    };
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((Device::current().platformDirectory() + "/Calendar.sqlite").c_str(), &db), SQLITE_OK);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::vector<std::string> seen;
+        for (auto& e : fetch(store, c.from, c.to))
+            if (e->calendarItemExternalIdentifier() == (std::string(c.title) == "Monthly" ? "monthly" : "weekly"))
+                seen.push_back(clock(e->startDate));
+        EXPECT_EQ(seen, c.starts);
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT series_end FROM items WHERE title = ?1 AND series_id IS NULL", -1, &s, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_text(s, 1, c.title, -1, SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        EXPECT_DOUBLE_EQ(sqlite3_column_double(s, 0), c.seriesEnd);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    const std::string written = exported("X");
+    std::vector<std::string> exdates;
+    for (size_t at = written.find("\nEXDATE"); at != std::string::npos; at = written.find("\nEXDATE", at + 1))
+        exdates.push_back(written.substr(at + 1, written.find('\r', at) - at - 1));
+    EXPECT_EQ(exdates, (std::vector<std::string>{"EXDATE;TZID=Europe/Berlin:20260331T100000",
+                                                 "EXDATE;TZID=Europe/Berlin:20260831T100000",
+                                                 "EXDATE;TZID=Europe/Berlin:20260309T090000",
+                                                 "EXDATE;TZID=Europe/Berlin:20260316T090000",
+                                                 "EXDATE;TZID=Europe/Berlin:20260323T093000"}))
+        << written;
+    // Read back, the export writes itself again.
+    useNewDevice("again");
+    ASSERT_TRUE(import(write("again.ics", written), &error, "X")) << error.localizedDescription;
+    EXPECT_EQ(exported("X"), written);
+}
+
 // An UNTIL read is written as read while the rule and its end are unchanged: a retitled series
 // keeps it; a new end set here covers its whole day, and so does the old end of a changed rule.
 TEST_F(ICalendarTest, AnUntilReadIsWrittenAsReadWhileTheRuleIsUnchanged) {
