@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include "eventkit/EKEventStore.h"
 #include "eventkit/EKInternal.h"
@@ -123,6 +124,37 @@ icalproperty* utcProperty(icalproperty_kind kind, NSDate d, WriteFault& fault) {
     return p;
 }
 
+// The properties of lines as libical reads them, by line: an export writes the same alarm
+// texts, triggers and rules for many items, and libical reads each line as a file of its own.
+// Used under libical's lock, during one export (emptied at its end).
+class ParsedLines {
+public:
+    ~ParsedLines() { clear(); }
+    // A new property of the line, null when libical cannot read it.
+    icalproperty* make(const std::string& line) {
+        auto it = known_.find(line);
+        if (it == known_.end()) {
+            if (known_.size() >= kMostKept) clear(); // lines of their own per item are not kept long
+            it = known_.emplace(line, icalproperty_new_from_string(line.c_str())).first;
+        }
+        return it->second ? icalproperty_new_clone(it->second) : nullptr;
+    }
+    void clear() {
+        for (auto& [line, p] : known_)
+            if (p) icalproperty_free(p);
+        known_.clear();
+    }
+
+private:
+    static constexpr size_t kMostKept = 4096;
+    std::unordered_map<std::string, icalproperty*> known_;
+};
+
+ParsedLines& parsedLines() {
+    static ParsedLines lines;
+    return lines;
+}
+
 void addX(icalcomponent* c, const char* name, const std::string& value) {
     icalproperty* p = icalproperty_new_x(value.c_str());
     icalproperty_set_x_name(p, name);
@@ -192,7 +224,7 @@ void addAlarms(icalcomponent* item, const EKCalendarItem& source, double startSh
         } else if (icalproperty* p = read && read->offset == a->relativeOffset &&
                                              read->span == (upper(lineParameter(read->line, "RELATED")) == "END" ? endShift
                                                                                                                  : startShift)
-                                         ? icalproperty_new_from_string(read->line.c_str())
+                                         ? parsedLines().make(read->line)
                                          : nullptr) {
             icalcomponent_add_property(v, p);
         } else {
@@ -229,7 +261,7 @@ void addAlarms(icalcomponent* item, const EKCalendarItem& source, double startSh
                     continue;
                 }
             }
-            if (icalproperty* p = icalproperty_new_from_string(line.c_str())) icalcomponent_add_property(v, p);
+            if (icalproperty* p = parsedLines().make(line)) icalcomponent_add_property(v, p);
         }
         if (!wroteAttach && attach && (action == ICAL_ACTION_AUDIO || action == ICAL_ACTION_PROCEDURE))
             icalcomponent_add_property(v, attachOf(*attach));
@@ -267,18 +299,6 @@ void appendFolded(std::string& out, const std::string& line) {
     out += "\r\n";
 }
 
-// Kept lines as a file holds them.
-std::string foldedLines(const std::string& kept) {
-    std::string out;
-    for (size_t from = 0; from < kept.size();) {
-        size_t end = kept.find('\n', from);
-        if (end == std::string::npos) end = kept.size();
-        appendFolded(out, kept.substr(from, end - from));
-        from = end + 1;
-    }
-    return out;
-}
-
 // The lines an item is written with after its own properties: its dates of record, then its
 // kept lines. Dates the store set are written from the item (CREATED of an item made here,
 // LAST-MODIFIED and DTSTAMP of one changed here), and their kept lines, of the file it came
@@ -306,17 +326,23 @@ std::string writtenKept(const EKCalendarItem& item, WriteFault& fault) {
 }
 
 // An item's text as libical writes it, with its kept lines after its own properties, before
-// its alarms.
-std::string itemText(icalcomponent* c, const std::string& kept) {
+// its alarms, appended to `out`.
+void appendItemText(std::string& out, icalcomponent* c, const std::string& kept) {
     char* written = icalcomponent_as_ical_string_r(c);
-    std::string text = written ? written : "";
+    const std::string_view text = written ? written : "";
+    size_t at = kept.empty() ? std::string_view::npos : text.find("\r\nBEGIN:", 1);
+    at = kept.empty() ? std::string_view::npos : at == std::string_view::npos ? text.rfind("END:") : at + 2;
+    out.append(text.substr(0, at));
+    if (at != std::string_view::npos) {
+        for (size_t from = 0; from < kept.size();) {
+            size_t end = kept.find('\n', from);
+            if (end == std::string::npos) end = kept.size();
+            appendFolded(out, kept.substr(from, end - from));
+            from = end + 1;
+        }
+        out.append(text.substr(at));
+    }
     free(written);
-    if (kept.empty()) return text;
-    size_t at = text.find("\r\nBEGIN:", 1);
-    at = at == std::string::npos ? text.rfind("END:") : at + 2;
-    if (at == std::string::npos) return text;
-    text.insert(at, foldedLines(kept));
-    return text;
 }
 
 void addText(icalcomponent* c, icalproperty* (*make)(const char*), const std::optional<std::string>& v) {
@@ -450,7 +476,7 @@ icalcomponent* eventComponent(const EKEvent& e, const EKRecurrenceRule* rule, co
                                                               : e.status == EKEventStatusTentative ? ICAL_STATUS_TENTATIVE
                                                                                                   : ICAL_STATUS_CANCELLED));
     if (rule) {
-        icalproperty* p = icalproperty_new_from_string(("RRULE:" + rruleText(*rule, zone, e.allDay, fault)).c_str());
+        icalproperty* p = parsedLines().make("RRULE:" + rruleText(*rule, zone, e.allDay, fault));
         if (p) icalcomponent_add_property(v, p);
         else if (fault.what.empty()) fault.what = "its RRULE cannot be written";
     }
@@ -506,7 +532,7 @@ icalcomponent* todoComponent(const EKReminder& r, const WrittenZones& zones, Wri
         icalcomponent_add_property(v, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
     }
     for (auto& rule : r.recurrenceRules()) {
-        icalproperty* p = icalproperty_new_from_string(("RRULE:" + rruleText(*rule, writtenZone(r.timeZone, zones), false, fault)).c_str());
+        icalproperty* p = parsedLines().make("RRULE:" + rruleText(*rule, writtenZone(r.timeZone, zones), false, fault));
         if (p) icalcomponent_add_property(v, p);
         else if (fault.what.empty()) fault.what = "its RRULE cannot be written";
     }
@@ -548,6 +574,9 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     // Everything is read from the store before libical's lock is taken (the store takes that
     // lock inside its own).
     std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
+    struct LinesForgotten {
+        ~LinesForgotten() { parsedLines().clear(); }
+    } forgotten;
     icalcomponent* cal = icalcomponent_new_vcalendar();
     icalcomponent_add_property(cal, icalproperty_new_version("2.0"));
     icalcomponent_add_property(cal, icalproperty_new_prodid("-//Quillbook//Calendar Store//EN"));
@@ -617,13 +646,19 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         if (allDay || !item.timeZone) return;
         useZone(item.timeZone->name(), EKWallFromStored(start.timeIntervalSinceReferenceDate()).year);
     };
-    // Each item's text, with its kept lines.
-    std::vector<std::string> items;
+    // The items' texts, with their kept lines, one after another, and where each begins.
+    std::string body;
+    body.reserve((singles.size() + rows.series.size() + reminders.size()) * 256);
+    std::vector<size_t> items;
+    items.reserve(singles.size() + rows.series.size() + reminders.size());
     // An item with a time the file cannot hold fails the export, naming the item.
     WriteFault fault;
     auto add = [&](icalcomponent* c, const EKCalendarItem& item, const char* kind) {
         const std::string kept = writtenKept(item, fault);
-        if (fault.what.empty()) items.push_back(itemText(c, kept));
+        if (fault.what.empty()) {
+            items.push_back(body.size());
+            appendItemText(body, c, kept);
+        }
         icalcomponent_free(c);
         if (fault.what.empty()) return true;
         icalcomponent_free(cal);
@@ -639,13 +674,25 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         auto d = item.lastModifiedDate();
         return d ? std::optional<double>(std::floor(d->timeIntervalSinceReferenceDate())) : std::nullopt;
     };
+    // The texts by reference: a sort compares each item many times.
+    using Text = const std::optional<std::string>&;
     auto key = [&](const Ref<EKEvent>& e) {
-        return std::make_tuple(e->startDate, e->calendarItemExternalIdentifier(), e->endDate, e->title, e->location, e->notes,
-                               e->URL, stampOf(*e));
+        return std::tuple<const NSDate&, const std::string&, const NSDate&, const std::string&, Text, Text, Text,
+                          std::optional<double>>(e->startDate, e->calendarItemExternalIdentifier(), e->endDate, e->title,
+                                                 e->location, e->notes, e->URL, stampOf(*e));
     };
     // Items the keys do not tell apart (alike but for their alarms, say) go by their text.
     auto byText = [&](size_t from) {
-        if (items.size() - from >= 2) std::sort(items.begin() + (std::ptrdiff_t)from, items.end());
+        if (items.size() - from < 2) return;
+        std::vector<std::string> texts;
+        for (size_t k = from; k < items.size(); ++k)
+            texts.push_back(body.substr(items[k], (k + 1 < items.size() ? items[k + 1] : body.size()) - items[k]));
+        std::sort(texts.begin(), texts.end());
+        body.resize(items[from]);
+        for (size_t k = 0; k < texts.size(); ++k) {
+            items[from + k] = body.size();
+            body += texts[k];
+        }
     };
     std::sort(singles.begin(), singles.end(), [&](auto& a, auto& b) { return key(a) < key(b); });
     for (size_t k = 0, run = items.size(); k < singles.size(); ++k) {
@@ -671,8 +718,9 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         }
     }
     auto toDoKey = [&](const Ref<EKReminder>& r) {
-        return std::make_tuple(r->calendarItemExternalIdentifier(), r->title, r->location, r->notes, r->URL, r->priority,
-                               r->isCompleted(), stampOf(*r));
+        return std::tuple<const std::string&, const std::string&, Text, Text, Text, NSInteger, bool, std::optional<double>>(
+            r->calendarItemExternalIdentifier(), r->title, r->location, r->notes, r->URL, r->priority, r->isCompleted(),
+            stampOf(*r));
     };
     std::sort(reminders.begin(), reminders.end(), [&](auto& a, auto& b) { return toDoKey(a) < toDoKey(b); });
     for (size_t k = 0, run = items.size(); k < reminders.size(); ++k) {
@@ -713,14 +761,12 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     }
     // The items before the calendar's END.
     const size_t end = head.rfind("END:VCALENDAR");
-    size_t size = head.size() + keptBlocks.size();
-    for (const auto& item : items) size += item.size();
     text->clear();
-    text->reserve(size);
+    text->reserve(head.size() + keptBlocks.size() + body.size());
     text->append(head, 0, end);
     // The kept zones after the others, as read.
     text->append(keptBlocks);
-    for (const auto& item : items) text->append(item);
+    text->append(body);
     if (end != std::string::npos) text->append(head, end, std::string::npos);
     return true;
 }
