@@ -124,34 +124,66 @@ icalproperty* utcProperty(icalproperty_kind kind, NSDate d, WriteFault& fault) {
     return p;
 }
 
-// The properties of lines as libical reads them, by line: an export writes the same alarm
-// texts, triggers and rules for many items, and libical reads each line as a file of its own.
-// Used under libical's lock, during one export (emptied at its end).
-class ParsedLines {
+// Lines as libical reads and writes them, kept by what makes them: an export writes the same
+// alarm texts, triggers and rules for many items, and libical reads each line as a file of its
+// own and writes each property into a buffer of its own. Used under libical's lock, during one
+// export (emptied at its end).
+class WrittenLines {
 public:
-    ~ParsedLines() { clear(); }
+    ~WrittenLines() { clear(); }
     // A new property of the line, null when libical cannot read it.
     icalproperty* make(const std::string& line) {
-        auto it = known_.find(line);
-        if (it == known_.end()) {
-            if (known_.size() >= kMostKept) clear(); // lines of their own per item are not kept long
-            it = known_.emplace(line, icalproperty_new_from_string(line.c_str())).first;
+        icalproperty* p = parsed(line);
+        return p ? icalproperty_new_clone(p) : nullptr;
+    }
+    // Whether libical reads the line.
+    bool reads(const std::string& line) { return parsed(line) != nullptr; }
+    // Appends the text libical writes for the property `make` gives (nothing for none), which
+    // `key` names; made once per key.
+    template <typename Make> void append(std::string& out, const std::string& key, Make&& make) {
+        auto it = written_.find(key);
+        if (it == written_.end()) {
+            if (written_.size() >= kMostKept) written_.clear();
+            it = written_.emplace(key, textOf(make())).first;
         }
-        return it->second ? icalproperty_new_clone(it->second) : nullptr;
+        out += it->second;
+    }
+    // Appends the text libical writes for a line it reads (nothing when it cannot).
+    void appendLine(std::string& out, const std::string& line) {
+        append(out, line, [&] { return icalproperty_new_from_string(line.c_str()); });
+    }
+    // The text of a property, which is freed.
+    static std::string textOf(icalproperty* p) {
+        if (!p) return "";
+        char* text = icalproperty_as_ical_string_r(p);
+        std::string out = text ? text : "";
+        free(text);
+        icalproperty_free(p);
+        return out;
     }
     void clear() {
-        for (auto& [line, p] : known_)
+        for (auto& [line, p] : parsed_)
             if (p) icalproperty_free(p);
-        known_.clear();
+        parsed_.clear();
+        written_.clear();
     }
 
 private:
+    icalproperty* parsed(const std::string& line) {
+        auto it = parsed_.find(line);
+        if (it == parsed_.end()) {
+            if (parsed_.size() >= kMostKept) clear(); // lines of their own per item are not kept long
+            it = parsed_.emplace(line, icalproperty_new_from_string(line.c_str())).first;
+        }
+        return it->second;
+    }
     static constexpr size_t kMostKept = 4096;
-    std::unordered_map<std::string, icalproperty*> known_;
+    std::unordered_map<std::string, icalproperty*> parsed_;
+    std::unordered_map<std::string, std::string> written_;
 };
 
-ParsedLines& parsedLines() {
-    static ParsedLines lines;
+WrittenLines& writtenLines() {
+    static WrittenLines lines;
     return lines;
 }
 
@@ -203,84 +235,113 @@ icalproperty* attachOf(const std::string& url) {
 // and end shifted from its due date): while that and the offset are as read, the TRIGGER line
 // is written as read; otherwise an event's offset is from its start, a to-do's from its due
 // date (RELATED=END, `fromDue`), which is what the store counts it from.
-void addAlarms(icalcomponent* item, const EKCalendarItem& source, double startShift, double endShift, bool fromDue,
-               WriteFault& fault) {
+// The alarms' text, appended to `out` as libical writes their components.
+void appendAlarms(std::string& out, const EKCalendarItem& source, double startShift, double endShift, bool fromDue,
+                  WriteFault& fault) {
+    WrittenLines& lines = writtenLines();
+    // Keys of the properties made here, apart from any line read.
+    auto made = [](char kind, const std::string& value) { return std::string("\x01") + kind + value; };
     for (auto& a : source.alarms()) {
-        icalcomponent* v = icalcomponent_new_valarm();
+        out += "BEGIN:VALARM\r\n";
         const icalproperty_action action = a->type == EKAlarmTypeAudio       ? ICAL_ACTION_AUDIO
                                            : a->type == EKAlarmTypeProcedure ? ICAL_ACTION_PROCEDURE
                                            : a->type == EKAlarmTypeEmail && a->emailAddress ? ICAL_ACTION_EMAIL
                                                                                             : ICAL_ACTION_DISPLAY;
-        icalcomponent_add_property(v, icalproperty_new_action(action));
-        const std::string& kept = a->keptLines_;
-        struct icaltriggertype t;
-        std::memset(&t, 0, sizeof t);
-        t.time = icaltime_null_time();
+        lines.append(out, made('A', std::to_string(action)), [&] { return icalproperty_new_action(action); });
+        // The kept lines, each with its name, and the names the alarm's own lines have (not
+        // those of a component inside it).
+        std::vector<std::pair<std::string, std::string>> kept; // name, line
+        bool keptDescription = false, keptSummary = false;
+        int depth = 0;
+        for (size_t from = 0; from < a->keptLines_.size();) {
+            size_t end = a->keptLines_.find('\n', from);
+            if (end == std::string::npos) end = a->keptLines_.size();
+            std::string line = a->keptLines_.substr(from, end - from);
+            from = end + 1;
+            std::string name = EKKeptLineName(line);
+            if (name == "BEGIN") ++depth;
+            else if (name == "END" && depth > 0) --depth;
+            else if (depth == 0) keptDescription |= name == "DESCRIPTION", keptSummary |= name == "SUMMARY";
+            kept.emplace_back(std::move(name), std::move(line));
+        }
         const auto& read = a->triggerAsRead_;
         if (a->absoluteDate) {
             icalproperty* p = utcProperty(ICAL_TRIGGER_PROPERTY, *a->absoluteDate, fault);
             icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATETIME));
-            icalcomponent_add_property(v, p);
-        } else if (icalproperty* p = read && read->offset == a->relativeOffset &&
-                                             read->span == (upper(lineParameter(read->line, "RELATED")) == "END" ? endShift
-                                                                                                                 : startShift)
-                                         ? parsedLines().make(read->line)
-                                         : nullptr) {
-            icalcomponent_add_property(v, p);
+            out += WrittenLines::textOf(p);
+        } else if (read && read->offset == a->relativeOffset &&
+                   read->span == (upper(lineParameter(read->line, "RELATED")) == "END" ? endShift : startShift) &&
+                   lines.reads(read->line)) {
+            lines.appendLine(out, read->line);
         } else {
-            t.duration = durationOf(a->relativeOffset);
-            icalproperty* trigger = icalproperty_new_trigger(t);
-            if (fromDue) icalproperty_add_parameter(trigger, icalparameter_new_related(ICAL_RELATED_END));
-            icalcomponent_add_property(v, trigger);
+            char key[48];
+            std::snprintf(key, sizeof key, "%.17g %d", a->relativeOffset, fromDue ? 1 : 0);
+            lines.append(out, made('T', key), [&] {
+                struct icaltriggertype t;
+                std::memset(&t, 0, sizeof t);
+                t.time = icaltime_null_time();
+                t.duration = durationOf(a->relativeOffset);
+                icalproperty* trigger = icalproperty_new_trigger(t);
+                if (fromDue) icalproperty_add_parameter(trigger, icalparameter_new_related(ICAL_RELATED_END));
+                return trigger;
+            });
         }
         // The texts a message or mail shows, after the trigger as kept lines are: the item's title
         // where the file gave none.
-        const char* text = source.title.empty() ? "Reminder" : source.title.c_str();
-        if (action != ICAL_ACTION_AUDIO && action != ICAL_ACTION_PROCEDURE && !keptHas(kept, "DESCRIPTION"))
-            icalcomponent_add_property(v, icalproperty_new_description(text));
-        if (action == ICAL_ACTION_EMAIL && !keptHas(kept, "SUMMARY")) icalcomponent_add_property(v, icalproperty_new_summary(text));
+        const std::string text = source.title.empty() ? "Reminder" : source.title;
+        if (action != ICAL_ACTION_AUDIO && action != ICAL_ACTION_PROCEDURE && !keptDescription)
+            lines.append(out, made('D', text), [&] { return icalproperty_new_description(text.c_str()); });
+        if (action == ICAL_ACTION_EMAIL && !keptSummary)
+            lines.append(out, made('S', text), [&] { return icalproperty_new_summary(text.c_str()); });
         // What the kind goes with: the first ATTACH (a sound, a program) and the first ATTENDEE
         // (the address mailed) as read while the field is unchanged, else the field's.
         const std::optional<std::string>& attach = action == ICAL_ACTION_AUDIO ? a->soundName : a->url;
+        auto writeAttach = [&] { lines.append(out, made('U', *attach), [&] { return attachOf(*attach); }); };
+        auto writeAttendee = [&] {
+            const std::string address = "mailto:" + *a->emailAddress;
+            lines.append(out, made('M', address), [&] { return icalproperty_new_attendee(address.c_str()); });
+        };
         bool wroteAttach = false, wroteAttendee = false;
-        for (const std::string& line : EKSplitLines(kept)) {
-            const std::string name = EKKeptLineName(line);
-            const std::string value = line.substr(std::min(line.size(), valueColon(line) + 1));
+        for (const auto& [name, line] : kept) {
+            const std::string_view value = std::string_view(line).substr(std::min(line.size(), valueColon(line) + 1));
             if (name == "ATTACH" && !wroteAttach && (action == ICAL_ACTION_AUDIO || action == ICAL_ACTION_PROCEDURE)) {
                 wroteAttach = true;
                 if (attach && *attach != value) {
-                    icalcomponent_add_property(v, attachOf(*attach));
+                    writeAttach();
                     continue;
                 }
             } else if (name == "ATTENDEE" && !wroteAttendee && action == ICAL_ACTION_EMAIL) {
                 wroteAttendee = true;
-                std::string address = value;
-                if (address.size() >= 7 && upper(address.substr(0, 7)) == "MAILTO:") address = address.substr(7);
+                std::string_view address = value;
+                if (address.size() >= 7 && upper(std::string(address.substr(0, 7))) == "MAILTO:") address = address.substr(7);
                 if (address != *a->emailAddress) {
-                    icalcomponent_add_property(v, icalproperty_new_attendee(("mailto:" + *a->emailAddress).c_str()));
+                    writeAttendee();
                     continue;
                 }
             }
-            if (icalproperty* p = parsedLines().make(line)) icalcomponent_add_property(v, p);
+            lines.appendLine(out, line);
         }
-        if (!wroteAttach && attach && (action == ICAL_ACTION_AUDIO || action == ICAL_ACTION_PROCEDURE))
-            icalcomponent_add_property(v, attachOf(*attach));
-        if (!wroteAttendee && action == ICAL_ACTION_EMAIL)
-            icalcomponent_add_property(v, icalproperty_new_attendee(("mailto:" + *a->emailAddress).c_str()));
+        if (!wroteAttach && attach && (action == ICAL_ACTION_AUDIO || action == ICAL_ACTION_PROCEDURE)) writeAttach();
+        if (!wroteAttendee && action == ICAL_ACTION_EMAIL) writeAttendee();
+        auto writeX = [&](const char* name, const std::string& value) {
+            icalproperty* p = icalproperty_new_x(value.c_str());
+            icalproperty_set_x_name(p, name);
+            out += WrittenLines::textOf(p);
+        };
         if (auto& l = a->structuredLocation) {
-            addX(v, kEKICalendarAlarmLocationTitle, l->title);
+            writeX(kEKICalendarAlarmLocationTitle, l->title);
             if (l->geoLocation) {
                 char buf[64];
                 std::snprintf(buf, sizeof buf, "%.6f;%.6f", l->geoLocation->coordinate.latitude, l->geoLocation->coordinate.longitude);
-                addX(v, kEKICalendarAlarmLocationGeo, buf);
+                writeX(kEKICalendarAlarmLocationGeo, buf);
             }
             char r[32];
             std::snprintf(r, sizeof r, "%g", l->radius);
-            addX(v, kEKICalendarAlarmLocationRadius, r);
+            writeX(kEKICalendarAlarmLocationRadius, r);
         }
         if (a->proximity != EKAlarmProximityNone)
-            addX(v, kEKICalendarAlarmProximity, a->proximity == EKAlarmProximityEnter ? "ENTER" : "LEAVE");
-        icalcomponent_add_component(item, v);
+            writeX(kEKICalendarAlarmProximity, a->proximity == EKAlarmProximityEnter ? "ENTER" : "LEAVE");
+        out += "END:VALARM\r\n";
     }
 }
 
@@ -325,13 +386,12 @@ std::string writtenKept(const EKCalendarItem& item, WriteFault& fault) {
     return dates + kept;
 }
 
-// An item's text as libical writes it, with its kept lines after its own properties, before
-// its alarms, appended to `out`.
-void appendItemText(std::string& out, icalcomponent* c, const std::string& kept) {
+// An item's text: its properties as libical writes them, then its kept lines, then its alarms'
+// components, appended to `out`.
+void appendItemText(std::string& out, icalcomponent* c, const std::string& kept, const std::string& alarms) {
     char* written = icalcomponent_as_ical_string_r(c);
     const std::string_view text = written ? written : "";
-    size_t at = kept.empty() ? std::string_view::npos : text.find("\r\nBEGIN:", 1);
-    at = kept.empty() ? std::string_view::npos : at == std::string_view::npos ? text.rfind("END:") : at + 2;
+    const size_t at = kept.empty() && alarms.empty() ? std::string_view::npos : text.rfind("END:");
     out.append(text.substr(0, at));
     if (at != std::string_view::npos) {
         for (size_t from = 0; from < kept.size();) {
@@ -340,6 +400,7 @@ void appendItemText(std::string& out, icalcomponent* c, const std::string& kept)
             appendFolded(out, kept.substr(from, end - from));
             from = end + 1;
         }
+        out += alarms;
         out.append(text.substr(at));
     }
     free(written);
@@ -476,14 +537,20 @@ icalcomponent* eventComponent(const EKEvent& e, const EKRecurrenceRule* rule, co
                                                               : e.status == EKEventStatusTentative ? ICAL_STATUS_TENTATIVE
                                                                                                   : ICAL_STATUS_CANCELLED));
     if (rule) {
-        icalproperty* p = parsedLines().make("RRULE:" + rruleText(*rule, zone, e.allDay, fault));
+        icalproperty* p = writtenLines().make("RRULE:" + rruleText(*rule, zone, e.allDay, fault));
         if (p) icalcomponent_add_property(v, p);
         else if (fault.what.empty()) fault.what = "its RRULE cannot be written";
     }
     for (auto& [start, end] : extraDates) icalcomponent_add_property(v, extraDateProperty(start, end, zone, e.allDay, fault));
     for (auto& d : exdates) icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_EXDATE_PROPERTY), d, zone, e.allDay, setExdate, fault));
-    addAlarms(v, e, 0, e.endDate.timeIntervalSinceDate(e.startDate), false, fault);
     return v;
+}
+
+// An event's alarms, counted from its start.
+std::string eventAlarms(const EKEvent& e, WriteFault& fault) {
+    std::string out;
+    appendAlarms(out, e, 0, e.endDate.timeIntervalSinceDate(e.startDate), false, fault);
+    return out;
 }
 
 icalcomponent* todoComponent(const EKReminder& r, const WrittenZones& zones, WriteFault& fault) {
@@ -532,15 +599,20 @@ icalcomponent* todoComponent(const EKReminder& r, const WrittenZones& zones, Wri
         icalcomponent_add_property(v, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
     }
     for (auto& rule : r.recurrenceRules()) {
-        icalproperty* p = parsedLines().make("RRULE:" + rruleText(*rule, writtenZone(r.timeZone, zones), false, fault));
+        icalproperty* p = writtenLines().make("RRULE:" + rruleText(*rule, writtenZone(r.timeZone, zones), false, fault));
         if (p) icalcomponent_add_property(v, p);
         else if (fault.what.empty()) fault.what = "its RRULE cannot be written";
     }
-    // A to-do's alarms are counted from its due date.
+    return v;
+}
+
+// A to-do's alarms, counted from its due date.
+std::string toDoAlarms(const EKReminder& r, WriteFault& fault) {
     const std::optional<NSDate> due = r.dueDateComponents ? r.dueDateComponents->date() : std::nullopt;
     const std::optional<NSDate> start = r.startDateComponents ? r.startDateComponents->date() : std::nullopt;
-    addAlarms(v, r, due && start ? start->timeIntervalSinceDate(*due) : 0, 0, due.has_value(), fault);
-    return v;
+    std::string out;
+    appendAlarms(out, r, due && start ? start->timeIntervalSinceDate(*due) : 0, 0, due.has_value(), fault);
+    return out;
 }
 
 } // namespace
@@ -575,7 +647,7 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     // lock inside its own).
     std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
     struct LinesForgotten {
-        ~LinesForgotten() { parsedLines().clear(); }
+        ~LinesForgotten() { writtenLines().clear(); }
     } forgotten;
     icalcomponent* cal = icalcomponent_new_vcalendar();
     icalcomponent_add_property(cal, icalproperty_new_version("2.0"));
@@ -653,11 +725,11 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     items.reserve(singles.size() + rows.series.size() + reminders.size());
     // An item with a time the file cannot hold fails the export, naming the item.
     WriteFault fault;
-    auto add = [&](icalcomponent* c, const EKCalendarItem& item, const char* kind) {
+    auto add = [&](icalcomponent* c, const EKCalendarItem& item, const char* kind, const std::string& alarms) {
         const std::string kept = writtenKept(item, fault);
         if (fault.what.empty()) {
             items.push_back(body.size());
-            appendItemText(body, c, kept);
+            appendItemText(body, c, kept, alarms);
         }
         icalcomponent_free(c);
         if (fault.what.empty()) return true;
@@ -698,7 +770,7 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     for (size_t k = 0, run = items.size(); k < singles.size(); ++k) {
         auto& e = singles[k];
         noteZone(*e, e->startDate, e->allDay);
-        if (!add(eventComponent(*e, nullptr, {}, kept, fault), *e, "event")) return false;
+        if (!add(eventComponent(*e, nullptr, {}, kept, fault), *e, "event", eventAlarms(*e, fault))) return false;
         if (k + 1 == singles.size() || key(singles[k + 1]) != key(e)) {
             byText(run);
             run = items.size();
@@ -709,12 +781,15 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     for (auto& one : rows.series) {
         noteZone(*one.master, one.master->startDate, one.master->allDay);
         const EKRecurrenceRule* rule = one.master->recurrenceRules().empty() ? nullptr : one.master->recurrenceRules()[0].get();
-        if (!add(eventComponent(*one.master, rule, one.exdates, kept, fault, nullptr, one.extraDates), *one.master, "event")) return false;
+        if (!add(eventComponent(*one.master, rule, one.exdates, kept, fault, nullptr, one.extraDates), *one.master, "event",
+                 eventAlarms(*one.master, fault)))
+            return false;
         std::sort(one.detached.begin(), one.detached.end(),
                   [](auto& a, auto& b) { return a->occurrenceDate() < b->occurrenceDate(); });
         for (auto& d : one.detached) {
             noteZone(*d, d->startDate, d->allDay);
-            if (!add(eventComponent(*d, nullptr, {}, kept, fault, one.master.get()), *d, "event")) return false;
+            if (!add(eventComponent(*d, nullptr, {}, kept, fault, one.master.get()), *d, "event", eventAlarms(*d, fault)))
+                return false;
         }
     }
     auto toDoKey = [&](const Ref<EKReminder>& r) {
@@ -728,7 +803,7 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         // A timed due or start date names its zone, which gets its VTIMEZONE as an event's does.
         for (const auto& c : {r->startDateComponents, r->dueDateComponents})
             if (c && c->timeZone && c->hour != NSDateComponentUndefined) useZone(c->timeZone->name(), (int)c->year);
-        if (!add(todoComponent(*r, kept, fault), *r, "to-do")) return false;
+        if (!add(todoComponent(*r, kept, fault), *r, "to-do", toDoAlarms(*r, fault))) return false;
         if (k + 1 == reminders.size() || toDoKey(reminders[k + 1]) != toDoKey(r)) {
             byText(run);
             run = items.size();
