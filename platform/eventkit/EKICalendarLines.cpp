@@ -481,7 +481,42 @@ double wallOf(const icaltimetype& t) {
 
 using namespace EKICal;
 
+namespace {
+
+// An alarm's TRIGGER of a duration, without parameters or with RELATED=START or END alone (as
+// nearly every writer gives it); null for any other line.
+icalproperty* quickTrigger(const std::string& line) {
+    static const std::string_view kForms[] = {"TRIGGER:", "TRIGGER;RELATED=START:", "TRIGGER;RELATED=END:"};
+    const std::string_view text = line;
+    int form = -1;
+    for (int k = 0; k < 3 && form < 0; ++k)
+        if (text.substr(0, kForms[k].size()) == kForms[k]) form = k;
+    if (form < 0) return nullptr;
+    size_t from = kForms[form].size(), to = line.size();
+    while (from < to && (line[from] == ' ' || line[from] == '\t')) ++from;
+    while (to > from && (line[to - 1] == ' ' || line[to - 1] == '\t')) --to;
+    // A duration: P, or a sign and P; a time is left to the parser.
+    if (from == to || !(line[from] == 'P' || ((line[from] == '-' || line[from] == '+') && from + 1 < to && line[from + 1] == 'P')))
+        return nullptr;
+    icalerror_clear_errno();
+    icalvalue* v = icalvalue_new_from_string(icalproperty_kind_to_value_kind(ICAL_TRIGGER_PROPERTY),
+                                             line.substr(from, to - from).c_str());
+    const bool ok = v && icalerrno == ICAL_NO_ERROR;
+    icalerror_clear_errno();
+    if (!ok) {
+        if (v) icalvalue_free(v);
+        return nullptr;
+    }
+    icalproperty* p = icalproperty_new(ICAL_TRIGGER_PROPERTY);
+    if (form > 0) icalproperty_add_parameter(p, icalparameter_new_related(form == 1 ? ICAL_RELATED_START : ICAL_RELATED_END));
+    icalproperty_set_value(p, v);
+    return p;
+}
+
+} // namespace
+
 icalproperty* EKQuickICalendarProperty(const std::string& name, const std::string& line) {
+    if (name == "TRIGGER") return quickTrigger(line);
     // NAME:VALUE without parameters, or a time NAME;TZID=ZONE:VALUE with a plain zone name.
     if (line.size() <= name.size() + 1 || (line[name.size()] != ':' && line[name.size()] != ';')) return nullptr;
     std::string tzid;
