@@ -1,7 +1,7 @@
 // The iCalendar writer and the lines it keeps, measured in the same run as their yardsticks:
 // - BM_ExportICS: the export of a calendar of 50,000 events in Berlin time (a tenth repeating,
 //   a quarter with an alarm) against python3-icalendar's to_ical of the same calendar, timed in
-//   Python: at most 0.2 times. kept:1 gives each event three lines the store has no field for
+//   Python: at most 0.2 times; linear, so 50,000 cost at most 5.3 times 10,000. kept:1 gives each event three lines the store has no field for
 //   (ATTENDEE, CATEGORIES, an X- line); the export then stays at most 1.3 times kept:0. kept:2
 //   gives each its dates of record (CREATED, LAST-MODIFIED) and three alarms (an e-mail, a
 //   sound, one before the end): at most 1.1 times kept:0. kept:3 gives each only the two dates
@@ -115,7 +115,7 @@ void useCalendar(int count, const std::string& kept) {
     folders[{count, kept}] = Device::current().folder();
 }
 
-std::map<int64_t, double> exportSeconds; // by kept: the best export
+std::map<std::pair<int64_t, int64_t>, double> exportSeconds; // by kept and events: the best export
 
 // The best of the state's exports of the calendar "Work" of the device in use, into `text`.
 double bestExport(benchmark::State& state, std::string* text) {
@@ -130,21 +130,31 @@ double bestExport(benchmark::State& state, std::string* text) {
 }
 
 void BM_ExportICS(benchmark::State& state) {
-    const int64_t kept = state.range(0);
-    useCalendar(50000, caseLines(kept));
+    const int64_t kept = state.range(0), events = state.range(1);
+    useCalendar(int(events), caseLines(kept));
     std::string text;
     const double best = bestExport(state, &text);
-    exportSeconds[kept] = best;
+    exportSeconds[{kept, events}] = best;
     const std::string path = Device::current().folder() + "/export.ics";
     std::ofstream(path, std::ios::binary) << text;
     const double python = pythonToIcalSeconds(path);
     state.counters["export_s"] = best;
     state.counters["python_to_ical_s"] = python;
     state.counters["ratio_to_python"] = python > 0 ? best / python : -1;
-    if (kept && exportSeconds.count(0)) state.counters["ratio_to_without_kept"] = best / exportSeconds[0];
+    if (kept && exportSeconds.count({0, events})) state.counters["ratio_to_without_kept"] = best / exportSeconds[{0, events}];
+    if (!kept && events == 50000 && exportSeconds.count({0, 10000}))
+        state.counters["growth_from_10000"] = best / exportSeconds[{0, 10000}];
     state.counters["bytes"] = (double)text.size();
 }
-BENCHMARK(BM_ExportICS)->ArgName("kept")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportICS)
+    ->ArgNames({"kept", "events"})
+    ->Args({0, 10000})
+    ->Args({0, 50000})
+    ->Args({1, 50000})
+    ->Args({2, 50000})
+    ->Args({3, 50000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 std::map<int, double> extraDatesExportSeconds; // by count of events: the best export
 

@@ -1,5 +1,6 @@
 // How alarms, date components and lists of times are kept in a row's columns.
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,10 +29,11 @@ bool take(const std::string& in, size_t& i, std::string* v) {
     return true;
 }
 
+// As "%.17g" writes it, without printf's cost (a row holds several per alarm).
 std::string number(double d) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", d);
-    return buf;
+    const auto written = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 17);
+    return std::string(buf, written.ptr);
 }
 
 } // namespace
