@@ -343,6 +343,19 @@ std::vector<ABRecordRef> ABAddressBookCopyArrayOfAllPeople(const ABAddressBookRe
     return addressBook->allPeople();
 }
 
+void ABAddressBookUpdateArrayOfAllPeople(const ABAddressBookRef& addressBook, std::vector<ABRecordRef>& people) {
+    if (!addressBook) {
+        people.clear();
+        return;
+    }
+    BookLock g(addressBook);
+    if (!addressBook->ensureLoaded()) {
+        people.clear();
+        return;
+    }
+    addressBook->updatePeopleList(people);
+}
+
 namespace {
 std::vector<ABRecordRef> inSource(std::vector<ABRecordRef> all, const ABRecordRef& source) {
     if (!source || source->type != kABSourceType) return {};

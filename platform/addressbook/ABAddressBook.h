@@ -99,6 +99,10 @@ std::vector<ABRecordRef> ABAddressBookCopyArrayOfAllPeopleInSourceWithSortOrderi
     const ABAddressBookRef& addressBook, const ABRecordRef& source,
     ABPersonSortOrdering ordering);
 std::vector<ABRecordRef> ABAddressBookCopyArrayOfAllGroups(const ABAddressBookRef& addressBook);
+// Makes `people` the list ABAddressBookCopyArrayOfAllPeople gives now (empty without a book),
+// keeping the entries it holds already: a list copied from the handle before a few changes
+// costs those changes, where a new copy touches every person of the book.
+void ABAddressBookUpdateArrayOfAllPeople(const ABAddressBookRef& addressBook, std::vector<ABRecordRef>& people);
 std::vector<ABRecordRef> ABAddressBookCopyArrayOfAllGroupsInSource(
     const ABAddressBookRef& addressBook, const ABRecordRef& source);
 std::vector<ABRecordRef> ABAddressBookCopyArrayOfAllSources(const ABAddressBookRef& addressBook);

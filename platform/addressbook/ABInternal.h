@@ -452,6 +452,10 @@ public:
     void linkInsert(ABRecord& r);
     void linkErase(ABRecord& r);
     std::vector<ABRecordRef> allPeople();
+    // Makes `list` what allPeople gives, keeping in place the entries it holds already at
+    // their places: a list copied before a few changes costs those changes and a walk of the
+    // ids, not a touch of every record.
+    void updatePeopleList(std::vector<ABRecordRef>& list);
     std::vector<ABRecordRef> allGroups();
     ABRecordRef personWithID(ABRecordID id);
     ABRecordRef sourceWithID(ABRecordID id);

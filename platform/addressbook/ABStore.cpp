@@ -1481,15 +1481,46 @@ void ABAddressBook::linkErase(ABRecord& r) {
 
 std::vector<ABRecordRef> ABAddressBook::allPeople() {
     if (!peopleListValid) {
-        peopleListCache.clear();
-        peopleListCache.reserve(people.size() + newPeople.size());
-        for (const auto& [id, r] : people) peopleListCache.push_back(r);
-        std::sort(peopleListCache.begin(), peopleListCache.end(),
-                  [](const auto& a, const auto& b) { return a->id < b->id; });
-        peopleListCache.insert(peopleListCache.end(), newPeople.begin(), newPeople.end());
+        updatePeopleList(peopleListCache);
         peopleListValid = true;
     }
     return peopleListCache;
+}
+
+void ABAddressBook::updatePeopleList(std::vector<ABRecordRef>& list) {
+    // The list's order: saved people by record id (peopleByID holds them so), then new ones as
+    // added. A listed record's rank is its id, or past every id its place among the new ones.
+    constexpr int64_t kNew = (int64_t)INT32_MAX + 1;
+    std::unordered_map<const ABRecord*, size_t> freshAt; // made only when a new one is asked for
+    auto rankOf = [&](const ABRecord* r) -> int64_t {
+        if (r->id != kABRecordInvalidID)
+            return r->id >= 0 && (size_t)r->id < peopleByID.size() && peopleByID[(size_t)r->id].get() == r ? r->id : -1;
+        if (freshAt.empty())
+            for (size_t k = 0; k < newPeople.size(); ++k) freshAt.emplace(newPeople[k].get(), k);
+        auto at = freshAt.find(r);
+        return at == freshAt.end() ? -1 : kNew + (int64_t)at->second;
+    };
+    // Every listed record goes out once, in order: moved from `list` where it stands there at
+    // its place (nothing of the record is touched), copied otherwise. An entry of `list` met
+    // before its record's turn is skipped when the handle no longer lists it or lists it
+    // earlier (it went out already); only these entries are read, so a list that differs by a
+    // few records costs a walk of the two arrays.
+    std::vector<ABRecordRef> out;
+    out.reserve(people.size() + newPeople.size());
+    size_t i = 0;
+    auto put = [&](const ABRecordRef& r, int64_t rank) {
+        while (i < list.size() && list[i].get() != r.get()) {
+            const ABRecord* old = list[i].get();
+            if (old && rankOf(old) > rank) break; // listed later: r was not in `list` here
+            ++i;
+        }
+        if (i < list.size() && list[i].get() == r.get()) out.push_back(std::move(list[i++]));
+        else out.push_back(r);
+    };
+    for (size_t id = 0; id < peopleByID.size(); ++id)
+        if (peopleByID[id]) put(peopleByID[id], (int64_t)id);
+    for (size_t k = 0; k < newPeople.size(); ++k) put(newPeople[k], kNew + (int64_t)k);
+    list.swap(out);
 }
 
 std::vector<ABRecordRef> ABAddressBook::allGroups() {

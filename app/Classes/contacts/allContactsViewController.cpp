@@ -499,7 +499,9 @@ void allContactsViewController::finishContactJob(const ContactJobResult& result)
     // from the handle in memory. Only a change another program saved meanwhile makes the handle
     // read the store afresh.
     if (app->addressBook && app->hasExternalChange) ABAddressBookRevert(app->addressBook);
-    app->allPeopleList = app->addressBook ? ABAddressBookCopyArrayOfAllPeople(app->addressBook) : std::vector<ABRecordRef>{};
+    // The list of people is brought up to date where it stands: it differs from the handle's
+    // by what the job changed, and a copy of it would touch every person of the book.
+    ABAddressBookUpdateArrayOfAllPeople(app->addressBook, app->allPeopleList);
     app->allGroupList = app->addressBook ? ABAddressBookCopyArrayOfAllGroups(app->addressBook) : std::vector<ABRecordRef>{};
     app->hasExternalChange = false;
     if (result.code == 2)

@@ -80,6 +80,17 @@ protected:
         run(job);
         return ABAddressBookWholeBookReadCount() - before;
     }
+    // The application's list of people after a job is the one a new copy of the shared handle
+    // gives, and lists the store's people in record-id order.
+    static void expectPeopleListAsRebuilt() {
+        QuillbookAppDelegate& app = *QuillbookAppDelegate::shared();
+        EXPECT_TRUE(app.allPeopleList == ABAddressBookCopyArrayOfAllPeople(app.addressBook)) << "the same records";
+        std::vector<ABRecordID> listed, inStore;
+        for (const ABRecordRef& p : app.allPeopleList) listed.push_back(ABRecordGetRecordID(p));
+        for (const ABRecordRef& p : ABAddressBookCopyArrayOfAllPeople(ABAddressBookCreate()))
+            inStore.push_back(ABRecordGetRecordID(p));
+        EXPECT_EQ(listed, inStore);
+    }
     static std::vector<std::string> phonesOf(const ABRecordRef& person) {
         std::vector<std::string> out;
         if (auto mv = ABRecordCopyMultiValue(person, kABPersonPhoneProperty))
@@ -103,6 +114,7 @@ TEST_P(ContactJobsRead, DeletingThreeReadsNoWholeBookAndHoldsAfterARelaunch) {
     EXPECT_TRUE(selection().empty());
     for (ABRecordID id : {b.local[0], b.local[7], b.work[3]}) EXPECT_FALSE(stored(id));
     EXPECT_EQ(QuillbookAppDelegate::shared()->allPeopleList.size(), 27u);
+    expectPeopleListAsRebuilt();
     EXPECT_EQ(storedMembers(b.family), (std::vector<ABRecordID>{b.local[1], b.local[2]}));
     resetApplication();
     QuillbookAppDelegate& again = openTab();
@@ -119,6 +131,7 @@ TEST_P(ContactJobsRead, DeleteKeepsSelectedTheIdAnotherProgramDeletedMeanwhile) 
     EXPECT_EQ(selection(), std::vector<ABRecordID>{b.local[9]});
     EXPECT_FALSE(stored(b.local[8]));
     EXPECT_EQ(QuillbookAppDelegate::shared()->allPeopleList.size(), 28u) << "both gone from the list";
+    expectPeopleListAsRebuilt();
 }
 
 TEST_P(ContactJobsRead, ARefusedDeleteSaveKeepsTheContactAndItsIdAndNamesTheReason) {
@@ -138,6 +151,7 @@ TEST_P(ContactJobsRead, ARefusedDeleteSaveKeepsTheContactAndItsIdAndNamesTheReas
     QuillbookAppDelegate& app = *QuillbookAppDelegate::shared();
     EXPECT_TRUE(ABAddressBookGetPersonWithRecordID(app.addressBook, b.local[1])) << "back in the shared handle";
     EXPECT_FALSE(ABAddressBookHasUnsavedChanges(app.addressBook)) << "the removal does not wait for the next save";
+    expectPeopleListAsRebuilt();
     EXPECT_EQ(storedMembers(b.family), (std::vector<ABRecordID>{b.local[0], b.local[1], b.local[2]}));
 }
 
@@ -170,6 +184,7 @@ TEST_P(ContactJobsRead, MergeMakesOneContactInTheRightSourceAndInEveryGroupOfIts
         EXPECT_EQ(groupsOfStored(merged), expected);
         EXPECT_TRUE(selection().empty());
         EXPECT_EQ(QuillbookAppDelegate::shared()->allPeopleList.size(), 29u);
+        expectPeopleListAsRebuilt();
         resetApplication();
     }
 }
@@ -185,6 +200,7 @@ TEST_P(ContactJobsRead, MergeTakesAPhoneAnotherProgramAddedToAnInputAfterLaunch)
     std::vector<ABRecordRef> people = ABAddressBookCopyArrayOfAllPeople(fresh);
     ASSERT_EQ(people.size(), 29u);
     EXPECT_EQ(phonesOf(people.back()), std::vector<std::string>{"+49 170 1234567"});
+    expectPeopleListAsRebuilt();
 }
 
 TEST_P(ContactJobsRead, MergeWithNoSelectedContactLeftChangesNothing) {
@@ -195,6 +211,7 @@ TEST_P(ContactJobsRead, MergeWithNoSelectedContactLeftChangesNothing) {
     run("Merge");
     EXPECT_EQ(ABAddressBookGetPersonCount(ABAddressBookCreate()), 28);
     EXPECT_EQ(selection(), (std::vector<ABRecordID>{b.local[10], b.local[11]}));
+    expectPeopleListAsRebuilt();
     EXPECT_FALSE(UIAutomation::screenText().find("could not be merged") != std::string::npos);
 }
 
