@@ -147,7 +147,8 @@ BENCHMARK(BM_SaveThousandChangedPeople)->Arg(50000)->Unit(benchmark::kMillisecon
 
 // A group of k members on a device of its own; each round one member leaves from the middle,
 // another joins at the end, and the handle is saved: the save reads the group's stored rows
-// once and writes two, so it grows with k only by that read.
+// once and writes two, so it grows with k only by that read. The members' order is kept
+// beside the group, so that choosing who leaves costs no copy of the group.
 void BM_SaveGroupChangedByTwoMembers(benchmark::State& state) {
     const int k = (int)state.range(0);
     Device::useTemporaryFolder();
@@ -164,13 +165,17 @@ void BM_SaveGroupChangedByTwoMembers(benchmark::State& state) {
     for (int i = 0; i < k; ++i) ABGroupAddMember(group, people[(size_t)i]);
     if (!ABAddressBookSave(book)) state.SkipWithError("save failed");
     ABRecordRef outside = people[(size_t)k];
+    std::vector<ABRecordRef> members(people.begin(), people.begin() + k);
     for (auto _ : state) {
-        ABRecordRef leaving = ABGroupCopyArrayOfAllMembers(group)[(size_t)k / 2];
+        ABRecordRef leaving = std::move(members[(size_t)k / 2]);
+        members.erase(members.begin() + k / 2);
         ABGroupRemoveMember(group, leaving);
         ABGroupAddMember(group, outside);
+        members.push_back(outside);
         if (!ABAddressBookSave(book)) state.SkipWithError("save failed");
         outside = leaving;
     }
+    if (ABGroupCopyArrayOfAllMembers(group) != members) state.SkipWithError("the group's members went astray");
     state.SetComplexityN(k);
 }
 BENCHMARK(BM_SaveGroupChangedByTwoMembers)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);

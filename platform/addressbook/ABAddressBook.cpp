@@ -420,11 +420,25 @@ std::vector<ABRecordRef> ABAddressBookCopyPeopleWithName(const ABAddressBookRef&
     if (!addressBook->ensureLoaded()) return {};
     addressBook->buildNameIndex();
     const auto& index = addressBook->nameIndex;
-    // The people some name word of whom begins with `word`, by address (sorted vectors: a
-    // common first name matches thousands, and sets would allocate for each).
+    // A match's place in the answer: its record id, or past every id its place among the new
+    // people (found through a map made only when a new one matches).
+    constexpr int64_t kNew = (int64_t)INT32_MAX + 1;
+    std::unordered_map<const ABRecord*, int64_t> freshAt;
+    auto rankOf = [&](const ABRecord* r) -> int64_t {
+        if (r->id != kABRecordInvalidID) return r->id;
+        if (freshAt.empty())
+            for (size_t k = 0; k < addressBook->newPeople.size(); ++k)
+                freshAt.emplace(addressBook->newPeople[k].get(), kNew + (int64_t)k);
+        auto at = freshAt.find(r);
+        return at == freshAt.end() ? kNew + (int64_t)addressBook->newPeople.size() : at->second;
+    };
+    // The people some name word of whom begins with `word`, in the answer's order, each once:
+    // one sort by place, where sorting by address and then by place read every record twice.
+    using Ranked = std::pair<int64_t, ABRecord*>;
     auto matching = [&](const std::string& word) {
-        std::vector<ABRecord*> found;
-        index.forEachWithPrefix(word, [&](ABRecord* r) { found.push_back(r); });
+        std::vector<Ranked> found;
+        index.forEachWithPrefix(word, [&](ABRecord* r) { found.emplace_back(0, r); });
+        for (Ranked& m : found) m.first = rankOf(m.second);
         std::sort(found.begin(), found.end());
         found.erase(std::unique(found.begin(), found.end()), found.end());
         return found;
@@ -434,17 +448,26 @@ std::vector<ABRecordRef> ABAddressBookCopyPeopleWithName(const ABAddressBookRef&
     // Longest words first: they match fewest people, so the intersection stays small.
     std::sort(words.begin(), words.end(),
               [](const auto& a, const auto& b) { return a.size() > b.size(); });
-    std::vector<ABRecord*> result = matching(words[0]);
+    std::vector<Ranked> result = matching(words[0]);
     for (size_t i = 1; i < words.size() && !result.empty(); ++i) {
-        const std::vector<ABRecord*> next = matching(words[i]);
-        std::vector<ABRecord*> both;
+        const std::vector<Ranked> next = matching(words[i]);
+        std::vector<Ranked> both;
         std::set_intersection(result.begin(), result.end(), next.begin(), next.end(), std::back_inserter(both));
         result.swap(both);
     }
     std::vector<ABRecordRef> out;
     out.reserve(result.size());
-    for (ABRecord* r : result) out.push_back(r->shared_from_this());
-    sortInRecordOrder(out, addressBook->newPeople);
+    // Taking a reference is an atomic step that waits for its record to come from memory: the
+    // records some places ahead are asked for first (their counts lie just before them), so
+    // that in a big book those waits overlap.
+    for (size_t k = 0; k < result.size(); ++k) {
+        if (k + 16 < result.size()) {
+            const char* ahead = (const char*)result[k + 16].second;
+            __builtin_prefetch(ahead - 16, 1);
+            __builtin_prefetch(ahead + 48, 1);
+        }
+        out.push_back(result[k].second->shared_from_this());
+    }
     return out;
 }
 

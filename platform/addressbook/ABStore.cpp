@@ -1787,7 +1787,14 @@ public:
         size_t next = 0;  // the first member without a stored row in place
         int position = 0; // where it goes
         if (replace) {
-            const std::unordered_set<ABRecordID> wanted(ids.begin(), ids.end());
+            // Whether a stored row's person is still a member, asked only of the rows that do not
+            // hold the next member in place (a few): the handle's saved person of that id in the
+            // group's own list. People new in this save have no stored rows yet.
+            auto wanted = [&](ABRecordID person) {
+                const auto& byID = book_.peopleByID;
+                return person >= 0 && (size_t)person < byID.size() && byID[(size_t)person] &&
+                       g.members.contains(byID[(size_t)person].get());
+            };
             std::vector<int> left;
             std::optional<int> rewriteFrom;
             sqlite3_stmt* q = stmt("SELECT position, person_id FROM group_members WHERE group_id = ?1 "
@@ -1801,7 +1808,7 @@ public:
                 if (next < ids.size() && person == ids[next]) {
                     ++next;
                     position = at + 1;
-                } else if (!wanted.count(person)) {
+                } else if (!wanted(person)) {
                     left.push_back(at);
                 } else {
                     rewriteFrom = at;

@@ -90,6 +90,38 @@ TEST_F(NameSearchTest, SavedRenamesAreFoundByNewHandles) {
               (std::vector<std::string>{"Robert Øster"}));
 }
 
+// The answer lists each person once, the saved ones in record-id order and the handle's new
+// ones after them in the order they were added, whatever order the name words put them in.
+TEST_F(NameSearchTest, FindsEachPersonOnceInRecordOrderNewOnesLast) {
+    ABRecordRef late = addPerson(book, "Annabel", "Anders"); // two words beginning "an"
+    ABRecordRef early = addPerson(book, "Andrea", "Ann");
+    ABRecordRef saved = addPerson(book, "Zara", "Annan");
+    ASSERT_TRUE(ABAddressBookSave(book));
+    ABRecordRef fresh1 = addPerson(book, "Anja", "Zorn"), fresh2 = addPerson(book, "Aaron", "Ankers");
+    // A saved person renamed so that its words now sort first keeps its place by id.
+    ABRecordSetValue(saved, kABPersonFirstNameProperty, std::string("Aa"));
+    auto ids = [](const std::vector<ABRecordRef>& people) {
+        std::vector<const ABRecord*> out;
+        for (const auto& p : people) out.push_back(p.get());
+        return out;
+    };
+    const ABRecordRef berg = ABAddressBookCopyPeopleWithName(book, "berg").at(0);
+    const ABRecordRef holm = ABAddressBookCopyPeopleWithName(book, "holm").at(0);
+    struct Case {
+        const char* query;
+        std::vector<ABRecordRef> found;
+    };
+    const std::vector<Case> cases = {
+        {"an", {berg, holm, late, early, saved, fresh1, fresh2}},
+        {"ann", {berg, holm, late, early, saved}},
+        {"an an", {berg, holm, late, early, saved, fresh1, fresh2}},
+        {"an z", {fresh1}},
+        {"zara", {}},
+        {"aa", {saved, fresh2}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ids(ABAddressBookCopyPeopleWithName(book, c.query)), ids(c.found)) << c.query;
+}
+
 // The words of a name come from a quick path for ASCII text and from ICU for any other; a
 // name that differs from an ASCII one only in what the search ignores has the same words.
 TEST(NameWords, TextThatFoldsToAnAsciiNameHasItsWords) {
