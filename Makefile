@@ -101,8 +101,8 @@ fuzz-speed: deps
 	  $(FUZZ_BUILD)/tests/fuzz/fuzz_icalendar tests/fixtures/ics -- \
 	  $(FUZZ_BUILD)/tests/fuzz/fuzz_vcard tests/fixtures/vcard app/resources/demo
 
-# Each benchmark is announced as it starts ("[3/26] bench_merge_tab"); they run one after another
-# so that their times do not disturb one another.
+# Each benchmark is announced as it starts with its place and the run's count ("[3/N] bench_merge_tab");
+# they run one after another so that their times do not disturb one another.
 bench: configure
 	@cmake --build $(BUILD) -j $(job_count) --target $(if $(BENCH),bench_$(BENCH),qb_benchmarks)
 	@set -e; list="$(if $(BENCH),$(BUILD)/benchmarks/bench_$(BENCH),$$(ls $(BUILD)/benchmarks/bench_*))"; \
