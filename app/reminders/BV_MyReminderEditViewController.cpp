@@ -129,7 +129,7 @@ Ref<UITableViewCell> BV_MyReminderEditViewController::tableViewCellForRowAtIndex
         if (cell->textView) {
             cell->textView->setDelegate(this);
             cell->textView->tag = section;
-            cell->textView->setText(theReminder ? (section == kTitle ? theReminder->title : theReminder->notes.value_or("")) : "");
+            cell->textView->setText(theReminder ? (section == kTitle ? theReminder->title.str() : theReminder->notes.value_or("")) : "");
         }
         return cell;
     }

@@ -39,7 +39,7 @@ std::string spaced(NSInteger n) { return " " + std::to_string(n) + " "; }
 std::string titleLine(const EKReminder& reminder) {
     // An item's title is never absent here; an empty one stands for the missing title.
     return NSLocalizedString("Task: ") +
-           (reminder.title.empty() ? NSLocalizedString("Untitled ") : reminder.title);
+           (reminder.title.empty() ? NSLocalizedString("Untitled ") : reminder.title.str());
 }
 
 std::string priorityName(NSInteger priority) {

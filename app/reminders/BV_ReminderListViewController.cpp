@@ -709,7 +709,7 @@ bool beginsWith(const std::string* field, const std::string& text, NSUInteger te
            NSOrderedSame;
 }
 
-const std::string* present(const std::optional<std::string>& field) { return field ? &*field : nullptr; }
+const std::string* present(const EKOptionalText& field) { return field ? &*field : nullptr; }
 
 enum class Scope { All, PastDue, Today, Upcoming, Completed };
 
@@ -763,7 +763,7 @@ void BV_ReminderListViewController::filterContentForSearchTextScope(const std::s
         std::vector<Ref<EKReminder>>* found = nullptr;
         for (const Ref<EKReminder>& reminder : list) {
             if (!reminder || !inScope(*reminder, wanted, today, *calendar)) continue;
-            if (!beginsWith(&reminder->title, searchText, length) &&
+            if (!beginsWith(&reminder->title.str(), searchText, length) &&
                 !beginsWith(present(reminder->location), searchText, length) &&
                 !beginsWith(present(reminder->notes), searchText, length))
                 continue;

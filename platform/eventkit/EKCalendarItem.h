@@ -1,12 +1,16 @@
 #pragma once
 // EKCalendarItem: what events and reminders share. Items are held by Ref; a store hands out new
-// objects from each fetch. Rules and alarms given to an item are copied into it, so no two
-// items share one.
+// objects from each fetch. Rules and alarms given to an item are copied into it. The texts,
+// rules and alarms of an item are values its copies share (the occurrences of a series are
+// copies of one event): a setter gives the item its own and leaves the others as they are, and
+// the rules and alarms read from an item are not changed in place.
 #include <optional>
 #include <string>
 #include <vector>
 #include "eventkit/EKAlarm.h"
 #include "eventkit/EKRecurrenceRule.h"
+#include "eventkit/EKSharedList.h"
+#include "eventkit/EKText.h"
 #include "eventkit/EKTypes.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSTimeZone.h"
@@ -26,10 +30,10 @@ public:
     const std::string& calendarItemExternalIdentifier() const { return externalIdentifier_; }
 
     Ref<EKCalendar> calendar;
-    std::string title;
-    std::optional<std::string> location;
-    std::optional<std::string> notes;
-    std::optional<std::string> URL;
+    EKText title;
+    EKOptionalText location;
+    EKOptionalText notes;
+    EKOptionalText URL;
     // None: floating (the same clock time in every zone). All-day events are floating.
     Ref<NSTimeZone> timeZone;
     std::optional<NSDate> creationDate() const { return creationDate_; }
@@ -46,13 +50,13 @@ public:
     bool hasNotes() const { return notes && !notes->empty(); }
     bool hasAttendees() const { return false; }
 
-    const std::vector<Ref<EKAlarm>>& alarms() const { return alarms_; }
+    const std::vector<Ref<EKAlarm>>& alarms() const { return alarms_.list(); }
     void setAlarms(const std::vector<Ref<EKAlarm>>& alarms); // copies them
     void addAlarm(const Ref<EKAlarm>& alarm);                // copies it
     void removeAlarm(const Ref<EKAlarm>& alarm);             // by identity or equal value
     bool hasAlarms() const { return !alarms_.empty(); }
 
-    const std::vector<Ref<EKRecurrenceRule>>& recurrenceRules() const { return rules_; }
+    const std::vector<Ref<EKRecurrenceRule>>& recurrenceRules() const { return rules_.list(); }
     void setRecurrenceRules(const std::vector<Ref<EKRecurrenceRule>>& rules); // copies them
     void addRecurrenceRule(const Ref<EKRecurrenceRule>& rule);
     void removeRecurrenceRule(const Ref<EKRecurrenceRule>& rule);
@@ -72,23 +76,26 @@ public:
     WeakRef<EKEventStore> store;
     long long rowID = 0;   // 0 until saved
     long long stamp = 0;   // the store's change stamp of the row when read
-    std::string localIdentifier_;
-    std::string externalIdentifier_;
+    EKText localIdentifier_;
+    EKText externalIdentifier_;
     std::optional<NSDate> creationDate_, lastModifiedDate_;
-    std::vector<Ref<EKAlarm>> alarms_;
-    std::vector<Ref<EKRecurrenceRule>> rules_;
+    EKSharedList<EKAlarm> alarms_;
+    EKSharedList<EKRecurrenceRule> rules_;
     // A save keeps creationDate_ and lastModifiedDate_ as they are, and the kept lines as given:
     // the item is as its file gave it.
     bool keepDates_ = false;
     // The dates of record the store set rather than the item's file (EKRow::datesSet).
     int datesSet_ = 0;
-    mutable std::optional<std::string> keptLines_; // absent: as stored, not read yet
+    mutable EKOptionalText keptLines_; // absent: as stored, not read yet
 
 protected:
     // A copy is a new item of the same store: new identifiers, not saved.
     void forgetStoredIdentity();
+    // Rules and alarms of the item's own, copies of those it shared: what `copy` gives.
+    void ownRulesAndAlarms();
     EKCalendarItem() = default;
-    EKCalendarItem(const EKCalendarItem& other); // deep: rules and alarms copied
-    EKCalendarItem& operator=(const EKCalendarItem& other);
-    EKCalendarItem& operator=(EKCalendarItem&& other) noexcept = default; // takes the other's rules and alarms
+    // A copy shares the texts, rules and alarms (see above).
+    EKCalendarItem(const EKCalendarItem& other) = default;
+    EKCalendarItem& operator=(const EKCalendarItem& other) = default;
+    EKCalendarItem& operator=(EKCalendarItem&& other) noexcept = default;
 };

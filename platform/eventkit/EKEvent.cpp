@@ -3,6 +3,7 @@
 
 Ref<EKEvent> EKEvent::copy() const {
     auto e = std::make_shared<EKEvent>(*this);
+    e->ownRulesAndAlarms();
     e->keptLines_ = keptLines(); // read from the store now: the copy has no row of its own
     e->copiedExtraDates_ = EKExtraDatesOfEvent(*this);
     e->forgetStoredIdentity();
@@ -18,7 +19,7 @@ Ref<EKEvent> EKEvent::copy() const {
 EKEvent::ExtraDates EKEvent::seriesExtraDates() const { return EKExtraDatesOfEvent(*this); }
 
 EKEvent::OccurrenceKey EKEvent::occurrenceKey() const {
-    return {eventIdentifier_ ? *eventIdentifier_ : localIdentifier_, occurrenceDate()};
+    return {eventIdentifier_ ? *eventIdentifier_ : localIdentifier_.str(), occurrenceDate()};
 }
 
 NSComparisonResult EKEvent::compareStartDateWithEvent(const EKEvent& other) const {

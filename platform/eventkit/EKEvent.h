@@ -1,7 +1,8 @@
 #pragma once
 // EKEvent: one event of a store, or one occurrence of a repeating one. A fetch hands out a new
 // object per occurrence; all occurrences of a series share `eventIdentifier`, and
-// `occurrenceKey` tells them apart.
+// `occurrenceKey` tells them apart. The occurrences of one fetch hold the series' texts, rules
+// and alarms once between them (see EKCalendarItem); each has its own dates.
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,7 +19,7 @@ public:
     Ref<EKEvent> copy() const;
 
     // Absent until the event is saved.
-    const std::optional<std::string>& eventIdentifier() const { return eventIdentifier_; }
+    const EKOptionalText& eventIdentifier() const { return eventIdentifier_; }
     NSDate startDate;
     NSDate endDate;
     bool allDay = false;
@@ -51,7 +52,7 @@ public:
     NSComparisonResult compareStartDateWithEvent(const EKEvent& other) const;
 
     // --- For the store. ---
-    std::optional<std::string> eventIdentifier_;
+    EKOptionalText eventIdentifier_;
     std::optional<NSDate> occurrenceDate_;
     bool detached_ = false;
     long birthdayPersonID_ = -1;

@@ -485,8 +485,8 @@ bool EKEventStore::Impl::saveEvent(const Ref<EKEvent>& e, EKSpan span, bool comm
     if (e->rowID == 0) {
         // New event.
         EKRow base;
-        base.identifier = e->localIdentifier_.empty() ? EKNewIdentifier() : e->localIdentifier_;
-        base.uid = e->externalIdentifier_.empty() ? base.identifier : e->externalIdentifier_;
+        base.identifier = e->localIdentifier_.empty() ? EKNewIdentifier() : e->localIdentifier_.str();
+        base.uid = e->externalIdentifier_.empty() ? base.identifier : e->externalIdentifier_.str();
         EKRow r = rowFromEvent(*e, base);
         // A copy of an occurrence takes its series' extra dates along.
         if (r.repeating())
@@ -834,8 +834,8 @@ bool EKEventStore::Impl::saveReminder(const Ref<EKReminder>& m, bool commitNow, 
     EKRow base;
     if (current) base = *current;
     else {
-        base.identifier = m->localIdentifier_.empty() ? EKNewIdentifier() : m->localIdentifier_;
-        base.uid = m->externalIdentifier_.empty() ? base.identifier : m->externalIdentifier_;
+        base.identifier = m->localIdentifier_.empty() ? EKNewIdentifier() : m->localIdentifier_.str();
+        base.uid = m->externalIdentifier_.empty() ? base.identifier : m->externalIdentifier_.str();
     }
     EKRow r = rowFromItem(*m, base);
     r.kind = EKRowReminder;

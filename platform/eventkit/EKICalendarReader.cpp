@@ -826,7 +826,7 @@ bool readEvent(const Block& b, const Component& c, const std::string& uid, Zones
             ruleLines.emplace_back(p->line, colon == std::string::npos ? text : text.substr(colon + 1, last - colon));
         }
     }
-    readAlarms(b, zones, 0, momentOf(end).timeIntervalSinceDate(momentOf(start)), momentOf(start), &e->alarms_, report);
+    readAlarms(b, zones, 0, momentOf(end).timeIntervalSinceDate(momentOf(start)), momentOf(start), &e->alarms_.edit(), report);
     *out = ParsedEvent{e, uid, rid, b.begin, {}, {}, {}, {}, revisionOf(c), false, std::move(ruleLines), {}};
     for (auto* p : c.all(ICAL_EXDATE_PROPERTY)) out->dateLines.emplace_back(p->line, "EXDATE");
     for (auto* p : c.all(ICAL_RDATE_PROPERTY)) out->dateLines.emplace_back(p->line, "RDATE");
@@ -964,7 +964,7 @@ bool readToDo(const Block& b, const Component& c, const std::string& uid, Zones&
     // A trigger related to the start rings that long before or after the to-do's start; the
     // store counts it from the due date.
     const double startShift = hasStart && hasDue ? momentOf(start).timeIntervalSinceDate(momentOf(due)) : 0;
-    readAlarms(b, zones, startShift, 0, hasDue ? std::optional<NSDate>(momentOf(due)) : std::nullopt, &r->alarms_, report);
+    readAlarms(b, zones, startShift, 0, hasDue ? std::optional<NSDate>(momentOf(due)) : std::nullopt, &r->alarms_.edit(), report);
     *out = {r, uid, revisionOf(c)};
     return true;
 }

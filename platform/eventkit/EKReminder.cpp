@@ -2,6 +2,7 @@
 
 Ref<EKReminder> EKReminder::copy() const {
     auto r = std::make_shared<EKReminder>(*this);
+    r->ownRulesAndAlarms();
     r->keptLines_ = keptLines(); // read from the store now: the copy has no row of its own
     r->forgetStoredIdentity();
     return r;

@@ -27,7 +27,7 @@ void EKEventViewController::reloadEvent() {
     const bool current = event->refresh();
     canEdit_ = allowsEditing && current && event->calendar && event->calendar->allowsContentModifications();
 
-    std::vector<Row> heading{{"", event->title.empty() ? EventKitUILocalizedString("New Event") : event->title}};
+    std::vector<Row> heading{{"", event->title.empty() ? EventKitUILocalizedString("New Event") : event->title.str()}};
     if (event->location && !event->location->empty()) heading.push_back({"", *event->location});
     for (const std::string& line : EKEventDateLines(*event)) heading.push_back({"", line});
     rows_.push_back(heading);

@@ -265,7 +265,7 @@ Ref<UITableViewCell> AllMyEventViewController::tableViewCellForRowAtIndexPath(UI
         rowView->setSelectEventButtonImage();
     }
     cell->indentationLevel = tableViewIndentationLevelForRowAtIndexPath(table, indexPath);
-    cell->textLabel()->setText(event->title.empty() ? NSLocalizedString("New Event") : event->title);
+    cell->textLabel()->setText(event->title.empty() ? NSLocalizedString("New Event") : event->title.str());
     cell->detailTextLabel()->setText(detailTextForEvent(*event));
     // The row view covers the content view: the indented texts go over it, to its right.
     cell->contentView()->bringSubviewToFront(cell->textLabel().get());

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/TextCompare.h"
 #include "Classes/events/MyEventCalendarTableViewController.h"
@@ -18,24 +21,59 @@ constexpr NSTimeInterval kUserRangeLength = 36288000;
 // The scan stops once more than this many events are marked.
 constexpr size_t kMarkLimit = 100;
 
-// What the duplicate rule reads of an event, prepared once per job: the titles and locations
-// trimmed and folded to collation keys, so equal keys mean a localized case-insensitive match.
+// What the duplicate rule reads of an event, prepared once per job: its title and location as
+// numbers of their collation keys (trimmed and folded), equal numbers meaning a localized
+// case-insensitive match; kNone when the event has no title (an empty one) or no location.
+constexpr int kNone = -1;
+
 struct EventTraits {
     const EKEvent* event = nullptr;
-    bool hasTitle = false;
-    std::string titleKey;
-    bool hasLocation = false;
-    std::string locationKey;
+    int titleKey = kNone;
+    int locationKey = kNone;
+    bool hasTitle() const { return titleKey != kNone; }
+    bool hasLocation() const { return locationKey != kNone; }
 };
 
-EventTraits traitsOf(const EKEvent& event) {
-    EventTraits t;
-    t.event = &event;
-    t.hasTitle = !event.title.empty();
-    if (t.hasTitle) t.titleKey = TextCompare::sortKey(TextCompare::trimWhitespaceAndNewlines(event.title));
-    t.hasLocation = event.location.has_value();
-    if (t.hasLocation) t.locationKey = TextCompare::sortKey(TextCompare::trimWhitespaceAndNewlines(*event.location));
-    return t;
+// The traits of a list of events. Each distinct text is keyed once, however many events hold it
+// (the occurrences of a series share theirs), the keys on several threads: the texts are only
+// read while the threads run, and each thread writes its own slots.
+std::vector<EventTraits> traitsOf(const std::vector<const EKEvent*>& events) {
+    std::vector<EventTraits> traits(events.size());
+    std::vector<std::string_view> texts;
+    std::unordered_map<std::string_view, int> textNumber;
+    const auto numberOf = [&](const std::string& text) {
+        const auto [it, fresh] = textNumber.emplace(text, (int)texts.size());
+        if (fresh) texts.push_back(text);
+        return it->second;
+    };
+    for (size_t i = 0; i < events.size(); ++i) {
+        const EKEvent& event = *events[i];
+        traits[i].event = &event;
+        if (!event.title.empty()) traits[i].titleKey = numberOf(event.title);
+        if (event.location) traits[i].locationKey = numberOf(*event.location);
+    }
+    std::vector<std::string> keys(texts.size());
+    const auto keySlice = [&](size_t t, size_t threads) {
+        for (size_t k = texts.size() * t / threads; k < texts.size() * (t + 1) / threads; ++k)
+            keys[k] = TextCompare::sortKey(TextCompare::trimWhitespaceAndNewlines(std::string(texts[k])));
+    };
+    const size_t threads = std::min<size_t>({8, std::max(1u, std::thread::hardware_concurrency()), 1 + texts.size() / 2000});
+    {
+        std::vector<std::thread> workers;
+        for (size_t t = 1; t < threads; ++t) workers.emplace_back(keySlice, t, threads);
+        keySlice(0, threads);
+        for (std::thread& w : workers) w.join();
+    }
+    // Texts with one key (they differ in case or blanks at the ends) get one number.
+    std::unordered_map<std::string_view, int> keyNumber;
+    std::vector<int> numberOfText(texts.size());
+    for (size_t k = 0; k < keys.size(); ++k)
+        numberOfText[k] = keyNumber.emplace(keys[k], (int)keyNumber.size()).first->second;
+    for (EventTraits& t : traits) {
+        if (t.titleKey != kNone) t.titleKey = numberOfText[(size_t)t.titleKey];
+        if (t.locationKey != kNone) t.locationKey = numberOfText[(size_t)t.locationKey];
+    }
+    return traits;
 }
 
 bool sameURL(const std::optional<std::string>& a, const std::optional<std::string>& b) {
@@ -56,15 +94,15 @@ Verdict judge(const EventTraits& r, const EventTraits& s) {
     const EKEvent& er = *r.event;
     const EKEvent& es = *s.event;
     bool rLacks = false, sLacks = false;
-    if (r.hasTitle && s.hasTitle) {
+    if (r.hasTitle() && s.hasTitle()) {
         if (r.titleKey != s.titleKey) return Verdict::NotDuplicates;
-    } else if (r.hasTitle != s.hasTitle) {
-        (r.hasTitle ? sLacks : rLacks) = true;
+    } else if (r.hasTitle() != s.hasTitle()) {
+        (r.hasTitle() ? sLacks : rLacks) = true;
     }
-    if (r.hasLocation && s.hasLocation) {
+    if (r.hasLocation() && s.hasLocation()) {
         if (r.locationKey != s.locationKey) return Verdict::NotDuplicates;
-    } else if (r.hasLocation != s.hasLocation) {
-        (r.hasLocation ? sLacks : rLacks) = true;
+    } else if (r.hasLocation() != s.hasLocation()) {
+        (r.hasLocation() ? sLacks : rLacks) = true;
     }
     if (rLacks && sLacks) return Verdict::NotDuplicates;
     if (!sameURL(er.URL, es.URL)) return Verdict::NotDuplicates;
@@ -94,7 +132,8 @@ bool MyEventCalendarTableViewController::compareDatesAndDate2(NSDate date1, NSDa
 
 bool MyEventCalendarTableViewController::isEventDuplicatedWithEvent(const EKEvent& first,
                                                                    const EKEvent& second) const {
-    return judge(traitsOf(first), traitsOf(second)) != Verdict::NotDuplicates;
+    const std::vector<EventTraits> traits = traitsOf({&first, &second});
+    return judge(traits[0], traits[1]) != Verdict::NotDuplicates;
 }
 
 void MyEventCalendarTableViewController::retrieveAllEvents() {
@@ -240,10 +279,9 @@ public:
         end_ = end;
         byTitle_.clear();
         untitled_.clear();
-        for (size_t k = begin; k < end; ++k) (traits[k].hasTitle ? byTitle_ : untitled_).push_back(k);
+        for (size_t k = begin; k < end; ++k) (traits[k].hasTitle() ? byTitle_ : untitled_).push_back(k);
         std::sort(byTitle_.begin(), byTitle_.end(), [&](size_t a, size_t b) {
-            const int order = traits[a].titleKey.compare(traits[b].titleKey);
-            return order != 0 ? order < 0 : a < b;
+            return traits[a].titleKey != traits[b].titleKey ? traits[a].titleKey < traits[b].titleKey : a < b;
         });
         slot_.assign(end - begin, 0);
         groupEnd_.assign(end - begin, 0);
@@ -258,7 +296,7 @@ public:
     // order, until visit answers false.
     template <class Visit>
     void forEachCandidate(const std::vector<EventTraits>& traits, size_t i, Visit visit) const {
-        if (!traits[i].hasTitle) {
+        if (!traits[i].hasTitle()) {
             for (size_t j = i; j < end_; ++j)
                 if (!visit(j)) return;
             return;
@@ -287,9 +325,11 @@ void MyEventCalendarTableViewController::doActualFindWork1() {
     jobMarked.clear();
     isMemoryWarning = false;
     const size_t count = jobEvents.size();
-    std::vector<EventTraits> traits;
-    traits.reserve(count);
-    for (const Ref<EKEvent>& event : jobEvents) traits.push_back(traitsOf(*event));
+    std::vector<const EKEvent*> events;
+    events.reserve(count);
+    for (const Ref<EKEvent>& event : jobEvents) events.push_back(event.get());
+    const std::vector<EventTraits> traits = traitsOf(events);
+    events = {};
     // marked: going to be removed. keeper: the duplicate that a marked event leaves behind;
     // a keeper is never marked, so every removed event keeps a duplicate in the store.
     std::vector<char> marked(count, 0), keeper(count, 0);

@@ -88,7 +88,7 @@ Ref<UITableViewCell> MyReminderEditViewController::textCell(UITableView& table, 
         // Title and notes follow the edits, as in the reminder editor.
         cell->textView->setDelegate(this);
         cell->textView->tag = indexPath.section;
-        cell->textView->setText(theReminder ? (indexPath.section == kTitleSection ? theReminder->title
+        cell->textView->setText(theReminder ? (indexPath.section == kTitleSection ? theReminder->title.str()
                                                                                    : theReminder->notes.value_or(""))
                                             : "");
     }
