@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "eventkit/EKAlarm.h"
+#include "eventkit/EKOptionalDate.h"
 #include "eventkit/EKRecurrenceRule.h"
 #include "eventkit/EKSharedList.h"
 #include "eventkit/EKText.h"
@@ -78,7 +79,7 @@ public:
     long long stamp = 0;   // the store's change stamp of the row when read
     EKText localIdentifier_;
     EKText externalIdentifier_;
-    std::optional<NSDate> creationDate_, lastModifiedDate_;
+    EKOptionalDate creationDate_, lastModifiedDate_;
     EKSharedList<EKAlarm> alarms_;
     EKSharedList<EKRecurrenceRule> rules_;
     // A save keeps creationDate_ and lastModifiedDate_ as they are, and the kept lines as given:

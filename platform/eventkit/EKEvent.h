@@ -23,6 +23,8 @@ public:
     NSDate startDate;
     NSDate endDate;
     bool allDay = false;
+    EKEventAvailability availability = EKEventAvailabilityBusy;
+    EKEventStatus status = EKEventStatusNone;
     bool isAllDay() const { return allDay; }
     // The start of this occurrence as the series makes it (the original start of a moved
     // occurrence); the start date for a single event.
@@ -32,9 +34,7 @@ public:
     // A changed occurrence read from a file without its series, which no calendar holds: a
     // single event that keeps its place in that series (its RECURRENCE-ID), so that it is
     // written as such and the series joins it when it comes in.
-    std::optional<NSDate> missingSeriesOccurrence_;
-    EKEventAvailability availability = EKEventAvailabilityBusy;
-    EKEventStatus status = EKEventStatusNone;
+    EKOptionalDate missingSeriesOccurrence_;
     // Events of the birthdays calendar: the address book's record id of the person; else -1.
     long birthdayPersonID() const { return birthdayPersonID_; }
 
@@ -53,7 +53,7 @@ public:
 
     // --- For the store. ---
     EKOptionalText eventIdentifier_;
-    std::optional<NSDate> occurrenceDate_;
+    EKOptionalDate occurrenceDate_;
     bool detached_ = false;
     long birthdayPersonID_ = -1;
     long long seriesRowID = 0; // a detached occurrence: its series' row

@@ -1,4 +1,5 @@
 // Spans: This Event detaches or skips one occurrence, Future Events splits or ends the series.
+#include <functional>
 #include "EventKitTestFixture.h"
 #include "eventkit/EKInternal.h"
 
@@ -49,6 +50,63 @@ TEST_F(SpanTest, ThisEventDetachesTheFirstAMiddleAndTheLastOccurrence) {
     EXPECT_EQ(clock(moved->occurrenceDate()), "2026-05-06 09:00");
     // The series' first occurrence is the detached one in its place.
     EXPECT_EQ(store->eventWithIdentifier(seriesID)->title, "Moved 4");
+}
+
+// The occurrences of one fetch hold their series' values together: one of them changed and
+// saved as this event only leaves the others as they were, in memory and stored.
+TEST_F(SpanTest, OneOccurrenceChangedAndSavedLeavesTheOthersOfItsFetchAsTheyWere) {
+    struct Case {
+        const char* what;
+        std::function<void(EKEvent&)> change;
+        std::function<std::string(const EKEvent&)> read;
+    };
+    const auto alarms = [](const EKEvent& e) {
+        std::string out;
+        for (auto& a : e.alarms()) out += std::to_string((long)a->relativeOffset) + ";";
+        return out;
+    };
+    const Case cases[] = {
+        {"title", [](EKEvent& e) { e.title = "Retitled"; }, [](const EKEvent& e) { return e.title.str(); }},
+        {"location", [](EKEvent& e) { e.location = "Hall"; },
+         [](const EKEvent& e) { return e.location.value_or("(none)"); }},
+        {"location taken away", [](EKEvent& e) { e.location = std::nullopt; },
+         [](const EKEvent& e) { return e.location.value_or("(none)"); }},
+        {"notes", [](EKEvent& e) { e.notes = "Bring the plan"; },
+         [](const EKEvent& e) { return e.notes.value_or("(none)"); }},
+        {"link", [](EKEvent& e) { e.URL = "https://example.org/b"; },
+         [](const EKEvent& e) { return e.URL.value_or("(none)"); }},
+        {"alarm added", [](EKEvent& e) { e.addAlarm(EKAlarm::alarmWithRelativeOffset(-3600)); }, alarms},
+        {"alarm removed", [](EKEvent& e) { e.removeAlarm(e.alarms()[0]); }, alarms},
+        {"alarms given", [](EKEvent& e) { e.setAlarms({EKAlarm::alarmWithRelativeOffset(-60)}); }, alarms},
+    };
+    for (const Case& c : cases) {
+        if (&c != cases) { // the series again, as it was made
+            ASSERT_TRUE(store->removeEventSpanError(store->eventWithIdentifier(seriesID), EKSpanFutureEvents));
+            ASSERT_TRUE(fetch(store, at(2026, 5, 1), at(2026, 5, 15)).empty());
+            SetUp();
+        }
+        auto series = store->eventWithIdentifier(seriesID);
+        series->location = "Room 1";
+        series->URL = "https://example.org/a";
+        series->addAlarm(EKAlarm::alarmWithRelativeOffset(-900));
+        ASSERT_TRUE(store->saveEventSpanError(series, EKSpanFutureEvents)) << c.what;
+        auto fetched = fetch(store, at(2026, 5, 1), at(2026, 5, 15));
+        ASSERT_EQ(fetched.size(), 5u) << c.what;
+        std::vector<std::string> before;
+        for (auto& e : fetched) before.push_back(c.read(*e));
+        c.change(*fetched[2]);
+        const std::string changed = c.read(*fetched[2]);
+        ASSERT_NE(changed, before[2]) << c.what;
+        ASSERT_TRUE(store->saveEventSpanError(fetched[2], EKSpanThisEvent)) << c.what;
+        std::vector<std::string> expected = before;
+        expected[2] = changed;
+        std::vector<std::string> inMemory, stored;
+        for (auto& e : fetched) inMemory.push_back(c.read(*e));
+        for (auto& e : fetch(EKEventStore::make(), at(2026, 5, 1), at(2026, 5, 15))) stored.push_back(c.read(*e));
+        EXPECT_EQ(inMemory, expected) << c.what;
+        EXPECT_EQ(stored, expected) << c.what;
+        EXPECT_EQ(store->eventWithIdentifier(seriesID)->title, "Daily") << c.what;
+    }
 }
 
 TEST_F(SpanTest, ThisEventRemovalSkipsOneOccurrence) {

@@ -340,6 +340,62 @@ TEST_F(FinderTest, SeriesCrossingTheRangeMarksTheOccurrencesInside) {
         EXPECT_EQ(e->eventIdentifier(), tab_->duplicatedEventArray[0]->eventIdentifier());
 }
 
+// Two weekly series at the same moments, one in New York and one in Tokyo time, with single
+// events in Berlin and Tokyo time at some of their starts: each start's events are compared
+// together however their zones give them, and the marks come in scan order.
+TEST_F(FinderTest, OccurrencesAndSinglesOfThreeZonesMarkInScanOrder) {
+    PlatformClock::pin(at(2026, 3, 15, 10, 0));
+    const auto store = [&](const std::string& title, const std::string& zone, NSDate start, bool weekly) {
+        auto e = EKEvent::eventWithEventStore(store_);
+        e->title = title;
+        e->timeZone = NSTimeZone::timeZoneWithName(zone);
+        e->startDate = start;
+        e->endDate = start.dateByAddingTimeInterval(1800);
+        e->calendar = store_->defaultCalendarForNewEvents();
+        if (weekly)
+            e->setRecurrenceRules({EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
+                EKRecurrenceFrequencyWeekly, 1, EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(4))});
+        ASSERT_TRUE(store_->saveEventSpanCommitError(e, EKSpanFutureEvents, true));
+    };
+    const NSDate first = at(2026, 5, 4, 15, 0); // 09:00 in New York, 22:00 in Tokyo
+    const NSDate week = first.dateByAddingTimeInterval(7 * 86400);
+    store("Review", "America/New_York", first, true);
+    store("review ", "Asia/Tokyo", first, true);
+    store("REVIEW", "Europe/Berlin", week, false);
+    store("Review", "Europe/Berlin", week, false);
+    store("", "Asia/Tokyo", first.dateByAddingTimeInterval(14 * 86400), false);
+    fetchAndScan();
+    EXPECT_EQ(tab_->eventsArray.size(), 11u);
+    std::vector<std::string> marked;
+    for (const auto& e : tab_->duplicatedEventArray)
+        marked.push_back(clock(e->startDate) + " " + e->title.str() + "|" + (e->timeZone ? e->timeZone->name() : "floating") +
+                         (e->hasRecurrenceRules() ? " repeating" : ""));
+    EXPECT_EQ(marked, (std::vector<std::string>{
+                          "2026-05-04 15:00 review |Asia/Tokyo repeating",
+                          "2026-05-11 15:00 Review|Europe/Berlin",
+                          "2026-05-11 15:00 review |Asia/Tokyo repeating",
+                          "2026-05-18 15:00 |Asia/Tokyo",
+                          "2026-05-18 15:00 review |Asia/Tokyo repeating",
+                          "2026-05-25 15:00 review |Asia/Tokyo repeating",
+                      }));
+}
+
+// Thousands of different titles at one start, keyed on several threads: only the two that
+// match another title are marked.
+TEST_F(FinderTest, ManyDifferentTitlesAtOneStartMarkOnlyTheirDuplicates) {
+    const NSDate nine = at(2026, 5, 4, 9, 0);
+    std::vector<Ref<EKEvent>> events;
+    for (int i = 0; i < 6000; ++i) {
+        events.push_back(memoryEvent("Topic " + std::to_string(i), nine));
+        events.back()->location = "Room " + std::to_string(i % 1500);
+    }
+    events.push_back(memoryEvent(" topic 17\n", nine));
+    events.back()->location = "ROOM 17";
+    events.push_back(memoryEvent("TOPIC 5999", nine));
+    events.push_back(memoryEvent("Topic 6000", nine));
+    EXPECT_EQ(marks(events), (std::vector<size_t>{6000, 6001}));
+}
+
 // ---------------- Removal ----------------
 
 class RemovalTest : public FinderTest {
