@@ -11,6 +11,7 @@
 #include <unicode/unistr.h>
 #include <unicode/vtzone.h>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -207,17 +208,24 @@ struct icaldurationtype durationOf(double seconds) {
 }
 
 // Whether kept lines hold a line of the item's own (not of a subcomponent) of that name.
-bool keptHas(const std::string& kept, const char* name) {
+bool keptHas(const std::string& kept, std::string_view name) {
+    // A line's name, as EKKeptLineName gives it, against an upper-case name.
+    auto named = [](std::string_view line, std::string_view want) {
+        const std::string_view n = line.substr(0, line.find_first_of(";:"));
+        if (n.size() != want.size()) return false;
+        for (size_t k = 0; k < n.size(); ++k)
+            if (std::toupper((unsigned char)n[k]) != (unsigned char)want[k]) return false;
+        return true;
+    };
     int depth = 0;
     for (size_t from = 0; from < kept.size();) {
         size_t end = kept.find('\n', from);
         if (end == std::string::npos) end = kept.size();
-        const std::string line = kept.substr(from, end - from);
+        const std::string_view line = std::string_view(kept).substr(from, end - from);
         from = end + 1;
-        const std::string n = EKKeptLineName(line);
-        if (n == "BEGIN") ++depth;
-        else if (n == "END" && depth > 0) --depth;
-        else if (depth == 0 && n == name) return true;
+        if (named(line, "BEGIN")) ++depth;
+        else if (named(line, "END") && depth > 0) --depth;
+        else if (depth == 0 && named(line, name)) return true;
     }
     return false;
 }
@@ -346,17 +354,17 @@ void appendAlarms(std::string& out, const EKCalendarItem& source, double startSh
 }
 
 // A content line as a file holds it: folded at 75 octets, never inside a character.
-void appendFolded(std::string& out, const std::string& line) {
+void appendFolded(std::string& out, std::string_view line) {
     size_t from = 0, room = 75;
     while (line.size() - from > room) {
         size_t cut = from + room;
         while (cut > from + 1 && ((unsigned char)line[cut] & 0xC0) == 0x80) --cut;
-        out.append(line, from, cut - from);
+        out.append(line.substr(from, cut - from));
         out += "\r\n ";
         from = cut;
         room = 74; // after the blank that continues it
     }
-    out.append(line, from, std::string::npos);
+    out.append(line.substr(from));
     out += "\r\n";
 }
 
@@ -397,7 +405,7 @@ void appendItemText(std::string& out, icalcomponent* c, const std::string& kept,
         for (size_t from = 0; from < kept.size();) {
             size_t end = kept.find('\n', from);
             if (end == std::string::npos) end = kept.size();
-            appendFolded(out, kept.substr(from, end - from));
+            appendFolded(out, std::string_view(kept).substr(from, end - from));
             from = end + 1;
         }
         out += alarms;
