@@ -278,12 +278,39 @@ bool foldsAcrossCharacters(const std::string& text) {
     return false;
 }
 
-// The people a search text can match by a name property: those whose name words begin with
-// the text's words, from the book's name index (a superset of the people whose first or last
-// name begins with the text). None when the text has no letter or digit for the index to use,
-// or folds across characters (see above), in which case every row is looked up.
-std::optional<std::unordered_set<ABRecordID>> searchCandidates(const std::string& text,
-                                                               const ABAddressBookRef& addressBook) {
+// Record ids, as a bit per id where the ids are dense enough (a store's are), else sorted.
+class RecordIDSet {
+public:
+    explicit RecordIDSet(std::vector<ABRecordID> ids) {
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        const ABRecordID top = ids.empty() ? -1 : ids.back();
+        if (!ids.empty() && ids.front() >= 0 && (size_t)top < 64 * ids.size() + 65536) {
+            bits_.assign((size_t)top / 64 + 1, 0);
+            for (ABRecordID id : ids) bits_[(size_t)id / 64] |= uint64_t(1) << (id % 64);
+        } else {
+            sorted_ = std::move(ids);
+        }
+    }
+    bool contains(ABRecordID id) const {
+        if (!bits_.empty())
+            return id >= 0 && (size_t)id / 64 < bits_.size() && (bits_[(size_t)id / 64] >> (id % 64) & 1);
+        return std::binary_search(sorted_.begin(), sorted_.end(), id);
+    }
+
+private:
+    std::vector<uint64_t> bits_;
+    std::vector<ABRecordID> sorted_;
+};
+
+// The people whose given name properties begin with a search text, from the book's name
+// index: a person some name word of whom begins with the text's words is a candidate (a
+// superset of those people), and each candidate is tested as the search finds it. None when
+// the text has no letter or digit for the index to use, or folds across characters (see
+// above), in which case every row's own record is looked up.
+std::optional<RecordIDSet> peopleMatchingByProperty(const std::string& text,
+                                                    const std::vector<ABPropertyID>& properties,
+                                                    const ABAddressBookRef& addressBook) {
     bool hasWord = false;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
     for (int32_t i = 0, n = (int32_t)text.size(); i < n && !hasWord;) {
@@ -292,10 +319,18 @@ std::optional<std::unordered_set<ABRecordID>> searchCandidates(const std::string
         hasWord = c >= 0 && u_isalnum(c);
     }
     if (!hasWord || !addressBook || foldsAcrossCharacters(text)) return std::nullopt;
-    std::unordered_set<ABRecordID> ids;
-    for (const ABRecordRef& person : ABAddressBookCopyPeopleWithName(addressBook, text))
-        ids.insert(ABRecordGetRecordID(person));
-    return ids;
+    std::vector<ABRecordID> ids;
+    for (const ABRecordRef& person : ABAddressBookCopyPeopleWithName(addressBook, text)) {
+        // An unsaved person has no id a row could name.
+        const ABRecordID id = ABRecordGetRecordID(person);
+        if (id == kABRecordInvalidID) continue;
+        for (ABPropertyID property : properties)
+            if (textBeginsWith(ABRecordCopyStringValue(person, property), text)) {
+                ids.push_back(id);
+                break;
+            }
+    }
+    return RecordIDSet(std::move(ids));
 }
 
 // Whether a row begins with a search text by its name or by one of the given name properties
@@ -305,7 +340,15 @@ public:
     RowSearch(const std::string& text, std::initializer_list<ABPropertyID> properties,
               const ABAddressBookRef& addressBook)
         : text_(text), properties_(properties), book_(addressBook),
-          candidates_(searchCandidates(text, addressBook)) {}
+          byProperty_(peopleMatchingByProperty(text, properties_, addressBook)) {}
+
+    // The rows of `rows` that match, in their order.
+    std::vector<Ref<DisplayListEntry>> matching(const std::vector<Ref<DisplayListEntry>>& rows) const {
+        std::vector<Ref<DisplayListEntry>> out;
+        for (const Ref<DisplayListEntry>& row : rows)
+            if (row && matches(*row)) out.push_back(row);
+        return out;
+    }
 
     bool matches(const DisplayListEntry& row) const {
         if (TextCompare::hasPrefixIgnoringCase(row.sortAndDisplayName, text_)) return true;
@@ -314,7 +357,7 @@ public:
             ABRecordRef group = ABAddressBookGetGroupWithRecordID(book_, row.personRecordID);
             return group && textBeginsWith(ABRecordCopyCompositeName(group), text_);
         }
-        if (candidates_ && !candidates_->count(row.personRecordID)) return false;
+        if (byProperty_) return byProperty_->contains(row.personRecordID);
         ABRecordRef person = ABAddressBookGetPersonWithRecordID(book_, row.personRecordID);
         if (!person) return false;
         for (ABPropertyID property : properties_)
@@ -326,7 +369,7 @@ private:
     const std::string& text_;
     std::vector<ABPropertyID> properties_;
     const ABAddressBookRef& book_;
-    std::optional<std::unordered_set<ABRecordID>> candidates_;
+    std::optional<RecordIDSet> byProperty_; // the person rows matching by a property, where known
 };
 
 // Removes the first row with the person's id, together with the rows of its section that
@@ -480,15 +523,14 @@ Ref<DisplayList> MyUtilities::getFilteredArrayWithSearchingStringInAddressBook(
     const RowSearch search(text, {kABPersonLastNameProperty}, addressBook);
     for (const auto& section : list) {
         if (!section) continue;
-        auto copy = std::make_shared<DisplayListSection>(*section);
         if (text.empty()) {
-            out->push_back(copy);
+            out->push_back(std::make_shared<DisplayListSection>(*section));
             continue;
         }
-        std::vector<Ref<DisplayListEntry>> matching;
-        for (const auto& row : section->people)
-            if (search.matches(*row)) matching.push_back(row);
+        std::vector<Ref<DisplayListEntry>> matching = search.matching(section->people);
         if (matching.empty()) continue;
+        auto copy = std::make_shared<DisplayListSection>();
+        copy->letter = section->letter;
         copy->people = std::move(matching);
         out->push_back(copy);
     }
@@ -504,9 +546,7 @@ Ref<DisplayList> MyUtilities::getFilteredArrayUsingBlockWithSearchingStringInAdd
     const RowSearch search(*text, {kABPersonLastNameProperty, kABPersonFirstNameProperty}, addressBook);
     for (const auto& section : list) {
         if (!section) continue;
-        std::vector<Ref<DisplayListEntry>> matching;
-        for (const auto& row : section->people)
-            if (search.matches(*row)) matching.push_back(row);
+        std::vector<Ref<DisplayListEntry>> matching = search.matching(section->people);
         if (matching.empty()) continue;
         auto found = std::make_shared<DisplayListSection>();
         found->letter = section->letter;
