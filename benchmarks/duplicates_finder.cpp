@@ -1,9 +1,10 @@
 // The Duplicates tab's jobs on the generated book of 50,000 contacts (5% alike, 2% with
 // pictures), each from a new handle as the job takes one:
 //   FullRead       every property of every person (the yardstick)
-//   ExactFind      the exact-duplicate walk over the All Contacts display list (made once,
-//                  outside the timing); should cost at most twice FullRead. The second
-//                  argument 1 walks keeping linked cards ("Delete linked cards" off).
+//   ExactFind      the exact-duplicate find: the job's read of the book and the walk over the
+//                  All Contacts display list (made once, outside the timing); should cost at
+//                  most twice FullRead. The second argument 1 walks keeping linked cards
+//                  ("Delete linked cards" off).
 //   FindWithoutPhone  the search for contacts without a phone number
 //   Remove800      the removal of 800 listed contacts, saved in batches of 101 (the book is
 //                  restored outside the timing)
@@ -66,7 +67,11 @@ void BM_ExactFind(benchmark::State& state) {
     std::atomic<bool> noWarning{false};
     size_t found = 0;
     for (auto _ : state) {
-        ExactDuplicateFinder finder(ABAddressBookCreate(), nullptr);
+        // The tab's job reads the whole book on its handle before the walk (the people list it
+        // hands to the application), so the walk finds every person already read.
+        ABAddressBookRef book = ABAddressBookCreate();
+        benchmark::DoNotOptimize(ABAddressBookCopyArrayOfAllPeople(book).size());
+        ExactDuplicateFinder finder(book, nullptr);
         found = finder.walk(*b.list, 0, state.range(1) != 0, noWarning).found.size();
         benchmark::DoNotOptimize(found);
     }
