@@ -7,12 +7,18 @@
 //   DumpQuit         the same reading `dump` and `quit`; at most 1.3x StepStores
 //   ExactDuplicates  the Duplicates tab's Exact Duplicates find, then `quit`
 //   MergeFind        the Merge tab's Find, then `quit`
+//   AllContacts      the All Contacts tab shown, then `quit`
+//   AdvancedMergeFind  the Merge tab's Find with the Advanced finder chosen in Settings (on a
+//                    copy of the device where that choice is saved), then `quit`
 // Each reports peak_mib, the child's peak resident memory; the finds' peaks should stay within
-// 1.3x that of DumpQuit. One device for all, made once; a first run settles its files.
+// 1.3x that of DumpQuit, and AdvancedMergeFind's within 1.3x that of AllContacts. One device
+// for all, made once; a first run settles its files.
 #include <benchmark/benchmark.h>
+#include <filesystem>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
+#include "Classes/SettingsFile.h"
 #include "addressbook/AddressBook.h"
 #include "child_process.h"
 #include "eventkit_benchmark_store.h"
@@ -62,13 +68,39 @@ int stepStores(const std::string& folder) {
     return rows > 0 ? 0 : 1;
 }
 
+// The first run on a new device writes its settings files.
+void settle(const std::string& folder) {
+    static bool settled = false;
+    if (settled) return;
+    runProcess({programPath(), "run", "--device", folder}, "alert \"Don't show me again\"\nquit\n");
+    settled = true;
+}
+
+// A copy of the settled device whose saved settings choose the Merge tab's Advanced finder
+// (the finder rows of Settings: Fast, Advanced, Extensive).
+const std::string& advancedDevice() {
+    static const std::string folder = [] {
+        settle(device());
+        Device::useTemporaryFolder(); // removed at exit, as the device is
+        const std::string copy = Device::current().folder();
+        Device::useFolder(device());
+        std::filesystem::copy(device(), copy,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        runProcess({programPath(), "run", "--device", copy}, "tab \"Settings\"\nrow 2 1\nquit\n");
+        return copy;
+    }();
+    return folder;
+}
+
+// Whether the copy's saved settings do choose the Advanced finder.
+bool advancedChosen() {
+    SettingsValues values;
+    SettingsFile::readMySetup(advancedDevice() + "/Library/" + SettingsFile::kMySetupFileName, values);
+    return values.lookForDuplicatesAdvanced && !values.lookForDuplicatesExtensive;
+}
+
 void runAndReport(benchmark::State& state, const std::vector<std::string>& args, const std::string& input) {
-    const std::string& folder = device();
-    static bool settled = false; // the first run on a new device writes its settings files
-    if (!settled) {
-        runProcess({programPath(), "run", "--device", folder}, "alert \"Don't show me again\"\nquit\n");
-        settled = true;
-    }
+    settle(device());
     double peak = 0;
     for (auto _ : state) {
         Outcome o = runProcess(args, input);
@@ -100,6 +132,19 @@ void MergeFind(benchmark::State& state) {
     runAndReport(state, {programPath(), "run", "--device", device()}, "tab \"Merge\"\ntap \"Find\"\nwait\nquit\n");
 }
 
+void AllContacts(benchmark::State& state) {
+    runAndReport(state, {programPath(), "run", "--device", device()}, "tab \"All Contacts\"\nquit\n");
+}
+
+void AdvancedMergeFind(benchmark::State& state) {
+    if (!advancedChosen()) {
+        state.SkipWithError("the Advanced finder could not be chosen in Settings");
+        return;
+    }
+    runAndReport(state, {programPath(), "run", "--device", advancedDevice()},
+                 "tab \"Merge\"\ntap \"Find\"\nwait\nquit\n");
+}
+
 } // namespace
 
 BENCHMARK(StepStores)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -107,6 +152,8 @@ BENCHMARK(FirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(DumpQuit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(ExactDuplicates)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(MergeFind)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AllContacts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(AdvancedMergeFind)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--step-stores") return stepStores(argv[2]);

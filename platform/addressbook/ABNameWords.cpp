@@ -93,3 +93,21 @@ std::vector<std::string> ABNameWordsOfRecord(const ABRecord& r) {
     words.erase(std::unique(words.begin(), words.end()), words.end());
     return words;
 }
+
+std::vector<std::string> ABPersonCopyNameSearchWords(const std::string& name) {
+    std::vector<std::string> words = ABNormalizeNameWords(name);
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    return words;
+}
+
+bool ABPersonMatchesNameSearchWords(const ABRecordRef& person, const std::vector<std::string>& words) {
+    if (!person || person->type != kABPersonType || words.empty()) return false;
+    ABRecordLock g(*person);
+    // The very words the handle's name index holds for the person.
+    const std::vector<std::string>& own = *person->nameWords;
+    return std::all_of(words.begin(), words.end(), [&](const std::string& word) {
+        return std::any_of(own.begin(), own.end(),
+                           [&](const std::string& w) { return w.compare(0, word.size(), word) == 0; });
+    });
+}

@@ -169,6 +169,14 @@ bool ABPersonLinkPerson(const ABRecordRef& person, const ABRecordRef& other,
                         NSError* error = nullptr);
 // Takes the person out of its linked set.
 bool ABPersonUnlinkPerson(const ABRecordRef& person, NSError* error = nullptr);
+// The words a name search looks for (see ABAddressBookCopyPeopleWithName): the name's
+// normalized words, each once; none for a text without words.
+std::vector<std::string> ABPersonCopyNameSearchWords(const std::string& name);
+// Whether the name search for these words lists a person of a handle that has read the book,
+// as ABAddressBookCopyPeopleWithName does there: each word begins some word of the person's
+// indexed names. False without words. Tests one person without the handle's name index, for
+// a caller that would otherwise search the whole book to test a few people.
+bool ABPersonMatchesNameSearchWords(const ABRecordRef& person, const std::vector<std::string>& words);
 // Overrides the device's name order and format for this process (tests, scripts); pass
 // std::nullopt to go back to the device's.
 void ABPersonSetSortOrderingOverride(std::optional<ABPersonSortOrdering> ordering);

@@ -103,8 +103,7 @@ PartList partsOf(const NamePart& first, const NamePart& last) {
 struct AdvancedFields {
     ABRecordRef person;
     ABRecordID id = kABRecordInvalidID;
-    PartList parts; // the name-part set
-    uint64_t partsKey = 0;
+    uint64_t partsKey = 0; // of the name-part set, which is made again from the names when needed
     const NamePart* first = nullptr;
     const NamePart* last = nullptr;
     const std::optional<std::string>* company = nullptr; // normalized
@@ -205,11 +204,12 @@ uint64_t namesKey(uint64_t first, uint64_t last) { return foldHash(foldHash(1, f
 // per key would cost an allocation per person and key.
 class KeyIndex {
 public:
-    void add(uint64_t key, size_t i) { entries_.push_back({key, i}); }
+    void add(uint64_t key, size_t i) { entries_.push_back({key, (uint32_t)i, (uint32_t)entries_.size()}); }
     // Ends the adding; runs keep the order people were added in.
     void seal() {
-        std::stable_sort(entries_.begin(), entries_.end(),
-                         [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+            return a.key != b.key ? a.key < b.key : a.order < b.order;
+        });
         people_.resize(entries_.size());
         size_t keys = 0;
         for (size_t i = 0; i < entries_.size(); ++i) {
@@ -224,12 +224,12 @@ public:
             while (e < entries_.size() && entries_[e].key == entries_[b].key) ++e;
             size_t at = slotOf(entries_[b].key);
             while (slots_[at].end != 0) at = (at + 1) & (slots_.size() - 1);
-            slots_[at] = Slot{entries_[b].key, b, e};
+            slots_[at] = Slot{entries_[b].key, (uint32_t)b, (uint32_t)e};
             b = e;
         }
         entries_ = {};
     }
-    std::span<const size_t> find(uint64_t key) const {
+    std::span<const uint32_t> find(uint64_t key) const {
         if (slots_.empty()) return {};
         for (size_t at = slotOf(key); slots_[at].end != 0; at = (at + 1) & (slots_.size() - 1))
             if (slots_[at].key == key) return {people_.data() + slots_[at].begin, slots_[at].end - slots_[at].begin};
@@ -237,17 +237,19 @@ public:
     }
 
 private:
+    // Places in the find's table of people fit 32 bits: a book holds fewer people.
     struct Slot {
         uint64_t key = 0;
-        size_t begin = 0, end = 0; // end 0: an empty slot
+        uint32_t begin = 0, end = 0; // end 0: an empty slot
     };
     size_t slotOf(uint64_t key) const { return (size_t)((key * 0x9E3779B97F4A7C15ull) >> 20) & (slots_.size() - 1); }
     struct Entry {
         uint64_t key;
-        size_t person;
+        uint32_t person;
+        uint32_t order; // of adding
     };
     std::vector<Entry> entries_;
-    std::vector<size_t> people_;
+    std::vector<uint32_t> people_;
     std::vector<Slot> slots_;
 };
 
@@ -292,7 +294,7 @@ struct CandidateIndexes {
                              &byLastOnlyWord, &byCompany})
             index->seal();
     }
-    static std::span<const size_t> find(const Index& index, uint64_t key) { return index.find(key); }
+    static std::span<const uint32_t> find(const Index& index, uint64_t key) { return index.find(key); }
 };
 
 // The name search's properties and those of the composite name: a person without any of them
@@ -460,8 +462,7 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
             f.first = table.name(texts[i].first);
             f.last = table.name(texts[i].last);
             f.company = table.company(texts[i].company);
-            f.parts = partsOf(*f.first, *f.last);
-            f.partsKey = keyOf(f.parts);
+            f.partsKey = keyOf(partsOf(*f.first, *f.last));
         }
     };
     {
@@ -523,7 +524,10 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
         }
     }
 
-    // The name searches of one find, each asked once; results in ascending record id.
+    // The name searches of one find, each asked once; results in ascending record id. Most
+    // contacts only need to know whether a few candidates are among the results: that is
+    // asked of the candidates themselves (the search's words, made once per name), so the
+    // job's handle need not build a name index of the whole book beside the find's own.
     std::unordered_map<std::string, std::vector<ABRecordID>> searches;
     auto search = [&](const std::string& name) -> const std::vector<ABRecordID>& {
         auto it = searches.find(name);
@@ -532,6 +536,17 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
         for (const ABRecordRef& r : ABAddressBookCopyPeopleWithName(addressBook, name)) ids.push_back(ABRecordGetRecordID(r));
         std::sort(ids.begin(), ids.end());
         return searches.emplace(name, std::move(ids)).first->second;
+    };
+    std::unordered_map<std::string, std::vector<std::string>> searchWordsOf;
+    auto searchWords = [&](const std::string& name) -> const std::vector<std::string>& {
+        auto it = searchWordsOf.find(name);
+        if (it == searchWordsOf.end()) it = searchWordsOf.emplace(name, ABPersonCopyNameSearchWords(name)).first;
+        return it->second;
+    };
+    auto foundByAny = [&](const ABRecordRef& person, const std::vector<std::string>& names) {
+        for (const std::string& q : names)
+            if (ABPersonMatchesNameSearchWords(person, searchWords(q))) return true;
+        return false;
     };
     // Containment of two people; the presence of values rules most pairs out at once, since
     // one contact can hold the other's values only when it has a value wherever the other has.
@@ -573,8 +588,10 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
         std::vector<std::string> queries;
         for (const NamePart* name : {v.first, v.last})
             queries.insert(queries.end(), name->textWords.begin(), name->textWords.end());
-        // Asked when first needed: most contacts meet no indexed partner but themselves, and
-        // each of their words (a number in a name, say) would be a search of its own.
+        // The searches' results, asked for only where every one of them is wanted (a walk over
+        // all candidates, the compared set after a merge): most contacts meet no indexed
+        // partner but themselves, and each of their words (a number in a name, say) would be a
+        // search of its own.
         std::vector<const std::vector<ABRecordID>*> found;
         bool searched = false;
         auto searchAll = [&] {
@@ -586,7 +603,7 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
             stopped = true;
             break;
         }
-        const PartList& parts = v.parts;
+        const PartList parts = partsOf(*v.first, *v.last);
         // v's whole names: each present one normalized, "" for one normalized to nothing.
         auto whole = [&](const std::string& text) {
             for (const NamePart* name : {v.first, v.last})
@@ -594,18 +611,15 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
             return false;
         };
         auto matches = [&](const AdvancedFields& c) {
-            return (c.partsKey == v.partsKey && c.parts == parts) || contains(v, c) ||
+            return (c.partsKey == v.partsKey && partsOf(*c.first, *c.last) == parts) || contains(v, c) ||
                    (nameHalf(*c.first, *c.last, *c.company, parts, whole) &&
                     checkBirthdayForDisorderedNameSecondPerson(v.person, c.person) &&
                     !stop.stopRequested() &&
                     isOneContainsAnotherSecondPersonWithException(v.id, c.id, &exceptionDict, addressBook, stop));
         };
-        auto isCandidate = [&](ABRecordID id) {
-            if (id == v.id || comparedPeopleSet.count(id)) return false;
-            searchAll();
-            for (const std::vector<ABRecordID>* ids : found)
-                if (std::binary_search(ids->begin(), ids->end(), id)) return true;
-            return false;
+        auto isCandidate = [&](const AdvancedFields& c) {
+            if (c.id == v.id || comparedPeopleSet.count(c.id)) return false;
+            return foundByAny(c.person, queries);
         };
         std::vector<ABRecordID> group;
         auto pair = [&](const AdvancedFields& c) {
@@ -629,7 +643,7 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
             for (ABRecordID cid : candidates)
                 if (const size_t at = indexOf.find(cid); at != PositionOfID::kNone) hits.push_back(at);
         } else {
-            auto take = [&](std::span<const size_t> list) { hits.insert(hits.end(), list.begin(), list.end()); };
+            auto take = [&](std::span<const uint32_t> list) { hits.insert(hits.end(), list.begin(), list.end()); };
             using CI = CandidateIndexes;
             take(CI::find(indexes.byParts, v.partsKey));
             const uint64_t kf = nameKey(*v.first), kl = nameKey(*v.last);
@@ -654,10 +668,10 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
             }
             // Names holding every one of v's parts: looked up by the part fewest names hold.
             for (const CI::Index* index : {&indexes.bySharedWord, &indexes.byFirstOnlyWord, &indexes.byLastOnlyWord}) {
-                std::span<const size_t> fewest;
+                std::span<const uint32_t> fewest;
                 bool all = true;
                 for (uint64_t w : words) {
-                    const std::span<const size_t> list = CI::find(*index, w);
+                    const std::span<const uint32_t> list = CI::find(*index, w);
                     if (list.empty()) {
                         all = false;
                         break;
@@ -677,7 +691,7 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
                 break;
             }
             const AdvancedFields& c = fields[i];
-            if (!isCandidate(c.id) || grouped.count(c.id)) continue;
+            if (!isCandidate(c) || grouped.count(c.id)) continue;
             if (!matches(c)) continue;
             pair(c);
             comparedPeopleSet.insert(v.id);
@@ -753,11 +767,12 @@ void MergeContactTableViewController::doActualFindWorkAdvanced_InAddressBook(con
         }
         if (stopped || total > kAdvancedStopAbove) break;
     }
-    if (!hasTakenMergedAction && lastCandidatesOf != SIZE_MAX && lastClearedAt <= lastCandidatesOf)
-        for (const std::string& q : lastQueries) {
-            const std::vector<ABRecordID>& ids = search(q);
-            comparedPeopleSet.insert(ids.begin(), ids.end());
-        }
+    // The last contact's searches, asked of each person (the book's people as the find read
+    // them are the handle's).
+    if (!hasTakenMergedAction && lastCandidatesOf != SIZE_MAX && lastClearedAt <= lastCandidatesOf &&
+        !lastQueries.empty())
+        for (const ABRecordRef& p : people)
+            if (foundByAny(p, lastQueries)) comparedPeopleSet.insert(ABRecordGetRecordID(p));
     if (stop.stopRequested()) stopped = true;
 
     // 5. By the first member's composite name as plain text; a member without one sorts as the

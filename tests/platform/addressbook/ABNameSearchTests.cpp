@@ -80,6 +80,29 @@ TEST_F(NameSearchTest, FollowsTheHandlesUnsavedChangesAndItsRevert) {
     EXPECT_EQ(ABAddressBookCopyPeopleWithName(book, "zoe").size(), 1u);
 }
 
+// The test of one person answers as the search does, for saved people and the handle's
+// unsaved changes alike.
+TEST_F(NameSearchTest, OnePersonIsMatchedExactlyWhenTheSearchListsIt) {
+    ABRecordRef renamed = ABAddressBookCopyPeopleWithName(book, "anna").at(0);
+    ABRecordSetValue(renamed, kABPersonFirstNameProperty, "Greta");
+    ABRecordRef added = addPerson(book, "Annika", "Groß");
+    const std::vector<std::string> queries = {"Ann", "ann mar", "berg GRETA", "greta berg", "nna", "anna x",
+                                              "anne", "zoe MUL", "Müll", "luc", "jean-luc", "acme", "bob",
+                                              "gross", "annika gro", "", "  -- "};
+    std::vector<ABRecordRef> people = ABAddressBookCopyArrayOfAllPeople(book);
+    ASSERT_EQ(people.size(), 7u);
+    for (const std::string& query : queries) {
+        std::set<const ABRecord*> listed;
+        for (const ABRecordRef& p : ABAddressBookCopyPeopleWithName(book, query)) listed.insert(p.get());
+        const std::vector<std::string> words = ABPersonCopyNameSearchWords(query);
+        for (const ABRecordRef& p : people)
+            EXPECT_EQ(ABPersonMatchesNameSearchWords(p, words), listed.count(p.get()) == 1)
+                << query << " / " << ABRecordCopyCompositeName(p).value_or("?");
+    }
+    EXPECT_TRUE(ABPersonMatchesNameSearchWords(added, ABPersonCopyNameSearchWords("GROSS ANN")));
+    EXPECT_FALSE(ABPersonMatchesNameSearchWords(nullptr, ABPersonCopyNameSearchWords("ann")));
+}
+
 TEST_F(NameSearchTest, SavedRenamesAreFoundByNewHandles) {
     ABRecordRef stone = ABAddressBookCopyPeopleWithName(book, "stone").at(0);
     ABRecordSetValue(stone, kABPersonLastNameProperty, "Øster");
