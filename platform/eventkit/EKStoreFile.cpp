@@ -392,6 +392,10 @@ bool EKStoreFile::open(NSError* error) {
     }
     if (failure.empty()) {
         if (!readOnly) sqlite3_wal_hook(db, walCommitted, &path);
+        // Reminders are read in the order of their due dates, which is not the rows' order in
+        // the file: with SQLite's default cache (2 MB) a store larger than it read every page
+        // again for each reminder on it. Up to 64 MiB of pages stay; only pages read take memory.
+        exec(db, "PRAGMA cache_size=-65536", nullptr);
         return true;
     }
     if (damaged || (db && ABStoreFile::isDamage(sqlite3_extended_errcode(db)))) {
