@@ -1,7 +1,9 @@
 #include "reminders/BV_DuplicateReminderRule.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include "Classes/TextCompare.h"
 #include "foundation/NSString.h"
@@ -50,6 +52,29 @@ std::vector<size_t> walk(const std::vector<BV_ReminderValues>& list, const BV_Du
     }
     return out;
 }
+
+// Outside every set of a kind (an untitled reminder has no title bucket).
+constexpr uint32_t kNoSet = UINT32_MAX;
+
+// The positions of each numbered set, ascending, in one list (`starts[k]` to `starts[k + 1]`).
+struct Sets {
+    std::vector<size_t> starts, positions;
+    template <class SetOf>
+    Sets(size_t count, size_t n, SetOf&& setOf) : starts(count + 1, 0) {
+        for (size_t i = 0; i < n; ++i)
+            if (uint32_t k = setOf(i); k != kNoSet) ++starts[k + 1];
+        for (size_t k = 0; k < count; ++k) starts[k + 1] += starts[k];
+        positions.resize(starts[count]);
+        std::vector<size_t> next(starts.begin(), starts.end() - 1);
+        for (size_t i = 0; i < n; ++i)
+            if (uint32_t k = setOf(i); k != kNoSet) positions[next[k]++] = i;
+    }
+    // The positions of set k after i.
+    std::pair<const size_t*, const size_t*> after(uint32_t k, size_t i) const {
+        const size_t* end = positions.data() + starts[k + 1];
+        return {std::upper_bound(positions.data() + starts[k], end, i), end};
+    }
+};
 
 } // namespace
 
@@ -114,43 +139,58 @@ std::vector<size_t> BV_DuplicateReminderRule::scanPairwise(const std::vector<Val
 std::vector<size_t> BV_DuplicateReminderRule::scan(const std::vector<Values>& list, const Progress& progress) {
     // Reminders that can be duplicates share the completed flag and the due day (or have
     // none): a group. Within a group the titled ones are bucketed by their title's collation
-    // key; an untitled reminder can match any of the group.
-    struct Group {
-        std::vector<size_t> all, untitled;
-        std::unordered_map<std::string, std::vector<size_t>> byTitle;
-    };
-    std::unordered_map<std::string, Group> groups;
-    std::vector<Group*> groupOf(list.size());
-    std::vector<const std::vector<size_t>*> bucketOf(list.size(), nullptr);
-    for (size_t i = 0; i < list.size(); ++i) {
+    // key; an untitled reminder can match any of the group. Groups and buckets are numbered,
+    // and the positions of each are kept ascending in one flat list, not a list per group or
+    // per title.
+    const size_t n = list.size();
+    std::unordered_map<std::string, uint32_t> groupNumbers;
+    std::vector<uint32_t> groupOf(n), bucketOf(n, kNoSet);
+    std::vector<char> titled(n, 0);
+    // Each titled reminder's group number and title key, one after another. The reminders' values
+    // are large: they are read once, and what the rest needs of them is kept beside them here.
+    std::string keys;
+    std::vector<size_t> keyEnds(n, 0);
+    std::string group;
+    for (size_t i = 0; i < n; ++i) {
         const Values& r = list[i];
-        std::string key(1, r.completed ? 'c' : 'o');
+        group.assign(1, r.completed ? 'c' : 'o');
         if (r.dueDateComponents) {
             const NSDateComponents& d = *r.dueDateComponents;
-            for (NSInteger v : {d.year, d.month, d.day}) key += isSet(v) ? std::to_string(v) + "/" : "-/";
+            for (NSInteger v : {d.year, d.month, d.day}) {
+                if (isSet(v)) group += std::to_string(v);
+                else group += '-';
+                group += '/';
+            }
         }
-        Group& g = groups[key];
-        groupOf[i] = &g;
-        g.all.push_back(i);
+        groupOf[i] = groupNumbers.try_emplace(group, uint32_t(groupNumbers.size())).first->second;
         if (r.title) {
-            std::vector<size_t>& bucket =
-                g.byTitle[NSString::localizedCaseInsensitiveCollationKey(TextCompare::trimWhitespaceAndNewlines(*r.title))];
-            bucket.push_back(i);
-            bucketOf[i] = &bucket;
-        } else {
-            g.untitled.push_back(i);
+            titled[i] = 1;
+            keys.append(reinterpret_cast<const char*>(&groupOf[i]), sizeof(uint32_t));
+            keys += NSString::localizedCaseInsensitiveCollationKey(TextCompare::trimWhitespaceAndNewlines(*r.title));
         }
+        keyEnds[i] = keys.size();
     }
-    auto after = [](const std::vector<size_t>& v, size_t i) { return std::upper_bound(v.begin(), v.end(), i); };
+    std::unordered_map<std::string_view, uint32_t> bucketNumbers;
+    bucketNumbers.reserve(n);
+    for (size_t i = 0, begin = 0; i < n; begin = keyEnds[i++])
+        if (titled[i])
+            bucketOf[i] = bucketNumbers
+                              .try_emplace(std::string_view(keys).substr(begin, keyEnds[i] - begin),
+                                           uint32_t(bucketNumbers.size()))
+                              .first->second;
+
+    const Sets all(groupNumbers.size(), n, [&](size_t i) { return groupOf[i]; });
+    const Sets untitled(groupNumbers.size(), n, [&](size_t i) { return titled[i] ? kNoSet : groupOf[i]; });
+    const Sets byTitle(bucketNumbers.size(), n, [&](size_t i) { return bucketOf[i]; });
+
     return walk(list, progress, [&](size_t i, auto&& visit) {
-        const Group& g = *groupOf[i];
-        if (!bucketOf[i]) {
-            for (auto it = after(g.all, i); it != g.all.end(); ++it) visit(*it);
+        if (bucketOf[i] == kNoSet) {
+            for (auto [it, end] = all.after(groupOf[i], i); it != end; ++it) visit(*it);
             return;
         }
         // The reminder's own title bucket and the group's untitled ones, merged in order.
-        auto a = after(*bucketOf[i], i), aEnd = bucketOf[i]->end();
-        auto b = after(g.untitled, i), bEnd = g.untitled.end();
+        auto [a, aEnd] = byTitle.after(bucketOf[i], i);
+        auto [b, bEnd] = untitled.after(groupOf[i], i);
         while (a != aEnd || b != bEnd) {
             if (b == bEnd || (a != aEnd && *a < *b)) visit(*a++);
             else visit(*b++);
