@@ -177,9 +177,12 @@ std::vector<Ref<EKReminder>> EKEventStore::Impl::fetchReminders(const EKReminder
         }
         out.push_back(reminderFromRow(r));
     };
-    for (auto& r : file.queryRows("kind = 1", [](sqlite3_stmt*) {}, withKept))
+    // Each row is taken as it is read, never held in a list of rows as well. A failed read
+    // fails the whole fetch.
+    const bool read = file.forEachRow("kind = 1", [](sqlite3_stmt*) {}, withKept, [&](EKRow&& r) {
         if (!pending.count(r.id)) consider(r);
-    if (!file.readFailure.empty()) {
+    });
+    if (!read || !file.readFailure.empty()) {
         if (failure) *failure = file.readFailure;
         return {};
     }

@@ -1,4 +1,5 @@
 // How alarms, date components and lists of times are kept in a row's columns.
+#include <cctype>
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -117,12 +118,21 @@ std::string EKEncodeComponents(const NSDateComponents& c) {
 }
 
 std::optional<NSDateComponents> EKDecodeComponents(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    std::istringstream in(text);
+    // Six words (a number or "-") and the zone's name, the rest of the line ("-": none). Read
+    // without a stream: every reminder and dated event has a text like this.
+    auto blank = [](char ch) { return std::isspace(static_cast<unsigned char>(ch)) != 0; };
+    size_t at = 0;
     std::string f[7];
-    for (int i = 0; i < 6; ++i)
-        if (!(in >> f[i])) return std::nullopt;
-    std::getline(in >> std::ws, f[6]);
+    for (int i = 0; i < 6; ++i) {
+        while (at < text.size() && blank(text[at])) ++at;
+        const size_t begin = at;
+        while (at < text.size() && !blank(text[at])) ++at;
+        if (at == begin) return std::nullopt;
+        f[i].assign(text, begin, at - begin);
+    }
+    while (at < text.size() && blank(text[at])) ++at;
+    const size_t lineEnd = text.find('\n', at);
+    f[6].assign(text, at, lineEnd == std::string::npos ? std::string::npos : lineEnd - at);
     if (f[6].empty()) return std::nullopt;
     NSDateComponents c;
     NSInteger* fields[] = {&c.year, &c.month, &c.day, &c.hour, &c.minute, &c.second};
