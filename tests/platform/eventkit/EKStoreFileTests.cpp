@@ -38,6 +38,22 @@ long rootPage(const std::string& path, const char* name) {
     return page;
 }
 
+// The last page of the named table's rows, by SQLite's own page list of the file.
+long lastLeafPage(const std::string& path, const char* name) {
+    sqlite3* db = nullptr;
+    long page = 0;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT max(pageno) FROM dbstat WHERE name = ?1 AND pagetype = 'leaf'", -1, &s, nullptr) ==
+            SQLITE_OK) {
+        sqlite3_bind_text(s, 1, name, -1, SQLITE_STATIC);
+        if (sqlite3_step(s) == SQLITE_ROW) page = sqlite3_column_int(s, 0);
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return page;
+}
+
 // Bytes no page holds, over `length` bytes from `offset` (4096-byte pages).
 void scribble(const std::string& path, long offset, size_t length) {
     std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -461,6 +477,37 @@ TEST_F(StoreFileTest, AMissingStoreIsNotMadeByAReadOnlyDeviceOrAnExport) {
         EXPECT_FALSE(fs::exists(store)) << c.name;
         Device::current().setReadOnly(false);
     }
+}
+
+TEST_F(StoreFileTest, DamageMetPartWayThroughTheRemindersGivesNoneOfThemAndIsTold) {
+    {
+        // Due dates that cycle, so that rows of every part of the file are read in due order.
+        auto store = EKEventStore::make();
+        for (int i = 0; i < 600; ++i) {
+            auto r = EKReminder::reminderWithEventStore(store);
+            r->title = "Task " + std::to_string(i) + std::string(100, 't');
+            r->calendar = store->defaultCalendarForNewReminders();
+            NSDateComponents due;
+            due.year = 2026, due.month = 1 + i % 12, due.day = 1 + i % 28, due.hour = 9, due.minute = 0;
+            r->dueDateComponents = due;
+            ASSERT_TRUE(store->saveReminderCommitError(r, false));
+        }
+        ASSERT_TRUE(store->commit());
+    }
+    const std::string store = EKEventStoreStorePath();
+    ASSERT_EQ(reminderCount(EKEventStore::make()), 600u);
+    // The page of the rows saved last, met part way through a read in due order.
+    const long page = lastLeafPage(store, "items");
+    ASSERT_GT(page, 0);
+    scribble(store, (page - 1) * 4096, 4096);
+
+    auto s = EKEventStore::make();
+    std::vector<Ref<EKReminder>> found;
+    NSError error;
+    EXPECT_FALSE(EKRemindersInCalendar(*s, s->defaultCalendarForNewReminders(), &found, &error));
+    EXPECT_TRUE(found.empty()) << found.size() << " reminders of a read that failed";
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].rfind("Calendar Damaged: ", 0), 0u) << prompts[0];
 }
 
 } // namespace
