@@ -342,11 +342,18 @@ public:
         : text_(text), properties_(properties), book_(addressBook),
           byProperty_(peopleMatchingByProperty(text, properties_, addressBook)) {}
 
-    // The rows of `rows` that match, in their order.
+    // The rows of `rows` that match, in their order. A big list's rows and names lie apart in
+    // memory: those a little further on are asked for ahead of their test.
     std::vector<Ref<DisplayListEntry>> matching(const std::vector<Ref<DisplayListEntry>>& rows) const {
+        constexpr size_t kRowsAhead = 32, kNamesAhead = 16;
         std::vector<Ref<DisplayListEntry>> out;
-        for (const Ref<DisplayListEntry>& row : rows)
-            if (row && matches(*row)) out.push_back(row);
+        const size_t n = rows.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kRowsAhead < n) __builtin_prefetch(rows[i + kRowsAhead].get());
+            if (i + kNamesAhead < n && rows[i + kNamesAhead])
+                __builtin_prefetch(rows[i + kNamesAhead]->sortAndDisplayName.data());
+            if (rows[i] && matches(*rows[i])) out.push_back(rows[i]);
+        }
         return out;
     }
 
