@@ -45,6 +45,7 @@ bool EKEventStore::Impl::fetchEvents(const EKEventPredicate& p, const std::funct
     bool go = true;
     auto visit = [&](const EKRow& r) {
         if (!go || !cals.count(r.calendarID)) return;
+        if (p.rows && !p.rows->count(r.id) && !(r.seriesID != 0 && p.rows->count(r.seriesID))) return;
         if (!r.repeating()) {
             double s = EKMomentFromStored(r.start, r.tz).timeIntervalSinceReferenceDate();
             double e = EKMomentFromStored(r.start + storedDuration(r), r.tz).timeIntervalSinceReferenceDate();
@@ -77,23 +78,35 @@ bool EKEventStore::Impl::fetchEvents(const EKEventPredicate& p, const std::funct
     auto notPending = [&](EKRow&& r) {
         if (!pending.count(r.id)) visit(r);
     };
-    if (!file.forEachRow("kind = 0 AND repeating = 0 AND start >= ?1 AND start < ?2",
+    // Only some rows: those and their detached occurrences, named in a bound list of numbers.
+    std::string onlyRows, rowList;
+    if (p.rows) {
+        onlyRows = " AND (id IN (SELECT value FROM json_each(?3)) OR series_id IN (SELECT value FROM json_each(?3)))";
+        for (long long id : *p.rows) rowList += (rowList.empty() ? "[" : ",") + std::to_string(id);
+        rowList += rowList.empty() ? "[]" : "]";
+    }
+    const auto bindRows = [&](sqlite3_stmt* s) {
+        if (p.rows) sqlite3_bind_text(s, 3, rowList.c_str(), -1, SQLITE_TRANSIENT);
+    };
+    if (!file.forEachRow("kind = 0 AND repeating = 0 AND start >= ?1 AND start < ?2" + onlyRows,
                          [&](sqlite3_stmt* s) {
                              sqlite3_bind_double(s, 1, widenedFrom(from) - longest);
                              sqlite3_bind_double(s, 2, widenedTo(to));
+                             bindRows(s);
                          },
                          false, notPending) ||
-        !file.forEachRow("kind = 0 AND repeating = 1 AND series_end > ?1 AND start < ?2",
+        !file.forEachRow("kind = 0 AND repeating = 1 AND series_end > ?1 AND start < ?2" + onlyRows,
                          [&](sqlite3_stmt* s) {
                              sqlite3_bind_double(s, 1, widenedFrom(from));
                              sqlite3_bind_double(s, 2, widenedTo(to));
+                             bindRows(s);
                          },
                          false, notPending))
         return false;
     for (auto& [id, pc] : pending)
         if (pc.row && pc.row->kind == EKRowEvent) visit(*pc.row);
     if (!file.readFailure.empty()) return false; // the detached occurrences of a series
-    if (go) fetchBirthdays(cals, from, to, each);
+    if (go && !p.rows) fetchBirthdays(cals, from, to, each);
     return true;
 }
 
@@ -352,7 +365,7 @@ std::vector<Ref<EKEvent>> EKEventStore::eventsMatchingPredicate(const Ref<NSPred
             return true;
         })) {
         found.clear(); // never a part of the answer
-        ++impl_->ownChanges; // and no answer a later look may take for the store's
+        impl_->noteOwnChange(std::nullopt); // and no answer a later look may take for the store's
     }
     return found;
 }

@@ -87,7 +87,7 @@ std::string EKEventStoreStorePath() { return Device::current().platformDirectory
 void EKEventStore::Impl::loadCalendars() {
     if (calendarsLoaded) return;
     calendarsLoaded = true;
-    ++ownChanges;
+    noteOwnChange(std::nullopt);
     if (!file.open(nullptr)) return;
     std::vector<Ref<EKSource>> newSources;
     std::vector<Ref<EKCalendar>> newCalendars;
@@ -238,7 +238,11 @@ bool EKEventStore::Impl::itemStampIsCurrent(const EKCalendarItem& item) {
 
 void EKEventStore::Impl::stage(long long id, std::optional<EKRow> row, const Ref<EKCalendarItem>& object,
                                std::optional<long long> stored) {
-    ++ownChanges;
+    std::set<long long> touched{id};
+    if (row && row->seriesID != 0) touched.insert(row->seriesID);
+    if (auto was = pending.find(id); was != pending.end() && was->second.row && was->second.row->seriesID != 0)
+        touched.insert(was->second.row->seriesID);
+    noteOwnChange(std::move(touched));
     auto it = pending.find(id);
     if (it == pending.end()) {
         Pending p;
@@ -264,8 +268,23 @@ void EKEventStore::Impl::unindexPending(long long id, const Pending& p) {
     if (found->second.empty()) pendingBySeries.erase(found);
 }
 
-void EKEventStore::Impl::clearPending() {
+void EKEventStore::Impl::noteOwnChange(std::optional<std::set<long long>> rows) {
     ++ownChanges;
+    ownChangeRows.emplace_back(ownChanges, std::move(rows));
+    if (ownChangeRows.size() > kOwnChangeRowsKept) ownChangeRows.pop_front();
+}
+
+std::set<long long> EKEventStore::Impl::pendingRows() const {
+    std::set<long long> rows;
+    for (const auto& [id, p] : pending) {
+        rows.insert(id);
+        if (p.row && p.row->seriesID != 0) rows.insert(p.row->seriesID);
+    }
+    return rows;
+}
+
+void EKEventStore::Impl::clearPending() {
+    noteOwnChange(pendingRows());
     pending.clear();
     pendingBySeries.clear();
 }
@@ -885,7 +904,12 @@ bool EKEventStore::Impl::removeReminder(const Ref<EKReminder>& m, bool commitNow
 bool EKEventStore::Impl::commitChanges(NSError* error) {
     if (pending.empty() && stagedSources.empty() && stagedCalendars.empty() && stagedCalendarUpdates.empty())
         return true;
-    ++ownChanges;
+    // The rows written; the new ones get their ids below. Staged calendars are not rows.
+    if (stagedSources.empty() && stagedCalendars.empty() && stagedCalendarUpdates.empty())
+        noteOwnChange(pendingRows());
+    else
+        noteOwnChange(std::nullopt);
+    const unsigned long long thisChange = ownChanges;
     if (file.refuseChange(error)) return false;
     std::string failure;
     if (!exec(file.db, "BEGIN IMMEDIATE", &failure)) {
@@ -990,6 +1014,12 @@ bool EKEventStore::Impl::commitChanges(NSError* error) {
         return false;
     }
     // Written: the objects now stand for the stored rows.
+    for (auto it = ownChangeRows.rbegin(); it != ownChangeRows.rend(); ++it)
+        if (it->first == thisChange) {
+            if (it->second)
+                for (const auto& [temporary, real] : realIDs) it->second->insert(real);
+            break;
+        }
     for (long long id : writtenIDs) {
         long long real = id > 0 ? id : realIDs[id];
         ownStamps[real] = stamp;
@@ -1255,6 +1285,37 @@ EKEventStoreReadMark EKEventStoreReadMarkOf(const Ref<EKEventStore>& store) {
     return mark;
 }
 
+bool EKEventStoreRowsChangedSince(const Ref<EKEventStore>& store, const EKEventStoreReadMark& since,
+                                  EKEventStoreReadMark& now, std::set<long long>& rows) {
+    rows.clear();
+    if (!store) return false;
+    EKEventStore::Impl& impl = store->impl();
+    std::lock_guard<std::recursive_mutex> g(impl.lock);
+    now = EKEventStoreReadMarkOf(store);
+    if (!since.valid || !now.valid || since.connection != now.connection || since.dataVersion != now.dataVersion ||
+        since.eventsOpen != now.eventsOpen || since.birthdays != now.birthdays || since.ownChanges > now.ownChanges)
+        return false;
+    // Every change after `since` must still be listed, each with its rows.
+    unsigned long long next = since.ownChanges + 1;
+    for (const auto& [change, touched] : impl.ownChangeRows) {
+        if (change < next) continue;
+        if (change != next || !touched) return false;
+        rows.insert(touched->begin(), touched->end());
+        ++next;
+    }
+    return next == now.ownChanges + 1;
+}
+
+std::vector<Ref<EKEvent>> EKEventStoreEventsOfRowsMatchingPredicate(const Ref<EKEventStore>& store,
+                                                                    const Ref<NSPredicate>& predicate,
+                                                                    const std::set<long long>& rows) {
+    auto* p = dynamic_cast<const EKEventPredicate*>(predicate.get());
+    if (!store || !p) return {};
+    auto only = std::make_shared<EKEventPredicate>(*p);
+    only->rows = rows;
+    return store->eventsMatchingPredicate(only);
+}
+
 Ref<EKEventStore> EKEventStore::initWithAccessToEntityTypes(EKEntityMask) { return make(); }
 
 #define STORE_LOCK std::lock_guard<std::recursive_mutex> storeGuard(impl_->lock)
@@ -1371,7 +1432,7 @@ bool EKEventStore::Impl::checkCalendar(const Ref<EKCalendar>& calendar, NSError*
 }
 
 bool EKEventStore::Impl::writeCalendar(const EKCalendar& calendar, long long sourceRow, long long row) {
-    ++ownChanges;
+    noteOwnChange(std::nullopt);
     const char* sql = row == 0 ? "INSERT INTO calendars(identifier, source_id, title, entity, type, color, immutable, "
                                  "subscribed, kept) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?10)"
                                : "UPDATE calendars SET identifier = ?1, source_id = ?2, title = ?3, entity = ?4, "
@@ -1393,7 +1454,7 @@ bool EKEventStore::Impl::writeCalendar(const EKCalendar& calendar, long long sou
 }
 
 bool EKEventStore::Impl::stageCalendar(const Ref<EKCalendar>& calendar, NSError* error) {
-    ++ownChanges;
+    noteOwnChange(std::nullopt);
     if (!checkCalendar(calendar, error)) return false;
     if (calendar->rowID < 0) return true; // staged already
     if (calendar->rowID > 0) {
@@ -1408,7 +1469,7 @@ bool EKEventStore::Impl::stageCalendar(const Ref<EKCalendar>& calendar, NSError*
 }
 
 Ref<EKSource> EKEventStore::Impl::stageSource(EKSourceType type, const std::string& title) {
-    ++ownChanges;
+    noteOwnChange(std::nullopt);
     if (file.refuseChange(nullptr)) return nullptr;
     loadCalendars();
     for (auto& s : sources)
@@ -1472,7 +1533,7 @@ bool EKEventStore::Impl::writeStaged(std::map<long long, long long>& rows, std::
 }
 
 void EKEventStore::Impl::dropPendingOf(long long calendarRow) {
-    ++ownChanges;
+    noteOwnChange(std::nullopt);
     for (auto it = pending.begin(); it != pending.end();) {
         if (it->second.row && it->second.row->calendarID == calendarRow) {
             unindexPending(it->first, it->second);
@@ -1484,7 +1545,7 @@ void EKEventStore::Impl::dropPendingOf(long long calendarRow) {
 }
 
 void EKEventStore::Impl::unstageCalendar(const Ref<EKCalendar>& calendar) {
-    ++ownChanges;
+    noteOwnChange(std::nullopt);
     stagedCalendars.erase(std::remove(stagedCalendars.begin(), stagedCalendars.end(), calendar), stagedCalendars.end());
     dropPendingOf(calendar->rowID);
     calendar->rowID = 0;
@@ -1493,7 +1554,7 @@ void EKEventStore::Impl::unstageCalendar(const Ref<EKCalendar>& calendar) {
 }
 
 void EKEventStore::Impl::forgetStaged() {
-    ++ownChanges;
+    noteOwnChange(std::nullopt);
     for (auto& c : stagedCalendars) c->rowID = 0;
     for (auto& s : stagedSources) s->rowID = 0;
     stagedCalendars.clear();

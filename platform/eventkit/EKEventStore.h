@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 #include "eventkit/EKCalendar.h"
@@ -175,6 +176,18 @@ struct EKEventStoreReadMark {
     bool operator!=(const EKEventStoreReadMark& o) const { return !(*this == o); }
 };
 EKEventStoreReadMark EKEventStoreReadMarkOf(const Ref<EKEventStore>& store);
+// What changed since `since` when all of it is this store object's own doing: true with the
+// item rows its changes touched (a detached occurrence's series among them; none when nothing
+// changed) and `now` the mark as it stands, taken with them. False when a change came from
+// elsewhere (another connection committed), touched calendars, or is not known any more: then
+// only a whole fetch tells what changed.
+bool EKEventStoreRowsChangedSince(const Ref<EKEventStore>& store, const EKEventStoreReadMark& since,
+                                  EKEventStoreReadMark& now, std::set<long long>& rows);
+// The events of the predicate's range (and calendars) that are of these rows, or occurrences
+// of the series among them; no birthdays. What a whole fetch gives of them.
+std::vector<Ref<EKEvent>> EKEventStoreEventsOfRowsMatchingPredicate(const Ref<EKEventStore>& store,
+                                                                    const Ref<NSPredicate>& predicate,
+                                                                    const std::set<long long>& rows);
 // Whether the store's file holds any event or reminder; false when it cannot be read.
 bool EKEventStoreHoldsItems(const Ref<EKEventStore>& store);
 // The store's source of that type; when there is none, a new one with that title, staged with

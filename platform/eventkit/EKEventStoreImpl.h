@@ -2,6 +2,7 @@
 // The insides of EKEventStore, shared by its sources: EKEventStore.cpp (calendars, staging,
 // commit, notifications) and EKEventStore+Fetch.cpp (fetches and exports). The file and its
 // rows are an EKStoreFile.
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -17,6 +18,8 @@
 struct EKEventPredicate : NSPredicate {
     NSDate start, end;
     std::optional<std::vector<Ref<EKCalendar>>> calendars;
+    // Only the events of these rows and of the series among them (no birthdays).
+    std::optional<std::set<long long>> rows;
 };
 
 struct EKReminderPredicate : NSPredicate {
@@ -67,6 +70,14 @@ struct EKEventStore::Impl {
     // itself: a change staged or dropped, a commit, calendars written or read again. Commits
     // of other connections move the file's data_version instead (EKEventStoreReadMarkOf).
     unsigned long long ownChanges = 0;
+    // The item rows each of the latest own changes touched (series rows of the detached
+    // occurrences touched among them), by the value of ownChanges it made; none where they are
+    // not known (calendars, a failed read).
+    std::deque<std::pair<unsigned long long, std::optional<std::set<long long>>>> ownChangeRows;
+    static constexpr size_t kOwnChangeRowsKept = 256;
+    void noteOwnChange(std::optional<std::set<long long>> rows);
+    // The rows of the pending changes, with their series.
+    std::set<long long> pendingRows() const;
 
     std::mutex fetchLock;
     std::set<long> cancelledFetches;

@@ -18,6 +18,7 @@
 #include "Classes/MyUtilities.h"
 #include "eventkit/EKCalendar.h"
 #include "eventkit/EKEvent.h"
+#include "eventkit/EKEventStore.h"
 #include "eventkitui/EKEventEditViewController.h"
 #include "eventkitui/EKEventViewController.h"
 #include "uikit/UIBarButtonItem.h"
@@ -50,15 +51,18 @@ public:
     // ---- The list (AllMyEventViewController+Model.cpp) ----
 
     // Re-reads eventsArray over the range (a missing end: three months from today either way),
-    // one entry per occurrence, and leaves it in ascending title order. No reload.
+    // one entry per occurrence, and leaves it in ascending title order. No reload. When the
+    // range, the device's zones and the store object are those of the list's last read and all
+    // that changed since is that store object's own doing (a delete, an edit, a tool's job), only
+    // the events of the rows it touched are read again; otherwise the whole range is.
     void retrieveAllEvents();
     // Set the order and sort; a sender that is the tool bar's button (not null) tapping the
     // current order again reverses it. Internal callers pass null (the list itself).
     void sortByDate(UIBarButtonItem* sender);
     void sortByTitle(UIBarButtonItem* sender);
     // The event store changed (also sent by the duplicate-events tab): re-reads in the chosen
-    // order and reloads, unless the delete job runs or an address-book job works. The search
-    // results are filtered again from the new list.
+    // order and reloads, unless the delete job runs or an address-book job works, or nothing
+    // changed since the list was read. The search results are filtered again from the new list.
     void storeChanged(UIViewController* sender = nullptr);
     // Rebuilds filteredListContent: events of the scope whose title, location or notes begins
     // with the text, ignoring case and diacritics.
@@ -161,6 +165,16 @@ public:
     static std::vector<std::string> scopeTitles();
 
     std::vector<Ref<EKEvent>> eventsArray;
+    // What the list was read from: the range, the device's zones, the store object and the
+    // store's read mark as the list last took it in.
+    struct ListSource {
+        bool valid = false;
+        NSDate start, end;
+        std::string systemZone, defaultZone;
+        const EKEventStore* store = nullptr;
+        EKEventStoreReadMark mark;
+    };
+    ListSource listSource;
     Ref<MyUtilities> theUtilities;
     int typeOfWork = 0;
     Ref<UIProgressView> progressBar;
@@ -193,9 +207,30 @@ public:
     WeakRef<EKEventViewController> shownViewer;
 
 private:
-    // Sorts by the current order and direction (two or more events only).
+    // Sorts by the current order and direction (two or more events only); nothing to do when
+    // the list is in that order already.
     void sortEventsByTitle(bool reversed);
     void sortEventsByDate(bool reversed);
+    // The orders a sort leaves the list in. The order stays known while eventsArray holds the
+    // entries the sort left (the same buffer and count); any other change forgets it.
+    enum class ListOrder { Unknown, Title, TitleReversed, Date, DateReversed };
+    ListOrder listOrder_ = ListOrder::Unknown;
+    const void* orderedData_ = nullptr;
+    size_t orderedCount_ = 0;
+    // Beside the list in the order it is known in: each entry's row and series row, so that
+    // finding the entries of changed rows reads no event.
+    std::vector<std::pair<long long, long long>> orderedRows_;
+    ListOrder knownOrder() const;
+    void noteOrder(ListOrder order);
+    // The order storeChanged puts the list in.
+    ListOrder chosenOrder() const;
+    // retrieveAllEvents, leaving the list in `order`: the events read again go into their places
+    // when the list is in that order already, and the list is sorted otherwise. NO when nothing
+    // changed (the list is as it was).
+    bool reReadTheRange(ListOrder order);
+    void sortInto(ListOrder order);
+    // Whether `a` comes before `b` in `order`; titles by their collation keys, each made once.
+    struct OrderKeys;
     // Runs the last search again over the current list, when a search is shown.
     void refilterSearch();
     // The calendar access check of Filter and the tools button: YES when access is granted.

@@ -3,6 +3,10 @@
 #include "Classes/contacts/CustomCell.h"
 #include "Classes/contacts/ViewForCell.h"
 #include "uikit/UIBarButtonItem.h"
+#include "foundation/NSLocale.h"
+#include "foundation/NSString.h"
+#include <algorithm>
+#include <set>
 
 namespace {
 
@@ -116,6 +120,133 @@ TEST_F(EventsListModel, ReReadCoversTheRangeOnceForEachOccurrence) {
     app_->toDateForEvent = at(2026, 3, 1);
     list.retrieveAllEvents();
     EXPECT_TRUE(list.eventsArray.empty());
+}
+
+// Over a far range, a change the list's own store object makes (as the event viewer's delete
+// and the editor's save do) is taken in by reading only the rows it touched: the list is then
+// what a whole read gives, and the events it did not touch are the objects it held. A change
+// from elsewhere, or a range moved, reads the whole range.
+TEST_F(EventsListModel, OwnChangesOverAFarRangeReadOnlyTheRowsTheyTouched) {
+    enum Change { DeleteSingle, DeleteOneOccurrence, DeleteFutureOccurrences, RetitleOne, RetitleOccurrenceOnly,
+                  AddEvent, SavedElsewhere, RangeMoved };
+    struct Case {
+        Change change;
+        const char* name;
+        bool wholeRead;
+    } cases[] = {
+        {DeleteSingle, "a single event deleted", false},
+        {DeleteOneOccurrence, "one occurrence of the open series deleted", false},
+        {DeleteFutureOccurrences, "the open series deleted from an occurrence on", false},
+        {RetitleOne, "a single event retitled", false},
+        {RetitleOccurrenceOnly, "one occurrence retitled on its own", false},
+        {AddEvent, "an event added", false},
+        {SavedElsewhere, "an event saved by another store object", true},
+        {RangeMoved, "the range's end moved", true},
+    };
+    const auto weekly = EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(EKRecurrenceFrequencyWeekly, 1, std::nullopt);
+    const auto daily = EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
+        EKRecurrenceFrequencyDaily, 1, EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(10));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        addEvent(EventSpec{"Choir", at(2026, 3, 18, 19), 7200, std::nullopt, std::nullopt, weekly});
+        addEvent(EventSpec{"Yoga", at(2026, 3, 20, 7), 3600, std::nullopt, std::nullopt, daily});
+        addEvent("Dentist", at(2026, 3, 25, 9));
+        addEvent("Lunch", at(2026, 4, 2, 12));
+        AllMyEventViewController& list = openList();
+        QuillbookAppDelegate& app = *app_;
+        app.fromDateForEvent = at(2026, 3, 1);
+        app.toDateForEvent = at(2076, 1, 1);
+        list.storeChanged();
+        const size_t weeks = list.eventsArray.size() - 12;
+        ASSERT_GT(weeks, 2500u);
+        const std::vector<Ref<EKEvent>> before = list.eventsArray;
+        const auto first = [&](const std::string& title) {
+            for (const Ref<EKEvent>& e : list.eventsArray)
+                if (e->title == title) return e;
+            return Ref<EKEvent>();
+        };
+        const auto nthChoir = [&](int n) {
+            std::vector<Ref<EKEvent>> choir;
+            for (const Ref<EKEvent>& e : list.eventsArray)
+                if (e->title == "Choir") choir.push_back(e);
+            std::sort(choir.begin(), choir.end(),
+                      [](const Ref<EKEvent>& a, const Ref<EKEvent>& b) { return a->startDate < b->startDate; });
+            return choir.at(size_t(n));
+        };
+        const Ref<EKEventStore>& store = app.eventStoreInDelegate;
+        std::set<std::string> untouched = {"Choir", "Yoga", "Dentist", "Lunch"};
+        switch (c.change) {
+        case DeleteSingle:
+            ASSERT_TRUE(store->removeEventSpanCommitError(first("Dentist"), EKSpanThisEvent, true));
+            untouched.erase("Dentist");
+            break;
+        case DeleteOneOccurrence:
+            ASSERT_TRUE(store->removeEventSpanCommitError(nthChoir(3), EKSpanThisEvent, true));
+            untouched.erase("Choir");
+            break;
+        case DeleteFutureOccurrences:
+            ASSERT_TRUE(store->removeEventSpanCommitError(nthChoir(100), EKSpanFutureEvents, true));
+            untouched.erase("Choir");
+            break;
+        case RetitleOne: {
+            Ref<EKEvent> lunch = first("Lunch");
+            lunch->title = "Brunch";
+            ASSERT_TRUE(store->saveEventSpanCommitError(lunch, EKSpanThisEvent, true));
+            untouched.erase("Lunch");
+            break;
+        }
+        case RetitleOccurrenceOnly: {
+            Ref<EKEvent> one = nthChoir(5);
+            one->title = "Choir concert";
+            ASSERT_TRUE(store->saveEventSpanCommitError(one, EKSpanThisEvent, true));
+            untouched.erase("Choir");
+            break;
+        }
+        case AddEvent: {
+            auto e = EKEvent::eventWithEventStore(store);
+            e->title = "Picnic";
+            e->startDate = at(2030, 6, 1, 12);
+            e->endDate = e->startDate.dateByAddingTimeInterval(3600);
+            e->calendar = store->defaultCalendarForNewEvents();
+            ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanThisEvent, true));
+            break;
+        }
+        case SavedElsewhere: addEvent("Picnic", at(2030, 6, 1, 12)); break;
+        case RangeMoved: app.toDateForEvent = at(2076, 2, 1); break;
+        }
+        settle();
+        list.storeChanged();
+
+        // What a whole read gives, from a store object of its own.
+        auto fresh = EKEventStore::make();
+        std::multiset<std::pair<std::string, NSDate>> whole, listed;
+        for (const Ref<EKEvent>& e : fresh->eventsMatchingPredicate(fresh->predicateForEventsWithStartDateEndDateCalendars(
+                 *app.fromDateForEvent, *app.toDateForEvent, std::nullopt)))
+            whole.emplace(e->title, e->startDate);
+        for (const Ref<EKEvent>& e : list.eventsArray) listed.emplace(e->title, e->startDate);
+        EXPECT_EQ(listed, whole);
+        EXPECT_EQ(list.eventsArray.size(), whole.size());
+
+        std::set<const EKEvent*> held;
+        for (const Ref<EKEvent>& e : before) held.insert(e.get());
+        size_t kept = 0, keptUntouched = 0, untouchedNow = 0;
+        for (const Ref<EKEvent>& e : list.eventsArray) {
+            const bool same = held.count(e.get()) > 0;
+            kept += same;
+            if (untouched.count(e->title)) ++untouchedNow, keptUntouched += same;
+        }
+        if (c.wholeRead) {
+            EXPECT_EQ(kept, 0u) << "every event read again";
+        } else {
+            EXPECT_EQ(keptUntouched, untouchedNow) << "the events the change did not touch are the objects held";
+            EXPECT_TRUE(std::is_sorted(list.eventsArray.begin(), list.eventsArray.end(), [](const auto& a, const auto& b) {
+                return NSString::collationKeyOptionsLocale(a->title, NSStringCompareOptions(833), NSLocale::currentLocale()) <
+                       NSString::collationKeyOptionsLocale(b->title, NSStringCompareOptions(833), NSLocale::currentLocale());
+            })) << "in title order";
+        }
+    }
 }
 
 TEST_F(EventsListModel, TheSortButtonsFlipAndSwitch) {
