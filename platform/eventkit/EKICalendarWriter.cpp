@@ -755,7 +755,7 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         return d ? std::optional<double>(std::floor(d->timeIntervalSinceReferenceDate())) : std::nullopt;
     };
     // The texts by reference: a sort compares each item many times.
-    using Text = const std::optional<std::string>&;
+    using Text = const EKOptionalText&;
     auto key = [&](const Ref<EKEvent>& e) {
         return std::tuple<const NSDate&, const std::string&, const NSDate&, const std::string&, Text, Text, Text,
                           std::optional<double>>(e->startDate, e->calendarItemExternalIdentifier(), e->endDate, e->title,
