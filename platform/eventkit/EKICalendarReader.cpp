@@ -405,10 +405,13 @@ void warnUnread(const Component& c, Report& report, const std::set<std::string>&
 void readAlarmKind(const Block& alarm, EKAlarm& a, Report& report) {
     const Line* action = nullptr;
     std::vector<const Line*> attendees, attachments;
+    // An address, sound or program is taken only from a line other programs read: one that is
+    // not is left out below like any other, and gives the alarm nothing it would write again.
+    const char* why = nullptr;
     for (const auto& l : alarm.lines) {
         if (l.name == "ACTION" && !action) action = &l;
-        else if (l.name == "ATTENDEE") attendees.push_back(&l);
-        else if (l.name == "ATTACH") attachments.push_back(&l);
+        else if (l.name == "ATTENDEE" && isContentLine(l.text, &why)) attendees.push_back(&l);
+        else if (l.name == "ATTACH" && isContentLine(l.text, &why)) attachments.push_back(&l);
     }
     const std::string kind = action ? upper(xParameterValue(*action)) : "";
     auto value = [](const Line* l) {
