@@ -433,12 +433,14 @@ std::vector<ABRecordRef> ABAddressBookCopyPeopleWithName(const ABAddressBookRef&
         return at == freshAt.end() ? kNew + (int64_t)addressBook->newPeople.size() : at->second;
     };
     // The people some name word of whom begins with `word`, in the answer's order, each once:
-    // one sort by place, where sorting by address and then by place read every record twice.
+    // one sort by place. A saved person's place is the id the index noted, so that the record
+    // itself is not read.
     using Ranked = std::pair<int64_t, ABRecord*>;
     auto matching = [&](const std::string& word) {
         std::vector<Ranked> found;
-        index.forEachWithPrefix(word, [&](ABRecord* r) { found.emplace_back(0, r); });
-        for (Ranked& m : found) m.first = rankOf(m.second);
+        index.forEachWithPrefixAndID(word, [&](ABRecord* r, ABRecordID id) { found.emplace_back(id, r); });
+        for (Ranked& m : found)
+            if (m.first == kABRecordInvalidID) m.first = rankOf(m.second);
         std::sort(found.begin(), found.end());
         found.erase(std::unique(found.begin(), found.end()), found.end());
         return found;
@@ -457,16 +459,14 @@ std::vector<ABRecordRef> ABAddressBookCopyPeopleWithName(const ABAddressBookRef&
     }
     std::vector<ABRecordRef> out;
     out.reserve(result.size());
-    // Taking a reference is an atomic step that waits for its record to come from memory: the
-    // records some places ahead are asked for first (their counts lie just before them), so
-    // that in a big book those waits overlap.
+    // A saved person's reference is copied from the handle's list by id, which touches only
+    // its count (a read keeps those side by side), not the record: a search of a big book then
+    // stays within a few pages instead of a page per match.
+    const auto& byID = addressBook->peopleByID;
     for (size_t k = 0; k < result.size(); ++k) {
-        if (k + 16 < result.size()) {
-            const char* ahead = (const char*)result[k + 16].second;
-            __builtin_prefetch(ahead - 16, 1);
-            __builtin_prefetch(ahead + 48, 1);
-        }
-        out.push_back(result[k].second->shared_from_this());
+        const auto& [rank, r] = result[k];
+        if (rank < (int64_t)byID.size() && byID[(size_t)rank].get() == r) out.push_back(byID[(size_t)rank]);
+        else out.push_back(r->shared_from_this());
     }
     return out;
 }

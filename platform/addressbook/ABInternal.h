@@ -221,16 +221,29 @@ public:
     size_t size() const { return base_.size() - erasedCount_ + added_.size(); }
     // f(record) for each entry whose word begins with prefix, by word.
     template <class F> void forEachWithPrefix(const std::string& prefix, F&& f) const {
+        forEachWithPrefixAndID(prefix, [&](ABRecord* r, ABRecordID) { f(r); });
+    }
+    // f(record, id) likewise, where id is the record's id as the index noted it, so that a
+    // search ordering by id need not read the record; kABRecordInvalidID when not noted
+    // (the record was new then, or came in since): then read the record's own.
+    template <class F> void forEachWithPrefixAndID(const std::string& prefix, F&& f) const {
         const Entry from{prefix, nullptr};
         auto begins = [&](const std::string& word) { return word.compare(0, prefix.size(), prefix) == 0; };
-        for (auto it = std::lower_bound(base_.begin(), base_.end(), from); it != base_.end() && begins(it->first); ++it)
-            if (!erased_[size_t(it - base_.begin())]) f(it->second);
-        for (auto it = added_.lower_bound(from); it != added_.end() && begins(it->first); ++it) f(it->second);
+        for (auto it = std::lower_bound(base_.begin(), base_.end(), from); it != base_.end() && begins(it->first); ++it) {
+            const size_t at = size_t(it - base_.begin());
+            if (!erased_[at]) f(it->second, ids_[at]);
+        }
+        for (auto it = added_.lower_bound(from); it != added_.end() && begins(it->first); ++it) f(it->second, kABRecordInvalidID);
     }
 
 private:
     void mergeWhenMany();
+    void noteIDs();
     std::vector<Entry> base_;     // sorted, each once
+    // By place in base_: the record's id when the entry came into base_ or was put back. A
+    // record's id changes only from none to its stored one (on its first save), never while
+    // it has one, so a noted id stays right; a none noted is looked up in the record.
+    std::vector<ABRecordID> ids_;
     std::vector<bool> erased_;    // by place in base_
     size_t erasedCount_ = 0;
     std::set<Entry> added_;       // none of them in base_

@@ -9,11 +9,14 @@
 // succeeded, so a failed save leaves the handle's changes unsaved and intact.
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <latch>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <set>
 #include <thread>
@@ -602,6 +605,73 @@ struct PeoplePart {
     std::string failure; // why the read failed
 };
 
+// The reference counts of the records one read makes, side by side in blocks of their own in
+// the order made (by id), so that handing out many of them touches a few pages, where the
+// records themselves (with what they hold) lie spread over the whole book's memory. A block
+// is freed when the last count in it is; the records are freed one by one as always.
+class RecordCountBlocks {
+public:
+    static constexpr size_t kBlockBytes = 16 << 10; // what a kept record may hold of a block
+    RecordCountBlocks() = default;
+    RecordCountBlocks(const RecordCountBlocks&) = delete;
+    RecordCountBlocks& operator=(const RecordCountBlocks&) = delete;
+    ~RecordCountBlocks() { release(current_); }
+
+    // Allocator for shared_ptr's count: it allocates from `blocks` (while the record is made;
+    // the copy the count keeps never allocates) and frees into the block the address lies in.
+    template <class T> struct Allocator {
+        using value_type = T;
+        RecordCountBlocks* blocks;
+        explicit Allocator(RecordCountBlocks* b) : blocks(b) {}
+        template <class U> Allocator(const Allocator<U>& o) : blocks(o.blocks) {}
+        T* allocate(size_t n) {
+            static_assert(alignof(T) <= alignof(std::max_align_t) && sizeof(T) <= kBlockBytes - kStart);
+            if (n != 1) throw std::bad_alloc(); // a count is allocated alone
+            return static_cast<T*>(blocks->take(sizeof(T)));
+        }
+        void deallocate(T* p, size_t) { RecordCountBlocks::giveBack(p); }
+        template <class U> bool operator==(const Allocator<U>&) const { return true; }
+        template <class U> bool operator!=(const Allocator<U>&) const { return false; }
+    };
+
+    // A record as make_shared makes it, its count kept here.
+    ABRecordRef make(ABRecordType type, const ABLock& lock) {
+        return ABRecordRef(new ABRecord(type, lock), std::default_delete<ABRecord>(), Allocator<ABRecord>(this));
+    }
+
+private:
+    struct alignas(std::max_align_t) Header {
+        std::atomic<uint32_t> users; // counts in it, and 1 while it is the current block
+    };
+    static constexpr size_t kStart = sizeof(Header);
+
+    void* take(size_t bytes) {
+        bytes = (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+        if (!current_ || used_ + bytes > kBlockBytes) {
+            void* mem = std::aligned_alloc(kBlockBytes, kBlockBytes);
+            if (!mem) throw std::bad_alloc();
+            release(current_);
+            current_ = new (mem) Header{{1}};
+            used_ = kStart;
+        }
+        current_->users.fetch_add(1, std::memory_order_relaxed);
+        void* p = reinterpret_cast<char*>(current_) + used_;
+        used_ += bytes;
+        return p;
+    }
+    static void giveBack(void* p) {
+        release(reinterpret_cast<Header*>(reinterpret_cast<uintptr_t>(p) & ~(uintptr_t)(kBlockBytes - 1)));
+    }
+    static void release(Header* h) {
+        if (h && h->users.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            h->~Header();
+            std::free(h);
+        }
+    }
+    Header* current_ = nullptr;
+    size_t used_ = 0;
+};
+
 // The handle's things every record read gets.
 struct RecordTies {
     ABLock lock;
@@ -620,6 +690,7 @@ const char* const kNameWordRangeSQL = "SELECT person_id, word FROM name_words "
 template <class Prepare, class Started>
 void readPeoplePart(sqlite3* db, Prepare prepare, int schemaVersion, const RecordTies& ties, PeoplePart& part,
                     Started started) {
+    RecordCountBlocks counts;
     sqlite3_stmt* people = prepare(selectPeopleRangeSQL(schemaVersion).c_str());
     sqlite3_stmt* multi = people ? prepare(kMultiValueRangeSQL) : nullptr;
     sqlite3_stmt* words = multi ? prepare(kNameWordRangeSQL) : nullptr;
@@ -633,7 +704,7 @@ void readPeoplePart(sqlite3* db, Prepare prepare, int schemaVersion, const Recor
         rc = readPeopleRows(
             people, multi, words,
             [&](ABRecordID id) {
-                auto r = std::make_shared<ABRecord>(kABPersonType, ties.lock);
+                auto r = counts.make(kABPersonType, ties.lock);
                 r->id = id;
                 r->book = ties.book;
                 r->storePath = ties.storePath;
@@ -953,6 +1024,7 @@ void ABAddressBook::load(bool tellDamage) {
     }
 
     auto self = weak_from_this();
+    RecordCountBlocks snapshotCounts;
     auto reuse = [&](std::unordered_map<ABRecordID, ABRecordRef>& old, ABRecordID id,
                      ABRecordType type) {
         ABRecordRef r;
@@ -962,7 +1034,7 @@ void ABAddressBook::load(bool tellDamage) {
             old.erase(it);
             resetRecord(*r);
         } else {
-            r = std::make_shared<ABRecord>(type, lock);
+            r = type == kABPersonType ? snapshotCounts.make(type, lock) : std::make_shared<ABRecord>(type, lock);
         }
         r->id = id;
         r->lock = lock;
@@ -1410,6 +1482,12 @@ void ABNameIndex::assign(size_t count, const std::function<void(size_t, std::vec
     erased_.assign(base_.size(), false);
     erasedCount_ = 0;
     added_.clear();
+    noteIDs();
+}
+
+void ABNameIndex::noteIDs() {
+    ids_.resize(base_.size());
+    for (size_t i = 0; i < base_.size(); ++i) ids_[i] = base_[i].second->id;
 }
 
 void ABNameIndex::insert(const std::string& word, ABRecord* record) {
@@ -1421,6 +1499,7 @@ void ABNameIndex::insert(const std::string& word, ABRecord* record) {
             erased_[at] = false;
             --erasedCount_;
         }
+        ids_[at] = record->id;
         return;
     }
     added_.insert(std::move(e));
@@ -1442,6 +1521,7 @@ void ABNameIndex::erase(const std::string& word, ABRecord* record) {
 
 void ABNameIndex::clear() {
     base_.clear();
+    ids_.clear();
     erased_.clear();
     erasedCount_ = 0;
     added_.clear();
@@ -1464,6 +1544,7 @@ void ABNameIndex::mergeWhenMany() {
     erased_.assign(base_.size(), false);
     erasedCount_ = 0;
     added_.clear();
+    noteIDs();
 }
 
 void ABAddressBook::linkInsert(ABRecord& r) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <sqlite3.h>
 #include <thread>
 #include "AddressBookTestFixture.h"
@@ -87,6 +88,52 @@ TEST_F(WholeReadTest, EachPersonReadsAsAReadOfThatPersonAlone) {
     ASSERT_EQ(linked.size(), 2u);
     EXPECT_TRUE(linked[0] == people.back() || linked[1] == people.back()) << "a link across the book";
     EXPECT_EQ(ABAddressBookCopyPeopleWithName(whole, firstName(people[people.size() / 2])).empty(), false);
+}
+
+// The people a read made live as long as someone holds them, each on its own: past their
+// handle, in any order of letting go, on another thread than the one that read them, and as
+// read by the handle that made the read or by one that took it over.
+TEST_F(WholeReadTest, PeopleOfAReadLiveAsLongAsTheyAreHeldEachOnItsOwn) {
+    seed();
+    for (const bool takenOver : {false, true}) {
+        SCOPED_TRACE(takenOver ? "taken from another handle's read" : "read by the handle");
+        ABAddressBookRef first = open();
+        std::vector<ABRecordRef> people = ABAddressBookCopyArrayOfAllPeople(first);
+        ABAddressBookRef book = first;
+        if (takenOver) {
+            const long reads = ABAddressBookWholeBookReadCount();
+            book = open();
+            people = ABAddressBookCopyArrayOfAllPeople(book);
+            ASSERT_EQ(ABAddressBookWholeBookReadCount(), reads) << "the second handle took the first one's read";
+        }
+        first.reset();
+        ASSERT_GT(people.size(), 10000u);
+        std::vector<std::pair<ABRecordID, std::optional<std::string>>> asRead;
+        std::vector<std::weak_ptr<ABRecord>> watched;
+        for (const ABRecordRef& p : people) {
+            asRead.emplace_back(ABRecordGetRecordID(p), ABRecordCopyStringValue(p, kABPersonLastNameProperty));
+            watched.push_back(p);
+        }
+        book.reset();
+        // Every seventh kept; the rest let go from the far end, half of them on another thread.
+        std::vector<ABRecordRef> kept;
+        for (size_t i = 0; i < people.size(); i += 7) kept.push_back(people[i]);
+        std::vector<ABRecordRef> elsewhere;
+        for (size_t i = 0; i < people.size(); ++i)
+            if (i % 7 != 0 && i % 2 == 0) elsewhere.push_back(std::move(people[i]));
+        std::thread([list = std::move(elsewhere)]() mutable { list.clear(); }).join();
+        while (!people.empty()) people.pop_back();
+        for (size_t i = 0; i < watched.size(); ++i) {
+            ASSERT_EQ(watched[i].expired(), i % 7 != 0) << "person " << asRead[i].first;
+            if (i % 7) continue;
+            const ABRecordRef p = watched[i].lock();
+            ASSERT_EQ(ABRecordGetRecordID(p), asRead[i].first);
+            ASSERT_EQ(ABRecordCopyStringValue(p, kABPersonLastNameProperty), asRead[i].second);
+            ASSERT_TRUE(ABRecordSetValue(p, kABPersonNoteProperty, std::string("kept")));
+        }
+        kept.clear();
+        for (const auto& w : watched) ASSERT_TRUE(w.expired());
+    }
 }
 
 TEST_F(WholeReadTest, EveryReadIsOneBookWhileAnotherHandleKeepsSaving) {
