@@ -101,10 +101,14 @@ TEST_F(WholeReadTest, PeopleOfAReadLiveAsLongAsTheyAreHeldEachOnItsOwn) {
         std::vector<ABRecordRef> people = ABAddressBookCopyArrayOfAllPeople(first);
         ABAddressBookRef book = first;
         if (takenOver) {
-            const long reads = ABAddressBookWholeBookReadCount();
             book = open();
+            const std::vector<ABRecordRef> read = std::move(people);
             people = ABAddressBookCopyArrayOfAllPeople(book);
-            ASSERT_EQ(ABAddressBookWholeBookReadCount(), reads) << "the second handle took the first one's read";
+            ASSERT_EQ(people.size(), read.size());
+            const auto phones = ABRecordCopyMultiValue(people[1], kABPersonPhoneProperty);
+            ASSERT_TRUE(phones);
+            ASSERT_EQ(phones.get(), ABRecordCopyMultiValue(read[1], kABPersonPhoneProperty).get())
+                << "the second handle took the first one's read";
         }
         first.reset();
         ASSERT_GT(people.size(), 10000u);
