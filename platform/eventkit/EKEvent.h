@@ -55,7 +55,8 @@ public:
     EKOptionalText eventIdentifier_;
     EKOptionalDate occurrenceDate_;
     bool detached_ = false;
-    long birthdayPersonID_ = -1;
+    int birthdayPersonID_ = -1; // an address book record id
+
     long long seriesRowID = 0; // a detached occurrence: its series' row
     // The extra occurrences (RDATE) of the series this is an occurrence of: start, and end when
     // one has a length of its own. A new event saved as a series with some (a copy's) has them.

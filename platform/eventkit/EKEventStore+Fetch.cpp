@@ -57,7 +57,8 @@ bool EKEventStore::Impl::fetchEvents(const EKEventPredicate& p, const std::funct
         for (auto& d : detachedOf(r.id, false)) series.exdates.push_back(d.occurrence);
         std::sort(series.exdates.begin(), series.exdates.end());
         double duration = storedDuration(r);
-        // One event made from the row; each occurrence is a copy of it with its own dates.
+        // One event made from the row; each occurrence is a copy of it with its own dates,
+        // sharing its texts, rules and alarms.
         Ref<EKEvent> model;
         EKExpandSeries(series, widenedFrom(from), widenedTo(to), [&](double start) {
             const double length = r.extraDates.empty() ? duration : EKOccurrenceLength(r, start, duration);

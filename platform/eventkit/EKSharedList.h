@@ -4,8 +4,9 @@
 // list of its own, with copies of the elements, so no change of one holder reaches another.
 // Elements read from a shared list are the same objects for every holder: they are read, never
 // changed in place (a setter of the item gives it its own).
+#include <atomic>
 #include <cstddef>
-#include <memory>
+#include <utility>
 #include <vector>
 #include "foundation/Ref.h"
 
@@ -16,12 +17,26 @@ public:
     EKSharedList() = default;
     EKSharedList(List list) { *this = std::move(list); }
     EKSharedList& operator=(List list) {
-        if (list.empty()) list_.reset();
-        else list_ = std::make_shared<List>(std::move(list));
+        release();
+        if (!list.empty()) list_ = new Rep{{1}, std::move(list)};
         return *this;
     }
+    EKSharedList(const EKSharedList& o) noexcept : list_(o.list_) {
+        if (list_) list_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    EKSharedList(EKSharedList&& o) noexcept : list_(std::exchange(o.list_, nullptr)) {}
+    EKSharedList& operator=(const EKSharedList& o) noexcept {
+        EKSharedList copy(o);
+        std::swap(list_, copy.list_);
+        return *this;
+    }
+    EKSharedList& operator=(EKSharedList&& o) noexcept {
+        std::swap(list_, o.list_);
+        return *this;
+    }
+    ~EKSharedList() { release(); }
 
-    const List& list() const { return list_ ? *list_ : none(); }
+    const List& list() const { return list_ ? list_->list : none(); }
     operator const List&() const { return list(); }
     typename List::const_iterator begin() const { return list().begin(); }
     typename List::const_iterator end() const { return list().end(); }
@@ -33,11 +48,12 @@ public:
 
     // The list to change, this holder's own.
     List& edit() {
-        if (!list_) list_ = std::make_shared<List>();
-        else if (list_.use_count() > 1) list_ = std::make_shared<List>(copies(*list_));
-        return *list_;
+        if (!list_) list_ = new Rep{{1}, {}};
+        else if (list_->refs.load(std::memory_order_acquire) > 1) *this = copies(list_->list);
+        if (!list_) list_ = new Rep{{1}, {}};
+        return list_->list;
     }
-    void clear() { list_.reset(); }
+    void clear() { release(); }
     void push_back(Ref<T> x) { edit().push_back(std::move(x)); }
     void erase(size_t index) {
         List& own = edit();
@@ -45,7 +61,7 @@ public:
     }
     // A list of this holder's own now, with copies of the elements.
     void own() {
-        if (list_) list_ = std::make_shared<List>(copies(*list_));
+        if (list_) *this = copies(list_->list);
     }
 
     static List copies(const List& from) {
@@ -57,9 +73,17 @@ public:
     }
 
 private:
+    struct Rep {
+        std::atomic<long> refs;
+        List list;
+    };
+    void release() {
+        if (list_ && list_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete list_;
+        list_ = nullptr;
+    }
     static const List& none() {
         static const List none;
         return none;
     }
-    std::shared_ptr<List> list_; // null: empty
+    Rep* list_ = nullptr; // null: empty; else counted by its holders
 };

@@ -1,6 +1,7 @@
 // The duplicate-events finder and remover: the search range, the duplicate rule, the scan and
 // the removal.
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string_view>
@@ -37,7 +38,7 @@ struct EventTraits {
 // The traits of a list of events. Each distinct text is keyed once, however many events hold it
 // (the occurrences of a series share theirs), the keys on several threads: the texts are only
 // read while the threads run, and each thread writes its own slots.
-std::vector<EventTraits> traitsOf(const std::vector<const EKEvent*>& events) {
+template <class Events> std::vector<EventTraits> traitsOf(const Events& events) {
     std::vector<EventTraits> traits(events.size());
     std::vector<std::string_view> texts;
     std::unordered_map<std::string_view, int> textNumber;
@@ -132,7 +133,7 @@ bool MyEventCalendarTableViewController::compareDatesAndDate2(NSDate date1, NSDa
 
 bool MyEventCalendarTableViewController::isEventDuplicatedWithEvent(const EKEvent& first,
                                                                    const EKEvent& second) const {
-    const std::vector<EventTraits> traits = traitsOf({&first, &second});
+    const std::vector<EventTraits> traits = traitsOf(std::vector<const EKEvent*>{&first, &second});
     return judge(traits[0], traits[1]) != Verdict::NotDuplicates;
 }
 
@@ -325,19 +326,15 @@ void MyEventCalendarTableViewController::doActualFindWork1() {
     jobMarked.clear();
     isMemoryWarning = false;
     const size_t count = jobEvents.size();
-    std::vector<const EKEvent*> events;
-    events.reserve(count);
-    for (const Ref<EKEvent>& event : jobEvents) events.push_back(event.get());
-    const std::vector<EventTraits> traits = traitsOf(events);
-    events = {};
+    const std::vector<EventTraits> traits = traitsOf(jobEvents);
     // marked: going to be removed. keeper: the duplicate that a marked event leaves behind;
     // a keeper is never marked, so every removed event keeps a duplicate in the store.
     std::vector<char> marked(count, 0), keeper(count, 0);
-    std::vector<size_t> keeperOf(count, 0);
+    std::vector<uint32_t> keeperOf(count, 0);
     const auto mark = [&](size_t victim, size_t kept) {
         marked[victim] = 1;
         keeper[kept] = 1;
-        keeperOf[victim] = kept;
+        keeperOf[victim] = (uint32_t)kept;
         jobMarked.push_back(jobEvents[victim]);
     };
     const auto repeatAllows = [&](size_t victim, size_t other) {
