@@ -1445,7 +1445,10 @@ bool importTextOnce(const Ref<EKEventStore>& store, const std::string& text, con
                 // Its series is nowhere: a detached occurrence of its own, which keeps its place
                 // as it was written (a series that comes later is written so).
                 pe.event->missingSeriesOccurrence_ = momentOf(*pe.recurrenceID);
-                // It is written in the event's own form, the instant it names kept.
+                // Its RECURRENCE-ID line is kept, so that it is written in the form read where
+                // that names the same instant in a zone the written file defines.
+                if (const std::string kept = pe.event->keptLines(); !pe.ridLine.empty())
+                    pe.event->keptLines_ = kept.empty() ? pe.ridLine : kept + "\n" + pe.ridLine;
                 if (!orphanPlaces.emplace(pe.uid, *pe.event->missingSeriesOccurrence_).second) asCopy(*pe.event);
             }
             pe.event->calendar = eventCal;

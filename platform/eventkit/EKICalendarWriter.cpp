@@ -230,6 +230,71 @@ bool keptHas(const std::string& kept, std::string_view name) {
     return false;
 }
 
+// Calls `take(line, name, own)` with each kept line in order, `own` telling a line of the item
+// from one of a subcomponent (and from a BEGIN or END line), until it answers false.
+template <class Take>
+void eachKeptLine(const std::string& kept, Take&& take) {
+    int depth = 0;
+    for (size_t from = 0; from < kept.size();) {
+        size_t end = kept.find('\n', from);
+        if (end == std::string::npos) end = kept.size();
+        const std::string line = kept.substr(from, end - from);
+        from = end + 1;
+        const std::string name = EKKeptLineName(line);
+        bool own = false;
+        if (name == "BEGIN") ++depth;
+        else if (name == "END" && depth > 0) --depth;
+        else own = depth == 0;
+        if (!take(line, name, own)) return;
+    }
+}
+
+// Kept lines without the item's own lines of that name.
+std::string keptWithout(const std::string& kept, const char* name) {
+    if (!keptHas(kept, name)) return kept;
+    std::string out;
+    eachKeptLine(kept, [&](const std::string& line, const std::string& n, bool own) {
+        if (own && n == name) return true;
+        if (!out.empty()) out += '\n';
+        out += line;
+        return true;
+    });
+    return out;
+}
+
+// The form a changed occurrence without its series names its place in, from the RECURRENCE-ID
+// line its file gave (kept as read): a day, a time in UTC or a floating time is written so
+// where it names the same instant, a day only while that instant is the day's midnight here.
+// A time in a zone is written in the event's own zone, the zone of it the file defines (the
+// zone the line named may be one the file does not). Leaves the event's own form otherwise.
+void placeAsRead(const std::string& kept, NSDate place, Ref<NSTimeZone>* zone, bool* allDay) {
+    std::string line;
+    eachKeptLine(kept, [&](const std::string& l, const std::string& n, bool own) {
+        if (own && n == "RECURRENCE-ID") line = l;
+        return line.empty();
+    });
+    // A date or time holds no ":", so the value follows the last one.
+    const size_t colon = line.rfind(':');
+    if (colon == std::string::npos) return;
+    std::string params = line.substr(0, colon);
+    for (auto& ch : params) ch = (char)std::toupper((unsigned char)ch);
+    const std::string value = line.substr(colon + 1);
+    if (params.find(";TZID=") != std::string::npos) return;
+    const bool day = params.find(";VALUE=DATE") != std::string::npos && params.find(";VALUE=DATE-TIME") == std::string::npos;
+    if (day || value.find('T') == std::string::npos) {
+        const double wall = EKWallOfMoment(place.timeIntervalSinceReferenceDate(), *NSTimeZone::defaultTimeZone());
+        if (std::fmod(wall, 86400) != 0) return;
+        *zone = nullptr;
+        *allDay = true;
+    } else if (!value.empty() && (value.back() == 'Z' || value.back() == 'z')) {
+        *zone = NSTimeZone::UTC();
+        *allDay = false;
+    } else {
+        *zone = nullptr;
+        *allDay = false;
+    }
+}
+
 // An ATTACH of an address.
 icalproperty* attachOf(const std::string& url) {
     icalattach* at = icalattach_new_from_url(url.c_str());
@@ -529,11 +594,15 @@ icalcomponent* eventComponent(const EKEvent& e, const EKRecurrenceRule* rule, co
         icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_RECURRENCEID_PROPERTY), e.occurrenceDate(),
                                                    seriesAllDay ? nullptr : writtenZone(series->timeZone, kept), seriesAllDay,
                                                    setRid, fault));
-    } else if (e.isDetached() || (e.missingSeriesOccurrence_ && !keptHas(e.keptLines(), "RECURRENCE-ID"))) {
-        // Without its series: in its own form, unless the line was kept as read.
-        icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_RECURRENCEID_PROPERTY),
-                                                   e.isDetached() ? e.occurrenceDate() : *e.missingSeriesOccurrence_, zone,
-                                                   e.allDay, setRid, fault));
+    } else if (e.isDetached() || e.missingSeriesOccurrence_) {
+        // Without its series: in the form its file gave, where that names the same instant in
+        // a zone this file defines, else in its own form.
+        const NSDate place = e.isDetached() ? e.occurrenceDate() : *e.missingSeriesOccurrence_;
+        Ref<NSTimeZone> placeZone = zone;
+        bool placeDay = e.allDay;
+        if (!e.isDetached()) placeAsRead(e.keptLines(), place, &placeZone, &placeDay);
+        icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_RECURRENCEID_PROPERTY), place, placeZone, placeDay,
+                                                   setRid, fault));
     }
     icalcomponent_add_property(v, icalproperty_new_summary(e.title.c_str()));
     addText(v, icalproperty_new_location, e.location);
@@ -734,7 +803,8 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     // An item with a time the file cannot hold fails the export, naming the item.
     WriteFault fault;
     auto add = [&](icalcomponent* c, const EKCalendarItem& item, const char* kind, const std::string& alarms) {
-        const std::string kept = writtenKept(item, fault);
+        // The place of a changed occurrence is written among its times, not with the kept lines.
+        const std::string kept = keptWithout(writtenKept(item, fault), "RECURRENCE-ID");
         if (fault.what.empty()) {
             items.push_back(body.size());
             appendItemText(body, c, kept, alarms);

@@ -1737,18 +1737,31 @@ TEST_F(ICalendarTest, ZonesOfExchangeDesktopSuitesAndCalendarServices) {
 }
 
 // A changed occurrence names the start of its series it changes as the series' DTSTART is
-// written (a day, or a time in the series' zone), whatever it became itself; one without a
-// stored series is written in its own form, naming the same instant.
+// written (a day, or a time in the series' zone), whatever it became itself. One without a
+// stored series names it in the form it was read in (a day, a time in UTC, a floating time)
+// while that names the same instant, and a time in a zone in its own zone, which the written
+// file defines; python3-icalendar reads each export's places in their zones.
 TEST_F(ICalendarTest, AChangedOccurrenceNamesItsPlaceAsItsSeriesStartIsWritten) {
     const std::string head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n";
     auto item = [](const std::string& lines) {
         return "BEGIN:VEVENT\r\nUID:o@test\r\nDTSTAMP:20260301T100000Z\r\n" + lines + "END:VEVENT\r\n";
     };
+    // A change of 2 May 2018 at 10:00 in Berlin (08:00 UTC) to 14:00 there, without its series.
+    auto alone = [&](const std::string& rid) {
+        return item("SUMMARY:Alone\r\n" + rid + "\r\nDTSTART;TZID=Europe/Berlin:20180502T140000\r\n");
+    };
+    const std::string newYork = "BEGIN:VTIMEZONE\r\nTZID:America/New_York\r\n"
+                                "BEGIN:DAYLIGHT\r\nDTSTART:20070311T020000\r\nTZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\n"
+                                "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\nEND:DAYLIGHT\r\n"
+                                "BEGIN:STANDARD\r\nDTSTART:20071104T020000\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\n"
+                                "RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
     struct Case {
         const char* what;
         std::string items;
         std::string rid; // the RECURRENCE-ID line written
         std::vector<std::string> starts; // the occurrences, in UTC
+        std::vector<std::string> python; // the occurrences python3-icalendar finds in the export
+        const char* exportZone = nullptr; // the device's zone from the first export on
     };
     const std::vector<Case> cases = {
         {"an all-day change of a timed series",
@@ -1757,22 +1770,38 @@ TEST_F(ICalendarTest, AChangedOccurrenceNamesItsPlaceAsItsSeriesStartIsWritten) 
              item("SUMMARY:Outing\r\nRECURRENCE-ID;TZID=Europe/Berlin:20190310T090000\r\nDTSTART;VALUE=DATE:20190310\r\n"
                   "DTEND;VALUE=DATE:20190311\r\n"),
          "RECURRENCE-ID;TZID=Europe/Berlin:20190310T090000\r\n",
-         {"2019-03-03 08:00 Class", "2019-03-09 23:00 Outing", "2019-03-17 08:00 Class"}},
+         {"2019-03-03 08:00 Class", "2019-03-09 23:00 Outing", "2019-03-17 08:00 Class"},
+         {"2019-03-03 08:00", "2019-03-10", "2019-03-17 08:00"}},
         {"a timed change of an all-day series",
          item("SUMMARY:Market\r\nDTSTART;VALUE=DATE:20180425\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n") +
              item("SUMMARY:Market at ten\r\nRECURRENCE-ID;VALUE=DATE:20180502\r\n"
                   "DTSTART;TZID=Europe/Berlin:20180502T100000\r\nDTEND;TZID=Europe/Berlin:20180502T110000\r\n"),
          "RECURRENCE-ID;VALUE=DATE:20180502\r\n",
-         {"2018-04-24 22:00 Market", "2018-05-02 08:00 Market at ten", "2018-05-08 22:00 Market"}},
-        {"a change without its series", item("SUMMARY:Alone\r\nRECURRENCE-ID;VALUE=DATE:20180502\r\n"
-                                             "DTSTART;TZID=Europe/Berlin:20180502T100000\r\n"),
-         "RECURRENCE-ID;TZID=Europe/Berlin:20180502T000000\r\n", {"2018-05-02 08:00 Alone"}},
+         {"2018-04-24 22:00 Market", "2018-05-02 08:00 Market at ten", "2018-05-08 22:00 Market"},
+         {"2018-04-25", "2018-05-02 08:00", "2018-05-09"}},
+        {"a day without its series", alone("RECURRENCE-ID;VALUE=DATE:20180502"), "RECURRENCE-ID;VALUE=DATE:20180502\r\n",
+         {"2018-05-02 12:00 Alone"}, {"2018-05-02 12:00"}},
+        {"a time in UTC without its series", alone("RECURRENCE-ID:20180502T080000Z"), "RECURRENCE-ID:20180502T080000Z\r\n",
+         {"2018-05-02 12:00 Alone"}, {"2018-05-02 12:00"}},
+        {"a floating time without its series", alone("RECURRENCE-ID:20180502T100000"), "RECURRENCE-ID:20180502T100000\r\n",
+         {"2018-05-02 12:00 Alone"}, {"2018-05-02 12:00"}},
+        {"a time in a zone the export would not define", newYork + alone("RECURRENCE-ID;TZID=America/New_York:20180502T040000"),
+         "RECURRENCE-ID;TZID=Europe/Berlin:20180502T100000\r\n", {"2018-05-02 12:00 Alone"}, {"2018-05-02 12:00"}},
+        {"an all-day change in UTC without its series",
+         item("SUMMARY:Day off\r\nRECURRENCE-ID:20180501T220000Z\r\nDTSTART;VALUE=DATE:20180503\r\n"),
+         "RECURRENCE-ID:20180501T220000Z\r\n", {"2018-05-02 22:00 Day off"}, {"2018-05-03"}},
+        // The day read names its midnight in Berlin; in New York that is no midnight.
+        {"a day whose midnight has moved", alone("RECURRENCE-ID;VALUE=DATE:20180502"),
+         "RECURRENCE-ID;TZID=Europe/Berlin:20180502T000000\r\n", {"2018-05-02 12:00 Alone"}, {"2018-05-02 12:00"},
+         "America/New_York"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string first;
         for (int round = 0; round < 2; ++round) {
             useNewDevice(std::to_string(&c - cases.data()) + "-" + std::to_string(round));
+            Device::current().setTimeZoneName(round == 1 && c.exportZone ? c.exportZone : "Europe/Berlin");
+            NSTimeZone::setDefaultTimeZone(nullptr);
             EKICalendarImportResult result;
             NSError error;
             const std::string path = write("changed.ics", round == 0 ? head + c.items + "END:VCALENDAR\r\n" : first);
@@ -1781,11 +1810,16 @@ TEST_F(ICalendarTest, AChangedOccurrenceNamesItsPlaceAsItsSeriesStartIsWritten) 
             ASSERT_TRUE(EKICalendarImportFile(store, path, options, &result, &error)) << error.localizedDescription;
             EXPECT_TRUE(result.warnings.empty()) << ::testing::PrintToString(result.warnings);
             EXPECT_EQ(result.copies, 0);
+            if (c.exportZone) {
+                Device::current().setTimeZoneName(c.exportZone);
+                NSTimeZone::setDefaultTimeZone(nullptr);
+            }
             std::vector<std::string> seen;
             for (auto& e : fetch(store, at(2018, 1, 1), at(2020, 1, 1))) seen.push_back(clock(e->startDate, "UTC") + " " + e->title);
             EXPECT_EQ(seen, c.starts);
             const std::string text = exported("C");
             EXPECT_NE(text.find(c.rid), std::string::npos) << text;
+            EXPECT_EQ(text.find("RECURRENCE-ID", text.find("RECURRENCE-ID") + 1), std::string::npos) << "once: " << text;
             if (round == 1) {
                 EXPECT_EQ(text, first);
             }
@@ -1794,6 +1828,9 @@ TEST_F(ICalendarTest, AChangedOccurrenceNamesItsPlaceAsItsSeriesStartIsWritten) 
             for (size_t at = text.find(";TZID="); at != std::string::npos; at = text.find(";TZID=", at + 1))
                 EXPECT_NE(text.find("\nTZID:" + text.substr(at + 6, text.find(':', at) - at - 6) + "\r\n"), std::string::npos)
                     << text;
+            if (havePythonICalendar()) {
+                EXPECT_EQ(pythonOccurrences(write("changed-written.ics", text)), c.python) << text;
+            }
         }
     }
 }
