@@ -249,6 +249,15 @@ void eachKeptLine(const std::string& kept, Take&& take) {
     }
 }
 
+// Whether libical makes a property of a kept line, which is then written (else left out).
+bool libicalWrites(const std::string& line) {
+    icalproperty* p = icalproperty_new_from_string(line.c_str());
+    icalerror_clear_errno();
+    if (!p) return false;
+    icalproperty_free(p);
+    return true;
+}
+
 // Kept lines without the item's own lines of that name.
 std::string keptWithout(const std::string& kept, const char* name) {
     if (!keptHas(kept, name)) return kept;
@@ -334,7 +343,9 @@ void appendAlarms(std::string& out, const EKCalendarItem& source, double startSh
             std::string name = EKKeptLineName(line);
             if (name == "BEGIN") ++depth;
             else if (name == "END" && depth > 0) --depth;
-            else if (depth == 0) keptDescription |= name == "DESCRIPTION", keptSummary |= name == "SUMMARY";
+            // A text libical makes nothing of (an empty one) is left out: the item's is written.
+            else if (depth == 0 && (name == "DESCRIPTION" || name == "SUMMARY") && libicalWrites(line))
+                keptDescription |= name == "DESCRIPTION", keptSummary |= name == "SUMMARY";
             kept.emplace_back(std::move(name), std::move(line));
         }
         const auto& read = a->triggerAsRead_;
@@ -564,13 +575,19 @@ icalproperty* extraDateProperty(NSDate start, const std::optional<NSDate>& end, 
     icalproperty* p = timeProperty(emptyTime(ICAL_RDATE_PROPERTY), start, zone, allDay, setRdate, fault);
     if (!end || allDay) return p;
     icalproperty* last = timeProperty(emptyTime(ICAL_RDATE_PROPERTY), *end, zone, allDay, setRdate, fault);
-    struct icaldatetimeperiodtype dp;
-    dp.time = icaltime_null_time();
-    dp.period = icalperiodtype_null_period();
-    dp.period.start = icalproperty_get_rdate(p).time;
-    dp.period.end = icalproperty_get_rdate(last).time;
+    // The period from the texts of its two times: a time after the year 3000, which libical
+    // keeps only as the text it was given, has no value of a time to make it from.
+    const char* from = icalproperty_get_value_as_string(p);
+    const char* to = icalproperty_get_value_as_string(last);
+    icalvalue* period = from && to ? icalvalue_new_from_string(ICAL_PERIOD_VALUE, (std::string(from) + "/" + to).c_str())
+                                   : nullptr;
+    icalerror_clear_errno();
     icalproperty_free(last);
-    icalproperty_set_rdate(p, dp);
+    if (!period) {
+        if (fault.what.empty()) fault.what = "RDATE cannot be written";
+        return p;
+    }
+    icalproperty_set_value(p, period);
     icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_PERIOD));
     return p;
 }
