@@ -298,7 +298,7 @@ NSDate MyUtilities::getNextStartDateForRecurrenceRuleForDate(const EKRecurrenceR
 
 bool MyUtilities::checkAnyRepeatingEvents(const std::vector<Ref<EKEvent>>& events) {
     for (const Ref<EKEvent>& e : events)
-        if (e && e->hasRecurrenceRules()) return true;
+        if (e && e->repeats()) return true;
     return false;
 }
 

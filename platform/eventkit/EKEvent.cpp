@@ -6,6 +6,7 @@ Ref<EKEvent> EKEvent::copy() const {
     e->ownRulesAndAlarms();
     e->keptLines_ = keptLines(); // read from the store now: the copy has no row of its own
     e->copiedExtraDates_ = EKExtraDatesOfEvent(*this);
+    e->seriesHasExtraDates_ = !e->copiedExtraDates_.empty();
     e->forgetStoredIdentity();
     e->eventIdentifier_.reset();
     e->occurrenceDate_.reset();

@@ -31,6 +31,10 @@ public:
     NSDate occurrenceDate() const { return occurrenceDate_ ? *occurrenceDate_ : startDate; }
     // An occurrence of a series that was changed on its own.
     bool isDetached() const { return detached_; }
+    // An occurrence of a series: one repeating by its rules, or one of a series whose
+    // occurrences are its start and extra dates (RDATE) alone, which has no rule. This
+    // Event and Future Events tell its occurrences apart.
+    bool repeats() const { return hasRecurrenceRules() || seriesHasExtraDates_; }
     // A changed occurrence read from a file without its series, which no calendar holds: a
     // single event that keeps its place in that series (its RECURRENCE-ID), so that it is
     // written as such and the series joins it when it comes in.
@@ -58,6 +62,7 @@ public:
     int birthdayPersonID_ = -1; // an address book record id
 
     long long seriesRowID = 0; // a detached occurrence: its series' row
+    bool seriesHasExtraDates_ = false; // read from a series' row with extra dates
     // The extra occurrences (RDATE) of the series this is an occurrence of: start, and end when
     // one has a length of its own. A new event saved as a series with some (a copy's) has them.
     using ExtraDates = std::vector<std::pair<NSDate, std::optional<NSDate>>>;

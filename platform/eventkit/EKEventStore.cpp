@@ -353,6 +353,7 @@ Ref<EKEvent> EKEventStore::Impl::eventFromRow(const EKRow& r, std::optional<doub
         e->occurrenceDate_ = EKMomentFromStored(r.occurrence, seriesZone ? *seriesZone : zoneOfSeries(r.seriesID, r.tz));
     } else if (r.repeating()) {
         e->occurrenceDate_ = e->startDate;
+        e->seriesHasExtraDates_ = !r.extraDates.empty();
     } else if (r.placeKept) {
         e->missingSeriesOccurrence_ = EKMomentFromStored(r.occurrence, r.tz);
     }
@@ -436,6 +437,9 @@ EKRow EKEventStore::Impl::rowFromEvent(const EKEvent& e, const EKRow& base) {
         if (!r.rules.empty()) r.rules += "\n";
         r.rules += EKStoredRuleText(*rule, r.tz);
     }
+    // A series whose rules are taken away no longer repeats: its extra dates go with them (a
+    // series of extra dates alone never had a rule to take away).
+    if (r.rules.empty() && !base.rules.empty()) r.extraDates.clear();
     // A single event keeps its place in a series that is in no calendar, if it has one.
     if (r.seriesID == 0 && !r.repeating()) {
         r.placeKept = e.missingSeriesOccurrence_.has_value();
@@ -507,8 +511,9 @@ bool EKEventStore::Impl::saveEvent(const Ref<EKEvent>& e, EKSpan span, bool comm
         base.identifier = e->localIdentifier_.empty() ? EKNewIdentifier() : e->localIdentifier_.str();
         base.uid = e->externalIdentifier_.empty() ? base.identifier : e->externalIdentifier_.str();
         EKRow r = rowFromEvent(*e, base);
-        // A copy of an occurrence takes its series' extra dates along.
-        if (r.repeating())
+        // A copy of an occurrence takes its series' extra dates along (a series of extra dates
+        // alone has no rule to tell it by).
+        if (r.repeating() || !e->copiedExtraDates_.empty())
             for (const auto& [from, to] : e->copiedExtraDates_) {
                 const double start = EKStoredFromMoment(from, r.tz);
                 if (start != r.start)
@@ -569,7 +574,7 @@ bool EKEventStore::Impl::saveEvent(const Ref<EKEvent>& e, EKSpan span, bool comm
         }
         return splitAndSave(e, *current, occurrence, commitNow, error);
     }
-    if (!e->hasRecurrenceRules()) {
+    if (!e->hasRecurrenceRules() && !current->rules.empty()) {
         // The occurrence leaves the series and stands alone.
         EKRow series = *current;
         addExdate(series, occurrence);
@@ -626,6 +631,7 @@ void EKEventStore::Impl::adopt(EKEvent& e, long long id, const EKRow& r, std::op
     e.eventIdentifier_ = r.identifier;
     e.detached_ = false;
     e.seriesRowID = 0;
+    e.seriesHasExtraDates_ = !r.extraDates.empty();
     if (r.repeating()) e.occurrenceDate_ = occurrence ? EKMomentFromStored(*occurrence, r.tz) : e.startDate;
     else e.occurrenceDate_.reset();
 }
@@ -979,7 +985,6 @@ bool EKEventStore::Impl::commitChanges(NSError* error) {
             if (it == stagedRows.end()) continue; // its calendar is no longer staged
             r.calendarID = it->second;
         }
-        if (!r.repeating()) r.extraDates.clear(); // an event that no longer repeats has no extra dates
         r.seriesEnd = p.seriesEnd ? *p.seriesEnd : r.kind == EKRowEvent ? EKSeriesEnd(r) : r.end;
         if (r.kind == EKRowEvent && !r.repeating()) longest = std::max(longest, r.end - r.start);
         ok = file.run(id > 0 ? updateSQL : insertSQL, [&](sqlite3_stmt* s) {
@@ -1121,7 +1126,9 @@ std::vector<NSDate> EKEventStore::Impl::addExtraDates(const EKEvent& series,
     std::vector<NSDate> added;
     if (dates.empty() || !accessGranted(EKEntityTypeEvent) || !file.open(nullptr)) return added;
     std::optional<EKRow> row = currentRow(series.rowID);
-    if (!row || row->seriesID != 0 || !row->repeating()) return added;
+    // A series, or a single event, which they make one (not an occurrence kept for a series
+    // that no calendar holds).
+    if (!row || row->kind != EKRowEvent || row->seriesID != 0 || row->placeKept) return added;
     std::vector<EKExtraDate> wanted;
     const double length = storedDuration(*row);
     for (auto& [from, to] : dates) {

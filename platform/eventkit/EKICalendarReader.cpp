@@ -1143,7 +1143,7 @@ void heldUnder(EKEventStore& store, const Ref<EKCalendar>& calendar, const std::
         if (std::dynamic_pointer_cast<EKReminder>(item)) {
             h.reminder = true;
         } else if (auto e = std::dynamic_pointer_cast<EKEvent>(item)) {
-            if (e->hasRecurrenceRules()) {
+            if (e->repeats()) {
                 if (!h.series) h.series = e;
             } else if (e->missingSeriesOccurrence_) {
                 h.orphans.push_back(e);
@@ -1365,13 +1365,17 @@ bool importTextOnce(const Ref<EKEventStore>& store, const std::string& text, con
         auto [at, first] = newest.emplace(pe.uid, &pe);
         if (!first && !(pe.revision < at->second->revision)) at->second = &pe;
     }
-    // Extra occurrences of a repeating series are its own (an exception date of the file
-    // taking them away); they are in place before its changed occurrences, which may name them.
+    // Extra occurrences are the series' own (an exception date of the file taking them away),
+    // also of an event without a rule, which they make a series of its start and its extra
+    // dates; they are in place before its changed occurrences, which may name them.
     auto addExtraDates = [&](ParsedEvent& pe) {
         std::vector<std::pair<NSDate, NSDate>> dates;
         for (auto& d : pe.rdates)
             if (std::find(pe.exdates.begin(), pe.exdates.end(), d.first) == pe.exdates.end()) dates.push_back(d);
-        EKAddExtraDates(*store, *pe.event, dates);
+        if (!EKAddExtraDates(*store, *pe.event, dates).empty()) {
+            pe.event->seriesHasExtraDates_ = true;
+            pe.event->occurrenceDate_ = pe.event->startDate;
+        }
     };
     // Series and single events first, then the changed occurrences of the series.
     std::map<std::string, ParsedEvent*> series; // by UID as written: the newest of the file
@@ -1390,9 +1394,9 @@ bool importTextOnce(const Ref<EKEventStore>& store, const std::string& text, con
         if (!older) series.emplace(pe.uid, &pe);
         masters.push_back(&pe);
         ++count;
-        if (pe.event->hasRecurrenceRules()) addExtraDates(pe);
+        addExtraDates(pe);
         // Changed occurrences an earlier file brought without this series join it.
-        if (!copy && pe.event->hasRecurrenceRules())
+        if (!copy && pe.event->repeats())
             for (auto& orphan : h.orphans)
                 if (auto o = EKOccurrenceOfSeries(*store, *pe.event, placeInSeries(*pe.event, *orphan->missingSeriesOccurrence_))) {
                     takeChanges(*o, *orphan);
@@ -1427,7 +1431,7 @@ bool importTextOnce(const Ref<EKEventStore>& store, const std::string& text, con
             continue;
         }
         Ref<EKEvent> occurrence;
-        if (of && of->hasRecurrenceRules()) occurrence = EKOccurrenceOfSeries(*store, *of, rid);
+        if (of && of->repeats()) occurrence = EKOccurrenceOfSeries(*store, *of, rid);
         if (occurrence && stored) ++changed;
         if (occurrence && pe.event->status == EKEventStatusCanceled) {
             if (!store->removeEventSpanCommitError(occurrence, EKSpanThisEvent, false, error))
@@ -1468,7 +1472,7 @@ bool importTextOnce(const Ref<EKEventStore>& store, const std::string& text, con
             for (const auto& [line, name] : pe->dateLines)
                 if (name == std::string_view("EXDATE"))
                     report.warn(line, name, "the event does not repeat, and this line was left out");
-        if (pe->exdates.empty() || !e->hasRecurrenceRules()) continue;
+        if (pe->exdates.empty() || !e->repeats()) continue;
         // One that takes away nothing is kept, and written back (at the clock time written).
         std::vector<std::pair<NSDate, std::optional<NSDate>>> places;
         for (auto& d : pe->exdates) {
@@ -1476,41 +1480,6 @@ bool importTextOnce(const Ref<EKEventStore>& store, const std::string& text, con
             places.emplace_back(d, clock != pe->exdateClocks.end() ? std::optional<NSDate>(clock->second) : std::nullopt);
         }
         EKTakeAwayOccurrences(*store, *e, places);
-    }
-    // Extra occurrences of an event without a rule: each an event of its own, unless it is the
-    // event's start or an exception date takes it away.
-    for (ParsedEvent* pe : masters) {
-        if (pe->event->hasRecurrenceRules()) continue;
-        const std::string& uid = pe->event->calendarItemExternalIdentifier();
-        auto& e = pe->event;
-        for (auto& [from, to] : pe->rdates) {
-            if (std::find(pe->exdates.begin(), pe->exdates.end(), from) != pe->exdates.end()) continue;
-            if (from == e->startDate) continue;
-            auto extra = EKEvent::eventWithEventStore(store);
-            EKWall w = EKWallFromStored(from.timeIntervalSinceReferenceDate());
-            char at[24];
-            std::snprintf(at, sizeof at, "%04d%02d%02dT%02d%02d%02dZ", w.year, w.month, w.day, w.hour, w.minute, w.second);
-            extra->externalIdentifier_ = uid + "-" + at;
-            extra->creationDate_ = e->creationDate_;
-            extra->lastModifiedDate_ = e->lastModifiedDate_;
-            extra->keepDates_ = true;
-            extra->title = e->title;
-            extra->location = e->location;
-            extra->notes = e->notes;
-            extra->URL = e->URL;
-            extra->allDay = e->allDay;
-            extra->timeZone = e->timeZone;
-            extra->availability = e->availability;
-            extra->status = e->status;
-            extra->setAlarms(e->alarms());
-            extra->keptLines_ = EKKeptAfterEdit(e->keptLines(), {"EXRULE"}, false);
-            extra->startDate = from;
-            extra->endDate = to;
-            extra->calendar = eventCal;
-            if (!store->saveEventSpanCommitError(extra, EKSpanThisEvent, false, error))
-                return undo("line " + std::to_string(pe->line), error);
-            ++count;
-        }
     }
     std::map<std::string, const ParsedReminder*> newestToDo;
     for (const auto& pr : reminders) {

@@ -73,7 +73,9 @@ struct EKRow {
     // none, absent when the row was read without them (a save leaves them as stored).
     std::optional<std::string> kept;
 
-    bool repeating() const { return !rules.empty(); }
+    // A series: its rules' occurrences, or its start and its extra dates (RFC 5545's recurrence
+    // set of DTSTART and RDATE, which needs no rule).
+    bool repeating() const { return !rules.empty() || !extraDates.empty(); }
 };
 
 // EKRow::datesSet: the item was made here (its creation date is the store's), and changed here
@@ -156,7 +158,8 @@ enum class EKCivilWalk {
 EKCivilWalk EKWalkRuleOnCivilCalendar(const icalrecurrencetype& rule, double startWall, double skipBefore,
                                       const std::function<bool(double wall)>& visit);
 // Occurrence starts (stored times) of a series row in [from, to) of stored time, its rules'
-// and its extra dates' merged (a start both give is one), exception dates left out. Calls
+// (the start alone for a row without rules) and its extra dates' merged (a start both give is
+// one), exception dates left out. Calls
 // `each` in ascending order; stops when it returns false.
 void EKExpandSeries(const EKRow& row, double from, double to,
                     const std::function<bool(double start)>& each);

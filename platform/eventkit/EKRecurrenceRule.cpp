@@ -383,13 +383,26 @@ void expandRules(const EKRow& row, double from, double to, const std::function<b
         if (!each(s)) return;
 }
 
+// The occurrences of a row's rules; of a row without rules, its start (a series of extra dates
+// alone begins at its start as a rule's does).
+void expandRulesOrStart(const EKRow& row, double from, double to, const std::function<bool(double start)>& each) {
+    if (!row.rules.empty()) {
+        expandRules(row, from, to, each);
+        return;
+    }
+    const double duration = row.end - row.start;
+    if (row.start < to && (row.start + duration > from || (duration <= 0 && row.start >= from)) &&
+        !std::binary_search(row.exdates.begin(), row.exdates.end(), row.start))
+        each(row.start);
+}
+
 } // namespace
 
 void EKExpandSeries(const EKRow& row, double from, double to,
                     const std::function<bool(double start)>& each) {
     const auto& extra = row.extraDates;
     if (extra.empty()) {
-        expandRules(row, from, to, each);
+        expandRulesOrStart(row, from, to, each);
         return;
     }
     const double duration = row.end - row.start;
@@ -404,7 +417,7 @@ void EKExpandSeries(const EKRow& row, double from, double to,
     // The extra dates that can reach the range, merged into the rules' walk by start.
     auto next = std::lower_bound(extra.begin(), extra.end(), EKExtraDate{from - longest - 1, 0});
     bool stopped = false;
-    expandRules(row, from, to, [&](double s) {
+    expandRulesOrStart(row, from, to, [&](double s) {
         for (; next != extra.end() && next->start <= s; ++next) {
             if (next->start == s || !wanted(*next)) continue; // one the rules give is theirs
             if (!each(next->start)) return !(stopped = true);

@@ -155,7 +155,10 @@ int walCommitted(void* path, sqlite3*, const char*, int pages) {
 // calendar, with its title, place, notes, link, zone, alarms, status, and its dates of creation
 // and change, which an edit of either would have moved), starts at the instant its UID names, and
 // is no occurrence the series already has or an exception date takes away, joins the series
-// again as an extra date. Any other is left as it is.
+// again as an extra date. Any other is left as it is. The series may be an event without a rule
+// whose extra dates came in so: it becomes a series of its start and those dates, as an import
+// makes it now. An event that receives extra dates is itself joined to nothing, and one joined
+// receives none.
 bool joinExtraDateEvents(sqlite3* db, std::string* why) {
     sqlite3_stmt* events = nullptr;
     sqlite3_stmt* series = nullptr;
@@ -167,7 +170,8 @@ bool joinExtraDateEvents(sqlite3* db, std::string* why) {
               sqlite3_prepare_v2(db,
                                  "SELECT s.id, s.start, s.end, s.tz, s.rules, s.exdates, s.rdates FROM items s, items e "
                                  "WHERE e.id = ?1 AND s.uid = ?2 AND s.calendar_id = e.calendar_id AND s.kind = 0 AND "
-                                 "s.repeating = 1 AND s.series_id IS NULL AND s.title IS e.title AND "
+                                 "(s.repeating = 1 OR (s.rules = '' AND s.occurrence IS NULL)) AND s.series_id IS NULL AND "
+                                 "s.title IS e.title AND "
                                  "s.location IS e.location AND s.notes IS e.notes AND s.url IS e.url AND "
                                  "s.all_day = e.all_day AND s.tz = e.tz AND s.availability = e.availability AND "
                                  "s.status = e.status AND s.created = e.created AND s.modified = e.modified AND "
@@ -175,9 +179,11 @@ bool joinExtraDateEvents(sqlite3* db, std::string* why) {
                                  -1, &series, nullptr) == SQLITE_OK;
     std::map<long long, EKRow> joined; // series by id, with the extra dates joined
     std::vector<long long> gone;
+    std::set<long long> goneIDs;
     int rc = SQLITE_DONE;
     while (ok && (rc = sqlite3_step(events)) == SQLITE_ROW) {
         const long long id = sqlite3_column_int64(events, 0);
+        if (joined.count(id)) continue;
         const std::string uid = columnText(events, 1);
         const double start = sqlite3_column_double(events, 2), length = sqlite3_column_double(events, 3) - start;
         const std::string tz = columnText(events, 4);
@@ -207,6 +213,7 @@ bool joinExtraDateEvents(sqlite3* db, std::string* why) {
         }
         rc = SQLITE_DONE;
         if (found.size() != 1) continue; // none, or no one series it belongs to
+        if (goneIDs.count(found[0].id)) continue;
         EKRow& s = joined.emplace(found[0].id, found[0]).first->second;
         if (std::binary_search(s.exdates.begin(), s.exdates.end(), start)) continue;
         bool given = start == s.start;
@@ -218,13 +225,14 @@ bool joinExtraDateEvents(sqlite3* db, std::string* why) {
         const EKExtraDate x{start, length == s.end - s.start ? -1 : std::max(length, 0.0)};
         s.extraDates.insert(std::upper_bound(s.extraDates.begin(), s.extraDates.end(), x), x);
         gone.push_back(id);
+        goneIDs.insert(id);
     }
     ok = ok && rc == SQLITE_DONE;
     sqlite3_finalize(events);
     sqlite3_finalize(series);
     sqlite3_stmt* write = nullptr;
     sqlite3_stmt* remove = nullptr;
-    ok = ok && sqlite3_prepare_v2(db, "UPDATE items SET rdates = ?1 WHERE id = ?2", -1, &write, nullptr) == SQLITE_OK &&
+    ok = ok && sqlite3_prepare_v2(db, "UPDATE items SET rdates = ?1, repeating = 1 WHERE id = ?2", -1, &write, nullptr) == SQLITE_OK &&
          sqlite3_prepare_v2(db, "DELETE FROM items WHERE id = ?1", -1, &remove, nullptr) == SQLITE_OK;
     for (auto it = joined.begin(); ok && it != joined.end(); ++it) {
         bindText(write, 1, EKEncodeExtraDates(it->second.extraDates));

@@ -160,7 +160,7 @@ void EKEventEditViewController::applyValues(EKEvent& e) const {
 }
 
 bool EKEventEditViewController::isStoredSeries() const {
-    return event_ && event_->eventIdentifier() && event_->hasRecurrenceRules();
+    return event_ && event_->eventIdentifier() && event_->repeats();
 }
 
 void EKEventEditViewController::done() {

@@ -153,7 +153,7 @@ void EKEventViewController::eventEditViewControllerDidCompleteWithAction(EKEvent
 
 void EKEventViewController::deleteAction() {
     if (!canEdit_ || !event) return;
-    deleteSheet_ = EKEventDeleteSheet(this, event->hasRecurrenceRules());
+    deleteSheet_ = EKEventDeleteSheet(this, event->repeats());
     deleteSheet_->showInView(view().get());
 }
 

@@ -279,7 +279,7 @@ void AllMyEventViewController::startJob() {
     std::map<std::string, size_t> seriesAt;
     for (const Ref<EKEvent>& event : app->selectedEvents.events()) {
         if (!event) continue;
-        if (job->span == EKSpanFutureEvents && event->hasRecurrenceRules()) {
+        if (job->span == EKSpanFutureEvents && event->repeats()) {
             const std::string id = event->eventIdentifier().value_or("");
             auto found = seriesAt.find(id);
             if (found != seriesAt.end()) {

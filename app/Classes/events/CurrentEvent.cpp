@@ -7,7 +7,7 @@ Ref<EKEvent> currentStoredEvent(const Ref<EKEventStore>& store, const Ref<EKEven
     if (event->refresh()) return event;
     if (!store || !event->eventIdentifier()) return nullptr;
     Ref<EKEvent> first = store->eventWithIdentifier(*event->eventIdentifier());
-    if (!first || !first->hasRecurrenceRules()) return first;
+    if (!first || !first->repeats()) return first;
     // An occurrence of a series: looked up around its place in the series.
     const NSDate occurrence = event->occurrenceDate();
     const double reach = 2 * 86400.0 + std::max(0.0, event->endDate.timeIntervalSinceDate(event->startDate));

@@ -223,7 +223,7 @@ bool MyEventCalendarTableViewController::sameEventsForTheFind(const std::vector<
     const auto sameValues = [](const EKEvent& x, const EKEvent& y) {
         return x.title == y.title && x.location == y.location && x.URL == y.URL && x.allDay == y.allDay &&
                x.startDate == y.startDate && x.endDate == y.endDate &&
-               x.hasRecurrenceRules() == y.hasRecurrenceRules() && x.lastModifiedDate() == y.lastModifiedDate() &&
+               x.repeats() == y.repeats() && x.lastModifiedDate() == y.lastModifiedDate() &&
                x.birthdayPersonID() == y.birthdayPersonID();
     };
     // Two fetches of an unchanged store list the events in one order: one pass.
@@ -338,7 +338,7 @@ void MyEventCalendarTableViewController::doActualFindWork1() {
         jobMarked.push_back(jobEvents[victim]);
     };
     const auto repeatAllows = [&](size_t victim, size_t other) {
-        return !jobEvents[victim]->hasRecurrenceRules() || jobEvents[other]->hasRecurrenceRules();
+        return !jobEvents[victim]->repeats() || jobEvents[other]->repeats();
     };
     // One event i against a later j at its start. Answers false once nothing more can happen
     // for i: i is marked (every rule below needs it unmarked) or the cap is passed.
@@ -350,7 +350,7 @@ void MyEventCalendarTableViewController::doActualFindWork1() {
         if (verdict == Verdict::MarkSecond && repeatAllows(j, i)) {
             if (!marked[j]) {
                 if (!keeper[j]) mark(j, i);
-            } else if (!r.hasRecurrenceRules() && !keeper[i]) {
+            } else if (!r.repeats() && !keeper[i]) {
                 // s goes already: r may go too only as a duplicate of what s leaves.
                 const size_t kept = keeperOf[j];
                 if (kept < i && !marked[kept] && judge(traits[kept], traits[i]) == Verdict::MarkSecond &&
@@ -415,7 +415,7 @@ void MyEventCalendarTableViewController::doActualCleanWork() {
         const EKEvent::OccurrenceKey key = event->occurrenceKey();
         NSError error;
         if (jobStore->removeEventSpanCommitError(event, eventSpanOption, false, &error))
-            jobRemoved.push_back({key, eventSpanOption == EKSpanFutureEvents && event->hasRecurrenceRules()});
+            jobRemoved.push_back({key, eventSpanOption == EKSpanFutureEvents && event->repeats()});
         else if (event->calendar && !event->calendar->allowsContentModifications())
             jobLeftovers.keptInCalendar(*event->calendar);
         else if (error.code != EKErrorObjectNotFound)

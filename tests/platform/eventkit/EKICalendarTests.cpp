@@ -636,7 +636,7 @@ TEST_F(ICalendarTest, ACancelledOccurrenceTakesItAwayFromItsSeries) {
          "BEGIN:VEVENT\nUID:r@test\nSUMMARY:Talk\nDTSTART;TZID=Europe/Berlin:20260302T090000\nDURATION:PT1H\n"
          "RDATE;TZID=Europe/Berlin:20260305T090000,20260306T090000\nEND:VEVENT\n" +
              cancelled("r@test", "20260305T090000", "20260305T090000"),
-         {"2026-03-02 09:00 Talk", "2026-03-06 09:00 Talk"}, 2},
+         {"2026-03-02 09:00 Talk", "2026-03-06 09:00 Talk"}, 1},
         {"no series of it in the file: kept as it stands", cancelled("other@test", "20260309T090000", "20260309T090000"),
          {"2026-03-09 09:00 Yoga"}, 1},
     };
@@ -1064,13 +1064,13 @@ TEST_F(ICalendarTest, DerivedTimesAreHeldToTheYearsAFileCanHold) {
         {"an extra day after a long master",
          event("DTSTART;VALUE=DATE:20260101\nDTEND;VALUE=DATE:99980101\nRDATE;VALUE=DATE:20280101\n"),
          {"8: RDATE: the occurrence ends outside the years 1 to 9999 that a calendar file holds, and it ends at the last time"},
-         {"DTSTART;VALUE=DATE:20280101\r\nDTEND;VALUE=DATE:99991231\r\n"}},
+         {"DTEND;VALUE=DATE:99980101\r\nSUMMARY:d\r\nRDATE;VALUE=DATE:20280101\r\n"}},
         {"an extra UTC time after a long master",
          event("DTSTART:20260101T090000Z\nDTEND:99980101T090000Z\nRDATE:20280101T090000Z\n"),
-         {"8: RDATE: the occurrence ends outside"}, {"DTSTART:20280101T090000Z\r\nDTEND:99991231T235959Z\r\n"}},
+         {"8: RDATE: the occurrence ends outside"}, {"RDATE;VALUE=PERIOD:20280101T090000Z/99991231T235959Z\r\n"}},
         {"extra days ending on 9999-12-30 and 9999-12-31 stay as they are",
          event("DTSTART;VALUE=DATE:20260101\nDTEND;VALUE=DATE:99991229\nRDATE;VALUE=DATE:20260102,20260103\n"), {},
-         {"DTEND;VALUE=DATE:99991230\r\n", "DTEND;VALUE=DATE:99991231\r\n"}},
+         {"DTEND;VALUE=DATE:99991229\r\nSUMMARY:d\r\nRDATE;VALUE=DATE:20260102\r\nRDATE;VALUE=DATE:20260103\r\n"}},
         {"a duration of ten thousand years", event("DTSTART;VALUE=DATE:20260101\nDURATION:P3652500D\n"),
          {"7: DURATION: the event ends outside"}, {"DTEND;VALUE=DATE:99991231\r\n"}},
         {"a duration of a hundred years, past what an int holds", event("DTSTART;VALUE=DATE:20260101\nDURATION:P36525D\n"), {},
@@ -1529,7 +1529,7 @@ std::vector<std::string> pythonOccurrences(const std::string& path) {
         "  t=p.dt; rule=e.get('RRULE')\n"
         "  times=[t]\n"
         "  if rule: times=list(rrulestr(rule.to_ical().decode(),dtstart=t if day(t) else t.replace(tzinfo=None)))\n"
-        "  starts={key(x.date() if day(t) else x,p.params) for x in times}|set(lists(e,'RDATE'))\n"
+        "  starts={key(x.date() if isinstance(x,datetime.datetime) and day(t) else x,p.params) for x in times}|set(lists(e,'RDATE'))\n"
         "  found|=starts-set(lists(e,'EXDATE'))\n"
         "for k in sorted(found-moved): print(k)\n"
         "\" " + path + " 2>&1");
@@ -2204,8 +2204,9 @@ TEST_F(ICalendarTest, AnAlarmRetimedKeepsItsKindAndAToDosIsWrittenFromItsDueDate
 // Extra dates of RDATE, of each value type, in a zone of the database and in one the file
 // defines by dates of its own: each is an occurrence of its series, which keeps the UID, once
 // however often it is listed and not where an exception date takes it away; a changed
-// occurrence naming one replaces it; a date of the wrong type is told. Each reads back as
-// itself, and python3-icalendar finds the same occurrences in the export.
+// occurrence naming one replaces it; a date of the wrong type is told. An event without a rule
+// is a series of its start and its extra dates alike. Each reads back as itself, and
+// python3-icalendar finds the same occurrences in the export.
 TEST_F(ICalendarTest, ExtraDatesOfEachFormAreOccurrencesOfTheirSeries) {
     // A zone of the file's own, by dates: +01:00 until 29 March 2026, +02:00 until 25 October.
     const std::string harbour =
@@ -2215,8 +2216,8 @@ TEST_F(ICalendarTest, ExtraDatesOfEachFormAreOccurrencesOfTheirSeries) {
         "BEGIN:DAYLIGHT\r\nDTSTART:20260329T020000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
         "RDATE:20260329T020000\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
     // Mondays 2, 9 and 16 March at 09:00 in Berlin (08:00 UTC), an hour long.
-    const std::string weekly = "DTSTART;TZID=Europe/Berlin:20260302T090000\r\nDTEND;TZID=Europe/Berlin:20260302T100000\r\n"
-                               "RRULE:FREQ=WEEKLY;COUNT=3\r\n";
+    const std::string once = "DTSTART;TZID=Europe/Berlin:20260302T090000\r\nDTEND;TZID=Europe/Berlin:20260302T100000\r\n";
+    const std::string weekly = once + "RRULE:FREQ=WEEKLY;COUNT=3\r\n";
     struct Case {
         const char* file;  // also its name among the reader's regressions
         std::string head;  // the calendar's lines before the series
@@ -2262,6 +2263,26 @@ TEST_F(ICalendarTest, ExtraDatesOfEachFormAreOccurrencesOfTheirSeries) {
          "BEGIN:VEVENT\r\nUID:rd@test\r\nSUMMARY:Moved\r\nRECURRENCE-ID;TZID=Europe/Berlin:20260304T090000\r\n"
          "DTSTART;TZID=Europe/Berlin:20260304T150000\r\nDTEND;TZID=Europe/Berlin:20260304T160000\r\nEND:VEVENT\r\n",
          false, {"03-02 08:00-09:00", "03-04 14:00-15:00", "03-09 08:00-09:00", "03-16 08:00-09:00"}, {}},
+        // Without a rule: the start and the extra dates are the series (RFC 5545's recurrence set).
+        {"extra-times-without-a-rule", "",
+         once + "RDATE;TZID=Europe/Berlin:20260304T090000,20260311T140000\r\nRDATE:20260312T120000Z\r\n", "", false,
+         {"03-02 08:00-09:00", "03-04 08:00-09:00", "03-11 13:00-14:00", "03-12 12:00-13:00"},
+         {}},
+        {"extra-periods-without-a-rule", "", once + "RDATE;VALUE=PERIOD;TZID=Europe/Berlin:20260304T090000/20260304T113000\r\n",
+         "", false, {"03-02 08:00-09:00", "03-04 08:00-10:30"}, {}},
+        {"extra-days-without-a-rule", "",
+         "DTSTART;VALUE=DATE:20260302\r\nDTEND;VALUE=DATE:20260303\r\nRDATE;VALUE=DATE:20260304,20260305\r\n", "", true,
+         {"03-02 00:00-03-03 00:00", "03-04 00:00-03-05 00:00", "03-05 00:00-03-06 00:00"}, {}},
+        {"extra-dates-without-a-rule-and-its-start-taken-away", "",
+         once + "RDATE;TZID=Europe/Berlin:20260302T090000,20260304T090000,20260305T090000\r\n"
+                "EXDATE;TZID=Europe/Berlin:20260302T090000,20260305T090000\r\n",
+         "", false, {"03-04 08:00-09:00"}, {}},
+        {"extra-dates-without-a-rule-changed-by-occurrences", "", once + "RDATE;TZID=Europe/Berlin:20260304T090000\r\n",
+         "BEGIN:VEVENT\r\nUID:rd@test\r\nSUMMARY:Moved\r\nRECURRENCE-ID;TZID=Europe/Berlin:20260304T090000\r\n"
+         "DTSTART;TZID=Europe/Berlin:20260304T150000\r\nDTEND;TZID=Europe/Berlin:20260304T160000\r\nEND:VEVENT\r\n"
+         "BEGIN:VEVENT\r\nUID:rd@test\r\nSUMMARY:Earlier\r\nRECURRENCE-ID;TZID=Europe/Berlin:20260302T090000\r\n"
+         "DTSTART;TZID=Europe/Berlin:20260302T070000\r\nDTEND;TZID=Europe/Berlin:20260302T080000\r\nEND:VEVENT\r\n",
+         false, {"03-02 06:00-07:00", "03-04 14:00-15:00"}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -3,8 +3,77 @@
 #include "EventKitTestFixture.h"
 #include "eventkit/EKInternal.h"
 
+namespace {
+
+void later(EKEvent& e, NSTimeInterval seconds) {
+    e.startDate = e.startDate.dateByAddingTimeInterval(seconds);
+    e.endDate = e.endDate.dateByAddingTimeInterval(seconds);
+}
+
+// The removal of the occurrence of that day in May with a span.
+std::function<void(const Ref<EKEventStore>&, const std::function<Ref<EKEvent>(int)>&)> removal(int day, EKSpan span) {
+    return [=](const Ref<EKEventStore>& store, const std::function<Ref<EKEvent>(int)>& on) {
+        ASSERT_TRUE(store->removeEventSpanError(on(day), span));
+    };
+}
+
+// The occurrence and those after it moved to a new calendar "Other".
+void moveToAnotherCalendar(const Ref<EKEventStore>& store, const Ref<EKEvent>& e) {
+    auto other = EKCalendar::calendarWithEventStore(store);
+    other->title = "Other";
+    ASSERT_TRUE(store->saveCalendarCommitError(other, true));
+    e->calendar = other;
+    ASSERT_TRUE(store->saveEventSpanError(e, EKSpanFutureEvents));
+}
+
+// A copy "Copy" of the series saved a week later, and the series removed.
+void copyAWeekLater(const Ref<EKEventStore>& store, const Ref<EKEvent>& first) {
+    auto copy = first->copy();
+    EXPECT_TRUE(copy->repeats());
+    copy->title = "Copy";
+    later(*copy, 7 * 86400);
+    ASSERT_TRUE(store->saveEventSpanError(copy, EKSpanFutureEvents));
+    ASSERT_TRUE(store->removeEventSpanError(first, EKSpanFutureEvents));
+}
+
+// A change of a series with extra dates, and the occurrences in May it leaves ("04 09:00-10:00
+// Title", by day of the month).
+struct ExtraDatesCase {
+    const char* what;
+    std::function<void(const Ref<EKEventStore>&, const std::function<Ref<EKEvent>(int)>&)> change;
+    std::vector<std::string> seen;
+};
+
+} // namespace
+
 class SpanTest : public EventKitTest {
 protected:
+    // Each case on a device of its own, on the series `make` saves, committed: `on(day)` is its
+    // occurrence of that day in May.
+    static void expectSpans(const std::string& folder, const std::vector<ExtraDatesCase>& cases,
+                            const std::function<void(const Ref<EKEventStore>&)>& make) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            Device::useFolder(folder + "/" + std::to_string(&c - cases.data()));
+            Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+            auto store = EKEventStore::make();
+            make(store);
+            ASSERT_TRUE(store->commit());
+            auto on = [&](int day) -> Ref<EKEvent> {
+                for (auto& o : fetch(store, at(2026, 5, day), at(2026, 5, day + 1)))
+                    return o;
+                ADD_FAILURE() << "no occurrence on " << day;
+                return nullptr;
+            };
+            c.change(store, on);
+            std::vector<std::string> seen;
+            for (auto& o : fetch(EKEventStore::make(), at(2026, 5, 1), at(2026, 6, 1)))
+                seen.push_back(clock(o->startDate).substr(8) + "-" + clock(o->endDate).substr(11) + " " +
+                               o->title);
+            EXPECT_EQ(seen, c.seen);
+        }
+    }
+
     Ref<EKEventStore> store;
     std::string seriesID;
 
@@ -231,21 +300,12 @@ TEST_F(SpanTest, AnOccurrenceInAnotherZoneThanItsSeriesKeepsItsPlace) {
 // 09:00, and Thursday 14 May from 14:00 to 16:00 (a length of its own). Each change by span, as
 // the series' calendar shows it to a fresh store.
 TEST_F(SpanTest, ExtraDatesAreOccurrencesOfEachSpan) {
-    static const auto later = [](EKEvent& e, NSTimeInterval seconds) {
-        e.startDate = e.startDate.dateByAddingTimeInterval(seconds);
-        e.endDate = e.endDate.dateByAddingTimeInterval(seconds);
-    };
-    struct Case {
-        const char* what;
-        std::function<void(const Ref<EKEventStore>&, const std::function<Ref<EKEvent>(int)>&)> change;
-        std::vector<std::string> seen;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<ExtraDatesCase> cases = {
         {"nothing changed", [](auto&, auto&) {},
          {"04 09:00-10:00 Weekly", "06 09:00-10:00 Weekly", "11 09:00-10:00 Weekly", "14 14:00-16:00 Weekly",
           "18 09:00-10:00 Weekly"}},
         {"an extra date removed with This Event",
-         [](auto& store, auto& on) { ASSERT_TRUE(store->removeEventSpanError(on(6), EKSpanThisEvent)); },
+         removal(6, EKSpanThisEvent),
          {"04 09:00-10:00 Weekly", "11 09:00-10:00 Weekly", "14 14:00-16:00 Weekly", "18 09:00-10:00 Weekly"}},
         {"an extra date changed with This Event",
          [](auto& store, auto& on) {
@@ -267,10 +327,10 @@ TEST_F(SpanTest, ExtraDatesAreOccurrencesOfEachSpan) {
          },
          {"04 09:00-10:00 Weekly", "11 09:00-10:00 Weekly", "14 14:00-16:00 Weekly", "18 09:00-10:00 Weekly"}},
         {"future events removed from a rule's occurrence",
-         [](auto& store, auto& on) { ASSERT_TRUE(store->removeEventSpanError(on(11), EKSpanFutureEvents)); },
+         removal(11, EKSpanFutureEvents),
          {"04 09:00-10:00 Weekly", "06 09:00-10:00 Weekly"}},
         {"future events removed from an extra date",
-         [](auto& store, auto& on) { ASSERT_TRUE(store->removeEventSpanError(on(14), EKSpanFutureEvents)); },
+         removal(14, EKSpanFutureEvents),
          {"04 09:00-10:00 Weekly", "06 09:00-10:00 Weekly", "11 09:00-10:00 Weekly"}},
         {"future events changed from a rule's occurrence",
          [](auto& store, auto& on) {
@@ -299,34 +359,17 @@ TEST_F(SpanTest, ExtraDatesAreOccurrencesOfEachSpan) {
          {"05 09:00-10:00 Weekly", "07 09:00-10:00 Weekly", "12 09:00-10:00 Weekly", "15 14:00-16:00 Weekly",
           "19 09:00-10:00 Weekly"}},
         {"the whole series removed",
-         [](auto& store, auto& on) { ASSERT_TRUE(store->removeEventSpanError(on(4), EKSpanFutureEvents)); }, {}},
+         removal(4, EKSpanFutureEvents), {}},
         {"a copy of the series saved a week later",
-         [](auto& store, auto& on) {
-             auto copy = on(4)->copy();
-             copy->title = "Copy";
-             later(*copy, 7 * 86400);
-             ASSERT_TRUE(store->saveEventSpanError(copy, EKSpanFutureEvents));
-             ASSERT_TRUE(store->removeEventSpanError(on(4), EKSpanFutureEvents));
-         },
+         [](auto& store, auto& on) { copyAWeekLater(store, on(4)); },
          {"06 09:00-10:00 Copy", "11 09:00-10:00 Copy", "14 14:00-16:00 Copy", "18 09:00-10:00 Copy",
           "25 09:00-10:00 Copy"}},
         {"the series moved to another calendar",
-         [](auto& store, auto& on) {
-             auto other = EKCalendar::calendarWithEventStore(store);
-             other->title = "Other";
-             ASSERT_TRUE(store->saveCalendarCommitError(other, true));
-             auto e = on(4);
-             e->calendar = other;
-             ASSERT_TRUE(store->saveEventSpanError(e, EKSpanFutureEvents));
-         },
+         [](auto& store, auto& on) { moveToAnotherCalendar(store, on(4)); },
          {"04 09:00-10:00 Weekly", "06 09:00-10:00 Weekly", "11 09:00-10:00 Weekly", "14 14:00-16:00 Weekly",
           "18 09:00-10:00 Weekly"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Device::useFolder(folder_.path() + "/" + std::to_string(&c - cases.data()));
-        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
-        auto store = EKEventStore::make();
+    expectSpans(folder_.path() + "/extra", cases, [&](const Ref<EKEventStore>& store) {
         auto e = newEvent(store, "Weekly", at(2026, 5, 4, 9));
         e->setRecurrenceRules({EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
             EKRecurrenceFrequencyWeekly, 1, EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(3))});
@@ -336,18 +379,81 @@ TEST_F(SpanTest, ExtraDatesAreOccurrencesOfEachSpan) {
                                             {at(2026, 5, 14, 14), at(2026, 5, 14, 16)},
                                             {at(2026, 5, 11, 9), at(2026, 5, 11, 10)}});
         EXPECT_EQ(added.size(), 2u) << "11 May is the rule's";
-        ASSERT_TRUE(store->commit());
-        auto on = [&](int day) -> Ref<EKEvent> {
-            for (auto& o : fetch(store, at(2026, 5, day), at(2026, 5, day + 1)))
-                return o;
-            ADD_FAILURE() << "no occurrence on " << day;
-            return nullptr;
-        };
-        c.change(store, on);
-        std::vector<std::string> seen;
-        for (auto& o : fetch(EKEventStore::make(), at(2026, 5, 1), at(2026, 6, 1)))
-            seen.push_back(clock(o->startDate).substr(8) + "-" + clock(o->endDate).substr(11) + " " +
-                           o->title);
-        EXPECT_EQ(seen, c.seen);
-    }
+    });
+}
+
+// An event without a rule whose extra dates make it a series (its start and those dates): each
+// span treats them as the occurrences they are, the start one of them.
+TEST_F(SpanTest, ExtraDatesWithoutARuleAreOccurrencesOfEachSpan) {
+    const std::vector<ExtraDatesCase> cases = {
+        {"nothing changed", [](auto&, auto& on) { EXPECT_TRUE(on(11)->repeats()); },
+         {"04 09:00-10:00 Talk", "06 09:00-10:00 Talk", "11 09:00-10:00 Talk", "14 14:00-16:00 Talk"}},
+        {"an extra date removed with This Event",
+         removal(6, EKSpanThisEvent),
+         {"04 09:00-10:00 Talk", "11 09:00-10:00 Talk", "14 14:00-16:00 Talk"}},
+        {"the start removed with This Event",
+         removal(4, EKSpanThisEvent),
+         {"06 09:00-10:00 Talk", "11 09:00-10:00 Talk", "14 14:00-16:00 Talk"}},
+        {"an extra date changed with This Event",
+         [](auto& store, auto& on) {
+             auto e = on(14);
+             const std::string series = e->calendarItemExternalIdentifier();
+             e->title = "Moved";
+             later(*e, 3600);
+             ASSERT_TRUE(store->saveEventSpanError(e, EKSpanThisEvent));
+             EXPECT_TRUE(e->isDetached());
+             EXPECT_EQ(on(14)->calendarItemExternalIdentifier(), series);
+             EXPECT_EQ(clock(on(14)->occurrenceDate()), "2026-05-14 14:00");
+         },
+         {"04 09:00-10:00 Talk", "06 09:00-10:00 Talk", "11 09:00-10:00 Talk", "14 15:00-17:00 Moved"}},
+        {"the start changed with This Event",
+         [](auto& store, auto& on) {
+             auto e = on(4);
+             e->title = "Moved";
+             ASSERT_TRUE(store->saveEventSpanError(e, EKSpanThisEvent));
+             EXPECT_TRUE(e->isDetached());
+         },
+         {"04 09:00-10:00 Moved", "06 09:00-10:00 Talk", "11 09:00-10:00 Talk", "14 14:00-16:00 Talk"}},
+        {"future events removed from an extra date",
+         removal(11, EKSpanFutureEvents),
+         {"04 09:00-10:00 Talk", "06 09:00-10:00 Talk"}},
+        {"future events changed from an extra date",
+         [](auto& store, auto& on) {
+             auto e = on(6);
+             e->title = "Later";
+             later(*e, 1800);
+             ASSERT_TRUE(store->saveEventSpanError(e, EKSpanFutureEvents));
+         },
+         {"04 09:00-10:00 Talk", "06 09:30-10:30 Later", "11 09:30-10:30 Later", "14 14:30-16:30 Later"}},
+        {"the whole series moved a day later",
+         [](auto& store, auto& on) {
+             auto e = on(4);
+             later(*e, 86400);
+             ASSERT_TRUE(store->saveEventSpanError(e, EKSpanFutureEvents));
+         },
+         {"05 09:00-10:00 Talk", "07 09:00-10:00 Talk", "12 09:00-10:00 Talk", "15 14:00-16:00 Talk"}},
+        {"the whole series removed",
+         removal(4, EKSpanFutureEvents), {}},
+        {"a copy saved a week later",
+         [](auto& store, auto& on) { copyAWeekLater(store, on(4)); },
+         {"06 09:00-10:00 Copy", "11 09:00-10:00 Copy", "14 14:00-16:00 Copy"}},
+        {"the series moved to another calendar",
+         [](auto& store, auto& on) {
+             moveToAnotherCalendar(store, on(6));
+             for (auto& o : fetch(store, at(2026, 5, 1), at(2026, 6, 1)))
+                 EXPECT_EQ(o->calendar->title, o->startDate < at(2026, 5, 6) ? store->defaultCalendarForNewEvents()->title : "Other");
+         },
+         {"04 09:00-10:00 Talk", "06 09:00-10:00 Talk", "11 09:00-10:00 Talk", "14 14:00-16:00 Talk"}},
+    };
+    expectSpans(folder_.path() + "/alone", cases, [&](const Ref<EKEventStore>& store) {
+        auto e = newEvent(store, "Talk", at(2026, 5, 4, 9));
+        ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanThisEvent, false));
+        EXPECT_FALSE(e->repeats());
+        const auto added = EKAddExtraDates(*store, *e,
+                                           {{at(2026, 5, 6, 9), at(2026, 5, 6, 10)},
+                                            {at(2026, 5, 14, 14), at(2026, 5, 14, 16)},
+                                            {at(2026, 5, 4, 9), at(2026, 5, 4, 10)},
+                                            {at(2026, 5, 11, 9), at(2026, 5, 11, 10)}});
+        EXPECT_EQ(added.size(), 3u) << "4 May is its start";
+    });
 }

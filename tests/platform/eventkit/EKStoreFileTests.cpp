@@ -557,55 +557,82 @@ TEST_F(StoreFileTest, AVersion2StoreIsUpgradedAndACountedSeriesShowsEveryOccurre
 
 // A version-2 store holding the extra dates of an earlier import as events of their own, under
 // "<UID>-<UTC instant>": those still as the import made them join their series as extra dates,
-// which then shows each once and writes them back as RDATE; one edited since stays an event.
+// which then shows each once and writes them back as RDATE; one edited since stays an event. An
+// event without a rule whose extra dates came in so becomes the series of them.
 TEST_F(StoreFileTest, AnUpgradeJoinsTheExtraDateEventsOfEarlierImportsToTheirSeries) {
-    {
-        auto store = EKEventStore::make();
-        auto series = newEvent(store, "Yoga", at(2026, 3, 2, 9));
-        series->externalIdentifier_ = "yoga@test";
-        series->keepDates_ = true;
-        series->creationDate_ = series->lastModifiedDate_ = at(2026, 1, 5, 12);
-        series->setRecurrenceRules({EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
-            EKRecurrenceFrequencyWeekly, 1, EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(3))});
-        ASSERT_TRUE(store->saveEventSpanCommitError(series, EKSpanFutureEvents, false));
-        // Wednesday 4 March at 09:00 (08:00 UTC) as the import made it; Thursday 5 March 14:00
-        // for two hours; Friday 6 March, retitled since.
-        struct Extra {
-            NSDate start;
-            double hours;
-            const char* instant;
-            const char* title;
-        };
-        for (const Extra& x : {Extra{at(2026, 3, 4, 9), 1, "20260304T080000Z", "Yoga"},
-                               Extra{at(2026, 3, 5, 14), 2, "20260305T130000Z", "Yoga"},
-                               Extra{at(2026, 3, 6, 9), 1, "20260306T080000Z", "Yoga with Ann"}}) {
-            auto e = newEvent(store, x.title, x.start, x.hours * 3600);
-            e->externalIdentifier_ = std::string("yoga@test-") + x.instant;
-            e->keepDates_ = true;
-            e->creationDate_ = e->lastModifiedDate_ = at(2026, 1, 5, 12);
-            ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanThisEvent, false));
+    struct Case {
+        const char* what;
+        bool weekly; // the series repeats by a rule
+        std::vector<std::string> seen;
+    };
+    const std::vector<Case> cases = {
+        {"a weekly series", true,
+         {"03-02 09:00-10:00 Yoga yoga@test", "03-04 09:00-10:00 Yoga yoga@test", "03-05 14:00-16:00 Yoga yoga@test",
+          "03-06 09:00-10:00 Yoga with Ann yoga@test-20260306T080000Z", "03-09 09:00-10:00 Yoga yoga@test",
+          "03-16 09:00-10:00 Yoga yoga@test"}},
+        {"an event without a rule", false,
+         {"03-02 09:00-10:00 Yoga yoga@test", "03-04 09:00-10:00 Yoga yoga@test", "03-05 14:00-16:00 Yoga yoga@test",
+          "03-06 09:00-10:00 Yoga with Ann yoga@test-20260306T080000Z"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device::useFolder(folder_.path() + "/join-" + std::to_string(&c - cases.data()));
+        Device::current().setTimeZoneName("Europe/Berlin");
+        NSTimeZone::setDefaultTimeZone(nullptr);
+        Device::current().setAccessStatus("calendars", AccessStatus::Authorized);
+        {
+            auto store = EKEventStore::make();
+            auto series = newEvent(store, "Yoga", at(2026, 3, 2, 9));
+            series->externalIdentifier_ = "yoga@test";
+            series->keepDates_ = true;
+            series->creationDate_ = series->lastModifiedDate_ = at(2026, 1, 5, 12);
+            if (c.weekly)
+                series->setRecurrenceRules({EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
+                    EKRecurrenceFrequencyWeekly, 1, EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(3))});
+            ASSERT_TRUE(store->saveEventSpanCommitError(series, EKSpanFutureEvents, false));
+            // Wednesday 4 March at 09:00 (08:00 UTC) as the import made it; Thursday 5 March 14:00
+            // for two hours; Friday 6 March, retitled since.
+            struct Extra {
+                NSDate start;
+                double hours;
+                const char* instant;
+                const char* title;
+            };
+            for (const Extra& x : {Extra{at(2026, 3, 4, 9), 1, "20260304T080000Z", "Yoga"},
+                                   Extra{at(2026, 3, 5, 14), 2, "20260305T130000Z", "Yoga"},
+                                   Extra{at(2026, 3, 6, 9), 1, "20260306T080000Z", "Yoga with Ann"}}) {
+                auto e = newEvent(store, x.title, x.start, x.hours * 3600);
+                e->externalIdentifier_ = std::string("yoga@test-") + x.instant;
+                e->keepDates_ = true;
+                e->creationDate_ = e->lastModifiedDate_ = at(2026, 1, 5, 12);
+                ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanThisEvent, false));
+            }
+            ASSERT_TRUE(store->commit());
         }
-        ASSERT_TRUE(store->commit());
+        const std::string path = EKEventStoreStorePath();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE items DROP COLUMN rdates; ALTER TABLE items DROP COLUMN dates; PRAGMA user_version=2;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        auto store = EKEventStore::make();
+        std::vector<std::string> seen;
+        for (auto& e : fetch(store, at(2026, 3, 1), at(2026, 4, 1)))
+            seen.push_back(clock(e->startDate).substr(5) + "-" + clock(e->endDate).substr(11) + " " + e->title + " " +
+                           e->calendarItemExternalIdentifier());
+        EXPECT_EQ(seen, c.seen);
+        std::string text;
+        ASSERT_TRUE(EKICalendarExportCalendar(store, store->defaultCalendarForNewEvents()->title, &text));
+        EXPECT_NE(text.find("\r\nRDATE;TZID=Europe/Berlin:20260304T090000\r\n"
+                            "RDATE;VALUE=PERIOD;TZID=Europe/Berlin:20260305T140000/20260305T160000\r\n"),
+                  std::string::npos)
+            << text;
+        // The series is one: removing it from its start removes its extra dates.
+        auto first = fetch(store, at(2026, 3, 2), at(2026, 3, 3));
+        ASSERT_EQ(first.size(), 1u);
+        ASSERT_TRUE(store->removeEventSpanCommitError(first[0], EKSpanFutureEvents, true));
+        EXPECT_EQ(fetch(store, at(2026, 3, 1), at(2026, 4, 1)).size(), 1u) << "the event edited since stays";
     }
-    const std::string path = EKEventStoreStorePath();
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE items DROP COLUMN rdates; ALTER TABLE items DROP COLUMN dates; PRAGMA user_version=2;", nullptr, nullptr, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(db);
-    sqlite3_close(db);
-    auto store = EKEventStore::make();
-    std::vector<std::string> seen;
-    for (auto& e : fetch(store, at(2026, 3, 1), at(2026, 4, 1)))
-        seen.push_back(clock(e->startDate).substr(5) + "-" + clock(e->endDate).substr(11) + " " + e->title + " " +
-                       e->calendarItemExternalIdentifier());
-    EXPECT_EQ(seen, (std::vector<std::string>{"03-02 09:00-10:00 Yoga yoga@test", "03-04 09:00-10:00 Yoga yoga@test",
-                                              "03-05 14:00-16:00 Yoga yoga@test",
-                                              "03-06 09:00-10:00 Yoga with Ann yoga@test-20260306T080000Z",
-                                              "03-09 09:00-10:00 Yoga yoga@test", "03-16 09:00-10:00 Yoga yoga@test"}));
-    std::string text;
-    ASSERT_TRUE(EKICalendarExportCalendar(store, store->defaultCalendarForNewEvents()->title, &text));
-    EXPECT_NE(text.find("\r\nRDATE;TZID=Europe/Berlin:20260304T090000\r\n"
-                        "RDATE;VALUE=PERIOD;TZID=Europe/Berlin:20260305T140000/20260305T160000\r\n"),
-              std::string::npos)
-        << text;
 }

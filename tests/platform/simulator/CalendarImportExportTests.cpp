@@ -479,66 +479,85 @@ TEST(SimulatorCalendars, AMovedOccurrenceImportedAfterItsSeriesShowsOnceAtItsNew
     }
 }
 
-// On the demo device: a weekly series with two extra dates and a moved occurrence. The Events
-// tab shows each occurrence once; an extra date deleted with This Event is gone after a
-// relaunch and the rest stay; deleting the series with all future events removes them all.
+// On the demo device: a weekly series with two extra dates and a moved occurrence, and an event
+// without a rule whose extra dates make it a series. The Events tab shows each occurrence once;
+// an extra date deleted with This Event is gone after a relaunch and the rest stay; deleting the
+// series with all future events removes them all.
 TEST(SimulatorCalendars, ExtraDatesOfASeriesShowOnceAndGoWithTheirSeries) {
-    DeviceProgram program;
-    if (!program.built()) GTEST_SKIP() << "the program is not built: " << program.binary;
-    ASSERT_EQ(program.script("quit\n", " --demo").status, 0);
-    const std::string file = program.folder.write(
-        "series.ics", "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:sync@test\nSUMMARY:Weekly sync\n"
-                      "DTSTART;TZID=Europe/Berlin:20270302T090000\nDURATION:PT1H\nRRULE:FREQ=WEEKLY;COUNT=4\n"
-                      "RDATE;TZID=Europe/Berlin:20270304T090000,20270312T140000\nEND:VEVENT\n"
-                      "BEGIN:VEVENT\nUID:sync@test\nRECURRENCE-ID;TZID=Europe/Berlin:20270309T090000\nSUMMARY:Sync moved\n"
-                      "DTSTART;TZID=Europe/Berlin:20270310T180000\nDURATION:PT1H\nEND:VEVENT\nEND:VCALENDAR\n");
-    SimulatorRun in = program("import '" + file + "' --calendar Work");
-    EXPECT_EQ(in.out, "Imported 1 event from " + file + " into the calendar \"Work\"\n") << in.err;
-    const std::string open = "grant calendars\ngrant reminders\nalert \"OK\"\ntab \"Events\"\nwait\n";
-    const std::string list = "search \"Weekly\"\nwait\ndump\nsearch \"Sync\"\nwait\ndump\n";
-    auto rows = [](const std::string& out) {
-        std::vector<std::string> seen;
-        for (size_t at = out.find("| Work | select event | "); at != std::string::npos;
-             at = out.find("| Work | select event | ", at + 1)) {
-            const size_t line = out.rfind('\n', at) + 1;
-            seen.push_back(out.substr(line, out.find(" | ", out.find(" | select event | ", line) + 18) - line));
-        }
-        return seen;
+    struct Case {
+        const char* what;
+        std::string items;
+        std::vector<std::string> first, afterDelete; // the rows of the searches
     };
-    SimulatorRun first = program.script(open + list + "quit\n");
-    ASSERT_EQ(first.status, 0) << first.err;
-    EXPECT_EQ(rows(first.out), (std::vector<std::string>{
-                                   "  0.0 2027-03-02 09:00 | Work | select event | Weekly sync",
-                                   "  0.1 2027-03-04 09:00 | Work | select event | Weekly sync",
-                                   "  0.2 2027-03-12 14:00 | Work | select event | Weekly sync",
-                                   "  0.3 2027-03-16 09:00 | Work | select event | Weekly sync",
-                                   "  0.4 2027-03-23 09:00 | Work | select event | Weekly sync",
-                                   "  0.0 2027-03-10 18:00 | Work | select event | Sync moved"}))
-        << first.out;
-    // The extra date of 4 March, deleted from its details with This Event.
-    SimulatorRun removed = program.script(open + "search \"Weekly\"\nwait\nrow 0 1\nwait\nexpect \"Thursday, March 4, 2027\"\n"
-                                                 "row 2 0\nwait\nalert \"Delete This Event Only\"\nwait\nquit\n");
-    ASSERT_EQ(removed.status, 0) << removed.err << removed.out;
-    SimulatorRun again = program.script(open + list + "quit\n");
-    ASSERT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(rows(again.out), (std::vector<std::string>{
-                                   "  0.0 2027-03-02 09:00 | Work | select event | Weekly sync",
-                                   "  0.1 2027-03-12 14:00 | Work | select event | Weekly sync",
-                                   "  0.2 2027-03-16 09:00 | Work | select event | Weekly sync",
-                                   "  0.3 2027-03-23 09:00 | Work | select event | Weekly sync",
-                                   "  0.0 2027-03-10 18:00 | Work | select event | Sync moved"}))
-        << again.out;
-    // The series, deleted from its first occurrence with all future events.
-    SimulatorRun series = program.script(open + "search \"Weekly\"\nwait\nrow 0 0\nwait\nrow 2 0\nwait\n"
-                                                "alert \"Delete All Future Events\"\nwait\nquit\n");
-    ASSERT_EQ(series.status, 0) << series.err << series.out;
-    SimulatorRun last = program.script(open + list + "quit\n");
-    ASSERT_EQ(last.status, 0) << last.err;
-    EXPECT_EQ(rows(last.out), std::vector<std::string>{}) << last.out;
-    const std::string out = program.folder.file("work.ics");
-    SimulatorRun written = program("export --calendar Work '" + out + "'");
-    ASSERT_EQ(written.status, 0) << written.err;
-    EXPECT_EQ(readFile(out).find("sync@test"), std::string::npos) << readFile(out);
+    const std::vector<Case> cases = {
+        {"a weekly series",
+         "BEGIN:VEVENT\nUID:sync@test\nSUMMARY:Weekly sync\n"
+         "DTSTART;TZID=Europe/Berlin:20270302T090000\nDURATION:PT1H\nRRULE:FREQ=WEEKLY;COUNT=4\n"
+         "RDATE;TZID=Europe/Berlin:20270304T090000,20270312T140000\nEND:VEVENT\n"
+         "BEGIN:VEVENT\nUID:sync@test\nRECURRENCE-ID;TZID=Europe/Berlin:20270309T090000\nSUMMARY:Sync moved\n"
+         "DTSTART;TZID=Europe/Berlin:20270310T180000\nDURATION:PT1H\nEND:VEVENT\n",
+         {"  0.0 2027-03-02 09:00 | Work | select event | Weekly sync", "  0.1 2027-03-04 09:00 | Work | select event | Weekly sync",
+          "  0.2 2027-03-12 14:00 | Work | select event | Weekly sync", "  0.3 2027-03-16 09:00 | Work | select event | Weekly sync",
+          "  0.4 2027-03-23 09:00 | Work | select event | Weekly sync", "  0.0 2027-03-10 18:00 | Work | select event | Sync moved"},
+         {"  0.0 2027-03-02 09:00 | Work | select event | Weekly sync", "  0.1 2027-03-12 14:00 | Work | select event | Weekly sync",
+          "  0.2 2027-03-16 09:00 | Work | select event | Weekly sync", "  0.3 2027-03-23 09:00 | Work | select event | Weekly sync",
+          "  0.0 2027-03-10 18:00 | Work | select event | Sync moved"}},
+        {"extra dates without a rule",
+         "BEGIN:VEVENT\nUID:sync@test\nSUMMARY:Weekly sync\n"
+         "DTSTART;TZID=Europe/Berlin:20270302T090000\nDURATION:PT1H\n"
+         "RDATE;TZID=Europe/Berlin:20270304T090000,20270312T140000,20270316T090000\nEND:VEVENT\n"
+         "BEGIN:VEVENT\nUID:sync@test\nRECURRENCE-ID;TZID=Europe/Berlin:20270316T090000\nSUMMARY:Sync moved\n"
+         "DTSTART;TZID=Europe/Berlin:20270317T180000\nDURATION:PT1H\nEND:VEVENT\n",
+         {"  0.0 2027-03-02 09:00 | Work | select event | Weekly sync", "  0.1 2027-03-04 09:00 | Work | select event | Weekly sync",
+          "  0.2 2027-03-12 14:00 | Work | select event | Weekly sync", "  0.0 2027-03-17 18:00 | Work | select event | Sync moved"},
+         {"  0.0 2027-03-02 09:00 | Work | select event | Weekly sync", "  0.1 2027-03-12 14:00 | Work | select event | Weekly sync",
+          "  0.0 2027-03-17 18:00 | Work | select event | Sync moved"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceProgram program;
+        if (!program.built()) GTEST_SKIP() << "the program is not built: " << program.binary;
+        ASSERT_EQ(program.script("quit\n", " --demo").status, 0);
+        const std::string file = program.folder.write("series.ics", "BEGIN:VCALENDAR\nVERSION:2.0\n" + c.items + "END:VCALENDAR\n");
+        SimulatorRun in = program("import '" + file + "' --calendar Work");
+        EXPECT_EQ(in.out, "Imported 1 event from " + file + " into the calendar \"Work\"\n") << in.err;
+        const std::string open = "grant calendars\ngrant reminders\nalert \"OK\"\ntab \"Events\"\nwait\n";
+        const std::string list = "search \"Weekly\"\nwait\ndump\nsearch \"Sync\"\nwait\ndump\n";
+        auto rows = [](const std::string& out) {
+            std::vector<std::string> seen;
+            for (size_t at = out.find("| Work | select event | "); at != std::string::npos;
+                 at = out.find("| Work | select event | ", at + 1)) {
+                const size_t line = out.rfind('\n', at) + 1;
+                seen.push_back(out.substr(line, out.find(" | ", out.find(" | select event | ", line) + 18) - line));
+            }
+            return seen;
+        };
+        // The rows of the searches after a launch, and the whole output.
+        auto listed = [&] {
+            SimulatorRun r = program.script(open + list + "quit\n");
+            EXPECT_EQ(r.status, 0) << r.err;
+            return std::make_pair(rows(r.out), r.out);
+        };
+        auto run = [&](const std::string& steps) {
+            SimulatorRun r = program.script(open + steps + "quit\n");
+            EXPECT_EQ(r.status, 0) << r.err << r.out;
+        };
+        const auto first = listed();
+        EXPECT_EQ(first.first, c.first) << first.second;
+        // The extra date of 4 March, deleted from its details with This Event.
+        run("search \"Weekly\"\nwait\nrow 0 1\nwait\nexpect \"Thursday, March 4, 2027\"\n"
+            "row 2 0\nwait\nalert \"Delete This Event Only\"\nwait\n");
+        const auto again = listed();
+        EXPECT_EQ(again.first, c.afterDelete) << again.second;
+        // The series, deleted from its first occurrence with all future events.
+        run("search \"Weekly\"\nwait\nrow 0 0\nwait\nrow 2 0\nwait\nalert \"Delete All Future Events\"\nwait\n");
+        const auto last = listed();
+        EXPECT_EQ(last.first, std::vector<std::string>{}) << last.second;
+        const std::string out = program.folder.file("work.ics");
+        SimulatorRun written = program("export --calendar Work '" + out + "'");
+        ASSERT_EQ(written.status, 0) << written.err;
+        EXPECT_EQ(readFile(out).find("sync@test"), std::string::npos) << readFile(out);
+    }
 }
 
 // On the demo device: a moved occurrence of a series the device does not hold opens in the event
