@@ -2331,6 +2331,35 @@ TEST_F(ICalendarTest, ExtraDatesOfEachFormAreOccurrencesOfTheirSeries) {
     }
 }
 
+// khal reads the export as this store holds it: an event without a rule and its extra dates as
+// one repeating event, and a changed occurrence without its series (its place as read, a day)
+// as an event of its own.
+TEST_F(ICalendarTest, KhalReadsExtraDatesWithoutARuleAsOneRepeatingEvent) {
+    if (std::system("command -v khal >/dev/null 2>&1") != 0) GTEST_SKIP() << "khal is not installed";
+    const std::string path =
+        write("khal.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example//Suite//EN\r\n"
+                          "BEGIN:VEVENT\r\nUID:rd@test\r\nSUMMARY:Review\r\nDTSTART;TZID=Europe/Berlin:20260302T090000\r\n"
+                          "DTEND;TZID=Europe/Berlin:20260302T100000\r\nRDATE;TZID=Europe/Berlin:20260304T090000\r\n"
+                          "RDATE;VALUE=PERIOD:20260305T080000Z/20260305T100000Z\r\nEND:VEVENT\r\n"
+                          "BEGIN:VEVENT\r\nUID:o@test\r\nSUMMARY:Alone\r\nRECURRENCE-ID;VALUE=DATE:20260310\r\n"
+                          "DTSTART;TZID=Europe/Berlin:20260310T140000\r\nDTEND;TZID=Europe/Berlin:20260310T150000\r\n"
+                          "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    ASSERT_TRUE(import(path, nullptr, "Work"));
+    const std::string text = exported("Work");
+    const std::string dir = folder_.path() + "/khal";
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/config/khal' '" + dir + "/calendar'").c_str()), 0);
+    std::ofstream(dir + "/config/khal/config")
+        << "[calendars]\n[[work]]\npath = " << dir << "/calendar\n[locale]\ntimeformat = %H:%M\ndateformat = %Y-%m-%d\n"
+        << "longdateformat = %Y-%m-%d\ndatetimeformat = %Y-%m-%d %H:%M\nlongdatetimeformat = %Y-%m-%d %H:%M\n"
+        << "default_timezone = Europe/Berlin\nlocal_timezone = Europe/Berlin\n";
+    const std::string written = write("khal-written.ics", text);
+    const std::string out = commandOutput("XDG_CONFIG_HOME='" + dir + "/config' XDG_DATA_HOME='" + dir + "/data' XDG_CACHE_HOME='" +
+                                          dir + "/cache' khal printics '" + written + "' 2>&1");
+    EXPECT_EQ(out, "2 events found in " + written + "\n2026-03-10 14:00-2026-03-10 15:00 Alone \u27f3\n"
+                   "2026-03-02 09:00-2026-03-02 10:00 Review \u27f3\n")
+        << text;
+}
+
 // A rule repeating more often than daily: the event comes in once, told, and its rule is written
 // back as read while the event is unchanged, for the programs that repeat by it; an edit drops it.
 TEST_F(ICalendarTest, ARuleMoreOftenThanDailyIsKeptUntilTheEventIsEdited) {

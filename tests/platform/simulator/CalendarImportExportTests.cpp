@@ -269,10 +269,11 @@ TEST(SimulatorCalendars, TimesAtTheBoundsAndOddZonesExportAsTheyReadBack) {
         std::string zone; // the one TZID of the export, "" none
     };
     const std::vector<Case> cases = {
-        {"extra-date-ending-past-3000.ics", 2, ""},
-        {"extra-utc-time-ending-past-3000.ics", 2, ""},
-        {"extra-days-ending-2999-12-31-and-3000-01-02.ics", 3, ""},
-        {"extra-times-before-the-start.ics", 3, ""},
+        // Each one series of its start and its extra dates.
+        {"extra-date-ending-past-3000.ics", 1, ""},
+        {"extra-utc-time-ending-past-3000.ics", 1, ""},
+        {"extra-days-ending-2999-12-31-and-3000-01-02.ics", 1, ""},
+        {"extra-times-before-the-start.ics", 1, ""},
         {"duration-of-a-thousand-years.ics", 1, ""},
         {"until-in-9999.ics", 1, "Europe/Berlin"},
         {"trigger-past-3000.ics", 1, ""},
