@@ -281,9 +281,11 @@ TEST_F(FinderTest, FallBackNightTwiceAtOneThirtyIsNeverCompared) {
 // comparison of every pair would.
 TEST_F(FinderTest, ManyTitlesAtOneStartMarkInScanOrder) {
     const NSDate nine = at(2026, 5, 4, 9, 0);
-    const auto ev = [&](const std::string& title, std::optional<std::string> location = std::nullopt) {
+    // The place as a plain pointer: GCC 12 under ThreadSanitizer takes a defaulted optional
+    // argument for one that may be used uninitialized, which fails a build with warnings as errors.
+    const auto ev = [&](const std::string& title, const char* location = nullptr) {
         auto e = memoryEvent(title, nine);
-        e->location = location;
+        e->location = EKOptionalText(location);
         return e;
     };
     auto gamma = repeating(ev("Gamma"));
