@@ -572,14 +572,21 @@ void endEras(std::vector<Observance>& observances) {
                 }
             }
             // Each ends at its last onset before then: ICU ends a rule with the year of its
-            // UNTIL, so an UNTIL after the last onset would keep the onset of that year.
+            // UNTIL, so an UNTIL after the last onset would keep the onset of that year. A rule
+            // that starts the day the new one starts (its other kind, given first) is of the new
+            // era and stays in force.
+            std::vector<size_t> newEra;
             for (size_t k : inForce) {
                 Observance& ending = observances[k];
+                if (*ending.kind != *o.kind && wallOf(ending.start) >= wallOf(o.start) - 86400) {
+                    newEra.push_back(k);
+                    continue;
+                }
                 const std::string last = lastOnsetBefore(ending.recurrence, ending.start, ending.from, begins);
                 if (last.empty()) ending.ended = true;
                 else ending.until = ";UNTIL=" + last;
             }
-            inForce.clear();
+            inForce = std::move(newEra);
         }
         inForce.push_back(order[i]);
     }
