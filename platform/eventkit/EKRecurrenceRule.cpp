@@ -3,10 +3,20 @@
 #include <libical/ical.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <optional>
 #include "eventkit/EKInternal.h"
+
+// libical hands the RSCALE of a parsed rule over to its caller, who frees it.
+struct EKRuleTextHeld {
+    explicit EKRuleTextHeld(const icalrecurrencetype& r) : rscale(r.rscale) {}
+    ~EKRuleTextHeld() { std::free(rscale); }
+    EKRuleTextHeld(const EKRuleTextHeld&) = delete;
+    EKRuleTextHeld& operator=(const EKRuleTextHeld&) = delete;
+    char* rscale;
+};
 
 Ref<EKRecurrenceRule> EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
     EKRecurrenceFrequency type, NSInteger interval, std::optional<EKRecurrenceEnd> end) {
@@ -173,6 +183,7 @@ Ref<EKRecurrenceRule> EKRuleFromStoredText(const std::string& text, const std::s
     icalerror_clear_errno();
     std::string ical = EKLibicalRuleText(text);
     struct icalrecurrencetype r = icalrecurrencetype_from_string(ical.c_str());
+    const EKRuleTextHeld held(r);
     if (r.freq == ICAL_NO_RECURRENCE || icalerrno != ICAL_NO_ERROR) {
         if (why) *why = "not a repeat rule: " + text;
         icalerror_clear_errno();
@@ -317,6 +328,7 @@ void expandRules(const EKRow& row, double from, double to, const std::function<b
             r = icalrecurrencetype_from_string(ical.c_str());
             icalerror_clear_errno();
         }
+        const EKRuleTextHeld held(r);
         if (r.freq == ICAL_NO_RECURRENCE) return true;
         // Every n years on the start's day, without end (a contact's birthday): walked here
         // from near the range. A libical iterator costs far more to make than the few years
@@ -480,6 +492,7 @@ double EKSeriesEndFindingStarts(const EKRow& row, const std::vector<double>& pla
             r = icalrecurrencetype_from_string(EKLibicalRuleText(text).c_str());
             icalerror_clear_errno();
         }
+        const EKRuleTextHeld held(r);
         if (r.count > 0) {
             // A clock span read from the start, within the floating slack of the stored times.
             if (auto span = countedSpan(r)) last = std::max(last, row.start + *span + std::max(duration, 0.0) + kEKFloatingSlack);

@@ -5,6 +5,7 @@
 #include <libical/ical.h>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -67,6 +68,7 @@ std::vector<double> libicalStarts(const EKRow& row, double from, double to) {
     std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
     struct icalrecurrencetype r = icalrecurrencetype_from_string(EKLibicalRuleText(row.rules).c_str());
     icalerror_clear_errno();
+    const std::unique_ptr<char, void (*)(void*)> rscale(r.rscale, std::free); // the caller's to free
     if (r.freq == ICAL_NO_RECURRENCE) return out;
     const EKWall w = EKWallFromStored(startWall);
     struct icaltimetype t0 = icaltime_null_time();
