@@ -15,6 +15,8 @@
 //   lines each and without: the fetch reads none of them, and keeps the bound of a year's fetch,
 //   per returned event at most twice a plain read of the rows (of the calendar without kept
 //   lines) into events.
+// Each export figure is the best of a repetition's exports; with repetitions, a ratio to another
+// case divides by the median of that case's figures, which is what Google Benchmark reports.
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
@@ -22,6 +24,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 #include "eventkit/EKInternal.h"
 #include "eventkit/EventKit.h"
 #include "foundation/Device.h"
@@ -115,7 +118,17 @@ void useCalendar(int count, const std::string& kept) {
     folders[{count, kept}] = Device::current().folder();
 }
 
-std::map<std::pair<int64_t, int64_t>, double> exportSeconds; // by kept and events: the best export
+// The median of the figures of a case's repetitions so far, as Google Benchmark reports it: a
+// ratio to another case divides by this, not by that case's last repetition alone.
+double median(std::vector<double> figures) {
+    if (figures.empty()) return 0;
+    std::sort(figures.begin(), figures.end());
+    const size_t n = figures.size();
+    return n % 2 ? figures[n / 2] : (figures[n / 2 - 1] + figures[n / 2]) / 2;
+}
+
+// By kept and events: the best export of each repetition.
+std::map<std::pair<int64_t, int64_t>, std::vector<double>> exportSeconds;
 
 // The best of the state's exports of the calendar "Work" of the device in use, into `text`.
 double bestExport(benchmark::State& state, std::string* text) {
@@ -134,16 +147,17 @@ void BM_ExportICS(benchmark::State& state) {
     useCalendar(int(events), caseLines(kept));
     std::string text;
     const double best = bestExport(state, &text);
-    exportSeconds[{kept, events}] = best;
+    exportSeconds[{kept, events}].push_back(best);
     const std::string path = Device::current().folder() + "/export.ics";
     std::ofstream(path, std::ios::binary) << text;
     const double python = pythonToIcalSeconds(path);
     state.counters["export_s"] = best;
     state.counters["python_to_ical_s"] = python;
     state.counters["ratio_to_python"] = python > 0 ? best / python : -1;
-    if (kept && exportSeconds.count({0, events})) state.counters["ratio_to_without_kept"] = best / exportSeconds[{0, events}];
+    if (kept && exportSeconds.count({0, events}))
+        state.counters["ratio_to_without_kept"] = best / median(exportSeconds[{0, events}]);
     if (!kept && events == 50000 && exportSeconds.count({0, 10000}))
-        state.counters["growth_from_10000"] = best / exportSeconds[{0, 10000}];
+        state.counters["growth_from_10000"] = best / median(exportSeconds[{0, 10000}]);
     state.counters["bytes"] = (double)text.size();
 }
 BENCHMARK(BM_ExportICS)
@@ -156,7 +170,7 @@ BENCHMARK(BM_ExportICS)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-std::map<int, double> extraDatesExportSeconds; // by count of events: the best export
+std::map<int, std::vector<double>> extraDatesExportSeconds; // by count of events: the best export of each repetition
 
 void BM_ExportICSExtraDates(benchmark::State& state) {
     const int count = int(state.range(0));
@@ -170,10 +184,10 @@ void BM_ExportICSExtraDates(benchmark::State& state) {
     }
     std::string text;
     const double best = bestExport(state, &text);
-    extraDatesExportSeconds[count] = best;
+    extraDatesExportSeconds[count].push_back(best);
     state.counters["export_s"] = best;
     if (count == 50000 && extraDatesExportSeconds.count(10000))
-        state.counters["growth_from_10000"] = best / extraDatesExportSeconds[10000];
+        state.counters["growth_from_10000"] = best / median(extraDatesExportSeconds[10000]);
 }
 BENCHMARK(BM_ExportICSExtraDates)->ArgName("events")->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

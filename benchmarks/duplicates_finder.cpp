@@ -105,7 +105,7 @@ void BM_Remove800(benchmark::State& state) {
         std::vector<ABRecordRef> copies;
         for (const auto& e : entries) {
             ABRecordRef p = ABPersonCreate();
-            ABRecordSetValue(p, kABPersonFirstNameProperty, e->sortAndDisplayName);
+            ABRecordSetValue(p, kABPersonFirstNameProperty, e->sortAndDisplayName.str());
             ABAddressBookAddRecord(restore, p);
             copies.push_back(p);
         }

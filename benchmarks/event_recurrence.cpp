@@ -16,6 +16,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <vector>
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/events/RecurrenceViewController.h"
 #include "eventkit/EKInternal.h"
@@ -118,26 +119,36 @@ void BM_ChangeOneEvent(benchmark::State& state) {
 BENCHMARK(BM_ChangeOneEvent)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The year's fetch of the same calendars, for comparison; at 10,000 events its growth from
-// 1,000 (the best rounds of this run's repetitions), which stays within 1.2 times linear (12).
-std::map<int, double> yearFetchSeconds;
+// 1,000, which stays within 1.2 times linear (12). The growth compares medians of the fetch's
+// rounds: this repetition's at 10,000 against all rounds at 1,000 so far. (The best rounds would
+// set the best of ~750 short rounds against the best of ~75 long ones, the first the more
+// extreme for being drawn from more.)
+std::map<int, std::vector<double>> yearFetchRounds;
+double medianOf(std::vector<double> v) {
+    if (v.empty()) return 0;
+    const auto middle = v.begin() + long(v.size() / 2);
+    std::nth_element(v.begin(), middle, v.end());
+    if (v.size() % 2 == 1) return *middle;
+    return (*middle + *std::max_element(v.begin(), middle)) / 2;
+}
 void BM_YearFetch(benchmark::State& state) {
     const int events = int(state.range(0));
     Device_& d = calendarOf(events);
     auto p = d.store->predicateForEventsWithStartDateEndDateCalendars(hoursInto2026(0), hoursInto2026(365 * 24),
                                                                        std::nullopt);
-    double best = 1e9;
+    std::vector<double> rounds;
     for (auto _ : state) {
         auto t = std::chrono::steady_clock::now();
         auto found = d.store->eventsMatchingPredicate(p);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+        rounds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
         benchmark::DoNotOptimize(found);
     }
-    // The best of every repetition so far, at each size.
-    if (auto known = yearFetchSeconds.find(events); known != yearFetchSeconds.end()) known->second = std::min(known->second, best);
-    else yearFetchSeconds[events] = best;
+    std::vector<double>& all = yearFetchRounds[events];
+    all.insert(all.end(), rounds.begin(), rounds.end());
     state.counters["calendar"] = double(events);
-    if (events == 10000 && yearFetchSeconds.count(1000))
-        state.counters["growth_from_1000"] = yearFetchSeconds[10000] / yearFetchSeconds[1000];
+    state.counters["median_ms"] = medianOf(rounds) * 1e3;
+    if (events == 10000 && !yearFetchRounds[1000].empty())
+        state.counters["growth_from_1000"] = medianOf(rounds) / medianOf(yearFetchRounds[1000]);
 }
 BENCHMARK(BM_YearFetch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -96,7 +96,8 @@ void Fetch(benchmark::State& state) {
 void Group(benchmark::State& state) {
     useStore(int(state.range(0)));
     auto store = EKEventStore::make();
-    const auto reminders = fetchAll(*store);
+    // Held as the list screens hold a fetch.
+    const BV_FetchedReminders reminders(fetchAll(*store));
     const auto keys = BV_ReminderSectionKeys::localized();
     for (auto _ : state) benchmark::DoNotOptimize(BV_ReminderGrouping::group(reminders, keys.inDisplayOrder(), keys).size());
     state.SetComplexityN(state.range(0));
@@ -106,19 +107,16 @@ void Scan(benchmark::State& state) {
     useStore(int(state.range(0)));
     auto store = EKEventStore::make();
     const auto reminders = fetchAll(*store);
-    for (auto _ : state) {
-        std::vector<BV_ReminderValues> values;
-        values.reserve(reminders.size());
-        for (const auto& r : reminders) values.push_back(BV_ReminderValues::of(*r));
-        benchmark::DoNotOptimize(BV_DuplicateReminderRule::scan(values).size());
-    }
+    // The values are taken as the duplicate screens take them.
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BV_DuplicateReminderRule::scan(BV_ReminderValues::ofReminders(reminders)).size());
     state.SetComplexityN(state.range(0));
 }
 
 void OlderGroup(benchmark::State& state) {
     useStore(int(state.range(0)));
     auto store = EKEventStore::make();
-    const auto reminders = fetchAll(*store);
+    const BV_FetchedReminders reminders(fetchAll(*store));
     const auto keys = BV_ReminderSectionKeys::plain();
     for (auto _ : state) benchmark::DoNotOptimize(BV_ReminderGrouping::group(reminders, keys.inDisplayOrder(), keys).size());
     state.SetComplexityN(state.range(0));
@@ -129,7 +127,7 @@ void OlderScan(benchmark::State& state) { Scan(state); }
 void Filter(benchmark::State& state) {
     useStore(int(state.range(0)));
     auto store = EKEventStore::make();
-    const auto reminders = fetchAll(*store);
+    const BV_FetchedReminders reminders(fetchAll(*store));
     auto list = std::make_shared<BV_ReminderListViewController>();
     list->sectionKeys = BV_ReminderSectionKeys::localized();
     list->reminderDict = BV_ReminderGrouping::group(reminders, list->sectionKeys.inDisplayOrder(), list->sectionKeys);

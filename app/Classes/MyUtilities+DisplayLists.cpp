@@ -10,7 +10,9 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
@@ -23,6 +25,7 @@
 #include "foundation/NSLocale.h"
 #include "foundation/NSString.h"
 #include "foundation/NSTimeZone.h"
+#include "foundation/SharedBlocks.h"
 
 namespace {
 
@@ -163,15 +166,23 @@ std::string firstCharacterOrHash(const std::string& name) {
     return name.empty() ? std::string("#") : TextCompare::firstCharacter(name);
 }
 
+// The order that sorts `n` names ascending with the localized case-insensitive order; names
+// that compare equal keep their order.
+template <class NameOf> std::vector<size_t> sortedOrder(size_t n, NameOf nameOf) {
+    std::vector<std::string> keys(n);
+    for (size_t i = 0; i < n; ++i) keys[i] = TextCompare::sortKey(nameOf(i));
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    return order;
+}
+
 // Sorts rows ascending by name with the localized case-insensitive order; rows with names
 // that compare equal keep their order.
 void sortRows(std::vector<Ref<DisplayListEntry>>& rows) {
-    std::vector<std::string> keys(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) keys[i] = TextCompare::sortKey(rows[i]->sortAndDisplayName);
-    std::vector<size_t> order(rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    const std::vector<size_t> order = sortedOrder(rows.size(), [&](size_t i) -> const std::string& {
+        return rows[i]->sortAndDisplayName;
+    });
     std::vector<Ref<DisplayListEntry>> sorted;
     sorted.reserve(rows.size());
     for (size_t i : order) sorted.push_back(std::move(rows[i]));
@@ -179,20 +190,24 @@ void sortRows(std::vector<Ref<DisplayListEntry>>& rows) {
 }
 
 // Sections from rows in input order: one per key, keys and rows in localized order.
-// `parallel` sorts the sections' rows on several threads.
+// `parallel` sorts the sections' rows on several threads. The rows come made side by side in
+// input order (see RowBlocks); their values are moved among them into the list's order, so
+// that a walk over a big list (a search) reads its memory in order.
 Ref<DisplayList> assembleSections(std::vector<Ref<DisplayListEntry>> rows, bool parallel) {
     std::unordered_map<std::string, size_t> index;
     std::vector<Ref<DisplayListSection>> sections;
-    for (Ref<DisplayListEntry>& row : rows) {
-        std::string key = sectionKeyOf(row->sortAndDisplayName);
+    std::vector<std::vector<uint32_t>> members; // by section: its rows' places in `rows`
+    for (size_t i = 0; i < rows.size(); ++i) {
+        std::string key = sectionKeyOf(rows[i]->sortAndDisplayName);
         auto it = index.find(key);
         if (it == index.end()) {
             it = index.emplace(key, sections.size()).first;
             auto section = std::make_shared<DisplayListSection>();
             section->letter = key;
             sections.push_back(section);
+            members.emplace_back();
         }
-        sections[it->second]->people.push_back(std::move(row));
+        members[it->second].push_back((uint32_t)i);
     }
     std::vector<std::string> keys(sections.size());
     for (size_t i = 0; i < sections.size(); ++i) keys[i] = TextCompare::sortKey(sections[i]->letter);
@@ -202,43 +217,90 @@ Ref<DisplayList> assembleSections(std::vector<Ref<DisplayListEntry>> rows, bool 
         if (keys[a] != keys[b]) return keys[a] < keys[b];
         return sections[a]->letter < sections[b]->letter;
     });
-    auto list = std::make_shared<DisplayList>();
-    list->reserve(sections.size());
-    for (size_t i : order) list->push_back(sections[i]);
 
-    if (!parallel || list->size() < 2) {
-        for (auto& section : *list) sortRows(section->people);
+    auto sortSection = [&](size_t s) {
+        std::vector<uint32_t>& at = members[s];
+        const std::vector<size_t> sorted = sortedOrder(at.size(), [&](size_t i) -> const std::string& {
+            return rows[at[i]]->sortAndDisplayName;
+        });
+        std::vector<uint32_t> placed;
+        placed.reserve(at.size());
+        for (size_t i : sorted) placed.push_back(at[i]);
+        at = std::move(placed);
+    };
+    if (!parallel || sections.size() < 2) {
+        for (size_t s = 0; s < sections.size(); ++s) sortSection(s);
     } else {
         unsigned n = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), 8));
         std::vector<std::thread> workers;
         for (unsigned w = 0; w < n; ++w)
-            workers.emplace_back([&list, w, n] {
-                for (size_t i = w; i < list->size(); i += n) sortRows((*list)[i]->people);
+            workers.emplace_back([&, w, n] {
+                for (size_t s = w; s < sections.size(); s += n) sortSection(s);
             });
         for (auto& t : workers) t.join();
+    }
+
+    // from[p]: the place in `rows` of the value the list shows at its p-th place. The values are
+    // moved along each cycle of that permutation, so that the p-th row made holds it.
+    std::vector<uint32_t> from;
+    from.reserve(rows.size());
+    for (size_t s : order) from.insert(from.end(), members[s].begin(), members[s].end());
+    std::vector<bool> placed(from.size(), false);
+    for (size_t start = 0; start < from.size(); ++start) {
+        if (placed[start]) continue;
+        DisplayListEntry first = std::move(*rows[start]);
+        size_t p = start;
+        while (from[p] != start) {
+            *rows[p] = std::move(*rows[from[p]]);
+            placed[p] = true;
+            p = from[p];
+        }
+        *rows[p] = std::move(first);
+        placed[p] = true;
+    }
+
+    auto list = std::make_shared<DisplayList>();
+    list->reserve(sections.size());
+    size_t next = 0;
+    for (size_t s : order) {
+        Ref<DisplayListSection>& section = sections[s];
+        const size_t count = members[s].size();
+        section->people.assign(std::make_move_iterator(rows.begin() + (ptrdiff_t)next),
+                               std::make_move_iterator(rows.begin() + (ptrdiff_t)(next + count)));
+        next += count;
+        list->push_back(std::move(section));
     }
     return list;
 }
 
+// Rows made one after another, side by side in blocks of their own. Each row lives as long as
+// someone holds it; a block is freed with its last row. One thread makes rows at a time.
+class RowBlocks {
+public:
+    Ref<DisplayListEntry> make(DisplayListEntry row) { return blocks_.make<DisplayListEntry>(std::move(row)); }
+
+private:
+    SharedBlocks<16 << 10> blocks_; // what a kept row may hold of its list's memory
+};
+
 // A row of a display list under construction.
-Ref<DisplayListEntry> makeRow(MyUtilities& utilities, const ABRecordRef& record,
-                              ABRecordID groupId,
-                              const std::unordered_set<ABRecordID>* memberIds, bool groupMark) {
-    auto row = std::make_shared<DisplayListEntry>();
-    row->personRecordID = ABRecordGetRecordID(record);
-    row->recordType = ABRecordGetRecordType(record);
+DisplayListEntry makeRow(MyUtilities& utilities, const ABRecordRef& record, ABRecordID groupId,
+                         const std::unordered_set<ABRecordID>* memberIds, bool groupMark) {
+    DisplayListEntry row;
+    row.personRecordID = ABRecordGetRecordID(record);
+    row.recordType = ABRecordGetRecordType(record);
     std::string name;
-    if (row->recordType == kABGroupType) {
+    if (row.recordType == kABGroupType) {
         // Counted and marked from the group's member index: no copy of its member list.
         std::optional<std::string> groupName = ABRecordCopyStringValue(record, kABGroupNameProperty);
         if (!groupName || groupName->empty()) groupName = NSLocalizedString("Contacts");
         name = *groupName + stringWithFormat(" (%li)", ABGroupGetMemberCount(record));
-        if (groupMark) row->checked = ABGroupHasMemberWithRecordID(record, groupId);
+        if (groupMark) row.checked = ABGroupHasMemberWithRecordID(record, groupId);
     } else {
-        name = utilities.getNonEmptyPropertyAndPersonRecord(row->personRecordID, record);
-        row->checked = groupMark && memberIds && memberIds->count(row->personRecordID) > 0;
+        name = utilities.getNonEmptyPropertyAndPersonRecord(row.personRecordID, record);
+        row.checked = groupMark && memberIds && memberIds->count(row.personRecordID) > 0;
     }
-    row->sortAndDisplayName = MyUtilities::trimNonVisableCharacters(name);
+    row.sortAndDisplayName = MyUtilities::trimNonVisableCharacters(name);
     return row;
 }
 
@@ -319,46 +381,64 @@ std::optional<RecordIDSet> peopleMatchingByProperty(const std::string& text,
         hasWord = c >= 0 && u_isalnum(c);
     }
     if (!hasWord || !addressBook || foldsAcrossCharacters(text)) return std::nullopt;
-    std::vector<ABRecordID> ids;
-    for (const ABRecordRef& person : ABAddressBookCopyPeopleWithName(addressBook, text)) {
-        // An unsaved person has no id a row could name.
-        const ABRecordID id = ABRecordGetRecordID(person);
-        if (id == kABRecordInvalidID) continue;
-        for (ABPropertyID property : properties)
-            if (textBeginsWith(ABRecordCopyStringValue(person, property), text)) {
-                ids.push_back(id);
-                break;
-            }
-    }
-    return RecordIDSet(std::move(ids));
+    // An unsaved person has no id a row could name: only saved ones are listed.
+    return RecordIDSet(ABAddressBookCopyRecordIDsOfPeopleWithName(
+        addressBook, text, properties,
+        [&](const std::string& value) { return TextCompare::hasPrefixIgnoringCase(value, text); }));
 }
 
-// Whether a row begins with a search text by its name or by one of the given name properties
-// of its own record: for a group row the group's name, for a person row the person's property.
+// What a name's first bytes tell of whether the name begins with `prefix` as
+// TextCompare::hasPrefixIgnoringCase tells it, where they tell it.
+enum class PrefixAnswer { No, Yes, Unknown };
+
+// The first UTF-16 unit of a character as a case-insensitive search folds it (canonical
+// decomposition, then case folding); none where it cannot be told. Two texts whose first
+// characters differ in it never begin with one another under such a search.
+std::optional<char16_t> firstFoldedUnit(UChar32 c) {
+    if (c < 0) return std::nullopt;
+    if (c < 0x80) return char16_t(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* decompose = icu::Normalizer2::getNFDInstance(status);
+    icu::UnicodeString piece;
+    if (U_FAILURE(status) || !decompose->getDecomposition(c, piece)) piece.setTo(c);
+    piece.foldCase();
+    if (piece.isEmpty()) return std::nullopt;
+    return piece[0];
+}
+
+UChar32 firstCharacterOf(std::string_view text) {
+    if (text.empty()) return U_SENTINEL;
+    int32_t at = 0;
+    UChar32 c;
+    U8_NEXT(text.data(), at, (int32_t)text.size(), c);
+    return c;
+}
+
+// Whether rows begin with a search text by their name or by one of the given name properties
+// of their own record: for a group row the group's name, for a person row the person's
+// property.
 class RowSearch {
 public:
     RowSearch(const std::string& text, std::initializer_list<ABPropertyID> properties,
               const ABAddressBookRef& addressBook)
         : text_(text), properties_(properties), book_(addressBook),
-          byProperty_(peopleMatchingByProperty(text, properties_, addressBook)) {}
+          byProperty_(peopleMatchingByProperty(text, properties_, addressBook)),
+          textFirstUnit_(firstFoldedUnit(firstCharacterOf(text))) {}
 
-    // The rows of `rows` that match, in their order. A big list's rows and names lie apart in
-    // memory: those a little further on are asked for ahead of their test.
+    // The rows of `rows` that match, in their order.
     std::vector<Ref<DisplayListEntry>> matching(const std::vector<Ref<DisplayListEntry>>& rows) const {
-        constexpr size_t kRowsAhead = 32, kNamesAhead = 16;
+        constexpr size_t kRowsAhead = 8;
         std::vector<Ref<DisplayListEntry>> out;
         const size_t n = rows.size();
         for (size_t i = 0; i < n; ++i) {
             if (i + kRowsAhead < n) __builtin_prefetch(rows[i + kRowsAhead].get());
-            if (i + kNamesAhead < n && rows[i + kNamesAhead])
-                __builtin_prefetch(rows[i + kNamesAhead]->sortAndDisplayName.data());
             if (rows[i] && matches(*rows[i])) out.push_back(rows[i]);
         }
         return out;
     }
 
     bool matches(const DisplayListEntry& row) const {
-        if (TextCompare::hasPrefixIgnoringCase(row.sortAndDisplayName, text_)) return true;
+        if (nameBegins(row.sortAndDisplayName)) return true;
         if (!book_) return false;
         if (row.recordType == kABGroupType) {
             ABRecordRef group = ABAddressBookGetGroupWithRecordID(book_, row.personRecordID);
@@ -373,10 +453,54 @@ public:
     }
 
 private:
+    // TextCompare::hasPrefixIgnoringCase(name, text), told from the name's first bytes where
+    // they tell it: a long name's own memory is read only where they do not.
+    bool nameBegins(const DisplayName& name) const {
+        switch (fromHead(name.head(), name.size())) {
+        case PrefixAnswer::Yes: return true;
+        case PrefixAnswer::No: return false;
+        case PrefixAnswer::Unknown: break;
+        }
+        return TextCompare::hasPrefixIgnoringCase(name, text_);
+    }
+
+    PrefixAnswer fromHead(std::string_view head, size_t size) const {
+        const std::string& prefix = text_;
+        if (prefix.empty()) return PrefixAnswer::Yes;
+        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+        // ASCII against ASCII decides as the full test does.
+        bool ascii = true;
+        for (size_t i = 0; i < prefix.size() && ascii; ++i) {
+            const unsigned char p = (unsigned char)prefix[i];
+            if (p >= 0x80) ascii = false;
+            else if (i >= size) return PrefixAnswer::No;
+            else if (i >= head.size()) return PrefixAnswer::Unknown;
+            else if ((unsigned char)head[i] >= 0x80) ascii = false;
+            else if (lower((unsigned char)head[i]) != lower(p)) return PrefixAnswer::No;
+        }
+        if (ascii) {
+            if (size == prefix.size()) return PrefixAnswer::Yes;
+            if (prefix.size() < head.size() && (unsigned char)head[prefix.size()] < 0x80) return PrefixAnswer::Yes;
+            return PrefixAnswer::Unknown;
+        }
+        // The platform's search decides the rest; it finds no match where the first
+        // characters fold apart.
+        if (!textFirstUnit_) return PrefixAnswer::Unknown;
+        const UChar32 c = firstCharacterOf(head);
+        if (c < 0) return PrefixAnswer::Unknown;
+        auto known = firstUnits_.find(c);
+        if (known == firstUnits_.end()) known = firstUnits_.emplace(c, firstFoldedUnit(c)).first;
+        if (known->second && *known->second != *textFirstUnit_) return PrefixAnswer::No;
+        return PrefixAnswer::Unknown;
+    }
+
     const std::string& text_;
     std::vector<ABPropertyID> properties_;
     const ABAddressBookRef& book_;
     std::optional<RecordIDSet> byProperty_; // the person rows matching by a property, where known
+    std::optional<char16_t> textFirstUnit_;
+    // First folded units of the names' first characters met so far (a list holds few).
+    mutable std::unordered_map<UChar32, std::optional<char16_t>> firstUnits_;
 };
 
 // Removes the first row with the person's id, together with the rows of its section that
@@ -462,10 +586,11 @@ Ref<DisplayList> MyUtilities::makeDisplayArrayWithGroupIdWithGroupMembersWithGro
     if (groupMembers) memberIds = recordIds(*groupMembers);
     std::vector<Ref<DisplayListEntry>> rows;
     rows.reserve(records.size());
+    RowBlocks blocks;
     for (const ABRecordRef& record : records)
         if (record)
-            rows.push_back(makeRow(*this, record, groupId, groupMembers ? &memberIds : nullptr,
-                                   groupMark));
+            rows.push_back(blocks.make(makeRow(*this, record, groupId, groupMembers ? &memberIds : nullptr,
+                                               groupMark)));
     return assembleSections(std::move(rows), false);
 }
 
@@ -494,6 +619,7 @@ Ref<DisplayList> MyUtilities::makeDisplayArray_blockBasedWithGroupIdWithGroupMem
     n = std::min<unsigned>(n, std::max<size_t>(1, keys.size() / 256));
     auto work = [&](unsigned w) {
         MyUtilities utilities;
+        RowBlocks blocks; // each worker's own
         ABAddressBookRef book = openAddressBook();
         for (size_t i = w; i < keys.size(); i += n) {
             ABRecordRef record;
@@ -503,7 +629,7 @@ Ref<DisplayList> MyUtilities::makeDisplayArray_blockBasedWithGroupIdWithGroupMem
                              : ABAddressBookGetPersonWithRecordID(book, keys[i].id);
             // A record the store does not hold (not yet saved) is read as given.
             if (!record) record = *given[i];
-            rows[i] = makeRow(utilities, record, groupId, members, groupMark);
+            rows[i] = blocks.make(makeRow(utilities, record, groupId, members, groupMark));
         }
     };
     std::vector<std::thread> workers;

@@ -27,6 +27,7 @@
 #include <string>
 #include <variant>
 #include <vector>
+#include "Classes/DisplayName.h"
 #include "addressbook/AddressBook.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSObjCRuntime.h"
@@ -53,7 +54,7 @@ class UIViewController;
 // group (their record ids count apart), so that look-ups by id find the row's own record.
 struct DisplayListEntry {
     ABRecordID personRecordID = 0;
-    std::string sortAndDisplayName;
+    DisplayName sortAndDisplayName;
     bool checked = false;
     ABRecordType recordType = kABPersonType;
 };

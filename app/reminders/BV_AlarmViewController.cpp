@@ -196,7 +196,7 @@ void BV_AlarmViewController::doneAndSaveForReminder() {
     } else if (theTypeOfRemovingAlert == kByCalendar) {
         const Ref<EKCalendar> destination = destinationList();
         if (destination && app->theReminderListViewController) {
-            const std::vector<Ref<EKReminder>> listed = app->theReminderListViewController->eventsArray;
+            const BV_FetchedReminders listed = app->theReminderListViewController->eventsArray; // kept as it is while saving
             for (const Ref<EKReminder>& reminder : listed) {
                 if (!reminder || !reminder->calendar || !reminder->calendar->allowsContentModifications() ||
                     !reminder->calendar->isEqual(destination))

@@ -208,9 +208,7 @@ void BV_CleanReminderTableViewController::beginFind() {
     // The scan compares the reminders as they stand now.
     duplicatedRemindersArray.clear();
     findSnapshot_ = eventsArray;
-    findValues_.clear();
-    findValues_.reserve(findSnapshot_.size());
-    for (const Ref<EKReminder>& reminder : findSnapshot_) findValues_.push_back(BV_ReminderValues::of(*reminder));
+    findValues_ = BV_ReminderValues::ofReminders(findSnapshot_);
     startJob(kFind);
 }
 

@@ -11,8 +11,6 @@
 
 namespace {
 
-bool isSet(NSInteger v) { return v != NSDateComponentUndefined; }
-
 // The marking walk. `candidates(i, visit)` calls visit(j) for the positions j > i, ascending,
 // of every reminder that may count as a duplicate of the one at i (more is allowed, never less).
 template <class Candidates>
@@ -53,6 +51,21 @@ std::vector<size_t> walk(const std::vector<BV_ReminderValues>& list, const BV_Du
     return out;
 }
 
+// The completed flag and the due day: reminders that may be duplicates share it.
+struct GroupKey {
+    bool completed, dated;
+    NSInteger year, month, day;
+    bool operator==(const GroupKey&) const = default;
+};
+struct GroupKeyHash {
+    size_t operator()(const GroupKey& k) const {
+        size_t h = std::hash<NSInteger>()(k.year);
+        for (NSInteger v : {k.month, k.day, NSInteger(k.completed) * 2 + NSInteger(k.dated)})
+            h = h * 1000003u ^ std::hash<NSInteger>()(v);
+        return h;
+    }
+};
+
 // Outside every set of a kind (an untitled reminder has no title bucket).
 constexpr uint32_t kNoSet = UINT32_MAX;
 
@@ -80,8 +93,13 @@ struct Sets {
 
 bool BV_DuplicateReminderRule::isDateComponent1EqualsToDateComponent2(const NSDateComponents& a,
                                                                       const NSDateComponents& b) {
+    return isDateComponent1EqualsToDateComponent2(BV_ReminderDate(a), BV_ReminderDate(b));
+}
+
+bool BV_DuplicateReminderRule::isDateComponent1EqualsToDateComponent2(const BV_ReminderDate& a,
+                                                                      const BV_ReminderDate& b) {
     if (a.year != b.year || a.month != b.month || a.day != b.day) return false;
-    if (a.timeZone && b.timeZone) return a.hour == b.hour && a.minute == b.minute;
+    if (a.zoned && b.zoned) return a.hour == b.hour && a.minute == b.minute;
     return true;
 }
 
@@ -93,7 +111,7 @@ bool BV_DuplicateReminderRule::isDupCompareCompletionForReminder1AndReminder2(co
 }
 
 bool BV_DuplicateReminderRule::isEmpty(const Values& r) {
-    return !r.title && !r.dueDateComponents && !r.startDateComponents && !r.completionDate && r.priority == 0;
+    return !r.title && !r.due && !r.start && !r.completionDate && r.priority == 0;
 }
 
 bool BV_DuplicateReminderRule::is1_andOnly1ReminderIsEmptyAnd(const Values& a, const Values& b) {
@@ -106,19 +124,19 @@ bool BV_DuplicateReminderRule::isReminderDuplicatedWithReminder(const Values& r,
                                                   TextCompare::trimWhitespaceAndNewlines(*s.title)) != NSOrderedSame)
         return false;
 
-    if (bool(r.dueDateComponents) != bool(s.dueDateComponents)) return false;
-    if (r.dueDateComponents) {
-        if (!isDateComponent1EqualsToDateComponent2(*r.dueDateComponents, *s.dueDateComponents)) return false;
+    if (bool(r.due) != bool(s.due)) return false;
+    if (r.due) {
+        if (!isDateComponent1EqualsToDateComponent2(*r.due, *s.due)) return false;
     } else if (!isDupCompareCompletionForReminder1AndReminder2(r, s)) {
         return false;
     }
 
-    if (r.startDateComponents && s.startDateComponents) {
-        if (!isDateComponent1EqualsToDateComponent2(*r.startDateComponents, *s.startDateComponents)) return false;
-    } else if (r.startDateComponents || s.startDateComponents) {
+    if (r.start && s.start) {
+        if (!isDateComponent1EqualsToDateComponent2(*r.start, *s.start)) return false;
+    } else if (r.start || s.start) {
         // Start on one side only: it must be r's due day (nothing to match without due dates).
-        const NSDateComponents& start = r.startDateComponents ? *r.startDateComponents : *s.startDateComponents;
-        if (r.dueDateComponents && !isDateComponent1EqualsToDateComponent2(start, *r.dueDateComponents)) return false;
+        const BV_ReminderDate& from = r.start ? *r.start : *s.start;
+        if (r.due && !isDateComponent1EqualsToDateComponent2(from, *r.due)) return false;
     }
 
     return isDupCompareCompletionForReminder1AndReminder2(r, s);
@@ -143,25 +161,17 @@ std::vector<size_t> BV_DuplicateReminderRule::scan(const std::vector<Values>& li
     // and the positions of each are kept ascending in one flat list, not a list per group or
     // per title.
     const size_t n = list.size();
-    std::unordered_map<std::string, uint32_t> groupNumbers;
+    std::unordered_map<GroupKey, uint32_t, GroupKeyHash> groupNumbers;
     std::vector<uint32_t> groupOf(n), bucketOf(n, kNoSet);
     std::vector<char> titled(n, 0);
-    // Each titled reminder's group number and title key, one after another. The reminders' values
-    // are large: they are read once, and what the rest needs of them is kept beside them here.
+    // Each titled reminder's group number and title key, one after another, so that the rest
+    // of the scan works from these and reads the values again only to compare a pair.
     std::string keys;
     std::vector<size_t> keyEnds(n, 0);
-    std::string group;
     for (size_t i = 0; i < n; ++i) {
         const Values& r = list[i];
-        group.assign(1, r.completed ? 'c' : 'o');
-        if (r.dueDateComponents) {
-            const NSDateComponents& d = *r.dueDateComponents;
-            for (NSInteger v : {d.year, d.month, d.day}) {
-                if (isSet(v)) group += std::to_string(v);
-                else group += '-';
-                group += '/';
-            }
-        }
+        GroupKey group{r.completed, bool(r.due), 0, 0, 0};
+        if (r.due) group.year = r.due->year, group.month = r.due->month, group.day = r.due->day;
         groupOf[i] = groupNumbers.try_emplace(group, uint32_t(groupNumbers.size())).first->second;
         if (r.title) {
             titled[i] = 1;
@@ -197,3 +207,4 @@ std::vector<size_t> BV_DuplicateReminderRule::scan(const std::vector<Values>& li
         }
     });
 }
+

@@ -22,6 +22,7 @@ public:
 
     // Year, month and day equal; hour and minute too when both carry a time zone.
     static bool isDateComponent1EqualsToDateComponent2(const NSDateComponents& a, const NSDateComponents& b);
+    static bool isDateComponent1EqualsToDateComponent2(const BV_ReminderDate& a, const BV_ReminderDate& b);
     // The same completed flag; when both are completed and either has a completion date, both
     // have one and they fall on the same day.
     static bool isDupCompareCompletionForReminder1AndReminder2(const Values& a, const Values& b);

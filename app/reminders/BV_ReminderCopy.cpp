@@ -71,12 +71,12 @@ Ref<EKReminder> buildCopy(const EKReminder& source, const Ref<EKEventStore>& sto
     copy->calendar = destination ? destination : source.calendar;
     copy->notes = source.notes;
     // Made here for the copy alone, so they are its own without a second copy.
-    copy->alarms_.clear();
+    copy->editRecord().alarms.clear();
     for (const Ref<EKAlarm>& alarm : source.alarms())
-        if (alarm) copy->alarms_.push_back(copyOfAlarm(*alarm, move));
-    copy->rules_.clear();
+        if (alarm) copy->editRecord().alarms.push_back(copyOfAlarm(*alarm, move));
+    copy->editRecord().rules.clear();
     for (const Ref<EKRecurrenceRule>& rule : source.recurrenceRules())
-        if (rule) copy->rules_.push_back(copyOfRule(*rule));
+        if (rule) copy->editRecord().rules.push_back(copyOfRule(*rule));
     copy->startDateComponents = shifted(source.startDateComponents, shift, move, calendar);
     copy->dueDateComponents = shifted(source.dueDateComponents, shift, move, calendar);
     copy->timeZone = move ? source.timeZone : nullptr;

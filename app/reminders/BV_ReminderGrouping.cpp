@@ -1,6 +1,8 @@
 #include "reminders/BV_ReminderGrouping.h"
 
 #include <algorithm>
+#include <cstring>
+#include <unordered_map>
 #include "eventkit/EKReminder.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSCalendar.h"
@@ -32,6 +34,62 @@ BV_ReminderSection sectionAt(bool completed, const std::optional<NSDateComponent
     return BV_ReminderSection::None;
 }
 
+// Due components as a key: every field a date is made from, the leap-month flag, and the
+// calendar and zone they name (one object is one calendar or zone).
+struct DueKey {
+    NSInteger fields[15];
+    bool leapMonth;
+    const void* calendar;
+    const void* zone;
+
+    explicit DueKey(const NSDateComponents& c)
+        : fields{c.era,     c.year,        c.month,      c.day,        c.hour,
+                 c.minute,  c.second,      c.nanosecond, c.weekday,    c.weekdayOrdinal,
+                 c.quarter, c.weekOfMonth, c.weekOfYear, c.yearForWeekOfYear, c.week},
+          leapMonth(c.leapMonth), calendar(c.calendar.get()), zone(c.timeZone.get()) {}
+    bool operator==(const DueKey& o) const {
+        return std::memcmp(fields, o.fields, sizeof fields) == 0 && leapMonth == o.leapMonth &&
+               calendar == o.calendar && zone == o.zone;
+    }
+};
+struct DueKeyHash {
+    size_t operator()(const DueKey& k) const {
+        size_t h = std::hash<const void*>()(k.zone) ^ (std::hash<const void*>()(k.calendar) << 1) ^ size_t(k.leapMonth);
+        for (NSInteger v : k.fields) h = h * 1000003u ^ std::hash<NSInteger>()(v);
+        return h;
+    }
+};
+
+// The section and due date of each distinct due components: many reminders share a due day
+// and time, and working a date out of components is the costly part of grouping.
+class DueSections {
+public:
+    DueSections(NSDate now, const NSDateComponents& today, const NSCalendar& calendar, bool byMoment)
+        : now_(now), today_(today), calendar_(calendar), byMoment_(byMoment) {}
+
+    BV_ReminderSection sectionOf(const NSDateComponents& due, std::optional<NSDate>* dueDate) {
+        auto [it, added] = known_.try_emplace(DueKey(due));
+        if (added)
+            it->second.section = sectionAt(false, due, now_, today_, calendar_, &it->second.date, byMoment_);
+        *dueDate = it->second.date;
+        return it->second.section;
+    }
+
+private:
+    struct Known {
+        BV_ReminderSection section = BV_ReminderSection::None;
+        std::optional<NSDate> date;
+    };
+    NSDate now_;
+    const NSDateComponents& today_;
+    const NSCalendar& calendar_;
+    bool byMoment_;
+    std::unordered_map<DueKey, Known, DueKeyHash> known_;
+};
+
+// How many reminders ahead grouping asks memory for the ones it will read.
+constexpr size_t kReadAhead = 12;
+
 } // namespace
 
 BV_ReminderSectionKeys BV_ReminderSectionKeys::localized() {
@@ -54,46 +112,70 @@ BV_ReminderSection BV_ReminderGrouping::sectionOf(bool completed, const std::opt
     return sectionAt(completed, due, now, calendar.componentsFromDate(kDayUnits, now), calendar, nullptr);
 }
 
-BV_ReminderSectionTable BV_ReminderGrouping::group(const std::vector<Ref<EKReminder>>& reminders,
+BV_FetchedReminders::BV_FetchedReminders() : list_(std::make_shared<const std::vector<Ref<EKReminder>>>()) {}
+
+BV_FetchedReminders::BV_FetchedReminders(std::vector<Ref<EKReminder>> reminders)
+    : list_(std::make_shared<const std::vector<Ref<EKReminder>>>(std::move(reminders))) {}
+
+void BV_FetchedReminders::clear() {
+    if (!list_->empty()) *this = BV_FetchedReminders();
+}
+
+BV_ReminderSectionTable BV_ReminderGrouping::group(const BV_FetchedReminders& fetched,
                                                    const std::vector<std::string>& keys,
                                                    const BV_ReminderSectionKeys& names) {
     const Ref<NSCalendar> calendar = NSCalendar::currentCalendar();
     const NSDate now = NSDate::date();
     const NSDateComponents today = calendar->componentsFromDate(kDayUnits, now);
+    const std::vector<Ref<EKReminder>>& reminders = fetched.list();
 
-    // Everything a section's order needs, worked out once per reminder.
+    // Everything a section's order needs, worked out once per reminder and kept by section in
+    // fetched order. Positions are 32 bits: a fetch of more reminders would not fit in memory.
     struct Entry {
-        size_t index;
-        BV_ReminderSection section;
-        bool dated;
         double first;  // due date, creation date or completion date
+        uint32_t index;
+        bool dated;
     };
-    std::vector<Entry> entries;
-    entries.reserve(reminders.size());
+    constexpr size_t kSections = size_t(BV_ReminderSection::None);
+    std::vector<Entry> bySection[kSections];
+    DueSections dueSections(now, today, *calendar, names.byMoment);
     for (size_t i = 0; i < reminders.size(); ++i) {
+        // A big list lies far beyond the cache: ask for what is read of the reminders ahead.
+        // (In the loop itself: the compiler drops a call to a function that only asks ahead.)
+        if (const EKReminder* ahead = i + kReadAhead < reminders.size() ? reminders[i + kReadAhead].get() : nullptr) {
+            const char* due = reinterpret_cast<const char*>(&ahead->dueDateComponents);
+            __builtin_prefetch(&ahead->completed_);
+            __builtin_prefetch(due);
+            __builtin_prefetch(due + 64);
+            __builtin_prefetch(due + 128);
+            __builtin_prefetch(due + sizeof ahead->dueDateComponents - 1);
+        }
         if (!reminders[i]) continue;
         const EKReminder& r = *reminders[i];
         std::optional<NSDate> due;
-        Entry e{i, sectionAt(r.isCompleted(), r.dueDateComponents, now, today, *calendar, &due, names.byMoment), false, 0};
-        if (e.section == BV_ReminderSection::Completed) {
+        BV_ReminderSection section = BV_ReminderSection::Completed;
+        if (!r.isCompleted())
+            section = r.dueDateComponents ? dueSections.sectionOf(*r.dueDateComponents, &due) : BV_ReminderSection::Today;
+        if (section == BV_ReminderSection::None) continue;
+        Entry& e = bySection[size_t(section)].emplace_back();
+        e.index = uint32_t(i);
+        if (section == BV_ReminderSection::Completed) {
             e.dated = bool(r.completionDate());
             e.first = e.dated ? r.completionDate()->timeIntervalSinceReferenceDate() : 0;
         } else if (due) {
             e.dated = true;
             e.first = due->timeIntervalSinceReferenceDate();
         } else {
+            e.dated = false;
             e.first = r.creationDate() ? r.creationDate()->timeIntervalSinceReferenceDate() : 0;
         }
-        entries.push_back(e);
     }
 
     BV_ReminderSectionTable table;
     for (const std::string& key : keys) {
         const BV_ReminderSection section = names.sectionForKey(key);
         if (section == BV_ReminderSection::None || table.count(key)) continue;
-        std::vector<Entry> in;
-        for (const Entry& e : entries)
-            if (e.section == section) in.push_back(e);
+        std::vector<Entry>& in = bySection[size_t(section)];
         if (in.empty()) continue;
         if (names.byMoment) {
             // Fetched order.
@@ -110,16 +192,17 @@ BV_ReminderSectionTable BV_ReminderGrouping::group(const std::vector<Ref<EKRemin
                 return a.first < b.first;
             });
         }
-        std::vector<Ref<EKReminder>>& list = table[key];
-        list.reserve(in.size());
-        for (const Entry& e : in) list.push_back(reminders[e.index]);
+        std::vector<uint32_t> positions;
+        positions.reserve(in.size());
+        for (const Entry& e : in) positions.push_back(e.index);
+        table.emplace(key, BV_ReminderSectionList(fetched, std::move(positions)));
     }
     return table;
 }
 
-std::vector<std::vector<Ref<EKReminder>>> BV_ReminderGrouping::sortedValues(const BV_ReminderSectionTable& table,
-                                                                            const BV_ReminderSectionKeys& names) {
-    std::vector<std::vector<Ref<EKReminder>>> out;
+std::vector<BV_ReminderSectionList> BV_ReminderGrouping::sortedValues(const BV_ReminderSectionTable& table,
+                                                                      const BV_ReminderSectionKeys& names) {
+    std::vector<BV_ReminderSectionList> out;
     for (const std::string& key : names.inDisplayOrder()) {
         auto it = table.find(key);
         if (it != table.end() && !it->second.empty()) out.push_back(it->second);

@@ -12,7 +12,10 @@
 // Grouping works out each reminder's due date, day and section once, then sorts each section
 // by those values: the dated ones by due date before the undated ones by creation date, the
 // completed ones by completion date. It may run on any thread.
+#include <cstdint>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,7 +49,72 @@ struct BV_ReminderSectionKeys {
     BV_ReminderSection sectionForKey(const std::string& key) const;
 };
 
-using BV_ReminderSectionTable = std::map<std::string, std::vector<Ref<EKReminder>>>;
+// The reminders of one fetch in fetched order, shared (never changed) by the list that shows
+// them and the section tables made from them: handing the list on or grouping it again copies
+// no reminder reference.
+class BV_FetchedReminders {
+public:
+    BV_FetchedReminders();
+    explicit BV_FetchedReminders(std::vector<Ref<EKReminder>> reminders);
+
+    const std::vector<Ref<EKReminder>>& list() const { return *list_; }
+    size_t size() const { return list_->size(); }
+    bool empty() const { return list_->empty(); }
+    const Ref<EKReminder>& operator[](size_t i) const { return (*list_)[i]; }
+    const Ref<EKReminder>& at(size_t i) const { return list_->at(i); }
+    std::vector<Ref<EKReminder>>::const_iterator begin() const { return list_->begin(); }
+    std::vector<Ref<EKReminder>>::const_iterator end() const { return list_->end(); }
+    void clear();
+
+private:
+    std::shared_ptr<const std::vector<Ref<EKReminder>>> list_;
+};
+
+// One section of a table: positions in the fetched list it was made from, read as that list's
+// reminders in section order.
+class BV_ReminderSectionList {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Ref<EKReminder>;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Ref<EKReminder>*;
+        using reference = const Ref<EKReminder>&;
+        const_iterator() = default;
+        const_iterator(const Ref<EKReminder>* all, const uint32_t* at) : all_(all), at_(at) {}
+        reference operator*() const { return all_[*at_]; }
+        pointer operator->() const { return &all_[*at_]; }
+        const_iterator& operator++() { ++at_; return *this; }
+        const_iterator operator++(int) { const_iterator was = *this; ++at_; return was; }
+        bool operator==(const const_iterator& o) const { return at_ == o.at_; }
+        bool operator!=(const const_iterator& o) const { return at_ != o.at_; }
+
+    private:
+        const Ref<EKReminder>* all_ = nullptr;
+        const uint32_t* at_ = nullptr;
+    };
+
+    BV_ReminderSectionList() = default;
+    // Each position must lie within `all`.
+    BV_ReminderSectionList(BV_FetchedReminders all, std::vector<uint32_t> positions)
+        : all_(std::move(all)), positions_(std::move(positions)) {}
+
+    size_t size() const { return positions_.size(); }
+    bool empty() const { return positions_.empty(); }
+    const Ref<EKReminder>& operator[](size_t i) const { return all_[positions_[i]]; }
+    const_iterator begin() const { return {all_.list().data(), positions_.data()}; }
+    const_iterator end() const { return {all_.list().data(), positions_.data() + positions_.size()}; }
+    // The place in the fetched list of the i-th reminder of the section.
+    uint32_t positionAt(size_t i) const { return positions_[i]; }
+    const BV_FetchedReminders& fetched() const { return all_; }
+
+private:
+    BV_FetchedReminders all_;
+    std::vector<uint32_t> positions_;
+};
+
+using BV_ReminderSectionTable = std::map<std::string, BV_ReminderSectionList>;
 
 class BV_ReminderGrouping {
 public:
@@ -55,11 +123,11 @@ public:
                                         const NSCalendar& calendar);
     // For each of `keys` that names a section and has reminders, the section's reminders in
     // section order. Keys other than the four yield nothing. Now and the calendar are read once.
-    static BV_ReminderSectionTable group(const std::vector<Ref<EKReminder>>& reminders,
+    static BV_ReminderSectionTable group(const BV_FetchedReminders& reminders,
                                          const std::vector<std::string>& keys, const BV_ReminderSectionKeys& names);
     // The non-empty lists of the present keys, in display order.
-    static std::vector<std::vector<Ref<EKReminder>>> sortedValues(const BV_ReminderSectionTable& table,
-                                                                  const BV_ReminderSectionKeys& names);
+    static std::vector<BV_ReminderSectionList> sortedValues(const BV_ReminderSectionTable& table,
+                                                            const BV_ReminderSectionKeys& names);
     // The present keys in display order (an empty list keeps its key).
     static std::vector<std::string> sortedKeys(const BV_ReminderSectionTable& table,
                                                const BV_ReminderSectionKeys& names);

@@ -187,11 +187,11 @@ void BV_ReminderListViewController::setEditingAnimated(bool editing, bool animat
 // Model
 
 BV_ReminderSectionTable BV_ReminderListViewController::getRemindersFromArrayOption(
-    const std::vector<Ref<EKReminder>>& reminders, const std::vector<std::string>& keys) const {
+    const BV_FetchedReminders& reminders, const std::vector<std::string>& keys) const {
     return BV_ReminderGrouping::group(reminders, keys, sectionKeys);
 }
 
-std::vector<std::vector<Ref<EKReminder>>> BV_ReminderListViewController::getSortedValuesFromDict(
+std::vector<BV_ReminderSectionList> BV_ReminderListViewController::getSortedValuesFromDict(
     const BV_ReminderSectionTable& table) const {
     return BV_ReminderGrouping::sortedValues(table, sectionKeys);
 }
@@ -222,14 +222,15 @@ void BV_ReminderListViewController::retrieveAllReminders() {
     store->fetchRemindersMatchingPredicateCompletion(predicate, [weakSelf, this, number, keys](
                                                                     std::vector<Ref<EKReminder>> found) {
         // On the store's thread: only the fetched list is read here.
-        BV_ReminderSectionTable table = BV_ReminderGrouping::group(found, keys.inDisplayOrder(), keys);
-        performSelectorOnMainThread([weakSelf, this, number, found = std::move(found), table = std::move(table)]() mutable {
-            if (weakSelf.lock()) installFetch(number, std::move(found), std::move(table));
+        BV_FetchedReminders fetched(std::move(found));
+        BV_ReminderSectionTable table = BV_ReminderGrouping::group(fetched, keys.inDisplayOrder(), keys);
+        performSelectorOnMainThread([weakSelf, this, number, fetched = std::move(fetched), table = std::move(table)]() mutable {
+            if (weakSelf.lock()) installFetch(number, std::move(fetched), std::move(table));
         }, false);
     });
 }
 
-void BV_ReminderListViewController::installFetch(long number, std::vector<Ref<EKReminder>> reminders,
+void BV_ReminderListViewController::installFetch(long number, BV_FetchedReminders reminders,
                                                  BV_ReminderSectionTable table) {
     if (number <= fetchInstalled_) return; // a later fetch is already shown
     fetchInstalled_ = number;
@@ -447,9 +448,9 @@ void BV_ReminderListViewController::testAction() {}
 Ref<EKReminder> BV_ReminderListViewController::reminderAt(UITableView& table, NSIndexPath indexPath) {
     const bool results = isResultsTable(table);
     // The main table's sections as it last counted them.
-    const std::vector<std::vector<Ref<EKReminder>>>& sections = results ? searchSections : dataSourceArray;
+    const std::vector<BV_ReminderSectionList>& sections = results ? searchSections : dataSourceArray;
     if (indexPath.section < 0 || indexPath.section >= (long)sections.size()) return nullptr;
-    const std::vector<Ref<EKReminder>>& rows = sections[size_t(indexPath.section)];
+    const BV_ReminderSectionList& rows = sections[size_t(indexPath.section)];
     if (indexPath.row < 0 || indexPath.row >= (long)rows.size()) return nullptr;
     return rows[size_t(indexPath.row)];
 }
@@ -760,16 +761,17 @@ void BV_ReminderListViewController::filterContentForSearchTextScope(const std::s
     const NSDate today = calendar->startOfDayForDate(NSDate::date());
     const NSUInteger length = NSString::length(searchText);
     for (const auto& [key, list] : reminderDict) {
-        std::vector<Ref<EKReminder>>* found = nullptr;
-        for (const Ref<EKReminder>& reminder : list) {
+        std::vector<uint32_t> found;
+        for (size_t i = 0; i < list.size(); ++i) {
+            const Ref<EKReminder>& reminder = list[i];
             if (!reminder || !inScope(*reminder, wanted, today, *calendar)) continue;
             if (!beginsWith(&reminder->title.str(), searchText, length) &&
                 !beginsWith(present(reminder->location), searchText, length) &&
                 !beginsWith(present(reminder->notes), searchText, length))
                 continue;
-            if (!found) found = &filteredListContent[key];
-            found->push_back(reminder);
+            found.push_back(list.positionAt(i));
         }
+        if (!found.empty()) filteredListContent.emplace(key, BV_ReminderSectionList(list.fetched(), std::move(found)));
     }
 }
 

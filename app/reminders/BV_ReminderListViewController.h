@@ -63,15 +63,15 @@ public:
     void retrieveAllReminders();
     // A fetch was started whose reminders are not installed yet.
     bool isFetching() const { return fetchInstalled_ < fetchesStarted_; }
-    BV_ReminderSectionTable getRemindersFromArrayOption(const std::vector<Ref<EKReminder>>& reminders,
+    BV_ReminderSectionTable getRemindersFromArrayOption(const BV_FetchedReminders& reminders,
                                                         const std::vector<std::string>& keys) const;
-    std::vector<std::vector<Ref<EKReminder>>> getSortedValuesFromDict(const BV_ReminderSectionTable& table) const;
+    std::vector<BV_ReminderSectionList> getSortedValuesFromDict(const BV_ReminderSectionTable& table) const;
     std::vector<std::string> getSortedKeysFromDict(const BV_ReminderSectionTable& table) const;
     void listControllerDidFinishSelectCalendars(BV_ListViewController& sender,
                                                 const std::vector<std::string>& calendarIdentifiers) override;
     // EKEventStoreChangedNotification of the reminder store; the duplicate tab also sends it.
     void storeChanged();
-    const std::vector<Ref<EKReminder>>& getReminderArray() const { return eventsArray; }
+    const std::vector<Ref<EKReminder>>& getReminderArray() const { return eventsArray.list(); }
     static bool isReminderInDict(const Ref<EKReminder>& reminder, const BV_ReminderSectionTable& table);
 
     // --- Bars ---
@@ -147,14 +147,14 @@ public:
 
     // --- State (main thread unless atomic) ---
     BV_ReminderSectionKeys sectionKeys;
-    std::vector<Ref<EKReminder>> eventsArray;
+    BV_FetchedReminders eventsArray;
     BV_ReminderSectionTable reminderDict;
     std::optional<std::vector<Ref<EKCalendar>>> selectedCalendarArray;
     Ref<NSPredicate> predicate;
-    std::vector<std::vector<Ref<EKReminder>>> dataSourceArray;
+    std::vector<BV_ReminderSectionList> dataSourceArray;
     // The search results by section key, and their sections as the results table last counted them.
     BV_ReminderSectionTable filteredListContent;
-    std::vector<std::vector<Ref<EKReminder>>> searchSections;
+    std::vector<BV_ReminderSectionList> searchSections;
     std::optional<std::string> savedSearchTerm;
     long savedScopeButtonIndex = 0;
     bool searchWasActive = false;
@@ -201,7 +201,7 @@ protected:
     // The editor's save failed.
     virtual void editorSaveFailed(const NSError& error);
     void checkAccess(const char* warning);
-    void installFetch(long number, std::vector<Ref<EKReminder>> reminders, BV_ReminderSectionTable table);
+    void installFetch(long number, BV_FetchedReminders reminders, BV_ReminderSectionTable table);
     // The copy and move set-up screen in reminder mode, and its interface file.
     virtual Ref<MoveEventTableViewController> makeSetUpScreen() const;
     virtual const char* setUpNibName(bool copy) const;

@@ -6,11 +6,44 @@ BV_ReminderValues BV_ReminderValues::of(const EKReminder& reminder) {
     BV_ReminderValues v;
     v.calendarItemIdentifier = reminder.calendarItemIdentifier();
     v.title = reminder.title;
-    v.dueDateComponents = reminder.dueDateComponents;
-    v.startDateComponents = reminder.startDateComponents;
+    if (reminder.dueDateComponents) v.due = *reminder.dueDateComponents;
+    if (reminder.startDateComponents) v.start = *reminder.startDateComponents;
     v.completed = reminder.isCompleted();
     v.completionDate = reminder.completionDate();
     v.priority = reminder.priority;
     v.hasRecurrenceRules = reminder.hasRecurrenceRules();
     return v;
+}
+
+std::vector<BV_ReminderValues> BV_ReminderValues::ofReminders(const std::vector<Ref<EKReminder>>& reminders) {
+    // A big list's reminders and their texts lie apart on the heap, and each one read waits
+    // for memory in turn. So the reminders a little further on are asked for ahead: first the
+    // reminder itself, then, once it is in, the texts it points to.
+    constexpr size_t kItemAhead = 12, kTextAhead = 6, kRecordAhead = 3;
+    const size_t n = reminders.size();
+    std::vector<BV_ReminderValues> out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (const EKReminder* ahead = i + kItemAhead < n ? reminders[i + kItemAhead].get() : nullptr) {
+            const char* due = reinterpret_cast<const char*>(&ahead->dueDateComponents);
+            for (const void* field :
+                 {static_cast<const void*>(&ahead->title), static_cast<const void*>(&ahead->keptLines_),
+                  static_cast<const void*>(&ahead->completed_),
+                  static_cast<const void*>(due + 64), static_cast<const void*>(due + 128),
+                  static_cast<const void*>(reinterpret_cast<const char*>(&ahead->startDateComponents) +
+                                           sizeof ahead->startDateComponents - 1)})
+                __builtin_prefetch(field);
+        }
+        if (const EKReminder* ahead = i + kTextAhead < n ? reminders[i + kTextAhead].get() : nullptr) {
+            // The store's record of the item (its identifier, its rules) lies apart from it.
+            const char* record = reinterpret_cast<const char*>(&ahead->record());
+            __builtin_prefetch(record);
+            __builtin_prefetch(record + sizeof(EKCalendarItem::Record) - 1);
+            __builtin_prefetch(&ahead->title.str());
+        }
+        if (const EKReminder* ahead = i + kRecordAhead < n ? reminders[i + kRecordAhead].get() : nullptr)
+            __builtin_prefetch(&ahead->record().localIdentifier.str());
+        out.push_back(of(*reminders[i]));
+    }
+    return out;
 }

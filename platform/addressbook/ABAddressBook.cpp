@@ -411,35 +411,32 @@ ABRecordRef ABAddressBookCopyDefaultSource(const ABAddressBookRef& addressBook) 
     return addressBook->sourceWithID(addressBook->defaultSourceID);
 }
 
-std::vector<ABRecordRef> ABAddressBookCopyPeopleWithName(const ABAddressBookRef& addressBook,
-                                                         const std::string& name) {
-    if (!addressBook) return {};
-    std::vector<std::string> words = ABNormalizeNameWords(name);
-    if (words.empty()) return {};
-    BookLock g(addressBook);
-    if (!addressBook->ensureLoaded()) return {};
-    addressBook->buildNameIndex();
-    const auto& index = addressBook->nameIndex;
-    // A match's place in the answer: its record id, or past every id its place among the new
-    // people (found through a map made only when a new one matches).
-    constexpr int64_t kNew = (int64_t)INT32_MAX + 1;
-    std::unordered_map<const ABRecord*, int64_t> freshAt;
+namespace {
+
+// A match of a name search: its place in the answer (its record id, or past every id its place
+// among the new people) and the record.
+using RankedMatch = std::pair<int64_t, ABRecord*>;
+constexpr int64_t kNewPersonRank = (int64_t)INT32_MAX + 1;
+
+// The people some name word of whom begins with each of the name's words, in the answer's
+// order, each once. Under the handle's lock, with its name index built.
+std::vector<RankedMatch> matchesOfName(ABAddressBook& book, std::vector<std::string> words) {
+    const auto& index = book.nameIndex;
+    std::unordered_map<const ABRecord*, int64_t> freshAt; // made only when a new one matches
     auto rankOf = [&](const ABRecord* r) -> int64_t {
         if (r->id != kABRecordInvalidID) return r->id;
         if (freshAt.empty())
-            for (size_t k = 0; k < addressBook->newPeople.size(); ++k)
-                freshAt.emplace(addressBook->newPeople[k].get(), kNew + (int64_t)k);
+            for (size_t k = 0; k < book.newPeople.size(); ++k)
+                freshAt.emplace(book.newPeople[k].get(), kNewPersonRank + (int64_t)k);
         auto at = freshAt.find(r);
-        return at == freshAt.end() ? kNew + (int64_t)addressBook->newPeople.size() : at->second;
+        return at == freshAt.end() ? kNewPersonRank + (int64_t)book.newPeople.size() : at->second;
     };
-    // The people some name word of whom begins with `word`, in the answer's order, each once:
-    // one sort by place. A saved person's place is the id the index noted, so that the record
+    // One sort by place. A saved person's place is the id the index noted, so that the record
     // itself is not read.
-    using Ranked = std::pair<int64_t, ABRecord*>;
     auto matching = [&](const std::string& word) {
-        std::vector<Ranked> found;
+        std::vector<RankedMatch> found;
         index.forEachWithPrefixAndID(word, [&](ABRecord* r, ABRecordID id) { found.emplace_back(id, r); });
-        for (Ranked& m : found)
+        for (RankedMatch& m : found)
             if (m.first == kABRecordInvalidID) m.first = rankOf(m.second);
         std::sort(found.begin(), found.end());
         found.erase(std::unique(found.begin(), found.end()), found.end());
@@ -448,26 +445,68 @@ std::vector<ABRecordRef> ABAddressBookCopyPeopleWithName(const ABAddressBookRef&
     std::sort(words.begin(), words.end());
     words.erase(std::unique(words.begin(), words.end()), words.end());
     // Longest words first: they match fewest people, so the intersection stays small.
-    std::sort(words.begin(), words.end(),
-              [](const auto& a, const auto& b) { return a.size() > b.size(); });
-    std::vector<Ranked> result = matching(words[0]);
+    std::sort(words.begin(), words.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    std::vector<RankedMatch> result = matching(words[0]);
     for (size_t i = 1; i < words.size() && !result.empty(); ++i) {
-        const std::vector<Ranked> next = matching(words[i]);
-        std::vector<Ranked> both;
+        const std::vector<RankedMatch> next = matching(words[i]);
+        std::vector<RankedMatch> both;
         std::set_intersection(result.begin(), result.end(), next.begin(), next.end(), std::back_inserter(both));
         result.swap(both);
     }
+    return result;
+}
+
+// use(matches) with the name's matches, under the handle's lock; not called for a name without
+// words or a book that cannot be read.
+template <class Use> void withMatchesOfName(const ABAddressBookRef& addressBook, const std::string& name, Use use) {
+    if (!addressBook) return;
+    std::vector<std::string> words = ABNormalizeNameWords(name);
+    if (words.empty()) return;
+    BookLock g(addressBook);
+    if (!addressBook->ensureLoaded()) return;
+    addressBook->buildNameIndex();
+    use(matchesOfName(*addressBook, std::move(words)));
+}
+
+} // namespace
+
+std::vector<ABRecordRef> ABAddressBookCopyPeopleWithName(const ABAddressBookRef& addressBook,
+                                                         const std::string& name) {
     std::vector<ABRecordRef> out;
-    out.reserve(result.size());
-    // A saved person's reference is copied from the handle's list by id, which touches only
-    // its count (a read keeps those side by side), not the record: a search of a big book then
-    // stays within a few pages instead of a page per match.
-    const auto& byID = addressBook->peopleByID;
-    for (size_t k = 0; k < result.size(); ++k) {
-        const auto& [rank, r] = result[k];
-        if (rank < (int64_t)byID.size() && byID[(size_t)rank].get() == r) out.push_back(byID[(size_t)rank]);
-        else out.push_back(r->shared_from_this());
-    }
+    withMatchesOfName(addressBook, name, [&](const std::vector<RankedMatch>& result) {
+        out.reserve(result.size());
+        // A saved person's reference is copied from the handle's list by id, which touches only
+        // its count (a read keeps those side by side), not the record: a search of a big book then
+        // stays within a few pages instead of a page per match.
+        const auto& byID = addressBook->peopleByID;
+        for (const auto& [rank, r] : result) {
+            if (rank < (int64_t)byID.size() && byID[(size_t)rank].get() == r) out.push_back(byID[(size_t)rank]);
+            else out.push_back(r->shared_from_this());
+        }
+    });
+    return out;
+}
+
+std::vector<ABRecordID> ABAddressBookCopyRecordIDsOfPeopleWithName(
+    const ABAddressBookRef& addressBook, const std::string& name, const std::vector<ABPropertyID>& properties,
+    const std::function<bool(const std::string&)>& keep) {
+    std::vector<ABRecordID> out;
+    withMatchesOfName(addressBook, name, [&](const std::vector<RankedMatch>& matches) {
+        // The matched records lie apart: each is asked for ahead of its test, and its values once
+        // the record has come.
+        constexpr size_t kRecordsAhead = 16, kValuesAhead = 8;
+        for (size_t k = 0; k < matches.size(); ++k) {
+            if (k + kRecordsAhead < matches.size()) __builtin_prefetch(&matches[k + kRecordsAhead].second->values);
+            if (k + kValuesAhead < matches.size()) __builtin_prefetch(matches[k + kValuesAhead].second->values.items().data());
+            const auto& [rank, r] = matches[k];
+            if (rank >= kNewPersonRank) break; // new people have no id, and come last
+            for (ABPropertyID property : properties)
+                if (const std::string* text = r->text(property); text && keep(*text)) {
+                    out.push_back((ABRecordID)rank);
+                    break;
+                }
+        }
+    });
     return out;
 }
 

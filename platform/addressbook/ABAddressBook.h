@@ -120,6 +120,13 @@ std::vector<ABRecordRef> ABAddressBookCopyPeopleWithName(const ABAddressBookRef&
 std::string ABAddressBookCopyLocalizedLabel(const std::string& label);
 
 // --- Simulator extensions (not on a phone). ---
+// The record ids of the saved people ABAddressBookCopyPeopleWithName lists for `name`, in id
+// order, kept only where one of `properties` holds a text for which `keep(text)` is true. No
+// record is handed out, so a search of a big book reads only what it tests. `keep` runs under
+// the handle's lock and must not call the address book.
+std::vector<ABRecordID> ABAddressBookCopyRecordIDsOfPeopleWithName(
+    const ABAddressBookRef& addressBook, const std::string& name, const std::vector<ABPropertyID>& properties,
+    const std::function<bool(const std::string&)>& keep);
 // Reads the people with these record ids from the store afresh, as ABAddressBookRevert would
 // for them alone: each keeps its identity and takes the stored values (its unsaved changes in
 // this handle are dropped), one the store no longer holds leaves the handle, one another

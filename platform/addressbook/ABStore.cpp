@@ -29,6 +29,7 @@
 #include "foundation/Device.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSTimeZone.h"
+#include "foundation/SharedBlocks.h"
 
 // Birthdays and the other dates of a person are days of the calendar, not moments: the store
 // keeps them as the wall clock of the device's zone when they were saved (seconds since
@@ -611,65 +612,14 @@ struct PeoplePart {
 // is freed when the last count in it is; the records are freed one by one as always.
 class RecordCountBlocks {
 public:
-    static constexpr size_t kBlockBytes = 16 << 10; // what a kept record may hold of a block
-    RecordCountBlocks() = default;
-    RecordCountBlocks(const RecordCountBlocks&) = delete;
-    RecordCountBlocks& operator=(const RecordCountBlocks&) = delete;
-    ~RecordCountBlocks() { release(current_); }
-
-    // Allocator for shared_ptr's count: it allocates from `blocks` (while the record is made;
-    // the copy the count keeps never allocates) and frees into the block the address lies in.
-    template <class T> struct Allocator {
-        using value_type = T;
-        RecordCountBlocks* blocks;
-        explicit Allocator(RecordCountBlocks* b) : blocks(b) {}
-        template <class U> Allocator(const Allocator<U>& o) : blocks(o.blocks) {}
-        T* allocate(size_t n) {
-            static_assert(alignof(T) <= alignof(std::max_align_t) && sizeof(T) <= kBlockBytes - kStart);
-            if (n != 1) throw std::bad_alloc(); // a count is allocated alone
-            return static_cast<T*>(blocks->take(sizeof(T)));
-        }
-        void deallocate(T* p, size_t) { RecordCountBlocks::giveBack(p); }
-        template <class U> bool operator==(const Allocator<U>&) const { return true; }
-        template <class U> bool operator!=(const Allocator<U>&) const { return false; }
-    };
-
     // A record as make_shared makes it, its count kept here.
     ABRecordRef make(ABRecordType type, const ABLock& lock) {
-        return ABRecordRef(new ABRecord(type, lock), std::default_delete<ABRecord>(), Allocator<ABRecord>(this));
+        return ABRecordRef(new ABRecord(type, lock), std::default_delete<ABRecord>(),
+                           blocks_.allocator<ABRecord>());
     }
 
 private:
-    struct alignas(std::max_align_t) Header {
-        std::atomic<uint32_t> users; // counts in it, and 1 while it is the current block
-    };
-    static constexpr size_t kStart = sizeof(Header);
-
-    void* take(size_t bytes) {
-        bytes = (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-        if (!current_ || used_ + bytes > kBlockBytes) {
-            void* mem = std::aligned_alloc(kBlockBytes, kBlockBytes);
-            if (!mem) throw std::bad_alloc();
-            release(current_);
-            current_ = new (mem) Header{{1}};
-            used_ = kStart;
-        }
-        current_->users.fetch_add(1, std::memory_order_relaxed);
-        void* p = reinterpret_cast<char*>(current_) + used_;
-        used_ += bytes;
-        return p;
-    }
-    static void giveBack(void* p) {
-        release(reinterpret_cast<Header*>(reinterpret_cast<uintptr_t>(p) & ~(uintptr_t)(kBlockBytes - 1)));
-    }
-    static void release(Header* h) {
-        if (h && h->users.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            h->~Header();
-            std::free(h);
-        }
-    }
-    Header* current_ = nullptr;
-    size_t used_ = 0;
+    SharedBlocks<16 << 10> blocks_; // what a kept record may hold of a block
 };
 
 // The handle's things every record read gets.

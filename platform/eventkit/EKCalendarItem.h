@@ -1,15 +1,16 @@
 #pragma once
 // EKCalendarItem: what events and reminders share. Items are held by Ref; a store hands out new
 // objects from each fetch. Rules and alarms given to an item are copied into it. The texts,
-// rules and alarms of an item are values its copies share (the occurrences of a series are
-// copies of one event): a setter gives the item its own and leaves the others as they are, and
-// the rules and alarms read from an item are not changed in place.
+// rules, alarms and store record of an item are values its copies share (the occurrences of a
+// series are copies of one event): a setter gives the item its own and leaves the others as
+// they are, and the rules and alarms read from an item are not changed in place.
 #include <optional>
 #include <string>
 #include <vector>
 #include "eventkit/EKAlarm.h"
 #include "eventkit/EKOptionalDate.h"
 #include "eventkit/EKRecurrenceRule.h"
+#include "eventkit/EKShared.h"
 #include "eventkit/EKSharedList.h"
 #include "eventkit/EKText.h"
 #include "eventkit/EKTypes.h"
@@ -26,9 +27,9 @@ public:
 
     // The store's own identifier of the item, given when the item is made; detached
     // occurrences carry their series' identifier.
-    const std::string& calendarItemIdentifier() const { return localIdentifier_; }
+    const std::string& calendarItemIdentifier() const { return record().localIdentifier; }
     // The identifier the item has outside the store (its iCalendar UID).
-    const std::string& calendarItemExternalIdentifier() const { return externalIdentifier_; }
+    const std::string& calendarItemExternalIdentifier() const { return record().externalIdentifier; }
 
     Ref<EKCalendar> calendar;
     EKText title;
@@ -37,8 +38,8 @@ public:
     EKOptionalText URL;
     // None: floating (the same clock time in every zone). All-day events are floating.
     Ref<NSTimeZone> timeZone;
-    std::optional<NSDate> creationDate() const { return creationDate_; }
-    std::optional<NSDate> lastModifiedDate() const { return lastModifiedDate_; }
+    std::optional<NSDate> creationDate() const { return record().creationDate; }
+    std::optional<NSDate> lastModifiedDate() const { return record().lastModifiedDate; }
 
     // The lines of the item's file that no property holds (content lines as read, unfolded,
     // one per line; subcomponents with their BEGIN and END lines), which the file is written
@@ -51,17 +52,17 @@ public:
     bool hasNotes() const { return notes && !notes->empty(); }
     bool hasAttendees() const { return false; }
 
-    const std::vector<Ref<EKAlarm>>& alarms() const { return alarms_.list(); }
+    const std::vector<Ref<EKAlarm>>& alarms() const { return record().alarms.list(); }
     void setAlarms(const std::vector<Ref<EKAlarm>>& alarms); // copies them
     void addAlarm(const Ref<EKAlarm>& alarm);                // copies it
     void removeAlarm(const Ref<EKAlarm>& alarm);             // by identity or equal value
-    bool hasAlarms() const { return !alarms_.empty(); }
+    bool hasAlarms() const { return !record().alarms.empty(); }
 
-    const std::vector<Ref<EKRecurrenceRule>>& recurrenceRules() const { return rules_.list(); }
+    const std::vector<Ref<EKRecurrenceRule>>& recurrenceRules() const { return record().rules.list(); }
     void setRecurrenceRules(const std::vector<Ref<EKRecurrenceRule>>& rules); // copies them
     void addRecurrenceRule(const Ref<EKRecurrenceRule>& rule);
     void removeRecurrenceRule(const Ref<EKRecurrenceRule>& rule);
-    bool hasRecurrenceRules() const { return !rules_.empty(); }
+    bool hasRecurrenceRules() const { return !record().rules.empty(); }
 
     // Reads the item's stored values again, dropping changes not saved. NO when the item was
     // removed from the store, or changed or removed by another store, since it was read (a
@@ -74,20 +75,33 @@ public:
     bool refreshIfStale();
 
     // --- For the store. ---
-    WeakRef<EKEventStore> store;
     long long rowID = 0;   // 0 until saved
     long long stamp = 0;   // the store's change stamp of the row when read
-    EKText localIdentifier_;
-    EKText externalIdentifier_;
-    EKOptionalDate creationDate_, lastModifiedDate_;
-    EKSharedList<EKAlarm> alarms_;
-    EKSharedList<EKRecurrenceRule> rules_;
-    // A save keeps creationDate_ and lastModifiedDate_ as they are, and the kept lines as given:
-    // the item is as its file gave it.
-    bool keepDates_ = false;
-    // The dates of record the store set rather than the item's file (EKRow::datesSet).
-    int datesSet_ = 0;
     mutable EKOptionalText keptLines_; // absent: as stored, not read yet
+
+    // What the store keeps of the item besides its texts and dates, which the occurrences of a
+    // series share: one counted record, copied when one of them is given a value of its own.
+    struct Record {
+        WeakRef<EKEventStore> store;
+        EKText localIdentifier;
+        EKText externalIdentifier;
+        EKOptionalDate creationDate, lastModifiedDate;
+        EKSharedList<EKAlarm> alarms;
+        EKSharedList<EKRecurrenceRule> rules;
+        // A save keeps creationDate and lastModifiedDate as they are, and the kept lines as
+        // given: the item is as its file gave it.
+        bool keepDates = false;
+        // The dates of record the store set rather than the item's file (EKRow::datesSet).
+        int datesSet = 0;
+        // An event's (see EKEvent).
+        EKOptionalText eventIdentifier;
+        long long seriesRowID = 0;
+        EKOptionalDate missingSeriesOccurrence;
+        std::vector<std::pair<NSDate, std::optional<NSDate>>> copiedExtraDates;
+    };
+    const Record& record() const { return record_.get(); }
+    // The record to change: this item's own from now on.
+    Record& editRecord() { return record_.edit(); }
 
 protected:
     // A copy is a new item of the same store: new identifiers, not saved.
@@ -97,6 +111,16 @@ protected:
     EKCalendarItem() = default;
     // A copy shares the texts, rules and alarms (see above).
     EKCalendarItem(const EKCalendarItem& other) = default;
+    // A copy that borrows them (and the record) from `other` uncounted: something else keeps
+    // `other` as it is while the copy lives (see EKShared). Every member is copied as the plain
+    // copy copies it.
+    EKCalendarItem(const EKCalendarItem& other, EKBorrow b)
+        : calendar(other.calendar), title(other.title, b), location(other.location, b), notes(other.notes, b),
+          URL(other.URL, b), timeZone(other.timeZone), rowID(other.rowID), stamp(other.stamp),
+          keptLines_(other.keptLines_, b), record_(other.record_, b) {}
     EKCalendarItem& operator=(const EKCalendarItem& other) = default;
     EKCalendarItem& operator=(EKCalendarItem&& other) noexcept = default;
+
+private:
+    EKShared<Record> record_;
 };

@@ -135,8 +135,10 @@ void poll() {
         }
     }
     for (auto& s : toPost)
-        if (auto store = s.lock())
+        if (auto store = s.lock()) {
+            EKEventStoreCalendarsChangedElsewhere(*store);
             NSNotificationCenter::defaultCenter().postNotificationName(EKEventStoreChangedNotification, store.get());
+        }
 }
 
 } // namespace
@@ -178,14 +180,18 @@ void storeClosing(const std::string& path) {
     reg.watches.erase(it);
 }
 
-void committed(const std::string& path) {
+void committed(const std::string& path, const EKEventStore* by) {
     Registry& reg = registry();
     std::vector<WeakRef<EKEventStore>> stores;
     {
         std::lock_guard<std::mutex> g(reg.lock);
         stores = storesOf(reg, path);
     }
-    for (auto& s : stores) post(s);
+    for (auto& s : stores) {
+        // At once, so that a read of this thread after the commit sees the calendars it made.
+        if (auto store = s.lock(); store && store.get() != by) EKEventStoreCalendarsChangedElsewhere(*store);
+        post(s);
+    }
 }
 
 } // namespace EKChangeWatcher

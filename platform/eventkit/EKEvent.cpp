@@ -5,22 +5,24 @@ Ref<EKEvent> EKEvent::copy() const {
     auto e = std::make_shared<EKEvent>(*this);
     e->ownRulesAndAlarms();
     e->keptLines_ = keptLines(); // read from the store now: the copy has no row of its own
-    e->copiedExtraDates_ = EKExtraDatesOfEvent(*this);
-    e->seriesHasExtraDates_ = !e->copiedExtraDates_.empty();
+    Record& r = e->editRecord();
+    r.copiedExtraDates = EKExtraDatesOfEvent(*this);
+    e->seriesHasExtraDates_ = !r.copiedExtraDates.empty();
     e->forgetStoredIdentity();
-    e->eventIdentifier_.reset();
+    r.eventIdentifier.reset();
     e->occurrenceDate_.reset();
     e->detached_ = false;
-    e->missingSeriesOccurrence_.reset();
+    r.missingSeriesOccurrence.reset();
     e->birthdayPersonID_ = -1;
-    e->seriesRowID = 0;
+    r.seriesRowID = 0;
     return e;
 }
 
 EKEvent::ExtraDates EKEvent::seriesExtraDates() const { return EKExtraDatesOfEvent(*this); }
 
 EKEvent::OccurrenceKey EKEvent::occurrenceKey() const {
-    return {eventIdentifier_ ? *eventIdentifier_ : localIdentifier_.str(), occurrenceDate()};
+    const Record& r = record();
+    return {r.eventIdentifier ? *r.eventIdentifier : r.localIdentifier.str(), occurrenceDate()};
 }
 
 NSComparisonResult EKEvent::compareStartDateWithEvent(const EKEvent& other) const {

@@ -12,6 +12,13 @@
 class EKEvent : public EKCalendarItem {
 public:
     EKEvent() = default;
+    // For the store: a copy of `series` that borrows its texts and record (see EKCalendarItem),
+    // for an occurrence of a fetch whose arena keeps `series` unchanged while the copy lives.
+    EKEvent(const EKEvent& series, EKBorrow b)
+        : EKCalendarItem(series, b), startDate(series.startDate), endDate(series.endDate),
+          availability(series.availability), status(series.status), allDay(series.allDay),
+          detached_(series.detached_), seriesHasExtraDates_(series.seriesHasExtraDates_),
+          birthdayPersonID_(series.birthdayPersonID_), occurrenceDate_(series.occurrenceDate_) {}
     // A new event of the store, not yet saved.
     static Ref<EKEvent> eventWithEventStore(const Ref<EKEventStore>& eventStore);
     // A copy of the values (rules, alarms, location copied), not a copy of the stored item: the
@@ -19,12 +26,12 @@ public:
     Ref<EKEvent> copy() const;
 
     // Absent until the event is saved.
-    const EKOptionalText& eventIdentifier() const { return eventIdentifier_; }
+    const EKOptionalText& eventIdentifier() const { return record().eventIdentifier; }
     NSDate startDate;
     NSDate endDate;
-    bool allDay = false;
     EKEventAvailability availability = EKEventAvailabilityBusy;
     EKEventStatus status = EKEventStatusNone;
+    bool allDay = false;
     bool isAllDay() const { return allDay; }
     // The start of this occurrence as the series makes it (the original start of a moved
     // occurrence); the start date for a single event.
@@ -35,10 +42,6 @@ public:
     // occurrences are its start and extra dates (RDATE) alone, which has no rule. This
     // Event and Future Events tell its occurrences apart.
     bool repeats() const { return hasRecurrenceRules() || seriesHasExtraDates_; }
-    // A changed occurrence read from a file without its series, which no calendar holds: a
-    // single event that keeps its place in that series (its RECURRENCE-ID), so that it is
-    // written as such and the series joins it when it comes in.
-    EKOptionalDate missingSeriesOccurrence_;
     // Events of the birthdays calendar: the address book's record id of the person; else -1.
     long birthdayPersonID() const { return birthdayPersonID_; }
 
@@ -56,16 +59,19 @@ public:
     NSComparisonResult compareStartDateWithEvent(const EKEvent& other) const;
 
     // --- For the store. ---
-    EKOptionalText eventIdentifier_;
-    EKOptionalDate occurrenceDate_;
+    // In the record (EKCalendarItem::Record), which the occurrences of a series share:
+    // eventIdentifier; seriesRowID, a detached occurrence's series' row; missingSeriesOccurrence,
+    // the place in its series of a changed occurrence read from a file without that series,
+    // which no calendar holds (a single event that keeps its RECURRENCE-ID, so that it is
+    // written as such and the series joins it when it comes in); copiedExtraDates, the extra
+    // occurrences (RDATE) of a new event saved as a series with some (a copy's).
     bool detached_ = false;
-    int birthdayPersonID_ = -1; // an address book record id
-
-    long long seriesRowID = 0; // a detached occurrence: its series' row
     bool seriesHasExtraDates_ = false; // read from a series' row with extra dates
+    int birthdayPersonID_ = -1; // an address book record id
+    EKOptionalDate occurrenceDate_;
+
     // The extra occurrences (RDATE) of the series this is an occurrence of: start, and end when
-    // one has a length of its own. A new event saved as a series with some (a copy's) has them.
+    // one has a length of its own.
     using ExtraDates = std::vector<std::pair<NSDate, std::optional<NSDate>>>;
     ExtraDates seriesExtraDates() const;
-    ExtraDates copiedExtraDates_;
 };

@@ -5,11 +5,16 @@
 // start, widened by the longest single event there is), series by their last end (an index on
 // series_end). Series are expanded by libical in their own zone.
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 #include <sqlite3.h>
 #include "addressbook/ABAddressBook.h"
 #include "eventkit/EKEventStoreImpl.h"
+#include "eventkit/EKFetchArena.h"
 #include "eventkit/EKInternal.h"
 #include "foundation/Dispatch.h"
+#include "foundation/FlatIndex.h"
 #include "foundation/NSTimeZone.h"
 
 using namespace EKStoreSQL;
@@ -19,6 +24,38 @@ namespace {
 // Ranges of stored time that hold every floating time of a moment range.
 double widenedFrom(double from) { return from - kEKFloatingSlack; }
 double widenedTo(double to) { return to + kEKFloatingSlack; }
+
+// The texts of a fetch's items, one of each: equal titles and places of different rows share
+// one text. The table holds the items' own texts, so a title seen first is neither copied nor
+// kept twice. The texts lie in the order they came, under a flat index: a calendar of distinct
+// titles pays little more than their hashing, and letting the texts go at the end walks them in
+// the order they were made.
+class SharedTexts {
+public:
+    void share(EKText& t) {
+        if (t.empty()) return;
+        if (const EKText* held = heldOr(t.str(), [&] { return t; })) t = *held;
+    }
+    void share(EKOptionalText& t) {
+        if (!t || t->empty()) return;
+        const EKText* held = heldOr(*t, [&] { return EKText(*t); });
+        t = EKOptionalText(held ? *held : texts_.back());
+    }
+
+private:
+    // The text held equal to `text`; else null, with the one `made` gives held from now on.
+    template <class Make>
+    const EKText* heldOr(std::string_view text, Make made) {
+        const uint32_t count = uint32_t(texts_.size());
+        const uint32_t place = index_.placeOr(uint32_t(std::hash<std::string_view>{}(text)), count,
+                                              [&](uint32_t at) { return texts_[at].str() == text; });
+        if (place != count) return &texts_[place];
+        texts_.push_back(made());
+        return nullptr;
+    }
+    std::vector<EKText> texts_;
+    FlatIndex index_;
+};
 
 } // namespace
 
@@ -33,7 +70,7 @@ std::set<long long> EKEventStore::Impl::calendarRows(const std::optional<std::ve
     return rows;
 }
 
-bool EKEventStore::Impl::fetchEvents(const EKEventPredicate& p, const std::function<bool(const Ref<EKEvent>&)>& each) {
+bool EKEventStore::Impl::fetchEvents(const EKEventPredicate& p, const std::function<bool(Ref<EKEvent>&&)>& each) {
     if (!accessGranted(EKEntityTypeEvent) || !file.open(nullptr)) return true;
     file.readFailure.clear();
     loadCalendars();
@@ -43,34 +80,97 @@ bool EKEventStore::Impl::fetchEvents(const EKEventPredicate& p, const std::funct
     if (!(to > from)) return true;
     double longest = file.metaReal("longest_single");
     bool go = true;
+    SharedTexts texts;
+    // The occurrences of the fetch's series lie together in one arena, which keeps the events
+    // they are copies of: an occurrence borrows its series' texts and record from that event
+    // without counting them, and holds only its dates, calendar and zone of its own.
+    struct Arena {
+        EKFetchArena* arena = nullptr;
+        ~Arena() {
+            if (arena) arena->finish();
+        }
+    } occurrences;
+    const auto eventOf = [&](const EKRow& r) {
+        Ref<EKEvent> e = eventFromRow(r, std::nullopt, nullptr);
+        texts.share(e->title);
+        texts.share(e->location);
+        return e;
+    };
+    // The places of the detached occurrences of every stored series the range reads, by series,
+    // from one query (a fetch of some rows, and a series changed and not saved, ask for their own). It runs at the first series,
+    // while the range's statement is open, so in the same read of the store.
+    std::unordered_map<long long, std::vector<double>> detachedPlaces;
+    bool detachedRead = false;
+    const auto readDetachedPlaces = [&] {
+        detachedRead = true;
+        sqlite3_stmt* s = file.statement(
+            "SELECT id, series_id, occurrence FROM items WHERE series_id IN (SELECT id FROM items WHERE kind = 0 AND "
+            "repeating = 1 AND series_end > ?1 AND start < ?2)");
+        if (!s) return;
+        sqlite3_bind_double(s, 1, widenedFrom(from));
+        sqlite3_bind_double(s, 2, widenedTo(to));
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            if (!pending.count(sqlite3_column_int64(s, 0)))
+                detachedPlaces[sqlite3_column_int64(s, 1)].push_back(sqlite3_column_double(s, 2));
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) file.readFailed();
+    };
+    const auto detachedPlacesOf = [&](long long series, std::vector<double>& places) {
+        // A series changed here and not saved may have come into the range only now.
+        if (p.rows || pending.count(series)) {
+            for (auto& d : detachedOf(series, false)) places.push_back(d.occurrence);
+            return;
+        }
+        if (!detachedRead) readDetachedPlaces();
+        if (auto found = detachedPlaces.find(series); found != detachedPlaces.end())
+            places.insert(places.end(), found->second.begin(), found->second.end());
+        if (auto found = pendingBySeries.find(series); found != pendingBySeries.end())
+            for (long long id : found->second) places.push_back(pending.at(id).row->occurrence);
+    };
     auto visit = [&](const EKRow& r) {
         if (!go || !cals.count(r.calendarID)) return;
         if (p.rows && !p.rows->count(r.id) && !(r.seriesID != 0 && p.rows->count(r.seriesID))) return;
         if (!r.repeating()) {
             double s = EKMomentFromStored(r.start, r.tz).timeIntervalSinceReferenceDate();
             double e = EKMomentFromStored(r.start + storedDuration(r), r.tz).timeIntervalSinceReferenceDate();
-            if (s < to && (e > from || (e <= s && s >= from))) go = each(eventFromRow(r, std::nullopt));
+            if (s < to && (e > from || (e <= s && s >= from))) go = each(eventOf(r));
             return;
         }
         // Detached occurrences take their own places.
         EKRow series = r;
-        for (auto& d : detachedOf(r.id, false)) series.exdates.push_back(d.occurrence);
+        detachedPlacesOf(r.id, series.exdates);
         std::sort(series.exdates.begin(), series.exdates.end());
         double duration = storedDuration(r);
         // One event made from the row; each occurrence is a copy of it with its own dates,
-        // sharing its texts, rules and alarms.
+        // sharing everything else.
         Ref<EKEvent> model;
+        // The series' zone is looked up once: stored times of a zone are moments; floating ones
+        // are clock times of the device's zone, whose offsets are read once for the walk.
+        const bool inZone = !r.tz.empty() && EKZoneNamed(r.tz);
+        std::optional<EKWallConverter> floating;
+        if (!inZone) {
+            Ref<NSTimeZone> device = NSTimeZone::defaultTimeZone();
+            const bool databaseZone = !EKIsCustomZoneName(device->name());
+            floating.emplace(std::move(device), databaseZone);
+        }
+        const auto moment = [&](double stored) { return inZone ? stored : floating->momentOfWall(stored); };
         EKExpandSeries(series, widenedFrom(from), widenedTo(to), [&](double start) {
             const double length = r.extraDates.empty() ? duration : EKOccurrenceLength(r, start, duration);
-            NSDate s = EKMomentFromStored(start, r.tz), e = EKMomentFromStored(start + length, r.tz);
-            double st = s.timeIntervalSinceReferenceDate(), en = e.timeIntervalSinceReferenceDate();
+            const double st = moment(start), en = moment(start + length);
+            const NSDate s = NSDate::dateWithTimeIntervalSinceReferenceDate(st);
+            const NSDate e = NSDate::dateWithTimeIntervalSinceReferenceDate(en);
             if (!(st < to && (en > from || (length <= 0 && st >= from)))) return go;
-            if (!model) model = eventFromRow(r, std::nullopt);
-            auto one = std::make_shared<EKEvent>(*model);
+            if (!model) {
+                model = eventOf(r);
+                if (!occurrences.arena) occurrences.arena = EKFetchArena::make();
+                occurrences.arena->keep(model);
+            }
+            Ref<EKEvent> one = occurrences.arena->make<EKEvent>(*model, EKBorrow{});
             one->startDate = s;
             one->endDate = e;
             one->occurrenceDate_ = s;
-            go = each(one);
+            go = each(std::move(one));
             return go;
         });
     };
@@ -107,12 +207,16 @@ bool EKEventStore::Impl::fetchEvents(const EKEventPredicate& p, const std::funct
     for (auto& [id, pc] : pending)
         if (pc.row && pc.row->kind == EKRowEvent) visit(*pc.row);
     if (!file.readFailure.empty()) return false; // the detached occurrences of a series
+    // The pages a whole range read went through are not held on for the next read: that one
+    // reads them again, as a fresh connection does, and what the range's events take meanwhile
+    // comes out of their room.
+    if (!p.rows && file.db) sqlite3_db_release_memory(file.db);
     if (go && !p.rows) fetchBirthdays(cals, from, to, each);
     return true;
 }
 
 void EKEventStore::Impl::fetchBirthdays(const std::set<long long>& cals, double from, double to,
-                                        const std::function<bool(const Ref<EKEvent>&)>& each) {
+                                        const std::function<bool(Ref<EKEvent>&&)>& each) {
     Ref<EKCalendar> birthdays;
     for (auto& c : calendars)
         if (c->type() == EKCalendarTypeBirthday && cals.count(c->rowID)) birthdays = c;
@@ -137,21 +241,21 @@ void EKEventStore::Impl::fetchBirthdays(const std::set<long long>& cals, double 
             double e = EKMomentFromStored(startWall + kEKSecondsPerStoredDay, "").timeIntervalSinceReferenceDate();
             if (!(s < to && e > from)) continue;
             auto ev = std::make_shared<EKEvent>();
-            ev->store = self->weak_from_this();
+            ev->editRecord().store = self->weak_from_this();
             ev->calendar = birthdays;
             ev->title = person.name + "\xE2\x80\x99s Birthday";
             ev->allDay = true;
             ev->startDate = NSDate::dateWithTimeIntervalSinceReferenceDate(s);
             ev->endDate = NSDate::dateWithTimeIntervalSinceReferenceDate(e);
-            ev->localIdentifier_ = "birthday-" + std::to_string(person.recordID);
-            ev->externalIdentifier_ = ev->localIdentifier_;
-            ev->eventIdentifier_ = ev->localIdentifier_;
+            ev->editRecord().localIdentifier = "birthday-" + std::to_string(person.recordID);
+            ev->editRecord().externalIdentifier = ev->record().localIdentifier;
+            ev->editRecord().eventIdentifier = ev->record().localIdentifier;
             ev->occurrenceDate_ = ev->startDate;
             ev->birthdayPersonID_ = person.recordID;
             ev->availability = EKEventAvailabilityFree;
-            ev->rules_.push_back(EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
+            ev->editRecord().rules.push_back(EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
                 EKRecurrenceFrequencyYearly, 1, std::nullopt));
-            if (!each(ev)) return;
+            if (!each(std::move(ev))) return;
         }
     }
     (void)utc;
@@ -170,6 +274,12 @@ std::vector<Ref<EKReminder>> EKEventStore::Impl::fetchReminders(const EKReminder
     file.readFailure.clear();
     loadCalendars();
     std::set<long long> cals = calendarRows(p.calendars, EKEntityTypeReminder);
+    // The fetch's reminders lie side by side in an arena, in the order they are listed, so that
+    // a pass over a big list reads memory in order rather than among each one's texts.
+    struct Arena {
+        EKFetchArena* arena = EKFetchArena::make();
+        ~Arena() { arena->finish(); }
+    } reminders;
     auto consider = [&](const EKRow& r) {
         if (!cals.count(r.calendarID)) return;
         if (p.kind == EKReminderPredicate::Incomplete) {
@@ -189,7 +299,7 @@ std::vector<Ref<EKReminder>> EKEventStore::Impl::fetchReminders(const EKReminder
                 if (p.end && !(c < p.end->timeIntervalSinceReferenceDate())) return;
             }
         }
-        out.push_back(reminderFromRow(r));
+        out.push_back(reminderFromRow(r, reminders.arena));
     };
     // Each row is taken as it is read, never held in a list of rows as well. A failed read
     // fails the whole fetch.
@@ -269,37 +379,78 @@ bool EKEventStore::Impl::exportEvents(const std::vector<Ref<EKCalendar>>& cals, 
     file.readFailure.clear();
     loadCalendars();
     std::set<long long> rows = calendarRows(cals, EKEntityTypeEvent);
-    std::vector<EKRow> all;
-    for (long long cal : rows)
-        for (auto& r : file.queryRows("kind = 0 AND calendar_id = ?1", [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, cal); }))
-            if (!pending.count(r.id)) all.push_back(std::move(r));
-    if (!file.readFailure.empty()) {
-        EKSetError(error, EKErrorInternalFailure, "The calendar could not be read: " + file.readFailure);
-        return false;
-    }
-    for (auto& [id, pc] : pending)
-        if (pc.row && pc.row->kind == EKRowEvent && rows.count(pc.row->calendarID)) all.push_back(*pc.row);
+    // Each row becomes its event as it is read, taking the row's texts and alarms; a changed
+    // occurrence joins its series once every row is read (its series may come later). Rows of
+    // pending changes come after the stored ones and are copied.
     std::map<long long, std::pair<size_t, std::string>> seriesIndex; // index in out.series, zone
-    for (auto& r : all)
-        if (r.seriesID == 0 && r.repeating()) {
-            seriesIndex[r.id] = {out.series.size(), r.tz};
-            EKEventStoreExport::Series s;
-            s.master = eventFromRow(r, std::nullopt);
-            for (double x : r.exdates) s.exdates.push_back(EKMomentFromStored(x, r.tz));
-            for (const auto& x : r.extraDates)
-                s.extraDates.emplace_back(EKMomentFromStored(x.start, r.tz),
-                                          x.length >= 0 ? std::optional<NSDate>(EKMomentFromStored(x.start + x.length, r.tz))
-                                                        : std::nullopt);
-            out.series.push_back(std::move(s));
+    std::vector<EKRow> detached;
+    // Rows of alike alarms hold the same alarm objects (the store file decodes each coded list
+    // once, and reads the rows without copying it): their events share one list of them, the
+    // last one made.
+    EKSharedList<EKAlarm> lastAlarms;
+    // `alarms`: the row's as decoded, which it does not hold itself (null: those it holds).
+    auto stored = [&](EKRow&& r, const std::string* seriesZone, const std::vector<Ref<EKAlarm>>* alarms) {
+        Ref<EKEvent> e = exportedEventFromRow(std::move(r), seriesZone);
+        if (alarms) {
+            if (*alarms != lastAlarms.list()) lastAlarms = *alarms;
+            e->editRecord().alarms = lastAlarms;
         }
-    for (auto& r : all) {
+        return e;
+    };
+    auto take = [&](EKRow&& r, bool fromFile) {
         if (r.seriesID != 0) {
-            auto it = seriesIndex.find(r.seriesID);
-            if (it != seriesIndex.end())
-                out.series[it->second.first].detached.push_back(eventFromRow(r, std::nullopt, &it->second.second));
-        } else if (!r.repeating()) {
-            out.singles.push_back(eventFromRow(r, std::nullopt));
+            // Joined to its series once every row is read: with its alarms.
+            if (fromFile && file.rowAlarms) r.alarms = *file.rowAlarms;
+            detached.push_back(std::move(r));
+            return;
         }
+        Ref<EKEvent> e = fromFile ? stored(std::move(r), nullptr, file.rowAlarms) : eventFromRow(r, std::nullopt, nullptr);
+        if (!r.repeating()) {
+            out.singles.push_back(std::move(e));
+            return;
+        }
+        seriesIndex[r.id] = {out.series.size(), r.tz};
+        EKEventStoreExport::Series s;
+        s.master = std::move(e);
+        for (double x : r.exdates) s.exdates.push_back(EKMomentFromStored(x, r.tz));
+        for (const auto& x : r.extraDates)
+            s.extraDates.emplace_back(EKMomentFromStored(x.start, r.tz),
+                                      x.length >= 0 ? std::optional<NSDate>(EKMomentFromStored(x.start + x.length, r.tz))
+                                                    : std::nullopt);
+        out.series.push_back(std::move(s));
+    };
+    size_t storedDetached = 0;
+    struct LeftDecoded {
+        EKStoreFile& file;
+        explicit LeftDecoded(EKStoreFile& f) : file(f) { file.alarmsLeftDecoded = true; }
+        ~LeftDecoded() {
+            file.alarmsLeftDecoded = false;
+            file.rowAlarms = nullptr;
+        }
+    };
+    std::optional<LeftDecoded> leftDecoded(std::in_place, file);
+    for (long long cal : rows) {
+        const bool read = file.forEachRow(
+            "kind = 0 AND calendar_id = ?1", [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, cal); }, true,
+            [&](EKRow&& r) {
+                if (!pending.count(r.id)) take(std::move(r), true);
+            });
+        if (!read || !file.readFailure.empty()) {
+            out = EKEventStoreExport();
+            EKSetError(error, EKErrorInternalFailure, "The calendar could not be read: " + file.readFailure);
+            return false;
+        }
+        storedDetached = detached.size();
+    }
+    leftDecoded.reset();
+    for (auto& [id, pc] : pending)
+        if (pc.row && pc.row->kind == EKRowEvent && rows.count(pc.row->calendarID)) take(EKRow(*pc.row), false);
+    for (size_t k = 0; k < detached.size(); ++k) {
+        EKRow& r = detached[k];
+        auto it = seriesIndex.find(r.seriesID);
+        if (it == seriesIndex.end()) continue;
+        out.series[it->second.first].detached.push_back(k < storedDetached ? stored(std::move(r), &it->second.second, nullptr)
+                                                                         : eventFromRow(r, std::nullopt, &it->second.second));
     }
     return true;
 }
@@ -361,8 +512,8 @@ std::vector<Ref<EKEvent>> EKEventStore::eventsMatchingPredicate(const Ref<NSPred
     auto* p = dynamic_cast<const EKEventPredicate*>(predicate.get());
     if (!p) return found;
     STORE_LOCK;
-    if (!impl_->fetchEvents(*p, [&](const Ref<EKEvent>& e) {
-            found.push_back(e);
+    if (!impl_->fetchEvents(*p, [&](Ref<EKEvent>&& e) {
+            found.push_back(std::move(e));
             return true;
         })) {
         found.clear(); // never a part of the answer

@@ -85,6 +85,7 @@ std::string EKEventStoreStorePath() { return Device::current().platformDirectory
 // ---------------------------------------------------------------------------------------------
 
 void EKEventStore::Impl::loadCalendars() {
+    if (calendarsChangedElsewhere.exchange(false)) calendarsLoaded = false;
     if (calendarsLoaded) return;
     calendarsLoaded = true;
     noteOwnChange(std::nullopt);
@@ -300,28 +301,37 @@ std::vector<EKRow> EKEventStore::Impl::detachedOf(long long seriesID, bool withK
     return out;
 }
 
-void EKEventStore::Impl::fillItem(EKCalendarItem& item, const EKRow& r) {
-    item.store = self->weak_from_this();
+void EKEventStore::Impl::fillItem(EKCalendarItem& item, const EKRow& r) { fillItemFrom(item, r); }
+
+// From a row as read (const) its values are copied, the alarms too; from a row given away
+// (an export's, EKEventStoreExport) its texts are moved into the item and its alarms handed over.
+template <class Row> void EKEventStore::Impl::fillItemFrom(EKCalendarItem& item, Row&& r) {
+    constexpr bool taken = std::is_rvalue_reference_v<Row&&> && !std::is_const_v<std::remove_reference_t<Row>>;
+    EKCalendarItem::Record& record = item.editRecord();
+    record.store = self->weak_from_this();
     item.rowID = r.id;
     item.stamp = r.stamp;
-    item.localIdentifier_ = r.identifier;
-    item.externalIdentifier_ = r.uid;
+    // Items made here have one identifier inside and outside the store: held once.
+    const bool oneIdentifier = r.uid == r.identifier;
+    record.localIdentifier = std::forward<Row>(r).identifier;
+    record.externalIdentifier = oneIdentifier ? record.localIdentifier : EKText(std::forward<Row>(r).uid);
     item.calendar = calendarForRow(r.calendarID);
-    item.title = r.title;
-    item.location = r.location;
-    item.notes = r.notes;
-    item.URL = r.url;
+    item.title = std::forward<Row>(r).title;
+    item.location = std::forward<Row>(r).location;
+    item.notes = std::forward<Row>(r).notes;
+    item.URL = std::forward<Row>(r).url;
     item.timeZone = EKZoneNamed(r.tz);
-    item.creationDate_ = NSDate::dateWithTimeIntervalSinceReferenceDate(r.created);
-    item.lastModifiedDate_ = NSDate::dateWithTimeIntervalSinceReferenceDate(r.modified);
-    item.datesSet_ = r.datesSet;
-    item.setAlarms(r.alarms);
-    item.keptLines_ = r.kept;
-    item.rules_.clear();
+    record.creationDate = NSDate::dateWithTimeIntervalSinceReferenceDate(r.created);
+    record.lastModifiedDate = NSDate::dateWithTimeIntervalSinceReferenceDate(r.modified);
+    record.datesSet = r.datesSet;
+    if constexpr (taken) record.alarms = std::move(r.alarms);
+    else record.alarms = EKSharedList<EKAlarm>::copies(r.alarms);
+    item.keptLines_ = std::forward<Row>(r).kept;
+    record.rules.clear();
     for (auto& text : EKSplitLines(r.rules))
         if (auto rule = EKRuleFromStoredText(text, r.tz)) {
             rule->calendarIdentifier = item.calendar ? item.calendar->calendarIdentifier() : "";
-            item.rules_.push_back(rule);
+            record.rules.push_back(rule);
         }
 }
 
@@ -336,9 +346,18 @@ std::string EKEventStore::Impl::zoneOfSeries(long long seriesID, const std::stri
 
 Ref<EKEvent> EKEventStore::Impl::eventFromRow(const EKRow& r, std::optional<double> occurrenceStart,
                                               const std::string* seriesZone) {
+    return eventFrom(r, occurrenceStart, seriesZone);
+}
+
+Ref<EKEvent> EKEventStore::Impl::exportedEventFromRow(EKRow&& r, const std::string* seriesZone) {
+    return eventFrom(std::move(r), std::nullopt, seriesZone);
+}
+
+template <class Row>
+Ref<EKEvent> EKEventStore::Impl::eventFrom(Row&& r, std::optional<double> occurrenceStart, const std::string* seriesZone) {
     auto e = std::make_shared<EKEvent>();
-    fillItem(*e, r);
-    e->eventIdentifier_ = r.identifier;
+    fillItemFrom(*e, std::forward<Row>(r));
+    e->editRecord().eventIdentifier = e->record().localIdentifier;
     double start = occurrenceStart ? *occurrenceStart : r.start;
     e->startDate = EKMomentFromStored(start, r.tz);
     e->endDate = EKMomentFromStored(
@@ -349,19 +368,19 @@ Ref<EKEvent> EKEventStore::Impl::eventFromRow(const EKRow& r, std::optional<doub
     if (r.seriesID != 0) {
         // A detached occurrence: it shows its series' identity and its place in the series.
         e->detached_ = true;
-        e->seriesRowID = r.seriesID;
+        e->editRecord().seriesRowID = r.seriesID;
         e->occurrenceDate_ = EKMomentFromStored(r.occurrence, seriesZone ? *seriesZone : zoneOfSeries(r.seriesID, r.tz));
     } else if (r.repeating()) {
         e->occurrenceDate_ = e->startDate;
         e->seriesHasExtraDates_ = !r.extraDates.empty();
     } else if (r.placeKept) {
-        e->missingSeriesOccurrence_ = EKMomentFromStored(r.occurrence, r.tz);
+        e->editRecord().missingSeriesOccurrence = EKMomentFromStored(r.occurrence, r.tz);
     }
     return e;
 }
 
-Ref<EKReminder> EKEventStore::Impl::reminderFromRow(const EKRow& r) {
-    auto m = std::make_shared<EKReminder>();
+Ref<EKReminder> EKEventStore::Impl::reminderFromRow(const EKRow& r, EKFetchArena* arena) {
+    Ref<EKReminder> m = arena ? arena->make<EKReminder>() : std::make_shared<EKReminder>();
     fillItem(*m, r);
     m->dueDateComponents = r.due;
     m->startDateComponents = r.startComponents;
@@ -381,10 +400,10 @@ EKRow EKEventStore::Impl::rowFromItem(const EKCalendarItem& item, const EKRow& b
     r.alarms = item.alarms();
     if (item.keptLines_) r.kept = *item.keptLines_;
     r.modified = NSDate::date().timeIntervalSinceReferenceDate();
-    if (item.keepDates_) {
+    if (item.record().keepDates) {
         // Items read from a file keep the dates the file gave them (and their lines, kept).
-        if (item.lastModifiedDate_) r.modified = item.lastModifiedDate_->timeIntervalSinceReferenceDate();
-        if (item.creationDate_) r.created = item.creationDate_->timeIntervalSinceReferenceDate();
+        if (item.record().lastModifiedDate) r.modified = item.record().lastModifiedDate->timeIntervalSinceReferenceDate();
+        if (item.record().creationDate) r.created = item.record().creationDate->timeIntervalSinceReferenceDate();
         r.datesSet = 0;
     } else {
         // A row without a creation date is made now; any other save here changes the item now.
@@ -397,7 +416,7 @@ EKRow EKEventStore::Impl::rowFromItem(const EKCalendarItem& item, const EKRow& b
 }
 
 void EKEventStore::Impl::keepWhatStays(const EKCalendarItem& item, const EKRow& old, EKRow& r) {
-    if (item.keepDates_ || !r.kept || r.kept->empty()) return;
+    if (item.record().keepDates || !r.kept || r.kept->empty()) return;
     std::set<std::string> dropped;
     if (r.rules != old.rules) dropped.insert("EXRULE");
     if (r.availability != old.availability) dropped.insert("TRANSP");
@@ -412,7 +431,7 @@ void EKEventStore::Impl::keepWhatStays(const EKCalendarItem& item, const EKRow& 
 }
 
 void EKEventStore::Impl::keepSeriesLines(const EKCalendarItem& item, EKRow& r) {
-    if (!item.keepDates_ && r.kept) *r.kept = EKKeptAfterEdit(*r.kept, {"EXRULE"}, false);
+    if (!item.record().keepDates && r.kept) *r.kept = EKKeptAfterEdit(*r.kept, {"EXRULE"}, false);
 }
 
 std::string EKEventStore::Impl::keptLinesOfRow(long long id) {
@@ -442,8 +461,8 @@ EKRow EKEventStore::Impl::rowFromEvent(const EKEvent& e, const EKRow& base) {
     if (r.rules.empty() && !base.rules.empty()) r.extraDates.clear();
     // A single event keeps its place in a series that is in no calendar, if it has one.
     if (r.seriesID == 0 && !r.repeating()) {
-        r.placeKept = e.missingSeriesOccurrence_.has_value();
-        r.occurrence = r.placeKept ? EKStoredFromMoment(*e.missingSeriesOccurrence_, r.tz) : 0;
+        r.placeKept = e.record().missingSeriesOccurrence.has_value();
+        r.occurrence = r.placeKept ? EKStoredFromMoment(*e.record().missingSeriesOccurrence, r.tz) : 0;
     }
     return r;
 }
@@ -454,7 +473,7 @@ bool EKEventStore::Impl::checkItem(const EKCalendarItem& item, EKEntityType type
         return false;
     }
     if (file.refuseChange(error)) return false;
-    if (auto s = item.store.lock(); s && s.get() != self) {
+    if (auto s = item.record().store.lock(); s && s.get() != self) {
         EKSetError(error, EKErrorObjectBelongsToDifferentStore, "The item belongs to another store.");
         return false;
     }
@@ -508,13 +527,13 @@ bool EKEventStore::Impl::saveEvent(const Ref<EKEvent>& e, EKSpan span, bool comm
     if (e->rowID == 0) {
         // New event.
         EKRow base;
-        base.identifier = e->localIdentifier_.empty() ? EKNewIdentifier() : e->localIdentifier_.str();
-        base.uid = e->externalIdentifier_.empty() ? base.identifier : e->externalIdentifier_.str();
+        base.identifier = e->record().localIdentifier.empty() ? EKNewIdentifier() : e->record().localIdentifier.str();
+        base.uid = e->record().externalIdentifier.empty() ? base.identifier : e->record().externalIdentifier.str();
         EKRow r = rowFromEvent(*e, base);
         // A copy of an occurrence takes its series' extra dates along (a series of extra dates
         // alone has no rule to tell it by).
-        if (r.repeating() || !e->copiedExtraDates_.empty())
-            for (const auto& [from, to] : e->copiedExtraDates_) {
+        if (r.repeating() || !e->record().copiedExtraDates.empty())
+            for (const auto& [from, to] : e->record().copiedExtraDates) {
                 const double start = EKStoredFromMoment(from, r.tz);
                 if (start != r.start)
                     r.extraDates.push_back({start, to ? std::max(EKStoredFromMoment(*to, r.tz) - start, 0.0) : -1});
@@ -619,18 +638,18 @@ bool EKEventStore::Impl::saveEvent(const Ref<EKEvent>& e, EKSpan span, bool comm
     stage(id, r, e);
     e->rowID = id;
     e->detached_ = true;
-    e->seriesRowID = current->id;
+    e->editRecord().seriesRowID = current->id;
     return finish(commitNow, error);
 }
 
 void EKEventStore::Impl::adopt(EKEvent& e, long long id, const EKRow& r, std::optional<double> occurrence) {
-    e.store = self->weak_from_this();
+    e.editRecord().store = self->weak_from_this();
     e.rowID = id;
-    e.localIdentifier_ = r.identifier;
-    e.externalIdentifier_ = r.uid;
-    e.eventIdentifier_ = r.identifier;
+    e.editRecord().localIdentifier = r.identifier;
+    e.editRecord().externalIdentifier = r.uid;
+    e.editRecord().eventIdentifier = r.identifier;
     e.detached_ = false;
-    e.seriesRowID = 0;
+    e.editRecord().seriesRowID = 0;
     e.seriesHasExtraDates_ = !r.extraDates.empty();
     if (r.repeating()) e.occurrenceDate_ = occurrence ? EKMomentFromStored(*occurrence, r.tz) : e.startDate;
     else e.occurrenceDate_.reset();
@@ -859,8 +878,8 @@ bool EKEventStore::Impl::saveReminder(const Ref<EKReminder>& m, bool commitNow, 
     EKRow base;
     if (current) base = *current;
     else {
-        base.identifier = m->localIdentifier_.empty() ? EKNewIdentifier() : m->localIdentifier_.str();
-        base.uid = m->externalIdentifier_.empty() ? base.identifier : m->externalIdentifier_.str();
+        base.identifier = m->record().localIdentifier.empty() ? EKNewIdentifier() : m->record().localIdentifier.str();
+        base.uid = m->record().externalIdentifier.empty() ? base.identifier : m->record().externalIdentifier.str();
     }
     EKRow r = rowFromItem(*m, base);
     r.kind = EKRowReminder;
@@ -880,10 +899,10 @@ bool EKEventStore::Impl::saveReminder(const Ref<EKReminder>& m, bool commitNow, 
     if (current) keepWhatStays(*m, *current, r);
     long long id = current ? current->id : newRowID();
     stage(id, r, m);
-    m->store = self->weak_from_this();
+    m->editRecord().store = self->weak_from_this();
     m->rowID = id;
-    m->localIdentifier_ = r.identifier;
-    m->externalIdentifier_ = r.uid;
+    m->editRecord().localIdentifier = r.identifier;
+    m->editRecord().externalIdentifier = r.uid;
     return finish(commitNow, error);
 }
 
@@ -974,21 +993,27 @@ bool EKEventStore::Impl::commitChanges(NSError* error) {
             ok = file.run("DELETE FROM items WHERE id = ?1", [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, id); });
             continue;
         }
-        EKRow r = *p.row;
-        if (r.seriesID < 0) {
-            auto it = realIDs.find(r.seriesID);
+        // The row is written as staged, with the ids its series and calendar got in this commit
+        // and its series' end: bound over the staged ones, so that no row is copied.
+        const EKRow& r = *p.row;
+        long long seriesID = r.seriesID, calendarID = r.calendarID;
+        if (seriesID < 0) {
+            auto it = realIDs.find(seriesID);
             if (it == realIDs.end()) continue; // its series was dropped
-            r.seriesID = it->second;
+            seriesID = it->second;
         }
-        if (r.calendarID < 0) {
-            auto it = stagedRows.find(r.calendarID);
+        if (calendarID < 0) {
+            auto it = stagedRows.find(calendarID);
             if (it == stagedRows.end()) continue; // its calendar is no longer staged
-            r.calendarID = it->second;
+            calendarID = it->second;
         }
-        r.seriesEnd = p.seriesEnd ? *p.seriesEnd : r.kind == EKRowEvent ? EKSeriesEnd(r) : r.end;
+        const double seriesEnd = p.seriesEnd ? *p.seriesEnd : r.kind == EKRowEvent ? EKSeriesEnd(r) : r.end;
         if (r.kind == EKRowEvent && !r.repeating()) longest = std::max(longest, r.end - r.start);
         ok = file.run(id > 0 ? updateSQL : insertSQL, [&](sqlite3_stmt* s) {
             file.bindRow(s, r, stamp);
+            sqlite3_bind_int64(s, 4, calendarID);
+            if (seriesID != 0) sqlite3_bind_int64(s, 5, seriesID);
+            sqlite3_bind_double(s, 18, seriesEnd);
             if (id > 0) sqlite3_bind_int64(s, 32, id);
         });
         if (ok && id < 0) realIDs[id] = sqlite3_last_insert_rowid(file.db);
@@ -1032,8 +1057,8 @@ bool EKEventStore::Impl::commitChanges(NSError* error) {
             if (auto item = w.lock()) {
                 if (item->rowID == id) item->rowID = real;
                 item->stamp = stamp;
-                if (auto ev = std::dynamic_pointer_cast<EKEvent>(item); ev && ev->seriesRowID < 0)
-                    ev->seriesRowID = realIDs.count(ev->seriesRowID) ? realIDs[ev->seriesRowID] : 0;
+                if (auto ev = std::dynamic_pointer_cast<EKEvent>(item); ev && ev->record().seriesRowID < 0)
+                    ev->editRecord().seriesRowID = realIDs.count(ev->record().seriesRowID) ? realIDs[ev->record().seriesRowID] : 0;
             }
     }
     clearPending();
@@ -1046,7 +1071,7 @@ bool EKEventStore::Impl::commitChanges(NSError* error) {
         calendarsLoaded = false;
         loadCalendars();
     }
-    EKChangeWatcher::committed(file.path);
+    EKChangeWatcher::committed(file.path, self);
     if (!dropped.empty()) {
         EKSetError(error, EKErrorObjectChangedElsewhere,
                  std::to_string(dropped.size()) + " changes were not written: their items were "
@@ -1179,11 +1204,11 @@ bool EKEventStore::Impl::refreshItem(EKCalendarItem& item) {
     // Values as stored; an occurrence keeps its own dates.
     if (auto* ev = dynamic_cast<EKEvent*>(&item)) {
         auto fresh = eventFromRow(*r, std::nullopt);
-        if (r->seriesID != 0) fresh->eventIdentifier_ = ev->eventIdentifier_;
+        if (r->seriesID != 0) fresh->editRecord().eventIdentifier = ev->record().eventIdentifier;
         NSDate start = ev->startDate, end = ev->endDate;
         auto occurrence = ev->occurrenceDate_;
         bool detached = ev->detached_;
-        long long seriesRow = ev->seriesRowID;
+        long long seriesRow = ev->record().seriesRowID;
         *ev = std::move(*fresh); // fresh objects of their own: nothing to copy
         if (r->repeating()) {
             ev->startDate = start;
@@ -1191,7 +1216,7 @@ bool EKEventStore::Impl::refreshItem(EKCalendarItem& item) {
             ev->occurrenceDate_ = occurrence;
         }
         ev->detached_ = detached;
-        ev->seriesRowID = seriesRow;
+        ev->editRecord().seriesRowID = seriesRow;
     } else if (auto* rem = dynamic_cast<EKReminder*>(&item)) {
         *rem = std::move(*reminderFromRow(*r));
     }
@@ -1594,7 +1619,7 @@ bool EKEventStore::saveCalendarCommitError(const Ref<EKCalendar>& calendar, bool
     m.calendarsLoaded = false;
     m.calendars.push_back(calendar); // keeps the object when the list is read again
     m.loadCalendars();
-    EKChangeWatcher::committed(m.file.path);
+    EKChangeWatcher::committed(m.file.path, this);
     return true;
 }
 
@@ -1634,7 +1659,7 @@ bool EKEventStore::removeCalendarCommitError(const Ref<EKCalendar>& calendar, bo
     std::erase(m.stagedCalendarUpdates, calendar);
     m.calendarsLoaded = false;
     m.loadCalendars();
-    EKChangeWatcher::committed(m.file.path);
+    EKChangeWatcher::committed(m.file.path, this);
     return true;
 }
 
@@ -1649,6 +1674,8 @@ bool EKEventStoreStageCalendar(const Ref<EKEventStore>& store, const Ref<EKCalen
     std::lock_guard<std::recursive_mutex> g(store->impl().lock);
     return store->impl().stageCalendar(calendar, error);
 }
+
+void EKEventStoreCalendarsChangedElsewhere(EKEventStore& store) { store.impl().calendarsChangedElsewhere = true; }
 
 void EKEventStore::refreshSourcesIfNecessary() {
     STORE_LOCK;
@@ -1707,18 +1734,18 @@ bool EKEventStore::hasPendingChanges() {
 
 Ref<EKEvent> EKEvent::eventWithEventStore(const Ref<EKEventStore>& eventStore) {
     auto e = std::make_shared<EKEvent>();
-    e->store = eventStore;
-    e->localIdentifier_ = EKNewIdentifier();
-    e->externalIdentifier_ = e->localIdentifier_;
+    e->editRecord().store = eventStore;
+    e->editRecord().localIdentifier = EKNewIdentifier();
+    e->editRecord().externalIdentifier = e->record().localIdentifier;
     e->timeZone = NSTimeZone::defaultTimeZone();
     return e;
 }
 
 Ref<EKReminder> EKReminder::reminderWithEventStore(const Ref<EKEventStore>& eventStore) {
     auto r = std::make_shared<EKReminder>();
-    r->store = eventStore;
-    r->localIdentifier_ = EKNewIdentifier();
-    r->externalIdentifier_ = r->localIdentifier_;
+    r->editRecord().store = eventStore;
+    r->editRecord().localIdentifier = EKNewIdentifier();
+    r->editRecord().externalIdentifier = r->record().localIdentifier;
     return r;
 }
 
@@ -1743,6 +1770,11 @@ Ref<EKCalendar> EKCalendar::calendarWithEventStore(const Ref<EKEventStore>& even
 bool EKEventStoreCheckCanChange(EKEventStore& store, NSError* error) {
     std::lock_guard<std::recursive_mutex> g(store.impl().lock);
     return !store.impl().file.refuseChange(error);
+}
+
+void EKEventStoreCheckBeside(EKEventStore& store) {
+    std::lock_guard<std::recursive_mutex> g(store.impl().lock);
+    store.impl().file.checkBeside();
 }
 
 void EKEventStoreReadTogether(EKEventStore& store, const std::function<void()>& reads) {
@@ -1873,9 +1905,9 @@ bool EKTakeAwayOccurrences(EKEventStore& store, const EKEvent& series,
 }
 
 std::vector<std::pair<NSDate, std::optional<NSDate>>> EKExtraDatesOfEvent(const EKEvent& e) {
-    auto s = e.store.lock();
-    if (!s || e.rowID == 0) return e.copiedExtraDates_;
-    return s->impl().extraDatesOfRow(e.seriesRowID != 0 ? e.seriesRowID : e.rowID);
+    auto s = e.record().store.lock();
+    if (!s || e.rowID == 0) return e.record().copiedExtraDates;
+    return s->impl().extraDatesOfRow(e.record().seriesRowID != 0 ? e.record().seriesRowID : e.rowID);
 }
 
 std::vector<NSDate> EKAddExtraDates(EKEventStore& store, const EKEvent& series,
@@ -1884,27 +1916,27 @@ std::vector<NSDate> EKAddExtraDates(EKEventStore& store, const EKEvent& series,
 }
 
 bool EKCalendarItem::refresh() {
-    auto s = store.lock();
+    auto s = record().store.lock();
     if (!s) return rowID == 0;
     return s->impl().refreshItem(*this);
 }
 
 bool EKCalendarItem::refreshIfStale() {
-    auto s = store.lock();
+    auto s = record().store.lock();
     if (!s) return rowID == 0;
     return s->impl().refreshStaleItem(*this);
 }
 
 std::string EKCalendarItem::keptLines() const {
     if (keptLines_) return *keptLines_;
-    auto s = store.lock();
+    auto s = record().store.lock();
     if (!s || rowID == 0) return "";
     keptLines_ = s->impl().keptLinesOfRow(rowID);
     return *keptLines_;
 }
 
 bool EKCalendarItem::isCurrent() const {
-    auto s = store.lock();
+    auto s = record().store.lock();
     if (!s) return rowID == 0;
     return s->impl().itemStampIsCurrent(*this);
 }

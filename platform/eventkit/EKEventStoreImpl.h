@@ -2,6 +2,7 @@
 // The insides of EKEventStore, shared by its sources: EKEventStore.cpp (calendars, staging,
 // commit, notifications) and EKEventStore+Fetch.cpp (fetches and exports). The file and its
 // rows are an EKStoreFile.
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 #include "eventkit/EKEventStore.h"
+#include "eventkit/EKFetchArena.h"
 #include "eventkit/EKInternal.h"
 #include "eventkit/EKStoreFile.h"
 
@@ -36,6 +38,9 @@ struct EKEventStore::Impl {
 
     // Calendars and sources, one object each, in their fixed order.
     bool calendarsLoaded = false;
+    // Set, from any thread, when another store object or process has committed: the calendars
+    // are read again at their next use, as a calendar may have come or gone.
+    std::atomic<bool> calendarsChangedElsewhere{false};
     std::vector<Ref<EKSource>> sources;
     std::vector<Ref<EKCalendar>> calendars;
     long long defaultEvents = 0, defaultReminders = 0;
@@ -145,6 +150,7 @@ struct EKEventStore::Impl {
     // --- Items from rows ---
 
     void fillItem(EKCalendarItem& item, const EKRow& r);
+    template <class Row> void fillItemFrom(EKCalendarItem& item, Row&& r);
 
     // An all-day event that does not end after it starts (stored so by an older version, or
     // made elsewhere) lasts its whole day.
@@ -153,9 +159,15 @@ struct EKEventStore::Impl {
     // A detached occurrence's place is decoded in its series' zone: `seriesZone` where the caller
     // has the series at hand, else the series row's.
     Ref<EKEvent> eventFromRow(const EKRow& r, std::optional<double> occurrenceStart, const std::string* seriesZone = nullptr);
+    // The event of a row an export reads: the row's texts move into it, and its alarms, which
+    // stay the objects the store file decoded (they are only read; see EKEventStoreExport).
+    Ref<EKEvent> exportedEventFromRow(EKRow&& r, const std::string* seriesZone);
+    template <class Row>
+    Ref<EKEvent> eventFrom(Row&& r, std::optional<double> occurrenceStart, const std::string* seriesZone);
     std::string zoneOfSeries(long long seriesID, const std::string& otherwise);
 
-    Ref<EKReminder> reminderFromRow(const EKRow& r);
+    // Made in `arena` when one is given (a fetch's reminders lie side by side there).
+    Ref<EKReminder> reminderFromRow(const EKRow& r, EKFetchArena* arena = nullptr);
 
     // The row an item's values make (over `base`, the row as stored, for what items do not show).
     EKRow rowFromItem(const EKCalendarItem& item, const EKRow& base);
@@ -222,11 +234,12 @@ struct EKEventStore::Impl {
 
     std::set<long long> calendarRows(const std::optional<std::vector<Ref<EKCalendar>>>& cals, EKEntityType t);
 
+    // Hands each event of the range to `each`, which takes it over; stops when it answers false.
     // False when a read failed: what `each` was given is no whole answer.
-    bool fetchEvents(const EKEventPredicate& p, const std::function<bool(const Ref<EKEvent>&)>& each);
+    bool fetchEvents(const EKEventPredicate& p, const std::function<bool(Ref<EKEvent>&&)>& each);
 
     void fetchBirthdays(const std::set<long long>& cals, double from, double to,
-                        const std::function<bool(const Ref<EKEvent>&)>& each);
+                        const std::function<bool(Ref<EKEvent>&&)>& each);
 
     // Nothing, with the reason in `failure`, when a read failed.
     // `withKept`: the reminders carry their kept lines (the export's read).

@@ -78,11 +78,10 @@ struct Property {
     Property(Property&& o) noexcept : p(o.p), line(o.line), tzid(std::move(o.tzid)) { o.p = nullptr; }
 };
 
-// Content lines of the text, unfolded, with their first physical line.
-std::vector<Line> unfold(const std::string& text);
-// The blocks of the file, mended where other writers leave them unbalanced (skipped and closed
+// The blocks of the text: its content lines, unfolded, each with its first physical line, in
+// the blocks they form, mended where other writers leave them unbalanced (skipped and closed
 // blocks are warned in `report`).
-void buildTree(std::vector<Line> lines, Block* root, Report& report);
+void readBlocks(const std::string& text, Block* root, Report& report);
 std::string upper(std::string s);
 // Where a content line's value starts: after the first colon outside quoted parameter values.
 size_t valueColon(const std::string& text);
@@ -203,5 +202,15 @@ private:
     static bool mentionsCityOf(const std::string& tzid, const std::string& zone);
     static std::vector<std::string> namedCities(const std::string& tzid);
 };
+
+// --- Writing (EKICalendarWriter.cpp) ---
+
+// Appends a content line (`line` without its end) as libical writes one: ended by CRLF and
+// folded where libical folds it, after the last ';', ':' or blank that fits within 75 octets,
+// else before the last character that fits.
+void appendLibicalLine(std::string& out, std::string_view line);
+// Appends text as libical writes a TEXT value: backslash, semicolon and comma escaped, a newline
+// written "\\n", carriage returns, backspaces and form feeds left out, nothing after a NUL.
+void appendEscapedText(std::string& out, std::string_view text);
 
 } // namespace EKICal

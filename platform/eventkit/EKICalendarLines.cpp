@@ -14,6 +14,7 @@
 #include <unicode/vtzone.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -54,18 +55,27 @@ void toUTF8(std::string* line) {
     *line = std::move(converted);
 }
 
-// A backslash before a character that is not ASCII escapes nothing a calendar escapes; libical
-// would take it and the character's first byte for a blank and leave the rest of the character,
-// which is no longer UTF-8. The backslash goes and the character stays.
-void dropEscapesOfNonASCII(std::string* line) {
+// Whether libical reads a backslash and the character after it as an escape.
+bool libicalEscape(unsigned char c) {
+    return std::strchr("nNtTrRbBfF;,\"\\", c) != nullptr && c != 0;
+}
+
+// A backslash before a character that is no escape ("\k", or one before a character that is
+// not ASCII) escapes nothing; libical would take it and the character (for one not ASCII, its
+// first byte, leaving the rest, which is no longer UTF-8) for a blank, which a title could end
+// in and a written file not give back. The backslash goes and the character stays.
+void dropUnknownEscapes(std::string* line) {
     const size_t colon = valueColon(*line);
-    if (colon == std::string::npos || line->find('\\', colon) == std::string::npos) return;
-    std::string out = line->substr(0, colon + 1);
-    for (size_t k = colon + 1; k < line->size(); ++k) {
+    if (colon == std::string::npos) return;
+    size_t k = line->find('\\', colon);
+    while (k != std::string::npos && k + 1 < line->size() && libicalEscape((unsigned char)(*line)[k + 1]))
+        k = line->find('\\', k + 2);
+    if (k == std::string::npos || k + 1 >= line->size()) return;
+    std::string out = line->substr(0, k);
+    for (; k < line->size(); ++k) {
         const char c = (*line)[k];
         if (c == '\\' && k + 1 < line->size()) {
-            const unsigned char next = (unsigned char)(*line)[k + 1];
-            if (next >= 0x80) continue;
+            if (!libicalEscape((unsigned char)(*line)[k + 1])) continue;
             out += c;
             out += (*line)[++k];
             continue;
@@ -77,15 +87,39 @@ void dropEscapesOfNonASCII(std::string* line) {
 
 } // namespace
 
-// Content lines of the text, unfolded, with their first physical line.
-std::vector<Line> unfold(const std::string& text) {
-    std::vector<Line> out;
-    out.reserve(text.size() / 32);
+namespace {
+
+// Whether none of the eight bytes at `p` is below a blank (a control or a line break), above
+// ASCII, or a backslash.
+bool plainEight(const char* p) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    const uint64_t backslashes = w ^ (kOnes * '\\');
+    const uint64_t below = (w - kOnes * 0x20) & ~w & kHighs;                 // a byte < 0x20
+    const uint64_t zero = (backslashes - kOnes) & ~backslashes & kHighs; // a backslash
+    return ((w & kHighs) | below | zero) == 0;
+}
+
+// The content lines of the text, unfolded, each with its first physical line, handed to
+// `sink` one by one as each is whole.
+template <class Sink>
+void unfoldInto(const std::string& text, Sink&& sink) {
+    Line cur; // the line being read, while `started`
+    bool started = false;
     // What each line holds that needs more than a copy: a control character to take out (of a
     // physical line), a byte that is not ASCII, a backslash.
     enum : unsigned char { kControl = 1, kNonASCII = 2, kBackslash = 4 };
-    std::vector<unsigned char> holds;
-    holds.reserve(out.capacity());
+    unsigned char holds = 0; // of the last line
+    // The last line is whole once the next begins, and is made UTF-8 and named then, while it
+    // is still in the cache: an ASCII line is UTF-8; a backslash that escapes nothing is dropped.
+    auto finish = [&] {
+        if (!started) return;
+        if (holds & kNonASCII) toUTF8(&cur.text);
+        if (holds & kBackslash) dropUnknownEscapes(&cur.text);
+        cur.name = propertyName(cur.text);
+        sink(std::move(cur));
+    };
     int number = 0;
     const char* d = text.data();
     const size_t n = text.size();
@@ -94,15 +128,26 @@ std::vector<Line> unfold(const std::string& text) {
         // Lines end in CRLF, LF, or CR alone (older desktop programs).
         size_t j = i;
         unsigned char seen = 0;
-        for (; j < n; ++j) {
-            const unsigned char c = (unsigned char)d[j];
-            if (c < 0x20) {
-                if (c == '\r' || c == '\n') break;
-                if (c != '\t') seen |= kControl;
-            } else if (c >= 0x80) {
-                seen |= kNonASCII;
-            } else if (c == '\\') {
-                seen |= kBackslash;
+        for (bool ended = false; j < n && !ended;) {
+            // Eight bytes at once while none of them is a control, a byte above ASCII or a
+            // backslash (most of a file); else byte by byte up to the next eight.
+            if (j + 8 <= n && plainEight(d + j)) {
+                j += 8;
+                continue;
+            }
+            for (const size_t stop = std::min(n, j + 8); j < stop; ++j) {
+                const unsigned char c = (unsigned char)d[j];
+                if (c < 0x20) {
+                    if (c == '\r' || c == '\n') {
+                        ended = true;
+                        break;
+                    }
+                    if (c != '\t') seen |= kControl;
+                } else if (c >= 0x80) {
+                    seen |= kNonASCII;
+                } else if (c == '\\') {
+                    seen |= kBackslash;
+                }
             }
         }
         size_t from = i, length = j - i;
@@ -125,25 +170,22 @@ std::vector<Line> unfold(const std::string& text) {
             physical = withoutControls;
         }
         // Blanks before the first line (an indented or padded file) begin nothing it continues.
-        if (out.empty()) physical.remove_prefix(std::min(physical.size(), physical.find_first_not_of(" \t")));
+        if (!started) physical.remove_prefix(std::min(physical.size(), physical.find_first_not_of(" \t")));
         if (physical.empty()) continue;
-        if ((physical[0] == ' ' || physical[0] == '\t') && !out.empty()) {
-            out.back().text.append(physical.substr(1));
-            holds.back() |= seen;
+        if ((physical[0] == ' ' || physical[0] == '\t') && started) {
+            cur.text.append(physical.substr(1));
+            holds |= seen;
             continue;
         }
-        out.push_back({number, std::string(physical), ""});
-        holds.push_back(seen);
+        finish();
+        cur = Line{number, std::string(physical), ""};
+        started = true;
+        holds = seen;
     }
-    for (size_t k = 0; k < out.size(); ++k) {
-        Line& l = out[k];
-        // An ASCII line is UTF-8, and only a backslash before a byte that is not ASCII is dropped.
-        if (holds[k] & kNonASCII) toUTF8(&l.text);
-        if ((holds[k] & kNonASCII) && (holds[k] & kBackslash)) dropEscapesOfNonASCII(&l.text);
-        l.name = propertyName(l.text);
-    }
-    return out;
+    finish();
 }
+
+} // namespace
 
 namespace {
 
@@ -161,91 +203,130 @@ bool isItemKind(const std::string& kind) { return kind == "VEVENT" || kind == "V
 
 } // namespace
 
+namespace {
+
 // The blocks of the file, mended where other writers leave them unbalanced: a bare BEGIN or
 // END is skipped; an END closes the blocks open inside the one it names, and one naming no
 // open block is skipped; BEGIN:VEVENT or VTODO inside an open item closes that item, and
 // BEGIN:VCALENDAR everything open; blocks still open at the end are closed, an item among them
 // marked as cut off. Blocks nested deeper than anything iCalendar writes are dropped.
-void buildTree(std::vector<Line> lines, Block* root, Report& report) {
-    constexpr size_t kMaxDepth = 16;
-    std::vector<Block*> stack{root};
-    int dropped = 0; // depth inside a dropped block
-    bool outside = false; // in a run of text outside any block
-    auto close = [&](int line, const std::string& by) {
-        Block* b = stack.back();
-        report.warn(line, b->kind, "no END:" + b->kind + " for BEGIN:" + b->kind + " on line " + std::to_string(b->begin) +
-                                       ", and it was closed by " + by);
-        stack.pop_back();
-    };
-    for (auto& l : lines) {
+// The lines are given one by one, in the file's order, then `end`.
+class TreeBuilder {
+public:
+    TreeBuilder(Block* root, Report& report) : stack_{root}, report_(report) {}
+
+    void add(Line&& l) {
+        last_ = l.number;
         const bool begin = l.name == std::string_view("BEGIN"), end = l.name == std::string_view("END");
         if (!begin && !end) {
-            if (dropped) continue;
-            if (stack.size() == 1) {
-                if (!outside) report.warn(l.number, l.name, "text outside of BEGIN:VCALENDAR, and it was skipped");
-                outside = true;
-                continue;
+            if (dropped_) return;
+            if (stack_.size() == 1) {
+                if (!outside_) report_.warn(l.number, l.name, "text outside of BEGIN:VCALENDAR, and it was skipped");
+                outside_ = true;
+                return;
             }
-            stack.back()->lines.push_back(std::move(l));
-            continue;
+            stack_.back()->lines.push_back(std::move(l));
+            return;
         }
-        outside = false;
+        outside_ = false;
         const std::string kind = blockName(l.text);
         if (kind.empty()) {
-            report.warn(l.number, l.name, "a line without a block name, and it was skipped");
-            continue;
+            report_.warn(l.number, l.name, "a line without a block name, and it was skipped");
+            return;
         }
-        if (dropped) {
-            dropped += begin ? 1 : -1;
-            continue;
+        if (dropped_) {
+            dropped_ += begin ? 1 : -1;
+            return;
         }
         if (begin) {
-            if (stack.size() > kMaxDepth) {
-                report.warn(l.number, kind, "blocks nested too deep, and this one was skipped");
-                dropped = 1;
-                continue;
+            if (stack_.size() > kMaxDepth) {
+                report_.warn(l.number, kind, "blocks nested too deep, and this one was skipped");
+                dropped_ = 1;
+                return;
             }
-            size_t keep = stack.size();
+            size_t keep = stack_.size();
             if (kind == "VCALENDAR") keep = 1;
             else if (kind == "VEVENT" || kind == "VTODO")
-                for (size_t k = 1; k < stack.size(); ++k)
-                    if (isItemKind(stack[k]->kind) || stack[k]->kind == "VTIMEZONE") {
+                for (size_t k = 1; k < stack_.size(); ++k)
+                    if (isItemKind(stack_[k]->kind) || stack_[k]->kind == "VTIMEZONE") {
                         keep = k;
                         break;
                     }
-            while (stack.size() > keep) close(l.number, "BEGIN:" + kind);
+            while (stack_.size() > keep) close(l.number, "BEGIN:" + kind);
             Block b;
             b.kind = kind;
             b.begin = l.number;
-            stack.back()->children.push_back(std::move(b));
-            stack.push_back(&stack.back()->children.back());
-            continue;
+            // Room for as many lines and blocks as a block of its kind held so far, which most
+            // files write alike.
+            if (auto it = sizes_.find(kind); it != sizes_.end()) {
+                b.lines.reserve(it->second.lines);
+                b.children.reserve(it->second.children);
+            }
+            stack_.back()->children.push_back(std::move(b));
+            stack_.push_back(&stack_.back()->children.back());
+            return;
         }
         size_t open = 0;
-        for (size_t k = stack.size(); k-- > 1;)
-            if (stack[k]->kind == kind) {
+        for (size_t k = stack_.size(); k-- > 1;)
+            if (stack_[k]->kind == kind) {
                 open = k;
                 break;
             }
         if (!open) {
-            report.warn(l.number, "END", excerpt(l.text) + " closes no open block, and it was skipped");
-            continue;
+            report_.warn(l.number, "END", excerpt(l.text) + " closes no open block, and it was skipped");
+            return;
         }
-        while (stack.size() > open + 1) close(l.number, "END:" + kind);
-        stack.pop_back();
+        while (stack_.size() > open + 1) close(l.number, "END:" + kind);
+        pop();
     }
-    const int last = lines.empty() ? 1 : lines.back().number;
-    while (stack.size() > 1) {
-        Block* b = stack.back();
-        stack.pop_back();
-        if (isItemKind(b->kind)) {
-            // Ended by the file's end: what the item held after that is lost.
-            b->cutOff = true;
-            continue;
+
+    void end() {
+        while (stack_.size() > 1) {
+            Block* b = stack_.back();
+            stack_.pop_back();
+            if (isItemKind(b->kind)) {
+                // Ended by the file's end: what the item held after that is lost.
+                b->cutOff = true;
+                continue;
+            }
+            report_.warn(last_, b->kind, "the file ends before END:" + b->kind + " (BEGIN on line " +
+                                             std::to_string(b->begin) + "), and it was closed there");
         }
-        report.warn(last, b->kind, "the file ends before END:" + b->kind + " (BEGIN on line " + std::to_string(b->begin) +
-                                       "), and it was closed there");
     }
+
+private:
+    static constexpr size_t kMaxDepth = 16;
+    std::vector<Block*> stack_;
+    Report& report_;
+    int dropped_ = 0;      // depth inside a dropped block
+    bool outside_ = false; // in a run of text outside any block
+    int last_ = 1;         // the last line's number
+    struct Size {
+        size_t lines = 0, children = 0;
+    };
+    std::map<std::string, Size, std::less<>> sizes_; // most lines and blocks of a block of each kind
+
+    void pop() {
+        const Block* b = stack_.back();
+        Size& size = sizes_[b->kind];
+        size.lines = std::max(size.lines, std::min<size_t>(b->lines.size(), 256));
+        size.children = std::max(size.children, std::min<size_t>(b->children.size(), 16));
+        stack_.pop_back();
+    }
+    void close(int line, const std::string& by) {
+        Block* b = stack_.back();
+        report_.warn(line, b->kind, "no END:" + b->kind + " for BEGIN:" + b->kind + " on line " + std::to_string(b->begin) +
+                                        ", and it was closed by " + by);
+        stack_.pop_back();
+    }
+};
+
+} // namespace
+
+void readBlocks(const std::string& text, Block* root, Report& report) {
+    TreeBuilder tree(root, report);
+    unfoldInto(text, [&](Line&& l) { tree.add(std::move(l)); });
+    tree.end();
 }
 
 // Whether a line is one other readers take, to be kept and written back as read: a name of
@@ -280,8 +361,10 @@ bool isContentLine(std::string_view text, const char** why) {
         if (k < text.size() && text[k] != ';' && text[k] != ':') return fault("a parameter of it is not NAME=VALUE");
     }
     if (k == text.size()) return fault("it has no \":\"");
-    for (char c : text)
-        if (((unsigned char)c < 0x20 && c != '\t') || c == 0x7F) return fault("it holds a control character");
+    // One pass without a branch for each character.
+    bool control = false;
+    for (char c : text) control |= ((unsigned char)c < 0x20 && c != '\t') | (c == 0x7F);
+    if (control) return fault("it holds a control character");
     return true;
 }
 
@@ -483,24 +566,86 @@ using namespace EKICal;
 
 namespace {
 
-// An alarm's TRIGGER of a duration, without parameters or with RELATED=START or END alone (as
-// nearly every writer gives it); null for any other line.
-icalproperty* quickTrigger(const std::string& line) {
+// A duration in the forms writers give ([+-]PnW, or [+-]P[nD][T[nH][nM][nS]] with at least one
+// part and figures after a T), into the fields libical's reading of it fills; false for any
+// other text, which is left to libical. (libical reads it with sscanf, which costs more than
+// the rest of an alarm's trigger.)
+bool plainDuration(std::string_view s, icaldurationtype* out) {
+    icaldurationtype d = icaldurationtype_null_duration();
+    size_t k = 0;
+    if (k < s.size() && (s[k] == '+' || s[k] == '-')) d.is_neg = s[k++] == '-';
+    if (k >= s.size() || s[k++] != 'P') return false;
+    const size_t afterP = k;
+    // Figures and the letter after them; false when there are none, or too many to be a length.
+    auto part = [&](unsigned* n, char* letter) {
+        const size_t from = k;
+        unsigned v = 0;
+        while (k < s.size() && s[k] >= '0' && s[k] <= '9' && k - from < 6) v = v * 10 + unsigned(s[k++] - '0');
+        if (k == from || k >= s.size() || (s[k] >= '0' && s[k] <= '9')) return false;
+        *n = v;
+        *letter = s[k++];
+        return true;
+    };
+    unsigned n = 0;
+    char letter = 0;
+    if (k < s.size() && s[k] != 'T') {
+        if (!part(&n, &letter)) return false;
+        if (letter == 'W') {
+            d.weeks = n;
+            if (k != s.size()) return false;
+            *out = d;
+            return true;
+        }
+        if (letter != 'D') return false;
+        d.days = n;
+    }
+    if (k < s.size()) {
+        if (s[k++] != 'T' || k == s.size()) return false;
+        const char order[] = {'H', 'M', 'S'};
+        size_t next = 0;
+        while (k < s.size()) {
+            if (!part(&n, &letter)) return false;
+            while (next < 3 && order[next] != letter) ++next;
+            if (next == 3) return false;
+            (letter == 'H' ? d.hours : letter == 'M' ? d.minutes : d.seconds) = n;
+            ++next;
+        }
+    } else if (k == afterP) {
+        return false; // "P" alone
+    }
+    *out = d;
+    return true;
+}
+
+// Where the duration of an alarm's TRIGGER starts and ends, without parameters or with
+// RELATED=START or END alone (as nearly every writer gives it), and which of those forms it is
+// (0 none, 1 START, 2 END); false for any other line, and for a time, which is left to the parser.
+bool triggerDurationText(const std::string& line, size_t* from, size_t* to, int* form) {
     static const std::string_view kForms[] = {"TRIGGER:", "TRIGGER;RELATED=START:", "TRIGGER;RELATED=END:"};
     const std::string_view text = line;
+    *form = -1;
+    for (int k = 0; k < 3 && *form < 0; ++k)
+        if (text.substr(0, kForms[k].size()) == kForms[k]) *form = k;
+    if (*form < 0) return false;
+    *from = kForms[*form].size(), *to = line.size();
+    while (*from < *to && (line[*from] == ' ' || line[*from] == '\t')) ++*from;
+    while (*to > *from && (line[*to - 1] == ' ' || line[*to - 1] == '\t')) --*to;
+    // A duration: P, or a sign and P.
+    const size_t f = *from, t = *to;
+    return f != t && (line[f] == 'P' || ((line[f] == '-' || line[f] == '+') && f + 1 < t && line[f + 1] == 'P'));
+}
+
+// An alarm's TRIGGER of a duration, in the forms triggerDurationText takes; null for any other line.
+icalproperty* quickTrigger(const std::string& line) {
+    size_t from = 0, to = 0;
     int form = -1;
-    for (int k = 0; k < 3 && form < 0; ++k)
-        if (text.substr(0, kForms[k].size()) == kForms[k]) form = k;
-    if (form < 0) return nullptr;
-    size_t from = kForms[form].size(), to = line.size();
-    while (from < to && (line[from] == ' ' || line[from] == '\t')) ++from;
-    while (to > from && (line[to - 1] == ' ' || line[to - 1] == '\t')) --to;
-    // A duration: P, or a sign and P; a time is left to the parser.
-    if (from == to || !(line[from] == 'P' || ((line[from] == '-' || line[from] == '+') && from + 1 < to && line[from + 1] == 'P')))
-        return nullptr;
+    if (!triggerDurationText(line, &from, &to, &form)) return nullptr;
     icalerror_clear_errno();
-    icalvalue* v = icalvalue_new_from_string(icalproperty_kind_to_value_kind(ICAL_TRIGGER_PROPERTY),
-                                             line.substr(from, to - from).c_str());
+    icaldurationtype d;
+    icalvalue* v = plainDuration(std::string_view(line).substr(from, to - from), &d)
+                       ? icalvalue_new_duration(d)
+                       : icalvalue_new_from_string(icalproperty_kind_to_value_kind(ICAL_TRIGGER_PROPERTY),
+                                                   line.substr(from, to - from).c_str());
     const bool ok = v && icalerrno == ICAL_NO_ERROR;
     icalerror_clear_errno();
     if (!ok) {
@@ -514,6 +659,12 @@ icalproperty* quickTrigger(const std::string& line) {
 }
 
 } // namespace
+
+bool EKQuickTriggerDuration(const std::string& line, icaldurationtype* duration, int* related) {
+    size_t from = 0, to = 0;
+    return triggerDurationText(line, &from, &to, related) &&
+           plainDuration(std::string_view(line).substr(from, to - from), duration);
+}
 
 icalproperty* EKQuickICalendarProperty(const std::string& name, const std::string& line) {
     if (name == "TRIGGER") return quickTrigger(line);
@@ -540,7 +691,10 @@ icalproperty* EKQuickICalendarProperty(const std::string& name, const std::strin
             if (colon == std::string::npos || line[colon] != ':' || colon == start) return nullptr;
             tzid = line.substr(start, colon - start);
         }
-        if (tzid.find_first_not_of(" \t") == std::string::npos) return nullptr;
+        // Controls (a NUL ends the line for libical) are left to the parser.
+        if (tzid.find_first_not_of(" \t") == std::string::npos ||
+            std::any_of(tzid.begin(), tzid.end(), [](char c) { return (unsigned char)c < 0x20 && c != '\t'; }))
+            return nullptr;
     }
     struct Quick {
         std::string_view name;

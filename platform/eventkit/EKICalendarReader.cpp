@@ -129,6 +129,10 @@ bool holdToFile(Time* t) {
     return false;
 }
 
+// Seconds from 2001 within which every moment is in the years 1 to 9999 in every zone (the
+// year 101 to the year 3901).
+constexpr double kSafelyInFile = 6e10;
+
 // What a warning says was done with a derived time held to the file's years.
 const char* const kHeld = "outside the years 1 to 9999 that a calendar file holds";
 
@@ -186,9 +190,10 @@ std::vector<std::string> oneValueEach(const Line& l) {
 // A line of a component to read, one value each.
 struct Wanted {
     const Line* line;
-    std::string text;
+    std::string value; // the line of one of its values, when it lists several; else ""
     std::string tzid;
     size_t colon; // of the whole line
+    const std::string& text() const { return value.empty() ? line->text : value; }
 };
 
 // The lines read as libical reads each alone, in order; null for a line to be read alone,
@@ -201,10 +206,10 @@ std::vector<icalproperty*> readLines(const std::vector<Wanted>& wanted) {
     std::vector<icalproperty*> out(wanted.size(), nullptr);
     std::vector<size_t> rest;
     for (size_t k = 0; k < wanted.size(); ++k)
-        if (!(out[k] = EKQuickICalendarProperty(wanted[k].line->name, wanted[k].text))) rest.push_back(k);
+        if (!(out[k] = EKQuickICalendarProperty(wanted[k].line->name, wanted[k].text()))) rest.push_back(k);
     if (rest.size() < 2) return out;
     std::string text = "BEGIN:VCALENDAR\r\n";
-    for (size_t k : rest) text.append(wanted[k].text).append("\r\n");
+    for (size_t k : rest) text.append(wanted[k].text()).append("\r\n");
     text += "END:VCALENDAR\r\n";
     icalerror_clear_errno();
     icalcomponent* cal = icalparser_parse_string(text.c_str());
@@ -281,6 +286,37 @@ void checkDatesOfRecord(Component* c, Report& report) {
     c->props = std::move(kept);
 }
 
+// Whether a line is a text property without parameters (NAME:VALUE), which is read whatever
+// its value: libical takes any text, and undoes its escapes.
+bool isPlainText(const Line& l, size_t colon) {
+    const std::string_view name = l.name;
+    return colon == name.size() && l.text.compare(0, colon, name) == 0 &&
+           (name == "SUMMARY" || name == "DESCRIPTION" || name == "LOCATION" || name == "UID");
+}
+
+constexpr size_t kNotRead = size_t(-2);
+
+// Whether a component's reading reads a line that is no X- property: where its value starts
+// (after valueColon), or kNotRead for a line that is not read.
+size_t readsLine(const Line& l, bool inAlarm) {
+    static const NameSet kRead = {
+        "DTSTART", "DTEND", "DURATION", "DUE", "SUMMARY", "LOCATION", "DESCRIPTION", "URL", "UID", "RRULE",
+        "EXDATE", "RDATE", "RECURRENCE-ID", "STATUS", "TRANSP", "CREATED", "LAST-MODIFIED", "DTSTAMP", "PRIORITY",
+        "COMPLETED", "TRIGGER"};
+    // The letters those names begin with: most other lines are told by their first letter.
+    static const std::string_view kFirst = "CDELPRSTU";
+    if (l.name.empty() || kFirst.find(l.name[0]) == std::string_view::npos || !kRead.count(l.name)) return kNotRead;
+    // Writers give an event without a title, place or notes an empty SUMMARY, LOCATION or
+    // DESCRIPTION, of which libical reads no property: a property without a value is
+    // taken as absent.
+    const size_t colon = valueColon(l.text);
+    if (colon != std::string::npos && l.text.find_first_not_of(" \t", colon + 1) == std::string::npos) return kNotRead;
+    // An alarm uses its trigger alone of these (its other lines are kept as read): a plain
+    // text line, which is always read, would be read only to be thrown away.
+    if (inAlarm && isPlainText(l, colon)) return kNotRead;
+    return colon;
+}
+
 // Reads what the store keeps of a component's lines; a line that cannot be read is noted in
 // `unread`, for the item to say what was done without it.
 void readComponent(const Block& b, Component* c, Report& report) {
@@ -293,6 +329,7 @@ void readComponent(const Block& b, Component* c, Report& report) {
                                  "ORGANIZER", "PRIORITY", "DTSTAMP", "SEQUENCE", "STATUS", "SUMMARY", "TRANSP", "UID",
                                  "URL", "RECURRENCE-ID", "DTEND", "DURATION", "COMPLETED", "PERCENT-COMPLETE", "DUE"};
     std::unordered_map<std::string_view, int> firstLine;
+    wanted.reserve(b.lines.size());
     for (const auto& l : b.lines) {
         if (l.name == std::string_view("X-LIC-ERROR")) {
             // libical's mark of a line it could not read, left in the file by another program.
@@ -316,23 +353,19 @@ void readComponent(const Block& b, Component* c, Report& report) {
             continue;
         }
         // Only what the store keeps is read; other properties are ignored.
-        static const NameSet kRead = {
-            "DTSTART", "DTEND", "DURATION", "DUE", "SUMMARY", "LOCATION", "DESCRIPTION", "URL", "UID", "RRULE",
-            "EXDATE", "RDATE", "RECURRENCE-ID", "STATUS", "TRANSP", "CREATED", "LAST-MODIFIED", "DTSTAMP", "PRIORITY",
-            "COMPLETED", "TRIGGER"};
-        if (!kRead.count(l.name)) continue;
-        // Writers give an event without a title, place or notes an empty SUMMARY, LOCATION or
-        // DESCRIPTION, of which libical reads no property: a property without a value is
-        // taken as absent.
-        const size_t colon = valueColon(l.text);
-        if (colon != std::string::npos && l.text.find_first_not_of(" \t", colon + 1) == std::string::npos) continue;
+        const size_t colon = readsLine(l, !item && b.kind == "VALARM");
+        if (colon == kNotRead) continue;
         const std::string tzid = lineParameter(l.text, "TZID");
-        for (std::string& text : oneValueEach(l)) wanted.push_back({&l, std::move(text), tzid, colon});
+        if (l.name != std::string_view("EXDATE") && l.name != std::string_view("RDATE"))
+            wanted.push_back({&l, std::string(), tzid, colon});
+        else
+            for (std::string& text : oneValueEach(l)) wanted.push_back({&l, std::move(text), tzid, colon});
     }
     std::vector<icalproperty*> read = readLines(wanted);
+    c->props.reserve(c->props.size() + wanted.size());
     for (size_t k = 0; k < wanted.size(); ++k) {
         const Line& l = *wanted[k].line;
-        const std::string& text = wanted[k].text;
+        const std::string& text = wanted[k].text();
         icalproperty* p = read[k] ? read[k] : readProperty(text, l.name);
         if (!p) {
             const size_t at = valueColon(text);
@@ -404,14 +437,15 @@ void warnUnread(const Component& c, Report& report, const std::set<std::string>&
 // read. An alarm of no kind this store keeps shows its message, told.
 void readAlarmKind(const Block& alarm, EKAlarm& a, Report& report) {
     const Line* action = nullptr;
-    std::vector<const Line*> attendees, attachments;
-    // An address, sound or program is taken only from a line other programs read: one that is
-    // not is left out below like any other, and gives the alarm nothing it would write again.
+    // The first address and attachment. An address, sound or program is taken only from a line
+    // other programs read: one that is not is left out below like any other, and gives the
+    // alarm nothing it would write again.
+    const Line *attendee = nullptr, *attachment = nullptr;
     const char* why = nullptr;
     for (const auto& l : alarm.lines) {
-        if (l.name == "ACTION" && !action) action = &l;
-        else if (l.name == "ATTENDEE" && isContentLine(l.text, &why)) attendees.push_back(&l);
-        else if (l.name == "ATTACH" && isContentLine(l.text, &why)) attachments.push_back(&l);
+        if (std::string_view(l.name) == "ACTION" && !action) action = &l;
+        else if (std::string_view(l.name) == "ATTENDEE" && !attendee && isContentLine(l.text, &why)) attendee = &l;
+        else if (std::string_view(l.name) == "ATTACH" && !attachment && isContentLine(l.text, &why)) attachment = &l;
     }
     const std::string kind = action ? upper(xParameterValue(*action)) : "";
     auto value = [](const Line* l) {
@@ -423,25 +457,26 @@ void readAlarmKind(const Block& alarm, EKAlarm& a, Report& report) {
     // What a sound, program or mail alarm lacks makes it one that shows its message: the line
     // that gave nothing is left out.
     const Line* empty = nullptr;
-    auto lacking = [&](const std::vector<const Line*>& lines, const char* name, const std::string& what) {
-        empty = lines.empty() ? nullptr : lines.front();
+    auto lacking = [&](const Line* first, const char* name, const std::string& what) {
+        empty = first;
         report.warn(empty ? empty->number : alarm.begin, empty ? name : "VALARM", what + ", and it shows its message instead");
     };
     if (kind == "AUDIO" || kind == "PROCEDURE") {
-        if (!attachments.empty() && !value(attachments.front()).empty()) {
+        std::string v = attachment ? value(attachment) : "";
+        if (!v.empty()) {
             a.type = kind == "AUDIO" ? EKAlarmTypeAudio : EKAlarmTypeProcedure;
-            (kind == "AUDIO" ? a.soundName : a.url) = value(attachments.front());
+            (kind == "AUDIO" ? a.soundName : a.url) = std::move(v);
         } else {
-            lacking(attachments, "ATTACH", kind == "AUDIO" ? "a sound alarm without its sound" : "a program's alarm without its program");
+            lacking(attachment, "ATTACH", kind == "AUDIO" ? "a sound alarm without its sound" : "a program's alarm without its program");
         }
     } else if (kind == "EMAIL") {
-        std::string address = attendees.empty() ? "" : value(attendees.front());
-        if (address.size() >= 7 && upper(address.substr(0, 7)) == "MAILTO:") address = address.substr(7);
+        std::string address = attendee ? value(attendee) : "";
+        if (address.size() >= 7 && upper(address.substr(0, 7)) == "MAILTO:") address.erase(0, 7);
         if (!address.empty()) {
             a.type = EKAlarmTypeEmail;
-            a.emailAddress = address;
+            a.emailAddress = std::move(address);
         } else {
-            lacking(attendees, "ATTENDEE", "a mail alarm without an address to mail");
+            lacking(attendee, "ATTENDEE", "a mail alarm without an address to mail");
         }
     } else if (kind != "DISPLAY") {
         report.warn(action ? action->number : alarm.begin, action ? "ACTION" : "VALARM",
@@ -450,11 +485,59 @@ void readAlarmKind(const Block& alarm, EKAlarm& a, Report& report) {
     }
     // Lines the fields above and the store's own properties do not stand for, as read; the
     // first ATTACH and ATTENDEE too, which the fields give when they are changed.
+    auto kept = [&](const Line& l) {
+        const std::string_view name = l.name;
+        return &l != empty && name != "ACTION" && name != "TRIGGER" && !name.starts_with("X-QUILLBOOK-");
+    };
+    size_t size = 0;
+    for (const auto& l : alarm.lines)
+        if (kept(l)) size += l.text.size() + 1;
+    a.keptLines_.reserve(size);
     for (const auto& l : alarm.lines) {
-        if (&l == empty || l.name == "ACTION" || l.name == "TRIGGER" || l.name.rfind("X-QUILLBOOK-", 0) == 0) continue;
-        if (!keptLineReads(l, report)) continue;
+        if (!kept(l)) continue;
+        // The first address and attachment were found to be content lines above.
+        if (&l != attendee && &l != attachment && !keptLineReads(l, report)) continue;
         if (!a.keptLines_.empty()) a.keptLines_ += '\n';
         a.keptLines_ += l.text;
+    }
+}
+
+// An alarm whose only line to read is a TRIGGER of a plain duration (its other lines are no
+// X- property and would not be read): the trigger, as libical would read it.
+struct QuickAlarm {
+    const Line* trigger = nullptr;
+    icaldurationtype duration{};
+    int related = 0; // 0 not given, 1 START, 2 END
+};
+
+bool quickAlarm(const Block& alarm, QuickAlarm* out) {
+    for (const auto& l : alarm.lines) {
+        if (std::string_view(l.name).starts_with("X-")) return false;
+        if (readsLine(l, true) == kNotRead) continue;
+        if (l.name != std::string_view("TRIGGER") || out->trigger ||
+            !EKQuickTriggerDuration(l.text, &out->duration, &out->related))
+            return false;
+        out->trigger = &l;
+    }
+    if (!out->trigger) return false;
+    return true;
+}
+
+// A relative alarm of an item with `anchor`, held to the years a file holds (warned on `line`,
+// its trigger's); else its trigger `asRead` (when given) kept to be written back as read.
+void ringWithinFile(EKAlarm& alarm, std::optional<NSDate> anchor, const Line* asRead, double shift, Report& report,
+                    int line = 0) {
+    if (asRead) line = asRead->number;
+    // Only a time near the ends of the years a file holds can lie outside them.
+    const NSDate rings = anchor ? anchor->dateByAddingTimeInterval(alarm.relativeOffset) : NSDate();
+    const bool mayLieOutside = anchor && !(std::abs(rings.timeIntervalSinceReferenceDate()) < kSafelyInFile);
+    Time utc = mayLieOutside ? timeAt(rings, "UTC", false) : Time{};
+    if (mayLieOutside && !holdToFile(&utc)) {
+        report.warn(line, "TRIGGER", std::string("the alarm falls ") + kHeld + ", and it rings at the nearest time of them");
+        alarm.relativeOffset = momentOf(utc).timeIntervalSinceDate(*anchor);
+    } else if (asRead) {
+        // Written back as read while the alarm rings where it did.
+        alarm.triggerAsRead_ = EKAlarm::TriggerAsRead{asRead->text, alarm.relativeOffset, shift};
     }
 }
 
@@ -464,24 +547,36 @@ void readAlarmKind(const Block& alarm, EKAlarm& a, Report& report) {
 // it, and the lines it holds no field for are kept as read.
 void readAlarms(const Block& item, Zones& zones, double startShift, double endShift, std::optional<NSDate> anchor,
                 std::vector<Ref<EKAlarm>>* out, Report& report) {
+    out->reserve(out->size() + std::count_if(item.children.begin(), item.children.end(),
+                                             [](const Block& b) { return std::string_view(b.kind) == "VALARM"; }));
     for (const auto& child : item.children) {
-        if (child.kind != "VALARM") continue;
+        if (std::string_view(child.kind) != "VALARM") continue;
         // ACTION:NONE (RFC 9074) is an alarm that never goes off, which writers keep as a
         // stand-in for "no alarm", with a trigger in the past: nothing to bring in.
         if (std::any_of(child.lines.begin(), child.lines.end(),
-                        [](const Line& l) { return l.name == "ACTION" && upper(xParameterValue(l)) == "NONE"; }))
+                        [](const Line& l) { return std::string_view(l.name) == "ACTION" && upper(xParameterValue(l)) == "NONE"; }))
             continue;
+        // Most alarms hold no line to read but a trigger of a plain duration: read here, it
+        // needs no component.
         Component a;
-        readComponent(child, &a, report);
-        if (const Unread* u = a.unreadOf("TRIGGER")) {
-            report.warn(u->line, "TRIGGER", "cannot read " + excerpt(u->value) + ", and the alarm was left out");
-            continue;
+        QuickAlarm quick;
+        if (!quickAlarm(child, &quick)) {
+            readComponent(child, &a, report);
+            if (const Unread* u = a.unreadOf("TRIGGER")) {
+                report.warn(u->line, "TRIGGER", "cannot read " + excerpt(u->value) + ", and the alarm was left out");
+                continue;
+            }
+            warnUnread(a, report, {}, "alarm");
         }
-        warnUnread(a, report, {}, "alarm");
-        const Property* trig = a.first(ICAL_TRIGGER_PROPERTY);
+        const Property* trig = quick.trigger ? nullptr : a.first(ICAL_TRIGGER_PROPERTY);
         auto alarm = std::make_shared<EKAlarm>();
         readAlarmKind(child, *alarm, report);
-        if (trig) {
+        if (quick.trigger) {
+            const int related = quick.related;
+            const bool toEnd = related == 2;
+            alarm->relativeOffset = durationSeconds(quick.duration) + (toEnd ? endShift : startShift);
+            ringWithinFile(*alarm, anchor, quick.trigger, toEnd ? endShift : startShift, report);
+        } else if (trig) {
             struct icaltriggertype t = icalproperty_get_trigger(trig->p);
             if (!icaltime_is_null_time(t.time)) {
                 Time at;
@@ -506,14 +601,8 @@ void readAlarms(const Block& item, Zones& zones, double startShift, double endSh
                                                        "relative to the start");
                 const bool toEnd = related == "END";
                 alarm->relativeOffset = durationSeconds(t.duration) + (toEnd ? endShift : startShift);
-                Time utc = anchor ? timeAt(anchor->dateByAddingTimeInterval(alarm->relativeOffset), "UTC", false) : Time{};
-                if (anchor && !holdToFile(&utc)) {
-                    report.warn(trig->line, "TRIGGER", std::string("the alarm falls ") + kHeld + ", and it rings at the nearest time of them");
-                    alarm->relativeOffset = momentOf(utc).timeIntervalSinceDate(*anchor);
-                } else if (line && relatedRead) {
-                    // Written back as read while the alarm rings where it did.
-                    alarm->triggerAsRead_ = EKAlarm::TriggerAsRead{line->text, alarm->relativeOffset, toEnd ? endShift : startShift};
-                }
+                ringWithinFile(*alarm, anchor, relatedRead ? line : nullptr, toEnd ? endShift : startShift, report,
+                               trig->line);
             }
         }
         auto x = [&](const char* name) -> std::optional<std::string> {
@@ -678,10 +767,10 @@ void readDates(const Component& c, EKCalendarItem& item) {
         if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t)) return std::nullopt;
         return NSDate::dateWithTimeIntervalSinceReferenceDate(wallOf(t));
     };
-    if (auto* p = c.first(ICAL_CREATED_PROPERTY)) item.creationDate_ = utc(icalproperty_get_created(p->p));
-    if (auto* p = c.first(ICAL_LASTMODIFIED_PROPERTY)) item.lastModifiedDate_ = utc(icalproperty_get_lastmodified(p->p));
-    else if (auto* p = c.first(ICAL_DTSTAMP_PROPERTY)) item.lastModifiedDate_ = utc(icalproperty_get_dtstamp(p->p));
-    item.keepDates_ = true;
+    if (auto* p = c.first(ICAL_CREATED_PROPERTY)) item.editRecord().creationDate = utc(icalproperty_get_created(p->p));
+    if (auto* p = c.first(ICAL_LASTMODIFIED_PROPERTY)) item.editRecord().lastModifiedDate = utc(icalproperty_get_lastmodified(p->p));
+    else if (auto* p = c.first(ICAL_DTSTAMP_PROPERTY)) item.editRecord().lastModifiedDate = utc(icalproperty_get_dtstamp(p->p));
+    item.editRecord().keepDates = true;
 }
 
 // The lines an item keeps and its subcomponents but its alarms, as the store keeps them.
@@ -702,7 +791,7 @@ std::string keptText(const Component& c, const Line* except = nullptr) {
 // What an event and a to-do read alike: the identifier, the kept dates, the texts and the
 // kept lines.
 void readItem(const Component& c, const std::string& uid, EKCalendarItem& item) {
-    item.externalIdentifier_ = uid;
+    item.editRecord().externalIdentifier = uid;
     item.keptLines_ = keptText(c);
     readDates(c, item);
     item.title = textOf(c, ICAL_SUMMARY_PROPERTY).value_or("");
@@ -823,13 +912,13 @@ bool readEvent(const Block& b, const Component& c, const std::string& uid, Zones
                 report.warn(p->line, "RRULE", why + ", and the event came in once");
                 continue;
             }
-            e->rules_.push_back(rule);
+            e->editRecord().rules.push_back(rule);
             const std::string text = icalproperty_as_ical_string(p->p);
             const size_t colon = text.find(':'), last = text.find_last_not_of("\r\n");
             ruleLines.emplace_back(p->line, colon == std::string::npos ? text : text.substr(colon + 1, last - colon));
         }
     }
-    readAlarms(b, zones, 0, momentOf(end).timeIntervalSinceDate(momentOf(start)), momentOf(start), &e->alarms_.edit(), report);
+    readAlarms(b, zones, 0, momentOf(end).timeIntervalSinceDate(momentOf(start)), momentOf(start), &e->editRecord().alarms.edit(), report);
     *out = ParsedEvent{e, uid, rid, b.begin, {}, {}, {}, {}, revisionOf(c), false, std::move(ruleLines), {}};
     for (auto* p : c.all(ICAL_EXDATE_PROPERTY)) out->dateLines.emplace_back(p->line, "EXDATE");
     for (auto* p : c.all(ICAL_RDATE_PROPERTY)) out->dateLines.emplace_back(p->line, "RDATE");
@@ -962,12 +1051,12 @@ bool readToDo(const Block& b, const Component& c, const std::string& uid, Zones&
             report.warn(p->line, "RRULE", why + ", and the to-do came in once");
             continue;
         }
-        r->rules_.push_back(rule);
+        r->editRecord().rules.push_back(rule);
     }
     // A trigger related to the start rings that long before or after the to-do's start; the
     // store counts it from the due date.
     const double startShift = hasStart && hasDue ? momentOf(start).timeIntervalSinceDate(momentOf(due)) : 0;
-    readAlarms(b, zones, startShift, 0, hasDue ? std::optional<NSDate>(momentOf(due)) : std::nullopt, &r->alarms_.edit(), report);
+    readAlarms(b, zones, startShift, 0, hasDue ? std::optional<NSDate>(momentOf(due)) : std::nullopt, &r->editRecord().alarms.edit(), report);
     *out = {r, uid, revisionOf(c)};
     return true;
 }
@@ -1031,7 +1120,7 @@ bool parseFile(Report& report, const std::string& text, const Ref<EKEventStore>&
                std::vector<ParsedReminder>* reminders, std::string* calName, std::vector<std::string>* calendarLines,
                std::vector<KeptZone>* keptZones, NSError* error) {
     Block root;
-    buildTree(unfold(text), &root, report);
+    readBlocks(text, &root, report);
     // A file may hold several calendars one after the other (files joined together): the
     // items of each, with the zones of its own.
     std::vector<const Block*> calendars;
@@ -1145,7 +1234,7 @@ void heldUnder(EKEventStore& store, const Ref<EKCalendar>& calendar, const std::
         } else if (auto e = std::dynamic_pointer_cast<EKEvent>(item)) {
             if (e->repeats()) {
                 if (!h.series) h.series = e;
-            } else if (e->missingSeriesOccurrence_) {
+            } else if (e->record().missingSeriesOccurrence) {
                 h.orphans.push_back(e);
             } else {
                 h.single = true;
@@ -1174,10 +1263,10 @@ void takeChanges(EKEvent& occurrence, const EKEvent& change) {
     occurrence.timeZone = change.timeZone;
     occurrence.availability = change.availability;
     occurrence.status = change.status;
-    occurrence.alarms_ = change.alarms_;
-    occurrence.creationDate_ = change.creationDate_;
-    occurrence.lastModifiedDate_ = change.lastModifiedDate_;
-    occurrence.keepDates_ = true;
+    occurrence.editRecord().alarms = change.record().alarms;
+    occurrence.editRecord().creationDate = change.record().creationDate;
+    occurrence.editRecord().lastModifiedDate = change.record().lastModifiedDate;
+    occurrence.editRecord().keepDates = true;
     // Its place is now the series' own.
     occurrence.keptLines_ = EKKeptAfterEdit(change.keptLines(), {"RECURRENCE-ID"}, false);
 }
@@ -1306,7 +1395,7 @@ bool importTextOnce(const Ref<EKEventStore>& store, const std::string& text, con
     // An item whose UID the calendar or an item before it in the file holds comes in as a copy
     // under a new UID, so that no export holds two items of one UID.
     auto asCopy = [&](EKCalendarItem& item) {
-        item.externalIdentifier_ = EKNewIdentifier();
+        item.editRecord().externalIdentifier = EKNewIdentifier();
         ++copies;
     };
     // Of the versions of an item in the file (a file its owner edited and exported again), the
@@ -1316,8 +1405,8 @@ bool importTextOnce(const Ref<EKEventStore>& store, const std::string& text, con
     long olderVersions = 0;
     std::map<std::string, int> versionsOf; // older versions by UID, so far
     auto asOlderVersion = [&](EKCalendarItem& item, const std::string& content) {
-        const std::string uid = item.externalIdentifier_;
-        item.externalIdentifier_ =
+        const std::string uid = item.record().externalIdentifier;
+        item.editRecord().externalIdentifier =
             options.subscribed ? EKContentIdentifier(uid + "\n" + content + "\n" + std::to_string(++versionsOf[uid]))
                                : EKNewIdentifier();
         ++olderVersions;
@@ -1342,9 +1431,9 @@ bool importTextOnce(const Ref<EKEventStore>& store, const std::string& text, con
     // refresh: its UID is made of those.
     if (options.subscribed) {
         for (auto& pe : events)
-            if (pe.madeUID) pe.event->externalIdentifier_ = pe.uid = EKContentIdentifier(eventContent(pe));
+            if (pe.madeUID) pe.event->editRecord().externalIdentifier = pe.uid = EKContentIdentifier(eventContent(pe));
         for (auto& pr : reminders)
-            if (pr.madeUID) pr.reminder->externalIdentifier_ = pr.uid = EKContentIdentifier(toDoContent(pr));
+            if (pr.madeUID) pr.reminder->editRecord().externalIdentifier = pr.uid = EKContentIdentifier(toDoContent(pr));
     }
     // A repeating changed occurrence whose series is in neither the file nor the calendar is read
     // as that series (a file of another program's that names the first occurrence it holds).
@@ -1398,7 +1487,7 @@ bool importTextOnce(const Ref<EKEventStore>& store, const std::string& text, con
         // Changed occurrences an earlier file brought without this series join it.
         if (!copy && pe.event->repeats())
             for (auto& orphan : h.orphans)
-                if (auto o = EKOccurrenceOfSeries(*store, *pe.event, placeInSeries(*pe.event, *orphan->missingSeriesOccurrence_))) {
+                if (auto o = EKOccurrenceOfSeries(*store, *pe.event, placeInSeries(*pe.event, *orphan->record().missingSeriesOccurrence))) {
                     takeChanges(*o, *orphan);
                     if (!store->saveEventSpanCommitError(o, EKSpanThisEvent, false, error) ||
                         !store->removeEventSpanCommitError(orphan, EKSpanThisEvent, false, error))
@@ -1408,7 +1497,7 @@ bool importTextOnce(const Ref<EKEventStore>& store, const std::string& text, con
     // Detached occurrences without series, by UID and place: the calendar's and the file's.
     std::set<std::pair<std::string, NSDate>> orphanPlaces;
     for (auto& [uid, h] : held)
-        for (auto& o : h.orphans) orphanPlaces.emplace(uid, *o->missingSeriesOccurrence_);
+        for (auto& o : h.orphans) orphanPlaces.emplace(uid, *o->record().missingSeriesOccurrence);
     for (auto& pe : events) {
         if (!pe.recurrenceID) continue;
         // A changed occurrence is one occurrence: what would repeat it is not stored.
@@ -1417,7 +1506,7 @@ bool importTextOnce(const Ref<EKEventStore>& store, const std::string& text, con
                                            " was left out");
         for (const auto& [line, name] : pe.dateLines)
             report.warn(line, name, "a changed occurrence has no dates of its own, and this line was left out");
-        pe.event->rules_.clear();
+        pe.event->editRecord().rules.clear();
         // Its series: of the file, else of the calendar.
         Ref<EKEvent> stored;
         const EKEvent* of = nullptr;
@@ -1448,12 +1537,12 @@ bool importTextOnce(const Ref<EKEventStore>& store, const std::string& text, con
             } else {
                 // Its series is nowhere: a detached occurrence of its own, which keeps its place
                 // as it was written (a series that comes later is written so).
-                pe.event->missingSeriesOccurrence_ = momentOf(*pe.recurrenceID);
+                pe.event->editRecord().missingSeriesOccurrence = momentOf(*pe.recurrenceID);
                 // Its RECURRENCE-ID line is kept, so that it is written in the form read where
                 // that names the same instant in a zone the written file defines.
                 if (const std::string kept = pe.event->keptLines(); !pe.ridLine.empty())
                     pe.event->keptLines_ = kept.empty() ? pe.ridLine : kept + "\n" + pe.ridLine;
-                if (!orphanPlaces.emplace(pe.uid, *pe.event->missingSeriesOccurrence_).second) asCopy(*pe.event);
+                if (!orphanPlaces.emplace(pe.uid, *pe.event->record().missingSeriesOccurrence).second) asCopy(*pe.event);
             }
             pe.event->calendar = eventCal;
             if (!store->saveEventSpanCommitError(pe.event, EKSpanThisEvent, false, error))
@@ -1536,6 +1625,9 @@ bool EKICalendarImportText(const Ref<EKEventStore>& store, const std::string& te
     // again and imports it into the calendar the first made, where its items are what they are
     // to any import into that calendar (copies of the UIDs it holds, or a subscription's
     // refresh). A few rounds, in case that calendar goes again meanwhile.
+    // A store made before is checked at its first open, which comes once the file has been
+    // read: the check runs meanwhile, and its verdict still comes before anything is written.
+    EKEventStoreCheckBeside(*store);
     for (int round = 1;; ++round) {
         NSError failure;
         if (importTextOnce(store, text, path, options, result, &failure)) return true;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -71,10 +72,9 @@ void setTime(icalproperty* p, icaltimetype t, void (*set)(icalproperty*, icaltim
     else
         std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d%s", t.year, t.month, t.day, t.hour, t.minute, t.second,
                       icaltime_is_utc(t) ? "Z" : "");
-    const icalvalue_kind kind = icalproperty_isa(p) == ICAL_TRIGGER_PROPERTY ? ICAL_TRIGGER_VALUE
-                                : t.is_date                                  ? ICAL_DATE_VALUE
-                                                                             : ICAL_DATETIME_VALUE;
-    icalproperty_set_value(p, icalvalue_new_from_string(kind, text));
+    // A TRIGGER too takes a DATE-TIME value: libical reads a trigger's text as a null time after
+    // 3000, and would write that.
+    icalproperty_set_value(p, icalvalue_new_from_string(t.is_date ? ICAL_DATE_VALUE : ICAL_DATETIME_VALUE, text));
 }
 
 // A time property of an item: DATE for all-day, UTC for UTC, TZID for zones, else floating.
@@ -125,6 +125,8 @@ icalproperty* utcProperty(icalproperty_kind kind, NSDate d, WriteFault& fault) {
     return p;
 }
 
+void appendFolded(std::string& out, std::string_view line);
+
 // Lines as libical reads and writes them, kept by what makes them: an export writes the same
 // alarm texts, triggers and rules for many items, and libical reads each line as a file of its
 // own and writes each property into a buffer of its own. Used under libical's lock, during one
@@ -149,9 +151,21 @@ public:
         }
         out += it->second;
     }
-    // Appends the text libical writes for a line it reads (nothing when it cannot).
+    // Appends the text libical writes for a line it reads (nothing when it cannot), or the line
+    // as read where libical's form of it would not read back (a date where a time belongs,
+    // which it writes with VALUE=DATE and then refuses).
     void appendLine(std::string& out, const std::string& line) {
-        append(out, line, [&] { return icalproperty_new_from_string(line.c_str()); });
+        auto it = written_.find(line);
+        if (it == written_.end()) {
+            if (written_.size() >= kMostKept) written_.clear();
+            std::string text = textOf(icalproperty_new_from_string(line.c_str()));
+            if (!text.empty() && !readsBack(text, line)) {
+                text.clear();
+                appendFolded(text, line);
+            }
+            it = written_.emplace(line, std::move(text)).first;
+        }
+        out += it->second;
     }
     // The text of a property, which is freed.
     static std::string textOf(icalproperty* p) {
@@ -162,14 +176,62 @@ public:
         icalproperty_free(p);
         return out;
     }
+    // An alarm's text, by the alarm (alive through the export) and what it is counted from.
+    struct AlarmKey {
+        const EKAlarm* alarm;
+        double startShift, endShift;
+        bool fromDue;
+        bool operator==(const AlarmKey&) const = default;
+    };
+    struct AlarmText {
+        bool titled;       // the item's title is written in it
+        std::string title; // that title
+        std::string text;
+    };
+    const AlarmText* alarm(const AlarmKey& key) const {
+        auto it = alarms_.find(key);
+        return it == alarms_.end() ? nullptr : &it->second;
+    }
+    void keepAlarm(const AlarmKey& key, AlarmText text) {
+        if (alarms_.size() >= kMostKept) alarms_.clear();
+        alarms_.insert_or_assign(key, std::move(text));
+    }
+    // The text of the last item's alarms, by what made it: items in a row mostly share theirs.
+    struct AlarmsText {
+        std::vector<const EKAlarm*> alarms;
+        double startShift = 0, endShift = 0;
+        bool fromDue = false;
+        bool titled = false; // the item's title is written in it
+        std::string title;
+        std::string text;
+    };
+    AlarmsText& lastAlarms() { return lastAlarms_; }
     void clear() {
         for (auto& [line, p] : parsed_)
             if (p) icalproperty_free(p);
         parsed_.clear();
         written_.clear();
+        alarms_.clear();
+        lastAlarms_ = AlarmsText();
     }
 
 private:
+    // Whether `text`, libical's form of `line`, is read as a line again.
+    static bool readsBack(const std::string& text, const std::string& line) {
+        std::string unfolded;
+        unfolded.reserve(text.size());
+        for (size_t k = 0; k < text.size(); ++k) {
+            if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') {
+                k += (k + 2 < text.size() && (text[k + 2] == ' ' || text[k + 2] == '\t')) ? 2 : 1;
+                continue;
+            }
+            unfolded += text[k];
+        }
+        if (unfolded == line) return true;
+        icalproperty* p = readProperty(unfolded, EKKeptLineName(unfolded));
+        if (p) icalproperty_free(p);
+        return p != nullptr;
+    }
     icalproperty* parsed(const std::string& line) {
         auto it = parsed_.find(line);
         if (it == parsed_.end()) {
@@ -181,7 +243,18 @@ private:
     static constexpr size_t kMostKept = 4096;
     std::unordered_map<std::string, icalproperty*> parsed_;
     std::unordered_map<std::string, std::string> written_;
+    struct AlarmHash {
+        size_t operator()(const AlarmKey& k) const {
+            return std::hash<const void*>()(k.alarm) ^ (std::hash<double>()(k.startShift) * 31) ^
+                   (std::hash<double>()(k.endShift) * 131) ^ size_t(k.fromDue);
+        }
+    };
+    std::unordered_map<AlarmKey, AlarmText, AlarmHash> alarms_;
+    AlarmsText lastAlarms_;
 };
+
+// What an alarm's message or mail shows for an item without a title.
+const std::string kUntitledAlarmText = "Reminder";
 
 WrittenLines& writtenLines() {
     static WrittenLines lines;
@@ -207,27 +280,39 @@ struct icaldurationtype durationOf(double seconds) {
     return d;
 }
 
-// Whether kept lines hold a line of the item's own (not of a subcomponent) of that name.
-bool keptHas(const std::string& kept, std::string_view name) {
-    // A line's name, as EKKeptLineName gives it, against an upper-case name.
-    auto named = [](std::string_view line, std::string_view want) {
-        const std::string_view n = line.substr(0, line.find_first_of(";:"));
-        if (n.size() != want.size()) return false;
-        for (size_t k = 0; k < n.size(); ++k)
-            if (std::toupper((unsigned char)n[k]) != (unsigned char)want[k]) return false;
-        return true;
-    };
+// Whether a line's name, as EKKeptLineName gives it, is the upper-case `want`.
+bool lineNamed(std::string_view line, std::string_view want) {
+    // The name ends at the first ';' or ':', which no name wanted holds.
+    if (line.size() < want.size()) return false;
+    for (size_t k = 0; k < want.size(); ++k) {
+        const char c = line[k];
+        if ((c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c) != want[k]) return false;
+    }
+    return line.size() == want.size() || line[want.size()] == ';' || line[want.size()] == ':';
+}
+
+// Calls `each(line, own)` with each kept line in order, `own` telling a line of the item from
+// one of a subcomponent (and from a BEGIN or END line), until it answers false.
+template <class Each> void eachKeptView(const std::string& kept, Each&& each) {
     int depth = 0;
     for (size_t from = 0; from < kept.size();) {
         size_t end = kept.find('\n', from);
         if (end == std::string::npos) end = kept.size();
         const std::string_view line = std::string_view(kept).substr(from, end - from);
         from = end + 1;
-        if (named(line, "BEGIN")) ++depth;
-        else if (named(line, "END") && depth > 0) --depth;
-        else if (depth == 0 && named(line, name)) return true;
+        bool own = false;
+        if (lineNamed(line, "BEGIN")) ++depth;
+        else if (lineNamed(line, "END") && depth > 0) --depth;
+        else own = depth == 0;
+        if (!each(line, own)) return;
     }
-    return false;
+}
+
+// Whether kept lines hold a line of the item's own (not of a subcomponent) of that name.
+bool keptHas(const std::string& kept, std::string_view name) {
+    bool found = false;
+    eachKeptView(kept, [&](std::string_view line, bool own) { return !(found = own && lineNamed(line, name)); });
+    return found;
 }
 
 // Calls `take(line, name, own)` with each kept line in order, `own` telling a line of the item
@@ -247,28 +332,6 @@ void eachKeptLine(const std::string& kept, Take&& take) {
         else own = depth == 0;
         if (!take(line, name, own)) return;
     }
-}
-
-// Whether libical makes a property of a kept line, which is then written (else left out).
-bool libicalWrites(const std::string& line) {
-    icalproperty* p = icalproperty_new_from_string(line.c_str());
-    icalerror_clear_errno();
-    if (!p) return false;
-    icalproperty_free(p);
-    return true;
-}
-
-// Kept lines without the item's own lines of that name.
-std::string keptWithout(const std::string& kept, const char* name) {
-    if (!keptHas(kept, name)) return kept;
-    std::string out;
-    eachKeptLine(kept, [&](const std::string& line, const std::string& n, bool own) {
-        if (own && n == name) return true;
-        if (!out.empty()) out += '\n';
-        out += line;
-        return true;
-    });
-    return out;
 }
 
 // The form a changed occurrence without its series names its place in, from the RECURRENCE-ID
@@ -299,6 +362,16 @@ void placeAsRead(const std::string& kept, NSDate place, Ref<NSTimeZone>* zone, b
         *zone = NSTimeZone::UTC();
         *allDay = false;
     } else {
+        // A floating time only while it is the clock time read here: one the file placed in its
+        // X-WR-TIMEZONE, or read in another zone, would be written as another instant.
+        const double wall = EKWallOfMoment(place.timeIntervalSinceReferenceDate(), *NSTimeZone::defaultTimeZone());
+        WriteFault unused;
+        const icaltimetype t = icalOfWall(wall, false, "RECURRENCE-ID", unused);
+        char here[32];
+        std::snprintf(here, sizeof here, "%04d%02d%02dT%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+        std::string read = value;
+        for (auto& ch : read) ch = (char)std::toupper((unsigned char)ch);
+        if (!unused.what.empty() || read != here) return;
         *zone = nullptr;
         *allDay = false;
     }
@@ -312,121 +385,175 @@ icalproperty* attachOf(const std::string& url) {
     return p;
 }
 
+// An alarm's component, appended to `out` as libical writes it; `text` is what a message or mail
+// shows where the file gave none (the item's title). True when the text is written in it.
+bool appendAlarm(std::string& out, const EKAlarm& a, const std::string& text, double startShift, double endShift,
+                 bool fromDue, WriteFault& fault) {
+    WrittenLines& lines = writtenLines();
+    // Keys of the properties made here, apart from any line read.
+    auto made = [](char kind, const std::string& value) { return std::string("\x01") + kind + value; };
+    out += "BEGIN:VALARM\r\n";
+    const icalproperty_action action = a.type == EKAlarmTypeAudio       ? ICAL_ACTION_AUDIO
+                                       : a.type == EKAlarmTypeProcedure ? ICAL_ACTION_PROCEDURE
+                                       : a.type == EKAlarmTypeEmail && a.emailAddress ? ICAL_ACTION_EMAIL
+                                                                                        : ICAL_ACTION_DISPLAY;
+    lines.append(out, made('A', std::to_string(action)), [&] { return icalproperty_new_action(action); });
+    // The kept lines, each with its name, and the names the alarm's own lines have (not
+    // those of a component inside it).
+    std::vector<std::pair<std::string, std::string>> kept; // name, line
+    bool keptDescription = false, keptSummary = false;
+    int depth = 0;
+    for (size_t from = 0; from < a.keptLines_.size();) {
+        size_t end = a.keptLines_.find('\n', from);
+        if (end == std::string::npos) end = a.keptLines_.size();
+        std::string line = a.keptLines_.substr(from, end - from);
+        from = end + 1;
+        std::string name = EKKeptLineName(line);
+        if (name == "BEGIN") ++depth;
+        else if (name == "END" && depth > 0) --depth;
+        // A text libical makes nothing of (an empty one) is left out: the item's is written.
+        else if (depth == 0 && (name == "DESCRIPTION" || name == "SUMMARY") && lines.reads(line))
+            keptDescription |= name == "DESCRIPTION", keptSummary |= name == "SUMMARY";
+        kept.emplace_back(std::move(name), std::move(line));
+    }
+    const auto& read = a.triggerAsRead_;
+    if (a.absoluteDate) {
+        icalproperty* p = utcProperty(ICAL_TRIGGER_PROPERTY, *a.absoluteDate, fault);
+        icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATETIME));
+        out += WrittenLines::textOf(p);
+    } else if (read && read->offset == a.relativeOffset &&
+               read->span == (upper(lineParameter(read->line, "RELATED")) == "END" ? endShift : startShift) &&
+               lines.reads(read->line)) {
+        lines.appendLine(out, read->line);
+    } else {
+        char key[48];
+        std::snprintf(key, sizeof key, "%.17g %d", a.relativeOffset, fromDue ? 1 : 0);
+        lines.append(out, made('T', key), [&] {
+            struct icaltriggertype t;
+            std::memset(&t, 0, sizeof t);
+            t.time = icaltime_null_time();
+            t.duration = durationOf(a.relativeOffset);
+            icalproperty* trigger = icalproperty_new_trigger(t);
+            if (fromDue) icalproperty_add_parameter(trigger, icalparameter_new_related(ICAL_RELATED_END));
+            return trigger;
+        });
+    }
+    // The texts a message or mail shows, after the trigger as kept lines are: the item's title
+    // where the file gave none.
+    bool titled = false;
+    if (action != ICAL_ACTION_AUDIO && action != ICAL_ACTION_PROCEDURE && !keptDescription) {
+        titled = true;
+        lines.append(out, made('D', text), [&] { return icalproperty_new_description(text.c_str()); });
+    }
+    if (action == ICAL_ACTION_EMAIL && !keptSummary) {
+        titled = true;
+        lines.append(out, made('S', text), [&] { return icalproperty_new_summary(text.c_str()); });
+    }
+    // What the kind goes with: the first ATTACH (a sound, a program) and the first ATTENDEE
+    // (the address mailed) as read while the field is unchanged, else the field's.
+    const std::optional<std::string>& attach = action == ICAL_ACTION_AUDIO ? a.soundName : a.url;
+    auto writeAttach = [&] { lines.append(out, made('U', *attach), [&] { return attachOf(*attach); }); };
+    auto writeAttendee = [&] {
+        const std::string address = "mailto:" + *a.emailAddress;
+        lines.append(out, made('M', address), [&] { return icalproperty_new_attendee(address.c_str()); });
+    };
+    bool wroteAttach = false, wroteAttendee = false;
+    for (const auto& [name, line] : kept) {
+        const std::string_view value = std::string_view(line).substr(std::min(line.size(), valueColon(line) + 1));
+        if (name == "ATTACH" && !wroteAttach && (action == ICAL_ACTION_AUDIO || action == ICAL_ACTION_PROCEDURE)) {
+            wroteAttach = true;
+            if (attach && *attach != value) {
+                writeAttach();
+                continue;
+            }
+        } else if (name == "ATTENDEE" && !wroteAttendee && action == ICAL_ACTION_EMAIL) {
+            wroteAttendee = true;
+            std::string_view address = value;
+            if (address.size() >= 7 && upper(std::string(address.substr(0, 7))) == "MAILTO:") address = address.substr(7);
+            if (address != *a.emailAddress) {
+                writeAttendee();
+                continue;
+            }
+        }
+        lines.appendLine(out, line);
+    }
+    if (!wroteAttach && attach && (action == ICAL_ACTION_AUDIO || action == ICAL_ACTION_PROCEDURE)) writeAttach();
+    if (!wroteAttendee && action == ICAL_ACTION_EMAIL) writeAttendee();
+    auto writeX = [&](const char* name, const std::string& value) {
+        icalproperty* p = icalproperty_new_x(value.c_str());
+        icalproperty_set_x_name(p, name);
+        out += WrittenLines::textOf(p);
+    };
+    if (auto& l = a.structuredLocation) {
+        writeX(kEKICalendarAlarmLocationTitle, l->title);
+        if (l->geoLocation) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.6f;%.6f", l->geoLocation->coordinate.latitude, l->geoLocation->coordinate.longitude);
+            writeX(kEKICalendarAlarmLocationGeo, buf);
+        }
+        char r[32];
+        std::snprintf(r, sizeof r, "%g", l->radius);
+        writeX(kEKICalendarAlarmLocationRadius, r);
+    }
+    if (a.proximity != EKAlarmProximityNone)
+        writeX(kEKICalendarAlarmProximity, a.proximity == EKAlarmProximityEnter ? "ENTER" : "LEAVE");
+    out += "END:VALARM\r\n";
+    return titled;
+}
+
 // The alarms of an item. A relative trigger read from a file was counted from the item's start
 // with `startShift` added, or from its end with `endShift` (an event's length; a to-do's start
 // and end shifted from its due date): while that and the offset are as read, the TRIGGER line
 // is written as read; otherwise an event's offset is from its start, a to-do's from its due
 // date (RELATED=END, `fromDue`), which is what the store counts it from.
-// The alarms' text, appended to `out` as libical writes their components.
+// The alarms' text, appended to `out` as libical writes their components. Items mostly share
+// their alarms (EKExportEvents): each alarm's text is made once for the same shifts, and again
+// only for another title where the title is written in it.
 void appendAlarms(std::string& out, const EKCalendarItem& source, double startShift, double endShift, bool fromDue,
                   WriteFault& fault) {
+    if (source.alarms().empty()) return;
     WrittenLines& lines = writtenLines();
-    // Keys of the properties made here, apart from any line read.
-    auto made = [](char kind, const std::string& value) { return std::string("\x01") + kind + value; };
-    for (auto& a : source.alarms()) {
-        out += "BEGIN:VALARM\r\n";
-        const icalproperty_action action = a->type == EKAlarmTypeAudio       ? ICAL_ACTION_AUDIO
-                                           : a->type == EKAlarmTypeProcedure ? ICAL_ACTION_PROCEDURE
-                                           : a->type == EKAlarmTypeEmail && a->emailAddress ? ICAL_ACTION_EMAIL
-                                                                                            : ICAL_ACTION_DISPLAY;
-        lines.append(out, made('A', std::to_string(action)), [&] { return icalproperty_new_action(action); });
-        // The kept lines, each with its name, and the names the alarm's own lines have (not
-        // those of a component inside it).
-        std::vector<std::pair<std::string, std::string>> kept; // name, line
-        bool keptDescription = false, keptSummary = false;
-        int depth = 0;
-        for (size_t from = 0; from < a->keptLines_.size();) {
-            size_t end = a->keptLines_.find('\n', from);
-            if (end == std::string::npos) end = a->keptLines_.size();
-            std::string line = a->keptLines_.substr(from, end - from);
-            from = end + 1;
-            std::string name = EKKeptLineName(line);
-            if (name == "BEGIN") ++depth;
-            else if (name == "END" && depth > 0) --depth;
-            // A text libical makes nothing of (an empty one) is left out: the item's is written.
-            else if (depth == 0 && (name == "DESCRIPTION" || name == "SUMMARY") && libicalWrites(line))
-                keptDescription |= name == "DESCRIPTION", keptSummary |= name == "SUMMARY";
-            kept.emplace_back(std::move(name), std::move(line));
-        }
-        const auto& read = a->triggerAsRead_;
-        if (a->absoluteDate) {
-            icalproperty* p = utcProperty(ICAL_TRIGGER_PROPERTY, *a->absoluteDate, fault);
-            icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATETIME));
-            out += WrittenLines::textOf(p);
-        } else if (read && read->offset == a->relativeOffset &&
-                   read->span == (upper(lineParameter(read->line, "RELATED")) == "END" ? endShift : startShift) &&
-                   lines.reads(read->line)) {
-            lines.appendLine(out, read->line);
-        } else {
-            char key[48];
-            std::snprintf(key, sizeof key, "%.17g %d", a->relativeOffset, fromDue ? 1 : 0);
-            lines.append(out, made('T', key), [&] {
-                struct icaltriggertype t;
-                std::memset(&t, 0, sizeof t);
-                t.time = icaltime_null_time();
-                t.duration = durationOf(a->relativeOffset);
-                icalproperty* trigger = icalproperty_new_trigger(t);
-                if (fromDue) icalproperty_add_parameter(trigger, icalparameter_new_related(ICAL_RELATED_END));
-                return trigger;
-            });
-        }
-        // The texts a message or mail shows, after the trigger as kept lines are: the item's title
-        // where the file gave none.
-        const std::string text = source.title.empty() ? "Reminder" : source.title;
-        if (action != ICAL_ACTION_AUDIO && action != ICAL_ACTION_PROCEDURE && !keptDescription)
-            lines.append(out, made('D', text), [&] { return icalproperty_new_description(text.c_str()); });
-        if (action == ICAL_ACTION_EMAIL && !keptSummary)
-            lines.append(out, made('S', text), [&] { return icalproperty_new_summary(text.c_str()); });
-        // What the kind goes with: the first ATTACH (a sound, a program) and the first ATTENDEE
-        // (the address mailed) as read while the field is unchanged, else the field's.
-        const std::optional<std::string>& attach = action == ICAL_ACTION_AUDIO ? a->soundName : a->url;
-        auto writeAttach = [&] { lines.append(out, made('U', *attach), [&] { return attachOf(*attach); }); };
-        auto writeAttendee = [&] {
-            const std::string address = "mailto:" + *a->emailAddress;
-            lines.append(out, made('M', address), [&] { return icalproperty_new_attendee(address.c_str()); });
-        };
-        bool wroteAttach = false, wroteAttendee = false;
-        for (const auto& [name, line] : kept) {
-            const std::string_view value = std::string_view(line).substr(std::min(line.size(), valueColon(line) + 1));
-            if (name == "ATTACH" && !wroteAttach && (action == ICAL_ACTION_AUDIO || action == ICAL_ACTION_PROCEDURE)) {
-                wroteAttach = true;
-                if (attach && *attach != value) {
-                    writeAttach();
-                    continue;
-                }
-            } else if (name == "ATTENDEE" && !wroteAttendee && action == ICAL_ACTION_EMAIL) {
-                wroteAttendee = true;
-                std::string_view address = value;
-                if (address.size() >= 7 && upper(std::string(address.substr(0, 7))) == "MAILTO:") address = address.substr(7);
-                if (address != *a->emailAddress) {
-                    writeAttendee();
-                    continue;
-                }
-            }
-            lines.appendLine(out, line);
-        }
-        if (!wroteAttach && attach && (action == ICAL_ACTION_AUDIO || action == ICAL_ACTION_PROCEDURE)) writeAttach();
-        if (!wroteAttendee && action == ICAL_ACTION_EMAIL) writeAttendee();
-        auto writeX = [&](const char* name, const std::string& value) {
-            icalproperty* p = icalproperty_new_x(value.c_str());
-            icalproperty_set_x_name(p, name);
-            out += WrittenLines::textOf(p);
-        };
-        if (auto& l = a->structuredLocation) {
-            writeX(kEKICalendarAlarmLocationTitle, l->title);
-            if (l->geoLocation) {
-                char buf[64];
-                std::snprintf(buf, sizeof buf, "%.6f;%.6f", l->geoLocation->coordinate.latitude, l->geoLocation->coordinate.longitude);
-                writeX(kEKICalendarAlarmLocationGeo, buf);
-            }
-            char r[32];
-            std::snprintf(r, sizeof r, "%g", l->radius);
-            writeX(kEKICalendarAlarmLocationRadius, r);
-        }
-        if (a->proximity != EKAlarmProximityNone)
-            writeX(kEKICalendarAlarmProximity, a->proximity == EKAlarmProximityEnter ? "ENTER" : "LEAVE");
-        out += "END:VALARM\r\n";
+    // The texts a message or mail shows where the file gave none: the item's title, without the
+    // control characters an alarm's line may not hold (a title read keeps a DEL), so that it
+    // reads back.
+    auto control = [](char c) { return ((unsigned char)c < 0x20 && c != '\t' && c != '\n') || c == 0x7F; };
+    const std::string& full = source.title.str();
+    std::string cleaned;
+    const bool unclean = std::any_of(full.begin(), full.end(), control);
+    if (unclean) {
+        cleaned = full;
+        cleaned.erase(std::remove_if(cleaned.begin(), cleaned.end(), control), cleaned.end());
     }
+    const std::string& shown = unclean ? cleaned : full;
+    const std::string& title = shown.empty() ? kUntitledAlarmText : shown;
+    const std::vector<Ref<EKAlarm>>& alarms = source.alarms();
+    WrittenLines::AlarmsText& last = lines.lastAlarms();
+    if (last.alarms.size() == alarms.size() && last.startShift == startShift && last.endShift == endShift &&
+        last.fromDue == fromDue && (!last.titled || last.title == title) &&
+        std::equal(alarms.begin(), alarms.end(), last.alarms.begin(), [](const Ref<EKAlarm>& a, const EKAlarm* b) { return a.get() == b; })) {
+        out += last.text;
+        return;
+    }
+    const size_t from = out.size();
+    bool anyTitled = false;
+    for (auto& a : alarms) {
+        const WrittenLines::AlarmKey key{a.get(), startShift, endShift, fromDue};
+        if (const WrittenLines::AlarmText* known = lines.alarm(key); known && (!known->titled || known->title == title)) {
+            out += known->text;
+            anyTitled |= known->titled;
+            continue;
+        }
+        std::string text;
+        const bool titled = appendAlarm(text, *a, title, startShift, endShift, fromDue, fault);
+        out += text;
+        anyTitled |= titled;
+        lines.keepAlarm(key, {titled, titled ? title : std::string(), std::move(text)});
+    }
+    last.alarms.clear();
+    for (auto& a : alarms) last.alarms.push_back(a.get());
+    last.startShift = startShift, last.endShift = endShift, last.fromDue = fromDue, last.titled = anyTitled;
+    last.title = anyTitled ? title : std::string();
+    last.text.assign(out, from, std::string::npos);
 }
 
 // A content line as a file holds it: folded at 75 octets, never inside a character.
@@ -450,48 +577,42 @@ void appendFolded(std::string& out, std::string_view line) {
 // from, left out; the others stay as read. DTSTAMP, which every item has, is written from the
 // last change when the file gave none. Written before the kept lines, they are where a reading
 // of the file keeps them, so the file reads back as itself.
-std::string writtenKept(const EKCalendarItem& item, WriteFault& fault) {
-    std::string kept = item.keptLines();
-    const int set = item.datesSet_;
+// Appended to `out`, folded.
+void appendKept(std::string& out, const EKCalendarItem& item, WriteFault& fault) {
+    // The item's own lines as it holds them, unless the store set some of its dates.
+    std::string edited;
+    const std::string* read = item.keptLines_ ? &*item.keptLines_ : &(edited = item.keptLines());
+    const int set = item.record().datesSet;
     if (set != 0) {
         std::set<std::string> dropped;
         if (set & kEKCreatedHere) dropped.insert("CREATED");
         if (set & kEKModifiedHere) dropped.insert({"LAST-MODIFIED", "DTSTAMP"});
-        kept = EKKeptAfterEdit(kept, dropped, false);
+        edited = EKKeptAfterEdit(*read, dropped, false);
+        read = &edited;
     }
-    std::string dates;
+    const std::string& kept = *read;
     auto add = [&](const char* name, std::optional<NSDate> d) {
-        dates.append(name).append(":").append(stamp(d.value_or(NSDate()), fault, name)).append("\n");
+        std::string line = std::string(name) + ":" + stamp(d.value_or(NSDate()), fault, name);
+        appendFolded(out, line);
     };
+    // Whether the item keeps a DTSTAMP and a RECURRENCE-ID of its own, from one look through.
+    bool keptStamp = false, place = false;
+    eachKeptView(kept, [&](std::string_view line, bool own) {
+        keptStamp |= own && lineNamed(line, "DTSTAMP");
+        place |= own && lineNamed(line, "RECURRENCE-ID");
+        return !(keptStamp && place);
+    });
+    const size_t start = out.size();
     if ((set & kEKCreatedHere) && item.creationDate()) add("CREATED", item.creationDate());
-    if ((set & kEKModifiedHere) || !keptHas(kept, "DTSTAMP")) add("DTSTAMP", item.lastModifiedDate());
+    if ((set & kEKModifiedHere) || !keptStamp) add("DTSTAMP", item.lastModifiedDate());
     if (set & kEKModifiedHere) add("LAST-MODIFIED", item.lastModifiedDate());
-    if (kept.empty() && !dates.empty()) dates.pop_back();
-    return dates + kept;
-}
-
-// An item's text: its properties as libical writes them, then its kept lines, then its alarms'
-// components, appended to `out`.
-void appendItemText(std::string& out, icalcomponent* c, const std::string& kept, const std::string& alarms) {
-    char* written = icalcomponent_as_ical_string_r(c);
-    const std::string_view text = written ? written : "";
-    const size_t at = kept.empty() && alarms.empty() ? std::string_view::npos : text.rfind("END:");
-    out.append(text.substr(0, at));
-    if (at != std::string_view::npos) {
-        for (size_t from = 0; from < kept.size();) {
-            size_t end = kept.find('\n', from);
-            if (end == std::string::npos) end = kept.size();
-            appendFolded(out, std::string_view(kept).substr(from, end - from));
-            from = end + 1;
-        }
-        out += alarms;
-        out.append(text.substr(at));
-    }
-    free(written);
-}
-
-void addText(icalcomponent* c, icalproperty* (*make)(const char*), const std::optional<std::string>& v) {
-    if (v && !v->empty()) icalcomponent_add_property(c, make(v->c_str()));
+    // The place of a changed occurrence is written among its times, not with the kept lines;
+    // without it, empty lines before the first line written are left out too.
+    eachKeptView(kept, [&](std::string_view line, bool own) {
+        if (!(own && lineNamed(line, "RECURRENCE-ID")) && !(place && line.empty() && out.size() == start))
+            appendFolded(out, line);
+        return true;
+    });
 }
 
 std::string rruleText(const EKRecurrenceRule& rule, const Ref<NSTimeZone>& zone, bool allDay, WriteFault& fault) {
@@ -538,6 +659,7 @@ void setRdate(icalproperty* p, icaltimetype t) {
     icalproperty_set_rdate(p, dp);
 }
 void setDue(icalproperty* p, icaltimetype t) { icalproperty_set_due(p, t); }
+void setCompleted(icalproperty* p, icaltimetype t) { icalproperty_set_completed(p, t); }
 
 icalproperty* emptyTime(icalproperty_kind kind) { return icalproperty_new(kind); }
 
@@ -592,66 +714,176 @@ icalproperty* extraDateProperty(NSDate start, const std::optional<NSDate>& end, 
     return p;
 }
 
-// An event; `series` the stored series of a changed occurrence, whose RECURRENCE-ID is a start
-// of that series and is written as the series' DTSTART is (a day, or a time in its zone).
-icalcomponent* eventComponent(const EKEvent& e, const EKRecurrenceRule* rule, const std::vector<NSDate>& exdates,
-                              const WrittenZones& kept, WriteFault& fault, const EKEvent* series = nullptr,
-                              const ExtraDates& extraDates = {}) {
-    icalcomponent* v = icalcomponent_new_vevent();
-    icalcomponent_add_property(v, icalproperty_new_uid(e.calendarItemExternalIdentifier().c_str()));
+// An item's own properties as libical writes them, appended to a text: the plain ones written
+// here, line by line; a value libical writes in a form of its own (a time past its years, a zone
+// name it quotes, a rule, an extra date) by libical itself.
+class ItemText {
+public:
+    explicit ItemText(std::string& out) : out_(out) {}
+    std::string& out() { return out_; }
+    // Whether a time with neither zone nor Z has been written.
+    bool wroteFloating() const { return floating_; }
+    // A TEXT property, escaped.
+    void text(std::string_view name, std::string_view value) {
+        line_.assign(name).push_back(':');
+        appendEscapedText(line_, value);
+        appendLibicalLine(out_, line_);
+    }
+    // A TEXT property written only when it holds a text.
+    void optionalText(std::string_view name, const EKOptionalText& value) {
+        if (value && !value->empty()) text(name, std::string_view(*value));
+    }
+    // A property whose value is written as it stands (a URI, a number, a word), up to a NUL as
+    // libical takes its texts.
+    void plain(std::string_view name, std::string_view value) {
+        line_.assign(name).push_back(':');
+        line_.append(value.substr(0, value.find('\0')));
+        appendLibicalLine(out_, line_);
+    }
+    void optionalPlain(std::string_view name, const EKOptionalText& value) {
+        if (value && !value->empty()) plain(name, std::string_view(*value));
+    }
+    // A property libical makes, which is freed.
+    void libical(icalproperty* p) { out_ += WrittenLines::textOf(p); }
+    // A time as DTSTART and the like: a day (VALUE=DATE), a time in UTC, in the zone `tzid`
+    // names, or floating. Where libical keeps the value only as text (a time past its years) or
+    // quotes the zone name, the property is libical's, its time set with `set`.
+    void time(icalproperty_kind kind, std::string_view name, const icaltimetype& t, const char* tzid,
+              void (*set)(icalproperty*, icaltimetype)) {
+        if (!t.is_date && !tzid && !icaltime_is_utc(t)) floating_ = true;
+        if (!plainTime(t) || (tzid && !plainZoneName(tzid))) {
+            icalproperty* p = icalproperty_new(kind);
+            setTime(p, t, set);
+            if (t.is_date) icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATE));
+            else if (tzid) icalproperty_add_parameter(p, icalparameter_new_tzid(tzid));
+            libical(p);
+            return;
+        }
+        line_.assign(name);
+        if (t.is_date) line_ += ";VALUE=DATE";
+        else if (tzid) line_.append(";TZID=").append(tzid);
+        line_ += ':';
+        appendDigits(t.year, 4), appendDigits(t.month, 2), appendDigits(t.day, 2);
+        if (!t.is_date) {
+            line_ += 'T';
+            appendDigits(t.hour, 2), appendDigits(t.minute, 2), appendDigits(t.second, 2);
+            if (icaltime_is_utc(t)) line_ += 'Z';
+        }
+        appendLibicalLine(out_, line_);
+    }
+
+private:
+    // A time libical writes as its fields say: one of the years it takes, on a day of a month.
+    static bool plainTime(const icaltimetype& t) {
+        return t.year >= 1 && t.year <= 3000 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 &&
+               (t.is_date || (t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 59));
+    }
+    // A zone name libical writes as it stands, unquoted.
+    static bool plainZoneName(const char* name) {
+        if (!*name) return false;
+        for (const char* c = name; *c; ++c)
+            if (!std::isalnum((unsigned char)*c) && !std::strchr("/_-+.", *c)) return false;
+        return true;
+    }
+    void appendDigits(int value, int width) {
+        char digits[4];
+        for (int k = width - 1; k >= 0; --k, value /= 10) digits[k] = char('0' + value % 10);
+        line_.append(digits, (size_t)width);
+    }
+    std::string& out_;
+    std::string line_;
+    bool floating_ = false;
+};
+
+// A time property of a moment: a day for all-day items, a time in UTC, in `zone`, or floating.
+void appendMoment(ItemText& out, icalproperty_kind kind, const char* name, NSDate moment, const Ref<NSTimeZone>& zone,
+                  bool allDay, void (*set)(icalproperty*, icaltimetype), WriteFault& fault) {
+    const double t = moment.timeIntervalSinceReferenceDate();
+    if (allDay || !zone) {
+        out.time(kind, name, icalOfWall(EKWallOfMoment(t, *NSTimeZone::defaultTimeZone()), allDay, name, fault), nullptr, set);
+    } else if (zone->name() == "UTC" || zone->name() == "GMT") {
+        icaltimetype u = icalOfWall(t, false, name, fault);
+        u.zone = icaltimezone_get_utc_timezone();
+        out.time(kind, name, u, nullptr, set);
+    } else {
+        out.time(kind, name, icalOfWall(EKWallOfMoment(t, *zone), false, name, fault), zone->name().c_str(), set);
+    }
+}
+
+// A rule as libical writes the RRULE line it reads.
+void appendRule(ItemText& out, const std::string& line, WriteFault& fault) {
+    WrittenLines& lines = writtenLines();
+    if (lines.reads(line)) lines.appendLine(out.out(), line);
+    else if (fault.what.empty()) fault.what = "its RRULE cannot be written";
+}
+
+// An event's properties, with its rules (null: none, as for a changed occurrence); `series` the
+// stored series of a changed occurrence, whose RECURRENCE-ID is a start of that series and is
+// written as the series' DTSTART is (a day, or a time in its zone).
+void appendEvent(ItemText& out, const EKEvent& e, const std::vector<Ref<EKRecurrenceRule>>* rules,
+                 const std::vector<NSDate>& exdates, const WrittenZones& kept, WriteFault& fault,
+                 const EKEvent* series = nullptr, const ExtraDates& extraDates = {}) {
+    out.text("UID", std::string_view(e.calendarItemExternalIdentifier()));
     Ref<NSTimeZone> zone = e.allDay ? nullptr : writtenZone(e.timeZone, kept);
-    icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_DTSTART_PROPERTY), e.startDate, zone, e.allDay, setDtstart, fault));
+    appendMoment(out, ICAL_DTSTART_PROPERTY, "DTSTART", e.startDate, zone, e.allDay, setDtstart, fault);
     // A timed event without DTEND (or DURATION) ends at its start: one that does is written so,
     // since readers take a missing end as that and an end at the start as a mistake.
     const NSDate end = writtenEnd(e);
-    if (e.allDay || end != e.startDate)
-        icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_DTEND_PROPERTY), end, zone, e.allDay, setDtend, fault));
+    if (e.allDay || end != e.startDate) appendMoment(out, ICAL_DTEND_PROPERTY, "DTEND", end, zone, e.allDay, setDtend, fault);
     if (e.isDetached() && series) {
         const bool seriesAllDay = series->allDay;
-        icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_RECURRENCEID_PROPERTY), e.occurrenceDate(),
-                                                   seriesAllDay ? nullptr : writtenZone(series->timeZone, kept), seriesAllDay,
-                                                   setRid, fault));
-    } else if (e.isDetached() || e.missingSeriesOccurrence_) {
+        appendMoment(out, ICAL_RECURRENCEID_PROPERTY, "RECURRENCE-ID", e.occurrenceDate(),
+                     seriesAllDay ? nullptr : writtenZone(series->timeZone, kept), seriesAllDay, setRid, fault);
+    } else if (e.isDetached() || e.record().missingSeriesOccurrence) {
         // Without its series: in the form its file gave, where that names the same instant in
         // a zone this file defines, else in its own form.
-        const NSDate place = e.isDetached() ? e.occurrenceDate() : *e.missingSeriesOccurrence_;
+        const NSDate place = e.isDetached() ? e.occurrenceDate() : *e.record().missingSeriesOccurrence;
         Ref<NSTimeZone> placeZone = zone;
         bool placeDay = e.allDay;
         if (!e.isDetached()) placeAsRead(e.keptLines(), place, &placeZone, &placeDay);
-        icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_RECURRENCEID_PROPERTY), place, placeZone, placeDay,
-                                                   setRid, fault));
+        appendMoment(out, ICAL_RECURRENCEID_PROPERTY, "RECURRENCE-ID", place, placeZone, placeDay, setRid, fault);
     }
-    icalcomponent_add_property(v, icalproperty_new_summary(e.title.c_str()));
-    addText(v, icalproperty_new_location, e.location);
-    addText(v, icalproperty_new_description, e.notes);
-    addText(v, icalproperty_new_url, e.URL);
-    if (e.availability == EKEventAvailabilityFree) icalcomponent_add_property(v, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+    out.text("SUMMARY", e.title.str());
+    out.optionalText("LOCATION", e.location);
+    out.optionalText("DESCRIPTION", e.notes);
+    out.optionalPlain("URL", e.URL);
+    if (e.availability == EKEventAvailabilityFree) out.plain("TRANSP", "TRANSPARENT");
     if (e.status != EKEventStatusNone)
-        icalcomponent_add_property(v, icalproperty_new_status(e.status == EKEventStatusConfirmed ? ICAL_STATUS_CONFIRMED
-                                                              : e.status == EKEventStatusTentative ? ICAL_STATUS_TENTATIVE
-                                                                                                  : ICAL_STATUS_CANCELLED));
-    if (rule) {
-        icalproperty* p = writtenLines().make("RRULE:" + rruleText(*rule, zone, e.allDay, fault));
-        if (p) icalcomponent_add_property(v, p);
-        else if (fault.what.empty()) fault.what = "its RRULE cannot be written";
+        out.plain("STATUS", e.status == EKEventStatusConfirmed   ? "CONFIRMED"
+                            : e.status == EKEventStatusTentative ? "TENTATIVE"
+                                                                 : "CANCELLED");
+    // Each rule: a series repeats by all of them.
+    if (rules)
+        for (const auto& rule : *rules) appendRule(out, "RRULE:" + rruleText(*rule, zone, e.allDay, fault), fault);
+    for (auto& [start, end] : extraDates) out.libical(extraDateProperty(start, end, zone, e.allDay, fault));
+    // An all-day series leaves out the days its occurrences begin, each once (a reader keeps one of
+    // two equal dates). An excluded time that is not the start of a day leaves out none of them;
+    // written as its day it would, so it goes out as the clock time it is, as it was read.
+    std::unordered_set<long long> excludedDays;
+    for (auto& d : exdates) {
+        if (e.allDay) {
+            const double wall = EKWallOfMoment(d.timeIntervalSinceReferenceDate(), *NSTimeZone::defaultTimeZone());
+            const double day = std::floor(wall / 86400.0);
+            if (wall != day * 86400.0) {
+                appendMoment(out, ICAL_EXDATE_PROPERTY, "EXDATE", d, nullptr, false, setExdate, fault);
+                continue;
+            }
+            if (!excludedDays.insert((long long)day).second) continue;
+        }
+        appendMoment(out, ICAL_EXDATE_PROPERTY, "EXDATE", d, zone, e.allDay, setExdate, fault);
     }
-    for (auto& [start, end] : extraDates) icalcomponent_add_property(v, extraDateProperty(start, end, zone, e.allDay, fault));
-    for (auto& d : exdates) icalcomponent_add_property(v, timeProperty(emptyTime(ICAL_EXDATE_PROPERTY), d, zone, e.allDay, setExdate, fault));
-    return v;
 }
 
 // An event's alarms, counted from its start.
-std::string eventAlarms(const EKEvent& e, WriteFault& fault) {
-    std::string out;
+void appendEventAlarms(std::string& out, const EKEvent& e, WriteFault& fault) {
     appendAlarms(out, e, 0, e.endDate.timeIntervalSinceDate(e.startDate), false, fault);
-    return out;
 }
 
-icalcomponent* todoComponent(const EKReminder& r, const WrittenZones& zones, WriteFault& fault) {
-    icalcomponent* v = icalcomponent_new_vtodo();
-    icalcomponent_add_property(v, icalproperty_new_uid(r.calendarItemExternalIdentifier().c_str()));
-    icalcomponent_add_property(v, icalproperty_new_summary(r.title.c_str()));
-    auto addComponents = [&](const NSDateComponents& c, icalproperty_kind kind, void (*set)(icalproperty*, icaltimetype)) {
+void appendToDo(ItemText& out, const EKReminder& r, const WrittenZones& zones, WriteFault& fault) {
+    out.text("UID", std::string_view(r.calendarItemExternalIdentifier()));
+    out.text("SUMMARY", r.title.str());
+    auto addComponents = [&](const NSDateComponents& c, icalproperty_kind kind, const char* name,
+                             void (*set)(icalproperty*, icaltimetype)) {
         icaltimetype t = icaltime_null_time();
         t.year = (int)c.year, t.month = (int)c.month, t.day = (int)c.day;
         bool timed = c.hour != NSDateComponentUndefined;
@@ -665,55 +897,151 @@ icalcomponent* todoComponent(const EKReminder& r, const WrittenZones& zones, Wri
         // UTC is written in the Z form: a TZID of UTC would name a zone the file does not define.
         const bool utc = timed && c.timeZone && (c.timeZone->name() == "UTC" || c.timeZone->name() == "GMT");
         if (utc) t.zone = icaltimezone_get_utc_timezone();
-        icalproperty* p = icalproperty_new(kind);
-        if (!isWritableYear(t.year)) fault.time(icalproperty_kind_to_string(kind), t.year);
-        setTime(p, t, set);
-        if (!timed) icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATE));
-        else if (c.timeZone && !utc)
-            icalproperty_add_parameter(p, icalparameter_new_tzid(writtenZone(c.timeZone, zones)->name().c_str()));
-        icalcomponent_add_property(v, p);
+        if (!isWritableYear(t.year)) fault.time(name, t.year);
+        out.time(kind, name, t, timed && c.timeZone && !utc ? writtenZone(c.timeZone, zones)->name().c_str() : nullptr, set);
     };
-    if (r.startDateComponents) addComponents(*r.startDateComponents, ICAL_DTSTART_PROPERTY, setDtstart);
-    if (r.dueDateComponents) addComponents(*r.dueDateComponents, ICAL_DUE_PROPERTY, setDue);
-    addText(v, icalproperty_new_location, r.location);
-    addText(v, icalproperty_new_description, r.notes);
-    addText(v, icalproperty_new_url, r.URL);
-    if (r.priority > 0) icalcomponent_add_property(v, icalproperty_new_priority((int)r.priority));
+    if (r.startDateComponents) addComponents(*r.startDateComponents, ICAL_DTSTART_PROPERTY, "DTSTART", setDtstart);
+    if (r.dueDateComponents) addComponents(*r.dueDateComponents, ICAL_DUE_PROPERTY, "DUE", setDue);
+    out.optionalText("LOCATION", r.location);
+    out.optionalText("DESCRIPTION", r.notes);
+    out.optionalPlain("URL", r.URL);
+    if (r.priority > 0) out.plain("PRIORITY", std::to_string((int)r.priority));
     // A STATUS kept as read (IN-PROCESS, CANCELLED) is written in its place; completing or
     // un-completing the to-do in the store drops it.
-    const std::string kept = r.keptLines();
+    const std::string& kept = r.keptLines();
     const bool keptStatus = keptHas(kept, "STATUS");
     if (r.isCompleted()) {
-        if (!keptStatus) icalcomponent_add_property(v, icalproperty_new_status(ICAL_STATUS_COMPLETED));
-        if (!keptStatus && !keptHas(kept, "PERCENT-COMPLETE")) icalcomponent_add_property(v, icalproperty_new_percentcomplete(100));
+        if (!keptStatus) out.plain("STATUS", "COMPLETED");
+        if (!keptStatus && !keptHas(kept, "PERCENT-COMPLETE")) out.plain("PERCENT-COMPLETE", "100");
         if (r.completionDate()) {
-            icalcomponent_add_property(v, utcProperty(ICAL_COMPLETED_PROPERTY, *r.completionDate(), fault));
+            icaltimetype t = icalOfWall(r.completionDate()->timeIntervalSinceReferenceDate(), false, "COMPLETED", fault);
+            t.zone = icaltimezone_get_utc_timezone();
+            out.time(ICAL_COMPLETED_PROPERTY, "COMPLETED", t, nullptr, setCompleted);
         }
     } else if (!keptStatus) {
-        icalcomponent_add_property(v, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
+        out.plain("STATUS", "NEEDS-ACTION");
     }
-    for (auto& rule : r.recurrenceRules()) {
-        icalproperty* p = writtenLines().make("RRULE:" + rruleText(*rule, writtenZone(r.timeZone, zones), false, fault));
-        if (p) icalcomponent_add_property(v, p);
-        else if (fault.what.empty()) fault.what = "its RRULE cannot be written";
-    }
-    return v;
+    for (auto& rule : r.recurrenceRules())
+        appendRule(out, "RRULE:" + rruleText(*rule, writtenZone(r.timeZone, zones), false, fault), fault);
 }
 
 // A to-do's alarms, counted from its due date.
-std::string toDoAlarms(const EKReminder& r, WriteFault& fault) {
+void appendToDoAlarms(std::string& out, const EKReminder& r, WriteFault& fault) {
     const std::optional<NSDate> due = r.dueDateComponents ? r.dueDateComponents->date() : std::nullopt;
     const std::optional<NSDate> start = r.startDateComponents ? r.startDateComponents->date() : std::nullopt;
-    std::string out;
     appendAlarms(out, r, due && start ? start->timeIntervalSinceDate(*due) : 0, 0, due.has_value(), fault);
-    return out;
+}
+
+// The items in the order `less` gives, which goes by the start of each item's event (`eventOf`)
+// first and then by its UID: the same order std::sort gives the items themselves, which stay
+// where they are (in the order they were read, and so freed). The starts and the first octets of
+// the UIDs are held together in one array, so that the sort reaches the events themselves only
+// where those are alike.
+template <class T, class EventOf, class Less>
+std::vector<T*> sortedByStartAndUID(std::vector<T>& items, EventOf&& eventOf, Less&& less) {
+    struct Sorted {
+        double start;
+        uint64_t uid[2]; // the first 16 octets, big-endian, 0 past the end: ordered as the UIDs are
+        T* item;
+    };
+    std::vector<Sorted> sorted;
+    sorted.reserve(items.size());
+    for (auto& item : items) {
+        const EKEvent& e = eventOf(item);
+        Sorted one{e.startDate.timeIntervalSinceReferenceDate(), {0, 0}, &item};
+        const std::string& uid = e.calendarItemExternalIdentifier();
+        for (size_t k = 0; k < std::min<size_t>(uid.size(), 16); ++k)
+            one.uid[k / 8] |= uint64_t((unsigned char)uid[k]) << (8 * (7 - k % 8));
+        sorted.push_back(one);
+    }
+    std::sort(sorted.begin(), sorted.end(), [&](const Sorted& a, const Sorted& b) {
+        // As the start's own comparison goes: a start that is no number orders with none.
+        if (const auto c = a.start <=> b.start; c != 0) return c < 0;
+        if (a.uid[0] != b.uid[0]) return a.uid[0] < b.uid[0];
+        if (a.uid[1] != b.uid[1]) return a.uid[1] < b.uid[1];
+        return less(*a.item, *b.item);
+    });
+    std::vector<T*> order;
+    order.reserve(items.size());
+    for (auto& one : sorted) order.push_back(one.item);
+    return order;
 }
 
 } // namespace
 
+void appendLibicalLine(std::string& out, std::string_view line) {
+    // libical folds the line with its CRLF, which counts toward the octets of its last part.
+    const size_t length = line.size(), n = length + 2;
+    if (n < 75) {
+        out.append(line);
+        out += "\r\n";
+        return;
+    }
+    auto at = [&](size_t i) { return i < length ? line[i] : i == length ? '\r' : '\n'; };
+    auto put = [&](size_t from, size_t to) {
+        if (from < length) out.append(line.substr(from, std::min(to, length) - from));
+        for (size_t i = std::max(from, length); i < to; ++i) out += at(i);
+    };
+    for (size_t start = 0; start < n;) {
+        size_t next = 0;
+        if (n - start < 75) {
+            next = n;
+        } else {
+            // After the last ';', ':' or blank of the first 74 octets, else before the last
+            // character that starts within 75, else at 74.
+            for (size_t pos = start + 73; pos > start && !next; --pos)
+                if (const char c = at(pos); c == ';' || c == ':' || c == ' ') next = pos + 1;
+            for (size_t pos = start + 74; pos > start && !next; --pos)
+                if (const unsigned char c = (unsigned char)at(pos); (c & 0x80) == 0 || (c & 0xC0) == 0xC0) next = pos;
+            if (!next) next = start + 74;
+        }
+        if (start > 0) out += "\r\n ";
+        put(start, next);
+        start = next;
+    }
+}
+
+void appendEscapedText(std::string& out, std::string_view text) {
+    size_t run = 0; // where the text not yet appended starts
+    for (size_t k = 0; k < text.size(); ++k) {
+        const char c = text[k];
+        if (c != '\0' && c != '\n' && c != '\r' && c != '\b' && c != '\f' && c != ';' && c != ',' && c != '\\') continue;
+        out.append(text.substr(run, k - run));
+        run = k + 1;
+        if (c == '\0') return;
+        if (c == '\n') out += "\\n";
+        else if (c == ';' || c == ',' || c == '\\') out += '\\', out += c;
+    }
+    out.append(text.substr(run));
+}
+
 } // namespace EKICal
 
 using namespace EKICal;
+
+// Takes the X-WR-TIMEZONE lines out of the calendar's own properties, at the start of `text`
+// before its first component and within its first `headEnd` bytes.
+void dropCalendarZoneLine(std::string& text, size_t headEnd) {
+    size_t at = 0;
+    while (at < std::min(headEnd, text.size())) {
+        // A folded line goes on where the next begins with a space or tab.
+        size_t end = text.find("\r\n", at);
+        while (end != std::string::npos && end + 2 < text.size() && (text[end + 2] == ' ' || text[end + 2] == '\t'))
+            end = text.find("\r\n", end + 2);
+        end = end == std::string::npos ? text.size() : end + 2;
+        const std::string_view line(text.data() + at, end - at);
+        const size_t nameEnd = line.find_first_of(";:");
+        std::string name(line.substr(0, nameEnd == std::string_view::npos ? 0 : nameEnd));
+        for (auto& ch : name) ch = (char)std::toupper((unsigned char)ch);
+        if (name == "X-WR-TIMEZONE" && end <= headEnd) {
+            text.erase(at, end - at);
+            headEnd -= end - at;
+            continue;
+        }
+        if (name == "BEGIN" && at > 0) break; // the calendar's own properties end at its first component
+        at = end;
+    }
+}
 
 bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string& calendarName, std::string* text,
                                NSError* error) {
@@ -738,7 +1066,17 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         reminders.insert(reminders.end(), found.begin(), found.end());
     }
     // Everything is read from the store before libical's lock is taken (the store takes that
-    // lock inside its own).
+    // lock inside its own): the kept lines the rows did not bring too (those of changes not yet
+    // committed, of to-dos), which an item reads from the store when first asked.
+    auto readKept = [](const EKCalendarItem& item) {
+        if (!item.keptLines_) (void)item.keptLines();
+    };
+    for (auto& e : singles) readKept(*e);
+    for (auto& one : rows.series) {
+        readKept(*one.master);
+        for (auto& d : one.detached) readKept(*d);
+    }
+    for (auto& r : reminders) readKept(*r);
     std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
     struct LinesForgotten {
         ~LinesForgotten() { writtenLines().clear(); }
@@ -812,23 +1150,71 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         if (allDay || !item.timeZone) return;
         useZone(item.timeZone->name(), EKWallFromStored(start.timeIntervalSinceReferenceDate()).year);
     };
-    // The items' texts, with their kept lines, one after another, and where each begins.
+    // The zones of the items: each gets its VTIMEZONE. A timed due or start date of a to-do names
+    // its zone as an event's start does.
+    for (auto& e : singles) noteZone(*e, e->startDate, e->allDay);
+    for (auto& one : rows.series) {
+        noteZone(*one.master, one.master->startDate, one.master->allDay);
+        for (auto& d : one.detached) noteZone(*d, d->startDate, d->allDay);
+    }
+    for (auto& r : reminders)
+        for (const auto& c : {r->startDateComponents, r->dueDateComponents})
+            if (c && c->timeZone && c->hour != NSDateComponentUndefined) useZone(c->timeZone->name(), (int)c->year);
+    std::string keptBlocks;
+    for (auto& [name, year] : zonesUsed) {
+        if (auto hit = keptText.find(name); hit != keptText.end()) {
+            for (const auto& line : EKSplitLines(hit->second)) appendFolded(keptBlocks, line);
+            continue;
+        }
+        std::string tz = vtimezoneText(name, year);
+        if (tz.empty()) continue;
+        if (icalcomponent* c = icalparser_parse_string(tz.c_str())) {
+            if (icalcomponent_isa(c) == ICAL_VTIMEZONE_COMPONENT) icalcomponent_add_component(cal, c);
+            else icalcomponent_free(c);
+        }
+    }
+    char* out = icalcomponent_as_ical_string_r(cal);
+    std::string head = out ? out : "";
+    free(out);
+    icalcomponent_free(cal);
+    // The calendar's kept properties after PRODID, each line once.
+    if (!calendarLines.empty()) {
+        std::string lines;
+        for (const auto& line : calendarLines) appendFolded(lines, line);
+        const size_t prodid = head.find("\r\nPRODID:");
+        const size_t after = prodid == std::string::npos ? std::string::npos : head.find("\r\n", prodid + 2);
+        if (after != std::string::npos) head.insert(after + 2, lines);
+    }
+    // The calendar up to its END, the kept zones after the others, as read, then the items'
+    // texts, with their kept lines, one after another (`items`: where each begins).
+    const size_t calendarEnd = head.rfind("END:VCALENDAR");
     std::string body;
-    body.reserve((singles.size() + rows.series.size() + reminders.size()) * 256);
+    body.reserve(head.size() + keptBlocks.size() + (singles.size() + rows.series.size() + reminders.size()) * 256);
+    body.append(head, 0, calendarEnd);
+    body.append(keptBlocks);
     std::vector<size_t> items;
-    items.reserve(singles.size() + rows.series.size() + reminders.size());
+    size_t itemCount = singles.size() + rows.series.size() + reminders.size();
+    for (auto& one : rows.series) itemCount += one.detached.size();
+    items.reserve(itemCount);
+    // The text is made for the items once the first ones tell how long an item's text is.
+    constexpr size_t kItemsMeasured = 64;
     // An item with a time the file cannot hold fails the export, naming the item.
     WriteFault fault;
-    auto add = [&](icalcomponent* c, const EKCalendarItem& item, const char* kind, const std::string& alarms) {
-        // The place of a changed occurrence is written among its times, not with the kept lines.
-        const std::string kept = keptWithout(writtenKept(item, fault), "RECURRENCE-ID");
+    ItemText props(body);
+    // Writes an item: BEGIN, its properties, its kept lines, its alarms, END.
+    auto add = [&](const EKCalendarItem& item, const char* kind, const char* component, auto&& properties, auto&& alarms) {
+        const size_t from = body.size();
+        body.append("BEGIN:").append(component).append("\r\n");
+        properties();
+        appendKept(body, item, fault);
+        alarms();
+        body.append("END:").append(component).append("\r\n");
         if (fault.what.empty()) {
-            items.push_back(body.size());
-            appendItemText(body, c, kept, alarms);
+            items.push_back(from);
+            if (items.size() == kItemsMeasured && itemCount > kItemsMeasured)
+                body.reserve(body.size() + (body.size() - items[0]) / kItemsMeasured * (itemCount - kItemsMeasured) / 8 * 9);
+            return true;
         }
-        icalcomponent_free(c);
-        if (fault.what.empty()) return true;
-        icalcomponent_free(cal);
         NSErrorSet(error, EKErrorDomain, EKErrorInternalFailure,
                    std::string("cannot write the ") + kind + " \"" + item.title + "\" (UID " +
                        item.calendarItemExternalIdentifier() + "): its " + fault.what);
@@ -861,29 +1247,36 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
             body += texts[k];
         }
     };
-    std::sort(singles.begin(), singles.end(), [&](auto& a, auto& b) { return key(a) < key(b); });
-    for (size_t k = 0, run = items.size(); k < singles.size(); ++k) {
-        auto& e = singles[k];
-        noteZone(*e, e->startDate, e->allDay);
-        if (!add(eventComponent(*e, nullptr, {}, kept, fault), *e, "event", eventAlarms(*e, fault))) return false;
-        if (k + 1 == singles.size() || key(singles[k + 1]) != key(e)) {
+    const std::vector<Ref<EKEvent>*> singlesInOrder = sortedByStartAndUID(
+        singles, [](const Ref<EKEvent>& e) -> const EKEvent& { return *e; },
+        [&](const Ref<EKEvent>& a, const Ref<EKEvent>& b) { return key(a) < key(b); });
+    for (size_t k = 0, run = items.size(); k < singlesInOrder.size(); ++k) {
+        auto& e = *singlesInOrder[k];
+        if (!add(*e, "event", "VEVENT", [&] { appendEvent(props, *e, nullptr, {}, kept, fault); },
+                 [&] { appendEventAlarms(body, *e, fault); }))
+            return false;
+        if (k + 1 == singlesInOrder.size() || key(*singlesInOrder[k + 1]) != key(e)) {
             byText(run);
             run = items.size();
         }
     }
-    std::sort(rows.series.begin(), rows.series.end(),
-              [&](auto& a, auto& b) { return key(a.master) < key(b.master); });
-    for (auto& one : rows.series) {
-        noteZone(*one.master, one.master->startDate, one.master->allDay);
-        const EKRecurrenceRule* rule = one.master->recurrenceRules().empty() ? nullptr : one.master->recurrenceRules()[0].get();
-        if (!add(eventComponent(*one.master, rule, one.exdates, kept, fault, nullptr, one.extraDates), *one.master, "event",
-                 eventAlarms(*one.master, fault)))
+    using Series = EKEventStoreExport::Series;
+    for (Series* each : sortedByStartAndUID(
+             rows.series, [](const Series& one) -> const EKEvent& { return *one.master; },
+             [&](const Series& a, const Series& b) { return key(a.master) < key(b.master); })) {
+        Series& one = *each;
+        if (!add(*one.master, "event", "VEVENT",
+                 [&] {
+                     appendEvent(props, *one.master, &one.master->recurrenceRules(), one.exdates, kept, fault, nullptr,
+                                 one.extraDates);
+                 },
+                 [&] { appendEventAlarms(body, *one.master, fault); }))
             return false;
         std::sort(one.detached.begin(), one.detached.end(),
                   [](auto& a, auto& b) { return a->occurrenceDate() < b->occurrenceDate(); });
         for (auto& d : one.detached) {
-            noteZone(*d, d->startDate, d->allDay);
-            if (!add(eventComponent(*d, nullptr, {}, kept, fault, one.master.get()), *d, "event", eventAlarms(*d, fault)))
+            if (!add(*d, "event", "VEVENT", [&] { appendEvent(props, *d, nullptr, {}, kept, fault, one.master.get()); },
+                     [&] { appendEventAlarms(body, *d, fault); }))
                 return false;
         }
     }
@@ -895,48 +1288,18 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     std::sort(reminders.begin(), reminders.end(), [&](auto& a, auto& b) { return toDoKey(a) < toDoKey(b); });
     for (size_t k = 0, run = items.size(); k < reminders.size(); ++k) {
         auto& r = reminders[k];
-        // A timed due or start date names its zone, which gets its VTIMEZONE as an event's does.
-        for (const auto& c : {r->startDateComponents, r->dueDateComponents})
-            if (c && c->timeZone && c->hour != NSDateComponentUndefined) useZone(c->timeZone->name(), (int)c->year);
-        if (!add(todoComponent(*r, kept, fault), *r, "to-do", toDoAlarms(*r, fault))) return false;
+        if (!add(*r, "to-do", "VTODO", [&] { appendToDo(props, *r, kept, fault); }, [&] { appendToDoAlarms(body, *r, fault); }))
+            return false;
         if (k + 1 == reminders.size() || toDoKey(reminders[k + 1]) != toDoKey(r)) {
             byText(run);
             run = items.size();
         }
     }
-    std::string keptBlocks;
-    for (auto& [name, year] : zonesUsed) {
-        if (auto hit = keptText.find(name); hit != keptText.end()) {
-            for (const auto& line : EKSplitLines(hit->second)) appendFolded(keptBlocks, line);
-            continue;
-        }
-        std::string tz = vtimezoneText(name, year);
-        if (tz.empty()) continue;
-        if (icalcomponent* c = icalparser_parse_string(tz.c_str())) {
-            if (icalcomponent_isa(c) == ICAL_VTIMEZONE_COMPONENT) icalcomponent_add_component(cal, c);
-            else icalcomponent_free(c);
-        }
-    }
-    char* out = icalcomponent_as_ical_string_r(cal);
-    std::string head = out ? out : "";
-    free(out);
-    icalcomponent_free(cal);
-    // The calendar's kept properties after PRODID, each line once.
-    if (!calendarLines.empty()) {
-        std::string lines;
-        for (const auto& line : calendarLines) appendFolded(lines, line);
-        const size_t prodid = head.find("\r\nPRODID:");
-        const size_t after = prodid == std::string::npos ? std::string::npos : head.find("\r\n", prodid + 2);
-        if (after != std::string::npos) head.insert(after + 2, lines);
-    }
+    // A reader takes a time without a zone as a clock time of the calendar's X-WR-TIMEZONE:
+    // with such times written, that line would move them, and is left out.
+    if (props.wroteFloating()) dropCalendarZoneLine(body, calendarEnd);
     // The items before the calendar's END.
-    const size_t end = head.rfind("END:VCALENDAR");
-    text->clear();
-    text->reserve(head.size() + keptBlocks.size() + body.size());
-    text->append(head, 0, end);
-    // The kept zones after the others, as read.
-    text->append(keptBlocks);
-    text->append(body);
-    if (end != std::string::npos) text->append(head, end, std::string::npos);
+    if (calendarEnd != std::string::npos) body.append(head, calendarEnd, std::string::npos);
+    *text = std::move(body);
     return true;
 }

@@ -139,8 +139,8 @@ namespace {
 // Offsets of a zone, as seconds east of UTC at a moment (UDate); false when it has none there.
 using OffsetAt = std::function<bool(UDate, int*)>;
 
-// The database zone with the same offsets as `offset` in the year of its first use: the first
-// of `preferred`, the device's own, the first of `then`, else the first by name; "" when none.
+// The database zone with the same offsets as `offset` in a year: the first of `preferred`, the
+// device's own, the first of `then`, else the first by name; "" when none.
 std::string zoneWithOffsets(const OffsetAt& offset, int year, const std::vector<std::string>& preferred,
                             const std::vector<std::string>& then) {
     auto sameOffsets = [&](const icu::TimeZone& z) {
@@ -517,7 +517,11 @@ bool readObservances(const Block& b, std::vector<Observance>& observances) {
             bool good = true;
             if (l.name == "DTSTART") {
                 icaltimetype t = icalproperty_get_dtstart(p);
-                good = !t.is_date && icaltime_is_valid_time(t) && !icaltime_is_null_time(t) && t.year < 2600;
+                // libical takes any month, day and time of day ("10035050T030000"), which ICU and
+                // the written block would read otherwise.
+                good = !t.is_date && icaltime_is_valid_time(t) && !icaltime_is_null_time(t) && t.year < 2600 &&
+                       t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= icaltime_days_in_month(t.month, t.year) &&
+                       t.hour < 24 && t.minute < 60 && t.second < 60;
                 o.start = clampedOnset(t);
             } else if (l.name == "TZOFFSETFROM" || l.name == "TZOFFSETTO") {
                 const int offset = l.name == "TZOFFSETTO" ? icalproperty_get_tzoffsetto(p) : icalproperty_get_tzoffsetfrom(p);
@@ -593,7 +597,8 @@ void endEras(std::vector<Observance>& observances) {
 }
 
 // A block's text as read, its eras' rules ended as endEras ends them, for other readers to see
-// the times it gave.
+// the times it gave: a rule ended before its first onset is left out, as it gave none (written
+// as read, it would be in force again for the next reader).
 std::string keptBlockText(const Block& b) {
     std::vector<Observance> observances;
     std::string out;
@@ -603,11 +608,15 @@ std::string keptBlockText(const Block& b) {
     }
     endEras(observances);
     std::map<size_t, std::string> untilOf;
-    for (const auto& o : observances)
+    std::set<size_t> ended;
+    for (const auto& o : observances) {
         if (!o.until.empty()) untilOf[o.child] = o.until;
+        if (o.ended) ended.insert(o.child);
+    }
     out = "BEGIN:" + b.kind;
     for (const auto& l : b.lines) out += "\n" + l.text;
     for (size_t child = 0; child < b.children.size(); ++child) {
+        if (ended.count(child)) continue;
         const Block& c = b.children[child];
         auto until = untilOf.find(child);
         if (until == untilOf.end()) {
@@ -984,12 +993,14 @@ bool Zones::fromBlock(const Defined& d, int year, Resolved* out) {
         }
     }
     // Else the block is kept, and its times are stored in the zone of its offsets: a fixed
-    // one for a block of one offset, else the database zone of its offsets that year.
+    // one for a block of one offset, else the database zone of its offsets in the first year of
+    // its times (not of the first time read: the written file may give its times in another
+    // order, and would then read as another zone).
     int only = 0;
     std::string name;
     if (standardOffset(*d.block, &only) && blockHasOnlyOffset(*d.block, only))
         if (auto fixed = NSTimeZone::timeZoneForSecondsFromGMT(only); fixed && only != 0) name = fixed->name();
-    if (name.empty()) name = zoneWithOffsets(offset, year, {d.location, databaseNameOf(d.tzid)}, {nearestName(d.tzid)});
+    if (name.empty()) name = zoneWithOffsets(offset, first, {d.location, databaseNameOf(d.tzid)}, {nearestName(d.tzid)});
     if (name.empty()) {
         int o = 0;
         if (!offset(icu::Calendar::getNow(), &o)) return false;
@@ -1323,7 +1334,7 @@ std::string vtimezoneText(const std::string& name, int fromYear) {
 Ref<NSTimeZone> keptZone(const std::string& text, const std::string& tzid) {
     Block root;
     Report report;
-    buildTree(unfold(text), &root, report);
+    readBlocks(text, &root, report);
     if (root.children.size() != 1 || root.children[0].kind != "VTIMEZONE") return nullptr;
     const std::string checked = Zones::checkedText(root.children[0], tzid);
     if (checked.empty()) return nullptr;

@@ -90,12 +90,17 @@ constexpr double kEKFloatingSlack = 15 * 3600.0;
 
 // --- Reading calendar files (EKICalendarLines.cpp) ---
 typedef struct icalproperty_impl icalproperty;
+struct icaldurationtype;
 // A content line "NAME:VALUE" without parameters of a property the store keeps whose value is
 // one text, word or date-time (or "NAME;TZID=ZONE:VALUE" of a date-time in a zone whose name
 // needs no quotes), read as libical's reading of the line alone gives it (without
 // libical's parser, which costs many times the line); null for other lines and for a value
 // libical cannot read, which the parser is to read with its errors. `name` is upper case.
 icalproperty* EKQuickICalendarProperty(const std::string& name, const std::string& line);
+// The duration of an alarm's TRIGGER line in the plain forms writers give ("TRIGGER:-PT15M",
+// RELATED=START or END alone as its parameter), as libical reads it, and `related` 0 (none
+// given), 1 (START) or 2 (END); false for every other line, which libical is to read.
+bool EKQuickTriggerDuration(const std::string& line, icaldurationtype* duration, int* related);
 
 // --- Times (EKTime.cpp) ---
 // null for "" or unknown; a kept block's zone name (EKCustomZoneName) whose block no calendar
@@ -190,6 +195,8 @@ std::string EKLibicalRuleText(const std::string& stored);
 
 // --- Alarms and components in rows (EKRowCoding.cpp) ---
 std::string EKEncodeAlarms(const std::vector<Ref<EKAlarm>>& alarms);
+// The same bytes into `into` (emptied first), which a caller encoding many rows reuses.
+void EKEncodeAlarmsInto(const std::vector<Ref<EKAlarm>>& alarms, std::string* into);
 std::vector<Ref<EKAlarm>> EKDecodeAlarms(const std::string& blob);
 std::string EKEncodeComponents(const NSDateComponents& c);
 std::optional<NSDateComponents> EKDecodeComponents(const std::string& text);
@@ -207,10 +214,15 @@ std::string EKKeptLineName(const std::string& line);
 // added as 1 when lines are kept but no SEQUENCE.
 std::string EKKeptAfterEdit(const std::string& kept, const std::set<std::string>& dropped, bool revised);
 
+// Another store object or process has committed to the store's file: its calendars are read
+// again at their next use. Safe from any thread, without the store's lock.
+void EKEventStoreCalendarsChangedElsewhere(EKEventStore& store);
+
 // --- Change notifications (EKChangeWatcher.cpp) ---
 namespace EKChangeWatcher {
 void storeOpened(const Ref<EKEventStore>& store, const std::string& path);
-void committed(const std::string& path); // posts to every store object of the path
+// Posts to every store object of the path; the others read their calendars again at next use.
+void committed(const std::string& path, const EKEventStore* by);
 // Called as a store object ends: when no other one of the path is left, the watch connection
 // closes at once, so the store's own connection is the file's last and checkpoints the log.
 void storeClosing(const std::string& path);
@@ -236,7 +248,8 @@ public:
     double momentOfWall(double wall);
 
 private:
-    void learn(double wall, double moment);
+    // True when it took a stretch of one offset around `wall` as known.
+    bool learn(double wall, double moment);
     Ref<NSTimeZone> zone_;
     const icu::BasicTimeZone* changes_ = nullptr;
     double from_ = 0, to_ = 0, offset_ = 0; // clock times in [from_, to_) are offset_ ahead of UTC
@@ -258,6 +271,8 @@ struct EKEventStoreExport {
 };
 // Both false, with the reason, when a read of the store failed (nothing of it is to be written
 // out then) or the store cannot be opened.
+// The events' alarms may be the same objects for events of equal alarms, and for later reads of
+// the store: they are read, never changed in place.
 bool EKExportEvents(EKEventStore& store, const std::vector<Ref<EKCalendar>>& calendars, EKEventStoreExport* out,
                     NSError* error);
 bool EKRemindersInCalendar(EKEventStore& store, const Ref<EKCalendar>& calendar, std::vector<Ref<EKReminder>>* out,
@@ -285,6 +300,9 @@ std::vector<NSDate> EKAddExtraDates(EKEventStore& store, const EKEvent& series,
                                     const std::vector<std::pair<NSDate, NSDate>>& dates);
 // False, with the reason, when the store cannot be changed: damaged, unopenable or read-only.
 bool EKEventStoreCheckCanChange(EKEventStore& store, NSError* error);
+// Starts the check the store's file gets at its first open beside the caller's own work (see
+// EKStoreFile::checkBeside); the first use of the store waits for its verdict.
+void EKEventStoreCheckBeside(EKEventStore& store);
 // Runs `reads` (look-ups of the store, no changes) in one read transaction of the store's file:
 // each statement alone is a transaction of its own, which takes and gives back the file's
 // locks and looks for a log (three system calls and more), so thousands of look-ups cost

@@ -12,9 +12,6 @@ public:
     static Ref<EKReminder> reminderWithEventStore(const Ref<EKEventStore>& eventStore);
     Ref<EKReminder> copy() const;
 
-    std::optional<NSDateComponents> startDateComponents;
-    std::optional<NSDateComponents> dueDateComponents;
-
     bool isCompleted() const { return completed_; }
     bool completed() const { return completed_; }
     // Setting it YES sets the completion date to now, NO clears it.
@@ -23,10 +20,15 @@ public:
     // Setting a date marks the reminder completed; none marks it not completed.
     void setCompletionDate(std::optional<NSDate> date);
 
-    // 0 none, 1 the highest ... 9 the lowest. A save refuses others.
-    NSInteger priority = 0;
+    // The values below lie in the order the list screens read them for every reminder of a
+    // list (completion, priority, due date), so that each reminder's are close together.
 
     // --- For the store. ---
     bool completed_ = false;
     std::optional<NSDate> completionDate_;
+
+    // 0 none, 1 the highest ... 9 the lowest. A save refuses others.
+    NSInteger priority = 0;
+    std::optional<NSDateComponents> dueDateComponents;
+    std::optional<NSDateComponents> startDateComponents;
 };

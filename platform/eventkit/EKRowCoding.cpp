@@ -2,105 +2,176 @@
 #include <cctype>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <random>
 #include <sstream>
+#include <string_view>
 #include "eventkit/EKInternal.h"
 
 namespace {
 
 // Each field as (u32 length, bytes), so that any byte survives.
-void put(std::string& out, const std::string& v) {
-    uint32_t n = (uint32_t)v.size();
-    for (int i = 0; i < 4; ++i) out += (char)((n >> (8 * i)) & 0xff);
-    out += v;
+void putLength(std::string& out, size_t size) {
+    const uint32_t n = (uint32_t)size;
+    const char b[4] = {(char)(n & 0xff), (char)((n >> 8) & 0xff), (char)((n >> 16) & 0xff), (char)((n >> 24) & 0xff)};
+    out.append(b, 4);
 }
 
-bool take(const std::string& in, size_t& i, std::string* v) {
+void put(std::string& out, std::string_view v) {
+    putLength(out, v.size());
+    out.append(v);
+}
+
+// A field that is empty when absent, else "1" and the text.
+void putGiven(std::string& out, const std::optional<std::string>& v) {
+    if (!v) return putLength(out, 0);
+    putLength(out, 1 + v->size());
+    out += '1';
+    out += *v;
+}
+
+// A field read in place.
+bool takeView(std::string_view in, size_t& i, std::string_view* v) {
     if (in.size() - i < 4) return false;
     auto b = [&](size_t k) { return (uint32_t)(unsigned char)in[i + k]; };
     uint32_t n = b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24);
     i += 4;
     if (in.size() - i < n) return false;
-    v->assign(in, i, n);
+    *v = in.substr(i, n);
     i += n;
     return true;
 }
 
-// As "%.17g" writes it, without printf's cost (a row holds several per alarm).
+// A field's number as strtod and atoi read it (0 for none); numbers the coding writes are read
+// without them.
+double numberOf(std::string_view v) {
+    double d = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
+    if (ec == std::errc() && end == v.data() + v.size()) return d;
+    return std::strtod(std::string(v).c_str(), nullptr);
+}
+
+int integerOf(std::string_view v) {
+    int n = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (ec == std::errc() && end == v.data() + v.size()) return n;
+    return std::atoi(std::string(v).c_str());
+}
+
+// As "%.17g" writes it, without printf's cost (a row holds several per alarm), into `buf` (40
+// bytes); its end. A whole number (offsets and spans of alarms are whole seconds) is written
+// as its figures, as "%.17g" writes one below 10^17, without the cost of a general conversion.
+char* writeNumber(char* buf, double d) {
+    if (d == std::trunc(d) && std::abs(d) < 1e15 && !(d == 0 && std::signbit(d)))
+        return std::to_chars(buf, buf + 40, (long long)d).ptr;
+    return std::to_chars(buf, buf + 40, d, std::chars_format::general, 17).ptr;
+}
+
 std::string number(double d) {
     char buf[40];
-    const auto written = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 17);
-    return std::string(buf, written.ptr);
+    return std::string(buf, writeNumber(buf, d));
+}
+
+// The same number as a field, written in place.
+void putNumber(std::string& out, double d) {
+    char buf[40];
+    put(out, std::string_view(buf, size_t(writeNumber(buf, d) - buf)));
+}
+
+void putInteger(std::string& out, int n) {
+    char buf[16];
+    const auto written = std::to_chars(buf, buf + sizeof buf, n);
+    put(out, std::string_view(buf, size_t(written.ptr - buf)));
 }
 
 } // namespace
 
+void EKEncodeAlarmsInto(const std::vector<Ref<EKAlarm>>& alarms, std::string* into) {
+    std::string& out = *into;
+    out.clear();
+    for (const auto& a : alarms) {
+        // The alarm is one field of its own fields: its length is written once they are.
+        const size_t at = out.size();
+        putLength(out, 0);
+        putNumber(out, a->relativeOffset);
+        if (a->absoluteDate) putNumber(out, a->absoluteDate->timeIntervalSinceReferenceDate());
+        else putLength(out, 0);
+        putInteger(out, (int)a->proximity);
+        const auto& l = a->structuredLocation;
+        put(out, l ? "1" : "");
+        put(out, l ? std::string_view(l->title) : std::string_view());
+        if (l && l->geoLocation) {
+            putNumber(out, l->geoLocation->coordinate.latitude);
+            putNumber(out, l->geoLocation->coordinate.longitude);
+        } else {
+            putLength(out, 0);
+            putLength(out, 0);
+        }
+        if (l) putNumber(out, l->radius);
+        else putLength(out, 0);
+        // Added later, after the fields above: a row without them holds display alarms.
+        putInteger(out, (int)a->type);
+        putGiven(out, a->emailAddress);
+        putGiven(out, a->soundName);
+        putGiven(out, a->url);
+        put(out, a->keptLines_);
+        const auto& t = a->triggerAsRead_;
+        put(out, t ? std::string_view(t->line) : std::string_view());
+        if (t) {
+            putNumber(out, t->offset);
+            putNumber(out, t->span);
+        } else {
+            putLength(out, 0);
+            putLength(out, 0);
+        }
+        const uint32_t n = (uint32_t)(out.size() - at - 4);
+        for (int i = 0; i < 4; ++i) out[at + i] = (char)((n >> (8 * i)) & 0xff);
+    }
+}
+
 std::string EKEncodeAlarms(const std::vector<Ref<EKAlarm>>& alarms) {
     std::string out;
-    for (const auto& a : alarms) {
-        std::string one;
-        put(one, number(a->relativeOffset));
-        put(one, a->absoluteDate ? number(a->absoluteDate->timeIntervalSinceReferenceDate()) : "");
-        put(one, std::to_string((int)a->proximity));
-        const auto& l = a->structuredLocation;
-        put(one, l ? "1" : "");
-        put(one, l ? l->title : "");
-        put(one, l && l->geoLocation ? number(l->geoLocation->coordinate.latitude) : "");
-        put(one, l && l->geoLocation ? number(l->geoLocation->coordinate.longitude) : "");
-        put(one, l ? number(l->radius) : "");
-        // Added later, after the fields above: a row without them holds display alarms.
-        put(one, std::to_string((int)a->type));
-        put(one, a->emailAddress ? "1" + *a->emailAddress : "");
-        put(one, a->soundName ? "1" + *a->soundName : "");
-        put(one, a->url ? "1" + *a->url : "");
-        put(one, a->keptLines_);
-        const auto& t = a->triggerAsRead_;
-        put(one, t ? t->line : "");
-        put(one, t ? number(t->offset) : "");
-        put(one, t ? number(t->span) : "");
-        put(out, one);
-    }
+    EKEncodeAlarmsInto(alarms, &out);
     return out;
 }
 
 std::vector<Ref<EKAlarm>> EKDecodeAlarms(const std::string& blob) {
+    // Read in place: a row holds sixteen fields per alarm, and an export reads every row.
     std::vector<Ref<EKAlarm>> out;
     size_t i = 0;
-    std::string one;
-    while (take(blob, i, &one)) {
+    std::string_view one;
+    while (takeView(blob, i, &one)) {
         size_t k = 0;
-        std::string f[8];
+        std::string_view f[8];
         bool ok = true;
-        for (auto& x : f) ok = ok && take(one, k, &x);
+        for (auto& x : f) ok = ok && takeView(one, k, &x);
         if (!ok) break;
         auto a = std::make_shared<EKAlarm>();
-        a->relativeOffset = std::strtod(f[0].c_str(), nullptr);
-        if (!f[1].empty())
-            a->absoluteDate = NSDate::dateWithTimeIntervalSinceReferenceDate(std::strtod(f[1].c_str(), nullptr));
-        a->proximity = EKAlarmProximity(std::atoi(f[2].c_str()));
+        a->relativeOffset = numberOf(f[0]);
+        if (!f[1].empty()) a->absoluteDate = NSDate::dateWithTimeIntervalSinceReferenceDate(numberOf(f[1]));
+        a->proximity = EKAlarmProximity(integerOf(f[2]));
         if (!f[3].empty()) {
-            a->structuredLocation = EKStructuredLocation::locationWithTitle(f[4]);
+            a->structuredLocation = EKStructuredLocation::locationWithTitle(std::string(f[4]));
             if (!f[5].empty())
-                a->structuredLocation->geoLocation = std::make_shared<CLLocation>(
-                    std::strtod(f[5].c_str(), nullptr), std::strtod(f[6].c_str(), nullptr));
-            a->structuredLocation->radius = std::strtod(f[7].c_str(), nullptr);
+                a->structuredLocation->geoLocation = std::make_shared<CLLocation>(numberOf(f[5]), numberOf(f[6]));
+            a->structuredLocation->radius = numberOf(f[7]);
         }
-        std::string g[8];
-        if (std::all_of(std::begin(g), std::end(g), [&](std::string& x) { return take(one, k, &x); })) {
-            a->type = EKAlarmType(std::atoi(g[0].c_str()));
-            auto given = [](const std::string& v) { return v.empty() ? std::nullopt : std::optional<std::string>(v.substr(1)); };
+        std::string_view g[8];
+        if (std::all_of(std::begin(g), std::end(g), [&](std::string_view& x) { return takeView(one, k, &x); })) {
+            a->type = EKAlarmType(integerOf(g[0]));
+            auto given = [](std::string_view v) { return v.empty() ? std::nullopt : std::optional<std::string>(v.substr(1)); };
             a->emailAddress = given(g[1]);
             a->soundName = given(g[2]);
             a->url = given(g[3]);
             a->keptLines_ = g[4];
             if (!g[5].empty())
-                a->triggerAsRead_ = EKAlarm::TriggerAsRead{g[5], std::strtod(g[6].c_str(), nullptr), std::strtod(g[7].c_str(), nullptr)};
+                a->triggerAsRead_ = EKAlarm::TriggerAsRead{std::string(g[5]), numberOf(g[6]), numberOf(g[7])};
         }
-        out.push_back(a);
+        out.push_back(std::move(a));
     }
     return out;
 }

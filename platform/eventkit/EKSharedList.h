@@ -4,10 +4,10 @@
 // list of its own, with copies of the elements, so no change of one holder reaches another.
 // Elements read from a shared list are the same objects for every holder: they are read, never
 // changed in place (a setter of the item gives it its own).
-#include <atomic>
 #include <cstddef>
 #include <utility>
 #include <vector>
+#include "eventkit/EKShared.h"
 #include "foundation/Ref.h"
 
 template <class T> class EKSharedList {
@@ -17,26 +17,12 @@ public:
     EKSharedList() = default;
     EKSharedList(List list) { *this = std::move(list); }
     EKSharedList& operator=(List list) {
-        release();
-        if (!list.empty()) list_ = new Rep{{1}, std::move(list)};
+        list_.reset();
+        if (!list.empty()) list_ = EKShared<List>(std::move(list));
         return *this;
     }
-    EKSharedList(const EKSharedList& o) noexcept : list_(o.list_) {
-        if (list_) list_->refs.fetch_add(1, std::memory_order_relaxed);
-    }
-    EKSharedList(EKSharedList&& o) noexcept : list_(std::exchange(o.list_, nullptr)) {}
-    EKSharedList& operator=(const EKSharedList& o) noexcept {
-        EKSharedList copy(o);
-        std::swap(list_, copy.list_);
-        return *this;
-    }
-    EKSharedList& operator=(EKSharedList&& o) noexcept {
-        std::swap(list_, o.list_);
-        return *this;
-    }
-    ~EKSharedList() { release(); }
 
-    const List& list() const { return list_ ? list_->list : none(); }
+    const List& list() const { return list_.get(); }
     operator const List&() const { return list(); }
     typename List::const_iterator begin() const { return list().begin(); }
     typename List::const_iterator end() const { return list().end(); }
@@ -48,12 +34,10 @@ public:
 
     // The list to change, this holder's own.
     List& edit() {
-        if (!list_) list_ = new Rep{{1}, {}};
-        else if (list_->refs.load(std::memory_order_acquire) > 1) *this = copies(list_->list);
-        if (!list_) list_ = new Rep{{1}, {}};
-        return list_->list;
+        if (list_.isShared()) list_ = EKShared<List>(copies(list_.get()));
+        return list_.edit();
     }
-    void clear() { release(); }
+    void clear() { list_.reset(); }
     void push_back(Ref<T> x) { edit().push_back(std::move(x)); }
     void erase(size_t index) {
         List& own = edit();
@@ -61,7 +45,7 @@ public:
     }
     // A list of this holder's own now, with copies of the elements.
     void own() {
-        if (list_) *this = copies(list_->list);
+        if (!list_.get().empty()) list_ = EKShared<List>(copies(list_.get()));
     }
 
     static List copies(const List& from) {
@@ -73,17 +57,5 @@ public:
     }
 
 private:
-    struct Rep {
-        std::atomic<long> refs;
-        List list;
-    };
-    void release() {
-        if (list_ && list_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete list_;
-        list_ = nullptr;
-    }
-    static const List& none() {
-        static const List none;
-        return none;
-    }
-    Rep* list_ = nullptr; // null: empty; else counted by its holders
+    EKShared<List> list_; // the empty list until one is given
 };

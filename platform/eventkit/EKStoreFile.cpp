@@ -9,6 +9,7 @@
 #include <set>
 #include <sqlite3.h>
 #include <thread>
+#include <utility>
 #include "addressbook/ABStoreFile.h"
 #include "foundation/Device.h"
 #include "foundation/Dispatch.h"
@@ -364,6 +365,14 @@ void bindOptionalText(sqlite3_stmt* s, int idx, const std::optional<std::string>
 } // namespace EKStoreSQL
 
 EKStoreFile::~EKStoreFile() {
+    if (checker.joinable()) {
+        // A check the store never waited for is of no use now: it is stopped, and proves nothing.
+        {
+            std::lock_guard<std::mutex> g(checkerLock);
+            if (checkerDB) sqlite3_interrupt(checkerDB);
+        }
+        checker.join();
+    }
     for (auto& [sql, st] : statements) sqlite3_finalize(st);
     if (db && ABStoreIsKnownDamaged(path)) ABStoreFile::closeLeavingStoreAsItIs(db);
     else if (db) sqlite3_close_v2(db);
@@ -376,7 +385,41 @@ bool EKStoreFile::refuseChange(NSError* error) {
     return true;
 }
 
+void EKStoreFile::checkBeside() {
+    if (db || checker.joinable() || checkerRan || path == ":memory:" || !openFailure.empty() ||
+        ABStoreIsKnownDamaged(path) || ABStoreFile::wasChecked(path))
+        return;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec) || ABStoreFile::oddStoreFile(path)) return;
+    try {
+        checker = std::thread([this, where = path] {
+            // Read only, on a connection of its own: nothing of the file is written.
+            sqlite3* c = nullptr;
+            const bool opened = sqlite3_open_v2(where.c_str(), &c, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
+            if (opened) {
+                {
+                    std::lock_guard<std::mutex> g(checkerLock);
+                    checkerDB = c;
+                }
+                checkerVerdict = ABStoreFile::quickCheckOnce(c, where, &checkerIOError);
+                std::lock_guard<std::mutex> g(checkerLock);
+                checkerDB = nullptr;
+            }
+            ABStoreFile::closeLeavingStoreAsItIs(c);
+            checkerRan = opened;
+        });
+    } catch (const std::system_error&) {
+        // No thread: the open checks the store itself.
+    }
+}
+
+void EKStoreFile::joinChecker() {
+    if (checker.joinable()) checker.join();
+}
+
 bool EKStoreFile::open(NSError* error) {
+    // A check running beside ends before anything else of the store is done.
+    joinChecker();
     if (db) return true;
     if (ABStoreIsKnownDamaged(path)) {
         EKSetError(error, EKErrorInternalFailure, damagedText());
@@ -449,7 +492,17 @@ int EKStoreFile::userVersion(std::string* failure) {
 
 bool EKStoreFile::checkOnce(std::string* failure) {
     std::string ioError;
-    if (auto verdict = ABStoreFile::quickCheckOnce(db, path, &ioError)) {
+    std::optional<std::string> verdict;
+    if (checkerRan) {
+        // The check that ran beside (joined by the open): its verdict, or its I/O error. When
+        // it found the store sound the check below is done at once; when it could not tell (a
+        // busy store), the check runs here.
+        checkerRan = false;
+        verdict = std::exchange(checkerVerdict, std::nullopt);
+        ioError = std::exchange(checkerIOError, std::string());
+    }
+    if (!verdict && ioError.empty()) verdict = ABStoreFile::quickCheckOnce(db, path, &ioError);
+    if (verdict) {
         *failure = *verdict;
         return false;
     }
@@ -665,6 +718,21 @@ bool EKStoreFile::setMeta(const char* key, double value) {
     });
 }
 
+std::vector<Ref<EKAlarm>> EKStoreFile::decodedAlarms(std::string_view coded) { return decodedAlarmList(coded); }
+
+const std::vector<Ref<EKAlarm>>& EKStoreFile::decodedAlarmList(std::string_view coded) {
+    static const std::vector<Ref<EKAlarm>> none;
+    if (coded.empty()) return none;
+    if (lastDecoded_ && lastDecoded_->first == coded) return lastDecoded_->second;
+    if (auto known = decodedAlarms_.find(coded); known != decodedAlarms_.end()) {
+        lastDecoded_ = &*known;
+        return known->second;
+    }
+    if (decodedAlarms_.size() >= 256) decodedAlarms_.clear();
+    lastDecoded_ = &*decodedAlarms_.emplace(std::string(coded), EKDecodeAlarms(std::string(coded))).first;
+    return lastDecoded_->second;
+}
+
 EKRow EKStoreFile::readRow(sqlite3_stmt* s, bool keptRead) {
     EKRow r;
     r.id = sqlite3_column_int64(s, 0);
@@ -696,8 +764,12 @@ EKRow EKStoreFile::readRow(sqlite3_stmt* s, bool keptRead) {
     r.completed = sqlite3_column_int(s, 25) != 0;
     if (sqlite3_column_type(s, 26) != SQLITE_NULL) r.completion = sqlite3_column_double(s, 26);
     r.priority = sqlite3_column_int(s, 27);
-    r.alarms = EKDecodeAlarms(std::string((const char*)sqlite3_column_blob(s, 28) ?: "",
-                                          (size_t)sqlite3_column_bytes(s, 28)));
+    rowAlarms = nullptr;
+    if (const char* alarms = (const char*)sqlite3_column_blob(s, 28)) {
+        const std::vector<Ref<EKAlarm>>& list = decodedAlarmList(std::string_view(alarms, (size_t)sqlite3_column_bytes(s, 28)));
+        if (!alarmsLeftDecoded) r.alarms = list;
+        else if (!list.empty()) rowAlarms = &list;
+    }
     if (sqlite3_column_bytes(s, 29) > 0) r.extraDates = EKDecodeExtraDates(columnText(s, 29));
     if (keptRead) r.kept = columnText(s, 30);
     r.datesSet = sqlite3_column_int(s, 31);
@@ -805,8 +877,9 @@ bool EKStoreFile::bindRow(sqlite3_stmt* s, const EKRow& r, long long stamp) {
     if (r.completion) sqlite3_bind_double(s, 27, *r.completion);
     else sqlite3_bind_null(s, 27);
     sqlite3_bind_int(s, 28, (int)r.priority);
-    std::string alarms = EKEncodeAlarms(r.alarms);
-    sqlite3_bind_blob64(s, 29, alarms.data(), alarms.size(), SQLITE_TRANSIENT);
+    // Encoded into the file's own buffer, which the statement reads until its next binding.
+    EKEncodeAlarmsInto(r.alarms, &alarmsBound);
+    sqlite3_bind_blob64(s, 29, alarmsBound.data(), alarmsBound.size(), SQLITE_STATIC);
     // Nothing kept is no text: NULL. Kept lines not read stay as they are.
     if (r.kept && !r.kept->empty()) bindText(s, 30, *r.kept);
     else sqlite3_bind_null(s, 30);

@@ -11,7 +11,10 @@
 #include <functional>
 #include <optional>
 #include <map>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 #include "addressbook/ABStoreFile.h"
@@ -57,6 +60,12 @@ public:
     // Why the store cannot be written now (damaged, unopenable, read-only), or nothing.
     bool refuseChange(NSError* error);
     bool open(NSError* error);
+    // Starts the check of a store made before, which its first open makes, on a connection of
+    // its own, so that it runs beside what the caller does before it uses the store (an import
+    // reading its file). The open waits for it and takes its verdict as that of its own check,
+    // before anything reads or writes the store: a damaged store is refused untouched as ever.
+    // Nothing is started when the store is open, missing, found damaged or checked already.
+    void checkBeside();
     void closeStore();
     // The store is damaged: the connection is closed without touching the file, the store is
     // refused for the rest of the run, and the platform's alert says so once.
@@ -92,6 +101,16 @@ public:
     std::map<long long, std::map<std::string, std::string>> olderZoneNames;
     // `keptRead`: the query's column 29 holds the kept lines.
     EKRow readRow(sqlite3_stmt* s, bool keptRead);
+    // The alarms of a row's column: rows of equal alarms (most alarms are alike) share the
+    // alarms decoded once, which the rows only read (an item read from a row gets copies).
+    std::vector<Ref<EKAlarm>> decodedAlarms(std::string_view coded);
+    // The same decoded list itself, valid until another list is decoded.
+    const std::vector<Ref<EKAlarm>>& decodedAlarmList(std::string_view coded);
+    // While set, a row read leaves EKRow::alarms empty and names its alarms in rowAlarms instead
+    // (null: none): the decoded list itself, valid until the next row is read. An export, which
+    // hands rows of the same alarms one list, reads so.
+    bool alarmsLeftDecoded = false;
+    const std::vector<Ref<EKAlarm>>* rowAlarms = nullptr;
     // The rows of the items table meeting `where`; none when the read failed (readFailed).
     // `withKept`: the rows' kept lines are read too; without, they stay as stored when a row
     // read so is saved again (fetches, which never need them, do not read them).
@@ -131,8 +150,29 @@ private:
     // The open's failure is that the store cannot be read (not damage): told, not kept.
     bool openUnreadable = false;
 
+    // The check started by checkBeside. Its results are written by its thread alone until it is
+    // joined (joinChecker), and read only after that.
+    std::thread checker;
+    std::mutex checkerLock;             // guards checkerDB
+    sqlite3* checkerDB = nullptr;        // the check's connection while it is open
+    bool checkerRan = false; // it opened the store and ran
+    std::optional<std::string> checkerVerdict;
+    std::string checkerIOError;
+    void joinChecker();
+
+    // The alarms of the row bindRow bound last, which the statement reads where they are.
+    std::string alarmsBound;
+
     ABStoreFile::StatementCache statements;
     std::unordered_map<std::string, sqlite3_stmt*> rowQueries; // item queries by condition (in statements)
+    struct CodedHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
+    };
+    // Alarms decoded by their coded text, of the latest rows read (at most 256 texts).
+    std::unordered_map<std::string, std::vector<Ref<EKAlarm>>, CodedHash, std::equal_to<>> decodedAlarms_;
+    // The entry the last row with alarms had: rows in a row mostly have equal alarms.
+    const std::pair<const std::string, std::vector<Ref<EKAlarm>>>* lastDecoded_ = nullptr;
     // The number of rows each query by condition gave last, which its next list is made for.
     std::unordered_map<std::string, size_t> lastRows;
 };

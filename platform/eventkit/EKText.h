@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include "eventkit/EKShared.h"
 
 namespace EKTextDetail {
 
@@ -22,28 +23,23 @@ struct Rep {
     const std::string text;
 };
 
-// A counted reference to an immutable text; null holds nothing.
+// A reference to an immutable text; null holds nothing. A borrowing one (EKBorrow) reads another
+// holder's text without counting it, while something else keeps that text (see EKShared); a
+// copy or move of it counts again.
 class Handle {
 public:
     Handle() = default;
     explicit Handle(std::string text) : rep_(new Rep(std::move(text))) {}
-    Handle(const Handle& o) noexcept : rep_(o.rep_) {
-        if (rep_) rep_->refs.fetch_add(1, std::memory_order_relaxed);
+    Handle(const Handle& o, EKBorrow b) noexcept : rep_(o.rep_, b) {}
+    const std::string* get() const {
+        const Rep* r = rep_.get();
+        return r ? &r->text : nullptr;
     }
-    Handle(Handle&& o) noexcept : rep_(std::exchange(o.rep_, nullptr)) {}
-    Handle& operator=(Handle o) noexcept {
-        std::swap(rep_, o.rep_);
-        return *this;
-    }
-    ~Handle() {
-        if (rep_ && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete rep_;
-    }
-    const std::string* get() const { return rep_ ? &rep_->text : nullptr; }
     // Two holders of one text: equal without comparing.
-    bool sameAs(const Handle& o) const { return rep_ == o.rep_; }
+    bool sameAs(const Handle& o) const { return rep_.get() == o.rep_.get(); }
 
 private:
-    Rep* rep_ = nullptr;
+    EKCountedRef<Rep> rep_;
 };
 
 inline const std::string& emptyText() {
@@ -62,6 +58,12 @@ public:
         : h_(text.empty() ? EKTextDetail::Handle() : EKTextDetail::Handle(std::move(text))) {}
     EKText(const char* text) : EKText(std::string(text ? text : "")) {}
     EKText(std::string_view text) : EKText(std::string(text)) {}
+    // Reads `other`'s text uncounted while something else keeps it (see EKTextDetail::Handle).
+    EKText(const EKText& other, EKBorrow b) : h_(other.h_, b) {}
+    EKText(const EKText&) = default;
+    EKText(EKText&&) = default;
+    EKText& operator=(const EKText&) = default;
+    EKText& operator=(EKText&&) = default;
 
     const std::string& str() const {
         const std::string* s = h_.get();
@@ -102,6 +104,7 @@ public:
     friend std::ostream& operator<<(std::ostream& o, const EKText& t) { return o << t.str(); }
 
 private:
+    friend class EKOptionalText;
     EKTextDetail::Handle h_;
 };
 
@@ -110,12 +113,19 @@ class EKOptionalText {
 public:
     EKOptionalText() = default;
     EKOptionalText(std::nullopt_t) {}
+    // Reads `other`'s text uncounted while something else keeps it (see EKTextDetail::Handle).
+    EKOptionalText(const EKOptionalText& other, EKBorrow b) : h_(other.h_, b) {}
+    EKOptionalText(const EKOptionalText&) = default;
+    EKOptionalText(EKOptionalText&&) = default;
+    EKOptionalText& operator=(const EKOptionalText&) = default;
+    EKOptionalText& operator=(EKOptionalText&&) = default;
     EKOptionalText(const std::string& text) : h_(text) {}
     EKOptionalText(std::string&& text) : h_(std::move(text)) {}
     EKOptionalText(const char* text) {
         if (text) h_ = EKTextDetail::Handle(text);
     }
-    EKOptionalText(const EKText& text) : h_(text.str()) {}
+    // Shares the text.
+    EKOptionalText(const EKText& text) : h_(text.h_.get() ? text.h_ : EKTextDetail::Handle(std::string())) {}
     EKOptionalText(const std::optional<std::string>& text) {
         if (text) h_ = EKTextDetail::Handle(*text);
     }

@@ -187,18 +187,58 @@ EKWallConverter::EKWallConverter(Ref<NSTimeZone> zone, bool readChanges) : zone_
     if (zone_ && readChanges) changes_ = dynamic_cast<const icu::BasicTimeZone*>(&zone_->icuTimeZone());
 }
 
+namespace {
+
+// The stretches of clock time of one offset learnt so far, by zone, on this thread: each series
+// of a fetch in a zone walks mostly the same ones, so their changes are read once. The zone is
+// held, so its address names no other while it is here.
+struct LearntOffsets {
+    Ref<NSTimeZone> zone;
+    struct Stretch {
+        double from, to, offset;
+    };
+    std::vector<Stretch> stretches;
+};
+
+std::vector<LearntOffsets>& learntOffsets() {
+    thread_local std::vector<LearntOffsets> learnt;
+    return learnt;
+}
+
+} // namespace
+
 double EKWallConverter::momentOfWall(double wall) {
     if (!zone_) return wall;
     if (wall >= from_ && wall < to_) return wall - offset_;
+    std::vector<LearntOffsets>& learnt = learntOffsets();
+    LearntOffsets* known = nullptr;
+    if (changes_) {
+        for (auto& l : learnt)
+            if (l.zone.get() == zone_.get()) known = &l;
+        if (known)
+            for (const auto& st : known->stretches)
+                if (wall >= st.from && wall < st.to) {
+                    from_ = st.from, to_ = st.to, offset_ = st.offset;
+                    return wall - offset_;
+                }
+    }
     const double moment = EKMomentOfWall(wall, *zone_);
-    if (changes_) learn(wall, moment);
+    if (changes_ && learn(wall, moment)) {
+        constexpr size_t kZones = 16, kStretches = 512;
+        if (!known) {
+            if (learnt.size() >= kZones) learnt.clear();
+            known = &learnt.emplace_back(LearntOffsets{zone_, {}});
+        }
+        if (known->stretches.size() >= kStretches) known->stretches.clear();
+        known->stretches.push_back({from_, to_, offset_});
+    }
     return moment;
 }
 
 // Takes as known the clock times around `wall` that have its one offset: those from a day after
 // the zone's last change of offset before `moment` to a day before its next change, where no
 // clock time is skipped or repeated. Clock times nearer a change are left to EKMomentOfWall.
-void EKWallConverter::learn(double wall, double moment) {
+bool EKWallConverter::learn(double wall, double moment) {
     constexpr double kMargin = 86400;
     auto total = [](const icu::TimeZoneRule* rule) { return (rule->getRawOffset() + rule->getDSTSavings()) / 1000.0; };
     auto seconds = [](UDate t) { return t / 1000.0 - NSTimeIntervalSince1970; };
@@ -207,13 +247,14 @@ void EKWallConverter::learn(double wall, double moment) {
     double from = -kEKNoEnd, to = kEKNoEnd;
     const double offset = wall - moment;
     if (changes_->getPreviousTransition(at, true, before)) {
-        if (total(before.getTo()) != offset) return;
+        if (total(before.getTo()) != offset) return false;
         from = seconds(before.getTime()) + std::max(total(before.getFrom()), offset) + kMargin;
     }
     if (changes_->getNextTransition(at, false, after)) {
-        if (total(after.getFrom()) != offset) return;
+        if (total(after.getFrom()) != offset) return false;
         to = seconds(after.getTime()) + std::min(total(after.getTo()), offset) - kMargin;
     }
-    if (!(from <= wall && wall < to)) return;
+    if (!(from <= wall && wall < to)) return false;
     from_ = from, to_ = to, offset_ = offset;
+    return true;
 }

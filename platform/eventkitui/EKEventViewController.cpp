@@ -133,7 +133,7 @@ void EKEventViewController::editAction() {
     if (!canEdit_ || !event) return;
     editor_ = std::make_shared<EKEventEditViewController>();
     editor_->init();
-    editor_->eventStore = event->store.lock();
+    editor_->eventStore = event->record().store.lock();
     editor_->setEvent(event);
     editor_->editViewDelegate = this;
     presentViewControllerAnimatedCompletion(editor_, true);
@@ -163,7 +163,7 @@ void EKEventViewController::actionSheetClickedButtonAtIndex(UIActionSheet& sheet
 }
 
 void EKEventViewController::removeWithSpan(EKSpan span) {
-    auto store = event ? event->store.lock() : nullptr;
+    auto store = event ? event->record().store.lock() : nullptr;
     lastError_.reset();
     NSError error;
     if (!store || !store->removeEventSpanCommitError(event, span, true, &error)) {

@@ -1,6 +1,9 @@
 // The events list's data: the range, the fetch, the two orders, store changes, the search with
 // its scopes, and Select All.
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <set>
 #include <unordered_map>
 #include "Classes/QuillbookAppDelegate.h"
@@ -8,6 +11,7 @@
 #include "Classes/contacts/ViewForCell.h"
 #include "Classes/events/AllMyEventViewController.h"
 #include "Classes/events/EventSelection.h"
+#include "Classes/events/EventsListTables.h"
 #include "eventkit/EKEventStore.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSCalendar.h"
@@ -30,6 +34,13 @@ bool beginsWith(const std::optional<std::string>& field, const std::string& text
            NSOrderedSame;
 }
 
+// The order of a number as an unsigned one: ascending numbers give ascending figures, and -0
+// is 0.
+uint64_t orderedBits(double d) {
+    const uint64_t bits = std::bit_cast<uint64_t>(d + 0.0);
+    return (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
+}
+
 } // namespace
 
 // The start of the day `days` and `months` away from now, in the Gregorian calendar of the
@@ -50,11 +61,12 @@ void AllMyEventViewController::retrieveAllEvents() { reReadTheRange(ListOrder::T
 struct AllMyEventViewController::OrderKeys {
     Ref<NSLocale> locale = NSLocale::currentLocale();
     std::unordered_map<std::string, std::string> byTitle;
-    const std::string& of(const EKEvent& event) {
-        auto [it, fresh] = byTitle.try_emplace(event.title);
-        if (fresh) it->second = NSString::collationKeyOptionsLocale(event.title, kTitleOrderOptions, locale);
+    const std::string& ofText(const std::string& title) {
+        auto [it, fresh] = byTitle.try_emplace(title);
+        if (fresh) it->second = NSString::collationKeyOptionsLocale(title, kTitleOrderOptions, locale);
         return it->second;
     }
+    const std::string& of(const EKEvent& event) { return ofText(event.title); }
     // Equal titles by start, equal starts by title: whether the list was read whole or in
     // part, events come in one order.
     static bool before(ListOrder order, const std::string& keyA, const EKEvent& a, const std::string& keyB,
@@ -79,17 +91,130 @@ struct AllMyEventViewController::OrderKeys {
     bool before(ListOrder order, const EKEvent& a, const EKEvent& b) { return before(order, of(a), a, of(b), b); }
 };
 
+// What the orders read of an entry, taken in one pass over the list (or while it is read).
+struct AllMyEventViewController::EntryFacts {
+    double start;
+    const std::string* title; // equal titles of a fetch share one text
+    long long row, series;
+    bool allDay;
+    static EntryFacts of(const EKEvent& event) {
+        return {event.startDate.timeIntervalSinceReferenceDate(), &event.title.str(), event.rowID,
+                event.record().seriesRowID, event.allDay};
+    }
+};
+
+// The order of OrderKeys::before, from numbers alone: each distinct title gets the rank of its
+// collation key among the keys (equal keys, equal ranks), and each event two numbers that sort
+// as its rank, start and all-day flag would, with its place last, so ties keep the list's order
+// as the stable sort does. The facts of the entries are those given (one per entry, in the
+// list's order) or read here; the rows beside the list come from them. A start that is not a
+// number cannot be ordered so; the list then goes by OrderKeys as before (false).
+bool AllMyEventViewController::sortByRanks(ListOrder order, const std::vector<EntryFacts>* given) {
+    const size_t n = eventsArray.size();
+    if (n >= (size_t(1) << 31)) return false;
+    std::vector<EntryFacts> read;
+    if (!given || given->size() != n) {
+        read.reserve(n);
+        for (const Ref<EKEvent>& event : eventsArray) read.push_back(EntryFacts::of(*event));
+        given = &read;
+    }
+    const std::vector<EntryFacts>& facts = *given;
+    // Each distinct title text numbered by its address; texts that are equal but apart get one
+    // key and so one rank.
+    Numbering<const std::string*> titles(n / 4);
+    std::vector<uint32_t> titleOf(n);
+    const std::string* lastTitle = nullptr;
+    uint32_t lastNumber = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (std::isnan(facts[i].start)) return false;
+        if (facts[i].title != lastTitle) lastNumber = titles.numberOf(facts[i].title), lastTitle = facts[i].title;
+        titleOf[i] = lastNumber;
+    }
+    // The keys of the last sort's titles are kept (in their locale): only new titles are
+    // collated, and the keys kept are those of this list.
+    const Ref<NSLocale> locale = NSLocale::currentLocale();
+    if (titleKeys_.locale != locale->localeIdentifier()) titleKeys_.byTitle.clear();
+    titleKeys_.locale = locale->localeIdentifier();
+    std::unordered_map<std::string, std::string> keys;
+    const std::vector<const std::string*>& texts = titles.keys();
+    keys.reserve(texts.size());
+    std::vector<const std::string*> keyOf(texts.size());
+    for (size_t t = 0; t < texts.size(); ++t) {
+        auto it = keys.find(*texts[t]);
+        if (it == keys.end()) {
+            auto node = titleKeys_.byTitle.extract(*texts[t]);
+            if (node) it = keys.insert(std::move(node)).position;
+            else it = keys.emplace(*texts[t], NSString::collationKeyOptionsLocale(*texts[t], kTitleOrderOptions, locale)).first;
+        }
+        keyOf[t] = &it->second;
+    }
+    titleKeys_.byTitle = std::move(keys); // the nodes, and so keyOf, stay
+    std::vector<uint32_t> byKey(texts.size());
+    for (uint32_t t = 0; t < byKey.size(); ++t) byKey[t] = t;
+    std::sort(byKey.begin(), byKey.end(), [&](uint32_t a, uint32_t b) { return *keyOf[a] < *keyOf[b]; });
+    std::vector<uint32_t> rankOf(texts.size());
+    uint32_t rank = 0;
+    for (size_t r = 0; r < byKey.size(); ++r) {
+        if (r > 0 && *keyOf[byKey[r]] != *keyOf[byKey[r - 1]]) ++rank;
+        rankOf[byKey[r]] = rank;
+    }
+    const uint32_t lastRank = rank;
+    // Two numbers per event, compared as a pair. By date: the start, then the all-day flag
+    // (all-day first among equal starts), the rank and the place. By title the events first go
+    // to their rank's run in the list's order, and each run is sorted by start, all-day flag and
+    // place. Reversed: the start, flag and rank turned around, the place not.
+    struct Item {
+        uint64_t major, minor;
+        bool operator<(const Item& o) const { return major != o.major ? major < o.major : minor < o.minor; }
+    };
+    const bool reversed = order == ListOrder::TitleReversed || order == ListOrder::DateReversed;
+    const bool byTitle = order == ListOrder::Title || order == ListOrder::TitleReversed;
+    std::vector<Item> items(n);
+    const auto runOf = [&](size_t i) { return reversed ? lastRank - rankOf[titleOf[i]] : rankOf[titleOf[i]]; };
+    const auto itemOf = [&](size_t i, bool withRank) {
+        const uint64_t start = orderedBits(facts[i].start);
+        const uint64_t later = reversed ? facts[i].allDay : !facts[i].allDay;
+        const uint64_t rankBits = withRank ? uint64_t(runOf(i)) : 0;
+        return Item{reversed ? ~start : start, later << 63 | rankBits << 32 | uint64_t(i)};
+    };
+    if (byTitle) {
+        // Runs by rank: counted, then filled in the list's order.
+        std::vector<uint32_t> runStart(size_t(lastRank) + 2, 0);
+        for (size_t i = 0; i < n; ++i) ++runStart[runOf(i) + 1];
+        for (size_t k = 1; k < runStart.size(); ++k) runStart[k] += runStart[k - 1];
+        std::vector<uint32_t> next(runStart.begin(), runStart.end() - 1);
+        for (size_t i = 0; i < n; ++i) items[next[runOf(i)]++] = itemOf(i, false);
+        for (size_t k = 0; k + 1 < runStart.size(); ++k)
+            if (runStart[k + 1] - runStart[k] > 1) std::sort(items.begin() + runStart[k], items.begin() + runStart[k + 1]);
+    } else {
+        for (size_t i = 0; i < n; ++i) items[i] = itemOf(i, true);
+        std::sort(items.begin(), items.end());
+    }
+    std::vector<Ref<EKEvent>> sorted;
+    sorted.reserve(n);
+    orderedRows_.clear();
+    orderedRows_.reserve(n);
+    for (const Item& item : items) {
+        const uint32_t place = uint32_t(item.minor);
+        sorted.push_back(std::move(eventsArray[place]));
+        orderedRows_.emplace_back(facts[place].row, facts[place].series);
+    }
+    eventsArray = std::move(sorted);
+    return true;
+}
+
 AllMyEventViewController::ListOrder AllMyEventViewController::knownOrder() const {
     return eventsArray.data() == orderedData_ && eventsArray.size() == orderedCount_ ? listOrder_ : ListOrder::Unknown;
 }
 
-void AllMyEventViewController::noteOrder(ListOrder order) {
+void AllMyEventViewController::noteOrder(ListOrder order, bool rowsKnown) {
     listOrder_ = order;
     orderedData_ = eventsArray.data();
     orderedCount_ = eventsArray.size();
+    if (rowsKnown) return;
     orderedRows_.clear();
     orderedRows_.reserve(eventsArray.size());
-    for (const Ref<EKEvent>& event : eventsArray) orderedRows_.emplace_back(event->rowID, event->seriesRowID);
+    for (const Ref<EKEvent>& event : eventsArray) orderedRows_.emplace_back(event->rowID, event->record().seriesRowID);
 }
 
 AllMyEventViewController::ListOrder AllMyEventViewController::chosenOrder() const {
@@ -152,7 +277,7 @@ bool AllMyEventViewController::reReadTheRange(ListOrder order) {
                 eventsArray.resize(to);
                 orderedRows_.resize(to);
             } else {
-                std::erase_if(eventsArray, [&](const Ref<EKEvent>& event) { return changed(event->rowID, event->seriesRowID); });
+                std::erase_if(eventsArray, [&](const Ref<EKEvent>& event) { return changed(event->rowID, event->record().seriesRowID); });
                 kept = ListOrder::Unknown;
             }
             orderedCount_ = eventsArray.size();
@@ -161,18 +286,26 @@ bool AllMyEventViewController::reReadTheRange(ListOrder order) {
     } else {
         // Taken before the read: a change during it moves the mark, and the next read sees it.
         source.mark = EKEventStoreReadMarkOf(store);
+        if (getenv("ADDRSORT")) std::sort(eventsArray.begin(), eventsArray.end(), [](const Ref<EKEvent>& a, const Ref<EKEvent>& b) { return a.get() < b.get(); });
         eventsArray.clear();
         fetched = store->eventsMatchingPredicate(predicate);
     }
     source.valid = source.mark.valid;
     listSource = source;
-    // One row per occurrence, whatever the store hands out.
-    EventOccurrenceKeySet seen;
-    seen.reserve(fetched.size());
+    // One row per occurrence, whatever the store hands out. The keys look at the identifiers
+    // the events hold, which live as long as the fetched events do.
+    // A whole read takes the facts its order needs on the way.
+    const bool wholeRead = eventsArray.empty() && kept == ListOrder::Unknown;
+    OccurrenceSet seen(fetched.size());
     std::vector<Ref<EKEvent>> fresh;
+    std::vector<EntryFacts> facts;
     fresh.reserve(fetched.size());
+    if (wholeRead) facts.reserve(fetched.size());
     for (Ref<EKEvent>& event : fetched)
-        if (event && seen.insert(event->occurrenceKey()).second) fresh.push_back(std::move(event));
+        if (event && seen.insert(*event)) {
+            if (wholeRead) facts.push_back(EntryFacts::of(*event));
+            fresh.push_back(std::move(event));
+        }
     if (kept == order && order != ListOrder::Unknown && fresh.empty()) {
         listOrder_ = order;
         orderedData_ = eventsArray.data();
@@ -197,7 +330,7 @@ bool AllMyEventViewController::reReadTheRange(ListOrder order) {
             merged.insert(merged.end(), std::make_move_iterator(eventsArray.begin() + long(from)),
                           std::make_move_iterator(eventsArray.begin() + long(place)));
             mergedRows.insert(mergedRows.end(), orderedRows_.begin() + long(from), orderedRows_.begin() + long(place));
-            mergedRows.emplace_back(event->rowID, event->seriesRowID);
+            mergedRows.emplace_back(event->rowID, event->record().seriesRowID);
             merged.push_back(std::move(event));
             from = place;
         }
@@ -212,16 +345,17 @@ bool AllMyEventViewController::reReadTheRange(ListOrder order) {
     } else {
         eventsArray.insert(eventsArray.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
         listOrder_ = ListOrder::Unknown;
-        sortInto(order);
+        sortInto(order, wholeRead ? &facts : nullptr);
     }
     if (changed) refilterSearch();
     return changed;
 }
 
-void AllMyEventViewController::sortInto(ListOrder order) {
+void AllMyEventViewController::sortInto(ListOrder order, const std::vector<EntryFacts>* facts) {
     if (order == ListOrder::Unknown) return;
     if (knownOrder() == order) return;
-    if (eventsArray.size() >= 2) {
+    const bool ranked = eventsArray.size() >= 2 && sortByRanks(order, facts);
+    if (eventsArray.size() >= 2 && !ranked) {
         // One collation key per title, then byte compares: n look-ups plus n log n compares.
         OrderKeys keys;
         std::vector<std::pair<const std::string*, Ref<EKEvent>>> keyed;
@@ -236,7 +370,7 @@ void AllMyEventViewController::sortInto(ListOrder order) {
         });
         for (size_t i = 0; i < keyed.size(); ++i) eventsArray[i] = std::move(keyed[i].second);
     }
-    noteOrder(order);
+    noteOrder(order, ranked);
 }
 
 void AllMyEventViewController::sortEventsByTitle(bool reversed) {

@@ -383,7 +383,7 @@ void AllMyEventViewController::moveEvents() {
             const NSTimeInterval shift = copy->startDate.timeIntervalSinceDate(source->startDate);
             for (const auto& [start, end] : source->seriesExtraDates())
                 if (source->occurrenceDate() < start)
-                    copy->copiedExtraDates_.emplace_back(start.dateByAddingTimeInterval(shift),
+                    copy->editRecord().copiedExtraDates.emplace_back(start.dateByAddingTimeInterval(shift),
                                                          end ? std::optional<NSDate>(end->dateByAddingTimeInterval(shift))
                                                              : std::nullopt);
         }

@@ -14,6 +14,7 @@
 // rows, the viewer, the editor, Filter and FAQ. Everything runs on the main thread.
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "Classes/MyUtilities.h"
 #include "eventkit/EKCalendar.h"
@@ -221,14 +222,26 @@ private:
     // finding the entries of changed rows reads no event.
     std::vector<std::pair<long long, long long>> orderedRows_;
     ListOrder knownOrder() const;
-    void noteOrder(ListOrder order);
+    // rowsKnown: orderedRows_ already holds the rows of the list in its new order.
+    void noteOrder(ListOrder order, bool rowsKnown = false);
     // The order storeChanged puts the list in.
     ListOrder chosenOrder() const;
     // retrieveAllEvents, leaving the list in `order`: the events read again go into their places
     // when the list is in that order already, and the list is sorted otherwise. NO when nothing
     // changed (the list is as it was).
     bool reReadTheRange(ListOrder order);
-    void sortInto(ListOrder order);
+    // What the orders read of an entry (start, title, rows), gathered once per sort.
+    struct EntryFacts;
+    // `facts`, when given, are those of eventsArray's entries in its order.
+    void sortInto(ListOrder order, const std::vector<EntryFacts>* facts = nullptr);
+    bool sortByRanks(ListOrder order, const std::vector<EntryFacts>* facts);
+    // The title collation keys of the last sort by ranks, by title, and the locale they were
+    // made in: the next sort collates only the titles that are new to it.
+    struct TitleKeys {
+        std::string locale;
+        std::unordered_map<std::string, std::string> byTitle;
+    };
+    TitleKeys titleKeys_;
     // Whether `a` comes before `b` in `order`; titles by their collation keys, each made once.
     struct OrderKeys;
     // Runs the last search again over the current list, when a search is shown.

@@ -1,11 +1,15 @@
 // The duplicate-events finder and remover: the search range, the duplicate rule, the scan and
 // the removal.
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <unordered_map>
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/TextCompare.h"
@@ -22,58 +26,159 @@ constexpr NSTimeInterval kUserRangeLength = 36288000;
 // The scan stops once more than this many events are marked.
 constexpr size_t kMarkLimit = 100;
 
-// What the duplicate rule reads of an event, prepared once per job: its title and location as
+// What the scan reads of an event, prepared once per job: its start (with the all-day flag,
+// which orders the events of one start), whether it repeats, and its title and location as
 // numbers of their collation keys (trimmed and folded), equal numbers meaning a localized
 // case-insensitive match; kNone when the event has no title (an empty one) or no location.
 constexpr int kNone = -1;
 
 struct EventTraits {
     const EKEvent* event = nullptr;
+    NSDate start;
     int titleKey = kNone;
     int locationKey = kNone;
+    bool allDay = false;
+    bool repeats = false;
     bool hasTitle() const { return titleKey != kNone; }
     bool hasLocation() const { return locationKey != kNone; }
+    // EKEvent::compareStartDateWithEvent answers NSOrderedSame.
+    bool sameStartAs(const EventTraits& o) const {
+        return !(start < o.start) && !(o.start < start) && allDay == o.allDay;
+    }
 };
 
-// The traits of a list of events. Each distinct text is keyed once, however many events hold it
-// (the occurrences of a series share theirs), the keys on several threads: the texts are only
-// read while the threads run, and each thread writes its own slots.
+// The numbers of texts by their address: the events that share a text (the occurrences of a
+// series) hold it at one address, so a text met before is found without reading its letters.
+class TextsByAddress {
+public:
+    // The number kept for `text`, and whether it is new (its number is then to be given).
+    std::pair<int*, bool> emplace(const std::string* text) {
+        if ((used_ + 1) * 2 > slots_.size()) grow();
+        for (size_t k = slotOf(text);; k = (k + 1) & (slots_.size() - 1)) {
+            Slot& slot = slots_[k];
+            if (slot.text == text) return {&slot.number, false};
+            if (!slot.text) {
+                slot.text = text;
+                ++used_;
+                return {&slot.number, true};
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        const std::string* text = nullptr;
+        int number = 0;
+    };
+    size_t slotOf(const std::string* text) const {
+        return size_t((uint64_t(reinterpret_cast<uintptr_t>(text)) * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    void grow() {
+        std::vector<Slot> slots = std::move(slots_);
+        const size_t size = slots.empty() ? 64 : slots.size() * 2;
+        shift_ = 64 - (unsigned)std::countr_zero(size);
+        slots_.assign(size, Slot());
+        used_ = 0;
+        for (const Slot& slot : slots)
+            if (slot.text) *emplace(slot.text).first = slot.number;
+    }
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+    unsigned shift_ = 64;
+};
+
+// Up to 8 threads, one for each `per` of the work, at least one.
+size_t threadsFor(size_t work, size_t per) {
+    return std::min<size_t>({8, std::max(1u, std::thread::hardware_concurrency()), 1 + work / per});
+}
+
+// Runs slice(t, threads) for t below threads, slice 0 on the calling thread, the others on
+// threads of their own joined before it answers.
+template <class Slice> void onThreads(size_t threads, const Slice& slice) {
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t) workers.emplace_back(slice, t, threads);
+    slice(0, threads);
+    for (std::thread& w : workers) w.join();
+}
+
+// The traits of a list of events. Each distinct text is keyed once, however many events hold it.
+// The events are read, their texts numbered by address within each share of the list and the
+// keys made on several threads: the events and their texts are only read while the threads run,
+// and each thread writes its own slots. The shares' numbers are joined into one numbering by
+// address, then by letters, between the threads' rounds.
 template <class Events> std::vector<EventTraits> traitsOf(const Events& events) {
-    std::vector<EventTraits> traits(events.size());
+    const size_t count = events.size();
+    std::vector<EventTraits> traits(count);
+    const size_t shares = threadsFor(count, 20000);
+    // Each share's texts in the order it met them, numbered by that order.
+    std::vector<std::vector<const std::string*>> met(shares);
+    onThreads(shares, [&](size_t t, size_t threads) {
+        const size_t from = count * t / threads, to = count * (t + 1) / threads;
+        TextsByAddress byAddress;
+        std::vector<const std::string*>& texts = met[t];
+        const auto numberOf = [&](const std::string* text) {
+            const auto [number, unseen] = byAddress.emplace(text);
+            if (unseen) *number = (int)texts.size(), texts.push_back(text);
+            return *number;
+        };
+        for (size_t i = from; i < to; ++i) {
+            // The events lie apart in memory: the next ones are asked for while this one is read,
+            // and the store records of the nearer ones, whose places are known by then.
+            if (i + 16 < to) {
+                const EKEvent* ahead = &*events[i + 16];
+                __builtin_prefetch(&ahead->title);
+                __builtin_prefetch(&ahead->startDate);
+            }
+            if (i + 6 < to) __builtin_prefetch(&events[i + 6]->record());
+            const EKEvent& event = *events[i];
+            EventTraits& trait = traits[i];
+            trait.event = &event;
+            trait.start = event.startDate;
+            trait.allDay = event.allDay;
+            trait.repeats = event.repeats();
+            const std::string& title = event.title;
+            if (!title.empty()) trait.titleKey = numberOf(&title);
+            if (event.location) trait.locationKey = numberOf(&*event.location);
+        }
+    });
+    // The shares' texts numbered once over the whole list: by address, then by letters.
     std::vector<std::string_view> texts;
     std::unordered_map<std::string_view, int> textNumber;
-    const auto numberOf = [&](const std::string& text) {
-        const auto [it, fresh] = textNumber.emplace(text, (int)texts.size());
-        if (fresh) texts.push_back(text);
-        return it->second;
-    };
-    for (size_t i = 0; i < events.size(); ++i) {
-        const EKEvent& event = *events[i];
-        traits[i].event = &event;
-        if (!event.title.empty()) traits[i].titleKey = numberOf(event.title);
-        if (event.location) traits[i].locationKey = numberOf(*event.location);
+    TextsByAddress byAddress;
+    std::vector<std::vector<int>> textOf(shares);
+    for (size_t t = 0; t < shares; ++t) {
+        textOf[t].reserve(met[t].size());
+        for (const std::string* text : met[t]) {
+            const auto [number, unseen] = byAddress.emplace(text);
+            if (unseen) {
+                const auto [it, fresh] = textNumber.emplace(*text, (int)texts.size());
+                if (fresh) texts.push_back(*text);
+                *number = it->second;
+            }
+            textOf[t].push_back(*number);
+        }
     }
     std::vector<std::string> keys(texts.size());
     const auto keySlice = [&](size_t t, size_t threads) {
         for (size_t k = texts.size() * t / threads; k < texts.size() * (t + 1) / threads; ++k)
             keys[k] = TextCompare::sortKey(TextCompare::trimWhitespaceAndNewlines(std::string(texts[k])));
     };
-    const size_t threads = std::min<size_t>({8, std::max(1u, std::thread::hardware_concurrency()), 1 + texts.size() / 2000});
-    {
-        std::vector<std::thread> workers;
-        for (size_t t = 1; t < threads; ++t) workers.emplace_back(keySlice, t, threads);
-        keySlice(0, threads);
-        for (std::thread& w : workers) w.join();
-    }
+    onThreads(threadsFor(texts.size(), 700), keySlice);
     // Texts with one key (they differ in case or blanks at the ends) get one number.
     std::unordered_map<std::string_view, int> keyNumber;
     std::vector<int> numberOfText(texts.size());
     for (size_t k = 0; k < keys.size(); ++k)
         numberOfText[k] = keyNumber.emplace(keys[k], (int)keyNumber.size()).first->second;
-    for (EventTraits& t : traits) {
-        if (t.titleKey != kNone) t.titleKey = numberOfText[(size_t)t.titleKey];
-        if (t.locationKey != kNone) t.locationKey = numberOfText[(size_t)t.locationKey];
-    }
+    for (std::vector<int>& numbers : textOf)
+        for (int& n : numbers) n = numberOfText[(size_t)n];
+    onThreads(shares, [&](size_t t, size_t threads) {
+        const std::vector<int>& key = textOf[t];
+        for (size_t i = count * t / threads; i < count * (t + 1) / threads; ++i) {
+            EventTraits& trait = traits[i];
+            if (trait.titleKey != kNone) trait.titleKey = key[(size_t)trait.titleKey];
+            if (trait.locationKey != kNone) trait.locationKey = key[(size_t)trait.locationKey];
+        }
+    });
     return traits;
 }
 
@@ -138,10 +243,15 @@ bool MyEventCalendarTableViewController::isEventDuplicatedWithEvent(const EKEven
 }
 
 void MyEventCalendarTableViewController::retrieveAllEvents() {
-    std::vector<Ref<EKEvent>> fetched = fetchEventsOfTheRange();
-    eventsArray.clear();
-    eventsArray.insert(eventsArray.end(), fetched.begin(), fetched.end());
+    replaceList(fetchEventsOfTheRange());
     listIsLastFetch();
+}
+
+void MyEventCalendarTableViewController::replaceList(std::vector<Ref<EKEvent>>&& events) {
+    // A moved vector keeps its elements where they are, so the job's view of them stays whole.
+    if (!jobEvents.empty() && jobEvents.data() == eventsArray.data())
+        heldForJob_ = std::move(eventsArray);
+    eventsArray = std::move(events);
 }
 
 MyEventCalendarTableViewController::FetchSource MyEventCalendarTableViewController::sourceNow(
@@ -205,12 +315,90 @@ std::vector<Ref<EKEvent>> MyEventCalendarTableViewController::fetchEventsOfTheRa
     lastFetch_ = sourceNow(store);
     predicate = store->predicateForEventsWithStartDateEndDateCalendars(*startDateOfRange, *endDateOfRange, std::nullopt);
     std::vector<Ref<EKEvent>> fetched = store->eventsMatchingPredicate(predicate);
-    if (fetched.size() > 1) {
-        std::stable_sort(fetched.begin(), fetched.end(), [](const Ref<EKEvent>& a, const Ref<EKEvent>& b) {
-            return a->compareStartDateWithEvent(*b) == NSOrderedAscending;
-        });
-    }
+    sortByStart(fetched);
     return fetched;
+}
+
+namespace {
+
+// Sorts `records` (a key in the high 32 bits, a place in the low 32) by key, records of one key
+// kept in their order: a least significant digit first radix sort over the key's `bits`.
+void radixSortByKey(std::vector<uint64_t>& records, unsigned bits) {
+    const unsigned passes = std::max(1u, (bits + 15) / 16);
+    const unsigned digitBits = (bits + passes - 1) / passes;
+    const size_t digits = size_t(1) << digitBits;
+    std::vector<uint64_t> other(records.size());
+    std::vector<uint32_t> counts(digits);
+    for (unsigned pass = 0; pass < passes; ++pass) {
+        const unsigned shift = 32 + pass * digitBits;
+        const uint64_t mask = digits - 1;
+        std::fill(counts.begin(), counts.end(), 0);
+        for (uint64_t r : records) ++counts[(r >> shift) & mask];
+        uint32_t at = 0;
+        for (uint32_t& c : counts) at += std::exchange(c, at);
+        for (uint64_t r : records) other[counts[(r >> shift) & mask]++] = r;
+        records.swap(other);
+    }
+}
+
+} // namespace
+
+void MyEventCalendarTableViewController::sortByStart(std::vector<Ref<EKEvent>>& events) {
+    if (events.size() < 2) return;
+    // A stable sort by EKEvent::compareStartDateWithEvent: by start, all-day first at one start,
+    // otherwise in the order the fetch made them. Each event is read once, in that order. Starts in
+    // whole seconds within 68 years of each other (what calendars hold) are ordered by a radix sort
+    // on the seconds from the earliest one; others on one 128-bit number per event: the start's
+    // bits as an unsigned number that orders as the start, whether the event is timed, its place.
+    const size_t count = events.size();
+    std::vector<double> starts(count);
+    std::vector<char> timed(count);
+    bool wholeSeconds = true;
+    double earliest = INFINITY, latest = -INFINITY;
+    for (size_t k = 0; k < count; ++k) {
+        if (k + 16 < count) __builtin_prefetch(&events[k + 16]->startDate);
+        const EKEvent& event = *events[k];
+        double start = event.startDate.timeIntervalSinceReferenceDate();
+        // A start that compares with no other: the comparison itself, which such a sort keeps.
+        if (std::isnan(start)) {
+            std::stable_sort(events.begin(), events.end(), [](const Ref<EKEvent>& a, const Ref<EKEvent>& b) {
+                return a->compareStartDateWithEvent(*b) == NSOrderedAscending;
+            });
+            return;
+        }
+        if (start == 0) start = 0.0; // -0 is the same start as +0
+        starts[k] = start;
+        timed[k] = !event.allDay;
+        wholeSeconds = wholeSeconds && start == std::floor(start);
+        earliest = std::min(earliest, start);
+        latest = std::max(latest, start);
+    }
+    std::vector<uint32_t> order;
+    if (wholeSeconds && latest - earliest < 2147483648.0 && count <= UINT32_MAX) {
+        // Two keys per second: all-day, then timed.
+        std::vector<uint64_t> records(count);
+        for (size_t k = 0; k < count; ++k)
+            records[k] = (uint64_t(starts[k] - earliest) * 2 + uint64_t(timed[k])) << 32 | k;
+        if (std::is_sorted(records.begin(), records.end())) return;
+        radixSortByKey(records, (unsigned)std::bit_width(uint64_t(latest - earliest) * 2 + 1));
+        order.resize(count);
+        for (size_t k = 0; k < count; ++k) order[k] = uint32_t(records[k]);
+    } else {
+        using StartKey = unsigned __int128;
+        std::vector<StartKey> keys(count);
+        for (size_t k = 0; k < count; ++k) {
+            const uint64_t bits = std::bit_cast<uint64_t>(starts[k]);
+            const uint64_t ordered = bits >> 63 ? ~bits : bits | (uint64_t(1) << 63);
+            keys[k] = StartKey(ordered) << 64 | StartKey(timed[k]) << 32 | StartKey(k);
+        }
+        if (std::is_sorted(keys.begin(), keys.end())) return;
+        std::sort(keys.begin(), keys.end());
+        order.resize(count);
+        for (size_t k = 0; k < count; ++k) order[k] = uint32_t(keys[k]);
+    }
+    std::vector<Ref<EKEvent>> sorted(count);
+    for (size_t k = 0; k < count; ++k) sorted[k] = std::move(events[order[k]]);
+    events.swap(sorted);
 }
 
 bool MyEventCalendarTableViewController::sameEventsForTheFind(const std::vector<Ref<EKEvent>>& a,
@@ -251,6 +439,7 @@ void MyEventCalendarTableViewController::takeJobSnapshot() {
     QuillbookAppDelegate* delegate = QuillbookAppDelegate::shared();
     if (!delegate->eventStoreInDelegate) delegate->eventStoreInDelegate = QuillbookAppDelegate::sharedEventStoreForEvent();
     jobStore = delegate->eventStoreInDelegate;
+    heldForJob_.clear();
     jobEvents = eventsArray;
     jobMarked = duplicatedEventArray;
     jobRemoved.clear();
@@ -338,11 +527,12 @@ void MyEventCalendarTableViewController::doActualFindWork1() {
         jobMarked.push_back(jobEvents[victim]);
     };
     const auto repeatAllows = [&](size_t victim, size_t other) {
-        return !jobEvents[victim]->repeats() || jobEvents[other]->repeats();
+        return !traits[victim].repeats || traits[other].repeats;
     };
     // One event i against a later j at its start. Answers false once nothing more can happen
     // for i: i is marked (every rule below needs it unmarked) or the cap is passed.
     const auto compare = [&](size_t i, size_t j) {
+        if (i == j) return true; // r itself, without reading it
         const EKEvent& r = *jobEvents[i];
         const EKEvent& s = *jobEvents[j];
         if (r.eventIdentifier() == s.eventIdentifier()) return true;
@@ -350,7 +540,7 @@ void MyEventCalendarTableViewController::doActualFindWork1() {
         if (verdict == Verdict::MarkSecond && repeatAllows(j, i)) {
             if (!marked[j]) {
                 if (!keeper[j]) mark(j, i);
-            } else if (!r.repeats() && !keeper[i]) {
+            } else if (!traits[i].repeats && !keeper[i]) {
                 // s goes already: r may go too only as a duplicate of what s leaves.
                 const size_t kept = keeperOf[j];
                 if (kept < i && !marked[kept] && judge(traits[kept], traits[i]) == Verdict::MarkSecond &&
@@ -362,20 +552,32 @@ void MyEventCalendarTableViewController::doActualFindWork1() {
         }
         return !marked[i] && jobMarked.size() <= kMarkLimit;
     };
+    // The progress of each event, posted when it shows otherwise: at each tenth of a percent (the
+    // label's whole percent moves only there) and where the scan stops.
+    size_t done = 0, posted = 0, shownStep = SIZE_MAX;
+    const auto progress = [&](size_t upTo) {
+        done = upTo;
+        const size_t step = upTo * 1000 / count;
+        if (step == shownStep) return;
+        shownStep = step;
+        posted = upTo;
+        postProgress(upTo, count, false);
+    };
     // The events come sorted by start: each inner pass covers the events from i to the end of
     // i's start.
     StartRun run;
     for (size_t begin = 0; begin < count && jobMarked.size() <= kMarkLimit;) {
         size_t end = begin + 1;
-        while (end < count && jobEvents[begin]->compareStartDateWithEvent(*jobEvents[end]) == NSOrderedSame) ++end;
+        while (end < count && traits[begin].sameStartAs(traits[end])) ++end;
         if (end - begin > 1) run.build(traits, begin, end);
         for (size_t i = begin; i < end; ++i) {
-            postProgress(i + 1, count, false);
+            progress(i + 1);
             if (end - begin > 1 && !marked[i]) run.forEachCandidate(traits, i, [&](size_t j) { return compare(i, j); });
             if (jobMarked.size() > kMarkLimit) break;
         }
         begin = end;
     }
+    if (done != posted) postProgress(done, count, false);
 }
 
 void MyEventCalendarTableViewController::doActualFindWork() {
@@ -437,7 +639,8 @@ void MyEventCalendarTableViewController::doActualCleanWork() {
 void MyEventCalendarTableViewController::installFindResult() {
     duplicatedEventArray = std::move(jobMarked);
     jobMarked.clear();
-    jobEvents.clear();
+    jobEvents = {};
+    heldForJob_.clear();
 }
 
 void MyEventCalendarTableViewController::installCleanResult() {
@@ -460,7 +663,8 @@ void MyEventCalendarTableViewController::installCleanResult() {
     duplicatedEventArray.clear();
     jobMarked.clear();
     jobRemoved.clear();
-    jobEvents.clear();
+    jobEvents = {};
+    heldForJob_.clear();
     removalLeftovers = std::move(jobLeftovers);
     jobLeftovers = freshLeftovers();
     isRemovingNow = false;

@@ -1,5 +1,7 @@
 #include "Classes/events/MyEventCalendarTableViewController.h"
 
+#include <iterator>
+
 #include "Classes/MyUtilities.h"
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/contacts/CustomCell.h"
@@ -62,7 +64,7 @@ void MyEventCalendarTableViewController::init() {
     UITableViewController::init();
     theUtilities = std::make_shared<MyUtilities>();
     duplicatedEventArray.clear();
-    eventsArray.clear();
+    replaceList({});
     setTitle(NSLocalizedString("Delete Events"));
     navigationItem()->title = NSLocalizedString("Duplicate Events");
     tabBarItem()->image = UIImage::imageNamed("deleteevent.png");
@@ -77,8 +79,18 @@ void MyEventCalendarTableViewController::viewDidLoad() {
                                                  [this](UIBarButtonItem*) { cleanDuplicatedEvents(); }, this);
     navigationItem()->setRightBarButtonItem(findButton);
     navigationItem()->setLeftBarButtonItem(cleanButton);
-    progressShowing = false;
+    // A view loaded again while a job runs (a memory warning let the hidden one go) shows the
+    // job as the one before did, and the job's end gives the controls back; cleared here, the
+    // flag would have that end take the job for one starting, and leave them off.
+    const bool jobRunning = progressShowing;
     BV_ReminderTabs::addProgressDisplay(*tableView(), progressBar, progressLabel);
+    if (jobRunning) {
+        findButton->enabled = false;
+        cleanButton->enabled = false;
+        progressBar->setHidden(false);
+        progressLabel->setHidden(false);
+        updateProgressView();
+    }
 
     const UIActionSheetStyle style =
         navigationController() ? UIActionSheetStyle(navigationController()->navigationBar()->barStyle)
@@ -102,7 +114,8 @@ void MyEventCalendarTableViewController::viewDidLoad() {
     // Observed once the slot is filled, and for that store only.
     observeStore();
     if (EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent) == EKAuthorizationStatusAuthorized) {
-        retrieveAllEvents();
+        // The list a job runs over stays as it is; the job's end brings it up to date.
+        if (!jobRunning) retrieveAllEvents();
     } else {
         app->showStoreAccessWarning(NSLocalizedString(kAccessWarning), EKEntityTypeEvent);
         requestAccess(nullptr);
@@ -192,8 +205,7 @@ void MyEventCalendarTableViewController::takeChangedEvents(std::vector<Ref<EKEve
     // notice came after it), or of events outside the range, leaves the marks standing.
     if (!sameEventsForTheFind(eventsArray, fresh)) {
         duplicatedEventArray.clear();
-        eventsArray.clear();
-        eventsArray.insert(eventsArray.end(), fresh.begin(), fresh.end());
+        replaceList(std::move(fresh));
     }
     listIsLastFetch();
     if (isViewLoaded()) tableView()->reloadData();

@@ -5,7 +5,9 @@
 // worker thread over a snapshot taken on the main thread when the job starts: the scan reads
 // `jobEvents` and writes `jobMarked`, the removal reads `jobMarked` and writes `jobRemoved`.
 // The main thread installs the outcome into `duplicatedEventArray` and `eventsArray` when the
-// job ends, so nothing the worker reads changes under it.
+// job ends, so nothing the worker reads changes under it. `jobEvents` views the list itself,
+// without a copy: a new list taken while a job runs leaves the viewed one aside, whole, until
+// the job's end.
 //
 // Find reads the range again before it offers the find, and the end of a find checks that the
 // events are still those it looked through. Either takes the list as it stands, without a
@@ -20,6 +22,7 @@
 // was fetched, with no marks.
 #include <atomic>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 #include "Classes/MyUtilities.h"
@@ -97,6 +100,9 @@ public:
     void retrieveAllEvents();
     // The same fetch, handed back instead of filling eventsArray.
     std::vector<Ref<EKEvent>> fetchEventsOfTheRange();
+    // Sorts a fetch by start as retrieveAllEvents does: EKEvent::compareStartDateWithEvent,
+    // events of one start kept in the order they came.
+    static void sortByStart(std::vector<Ref<EKEvent>>& events);
     // Find's read of the range: retrieveAllEvents, unless eventsArray is known to hold what it
     // would read (see the top of this file). Answers whether it fetched.
     bool retrieveAllEventsForFind();
@@ -143,9 +149,10 @@ public:
     std::atomic<bool> isRemovingNow{false};
     std::atomic<bool> isMemoryWarning{false};
 
-    // The job's snapshot and outcome, handed over through the main queue.
+    // The job's snapshot and outcome, handed over through the main queue. jobEvents is the list
+    // as it stood at the job's start (eventsArray then, or what it was set to).
     Ref<EKEventStore> jobStore;
-    std::vector<Ref<EKEvent>> jobEvents;
+    std::span<const Ref<EKEvent>> jobEvents;
     std::vector<Ref<EKEvent>> jobMarked;
     struct RemovedOccurrence {
         EKEvent::OccurrenceKey key;
@@ -176,6 +183,10 @@ private:
     void checkTheFindAgainstTheStore();
     // The store-change handling while idle, over a fetch made already.
     void takeChangedEvents(std::vector<Ref<EKEvent>> fresh);
+    // eventsArray becomes `events`. The list a running job views is kept aside until its end.
+    void replaceList(std::vector<Ref<EKEvent>>&& events);
+    // The job's list, when eventsArray was replaced while the job ran.
+    std::vector<Ref<EKEvent>> heldForJob_;
     // Where a fetch read from: the settled range, the device's zones and the store's read
     // mark taken before it.
     struct FetchSource {

@@ -5,6 +5,8 @@
 #include "Classes/ContactWrapper.h"
 #include "DateNamedPeople.h"
 #include <limits>
+#include <thread>
+#include "Classes/TextCompare.h"
 #include "foundation/NSBundle.h"
 
 namespace {
@@ -409,6 +411,111 @@ TEST_F(SearchTest, RowsAreLookedUpAsTheirOwnKindOfRecord) {
     std::string lastName = *ABRecordCopyStringValue(sameIdPerson, kABPersonLastNameProperty);
     EXPECT_EQ(utilities.getFilteredArrayWithSearchingStringInAddressBook(*groups, lastName, book), nullptr);
     EXPECT_TRUE(utilities.getFilteredArrayWithSearchingStringInAddressBook(*groups, "zeb", book));
+}
+
+// A search decides most rows from the first bytes a row keeps of its name; every row must
+// come out as the full test of the whole name says, for long names, names that begin with a
+// letter outside ASCII, and texts longer than what a row keeps.
+TEST_F(SearchTest, EachNameMatchesAsTheWholeNameTestSaysIt) {
+    const std::vector<std::string> names = {
+        "",
+        "Anna",
+        "Abcdefgh",                                  // exactly the bytes a row keeps
+        "Abcdefg",                                   // one fewer
+        "Abcdefghi",                                 // one more
+        "Abcdefghijklmnopq",
+        "Alexandra Konstantinopoulos",
+        "Amelie Longername-Doublebarrel",
+        "Ame\xCC\x81lie Longername-Doublebarrel",    // a mark after the third letter
+        "\xC3\x89mile",                              // "Émile"
+        "\xC3\x89mile Zimmermann-Schmidt",
+        "E\xCC\x81mile Zimmermann-Schmidt",          // decomposed "É"
+        "\xE2\x84\xAA" "elvin Longername Here",      // Kelvin sign, folds to "k"
+        "\xC5\xBFtrasse Longername Here",            // long s, folds to "s"
+        "\xEF\xAC\x81ona Longername Here",           // "ﬁ" ligature, folds to "fi"
+        "\xC4\xB0stanbul Longername Here",           // "İ", folds to "i" and a mark
+        "Stra\xC3\x9F" "e Verylongnamehere",
+        "\xC3\x9F" "trasse Longername Here",         // begins with "ß"
+        "Aaaaaaa\xC3\xA9 long name",                 // "é" split by the kept bytes' end
+        "\xC3" " broken long name here",             // broken UTF-8 at the start
+        "Zo\xC3\xAB",
+        "\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E Yamada Taro",
+    };
+    const std::vector<std::string> texts = {
+        "a", "A", "ame", "am\xC3\xA9", "e", "\xC3\xA9", "\xC3\x89", "k", "kel", "\xE2\x84\xAA", "s",
+        "st", "str", "ss", "f", "fi", "i", "i\xCC\x87", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghijklmnopq",
+        "alexandra konstantin", "aaaaaaa\xC3\xA9", "aaaaaaae", "z", "zo", "zo\xC3\xAB",
+        "\xC3", "\xC3\x9F", "\xE5\xB1\xB1", "y", "!",
+    };
+    DisplayList list;
+    auto section = std::make_shared<DisplayListSection>();
+    section->letter = "A";
+    ABRecordID id = 1;
+    for (const std::string& name : names) {
+        auto row = std::make_shared<DisplayListEntry>();
+        row->personRecordID = id++;
+        row->sortAndDisplayName = name;
+        section->people.push_back(row);
+    }
+    list.push_back(section);
+    // The same rows as a list builds them, in blocks of its own.
+    std::vector<ABRecordRef> people;
+    for (const std::string& name : names) people.push_back(named(name));
+    Ref<DisplayList> built = build(people);
+    for (const std::string& text : texts) {
+        std::vector<std::string> expected;
+        for (const std::string& name : names)
+            if (TextCompare::hasPrefixIgnoringCase(name, text)) expected.push_back(name);
+        // Without a book only the names count.
+        Ref<DisplayList> found = utilities.getFilteredArrayUsingBlockWithSearchingStringInAddressBook(list, text, nullptr);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(namesOf(found), expected) << text;
+        std::vector<std::string> fromBuilt;
+        for (const auto& s : *built)
+            for (const auto& row : s->people)
+                if (TextCompare::hasPrefixIgnoringCase(row->sortAndDisplayName, text)) fromBuilt.push_back(row->sortAndDisplayName);
+        found = utilities.getFilteredArrayUsingBlockWithSearchingStringInAddressBook(*built, text, nullptr);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(namesOf(found), fromBuilt) << text;
+    }
+}
+
+// A list's rows are made together, but each lives as long as someone holds it: rows kept from
+// a list that is gone still read and take changes, on any thread.
+TEST_F(DisplayListsTest, RowsOutliveTheirListEachOnItsOwn) {
+    std::vector<ABRecordRef> people;
+    for (int i = 0; i < 900; ++i) people.push_back(named("Person" + std::to_string(i), "Kept"));
+    Ref<DisplayList> list = build(people);
+    std::vector<Ref<DisplayListEntry>> kept, elsewhere;
+    size_t k = 0;
+    for (const auto& section : *list)
+        for (const auto& row : section->people) {
+            if (k % 97 == 0) kept.push_back(row);
+            else if (k % 89 == 0) elsewhere.push_back(row);
+            ++k;
+        }
+    ASSERT_EQ(k, people.size());
+    Ref<DisplayList> found = utilities.getFilteredArrayWithSearchingStringInAddressBook(*list, "Person1", book);
+    ASSERT_TRUE(found);
+    list.reset();
+    std::thread other([&] {
+        for (auto& row : elsewhere) row->sortAndDisplayName = row->sortAndDisplayName + " (changed elsewhere)";
+        elsewhere.clear();
+    });
+    for (auto& row : kept) {
+        EXPECT_THAT(row->sortAndDisplayName.str(), ::testing::StartsWith("Person"));
+        row->sortAndDisplayName = "Renamed " + std::to_string(row->personRecordID);
+    }
+    other.join();
+    for (auto& row : kept) EXPECT_EQ(row->sortAndDisplayName, "Renamed " + std::to_string(row->personRecordID));
+    size_t inFound = 0;
+    for (const auto& section : *found)
+        for (const auto& row : section->people) {
+            const std::string& name = row->sortAndDisplayName;
+            EXPECT_TRUE(name.starts_with("Person1") || name.starts_with("Renamed ")) << name;
+            ++inFound;
+        }
+    EXPECT_EQ(inFound, 111u); // Person1, Person10-19, Person100-199
 }
 
 TEST_F(DisplayListsTest, MessageFilter) {

@@ -64,7 +64,7 @@ TEST_F(ICSTest, EventWithEverything) {
     e.notes = "Agenda:\n1. Budget, plan; vote";
     e.startDate = local(2026, 7, 1, 14, 30, 15);
     e.endDate = local(2026, 7, 1, 16, 0);
-    e.lastModifiedDate_ = local(2026, 6, 30, 8, 5, 9);
+    e.editRecord().lastModifiedDate = local(2026, 6, 30, 8, 5, 9);
     // Local times of the device, labelled with the template's zone; texts as they stand.
     const std::string expected = std::string(kHead) +
                                  "DTSTART;TZID=Etc/GMT-8:20260701T143015\n"

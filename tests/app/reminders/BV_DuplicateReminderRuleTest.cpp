@@ -12,11 +12,11 @@ using Values = BV_ReminderValues;
 class DuplicateReminderRuleTest : public PinnedClockTest {};
 
 Values withDue(Values v, NSDateComponents due) {
-    v.dueDateComponents = due;
+    v.due = due;
     return v;
 }
 Values withStart(Values v, NSDateComponents start) {
-    v.startDateComponents = start;
+    v.start = start;
     return v;
 }
 Values completedAt(Values v, std::optional<NSDate> when) {
@@ -238,11 +238,11 @@ TEST_F(DuplicateReminderRuleTest, IndexedScanGivesThePairwiseMarksOnRandomLists)
             if (pick(6) != 0) v.title = titles[pick(6)];
             switch (pick(4)) {
             case 0: break;
-            case 1: v.dueDateComponents = day(2026, 5, 5 + pick(2)); break;
-            case 2: v.dueDateComponents = at(2026, 5, 5, 9 + pick(2), 0, "Europe/Berlin"); break;
-            case 3: v.dueDateComponents = at(2026, 5, 5, 9 + pick(2), 0); break;
+            case 1: v.due = day(2026, 5, 5 + pick(2)); break;
+            case 2: v.due = at(2026, 5, 5, 9 + pick(2), 0, "Europe/Berlin"); break;
+            case 3: v.due = at(2026, 5, 5, 9 + pick(2), 0); break;
             }
-            if (pick(4) == 0) v.startDateComponents = day(2026, 5, 5 + pick(2));
+            if (pick(4) == 0) v.start = day(2026, 5, 5 + pick(2));
             if (pick(3) == 0) {
                 v.completed = true;
                 if (pick(3) != 0) v.completionDate = local(2026, 5, 7 + pick(2), pick(24));
@@ -264,9 +264,9 @@ TEST_F(DuplicateReminderRuleTest, EveryMarkedReminderKeepsADuplicate) {
         for (int i = 0; i < 30; ++i) {
             Values v = titled("id" + std::to_string(i), "Milk");
             switch (pick(3)) {
-            case 0: v.dueDateComponents = at(2026, 5, 5, 9, 0); break;
-            case 1: v.dueDateComponents = at(2026, 5, 5, 9 + pick(3), 0, "Europe/Berlin"); break;
-            default: v.dueDateComponents = at(2026, 5, 5, 9 + pick(3), 0, "UTC"); break;
+            case 0: v.due = at(2026, 5, 5, 9, 0); break;
+            case 1: v.due = at(2026, 5, 5, 9 + pick(3), 0, "Europe/Berlin"); break;
+            default: v.due = at(2026, 5, 5, 9 + pick(3), 0, "UTC"); break;
             }
             v.hasRecurrenceRules = pick(4) == 0;
             list.push_back(v);

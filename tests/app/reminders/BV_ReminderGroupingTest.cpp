@@ -16,10 +16,10 @@ protected:
         auto r = std::make_shared<EKReminder>();
         r->title = title;
         r->dueDateComponents = due;
-        r->creationDate_ = created;
+        r->editRecord().creationDate = created;
         return r;
     }
-    static std::vector<std::string> titles(const std::vector<Ref<EKReminder>>& list) {
+    static std::vector<std::string> titles(const BV_ReminderSectionList& list) {
         std::vector<std::string> out;
         for (const auto& r : list) out.push_back(r->title);
         return out;
@@ -78,7 +78,7 @@ TEST_F(ReminderGroupingTest, SectionsAndTheirOrder) {
         r->setCompletionDate(when);
         return r;
     };
-    const std::vector<Ref<EKReminder>> fetched = {
+    const BV_FetchedReminders fetched({
         reminder("undated, made later", std::nullopt, local(2026, 12, 10)),
         reminder("today 16:00", at(2026, 12, 18, 16, 0)),
         reminder("past, 1 Dec", day(2026, 12, 1)),
@@ -89,7 +89,7 @@ TEST_F(ReminderGroupingTest, SectionsAndTheirOrder) {
         reminder("past, 17 Dec", at(2026, 12, 17, 9, 0)),
         done(reminder("done first", std::nullopt), local(2026, 12, 11)),
         reminder("upcoming 19 Dec", at(2026, 12, 19, 0, 30)),
-    };
+    });
     const BV_ReminderSectionTable table = BV_ReminderGrouping::group(fetched, keys.inDisplayOrder(), keys);
     ASSERT_EQ(table.size(), 4u);
     EXPECT_EQ(titles(table.at("Past due")), (std::vector<std::string>{"past, 1 Dec", "past, 17 Dec"}));
@@ -108,13 +108,41 @@ TEST_F(ReminderGroupingTest, SectionsAndTheirOrder) {
     EXPECT_EQ(some.count("Completed"), 1u);
 }
 
+// Many reminders share their due components; those that differ in one field only (the zone,
+// the second) keep their own section and place.
+TEST_F(ReminderGroupingTest, RemindersSharingOrNearlySharingDueComponents) {
+    NSDateComponents late = at(2026, 12, 18, 20, 0);
+    late.second = 59;
+    const BV_FetchedReminders fetched({
+        reminder("20:00:59", late),
+        reminder("20:00", at(2026, 12, 18, 20, 0)),
+        reminder("New York 20:00", at(2026, 12, 18, 20, 0, "America/New_York")),
+        reminder("20:00 again", at(2026, 12, 18, 20, 0)),
+        reminder("Tokyo 20:00", at(2026, 12, 18, 20, 0, "Asia/Tokyo")),
+        reminder("New York 20:00 again", at(2026, 12, 18, 20, 0, "America/New_York")),
+        reminder("20:00:59 again", late),
+    });
+    const BV_ReminderSectionTable table = BV_ReminderGrouping::group(fetched, keys.inDisplayOrder(), keys);
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(titles(table.at("Today")), (std::vector<std::string>{"Tokyo 20:00", "20:00", "20:00 again",
+                                                                   "20:00:59", "20:00:59 again"}));
+    EXPECT_EQ(titles(table.at("Upcoming")), (std::vector<std::string>{"New York 20:00", "New York 20:00 again"}));
+
+    const BV_ReminderSectionKeys plain = BV_ReminderSectionKeys::plain();
+    const BV_ReminderSectionTable older = BV_ReminderGrouping::group(fetched, plain.inDisplayOrder(), plain);
+    EXPECT_EQ(titles(older.at("pastDue")), (std::vector<std::string>{"Tokyo 20:00"}));
+    EXPECT_EQ(titles(older.at("upcoming")), (std::vector<std::string>{"20:00:59", "20:00", "New York 20:00",
+                                                                      "20:00 again", "New York 20:00 again",
+                                                                      "20:00:59 again"}));
+}
+
 TEST_F(ReminderGroupingTest, EmptySectionsAreLeftOut) {
     auto doneOne = reminder("done", std::nullopt);
     doneOne->setCompletionDate(local(2026, 12, 1));
     NSDateComponents noDate = day(2026, 12, 18);
     noDate.month = NSInteger(1) << 40;
     const BV_ReminderSectionTable onlyDone =
-        BV_ReminderGrouping::group({doneOne, reminder("no date", noDate)}, keys.inDisplayOrder(), keys);
+        BV_ReminderGrouping::group(BV_FetchedReminders({doneOne, reminder("no date", noDate)}), keys.inDisplayOrder(), keys);
     EXPECT_EQ(BV_ReminderGrouping::sortedKeys(onlyDone, keys), (std::vector<std::string>{"Completed"}));
     EXPECT_TRUE(BV_ReminderGrouping::group({}, keys.inDisplayOrder(), keys).empty());
 

@@ -145,6 +145,36 @@ TEST_F(NameSearchTest, FindsEachPersonOnceInRecordOrderNewOnesLast) {
     for (const Case& c : cases) EXPECT_EQ(ids(ABAddressBookCopyPeopleWithName(book, c.query)), ids(c.found)) << c.query;
 }
 
+// The ids of the listed people whose given texts are kept: the saved people of the name
+// search, in its order, tested on the handle's own (unsaved) values; new people have no id.
+TEST_F(NameSearchTest, RecordIDsOfListedPeopleWhoseTextsAreKept) {
+    ABRecordRef early = addPerson(book, "Andrea", "Ann");
+    ABRecordRef saved = addPerson(book, "Zara", "Annan");
+    ASSERT_TRUE(ABAddressBookSave(book));
+    addPerson(book, "Anja", "Azorn"); // new: no id to give
+    ABRecordSetValue(saved, kABPersonFirstNameProperty, std::string("Aa"));
+    ABRecordSetValue(early, kABPersonLastNameProperty, std::string("Bnn"));
+    const std::vector<ABPropertyID> lastOrFirst = {kABPersonLastNameProperty, kABPersonFirstNameProperty};
+    auto startsWithA = [](const std::string& text) { return !text.empty() && text[0] == 'A'; };
+    for (const char* query : {"an", "ann", "aa", "an z", "zara", "", "berg"}) {
+        for (const auto& properties : {lastOrFirst, std::vector<ABPropertyID>{kABPersonLastNameProperty}}) {
+            std::vector<ABRecordID> expected;
+            for (const ABRecordRef& p : ABAddressBookCopyPeopleWithName(book, query)) {
+                if (ABRecordGetRecordID(p) == kABRecordInvalidID) continue;
+                bool kept = false;
+                for (ABPropertyID property : properties)
+                    if (auto text = ABRecordCopyStringValue(p, property); text && startsWithA(*text)) kept = true;
+                if (kept) expected.push_back(ABRecordGetRecordID(p));
+            }
+            EXPECT_EQ(ABAddressBookCopyRecordIDsOfPeopleWithName(book, query, properties, startsWithA), expected)
+                << query << " / " << properties.size();
+        }
+    }
+    const std::vector<ABRecordID> found = ABAddressBookCopyRecordIDsOfPeopleWithName(book, "aa", lastOrFirst, startsWithA);
+    EXPECT_NE(std::find(found.begin(), found.end(), ABRecordGetRecordID(saved)), found.end());
+    EXPECT_TRUE(ABAddressBookCopyRecordIDsOfPeopleWithName(nullptr, "an", lastOrFirst, startsWithA).empty());
+}
+
 // The words of a name come from a quick path for ASCII text and from ICU for any other; a
 // name that differs from an ASCII one only in what the search ignores has the same words.
 TEST(NameWords, TextThatFoldsToAnAsciiNameHasItsWords) {

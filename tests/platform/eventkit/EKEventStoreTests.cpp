@@ -1,8 +1,10 @@
 // The store: each object its own view, commit and reset, identifiers, calendars and the errors.
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sqlite3.h>
 #include <thread>
 #include "EventKitTestFixture.h"
@@ -74,7 +76,7 @@ TEST_F(EventStoreTest, ItemsAreFoundByTheirIdentifiers) {
     EXPECT_EQ(other->calendarItemsWithExternalIdentifier(r->calendarItemExternalIdentifier()).size(), 1u);
     // Two items that came in with one external identifier are both found.
     auto twin = EKReminder::reminderWithEventStore(s);
-    twin->externalIdentifier_ = r->calendarItemExternalIdentifier();
+    twin->editRecord().externalIdentifier = r->calendarItemExternalIdentifier();
     twin->title = "Call again";
     twin->calendar = s->defaultCalendarForNewReminders();
     ASSERT_TRUE(s->saveReminderCommitError(twin, true));
@@ -406,6 +408,55 @@ TEST_F(EventStoreTest, RemindersKeepTheirDatesCompletionAndPriority) {
     EXPECT_TRUE(completed[0]->completionDate());
 }
 
+// A fetch's reminders lie together in memory the fetch hands out; one kept on after its list
+// is let go (on another thread, with another fetch taking its place) keeps its values and saves.
+TEST_F(EventStoreTest, AReminderKeptAfterItsFetchIsGoneKeepsItsValuesAndSaves) {
+    auto s = EKEventStore::make();
+    for (int i = 0; i < 300; ++i) { // more than one block of the fetch's memory
+        auto r = EKReminder::reminderWithEventStore(s);
+        r->title = "Errand " + std::to_string(i);
+        r->calendar = s->defaultCalendarForNewReminders();
+        NSDateComponents due;
+        due.year = 2026, due.month = 5, due.day = 1 + i % 28;
+        r->dueDateComponents = due;
+        ASSERT_TRUE(s->saveReminderCommitError(r, false));
+    }
+    ASSERT_TRUE(s->commit());
+    auto fetchAll = [&] {
+        std::vector<Ref<EKReminder>> out;
+        std::atomic<bool> f{false};
+        s->fetchRemindersMatchingPredicateCompletion(s->predicateForRemindersInCalendars(std::nullopt),
+                                                     [&](auto found) { out = std::move(found); f = true; });
+        EXPECT_TRUE(runMainLoopUntil([&] { return f.load(); }, 10));
+        return out;
+    };
+    std::vector<Ref<EKReminder>> kept;
+    std::vector<std::pair<std::string, NSInteger>> values;
+    {
+        auto got = fetchAll();
+        ASSERT_EQ(got.size(), 300u);
+        kept = {got[3], got[150], got[299]};
+        for (const Ref<EKReminder>& r : kept) values.emplace_back(r->title, r->dueDateComponents->day);
+        std::thread([list = std::move(got)]() mutable { list.clear(); }).join();
+    }
+    // Other reminders, in what the first fetch's memory was.
+    std::atomic<bool> f{false};
+    s->fetchRemindersMatchingPredicateCompletion(
+        s->predicateForIncompleteRemindersWithDueDateStartingEndingCalendars(at(2026, 5, 20), at(2026, 6, 1), std::nullopt),
+        [&](auto found) { f = !found.empty(); });
+    ASSERT_TRUE(runMainLoopUntil([&] { return f.load(); }, 10));
+    for (size_t k = 0; k < kept.size(); ++k) {
+        EXPECT_EQ(kept[k]->title, values[k].first);
+        ASSERT_TRUE(kept[k]->dueDateComponents);
+        EXPECT_EQ(kept[k]->dueDateComponents->day, values[k].second) << values[k].first;
+    }
+    kept[1]->title = "Errand, moved";
+    ASSERT_TRUE(s->saveReminderCommitError(kept[1], true));
+    kept.clear();
+    const auto again = fetchAll();
+    EXPECT_EQ(std::count_if(again.begin(), again.end(), [](const auto& r) { return r->title == "Errand, moved"; }), 1);
+}
+
 // A reminder fetch is work in flight: waiting until the application is idle (the script's
 // `wait`) waits for its completion and for what the completion posts to the main queue.
 TEST_F(EventStoreTest, WaitingUntilIdleCoversAReminderFetchAndItsHopToMain) {
@@ -511,4 +562,108 @@ TEST_F(EventStoreTest, TheLogOfLargeCommitsIsCopiedIntoTheFileMeanwhile) {
     sqlite3_close_v2(db);
     EXPECT_GE(logFrames, 1);
     EXPECT_LT(logFrames, 100) << "the log was not copied into the file and started afresh";
+}
+
+// A fetch's items share equal titles and places, whatever else the range holds: hundreds of
+// distinct titles among them, a place equal to a title, an empty place and none.
+// The occurrences of a fetch read their series' values from what the fetch keeps for them: one
+// kept on after its list, its fetch and its store are gone, or let go on another thread, still
+// reads them, and so do values and copies taken from one that is gone.
+TEST_F(EventStoreTest, AnOccurrenceKeptAfterItsFetchIsGoneKeepsItsSeriesValues) {
+    const std::string title = "Weekly planning with the whole team";
+    const std::string place = "Second floor, the room by the stairs";
+    {
+        auto s = EKEventStore::make();
+        auto e = newEvent(s, title, at(2026, 5, 4, 10));
+        e->location = place;
+        e->notes = "Bring the figures of the last quarter along";
+        e->URL = "https://example.org/planning/agenda";
+        e->addAlarm(EKAlarm::alarmWithRelativeOffset(-900));
+        e->addRecurrenceRule(
+            EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(EKRecurrenceFrequencyWeekly, 1, std::nullopt));
+        ASSERT_TRUE(s->saveEventSpanError(e, EKSpanFutureEvents));
+    }
+    Ref<EKEvent> kept, keptOnThread;
+    EKText titleTaken;
+    EKOptionalText placeMoved;
+    std::optional<EKEvent> copied;
+    std::string identifier;
+    {
+        auto s = EKEventStore::make();
+        auto events = fetch(s, at(2026, 5, 1), at(2026, 8, 1));
+        ASSERT_EQ(events.size(), 13u);
+        identifier = *events[0]->eventIdentifier();
+        kept = events[3];
+        keptOnThread = events[4];
+        titleTaken = events[5]->title;
+        placeMoved = std::move(events[6]->location);
+        copied.emplace(*events[7]);
+        // The rest go on another thread while this one still holds some.
+        std::thread([list = std::move(events)]() mutable { list.clear(); }).join();
+    }
+    // Another fetch's memory may take the place of what went.
+    auto again = fetch(EKEventStore::make(), at(2026, 5, 1), at(2026, 8, 1));
+    again.clear();
+    std::thread([&] { keptOnThread.reset(); }).join();
+    for (const EKEvent* e : {kept.get(), &*copied}) {
+        EXPECT_EQ(e->title, title);
+        EXPECT_EQ(e->location, place);
+        EXPECT_EQ(e->notes, "Bring the figures of the last quarter along");
+        EXPECT_EQ(e->URL, "https://example.org/planning/agenda");
+        ASSERT_EQ(e->alarms().size(), 1u);
+        EXPECT_EQ(e->alarms()[0]->relativeOffset, -900);
+        EXPECT_EQ(e->recurrenceRules().size(), 1u);
+        EXPECT_EQ(*e->eventIdentifier(), identifier);
+    }
+    EXPECT_EQ(clock(kept->startDate), "2026-05-25 10:00");
+    EXPECT_EQ(titleTaken, title);
+    EXPECT_EQ(placeMoved, place);
+    // A value given to the one kept is its own; the copy keeps the series' value.
+    kept->title = "Planning, moved";
+    kept->setAlarms({});
+    EXPECT_EQ(copied->title, title);
+    EXPECT_EQ(copied->alarms().size(), 1u);
+}
+
+TEST_F(EventStoreTest, AFetchGivesEveryItemItsOwnTextsAndEqualOnesShareOne) {
+    auto s = EKEventStore::make();
+    const int distinct = 300;
+    for (int i = 0; i < distinct; ++i) {
+        auto e = newEvent(s, "Visit " + std::to_string(i), at(2026, 3, 1 + i % 28, 8 + i % 10));
+        if (i % 3 == 0) e->location = "Room " + std::to_string(i % 7);
+        if (i % 3 == 1) e->location = "";
+        ASSERT_TRUE(s->saveEventSpanCommitError(e, EKSpanThisEvent, false));
+    }
+    for (int i = 0; i < 4; ++i) {
+        auto e = newEvent(s, "Standup", at(2026, 3, 2 + i, 9, 30));
+        e->location = "Visit 5";
+        ASSERT_TRUE(s->saveEventSpanCommitError(e, EKSpanThisEvent, false));
+    }
+    ASSERT_TRUE(s->commit());
+    auto events = fetch(EKEventStore::make(), at(2026, 3, 1), at(2026, 4, 1));
+    ASSERT_EQ(events.size(), size_t(distinct + 4));
+    std::map<std::string, std::vector<Ref<EKEvent>>> byTitle;
+    for (auto& e : events) byTitle[e->title].push_back(e);
+    ASSERT_EQ(byTitle.size(), size_t(distinct + 1));
+    for (int i = 0; i < distinct; ++i) {
+        auto found = byTitle.find("Visit " + std::to_string(i));
+        ASSERT_NE(found, byTitle.end()) << i;
+        ASSERT_EQ(found->second.size(), 1u) << i;
+        const auto& e = found->second[0];
+        if (i % 3 == 0) EXPECT_EQ(e->location, "Room " + std::to_string(i % 7)) << i;
+        else if (i % 3 == 1) EXPECT_EQ(e->location, "") << i;
+        else EXPECT_FALSE(e->location.has_value()) << i;
+    }
+    const auto& standups = byTitle["Standup"];
+    ASSERT_EQ(standups.size(), 4u);
+    for (auto& e : standups) {
+        EXPECT_EQ(e->location, "Visit 5");
+        EXPECT_EQ(e->title.c_str(), standups[0]->title.c_str()) << "equal titles share one text";
+        EXPECT_EQ(e->location->c_str(), byTitle["Visit 5"][0]->title.c_str()) << "a place shares an equal title";
+    }
+    std::vector<Ref<EKEvent>> rooms;
+    for (auto& e : events)
+        if (e->location == "Room 3") rooms.push_back(e);
+    ASSERT_GE(rooms.size(), 2u);
+    EXPECT_EQ(rooms[0]->location->c_str(), rooms[1]->location->c_str());
 }

@@ -191,6 +191,30 @@ TEST_F(KeptLinesTest, LinesWithoutAFieldComeBackAsReadAfterTheItemsOwn) {
     }
 }
 
+// A line libical reads but writes in a form it then refuses (a day where a time belongs, given
+// the VALUE=DATE it adds) is written as read, and reads back without a warning.
+TEST_F(KeptLinesTest, AKeptLineWhoseLibicalFormWouldNotReadBackIsWrittenAsRead) {
+    const std::string alarm = "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nDESCRIPTION:Soon\r\n"
+                              "LAST-MODIFIED:20260215\r\nCREATED:20250101\r\nEND:VALARM\r\n";
+    for (const std::string& item : {event(alarm), toDo("DUE:20260312T090000Z\r\n" + alarm)}) {
+        SCOPED_TRACE(item);
+        useNewDevice();
+        EKICalendarImportResult result;
+        EKICalendarImportOptions o;
+        o.calendarName = "Work";
+        NSError error;
+        ASSERT_TRUE(EKICalendarImportText(store, calendar(item), "work.ics", o, &result, &error)) << error.localizedDescription;
+        EXPECT_TRUE(result.warnings.empty()) << result.warnings[0];
+        const std::string once = exported();
+        EXPECT_NE(once.find("\r\nLAST-MODIFIED:20260215\r\nCREATED:20250101\r\n"), std::string::npos) << once;
+        useNewDevice();
+        EKICalendarImportResult again;
+        ASSERT_TRUE(EKICalendarImportText(store, once, "once.ics", o, &again, &error)) << error.localizedDescription;
+        EXPECT_TRUE(again.warnings.empty()) << again.warnings[0];
+        EXPECT_EQ(exported(), once);
+    }
+}
+
 TEST_F(KeptLinesTest, APropertyTheItemHoldsIsNotKeptASecondTime) {
     const std::string text = roundTrip(calendar(event("SUMMARY:Again\r\nDTSTART:20260311T090000Z\r\nTRANSP:TRANSPARENT\r\n")));
     EXPECT_EQ(count(text, "SUMMARY:"), 1u) << text;
@@ -253,6 +277,28 @@ TEST_F(KeptLinesTest, ABackslashBeforeACharacterThatIsNotASCIILeavesItWhole) {
 
 // An all-day event whose DTEND a file gives as a time lasts through that day: it is written
 // ending at the next midnight, which reads back as itself.
+// A backslash before an ASCII character that is no escape goes, the character stays: libical
+// reads the two as a blank, which a title could end in and the written file not give back.
+TEST_F(KeptLinesTest, ABackslashBeforeAnASCIICharacterThatIsNoEscapeLeavesTheCharacter) {
+    struct Case {
+        const char* summary;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"Buy mil\\k", "Buy milk"},
+        {"a\\qb \\:c", "aqb :c"},
+        {"semi\\; comma\\, slash\\\\ line\\nend", "semi; comma, slash\\ line\nend"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.summary);
+        roundTrip(calendar("BEGIN:VTODO\r\nUID:esc@test\r\nDTSTAMP:20260301T100000Z\r\nSUMMARY:" + std::string(c.summary) +
+                           "\r\nEND:VTODO\r\n"));
+        const auto todos = reminders();
+        ASSERT_EQ(todos.size(), 1u);
+        EXPECT_EQ(todos[0]->title, c.title);
+    }
+}
+
 TEST_F(KeptLinesTest, AnAllDayEndGivenAsATimeIsWrittenAsTheNextDay) {
     const std::string text = roundTrip(calendar(
         "BEGIN:VEVENT\r\nUID:allday@test\r\nDTSTAMP:20260301T100000Z\r\nDTSTART;VALUE=DATE:20260301\r\n"

@@ -95,6 +95,25 @@ TEST(ICalendarLineReading, PlainLinesReadAsLibicalReadsThem) {
         {"TRIGGER:+PT2H", true},
         {"TRIGGER:-P0DT0H15M0S", true},
         {"TRIGGER:  -P1W ", true},
+        {"TRIGGER:PT90M", true},
+        {"TRIGGER:-P2D", true},
+        {"TRIGGER:P1DT12H", true},
+        {"TRIGGER:-PT1H30M15S", true},
+        {"TRIGGER:PT0S", true},
+        {"TRIGGER:-PT15S", true},
+        {"TRIGGER:P0D", true},
+        {"TRIGGER:-PT123456M", true},
+        // Durations of other forms: libical's reading of the value decides, as it does for
+        // the whole line.
+        {"TRIGGER:P", true},
+        {"TRIGGER:-PT", true},
+        {"TRIGGER:P1DT", true},
+        {"TRIGGER:PT5M1H", true},
+        {"TRIGGER:P1W2D", true},
+        {"TRIGGER:PT15", true},
+        {"TRIGGER:PT1234567890M", true},
+        {"TRIGGER:PT1H1H", false},
+        {"TRIGGER:P-15M", false},
         // Left to libical: other parameters, quoted zones with carets or unclosed, listed
         // zones, dates, other forms and properties.
         {"DTSTART;TZID=\"Office ^'Paris^'\":20260105T090000", false},

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <atomic>
 #include <functional>
+#include <set>
 #include <sqlite3.h>
 #include <unicode/calendar.h>
 #include <unicode/timezone.h>
@@ -448,6 +449,58 @@ TEST_F(ICalendarTest, AnExtraDateListedAgainIsOneOccurrence) {
     }
 }
 
+// An all-day series leaves out whole days, each once; an excluded time within a day leaves out
+// none, as libical's expansion has it, and goes out so that it reads back as itself.
+TEST_F(ICalendarTest, AnAllDaySeriesLeavesOutEachDayOnceAndAnExcludedTimeWithinADayNone) {
+    const std::string head = "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:days@test\nDTSTAMP:20260101T000000Z\nSUMMARY:Days\n"
+                             "DTSTART;VALUE=DATE:20260410\nRRULE:FREQ=DAILY;COUNT=8\n";
+    const std::string tail = "END:VEVENT\nEND:VCALENDAR\n";
+    struct Case {
+        const char* what;
+        std::string lines;
+        std::vector<std::string> left; // the days left out
+        std::vector<std::string> written; // the EXDATE lines of the export
+    };
+    const std::vector<Case> cases = {
+        {"two times within one day", "EXDATE;TZID=Europe/Berlin:20260415T100000,20260415T200000\n", {},
+         {"EXDATE:20260415T100000", "EXDATE:20260415T200000"}},
+        {"the day as a date and as its start in UTC", "EXDATE:20260414T220000Z\nEXDATE;VALUE=DATE:20260415\n", {"2026-04-15"},
+         {"EXDATE;VALUE=DATE:20260415"}},
+        {"the day on two lines, another day between",
+         "EXDATE;VALUE=DATE:20260415\nEXDATE;VALUE=DATE:20260412\nEXDATE;VALUE=DATE:20260415\n", {"2026-04-12", "2026-04-15"},
+         {"EXDATE;VALUE=DATE:20260412", "EXDATE;VALUE=DATE:20260415"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useNewDevice(std::to_string(&c - cases.data()));
+        EKICalendarImportResult result;
+        NSError error;
+        const auto leftOut = [&] {
+            std::vector<std::string> days;
+            for (auto& e : fetch(store, at(2026, 4, 1), at(2026, 5, 1))) days.push_back(clock(e->startDate, "Europe/Berlin").substr(0, 10));
+            std::vector<std::string> left;
+            for (int d = 10; d < 18; ++d) {
+                const std::string day = "2026-04-" + std::to_string(d);
+                if (std::count(days.begin(), days.end(), day) == 0) left.push_back(day);
+            }
+            return left;
+        };
+        ASSERT_TRUE(EKICalendarImportFile(store, write("days.ics", head + c.lines + tail), {}, &result, &error))
+            << error.localizedDescription;
+        EXPECT_EQ(leftOut(), c.left);
+        const std::string first = exported("days");
+        std::vector<std::string> written;
+        for (size_t at = first.find("\nEXDATE"); at != std::string::npos; at = first.find("\nEXDATE", at + 1))
+            written.push_back(first.substr(at + 1, first.find('\r', at) - at - 1));
+        EXPECT_EQ(written, c.written) << first;
+        useNewDevice(std::to_string(&c - cases.data()) + "-again");
+        ASSERT_TRUE(EKICalendarImportFile(store, write("days.ics", first), {}, &result, &error)) << error.localizedDescription;
+        EXPECT_TRUE(result.warnings.empty()) << ::testing::PrintToString(result.warnings);
+        EXPECT_EQ(leftOut(), c.left);
+        EXPECT_EQ(exported("days"), first);
+    }
+}
+
 TEST_F(ICalendarTest, EveryCalendarOfAJoinedFileComesInWithItsOwnZones) {
     NSError error;
     EKICalendarImportResult result;
@@ -608,6 +661,61 @@ TEST_F(ICalendarTest, TimesWithoutAZoneAreClockTimesOfTheCalendarsZone) {
     }
 }
 
+// A calendar that keeps an X-WR-TIMEZONE from its file and holds times without a zone (from
+// another file, or an all-day series' excluded clock times) is written without that line, since
+// a reader would take those times as clock times of its zone: each reads back at its moment.
+TEST_F(ICalendarTest, TimesWithoutAZoneAreWrittenWithoutTheCalendarsZone) {
+    const std::string chicago = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nX-WR-TIMEZONE:America/Chicago\r\n";
+    const std::string plain = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    const std::string end = "END:VCALENDAR\r\n";
+    auto event = [](const std::string& uid, const std::string& lines) {
+        return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20260301T100000Z\r\nSUMMARY:" + uid + "\r\n" + lines +
+               "END:VEVENT\r\n";
+    };
+    const std::string zoned = event("zoned", "DTSTART:20260710T100000\r\nDTEND:20260710T110000\r\n");
+    struct Case {
+        const char* what;
+        std::vector<std::string> files; // imported one after another into one calendar
+        bool zoneLineKept;
+        std::string written; // a line the export holds
+    };
+    const std::vector<Case> cases = {
+        {"every time placed in the calendar's zone", {chicago + zoned + end}, true,
+         "DTSTART;TZID=America/Chicago:20260710T100000\r\n"},
+        {"a floating event from a file without the zone",
+         {chicago + zoned + end, plain + event("floating", "DTSTART:20260711T090000\r\nDTEND:20260711T100000\r\n") + end},
+         false, "DTSTART:20260711T090000\r\n"},
+        {"an all-day series' excluded clock time",
+         {chicago + event("days", "DTSTART;VALUE=DATE:20260410\r\nRRULE:FREQ=DAILY;COUNT=5\r\n"
+                                  "EXDATE;TZID=Europe/Berlin:20260412T100000\r\n") + end},
+         false, "EXDATE:20260412T100000\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string first;
+        std::vector<std::string> firstStarts;
+        for (int round = 0; round < 2; ++round) {
+            useNewDevice(std::to_string(&c - cases.data()) + "-" + std::to_string(round));
+            const std::vector<std::string> files = round == 0 ? c.files : std::vector<std::string>{first};
+            for (const auto& f : files) {
+                NSError error;
+                ASSERT_TRUE(import(write("in.ics", f), &error, "C")) << error.localizedDescription;
+            }
+            std::vector<std::string> starts;
+            for (auto& e : fetch(store, at(2026, 1, 1), at(2027, 1, 1))) starts.push_back(clock(e->startDate, "UTC") + " " + e->title);
+            const std::string text = exported("C");
+            EXPECT_EQ(text.find("X-WR-TIMEZONE") != std::string::npos, c.zoneLineKept) << text;
+            EXPECT_NE(text.find(c.written), std::string::npos) << text;
+            if (round == 1) {
+                EXPECT_EQ(starts, firstStarts);
+                EXPECT_EQ(text, first);
+            }
+            first = text;
+            firstStarts = starts;
+        }
+    }
+}
+
 // A calendar program that cancels one occurrence of a series writes it as a changed
 // occurrence with STATUS:CANCELLED.
 TEST_F(ICalendarTest, ACancelledOccurrenceTakesItAwayFromItsSeries) {
@@ -765,6 +873,42 @@ TEST_F(ICalendarTest, ControlCharactersAreDroppedAndTabsAndLineBreaksKept) {
                                  [](char ch) { return (unsigned char)ch < 0x20 && ch != '\t' && ch != '\r' && ch != '\n'; }))
             << "written without a control character";
     }
+}
+
+// What a line holds that is more than a copy (a control, a byte of the code page, an escape
+// that escapes nothing, a line break of CR alone) is found wherever in the line it stands, and
+// a line of any length ends where its break is.
+TEST_F(ICalendarTest, WhatALineHoldsIsFoundAnywhereInIt) {
+    struct Kind {
+        const char* what;
+        std::string written, read;
+    };
+    const std::vector<Kind> kinds = {
+        {"nothing", "", ""},
+        {"a control", "\x01", ""},
+        {"a byte of the code page", "\xE9", "\xC3\xA9"},
+        {"an escape of nothing", "\\k", "k"},
+        {"a DEL", "\x7F", "\x7F"},
+        {"a break of CR alone", "\rLOCATION:x", ""},
+    };
+    std::string file = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    std::multiset<std::string> expected;
+    int n = 0;
+    for (const auto& k : kinds)
+        for (size_t before = 0; before < 18; ++before) {
+            // "SUMMARY:" and an event's number, then `before` letters, the kind, and letters up to 20.
+            const std::string number = std::to_string(100 + n++);
+            const std::string head(before, 'a'), tail(20 - before, 'b');
+            file += "BEGIN:VEVENT\r\nUID:" + number + "@test\r\nDTSTART:20260310T090000Z\r\nSUMMARY:" + number + head +
+                    k.written + tail + "\r\nEND:VEVENT\r\n";
+            expected.insert(number + head + k.read + (k.written[0] == '\r' ? "" : tail));
+        }
+    file += "END:VCALENDAR\r\n";
+    NSError error;
+    ASSERT_TRUE(import(write("kinds.ics", file), &error, "Kinds")) << error.localizedDescription;
+    std::multiset<std::string> titles;
+    for (const auto& e : fetch(store, at(2026, 3, 1), at(2026, 4, 1))) titles.insert(e->title);
+    EXPECT_EQ(titles, expected);
 }
 
 // Web calendars write SUMMARY, LOCATION and DESCRIPTION with nothing after the colon for an
@@ -1441,6 +1585,25 @@ TEST_F(ICalendarTest, ItemsWithoutACalendarOddLinesAndFarYearsComeInAndExportWha
          "VEVENT E 3000-12-31T10:00:00+00:00 False False 0\n"
          "VEVENT Zoned 9999-01-15T10:00:00+01:00 False False 0\n"
          "VEVENT Far 9999-12-29T20:00:00+00:00 True False 0\n"},
+        {"an alarm at a time after 3000",
+         head + event("DTSTART:20260310T090000Z\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:E\r\n"
+                      "TRIGGER;VALUE=DATE-TIME:40520220T080000Z\r\nEND:VALARM\r\n") +
+             end,
+         {}, {"TRIGGER;VALUE=DATE-TIME:40520220T080000Z\r\n"}, {"00000000"},
+         "VEVENT E 2026-03-10T09:00:00+00:00 False False 1\n"},
+        // RFC 2445's series of two rules: it repeats by both, also where an occurrence of the
+        // second is changed.
+        {"a series of two rules, changed at an occurrence of the second",
+         head + event("DTSTART:20260504T080000Z\r\nDTEND:20260504T090000Z\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n"
+                      "RRULE:FREQ=MONTHLY;UNTIL=20260904T080000Z\r\n") +
+             "BEGIN:VEVENT\r\nUID:e@test\r\nDTSTAMP:20260301T100000Z\r\nSUMMARY:Moved\r\n"
+             "RECURRENCE-ID:20260704T080000Z\r\nDTSTART:20260704T100000Z\r\nDTEND:20260704T110000Z\r\nEND:VEVENT\r\n" +
+             end,
+         {},
+         {"RRULE:FREQ=WEEKLY;COUNT=3\r\nRRULE:FREQ=MONTHLY;UNTIL=20260904T080000Z\r\n", "RECURRENCE-ID:20260704T080000Z\r\n"},
+         {},
+         "VEVENT E 2026-05-04T08:00:00+00:00 True False 0\n"
+         "VEVENT Moved 2026-07-04T10:00:00+00:00 False True 0\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1620,6 +1783,10 @@ TEST_F(ICalendarTest, ZonesOfExchangeDesktopSuitesAndCalendarServices) {
         "DAYLIGHT|16010101T020000|-0500|-0400|RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=1SU;BYMONTH=4",
         "STANDARD|20070101T020000|-0400|-0500|RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=1SU;BYMONTH=11",
         "DAYLIGHT|20070101T020000|-0500|-0400|RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=2SU;BYMONTH=3"};
+    // The same, the first era's standard time ended by its UNTIL: the second era's standard time
+    // then comes first, while only the first era's daylight time is in force.
+    std::vector<std::string> easternErasStandardEnded = easternEras;
+    easternErasStandardEnded[0] += ";UNTIL=20061029T060000Z";
     struct Case {
         const char* file; // also its name among the reader's regressions
         std::string tzid;  // as the TZID parameter has it
@@ -1664,6 +1831,12 @@ TEST_F(ICalendarTest, ZonesOfExchangeDesktopSuitesAndCalendarServices) {
          {"20060320T100000", "20060410T100000", "20061030T100000", "20260310T100000", "20261030T100000"},
          "America/New_York", {"2006-03-20 15:00", "2006-04-10 14:00", "2006-10-30 15:00", "2026-03-10 14:00", "2026-10-30 14:00"},
          ""},
+        {"zone-of-two-eras-the-first-standard-time-ended", "\"(UTC-05:00) Eastern Time (US & Canada)\"",
+         exchangeZone("(UTC-05:00) Eastern Time (US & Canada)", easternErasStandardEnded),
+         {"20060320T100000", "20060410T100000", "20061030T100000", "20260110T100000", "20260310T100000", "20261110T100000"},
+         "America/New_York",
+         {"2006-03-20 15:00", "2006-04-10 14:00", "2006-10-30 15:00", "2026-01-10 15:00", "2026-03-10 14:00", "2026-11-10 15:00"},
+         ""},
         {"zone-onsets-in-year-0001", "\"(UTC+01:00) Amsterdam, Berlin, Bern, Rome, Stockholm, Vienna\"",
          exchangeZone(escapedZoneName("(UTC+01:00) Amsterdam, Berlin, Bern, Rome, Stockholm, Vienna"), berlinFrom0001),
          {summer, winter}, "Europe/Berlin", {"2026-07-10 08:00", "2026-01-10 09:00"}, ""},
@@ -1682,6 +1855,28 @@ TEST_F(ICalendarTest, ZonesOfExchangeDesktopSuitesAndCalendarServices) {
          exchangeZone("Harbour Time",
                       {"STANDARD|00010101T030000|-0230|-0330|RRULE:FREQ=YEARLY;BYDAY=1SU;BYMONTH=10",
                        "DAYLIGHT|00010101T030000|-0330|-0230|RRULE:FREQ=YEARLY;BYDAY=1SU;BYMONTH=2",
+                       "STANDARD|20200101T030000|-0230|-0330|RRULE:FREQ=YEARLY;BYDAY=2SU;BYMONTH=10",
+                       "DAYLIGHT|20200101T030000|-0330|-0230|RRULE:FREQ=YEARLY;BYDAY=2SU;BYMONTH=2"}),
+         {"20190201T100000", "20190208T100000", "20261005T100000", "20261009T100000", "20261012T100000"}, "custom",
+         {"2019-02-01 13:30", "2019-02-08 12:30", "2026-10-05 12:30", "2026-10-09 12:30", "2026-10-12 13:30"}, ""},
+        // +02:13 until 2006, then UTC: no database zone has its offsets in 2003, the first year
+        // of its times, whichever time the file gives first (the export gives 2003's first).
+        {"zone-of-its-own-placed-by-the-first-year-of-its-times", "Harbour Time",
+         exchangeZone("Harbour Time", {"STANDARD|20060101T000000|+0213|+0000"}), {"20260710T100000", "20030710T100000"},
+         "GMT", {"2026-07-10 10:00", "2003-07-10 07:47"}, ""},
+        {"zone-observance-onset-on-no-day", "Harbour Time",
+         exchangeZone("Harbour Time", {"DAYLIGHT|16010101T020000|-0500|-0400|RRULE:FREQ=YEARLY;BYDAY=1SU;BYMONTH=4",
+                                       "STANDARD|10035050T030000|-0400|-0500|RRULE:FREQ=YEARLY;BYMONTH=11",
+                                       "DAYLIGHT|20070101T020000|-0500|-0400|RRULE:FREQ=YEARLY;BYDAY=2SU;BYMONTH=3"}),
+         {"20261030T100000"}, "GMT-0500", {"2026-10-30 15:00"},
+         "the VTIMEZONE of \"Harbour Time\" on line 4 cannot be read, and its times were read in GMT-0500"},
+        // Daylight time given twice, an hour apart: the first ends before its first onset, the
+        // second is in force until the next era.
+        {"zone-of-its-own-with-a-rule-ended-before-its-first-onset", "Harbour Time",
+         exchangeZone("Harbour Time",
+                      {"STANDARD|16010101T030000|-0230|-0330|RRULE:FREQ=YEARLY;BYDAY=1SU;BYMONTH=10",
+                       "DAYLIGHT|16010101T030000|-0330|-0230|RRULE:FREQ=YEARLY;BYDAY=1SU;BYMONTH=4",
+                       "DAYLIGHT|16010101T040000|-0330|-0230|RRULE:FREQ=YEARLY;BYDAY=1SU;BYMONTH=2",
                        "STANDARD|20200101T030000|-0230|-0330|RRULE:FREQ=YEARLY;BYDAY=2SU;BYMONTH=10",
                        "DAYLIGHT|20200101T030000|-0330|-0230|RRULE:FREQ=YEARLY;BYDAY=2SU;BYMONTH=2"}),
          {"20190201T100000", "20190208T100000", "20261005T100000", "20261009T100000", "20261012T100000"}, "custom",
@@ -1762,6 +1957,7 @@ TEST_F(ICalendarTest, AChangedOccurrenceNamesItsPlaceAsItsSeriesStartIsWritten) 
         std::vector<std::string> starts; // the occurrences, in UTC
         std::vector<std::string> python; // the occurrences python3-icalendar finds in the export
         const char* exportZone = nullptr; // the device's zone from the first export on
+        std::string calendarLines = ""; // the file's own properties
     };
     const std::vector<Case> cases = {
         {"an all-day change of a timed series",
@@ -1794,6 +1990,10 @@ TEST_F(ICalendarTest, AChangedOccurrenceNamesItsPlaceAsItsSeriesStartIsWritten) 
         {"a day whose midnight has moved", alone("RECURRENCE-ID;VALUE=DATE:20180502"),
          "RECURRENCE-ID;TZID=Europe/Berlin:20180502T000000\r\n", {"2018-05-02 12:00 Alone"}, {"2018-05-02 12:00"},
          "America/New_York"},
+        // Its clock time is Chicago's (15:00 UTC): as a floating time it would move.
+        {"a floating time of the file's X-WR-TIMEZONE", alone("RECURRENCE-ID:20180502T100000"),
+         "RECURRENCE-ID;TZID=Europe/Berlin:20180502T170000\r\n", {"2018-05-02 12:00 Alone"}, {"2018-05-02 12:00"},
+         nullptr, "X-WR-TIMEZONE:America/Chicago\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1804,7 +2004,7 @@ TEST_F(ICalendarTest, AChangedOccurrenceNamesItsPlaceAsItsSeriesStartIsWritten) 
             NSTimeZone::setDefaultTimeZone(nullptr);
             EKICalendarImportResult result;
             NSError error;
-            const std::string path = write("changed.ics", round == 0 ? head + c.items + "END:VCALENDAR\r\n" : first);
+            const std::string path = write("changed.ics", round == 0 ? head + c.calendarLines + c.items + "END:VCALENDAR\r\n" : first);
             EKICalendarImportOptions options;
             options.calendarName = "C";
             ASSERT_TRUE(EKICalendarImportFile(store, path, options, &result, &error)) << error.localizedDescription;
@@ -2128,6 +2328,10 @@ TEST_F(ICalendarTest, AlarmsKeepTheirKindTheirLinesAndWhatTheyRingFrom) {
          {"9: VALARM: a sound alarm without its sound, and it shows its message instead",
           "12: ATTACH: not a content line other programs read (it holds a control character), and it was left out"},
          {"ACTION:DISPLAY\r\nTRIGGER:-PT5M\r\n"}},
+        {"a message without its text, of a title that holds a control character",
+         "BEGIN:VEVENT\r\nUID:e@test\r\nDTSTAMP:20260301T100000Z\r\nSUMMARY:E\x7F" "E\r\nDTSTART:20260310T090000Z\r\n"
+         "DTEND:20260310T100000Z\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\n",
+         EKAlarmTypeDisplay, "", "2026-03-10 08:45", {}, {"ACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nDESCRIPTION:EE\r\n"}},
         {"RELATED=MIDDLE", event("ACTION:DISPLAY\r\nTRIGGER;RELATED=MIDDLE:-PT15M\r\nDESCRIPTION:E\r\n"), EKAlarmTypeDisplay, "",
          "2026-03-10 08:45", {"11: TRIGGER: RELATED=MIDDLE is neither START nor END, and the alarm rings relative to the start"},
          {"ACTION:DISPLAY\r\n"}},

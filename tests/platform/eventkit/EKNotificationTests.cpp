@@ -1,6 +1,8 @@
 // The store-changed notification: once per commit, to every store object, from other processes
 // too, never inside the commit; and a commit killed at random leaves all or none of it.
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -66,6 +68,57 @@ TEST_F(NotificationTest, CommitsOfAnotherProcessArriveOnceEach) {
     settle();
     EXPECT_EQ(heard[a.get()], 3);
     EXPECT_EQ(fetch(a, at(2026, 6, 1), at(2026, 7, 1)).size(), 3u);
+}
+
+// A calendar another process adds, or removes, is in this store object's calendars and fetches
+// once its commit has been heard of, as its events are.
+TEST_F(NotificationTest, CalendarsAnotherProcessAddsOrRemovesAreSeenAfterItsCommit) {
+    auto a = EKEventStore::make();
+    const auto titles = [&] {
+        std::vector<std::string> t;
+        for (auto& c : a->calendarsForEntityType(EKEntityTypeEvent)) t.push_back(c->title);
+        return t;
+    };
+    const std::vector<std::string> before = titles();
+    const auto kept = a->calendarsForEntityType(EKEntityTypeEvent);
+    fetch(a, at(2026, 1, 1), at(2026, 1, 2));
+    settle();
+    const auto inChild = [&](const std::function<bool(const Ref<EKEventStore>&)>& work) {
+        const int seen = heard[a.get()];
+        const pid_t child = fork();
+        if (child == 0) _exit(work(EKEventStore::make()) ? 0 : 1);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_TRUE(runMainLoopUntil([&] { return heard[a.get()] > seen; }, 5));
+    };
+    inChild([](const Ref<EKEventStore>& s) {
+        auto trips = EKCalendar::calendarForEntityTypeEventStore(EKEntityTypeEvent, s);
+        trips->title = "Trips";
+        if (!s->saveCalendarCommitError(trips, true)) return false;
+        auto e = newEvent(s, "Lisbon", at(2026, 6, 3, 9));
+        e->calendar = trips;
+        return s->saveEventSpanError(e, EKSpanThisEvent);
+    });
+    std::vector<std::string> grown = before;
+    grown.push_back("Trips");
+    EXPECT_EQ(titles(), grown);
+    const auto events = fetch(a, at(2026, 6, 1), at(2026, 7, 1));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]->calendar->title, "Trips");
+    // The calendars it had keep their objects.
+    for (const auto& c : kept) {
+        const auto now = a->calendarsForEntityType(EKEntityTypeEvent);
+        EXPECT_NE(std::find(now.begin(), now.end(), c), now.end()) << c->title;
+    }
+
+    inChild([](const Ref<EKEventStore>& s) {
+        for (auto& c : s->calendarsForEntityType(EKEntityTypeEvent))
+            if (c->title == "Trips") return s->removeCalendarCommitError(c, true);
+        return false;
+    });
+    EXPECT_EQ(titles(), before);
+    EXPECT_TRUE(fetch(a, at(2026, 6, 1), at(2026, 7, 1)).empty());
 }
 
 namespace {

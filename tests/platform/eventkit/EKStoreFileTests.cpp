@@ -583,9 +583,9 @@ TEST_F(StoreFileTest, AnUpgradeJoinsTheExtraDateEventsOfEarlierImportsToTheirSer
         {
             auto store = EKEventStore::make();
             auto series = newEvent(store, "Yoga", at(2026, 3, 2, 9));
-            series->externalIdentifier_ = "yoga@test";
-            series->keepDates_ = true;
-            series->creationDate_ = series->lastModifiedDate_ = at(2026, 1, 5, 12);
+            series->editRecord().externalIdentifier = "yoga@test";
+            series->editRecord().keepDates = true;
+            series->editRecord().creationDate = series->editRecord().lastModifiedDate = at(2026, 1, 5, 12);
             if (c.weekly)
                 series->setRecurrenceRules({EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
                     EKRecurrenceFrequencyWeekly, 1, EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(3))});
@@ -602,9 +602,9 @@ TEST_F(StoreFileTest, AnUpgradeJoinsTheExtraDateEventsOfEarlierImportsToTheirSer
                                    Extra{at(2026, 3, 5, 14), 2, "20260305T130000Z", "Yoga"},
                                    Extra{at(2026, 3, 6, 9), 1, "20260306T080000Z", "Yoga with Ann"}}) {
                 auto e = newEvent(store, x.title, x.start, x.hours * 3600);
-                e->externalIdentifier_ = std::string("yoga@test-") + x.instant;
-                e->keepDates_ = true;
-                e->creationDate_ = e->lastModifiedDate_ = at(2026, 1, 5, 12);
+                e->editRecord().externalIdentifier = std::string("yoga@test-") + x.instant;
+                e->editRecord().keepDates = true;
+                e->editRecord().creationDate = e->editRecord().lastModifiedDate = at(2026, 1, 5, 12);
                 ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanThisEvent, false));
             }
             ASSERT_TRUE(store->commit());

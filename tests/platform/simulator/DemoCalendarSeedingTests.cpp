@@ -1,6 +1,7 @@
 // The demo device's calendars: made for the device's today by the bundle's demo script and
 // imported once, when the device has no event store yet.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -398,10 +399,16 @@ TEST(DemoDeviceRun, KilledAtAnyMomentOfItsSeedingTheNextRunCompletesTheDemo) {
         waitpid(pid, &status, 0);
         return status;
     };
-    const auto begun = std::chrono::steady_clock::now();
-    const int whole = wait(start(folder.file("whole")));
-    ASSERT_TRUE(WIFEXITED(whole) && WEXITSTATUS(whole) == 0);
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    // The time a whole seeding takes: the quicker of two runs, since the first also warms the
+    // caches that later runs find warm.
+    double seconds = 0;
+    for (const char* name : {"whole", "whole-again"}) {
+        const auto begun = std::chrono::steady_clock::now();
+        const int whole = wait(start(folder.file(name)));
+        ASSERT_TRUE(WIFEXITED(whole) && WEXITSTATUS(whole) == 0);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+        seconds = seconds == 0 ? took : std::min(seconds, took);
+    }
     const auto expected = exportedPicture(binary, folder.file("whole"), folder.file("whole-out"));
     ASSERT_GT(expected.at("contacts.vcf BEGIN:VCARD"), 300u);
     ASSERT_GT(expected.at("Home.ics BEGIN:VEVENT"), 500u);
@@ -411,15 +418,19 @@ TEST(DemoDeviceRun, KilledAtAnyMomentOfItsSeedingTheNextRunCompletesTheDemo) {
     int cut = 0;
     for (int k = 0; k < kKills; ++k) {
         const std::string device = folder.file("killed-" + std::to_string(k));
+        const double after = seconds * (k + 0.5) / kKills;
         const pid_t pid = start(device);
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds * (k + 0.5) / kKills));
+        std::this_thread::sleep_for(std::chrono::duration<double>(after));
         kill(-pid, SIGKILL);
         const int status = wait(pid);
         if (WIFSIGNALED(status)) ++cut;
+        // A run that ended before its kill took less than the time measured: the later kills
+        // are spread over what it took at most, so that they still come while seeding runs.
+        else seconds = std::min(seconds, after);
         const int again = wait(start(device));
         ASSERT_TRUE(WIFEXITED(again) && WEXITSTATUS(again) == 0) << "kill " << k;
         EXPECT_EQ(exportedPicture(binary, device, folder.file("out-" + std::to_string(k))), expected)
-            << "killed after " << seconds * (k + 0.5) / kKills << " s";
+            << "killed after " << after << " s";
     }
     EXPECT_GT(cut, kKills / 2) << "most kills came while the seeding ran";
 }

@@ -300,6 +300,63 @@ TEST_F(EventsListModel, TitleOrderIsNumericCaselessAndPutsUntitledFirst) {
     }
 }
 
+// Title keys made for one read serve the next; a locale changed in between orders anew.
+TEST_F(EventsListModel, WholeReadsOrderTitlesInTheLocaleOfTheirTime) {
+    addEvent("Zebra", at(2026, 3, 16, 9));
+    addEvent("\xC3\x84pfel", at(2026, 3, 17, 9)); // Äpfel: after Z in Swedish, before it in English
+    addEvent("Apfel", at(2026, 3, 18, 9));
+    AllMyEventViewController& list = openList();
+    const std::vector<std::string> english{"Apfel", "\xC3\x84pfel", "Zebra"}, swedish{"Apfel", "Zebra", "\xC3\x84pfel"};
+    struct Step {
+        const char* locale;
+        std::vector<std::string> order;
+    } steps[] = {{"en_US", english}, {"sv_SE", swedish}, {"sv_SE", swedish}, {"en_US", english}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.locale);
+        Device::current().setLocaleIdentifier(step.locale);
+        list.listSource.valid = false; // a whole read
+        list.retrieveAllEvents();
+        EXPECT_EQ(titles(list.eventsArray), step.order);
+    }
+}
+
+TEST_F(EventsListModel, EqualTitlesGoByStartEqualStartsByTitleAndFullTiesKeepTheirPlaces) {
+    AllMyEventViewController& list = openList();
+    // Tagged by their notes: b1 and b4 are alike in title and start; b2 is all day on the 16th,
+    // b3 a timed event at its midnight.
+    const auto given = [&] {
+        auto allDay = loose("b", at(2026, 3, 16), std::nullopt, "b2");
+        allDay->allDay = true;
+        list.eventsArray = {loose("b", at(2026, 3, 16, 9), std::nullopt, "b1"), loose("a", at(2026, 3, 17, 9), std::nullopt, "a1"),
+                            loose("b", at(2026, 3, 16), std::nullopt, "b3"),    loose("a", at(2026, 3, 16, 9), std::nullopt, "a2"),
+                            loose("b", at(2026, 3, 16, 9), std::nullopt, "b4"), allDay};
+    };
+    const auto tags = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : list.eventsArray) out.push_back(e->notes.value_or("?"));
+        return out;
+    };
+    struct Case {
+        bool byTitle, reversed;
+        std::vector<std::string> order;
+    } cases[] = {
+        {true, false, {"a2", "a1", "b2", "b3", "b1", "b4"}},
+        {true, true, {"b1", "b4", "b3", "b2", "a1", "a2"}},
+        {false, false, {"b2", "b3", "a2", "b1", "b4", "a1"}},
+        {false, true, {"a1", "b1", "b4", "a2", "b3", "b2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.byTitle ? "title" : "date") + (c.reversed ? " reversed" : ""));
+        given();
+        // Title again flips the direction; the other key keeps it.
+        UIBarButtonItem button;
+        list.typeOfSort = 1;
+        list.reverseSorting = c.byTitle ? !c.reversed : c.reversed;
+        c.byTitle ? list.sortByTitle(&button) : list.sortByDate(&button);
+        EXPECT_EQ(tags(), c.order);
+    }
+}
+
 TEST_F(EventsListModel, ReReadsGiveTitleOrderAndAStoreChangeTheChosenOne) {
     addEvent("b", at(2026, 3, 16, 9));
     addEvent("a", at(2026, 3, 18, 9));

@@ -1,6 +1,9 @@
 // The duplicate-events finder and remover without the screen: the search range, the duplicate
 // rule, the marking and the removal over small calendars.
 #include <gtest/gtest.h>
+#include <cmath>
+#include <random>
+#include <set>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -11,7 +14,9 @@
 #include "eventkit/EventKit.h"
 #include "foundation/Device.h"
 #include "foundation/NSCalendar.h"
+#include "foundation/NSRunLoop.h"
 #include "foundation/NSTimeZone.h"
+#include "reminders/BV_ReminderTabs.h"
 
 namespace {
 
@@ -61,7 +66,7 @@ protected:
         e->title = title;
         e->startDate = start;
         e->endDate = start.dateByAddingTimeInterval(length);
-        e->eventIdentifier_ = "mem-" + std::to_string(++counter_);
+        e->editRecord().eventIdentifier = "mem-" + std::to_string(++counter_);
         return e;
     }
     static Ref<EKEvent> repeating(Ref<EKEvent> e) {
@@ -246,7 +251,7 @@ TEST_F(FinderTest, MarkingTable) {
     };
     auto sameSeries1 = single();
     auto sameSeries2 = single();
-    sameSeries2->eventIdentifier_ = sameSeries1->eventIdentifier_; // a detached occurrence moved onto another
+    sameSeries2->editRecord().eventIdentifier = sameSeries1->record().eventIdentifier; // a detached occurrence moved onto another
     repeating(sameSeries1), repeating(sameSeries2);
     auto q = single(), r = single(), s = single();
     q->location = "Hall A", r->location = "Hall B"; // s has none: q and r both take it, not each other
@@ -396,6 +401,158 @@ TEST_F(FinderTest, ManyDifferentTitlesAtOneStartMarkOnlyTheirDuplicates) {
     events.push_back(memoryEvent("TOPIC 5999", nine));
     events.push_back(memoryEvent("Topic 6000", nine));
     EXPECT_EQ(marks(events), (std::vector<size_t>{6000, 6001}));
+}
+
+// A find looks through the list as it stood when it started: a list read again while it runs
+// (the screen's view loaded again) leaves the find's own events whole, and the new list is
+// what stays after it.
+TEST_F(FinderTest, AListReadAgainDuringAFindLeavesTheFindItsOwnEvents) {
+    PlatformClock::pin(at(2026, 3, 15, 10, 0));
+    saved("Lunch", at(2026, 4, 1, 12, 0));
+    saved("Lunch", at(2026, 4, 1, 12, 0));
+    tab_->retrieveAllEvents();
+    const std::vector<Ref<EKEvent>> atFind = tab_->eventsArray;
+    ASSERT_EQ(atFind.size(), 2u);
+    tab_->takeJobSnapshot();
+    for (int k = 0; k < 40; ++k) saved("Tea", at(2026, 4, 2, 9, k % 2));
+    for (int read = 0; read < 2; ++read) tab_->retrieveAllEvents();
+    ASSERT_EQ(tab_->eventsArray.size(), 42u);
+    tab_->doActualFindWork1();
+    ASSERT_EQ(tab_->jobEvents.size(), atFind.size());
+    for (size_t k = 0; k < atFind.size(); ++k) EXPECT_EQ(tab_->jobEvents[k], atFind[k]) << k;
+    ASSERT_EQ(tab_->jobMarked.size(), 1u);
+    EXPECT_EQ(tab_->jobMarked[0], atFind[1]);
+    tab_->installFindResult();
+    EXPECT_EQ(tab_->eventsArray.size(), 42u);
+    EXPECT_EQ(tab_->duplicatedEventArray.size(), 1u);
+    EXPECT_TRUE(tab_->jobEvents.empty());
+}
+
+// The events are read on several threads once there are many: an event at either side of the
+// edge between two threads' shares is read like any other, whatever number of threads the
+// machine gives. Every pair below straddles such an edge for some number of threads.
+TEST_F(FinderTest, ManyEventsMarkTheCopiesAtEveryEdgeOfTheThreadsShares) {
+    constexpr size_t kCount = 50000;
+    std::set<size_t> edges;
+    for (size_t threads = 2; threads <= 8; ++threads)
+        for (size_t t = 1; t < threads; ++t) edges.insert(kCount * t / threads);
+    const NSDate first = at(2026, 5, 4, 0, 0);
+    std::vector<Ref<EKEvent>> events;
+    events.reserve(kCount);
+    for (size_t k = 0; k < kCount; ++k) {
+        // the event at an edge is a copy of the one before it
+        const size_t like = edges.count(k) ? k - 1 : k;
+        events.push_back(memoryEvent("Event " + std::to_string(like), first.dateByAddingTimeInterval(60.0 * like)));
+        events.back()->location = "Room " + std::to_string(like % 40);
+    }
+    EXPECT_EQ(marks(events), std::vector<size_t>(edges.begin(), edges.end()));
+}
+
+// The scan's progress as the screen shows it once the scan is over: where the scan stopped, at
+// the end of the list or at the cap, in the label and the bar.
+class ProgressTab : public MyEventCalendarTableViewController {
+public:
+    void updateProgressView() override {
+        text = BV_ReminderTabs::progressText(progressDone_, progressTotal_);
+        done = progressDone_;
+        fraction = floatProgressView;
+    }
+    std::string text;
+    size_t done = 0;
+    float fraction = 0;
+};
+
+TEST_F(FinderTest, ProgressShowsWhereTheScanStopped) {
+    struct Case {
+        const char* what;
+        size_t count;
+        size_t sameFrom; // 150 copies from here; count: none
+        size_t stop;     // the place after the last event looked at
+    };
+    const Case cases[] = {
+        {"to the end", 2500, 2500, 2500},
+        {"a short list", 7, 7, 7},
+        {"stopped at the cap", 3000, 1000, 1001},
+        {"stopped at the cap near the end", 1200, 1040, 1041},
+    };
+    const NSDate first = at(2026, 5, 4, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Ref<EKEvent>> events;
+        for (size_t k = 0; k < c.count; ++k) {
+            const bool same = k >= c.sameFrom && k < c.sameFrom + 150;
+            events.push_back(same ? memoryEvent("Same", first.dateByAddingTimeInterval(60.0 * c.sameFrom))
+                                  : memoryEvent("Event " + std::to_string(k), first.dateByAddingTimeInterval(60.0 * k)));
+        }
+        auto tab = std::make_shared<ProgressTab>();
+        tab->init();
+        tab->jobEvents = events;
+        tab->doActualFindWork1();
+        ASSERT_TRUE(runMainLoopUntilIdle(30));
+        EXPECT_EQ(tab->jobMarked.size(), c.sameFrom < c.count ? 101u : 0u);
+        EXPECT_EQ(tab->done, c.stop);
+        EXPECT_EQ(tab->text, BV_ReminderTabs::progressText(c.stop, c.count));
+        EXPECT_FLOAT_EQ(tab->fraction, float(c.stop) / float(c.count));
+    }
+}
+
+// The fetch's sort: by start, all-day events before timed ones at one start, and otherwise in
+// the order the store gave them, as a stable sort by the events' own comparison. Starts before
+// the reference date and at it (either zero) are in the mix; so are lists of whole seconds only,
+// close together and far apart, and one start off the whole seconds among them.
+TEST_F(FinderTest, SortByStartIsTheStableSortOfTheEventsComparison) {
+    const std::vector<double> mixed = {-86400.0 * 400, -3600, -0.0, 0.0, 1, 3600, 3600.5, 86400.0 * 9000};
+    const std::vector<double> wholeSeconds = {-86400.0 * 400, -3600, -0.0, 0.0, 1, 3600, 3601, 86400.0 * 9000};
+    // 68 years and more between the first and the last.
+    const std::vector<double> farApart = {-86400.0 * 20000, -1, 0, 1, 86400.0 * 5000};
+    const auto makeList = [&](size_t count, unsigned seed, const std::vector<double>& starts = {},
+                              double spread = 0) {
+        std::mt19937 random(seed);
+        std::vector<Ref<EKEvent>> events;
+        for (size_t k = 0; k < count; ++k) {
+            // From the given starts, or any whole second of `spread` (a few of each).
+            const double start = starts.empty() ? std::floor(double(random() % 1000000) / 1000000 * spread / 3) * 3
+                                                : starts[random() % starts.size()];
+            auto e = memoryEvent("Event " + std::to_string(k), NSDate::dateWithTimeIntervalSinceReferenceDate(start));
+            e->allDay = random() % 3 == 0;
+            events.push_back(e);
+        }
+        return events;
+    };
+    const auto expectedOrder = [](std::vector<Ref<EKEvent>> events) {
+        std::stable_sort(events.begin(), events.end(), [](const Ref<EKEvent>& a, const Ref<EKEvent>& b) {
+            return a->compareStartDateWithEvent(*b) == NSOrderedAscending;
+        });
+        return events;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Ref<EKEvent>> events;
+    };
+    std::vector<Case> cases = {
+        {"many at each start", makeList(400, 1, mixed)},
+        {"whole seconds", makeList(400, 2, wholeSeconds)},
+        {"whole seconds 68 years apart and more", makeList(400, 4, farApart)},
+        {"whole seconds over 420 days", makeList(3000, 6, {}, 36288000)},
+        {"whole seconds within a few minutes", makeList(3000, 8, {}, 600)},
+        {"two", makeList(2, 7, mixed)},
+        {"one", makeList(1, 3, mixed)},
+        {"none", {}},
+        {"already in order", expectedOrder(makeList(200, 5, mixed))},
+        {"whole seconds already in order", expectedOrder(makeList(200, 10, {}, 36288000))},
+    };
+    std::vector<Ref<EKEvent>> offTheSeconds = makeList(400, 11, {}, 36288000);
+    offTheSeconds[200]->startDate = offTheSeconds[100]->startDate.dateByAddingTimeInterval(0.25);
+    cases.push_back({"one start off the whole seconds", offTheSeconds});
+    std::vector<Ref<EKEvent>> reversed = expectedOrder(makeList(200, 9, mixed));
+    std::reverse(reversed.begin(), reversed.end());
+    cases.push_back({"in the opposite order", reversed});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Ref<EKEvent>> sorted = c.events;
+        MyEventCalendarTableViewController::sortByStart(sorted);
+        EXPECT_EQ(sorted, expectedOrder(c.events));
+    }
 }
 
 // ---------------- Removal ----------------

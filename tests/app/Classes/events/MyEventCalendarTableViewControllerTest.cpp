@@ -435,6 +435,33 @@ TEST_F(EventTabTest, MemoryWarningsThroughTheScreen) {
     EXPECT_TRUE(jobControlsEnabled(app));
 }
 
+// On a system that lets hidden views go at a memory warning, the tab's view can go and come
+// back while a job runs: the view loaded again shows the job, and the job's end gives back
+// the controls and shows what it found.
+TEST_F(EventTabTest, AViewLoadedAgainWhileAJobRunsShowsTheJobToItsEnd) {
+    Device::current().setSystemVersion("5.1");
+    QuillbookAppDelegate& app = launchOverTwoCopies();
+    MyEventCalendarTableViewController& tab = openTab(app);
+    startFind();
+    // The job has ended on its thread; its end waits for the main loop.
+    ASSERT_TRUE(waitWithoutTheMainLoop([&] { return tab.progressTotal_ > 0 && tab.progressDone_ == tab.progressTotal_; }));
+    ASSERT_TRUE(UIAutomation::tapTab("Duplicates"));
+    ASSERT_TRUE(UIAutomation::memoryWarning());
+    ASSERT_FALSE(tab.isViewLoaded());
+    ASSERT_TRUE(UIAutomation::tapTab("Delete Events"));
+    ASSERT_TRUE(tab.isViewLoaded());
+    if (tab.progressShowing) {
+        EXPECT_FALSE(tab.findButton->enabled);
+        EXPECT_FALSE(tab.progressBar->isHidden());
+    }
+    UIAutomation::waitUntilIdle(10);
+    EXPECT_FALSE(tab.progressShowing);
+    EXPECT_TRUE(jobControlsEnabled(app));
+    EXPECT_TRUE(tab.progressBar->isHidden());
+    EXPECT_TRUE(screenShows("Duplicate Events: 1")) << UIAutomation::screenText();
+    EXPECT_TRUE(screenShows("Total Events: 2"));
+}
+
 // A change saved by another application while the scan runs is taken in at the scan's end,
 // which looks again over the events as they are then; one during a removal is ignored (the
 // list is refetched at the next change or Find).
