@@ -6,6 +6,7 @@
 #include <libical/ical.h>
 #include <unicode/timezone.h>
 #include <unicode/vtzone.h>
+#include <forward_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -22,10 +23,13 @@ namespace EKICal {
 
 // --- Content lines and blocks (EKICalendarLines.cpp) ---
 
+// A content line, seen in the text it was read from where it stands there whole (most lines),
+// else in the text its reading made (an unfolded line, one converted to UTF-8, one mended):
+// valid while the text and the root of its blocks are.
 struct Line {
     int number = 0; // physical line where it starts
-    std::string text;
-    std::string name; // upper-cased property name
+    std::string_view text;
+    std::string_view name; // upper-cased property name
 };
 
 struct Block {
@@ -34,6 +38,9 @@ struct Block {
     std::vector<Line> lines;
     std::vector<Block> children;
     bool cutOff = false; // an item the file's end cut off
+    // The root's: the texts reading made, which lines of its blocks are seen in (each stays where
+    // it is while others are added).
+    std::forward_list<std::string> madeTexts;
 };
 
 // A set of property names, found with one hash and one comparison.
@@ -45,11 +52,12 @@ struct Report {
     std::string file;
     std::vector<std::pair<int, std::string>> warnings; // with their lines, to be told in the file's order
     long leftOut = 0;
-    void warn(int line, const std::string& property, const std::string& what) {
+    void warn(int line, std::string_view property, const std::string& what) {
         // The property's name is the file's text too: quoted when it is not a plain name.
         const bool plain = !property.empty() && property.size() <= 40 &&
-                           property.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") == std::string::npos;
-        warnings.emplace_back(line, file + ":" + std::to_string(line) + ": " + (plain ? property : excerpt(property)) + ": " + what);
+                           property.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") == std::string_view::npos;
+        warnings.emplace_back(line, file + ":" + std::to_string(line) + ": " + (plain ? std::string(property) : excerpt(property)) +
+                                        ": " + what);
     }
     std::vector<std::string> inFileOrder() {
         std::stable_sort(warnings.begin(), warnings.end(), [](auto& a, auto& b) { return a.first < b.first; });
@@ -58,7 +66,7 @@ struct Report {
         for (auto& w : warnings) out.push_back(std::move(w.second));
         return out;
     }
-    void leaveOut(int line, const std::string& property, const std::string& what) {
+    void leaveOut(int line, std::string_view property, const std::string& what) {
         warn(line, property, what);
         ++leftOut;
     }
@@ -80,22 +88,22 @@ struct Property {
 
 // The blocks of the text: its content lines, unfolded, each with its first physical line, in
 // the blocks they form, mended where other writers leave them unbalanced (skipped and closed
-// blocks are warned in `report`).
+// blocks are warned in `report`). The lines are seen in `text`, which is to outlive `root`.
 void readBlocks(const std::string& text, Block* root, Report& report);
-std::string upper(std::string s);
+std::string upper(std::string_view s);
 // Where a content line's value starts: after the first colon outside quoted parameter values.
-size_t valueColon(const std::string& text);
+size_t valueColon(std::string_view text);
 // Whether a line is a well-formed content line, which other readers take; else why not.
 bool isContentLine(std::string_view text, const char** why);
 // The value of the named parameter (upper-case) of a line, "" when it has none.
-std::string lineParameter(const std::string& text, const std::string& name);
+std::string lineParameter(std::string_view text, std::string_view name);
 // A content line read by libical as it stands, or null.
-icalproperty* parsedOrNull(const std::string& text);
+icalproperty* parsedOrNull(std::string_view text);
 // A content line read by libical, mended where other writers bend the form, or null.
-icalproperty* readProperty(const std::string& text, const std::string& name);
+icalproperty* readProperty(std::string_view text, std::string_view name);
 // The raw value of a line, and the value of a TEXT (or X-) property with its escapes undone.
-std::string xParameterValue(const Line& l);
-std::string unescapedText(const std::string& raw);
+std::string_view xParameterValue(const Line& l);
+std::string unescapedText(std::string_view raw);
 std::string xText(const Line& l);
 // The years a file can hold.
 bool isWritableYear(int year);

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <forward_list>
 #include <map>
 #include <tuple>
 #include <memory>
@@ -31,19 +32,22 @@
 
 namespace EKICal {
 
-std::string upper(std::string s) {
-    for (auto& c : s) c = upperASCII(c);
-    return s;
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (auto& c : out) c = upperASCII(c);
+    return out;
 }
 
 namespace {
 
-std::string propertyName(const std::string& line) {
+// A line's property name, upper-cased: seen in the line where it is written so (most files),
+// else made in `made`.
+std::string_view propertyName(std::string_view line, std::forward_list<std::string>& made) {
     size_t end = 0;
-    while (end < line.size() && line[end] != ';' && line[end] != ':') ++end;
-    std::string name(line, 0, end);
-    for (auto& c : name) c = upperASCII(c);
-    return name;
+    bool lower = false;
+    for (; end < line.size() && line[end] != ';' && line[end] != ':'; ++end) lower |= line[end] >= 'a' && line[end] <= 'z';
+    if (!lower) return line.substr(0, end);
+    return made.emplace_front(upper(line.substr(0, end)));
 }
 
 // A content line as UTF-8: a line that is not UTF-8 is taken as Windows-1252, the code page
@@ -102,11 +106,16 @@ bool plainEight(const char* p) {
 }
 
 // The content lines of the text, unfolded, each with its first physical line, handed to
-// `sink` one by one as each is whole.
+// `sink` one by one as each is whole. A line that stands whole in the text is seen there; one
+// its reading changes is made in `made`.
 template <class Sink>
-void unfoldInto(const std::string& text, Sink&& sink) {
-    Line cur; // the line being read, while `started`
-    bool started = false;
+void unfoldInto(const std::string& text, std::forward_list<std::string>& made, Sink&& sink) {
+    // The line being read, while `started`: its first physical line as the text holds it, and
+    // once reading changes it (a folded line, one whose controls went), the line made so far.
+    int curNumber = 0;
+    std::string_view curText;
+    std::string curMade;
+    bool changed = false, started = false;
     // What each line holds that needs more than a copy: a control character to take out (of a
     // physical line), a byte that is not ASCII, a backslash.
     enum : unsigned char { kControl = 1, kNonASCII = 2, kBackslash = 4 };
@@ -115,10 +124,14 @@ void unfoldInto(const std::string& text, Sink&& sink) {
     // is still in the cache: an ASCII line is UTF-8; a backslash that escapes nothing is dropped.
     auto finish = [&] {
         if (!started) return;
-        if (holds & kNonASCII) toUTF8(&cur.text);
-        if (holds & kBackslash) dropUnknownEscapes(&cur.text);
-        cur.name = propertyName(cur.text);
-        sink(std::move(cur));
+        std::string_view whole = curText;
+        if (changed || (holds & (kNonASCII | kBackslash))) {
+            if (!changed) curMade.assign(curText);
+            if (holds & kNonASCII) toUTF8(&curMade);
+            if (holds & kBackslash) dropUnknownEscapes(&curMade);
+            if (changed || curMade != curText) whole = made.emplace_front(std::move(curMade));
+        }
+        sink(Line{curNumber, whole, propertyName(whole, made)});
     };
     int number = 0;
     const char* d = text.data();
@@ -173,12 +186,18 @@ void unfoldInto(const std::string& text, Sink&& sink) {
         if (!started) physical.remove_prefix(std::min(physical.size(), physical.find_first_not_of(" \t")));
         if (physical.empty()) continue;
         if ((physical[0] == ' ' || physical[0] == '\t') && started) {
-            cur.text.append(physical.substr(1));
+            if (!changed) curMade.assign(curText);
+            changed = true;
+            curMade.append(physical.substr(1));
             holds |= seen;
             continue;
         }
         finish();
-        cur = Line{number, std::string(physical), ""};
+        curNumber = number;
+        // A physical line without its controls is no longer the text's.
+        changed = seen & kControl;
+        if (changed) curMade.assign(physical);
+        else curText = physical;
         started = true;
         holds = seen;
     }
@@ -190,12 +209,12 @@ void unfoldInto(const std::string& text, Sink&& sink) {
 namespace {
 
 // The value of a BEGIN or END line, upper-cased and without blanks around it.
-std::string blockName(const std::string& text) {
+std::string blockName(std::string_view text) {
     size_t colon = text.find(':');
-    if (colon == std::string::npos) return "";
-    std::string v = text.substr(colon + 1);
-    v.erase(0, v.find_first_not_of(" \t"));
-    v.erase(v.find_last_not_of(" \t") + 1);
+    if (colon == std::string_view::npos) return "";
+    std::string_view v = text.substr(colon + 1);
+    v.remove_prefix(std::min(v.size(), v.find_first_not_of(" \t")));
+    v = v.substr(0, v.find_last_not_of(" \t") + 1);
     return upper(v);
 }
 
@@ -325,7 +344,7 @@ private:
 
 void readBlocks(const std::string& text, Block* root, Report& report) {
     TreeBuilder tree(root, report);
-    unfoldInto(text, [&](Line&& l) { tree.add(std::move(l)); });
+    unfoldInto(text, root->madeTexts, [&](Line&& l) { tree.add(std::move(l)); });
     tree.end();
 }
 
@@ -369,15 +388,15 @@ bool isContentLine(std::string_view text, const char** why) {
 }
 
 // Where a content line's value starts: after the first colon outside quoted parameter values.
-size_t valueColon(const std::string& text) {
+size_t valueColon(std::string_view text) {
     // Quoted parameter values are stepped over whole.
     for (size_t from = 0;;) {
         const size_t colon = text.find(':', from);
-        if (colon == std::string::npos) return colon;
+        if (colon == std::string_view::npos) return colon;
         const size_t quote = text.find('"', from);
-        if (quote == std::string::npos || quote > colon) return colon;
+        if (quote == std::string_view::npos || quote > colon) return colon;
         const size_t close = text.find('"', quote + 1);
-        if (close == std::string::npos) return close;
+        if (close == std::string_view::npos) return close;
         from = close + 1;
     }
 }
@@ -385,16 +404,16 @@ size_t valueColon(const std::string& text) {
 namespace {
 
 // The parameters of a line's head ("DTSTART;TZID=X;VALUE=DATE"), each as written.
-std::vector<std::string> parametersOf(const std::string& head) {
+std::vector<std::string> parametersOf(std::string_view head) {
     std::vector<std::string> out;
     bool quoted = false;
     size_t from = head.find(';');
-    if (from == std::string::npos) return out;
+    if (from == std::string_view::npos) return out;
     ++from;
     for (size_t k = from; k <= head.size(); ++k) {
         if (k < head.size() && head[k] == '"') quoted = !quoted;
         if (k == head.size() || (head[k] == ';' && !quoted)) {
-            out.push_back(head.substr(from, k - from));
+            out.emplace_back(head.substr(from, k - from));
             from = k + 1;
         }
     }
@@ -423,8 +442,8 @@ std::string parameterValue(std::string_view v) {
 
 // The value of the named parameter (upper-case) of a line, "" when it has none. The head's
 // parameters are split as parametersOf splits them, without copying them.
-std::string lineParameter(const std::string& text, const std::string& name) {
-    const std::string_view head = std::string_view(text).substr(0, valueColon(text));
+std::string lineParameter(std::string_view text, std::string_view name) {
+    const std::string_view head = text.substr(0, valueColon(text));
     size_t from = head.find(';');
     if (from == std::string_view::npos) return "";
     ++from;
@@ -454,9 +473,9 @@ std::string lineParameter(const std::string& text, const std::string& name) {
     return "";
 }
 
-icalproperty* parsedOrNull(const std::string& text) {
+icalproperty* parsedOrNull(std::string_view text) {
     icalerror_clear_errno();
-    icalproperty* p = icalproperty_new_from_string(text.c_str());
+    icalproperty* p = icalproperty_new_from_string(std::string(text).c_str());
     bool bad = !p || icalerrno != ICAL_NO_ERROR;
     if (p && icalproperty_get_first_parameter(p, ICAL_XLICERRORTYPE_PARAMETER)) bad = true;
     if (p && icalproperty_isa(p) == ICAL_XLICERROR_PROPERTY) bad = true;
@@ -472,7 +491,7 @@ namespace {
 
 // The form of a time value: "DATE" (20260310), "DATE-TIME" (20260310T090000, with or
 // without Z), else "".
-std::string timeForm(const std::string& v) {
+std::string timeForm(std::string_view v) {
     auto digits = [&](size_t from, size_t n) {
         if (from + n > v.size()) return false;
         for (size_t k = from; k < from + n; ++k)
@@ -490,16 +509,16 @@ std::string timeForm(const std::string& v) {
 // parameters that are not NAME=VALUE ("COMPLETED;America/New_York:..."), and then with the
 // value type its value's form shows where VALUE or the property's default type says otherwise
 // ("DTSTAMP;VALUE=DATE:20260310T090000Z", "TRIGGER:19980403T120000Z").
-icalproperty* readProperty(const std::string& text, const std::string& name) {
+icalproperty* readProperty(std::string_view text, std::string_view name) {
     if (icalproperty* p = parsedOrNull(text)) return p;
     const size_t colon = valueColon(text);
-    if (colon == std::string::npos) return nullptr;
-    const std::string value = text.substr(colon + 1);
+    if (colon == std::string_view::npos) return nullptr;
+    const std::string value(text.substr(colon + 1));
     std::vector<std::string> kept;
     for (auto& par : parametersOf(text.substr(0, colon)))
         if (par.find('=') != std::string::npos) kept.push_back(par);
     auto make = [&](const std::vector<std::string>& pars) {
-        std::string t = name;
+        std::string t(name);
         for (auto& par : pars) t += ";" + par;
         return t + ":" + value;
     };
@@ -518,14 +537,14 @@ icalproperty* readProperty(const std::string& text, const std::string& name) {
     return parsedOrNull(typedText);
 }
 
-std::string xParameterValue(const Line& l) {
+std::string_view xParameterValue(const Line& l) {
     auto colon = valueColon(l.text);
-    return colon == std::string::npos ? "" : l.text.substr(colon + 1);
+    return colon == std::string_view::npos ? std::string_view() : l.text.substr(colon + 1);
 }
 
 // A TEXT value with its escapes undone: libical escapes backslashes and line breaks when it
 // writes one, other writers commas and semicolons too.
-std::string unescapedText(const std::string& raw) {
+std::string unescapedText(std::string_view raw) {
     std::string out;
     out.reserve(raw.size());
     for (size_t k = 0; k < raw.size(); ++k) {
@@ -620,7 +639,7 @@ bool plainDuration(std::string_view s, icaldurationtype* out) {
 // Where the duration of an alarm's TRIGGER starts and ends, without parameters or with
 // RELATED=START or END alone (as nearly every writer gives it), and which of those forms it is
 // (0 none, 1 START, 2 END); false for any other line, and for a time, which is left to the parser.
-bool triggerDurationText(const std::string& line, size_t* from, size_t* to, int* form) {
+bool triggerDurationText(std::string_view line, size_t* from, size_t* to, int* form) {
     static const std::string_view kForms[] = {"TRIGGER:", "TRIGGER;RELATED=START:", "TRIGGER;RELATED=END:"};
     const std::string_view text = line;
     *form = -1;
@@ -636,16 +655,16 @@ bool triggerDurationText(const std::string& line, size_t* from, size_t* to, int*
 }
 
 // An alarm's TRIGGER of a duration, in the forms triggerDurationText takes; null for any other line.
-icalproperty* quickTrigger(const std::string& line) {
+icalproperty* quickTrigger(std::string_view line) {
     size_t from = 0, to = 0;
     int form = -1;
     if (!triggerDurationText(line, &from, &to, &form)) return nullptr;
     icalerror_clear_errno();
     icaldurationtype d;
-    icalvalue* v = plainDuration(std::string_view(line).substr(from, to - from), &d)
+    icalvalue* v = plainDuration(line.substr(from, to - from), &d)
                        ? icalvalue_new_duration(d)
                        : icalvalue_new_from_string(icalproperty_kind_to_value_kind(ICAL_TRIGGER_PROPERTY),
-                                                   line.substr(from, to - from).c_str());
+                                                   std::string(line.substr(from, to - from)).c_str());
     const bool ok = v && icalerrno == ICAL_NO_ERROR;
     icalerror_clear_errno();
     if (!ok) {
@@ -660,13 +679,13 @@ icalproperty* quickTrigger(const std::string& line) {
 
 } // namespace
 
-bool EKQuickTriggerDuration(const std::string& line, icaldurationtype* duration, int* related) {
+bool EKQuickTriggerDuration(std::string_view line, icaldurationtype* duration, int* related) {
     size_t from = 0, to = 0;
     return triggerDurationText(line, &from, &to, related) &&
-           plainDuration(std::string_view(line).substr(from, to - from), duration);
+           plainDuration(line.substr(from, to - from), duration);
 }
 
-icalproperty* EKQuickICalendarProperty(const std::string& name, const std::string& line) {
+icalproperty* EKQuickICalendarProperty(std::string_view name, std::string_view line) {
     if (name == "TRIGGER") return quickTrigger(line);
     // NAME:VALUE without parameters, or a time NAME;TZID=ZONE:VALUE with a plain zone name.
     if (line.size() <= name.size() + 1 || (line[name.size()] != ':' && line[name.size()] != ';')) return nullptr;
@@ -679,7 +698,7 @@ icalproperty* EKQuickICalendarProperty(const std::string& name, const std::strin
         if (start < line.size() && line[start] == '"') {
             // A quoted name ("(UTC+01:00) Amsterdam, Berlin"), without carets or controls.
             const size_t close = line.find('"', start + 1);
-            if (close == std::string::npos || close + 1 >= line.size() || line[close + 1] != ':' || close == start + 1)
+            if (close == std::string_view::npos || close + 1 >= line.size() || line[close + 1] != ':' || close == start + 1)
                 return nullptr;
             tzid = line.substr(start + 1, close - start - 1);
             if (tzid.find('^') != std::string::npos ||
@@ -688,7 +707,7 @@ icalproperty* EKQuickICalendarProperty(const std::string& name, const std::strin
             colon = close + 1;
         } else {
             colon = line.find_first_of("\":;,", start);
-            if (colon == std::string::npos || line[colon] != ':' || colon == start) return nullptr;
+            if (colon == std::string_view::npos || line[colon] != ':' || colon == start) return nullptr;
             tzid = line.substr(start, colon - start);
         }
         // Controls (a NUL ends the line for libical) are left to the parser.
@@ -722,7 +741,7 @@ icalproperty* EKQuickICalendarProperty(const std::string& name, const std::strin
     while (from < to && (line[from] == ' ' || line[from] == '\t')) ++from;
     while (to > from && (line[to - 1] == ' ' || line[to - 1] == '\t')) --to;
     if (from == to) return nullptr;
-    const std::string value = line.substr(from, to - from);
+    const std::string value(line.substr(from, to - from));
     if (q->time && timeForm(value) != "DATE-TIME") return nullptr;
     if (!tzid.empty() && (!q->time || value.size() != 15)) return nullptr;
     // The usual words of STATUS and TRANSP without libical's search of every word it knows.

@@ -146,7 +146,7 @@ struct Unread {
 struct Component {
     const Block* block = nullptr;
     std::vector<Property> props;
-    std::map<std::string, std::vector<const Line*>> xlines; // X- properties of ours, raw
+    std::map<std::string_view, std::vector<const Line*>, std::less<>> xlines; // X- properties of ours, raw
     std::vector<Unread> unread;
     std::vector<int> tooOften; // lines of RRULEs repeating more often than daily
     // An event's or to-do's lines that the store holds no field for, as read, in read order.
@@ -173,15 +173,15 @@ struct Component {
 // A line of EXDATE or RDATE may list several dates, of which libical reads only the first
 // when given the line alone: one line for each.
 std::vector<std::string> oneValueEach(const Line& l) {
-    if (l.name != std::string_view("EXDATE") && l.name != std::string_view("RDATE")) return {l.text};
+    if (l.name != std::string_view("EXDATE") && l.name != std::string_view("RDATE")) return {std::string(l.text)};
     size_t colon = valueColon(l.text);
-    if (colon == std::string::npos) return {l.text};
+    if (colon == std::string_view::npos) return {std::string(l.text)};
     std::vector<std::string> out;
-    const std::string head = l.text.substr(0, colon + 1), values = l.text.substr(colon + 1);
+    const std::string_view head = l.text.substr(0, colon + 1), values = l.text.substr(colon + 1);
     for (size_t from = 0;;) {
         size_t comma = values.find(',', from);
-        out.push_back(head + values.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-        if (comma == std::string::npos) break;
+        out.push_back(std::string(head).append(values.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from)));
+        if (comma == std::string_view::npos) break;
         from = comma + 1;
     }
     return out;
@@ -193,7 +193,7 @@ struct Wanted {
     std::string value; // the line of one of its values, when it lists several; else ""
     std::string tzid;
     size_t colon; // of the whole line
-    const std::string& text() const { return value.empty() ? line->text : value; }
+    std::string_view text() const { return value.empty() ? line->text : std::string_view(value); }
 };
 
 // The lines read as libical reads each alone, in order; null for a line to be read alone,
@@ -253,9 +253,9 @@ bool keptByItem(const std::string& kind, const Line& l) {
     const bool keptEmpty = name == "URL" || name == "LOCATION" || name == "DESCRIPTION";
     if (!keptEmpty && name != "TRANSP" && !(name == "STATUS" && isToDo)) return false;
     const size_t colon = valueColon(l.text);
-    std::string value = colon == std::string::npos ? "" : l.text.substr(colon + 1);
-    value.erase(0, value.find_first_not_of(" \t"));
-    value.erase(value.find_last_not_of(" \t") + 1);
+    std::string_view value = colon == std::string_view::npos ? std::string_view() : l.text.substr(colon + 1);
+    value.remove_prefix(std::min(value.size(), value.find_first_not_of(" \t")));
+    value = value.substr(0, value.find_last_not_of(" \t") + 1);
     if (keptEmpty) return value.empty();
     if (name == "TRANSP") return !isToDo && upper(value) == "OPAQUE";
     return upper(value) == "IN-PROCESS" || upper(value) == "CANCELLED";
@@ -365,11 +365,11 @@ void readComponent(const Block& b, Component* c, Report& report) {
     c->props.reserve(c->props.size() + wanted.size());
     for (size_t k = 0; k < wanted.size(); ++k) {
         const Line& l = *wanted[k].line;
-        const std::string& text = wanted[k].text();
+        const std::string_view text = wanted[k].text();
         icalproperty* p = read[k] ? read[k] : readProperty(text, l.name);
         if (!p) {
             const size_t at = valueColon(text);
-            c->unread.push_back({l.number, l.name, at == std::string::npos ? text : text.substr(at + 1)});
+            c->unread.push_back({l.number, std::string(l.name), std::string(at == std::string_view::npos ? text : text.substr(at + 1))});
             continue;
         }
         if (icalproperty_isa(p) == ICAL_RRULE_PROPERTY) {
@@ -377,7 +377,7 @@ void readComponent(const Block& b, Component* c, Report& report) {
             if (r.freq == ICAL_NO_RECURRENCE || r.freq < ICAL_DAILY_RECURRENCE) {
                 icalproperty_free(p);
                 if (r.freq == ICAL_NO_RECURRENCE) {
-                    c->unread.push_back({l.number, l.name, text.substr(wanted[k].colon + 1)});
+                    c->unread.push_back({l.number, std::string(l.name), std::string(text.substr(wanted[k].colon + 1))});
                 } else {
                     // The store repeats nothing more often than daily: the rule is kept as read, and
                     // written back while the item is unchanged.
@@ -449,10 +449,9 @@ void readAlarmKind(const Block& alarm, EKAlarm& a, Report& report) {
     }
     const std::string kind = action ? upper(xParameterValue(*action)) : "";
     auto value = [](const Line* l) {
-        std::string v = xParameterValue(*l);
-        v.erase(0, v.find_first_not_of(" \t"));
-        v.erase(v.find_last_not_of(" \t") + 1);
-        return v;
+        std::string_view v = xParameterValue(*l);
+        v.remove_prefix(std::min(v.size(), v.find_first_not_of(" \t")));
+        return std::string(v.substr(0, v.find_last_not_of(" \t") + 1));
     };
     // What a sound, program or mail alarm lacks makes it one that shows its message: the line
     // that gave nothing is left out.
@@ -537,7 +536,7 @@ void ringWithinFile(EKAlarm& alarm, std::optional<NSDate> anchor, const Line* as
         alarm.relativeOffset = momentOf(utc).timeIntervalSinceDate(*anchor);
     } else if (asRead) {
         // Written back as read while the alarm rings where it did.
-        alarm.triggerAsRead_ = EKAlarm::TriggerAsRead{asRead->text, alarm.relativeOffset, shift};
+        alarm.triggerAsRead_ = EKAlarm::TriggerAsRead{std::string(asRead->text), alarm.relativeOffset, shift};
     }
 }
 
@@ -705,7 +704,7 @@ Revision revisionOf(const Component& c) {
         if (l->name == "SEQUENCE") {
             const size_t colon = valueColon(l->text);
             char* stop = nullptr;
-            const std::string value = colon == std::string::npos ? "" : l->text.substr(colon + 1);
+            const std::string value(colon == std::string_view::npos ? std::string_view() : l->text.substr(colon + 1));
             const long long n = std::strtoll(value.c_str(), &stop, 10);
             if (!value.empty() && stop && *stop == '\0' && n >= 0) r.sequence = n;
             break;
@@ -777,7 +776,7 @@ void readDates(const Component& c, EKCalendarItem& item) {
 // `except`: a kept line left out.
 std::string keptText(const Component& c, const Line* except = nullptr) {
     std::string out;
-    auto add = [&](const std::string& line) {
+    auto add = [&](std::string_view line) {
         if (!out.empty()) out += '\n';
         out += line;
     };
@@ -1065,7 +1064,7 @@ bool readToDo(const Block& b, const Component& c, const std::string& uid, Zones&
 // the writer writes itself (VERSION, PRODID, X-WR-CALNAME after the title) and those that say
 // how to read the file (METHOD, CALSCALE).
 bool keptByCalendar(const Line& l) {
-    static const std::set<std::string> own = {"VERSION", "PRODID", "METHOD", "CALSCALE", "X-WR-CALNAME", "X-LIC-ERROR"};
+    static const NameSet own = {"VERSION", "PRODID", "METHOD", "CALSCALE", "X-WR-CALNAME", "X-LIC-ERROR"};
     return !own.count(l.name);
 }
 
@@ -1142,7 +1141,7 @@ bool parseFile(Report& report, const std::string& text, const Ref<EKEventStore>&
                      std::find(calendarLines->begin(), calendarLines->end(), l.text) != calendarLines->end())
                 continue;
             else if (keptLineReads(l, report))
-                calendarLines->push_back(l.text);
+                calendarLines->emplace_back(l.text);
         }
     std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
     for (const Block* cal : calendars) {

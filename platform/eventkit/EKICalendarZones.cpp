@@ -74,7 +74,7 @@ bool fixedZoneOffset(const std::string& name, int* offset) {
 
 // A block's text as read: its BEGIN line, its lines unfolded, its subcomponents, its END.
 void appendBlockText(const Block& b, std::string& out) {
-    auto add = [&](const std::string& line) {
+    auto add = [&](std::string_view line) {
         if (!out.empty()) out += '\n';
         out += line;
     };
@@ -451,10 +451,10 @@ std::string lastOnsetBefore(const struct icalrecurrencetype& rule, const icaltim
 
 // The onsets of an observance's RDATE line, each a clock time (of a period its start); those
 // before kFirstOnsetYear are left out. False when a value is none of these.
-bool onsetDates(const std::string& text, std::vector<icaltimetype>* out) {
+bool onsetDates(std::string_view text, std::vector<icaltimetype>* out) {
     const size_t colon = valueColon(text);
-    if (colon == std::string::npos) return false;
-    const std::string value = text.substr(colon + 1);
+    if (colon == std::string_view::npos) return false;
+    const std::string value(text.substr(colon + 1));
     size_t from = 0;
     while (from <= value.size()) {
         size_t comma = value.find(',', from);
@@ -614,7 +614,7 @@ std::string keptBlockText(const Block& b) {
         if (o.ended) ended.insert(o.child);
     }
     out = "BEGIN:" + b.kind;
-    for (const auto& l : b.lines) out += "\n" + l.text;
+    for (const auto& l : b.lines) out.append("\n").append(l.text);
     for (size_t child = 0; child < b.children.size(); ++child) {
         if (ended.count(child)) continue;
         const Block& c = b.children[child];
@@ -628,7 +628,7 @@ std::string keptBlockText(const Block& b) {
         out += "\nBEGIN:" + c.kind;
         bool ruled = false;
         for (const auto& l : c.lines) {
-            out += "\n" + l.text;
+            out.append("\n").append(l.text);
             if (l.name == "RRULE" && !ruled) out += until->second;
             ruled = ruled || l.name == "RRULE";
         }
@@ -699,11 +699,15 @@ Zones::Zones(const Block& calendar, Report& report) : report_(report) {
     };
     // The year of a date a line begins with, 0 when it holds none: a time that cannot be read
     // places nothing.
-    auto yearOf = [](const std::string& value) {
+    auto yearOf = [](std::string_view value) {
         if (value.size() < 8 || !std::all_of(value.begin(), value.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
             return 0;
-        const int year = std::atoi(value.substr(0, 4).c_str()), month = std::atoi(value.substr(4, 2).c_str()),
-                  day = std::atoi(value.substr(6, 2).c_str());
+        auto figures = [&](size_t at, size_t count) {
+            int n = 0;
+            for (size_t k = at; k < at + count; ++k) n = n * 10 + (value[k] - '0');
+            return n;
+        };
+        const int year = figures(0, 4), month = figures(4, 2), day = figures(6, 2);
         if (month < 1 || month > 12 || day < 1 || day > icaltime_days_in_month(month, year)) return 0;
         return year;
     };
@@ -716,7 +720,7 @@ Zones::Zones(const Block& calendar, Report& report) : report_(report) {
             const bool rule = l.name == "RRULE";
             if (!rule && !timed.count(l.name)) continue;
             const size_t colon = valueColon(l.text);
-            if (colon == std::string::npos) continue;
+            if (colon == std::string_view::npos) continue;
             if (rule) {
                 const size_t at = upper(l.text).find("UNTIL=", colon);
                 if (at != std::string::npos) until = std::max(until, yearOf(l.text.substr(at + 6)));

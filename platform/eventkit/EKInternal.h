@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unicode/uversion.h>
 #include <vector>
@@ -96,11 +97,11 @@ struct icaldurationtype;
 // needs no quotes), read as libical's reading of the line alone gives it (without
 // libical's parser, which costs many times the line); null for other lines and for a value
 // libical cannot read, which the parser is to read with its errors. `name` is upper case.
-icalproperty* EKQuickICalendarProperty(const std::string& name, const std::string& line);
+icalproperty* EKQuickICalendarProperty(std::string_view name, std::string_view line);
 // The duration of an alarm's TRIGGER line in the plain forms writers give ("TRIGGER:-PT15M",
 // RELATED=START or END alone as its parameter), as libical reads it, and `related` 0 (none
 // given), 1 (START) or 2 (END); false for every other line, which libical is to read.
-bool EKQuickTriggerDuration(const std::string& line, icaldurationtype* duration, int* related);
+bool EKQuickTriggerDuration(std::string_view line, icaldurationtype* duration, int* related);
 
 // --- Times (EKTime.cpp) ---
 // null for "" or unknown; a kept block's zone name (EKCustomZoneName) whose block no calendar
