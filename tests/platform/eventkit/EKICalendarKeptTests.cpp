@@ -170,6 +170,8 @@ TEST_F(KeptLinesTest, LinesWithoutAFieldComeBackAsReadAfterTheItemsOwn) {
         {"opaque and an empty url", "TRANSP:OPAQUE\r\nURL;VALUE=URI:\r\n", {"TRANSP:OPAQUE", "URL;VALUE=URI:"}},
         {"long line of two-octet characters", umlauts + "\r\n", {umlauts}},
         {"not UTF-8", "X-PLACE:caf\xE9\r\n", {"X-PLACE:caf\xC3\xA9"}},
+        {"names in lower case, one folded", "x-mozilla-generation:3\r\ncategories;language=en:Work,\r\n Planning\r\n",
+         {"x-mozilla-generation:3", "categories;language=en:Work,Planning"}},
         {"sequence and exrule", "RRULE:FREQ=WEEKLY;COUNT=4\r\nEXRULE:FREQ=MONTHLY;COUNT=1\r\nSEQUENCE:4\r\n",
          {"EXRULE:FREQ=MONTHLY;COUNT=1", "SEQUENCE:4"}},
     };
