@@ -72,18 +72,22 @@ struct Report {
     }
 };
 
-// One property read by libical; owned.
+// One property read by libical; owned. A date of record in UTC (CREATED, LAST-MODIFIED,
+// DTSTAMP) written without parameters is read without libical: `p` is null, and `time` is its
+// value as libical would give it.
 struct Property {
     icalproperty* p = nullptr;
+    icalproperty_kind kind = ICAL_NO_PROPERTY;
     int line = 0;
     std::string tzid; // its TZID parameter, unquoted
+    icaltimetype time{};
     ~Property() {
         if (p) icalproperty_free(p);
     }
     Property() = default;
     Property(const Property&) = delete;
     Property& operator=(const Property&) = delete;
-    Property(Property&& o) noexcept : p(o.p), line(o.line), tzid(std::move(o.tzid)) { o.p = nullptr; }
+    Property(Property&& o) noexcept : p(o.p), kind(o.kind), line(o.line), tzid(std::move(o.tzid)), time(o.time) { o.p = nullptr; }
 };
 
 // The blocks of the text: its content lines, unfolded, each with its first physical line, in
@@ -97,6 +101,9 @@ size_t valueColon(std::string_view text);
 bool isContentLine(std::string_view text, const char** why);
 // The value of the named parameter (upper-case) of a line, "" when it has none.
 std::string lineParameter(std::string_view text, std::string_view name);
+// A DATE-TIME value YYYYMMDDTHHMMSS, or YYYYMMDDTHHMMSSZ in UTC, as libical reads it; false for
+// any other text and for all zeros, which libical reads as no time.
+bool plainDateTime(std::string_view value, icaltimetype* out);
 // A content line read by libical as it stands, or null.
 icalproperty* parsedOrNull(std::string_view text);
 // A content line read by libical, mended where other writers bend the form, or null.

@@ -505,6 +505,28 @@ std::string timeForm(std::string_view v) {
 
 } // namespace
 
+// The figures of YYYYMMDDTHHMMSS[Z] as libical's reading of a time takes them (its scanf costs
+// more than the rest of the line); false for any other form, and for a time of all zeros, which
+// is none.
+bool plainDateTime(std::string_view value, icaltimetype* out) {
+    if (timeForm(value) != "DATE-TIME") return false;
+    auto figures = [&](size_t at, size_t count) {
+        int n = 0;
+        for (size_t k = at; k < at + count; ++k) n = n * 10 + (value[k] - '0');
+        return n;
+    };
+    struct icaltimetype t = icaltime_null_time();
+    t.year = figures(0, 4), t.month = figures(4, 2), t.day = figures(6, 2);
+    t.hour = figures(9, 2), t.minute = figures(11, 2), t.second = figures(13, 2);
+    t.is_date = 0;
+    // libical's UTC, looked up once (each look-up searches its built-in zones).
+    static icaltimezone* const utc = icaltimezone_get_utc_timezone();
+    if (value.size() == 16) t.zone = utc;
+    if (icaltime_is_null_time(t)) return false;
+    *out = t;
+    return true;
+}
+
 // A content line read by libical, or null. A line libical refuses is read again without the
 // parameters that are not NAME=VALUE ("COMPLETED;America/New_York:..."), and then with the
 // value type its value's form shows where VALUE or the property's default type says otherwise
@@ -760,21 +782,8 @@ icalproperty* EKQuickICalendarProperty(std::string_view name, std::string_view l
     icalerror_clear_errno();
     icalvalue* v = nullptr;
     if (q->time) {
-        // The figures of YYYYMMDDTHHMMSS[Z] as libical's reading of a time takes them (its
-        // scanf costs more than the rest of the line); a time of all zeros is none.
-        auto figures = [&](size_t at, size_t count) {
-            int n = 0;
-            for (size_t k = at; k < at + count; ++k) n = n * 10 + (value[k] - '0');
-            return n;
-        };
-        struct icaltimetype t = icaltime_null_time();
-        t.year = figures(0, 4), t.month = figures(4, 2), t.day = figures(6, 2);
-        t.hour = figures(9, 2), t.minute = figures(11, 2), t.second = figures(13, 2);
-        t.is_date = 0;
-        // libical's UTC, looked up once (each look-up searches its built-in zones).
-        static icaltimezone* const utc = icaltimezone_get_utc_timezone();
-        if (value.size() == 16) t.zone = utc;
-        if (icaltime_is_null_time(t)) return nullptr;
+        struct icaltimetype t;
+        if (!plainDateTime(value, &t)) return nullptr;
         v = icalvalue_new_datetime(t);
     } else {
         v = icalvalue_new_from_string(icalproperty_kind_to_value_kind(q->kind), value.c_str());

@@ -154,13 +154,13 @@ struct Component {
 
     const Property* first(icalproperty_kind kind) const {
         for (auto& p : props)
-            if (icalproperty_isa(p.p) == kind) return &p;
+            if (p.kind == kind) return &p;
         return nullptr;
     }
     std::vector<const Property*> all(icalproperty_kind kind) const {
         std::vector<const Property*> out;
         for (auto& p : props)
-            if (icalproperty_isa(p.p) == kind) out.push_back(&p);
+            if (p.kind == kind) out.push_back(&p);
         return out;
     }
     const Unread* unreadOf(const std::string& name) const {
@@ -261,19 +261,47 @@ bool keptByItem(const std::string& kind, const Line& l) {
     return upper(value) == "IN-PROCESS" || upper(value) == "CANCELLED";
 }
 
+// The time of a date of record (CREATED, LAST-MODIFIED, DTSTAMP).
+icaltimetype dateOfRecord(const Property& p) {
+    if (!p.p) return p.time;
+    return p.kind == ICAL_CREATED_PROPERTY        ? icalproperty_get_created(p.p)
+           : p.kind == ICAL_LASTMODIFIED_PROPERTY ? icalproperty_get_lastmodified(p.p)
+                                                  : icalproperty_get_dtstamp(p.p);
+}
+
+// A date of record in UTC without parameters ("CREATED:20250110T081500Z", as nearly every writer
+// gives it, once or three times an item), read as libical reads it; false for any other line.
+bool quickDateOfRecord(const Line& l, size_t colon, Property* out) {
+    const std::string_view name = l.name;
+    const icalproperty_kind kind = name == "CREATED"         ? ICAL_CREATED_PROPERTY
+                                   : name == "LAST-MODIFIED" ? ICAL_LASTMODIFIED_PROPERTY
+                                   : name == "DTSTAMP"       ? ICAL_DTSTAMP_PROPERTY
+                                                             : ICAL_NO_PROPERTY;
+    if (kind == ICAL_NO_PROPERTY || colon != name.size()) return false;
+    // The value without the blanks around it, as libical takes it.
+    std::string_view value = l.text.substr(colon + 1);
+    value.remove_prefix(std::min(value.size(), value.find_first_not_of(" \t")));
+    value = value.substr(0, value.find_last_not_of(" \t") + 1);
+    icaltimetype t;
+    // libical takes no time it holds invalid (a year after 3000): the parser tells why.
+    if (value.size() != 16 || !plainDateTime(value, &t) || !icaltime_is_valid_time(t)) return false;
+    out->kind = kind;
+    out->line = l.number;
+    out->time = t;
+    return true;
+}
+
 // The dates of record are moments in UTC (RFC 5545 3.8.7). A CREATED or LAST-MODIFIED of
 // another form (a day, a clock time) is told and left out; a DTSTAMP of another form is not
 // kept as read, and the export writes it in UTC.
 void checkDatesOfRecord(Component* c, Report& report) {
     std::vector<Property> kept;
+    kept.reserve(c->props.size());
     for (auto& p : c->props) {
-        const icalproperty_kind kind = icalproperty_isa(p.p);
-        icaltimetype t = icaltime_null_time();
-        if (kind == ICAL_CREATED_PROPERTY) t = icalproperty_get_created(p.p);
-        else if (kind == ICAL_LASTMODIFIED_PROPERTY) t = icalproperty_get_lastmodified(p.p);
-        else if (kind == ICAL_DTSTAMP_PROPERTY) t = icalproperty_get_dtstamp(p.p);
-        if ((kind != ICAL_CREATED_PROPERTY && kind != ICAL_LASTMODIFIED_PROPERTY && kind != ICAL_DTSTAMP_PROPERTY) ||
-            (!icaltime_is_null_time(t) && !t.is_date && icaltime_is_utc(t))) {
+        const icalproperty_kind kind = p.kind;
+        const bool dated = kind == ICAL_CREATED_PROPERTY || kind == ICAL_LASTMODIFIED_PROPERTY || kind == ICAL_DTSTAMP_PROPERTY;
+        const icaltimetype t = dated ? dateOfRecord(p) : icaltime_null_time();
+        if (!dated || (!icaltime_is_null_time(t) && !t.is_date && icaltime_is_utc(t))) {
             kept.push_back(std::move(p));
             continue;
         }
@@ -281,7 +309,7 @@ void checkDatesOfRecord(Component* c, Report& report) {
         c->kept.erase(std::remove_if(c->kept.begin(), c->kept.end(), [&](const Line* l) { return l->number == line; }),
                       c->kept.end());
         if (kind == ICAL_DTSTAMP_PROPERTY) kept.push_back(std::move(p));
-        else report.warn(line, icalproperty_get_property_name(p.p), "not a date and time in UTC, and it was left out");
+        else report.warn(line, icalproperty_kind_to_string(kind), "not a date and time in UTC, and it was left out");
     }
     c->props = std::move(kept);
 }
@@ -355,6 +383,10 @@ void readComponent(const Block& b, Component* c, Report& report) {
         // Only what the store keeps is read; other properties are ignored.
         const size_t colon = readsLine(l, !item && b.kind == "VALARM");
         if (colon == kNotRead) continue;
+        if (Property date; quickDateOfRecord(l, colon, &date)) {
+            c->props.push_back(std::move(date));
+            continue;
+        }
         const std::string tzid = lineParameter(l.text, "TZID");
         if (l.name != std::string_view("EXDATE") && l.name != std::string_view("RDATE"))
             wanted.push_back({&l, std::string(), tzid, colon});
@@ -392,6 +424,7 @@ void readComponent(const Block& b, Component* c, Report& report) {
         }
         Property prop;
         prop.p = p;
+        prop.kind = icalproperty_isa(p);
         prop.line = l.number;
         prop.tzid = wanted[k].tzid;
         c->props.push_back(std::move(prop));
@@ -540,97 +573,153 @@ void ringWithinFile(EKAlarm& alarm, std::optional<NSDate> anchor, const Line* as
     }
 }
 
-// The alarms of an item. A relative trigger is kept as an offset from `anchor` (an event's start,
-// a to-do's due date): one related to the start is `startShift` from it, one related to the end
-// `endShift` (an event's length; a to-do's end is its due date). Each alarm's kind comes with
-// it, and the lines it holds no field for are kept as read.
+// One alarm of an item; null for one left out (warned) or one that never goes off. A relative
+// trigger is kept as an offset from `anchor` (an event's start, a to-do's due date): one related
+// to the start is `startShift` from it, one related to the end `endShift` (an event's length; a
+// to-do's end is its due date). Its kind comes with it, and the lines it holds no field for are
+// kept as read.
+Ref<EKAlarm> readAlarm(const Block& child, Zones& zones, double startShift, double endShift, std::optional<NSDate> anchor,
+                       Report& report) {
+    // ACTION:NONE (RFC 9074) is an alarm that never goes off, which writers keep as a
+    // stand-in for "no alarm", with a trigger in the past: nothing to bring in.
+    if (std::any_of(child.lines.begin(), child.lines.end(),
+                    [](const Line& l) { return std::string_view(l.name) == "ACTION" && upper(xParameterValue(l)) == "NONE"; }))
+        return nullptr;
+    // Most alarms hold no line to read but a trigger of a plain duration: read here, it
+    // needs no component.
+    Component a;
+    QuickAlarm quick;
+    if (!quickAlarm(child, &quick)) {
+        readComponent(child, &a, report);
+        if (const Unread* u = a.unreadOf("TRIGGER")) {
+            report.warn(u->line, "TRIGGER", "cannot read " + excerpt(u->value) + ", and the alarm was left out");
+            return nullptr;
+        }
+        warnUnread(a, report, {}, "alarm");
+    }
+    const Property* trig = quick.trigger ? nullptr : a.first(ICAL_TRIGGER_PROPERTY);
+    auto alarm = std::make_shared<EKAlarm>();
+    readAlarmKind(child, *alarm, report);
+    if (quick.trigger) {
+        const int related = quick.related;
+        const bool toEnd = related == 2;
+        alarm->relativeOffset = durationSeconds(quick.duration) + (toEnd ? endShift : startShift);
+        ringWithinFile(*alarm, anchor, quick.trigger, toEnd ? endShift : startShift, report);
+    } else if (trig) {
+        struct icaltriggertype t = icalproperty_get_trigger(trig->p);
+        if (!icaltime_is_null_time(t.time)) {
+            Time at;
+            std::string why;
+            if (!readTime(*trig, t.time, zones, &at, &why)) {
+                report.warn(trig->line, "TRIGGER", why + ", and the alarm was left out");
+                return nullptr;
+            }
+            // Written in UTC.
+            Time utc = timeAt(momentOf(at), "UTC", false);
+            if (!holdToFile(&utc))
+                report.warn(trig->line, "TRIGGER", std::string("the alarm falls ") + kHeld + ", and it rings at the nearest time of them");
+            alarm->absoluteDate = momentOf(utc);
+        } else {
+            const Line* line = nullptr;
+            for (const auto& l : child.lines)
+                if (l.number == trig->line) line = &l;
+            const std::string related = line ? upper(lineParameter(line->text, "RELATED")) : "";
+            const bool relatedRead = related.empty() || related == "START" || related == "END";
+            if (!relatedRead)
+                report.warn(trig->line, "TRIGGER", "RELATED=" + related + " is neither START nor END, and the alarm rings "
+                                                   "relative to the start");
+            const bool toEnd = related == "END";
+            alarm->relativeOffset = durationSeconds(t.duration) + (toEnd ? endShift : startShift);
+            ringWithinFile(*alarm, anchor, relatedRead ? line : nullptr, toEnd ? endShift : startShift, report,
+                           trig->line);
+        }
+    }
+    auto x = [&](const char* name) -> std::optional<std::string> {
+        auto it = a.xlines.find(name);
+        if (it == a.xlines.end()) return std::nullopt;
+        return xText(*it->second.front());
+    };
+    if (auto title = x(kEKICalendarAlarmLocationTitle)) {
+        alarm->structuredLocation = EKStructuredLocation::locationWithTitle(*title);
+        if (auto geo = x(kEKICalendarAlarmLocationGeo)) {
+            double lat = 0, lon = 0;
+            if (std::sscanf(geo->c_str(), "%lf;%lf", &lat, &lon) == 2)
+                alarm->structuredLocation->geoLocation = CLLocation::initWithLatitudeLongitude(lat, lon);
+        }
+        if (auto radius = x(kEKICalendarAlarmLocationRadius)) alarm->structuredLocation->radius = std::atof(radius->c_str());
+    }
+    // Calendar programs give a place alarm, which has no time, the stand-in trigger
+    // 1976-04-01 00:55:45 UTC; it is no time to show or to ring at.
+    constexpr double kPlaceAlarmStandInTrigger = -781139055; // seconds since 2001-01-01 UTC
+    if (alarm->structuredLocation && alarm->absoluteDate &&
+        alarm->absoluteDate->timeIntervalSinceReferenceDate() == kPlaceAlarmStandInTrigger)
+        alarm->absoluteDate.reset();
+    if (auto prox = x(kEKICalendarAlarmProximity))
+        alarm->proximity = upper(*prox) == "ENTER" ? EKAlarmProximityEnter
+                           : upper(*prox) == "LEAVE" ? EKAlarmProximityLeave
+                                                    : EKAlarmProximityNone;
+    return alarm;
+}
+
+// The alarms a file's items hold, by what decides them: their lines and the shifts of their item.
+// Most files give many items the same alarms (a calendar's own alert, fifteen minutes before),
+// which are then read once and shared, as the store shares alike alarms it reads: an alarm is
+// never changed in place.
+class AlarmsRead {
+public:
+    // The alarm of the block, read before for an item of those shifts; false when it was not
+    // (or rings too near the ends of the years a file holds to go by the reading of another).
+    bool find(const Block& alarm, double startShift, double endShift, std::optional<NSDate> anchor, Ref<EKAlarm>* out) {
+        if (!(keyed_ = keyOf(alarm, startShift, endShift))) return false;
+        auto it = read_.find(key_);
+        if (it == read_.end()) return false;
+        const Ref<EKAlarm>& a = it->second;
+        if (a && !a->absoluteDate && anchor &&
+            !(std::abs(anchor->timeIntervalSinceReferenceDate() + a->relativeOffset) < kSafelyInFile))
+            return false;
+        *out = a;
+        return true;
+    }
+    // Keeps the alarm (null: none) of the block `find` did not find last, when its reading told
+    // nothing.
+    void add(bool toldSomething, const Ref<EKAlarm>& a) {
+        if (!toldSomething && keyed_ && read_.size() < kMost) read_.emplace(key_, a);
+    }
+
+private:
+    static constexpr size_t kMost = 4096; // alarms of differing lines kept at the most
+    std::unordered_map<std::string, Ref<EKAlarm>> read_;
+    std::string key_; // of the last block asked for
+    bool keyed_ = false;
+
+    // The shifts and the lines of an alarm without subcomponents, each ended by a line break
+    // (which no line holds); false for one with subcomponents.
+    bool keyOf(const Block& alarm, double startShift, double endShift) {
+        if (!alarm.children.empty()) return false;
+        key_.assign(reinterpret_cast<const char*>(&startShift), sizeof startShift);
+        key_.append(reinterpret_cast<const char*>(&endShift), sizeof endShift);
+        for (const Line& l : alarm.lines) key_.append(l.text).push_back('\n');
+        return true;
+    }
+};
+
+// The alarms of an item (see readAlarm), each read once for alike items (see AlarmsRead).
 void readAlarms(const Block& item, Zones& zones, double startShift, double endShift, std::optional<NSDate> anchor,
-                std::vector<Ref<EKAlarm>>* out, Report& report) {
+                std::vector<Ref<EKAlarm>>* out, AlarmsRead& alarmsRead, Report& report) {
     out->reserve(out->size() + std::count_if(item.children.begin(), item.children.end(),
                                              [](const Block& b) { return std::string_view(b.kind) == "VALARM"; }));
     for (const auto& child : item.children) {
         if (std::string_view(child.kind) != "VALARM") continue;
-        // ACTION:NONE (RFC 9074) is an alarm that never goes off, which writers keep as a
-        // stand-in for "no alarm", with a trigger in the past: nothing to bring in.
-        if (std::any_of(child.lines.begin(), child.lines.end(),
-                        [](const Line& l) { return std::string_view(l.name) == "ACTION" && upper(xParameterValue(l)) == "NONE"; }))
-            continue;
-        // Most alarms hold no line to read but a trigger of a plain duration: read here, it
-        // needs no component.
-        Component a;
-        QuickAlarm quick;
-        if (!quickAlarm(child, &quick)) {
-            readComponent(child, &a, report);
-            if (const Unread* u = a.unreadOf("TRIGGER")) {
-                report.warn(u->line, "TRIGGER", "cannot read " + excerpt(u->value) + ", and the alarm was left out");
-                continue;
-            }
-            warnUnread(a, report, {}, "alarm");
+        Ref<EKAlarm> alarm;
+        if (!alarmsRead.find(child, startShift, endShift, anchor, &alarm)) {
+            const size_t told = report.warnings.size();
+            alarm = readAlarm(child, zones, startShift, endShift, anchor, report);
+            alarmsRead.add(report.warnings.size() != told, alarm);
         }
-        const Property* trig = quick.trigger ? nullptr : a.first(ICAL_TRIGGER_PROPERTY);
-        auto alarm = std::make_shared<EKAlarm>();
-        readAlarmKind(child, *alarm, report);
-        if (quick.trigger) {
-            const int related = quick.related;
-            const bool toEnd = related == 2;
-            alarm->relativeOffset = durationSeconds(quick.duration) + (toEnd ? endShift : startShift);
-            ringWithinFile(*alarm, anchor, quick.trigger, toEnd ? endShift : startShift, report);
-        } else if (trig) {
-            struct icaltriggertype t = icalproperty_get_trigger(trig->p);
-            if (!icaltime_is_null_time(t.time)) {
-                Time at;
-                std::string why;
-                if (!readTime(*trig, t.time, zones, &at, &why)) {
-                    report.warn(trig->line, "TRIGGER", why + ", and the alarm was left out");
-                    continue;
-                }
-                // Written in UTC.
-                Time utc = timeAt(momentOf(at), "UTC", false);
-                if (!holdToFile(&utc))
-                    report.warn(trig->line, "TRIGGER", std::string("the alarm falls ") + kHeld + ", and it rings at the nearest time of them");
-                alarm->absoluteDate = momentOf(utc);
-            } else {
-                const Line* line = nullptr;
-                for (const auto& l : child.lines)
-                    if (l.number == trig->line) line = &l;
-                const std::string related = line ? upper(lineParameter(line->text, "RELATED")) : "";
-                const bool relatedRead = related.empty() || related == "START" || related == "END";
-                if (!relatedRead)
-                    report.warn(trig->line, "TRIGGER", "RELATED=" + related + " is neither START nor END, and the alarm rings "
-                                                       "relative to the start");
-                const bool toEnd = related == "END";
-                alarm->relativeOffset = durationSeconds(t.duration) + (toEnd ? endShift : startShift);
-                ringWithinFile(*alarm, anchor, relatedRead ? line : nullptr, toEnd ? endShift : startShift, report,
-                               trig->line);
-            }
-        }
-        auto x = [&](const char* name) -> std::optional<std::string> {
-            auto it = a.xlines.find(name);
-            if (it == a.xlines.end()) return std::nullopt;
-            return xText(*it->second.front());
-        };
-        if (auto title = x(kEKICalendarAlarmLocationTitle)) {
-            alarm->structuredLocation = EKStructuredLocation::locationWithTitle(*title);
-            if (auto geo = x(kEKICalendarAlarmLocationGeo)) {
-                double lat = 0, lon = 0;
-                if (std::sscanf(geo->c_str(), "%lf;%lf", &lat, &lon) == 2)
-                    alarm->structuredLocation->geoLocation = CLLocation::initWithLatitudeLongitude(lat, lon);
-            }
-            if (auto radius = x(kEKICalendarAlarmLocationRadius)) alarm->structuredLocation->radius = std::atof(radius->c_str());
-        }
-        // Calendar programs give a place alarm, which has no time, the stand-in trigger
-        // 1976-04-01 00:55:45 UTC; it is no time to show or to ring at.
-        constexpr double kPlaceAlarmStandInTrigger = -781139055; // seconds since 2001-01-01 UTC
-        if (alarm->structuredLocation && alarm->absoluteDate &&
-            alarm->absoluteDate->timeIntervalSinceReferenceDate() == kPlaceAlarmStandInTrigger)
-            alarm->absoluteDate.reset();
-        if (auto prox = x(kEKICalendarAlarmProximity))
-            alarm->proximity = upper(*prox) == "ENTER" ? EKAlarmProximityEnter
-                               : upper(*prox) == "LEAVE" ? EKAlarmProximityLeave
-                                                        : EKAlarmProximityNone;
-        out->push_back(alarm);
+        if (alarm) out->push_back(std::move(alarm));
     }
 }
+
 
 // RRULE text of the store from a property, with UNTIL as a clock time of the item's zone.
 // `held`: set when the UNTIL lay outside the years a file holds and was held to them.
@@ -710,8 +799,8 @@ Revision revisionOf(const Component& c) {
             break;
         }
     auto utc = [](icaltimetype t) { return icaltime_is_null_time(t) ? -HUGE_VAL : wallOf(t); };
-    if (auto* p = c.first(ICAL_LASTMODIFIED_PROPERTY)) r.modified = utc(icalproperty_get_lastmodified(p->p));
-    if (auto* p = c.first(ICAL_DTSTAMP_PROPERTY)) r.stamp = utc(icalproperty_get_dtstamp(p->p));
+    if (auto* p = c.first(ICAL_LASTMODIFIED_PROPERTY)) r.modified = utc(dateOfRecord(*p));
+    if (auto* p = c.first(ICAL_DTSTAMP_PROPERTY)) r.stamp = utc(dateOfRecord(*p));
     return r;
 }
 
@@ -766,9 +855,9 @@ void readDates(const Component& c, EKCalendarItem& item) {
         if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t)) return std::nullopt;
         return NSDate::dateWithTimeIntervalSinceReferenceDate(wallOf(t));
     };
-    if (auto* p = c.first(ICAL_CREATED_PROPERTY)) item.editRecord().creationDate = utc(icalproperty_get_created(p->p));
-    if (auto* p = c.first(ICAL_LASTMODIFIED_PROPERTY)) item.editRecord().lastModifiedDate = utc(icalproperty_get_lastmodified(p->p));
-    else if (auto* p = c.first(ICAL_DTSTAMP_PROPERTY)) item.editRecord().lastModifiedDate = utc(icalproperty_get_dtstamp(p->p));
+    if (auto* p = c.first(ICAL_CREATED_PROPERTY)) item.editRecord().creationDate = utc(dateOfRecord(*p));
+    if (auto* p = c.first(ICAL_LASTMODIFIED_PROPERTY)) item.editRecord().lastModifiedDate = utc(dateOfRecord(*p));
+    else if (auto* p = c.first(ICAL_DTSTAMP_PROPERTY)) item.editRecord().lastModifiedDate = utc(dateOfRecord(*p));
     item.editRecord().keepDates = true;
 }
 
@@ -817,7 +906,7 @@ bool readTimeOf(const Component& c, icalproperty_kind kind, icaltimetype (*get)(
 }
 
 // One VEVENT; false when it cannot be placed (warned and counted).
-bool readEvent(const Block& b, const Component& c, const std::string& uid, Zones& zones, Report& report,
+bool readEvent(const Block& b, const Component& c, const std::string& uid, Zones& zones, AlarmsRead& alarmsRead, Report& report,
                const Ref<EKEventStore>& store, ParsedEvent* out) {
     static const std::set<std::string> costly = {"DTSTART", "RECURRENCE-ID"};
     for (const char* name : {"DTSTART", "RECURRENCE-ID"})
@@ -917,7 +1006,8 @@ bool readEvent(const Block& b, const Component& c, const std::string& uid, Zones
             ruleLines.emplace_back(p->line, colon == std::string::npos ? text : text.substr(colon + 1, last - colon));
         }
     }
-    readAlarms(b, zones, 0, momentOf(end).timeIntervalSinceDate(momentOf(start)), momentOf(start), &e->editRecord().alarms.edit(), report);
+    readAlarms(b, zones, 0, momentOf(end).timeIntervalSinceDate(momentOf(start)), momentOf(start), &e->editRecord().alarms.edit(),
+               alarmsRead, report);
     *out = ParsedEvent{e, uid, rid, b.begin, {}, {}, {}, {}, revisionOf(c), false, std::move(ruleLines), {}};
     for (auto* p : c.all(ICAL_EXDATE_PROPERTY)) out->dateLines.emplace_back(p->line, "EXDATE");
     for (auto* p : c.all(ICAL_RDATE_PROPERTY)) out->dateLines.emplace_back(p->line, "RDATE");
@@ -1001,7 +1091,7 @@ bool readEvent(const Block& b, const Component& c, const std::string& uid, Zones
 
 // One VTODO. The store needs a due date to repeat a to-do: a repeating one without DUE takes
 // its DTSTART as due date, or without either comes in once.
-bool readToDo(const Block& b, const Component& c, const std::string& uid, Zones& zones, Report& report,
+bool readToDo(const Block& b, const Component& c, const std::string& uid, Zones& zones, AlarmsRead& alarmsRead, Report& report,
               const Ref<EKEventStore>& store, ParsedReminder* out) {
     warnUnread(c, report, {}, "to-do");
     auto r = EKReminder::reminderWithEventStore(store);
@@ -1055,7 +1145,8 @@ bool readToDo(const Block& b, const Component& c, const std::string& uid, Zones&
     // A trigger related to the start rings that long before or after the to-do's start; the
     // store counts it from the due date.
     const double startShift = hasStart && hasDue ? momentOf(start).timeIntervalSinceDate(momentOf(due)) : 0;
-    readAlarms(b, zones, startShift, 0, hasDue ? std::optional<NSDate>(momentOf(due)) : std::nullopt, &r->editRecord().alarms.edit(), report);
+    readAlarms(b, zones, startShift, 0, hasDue ? std::optional<NSDate>(momentOf(due)) : std::nullopt, &r->editRecord().alarms.edit(),
+               alarmsRead, report);
     *out = {r, uid, revisionOf(c)};
     return true;
 }
@@ -1146,6 +1237,7 @@ bool parseFile(Report& report, const std::string& text, const Ref<EKEventStore>&
     std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
     for (const Block* cal : calendars) {
         Zones zones(*cal, report);
+        AlarmsRead alarmsRead; // in this calendar's zones
         for (const auto& b : cal->children) {
             if (b.kind == "VJOURNAL") {
                 report.leaveOut(b.begin, b.kind, "a journal entry, which the calendar store does not keep, and it was left out");
@@ -1164,11 +1256,11 @@ bool parseFile(Report& report, const std::string& text, const Ref<EKEventStore>&
             std::string uid = madeUID ? EKNewIdentifier() : *uidText;
             if (b.kind == "VEVENT") {
                 ParsedEvent pe;
-                if (readEvent(b, c, uid, zones, report, store, &pe)) events->push_back(std::move(pe));
+                if (readEvent(b, c, uid, zones, alarmsRead, report, store, &pe)) events->push_back(std::move(pe));
                 if (!events->empty()) events->back().madeUID = madeUID;
             } else {
                 ParsedReminder pr;
-                if (readToDo(b, c, uid, zones, report, store, &pr)) reminders->push_back(std::move(pr));
+                if (readToDo(b, c, uid, zones, alarmsRead, report, store, &pr)) reminders->push_back(std::move(pr));
                 if (!reminders->empty()) reminders->back().madeUID = madeUID;
             }
         }
