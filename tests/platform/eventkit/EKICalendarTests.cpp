@@ -2377,6 +2377,52 @@ TEST_F(ICalendarTest, AlarmsKeepTheirKindTheirLinesAndWhatTheyRingFrom) {
     }
 }
 
+// Items of a file that give the same alarm lines each get the alarm their own times make: one
+// before the end counts from its own length, one told is told on each item's line, and one
+// that falls before the year 1 for one item alone is held to it for that item alone.
+TEST_F(ICalendarTest, AlikeAlarmsOfItemsAreEachItemsOwn) {
+    const std::string ends = "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Ends\r\nTRIGGER;RELATED=END:-PT5M\r\nEND:VALARM\r\n";
+    const std::string middle = "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:M\r\nTRIGGER;RELATED=MIDDLE:-PT15M\r\nEND:VALARM\r\n";
+    const std::string early = "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Early\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\n";
+    auto event = [](const std::string& uid, const std::string& start, const std::string& end, const std::string& alarms) {
+        return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20260301T100000Z\r\nDTSTART:" + start + "\r\nDTEND:" + end +
+               "\r\nSUMMARY:E\r\n" + alarms + "END:VEVENT\r\n";
+    };
+    const std::string path = write("alike.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" +
+                                                    event("hour@test", "20260310T090000Z", "20260310T100000Z", ends + middle + early) +
+                                                    event("two@test", "20260311T090000Z", "20260311T110000Z", ends + middle) +
+                                                    event("first@test", "00010101T003000Z", "00010101T013000Z", early) +
+                                                    event("later@test", "20260312T090000Z", "20260312T100000Z", early) +
+                                                    "END:VCALENDAR\r\n");
+    EKICalendarImportResult result;
+    NSError error;
+    ASSERT_TRUE(EKICalendarImportFile(store, path, {}, &result, &error)) << error.localizedDescription;
+    const std::vector<std::string> warnings = {
+        "17: TRIGGER: RELATED=MIDDLE is neither START nor END", "39: TRIGGER: RELATED=MIDDLE is neither START nor END",
+        "51: TRIGGER: the alarm falls outside the years 1 to 9999"};
+    ASSERT_EQ(result.warnings.size(), warnings.size()) << ::testing::PrintToString(result.warnings);
+    for (size_t k = 0; k < warnings.size(); ++k)
+        EXPECT_EQ(result.warnings[k].rfind(path + ":" + warnings[k], 0), 0u) << result.warnings[k];
+    struct Case {
+        const char* uid;
+        std::vector<double> offsets; // of its alarms, in the file's order
+    };
+    const Case cases[] = {
+        {"hour@test", {3600 - 300, -900, -3600}},
+        {"two@test", {7200 - 300, -900}},
+        {"first@test", {-1800}}, // held to 0001-01-01 00:00 UTC
+        {"later@test", {-3600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uid);
+        auto items = store->calendarItemsWithExternalIdentifier(c.uid);
+        ASSERT_EQ(items.size(), 1u);
+        std::vector<double> offsets;
+        for (const auto& a : items[0]->alarms()) offsets.push_back(a->relativeOffset);
+        EXPECT_EQ(offsets, c.offsets);
+    }
+}
+
 // An alarm changed here keeps its kind and its other lines; a to-do's is written from its due
 // date, which is what it is counted from.
 TEST_F(ICalendarTest, AnAlarmRetimedKeepsItsKindAndAToDosIsWrittenFromItsDueDate) {
