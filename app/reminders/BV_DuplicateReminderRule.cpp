@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 #include "Classes/TextCompare.h"
+#include "foundation/FlatIndex.h"
 #include "foundation/NSString.h"
 #include "reminders/BV_MyUtilities.h"
 
@@ -66,27 +67,36 @@ struct GroupKeyHash {
     }
 };
 
-// Outside every set of a kind (an untitled reminder has no title bucket).
-constexpr uint32_t kNoSet = UINT32_MAX;
+// How many texts ahead a numbering asks memory for the index slots it will probe.
+constexpr size_t kProbeAhead = 16;
 
-// The positions of each numbered set, ascending, in one list (`starts[k]` to `starts[k + 1]`).
-struct Sets {
-    std::vector<size_t> starts, positions;
-    template <class SetOf>
-    Sets(size_t count, size_t n, SetOf&& setOf) : starts(count + 1, 0) {
-        for (size_t i = 0; i < n; ++i)
-            if (uint32_t k = setOf(i); k != kNoSet) ++starts[k + 1];
-        for (size_t k = 0; k < count; ++k) starts[k + 1] += starts[k];
-        positions.resize(starts[count]);
-        std::vector<size_t> next(starts.begin(), starts.end() - 1);
-        for (size_t i = 0; i < n; ++i)
-            if (uint32_t k = setOf(i); k != kNoSet) positions[next[k]++] = i;
+// No position: the end of a chain.
+constexpr uint32_t kNone = UINT32_MAX;
+
+// Numbers for distinct texts seen one after another, under a flat index: a list of tens of
+// thousands of titles costs their hashing and one probe each, and allocates nothing per text.
+// The texts are the caller's, read in place: they stay while the numbers are made.
+class TextNumbers {
+public:
+    explicit TextNumbers(size_t expected) : index_(expected) { texts_.reserve(expected); }
+    static uint32_t hashOf(std::string_view text) { return uint32_t(std::hash<std::string_view>{}(text)); }
+    // Asks memory for what a look-up of the text of that hash reads first (see FlatIndex).
+    void prefetch(uint32_t hash) const { index_.prefetch(hash); }
+    // The number of `text` (of hash `hash`); a new one (the count so far) when it was not seen,
+    // with `added` set.
+    uint32_t numberOf(std::string_view text, uint32_t hash, bool* added) {
+        const uint32_t count = uint32_t(texts_.size());
+        const uint32_t number = index_.placeOr(hash, count, [&](uint32_t at) { return texts_[at] == text; });
+        *added = number == count;
+        if (*added) texts_.push_back(text);
+        return number;
     }
-    // The positions of set k after i.
-    std::pair<const size_t*, const size_t*> after(uint32_t k, size_t i) const {
-        const size_t* end = positions.data() + starts[k + 1];
-        return {std::upper_bound(positions.data() + starts[k], end, i), end};
-    }
+    std::string_view textAt(uint32_t at) const { return texts_[at]; }
+    size_t size() const { return texts_.size(); }
+
+private:
+    std::vector<std::string_view> texts_;
+    FlatIndex index_;
 };
 
 } // namespace
@@ -157,54 +167,123 @@ std::vector<size_t> BV_DuplicateReminderRule::scanPairwise(const std::vector<Val
 std::vector<size_t> BV_DuplicateReminderRule::scan(const std::vector<Values>& list, const Progress& progress) {
     // Reminders that can be duplicates share the completed flag and the due day (or have
     // none): a group. Within a group the titled ones are bucketed by their title's collation
-    // key; an untitled reminder can match any of the group. Groups and buckets are numbered,
-    // and the positions of each are kept ascending in one flat list, not a list per group or
-    // per title.
+    // key; an untitled reminder can match any of the group. Each reminder points to the next
+    // one of its bucket (and, when some are untitled, to the next one of its group and the next
+    // untitled one of its group), so the walk reads its candidates by following these chains
+    // rather than looking anything up.
     const size_t n = list.size();
     std::unordered_map<GroupKey, uint32_t, GroupKeyHash> groupNumbers;
-    std::vector<uint32_t> groupOf(n), bucketOf(n, kNoSet);
+    std::vector<uint32_t> groupOf(n), nextInBucket(n, kNone);
     std::vector<char> titled(n, 0);
-    // Each titled reminder's group number and title key, one after another, so that the rest
-    // of the scan works from these and reads the values again only to compare a pair.
-    std::string keys;
-    std::vector<size_t> keyEnds(n, 0);
-    for (size_t i = 0; i < n; ++i) {
-        const Values& r = list[i];
-        GroupKey group{r.completed, bool(r.due), 0, 0, 0};
-        if (r.due) group.year = r.due->year, group.month = r.due->month, group.day = r.due->day;
-        groupOf[i] = groupNumbers.try_emplace(group, uint32_t(groupNumbers.size())).first->second;
-        if (r.title) {
-            titled[i] = 1;
-            keys.append(reinterpret_cast<const char*>(&groupOf[i]), sizeof(uint32_t));
-            keys += NSString::localizedCaseInsensitiveCollationKey(TextCompare::trimWhitespaceAndNewlines(*r.title));
+    bool someUntitled = false;
+    // The collation key of each distinct title is made once: titles as given are numbered,
+    // and each new one is given the number of its key; a bucket is a group and a key. A key's
+    // first bucket is kept with the key, and only a key met in a second group needs the index
+    // of buckets. Numbering asks ahead for the index slots it probes, as at tens of thousands
+    // of titles the indexes lie beyond the cache: one pass works out each reminder's group and
+    // its title's hash, asks for that slot, and numbers the title kProbeAhead reminders later.
+    TextNumbers titles(n);
+    std::vector<uint32_t> titleOf(n, kNone);
+    uint32_t hashes[kProbeAhead] = {};
+    for (size_t i = 0; i < n + kProbeAhead; ++i) {
+        if (i < n) {
+            const Values& r = list[i];
+            GroupKey group{r.completed, bool(r.due), 0, 0, 0};
+            if (r.due) group.year = r.due->year, group.month = r.due->month, group.day = r.due->day;
+            groupOf[i] = groupNumbers.try_emplace(group, uint32_t(groupNumbers.size())).first->second;
+            if (r.title) {
+                titled[i] = 1;
+                hashes[i % kProbeAhead] = TextNumbers::hashOf(*r.title);
+                titles.prefetch(hashes[i % kProbeAhead]);
+            } else {
+                someUntitled = true;
+            }
         }
-        keyEnds[i] = keys.size();
+        if (i < kProbeAhead) continue;
+        const size_t at = i - kProbeAhead;
+        if (!titled[at]) continue;
+        bool added = false;
+        titleOf[at] = titles.numberOf(*list[at].title, hashes[at % kProbeAhead], &added);
     }
-    std::unordered_map<std::string_view, uint32_t> bucketNumbers;
-    bucketNumbers.reserve(n);
-    for (size_t i = 0, begin = 0; i < n; begin = keyEnds[i++])
-        if (titled[i])
-            bucketOf[i] = bucketNumbers
-                              .try_emplace(std::string_view(keys).substr(begin, keyEnds[i] - begin),
-                                           uint32_t(bucketNumbers.size()))
-                              .first->second;
+    // The keys of the distinct titles, in the order the titles came, then numbered.
+    std::string titleKeys;
+    std::vector<uint32_t> keyEnds, keyHashes;
+    keyEnds.reserve(titles.size());
+    keyHashes.reserve(titles.size());
+    for (uint32_t t = 0; t < titles.size(); ++t) {
+        const size_t begin = titleKeys.size();
+        titleKeys += NSString::localizedCaseInsensitiveCollationKey(
+            TextCompare::trimWhitespaceAndNewlines(std::string(titles.textAt(t))));
+        keyEnds.push_back(uint32_t(titleKeys.size()));
+        keyHashes.push_back(TextNumbers::hashOf(std::string_view(titleKeys).substr(begin)));
+    }
+    TextNumbers keys(titles.size());
+    std::vector<uint32_t> keyOfTitle(titles.size());
+    for (uint32_t t = 0, begin = 0; t < titles.size(); begin = keyEnds[t++]) {
+        if (t + kProbeAhead < titles.size()) keys.prefetch(keyHashes[t + kProbeAhead]);
+        bool added = false;
+        keyOfTitle[t] = keys.numberOf(std::string_view(titleKeys).substr(begin, keyEnds[t] - begin), keyHashes[t], &added);
+    }
 
-    const Sets all(groupNumbers.size(), n, [&](size_t i) { return groupOf[i]; });
-    const Sets untitled(groupNumbers.size(), n, [&](size_t i) { return titled[i] ? kNoSet : groupOf[i]; });
-    const Sets byTitle(bucketNumbers.size(), n, [&](size_t i) { return bucketOf[i]; });
+    std::vector<uint32_t> firstBucketOfKey(keys.size(), kNone), groupOfBucket, lastInBucket;
+    std::vector<uint64_t> laterBuckets; // group << 32 | key of the buckets the index holds
+    std::vector<uint32_t> laterBucketNumbers;
+    FlatIndex laterIndex;
+    const auto bucketOf = [&](uint32_t group, uint32_t key) {
+        const uint32_t first = firstBucketOfKey[key];
+        if (first == kNone) {
+            firstBucketOfKey[key] = uint32_t(groupOfBucket.size());
+        } else {
+            if (groupOfBucket[first] == group) return first;
+            const uint64_t pair = uint64_t(group) << 32 | key;
+            const uint32_t count = uint32_t(laterBuckets.size());
+            const uint32_t at = laterIndex.placeOr(uint32_t(FlatIndex::mixed(pair)), count,
+                                                   [&](uint32_t k) { return laterBuckets[k] == pair; });
+            if (at != count) return laterBucketNumbers[at];
+            laterBuckets.push_back(pair);
+            laterBucketNumbers.push_back(uint32_t(groupOfBucket.size()));
+        }
+        groupOfBucket.push_back(group);
+        lastInBucket.push_back(kNone);
+        return uint32_t(groupOfBucket.size() - 1);
+    };
+    for (size_t i = 0; i < n; ++i) {
+        if (!titled[i]) continue;
+        const uint32_t bucket = bucketOf(groupOf[i], keyOfTitle[titleOf[i]]);
+        if (lastInBucket[bucket] != kNone) nextInBucket[lastInBucket[bucket]] = uint32_t(i);
+        lastInBucket[bucket] = uint32_t(i);
+    }
+
+    // Untitled ones: the next one of each reminder's group, and the next untitled one.
+    std::vector<uint32_t> nextInGroup, nextUntitled;
+    if (someUntitled) {
+        nextInGroup.assign(n, kNone);
+        nextUntitled.assign(n, kNone);
+        std::vector<uint32_t> nextOfGroup(groupNumbers.size(), kNone), untitledOfGroup(groupNumbers.size(), kNone);
+        for (size_t i = n; i-- > 0;) {
+            const uint32_t g = groupOf[i];
+            nextInGroup[i] = nextOfGroup[g];
+            nextOfGroup[g] = uint32_t(i);
+            nextUntitled[i] = untitledOfGroup[g];
+            if (!titled[i]) untitledOfGroup[g] = uint32_t(i);
+        }
+    }
 
     return walk(list, progress, [&](size_t i, auto&& visit) {
-        if (bucketOf[i] == kNoSet) {
-            for (auto [it, end] = all.after(groupOf[i], i); it != end; ++it) visit(*it);
+        if (!titled[i]) {
+            for (uint32_t j = nextInGroup[i]; j != kNone; j = nextInGroup[j]) visit(j);
             return;
         }
-        // The reminder's own title bucket and the group's untitled ones, merged in order.
-        auto [a, aEnd] = byTitle.after(bucketOf[i], i);
-        auto [b, bEnd] = untitled.after(groupOf[i], i);
-        while (a != aEnd || b != bEnd) {
-            if (b == bEnd || (a != aEnd && *a < *b)) visit(*a++);
-            else visit(*b++);
+        // The reminder's own bucket and the group's untitled ones, merged in order.
+        uint32_t a = nextInBucket[i], b = someUntitled ? nextUntitled[i] : kNone;
+        while (a != kNone || b != kNone) {
+            if (a < b) {
+                visit(a);
+                a = nextInBucket[a];
+            } else {
+                visit(b);
+                b = nextUntitled[b];
+            }
         }
     });
 }
-

@@ -87,8 +87,9 @@ private:
     std::unordered_map<DueKey, Known, DueKeyHash> known_;
 };
 
-// How many reminders ahead grouping asks memory for the ones it will read.
-constexpr size_t kReadAhead = 12;
+// How many reminders ahead grouping asks memory for the ones it will read, and for the
+// records of those whose creation date it will read.
+constexpr size_t kReadAhead = 12, kRecordAhead = 6;
 
 } // namespace
 
@@ -129,20 +130,26 @@ BV_ReminderSectionTable BV_ReminderGrouping::group(const BV_FetchedReminders& fe
     const NSDateComponents today = calendar->componentsFromDate(kDayUnits, now);
     const std::vector<Ref<EKReminder>>& reminders = fetched.list();
 
-    // Everything a section's order needs, worked out once per reminder and kept by section in
-    // fetched order. Positions are 32 bits: a fetch of more reminders would not fit in memory.
+    // Everything a section's order needs, worked out once per reminder in fetched order, then
+    // split by section (each section keeping fetched order) into one list of exactly that many
+    // entries: nothing grows, and no section is copied as it fills. Positions are 32 bits: a
+    // fetch of more reminders would not fit in memory.
     struct Entry {
         double first;  // due date, creation date or completion date
         uint32_t index;
         bool dated;
+        uint8_t section;
     };
     constexpr size_t kSections = size_t(BV_ReminderSection::None);
-    std::vector<Entry> bySection[kSections];
+    std::vector<Entry> entries;
+    entries.reserve(reminders.size());
+    size_t sectionEnds[kSections] = {};
     DueSections dueSections(now, today, *calendar, names.byMoment);
-    for (size_t i = 0; i < reminders.size(); ++i) {
+    const size_t n = reminders.size();
+    for (size_t i = 0; i < n; ++i) {
         // A big list lies far beyond the cache: ask for what is read of the reminders ahead.
         // (In the loop itself: the compiler drops a call to a function that only asks ahead.)
-        if (const EKReminder* ahead = i + kReadAhead < reminders.size() ? reminders[i + kReadAhead].get() : nullptr) {
+        if (const EKReminder* ahead = i + kReadAhead < n ? reminders[i + kReadAhead].get() : nullptr) {
             const char* due = reinterpret_cast<const char*>(&ahead->dueDateComponents);
             __builtin_prefetch(&ahead->completed_);
             __builtin_prefetch(due);
@@ -150,6 +157,10 @@ BV_ReminderSectionTable BV_ReminderGrouping::group(const BV_FetchedReminders& fe
             __builtin_prefetch(due + 128);
             __builtin_prefetch(due + sizeof ahead->dueDateComponents - 1);
         }
+        // An undated reminder is ordered by its creation date, which lies in the store's record
+        // of it, apart from the reminder; by now the reminder ahead is in, and tells.
+        if (const EKReminder* ahead = i + kRecordAhead < n ? reminders[i + kRecordAhead].get() : nullptr)
+            if (!ahead->completed_ && !ahead->dueDateComponents) __builtin_prefetch(&ahead->record().creationDate);
         if (!reminders[i]) continue;
         const EKReminder& r = *reminders[i];
         std::optional<NSDate> due;
@@ -157,8 +168,10 @@ BV_ReminderSectionTable BV_ReminderGrouping::group(const BV_FetchedReminders& fe
         if (!r.isCompleted())
             section = r.dueDateComponents ? dueSections.sectionOf(*r.dueDateComponents, &due) : BV_ReminderSection::Today;
         if (section == BV_ReminderSection::None) continue;
-        Entry& e = bySection[size_t(section)].emplace_back();
+        Entry& e = entries.emplace_back();
         e.index = uint32_t(i);
+        e.section = uint8_t(section);
+        ++sectionEnds[size_t(section)];
         if (section == BV_ReminderSection::Completed) {
             e.dated = bool(r.completionDate());
             e.first = e.dated ? r.completionDate()->timeIntervalSinceReferenceDate() : 0;
@@ -170,31 +183,45 @@ BV_ReminderSectionTable BV_ReminderGrouping::group(const BV_FetchedReminders& fe
             e.first = r.creationDate() ? r.creationDate()->timeIntervalSinceReferenceDate() : 0;
         }
     }
+    size_t sectionStarts[kSections];
+    for (size_t k = 0, at = 0; k < kSections; ++k) {
+        sectionStarts[k] = at;
+        at += sectionEnds[k];
+        sectionEnds[k] = at;
+    }
+    std::vector<Entry> bySection(entries.size());
+    {
+        size_t next[kSections];
+        std::copy(sectionStarts, sectionStarts + kSections, next);
+        for (const Entry& e : entries) bySection[next[e.section]++] = e;
+    }
+    entries = std::vector<Entry>();
 
     BV_ReminderSectionTable table;
     for (const std::string& key : keys) {
         const BV_ReminderSection section = names.sectionForKey(key);
         if (section == BV_ReminderSection::None || table.count(key)) continue;
-        std::vector<Entry>& in = bySection[size_t(section)];
-        if (in.empty()) continue;
+        const auto begin = bySection.begin() + std::ptrdiff_t(sectionStarts[size_t(section)]);
+        const auto end = bySection.begin() + std::ptrdiff_t(sectionEnds[size_t(section)]);
+        if (begin == end) continue;
         if (names.byMoment) {
             // Fetched order.
         } else if (section == BV_ReminderSection::Completed) {
             // Without a completion date first, then by completion date.
-            std::stable_sort(in.begin(), in.end(), [](const Entry& a, const Entry& b) {
+            std::stable_sort(begin, end, [](const Entry& a, const Entry& b) {
                 if (a.dated != b.dated) return !a.dated;
                 return a.first < b.first;
             });
         } else {
             // Dated by due date, then undated by creation date.
-            std::stable_sort(in.begin(), in.end(), [](const Entry& a, const Entry& b) {
+            std::stable_sort(begin, end, [](const Entry& a, const Entry& b) {
                 if (a.dated != b.dated) return a.dated;
                 return a.first < b.first;
             });
         }
         std::vector<uint32_t> positions;
-        positions.reserve(in.size());
-        for (const Entry& e : in) positions.push_back(e.index);
+        positions.reserve(size_t(end - begin));
+        for (auto e = begin; e != end; ++e) positions.push_back(e->index);
         table.emplace(key, BV_ReminderSectionList(fetched, std::move(positions)));
     }
     return table;

@@ -28,6 +28,10 @@ public:
         }
     }
 
+    // Asks memory for the slot a look-up of `hash` starts at, so that a look-up a little later
+    // finds it in the cache: a big index lies beyond it, and each look-up would wait in turn.
+    void prefetch(uint32_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
+
     // A well-spread hash of a number (for keys whose own hash is the number itself).
     static uint64_t mixed(uint64_t x) {
         x ^= x >> 33;

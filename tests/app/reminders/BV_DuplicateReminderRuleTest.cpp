@@ -185,8 +185,17 @@ TEST_F(DuplicateReminderRuleTest, ScanMarksByTheRule) {
     std::vector<Values> keptStays = {withDue(titled("A", "Milk"), at(2026, 5, 5, 9, 0, "Europe/Berlin")),
                                      repeating(withDue(titled("R", "Milk"), at(2026, 5, 5, 10, 0, "Europe/Berlin"))),
                                      withDue(titled("B", "Milk"), at(2026, 5, 5, 9, 0))};
+    // One title on alternate days: each day's reminders pair up among themselves only, and a
+    // title written otherwise on a day already seen joins that day's pair.
+    std::vector<Values> alternateDays = {withDue(titled("a", "Milk"), day(2026, 5, 5)),
+                                         withDue(titled("b", "Milk"), day(2026, 5, 6)),
+                                         withDue(titled("c", "Milk"), day(2026, 5, 5)),
+                                         withDue(titled("d", "Milk"), day(2026, 5, 6)),
+                                         withDue(titled("e", "milk"), day(2026, 5, 7)),
+                                         withDue(titled("f", " MILK"), day(2026, 5, 6))};
     const Case cases[] = {
         {"A, B, C: A and C", abc, {0, 2}},
+        {"one title on alternate days", alternateDays, {0, 1, 5}},
         {"the first repeats: every later one", firstRepeats, {1, 2}},
         {"a later one repeats: the first", secondRepeats, {0}},
         {"one identifier is one reminder", sameIdentifier, {}},
