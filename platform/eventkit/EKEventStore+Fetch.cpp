@@ -103,13 +103,30 @@ bool EKEventStore::Impl::fetchEvents(const EKEventPredicate& p, const std::funct
     bool detachedRead = false;
     const auto readDetachedPlaces = [&] {
         detachedRead = true;
-        sqlite3_stmt* s = file.statement(
-            "SELECT id, series_id, occurrence FROM items WHERE series_id IN (SELECT id FROM items WHERE kind = 0 AND "
-            "repeating = 1 AND series_end > ?1 AND start < ?2)");
+        // Both counts come from indexes alone. Most stores hold few detached occurrences, or
+        // none: when they are no more than the series that end after the range begins, all of
+        // them are read through their own index, and those of other series go unused.
+        // Otherwise those series' ones are found through the series index alone (series that
+        // start after the range too, which no walk asks for): a row of each series is never read
+        // for its start.
+        long long detached = 0, series = 0;
+        const auto count = [](long long& into) { return [&into](sqlite3_stmt* s) { into = sqlite3_column_int64(s, 0); }; };
+        const auto bindFrom = [&](sqlite3_stmt* s) { sqlite3_bind_double(s, 1, widenedFrom(from)); };
+        int rc = file.readFirst("SELECT count(*) FROM items WHERE series_id IS NOT NULL", nullptr, count(detached));
+        if (rc == SQLITE_ROW && detached > 0)
+            rc = file.readFirst("SELECT count(*) FROM items WHERE kind = 0 AND repeating = 1 AND series_end > ?1", bindFrom,
+                                count(series));
+        if (rc != SQLITE_ROW) {
+            if (rc != -1) file.readFailed();
+            return;
+        }
+        if (detached == 0) return;
+        sqlite3_stmt* s = detached <= series
+                              ? file.statement("SELECT id, series_id, occurrence FROM items WHERE series_id IS NOT NULL")
+                              : file.statement("SELECT id, series_id, occurrence FROM items WHERE series_id IN (SELECT id "
+                                               "FROM items WHERE kind = 0 AND repeating = 1 AND series_end > ?1)");
         if (!s) return;
-        sqlite3_bind_double(s, 1, widenedFrom(from));
-        sqlite3_bind_double(s, 2, widenedTo(to));
-        int rc;
+        if (detached > series) bindFrom(s);
         while ((rc = sqlite3_step(s)) == SQLITE_ROW)
             if (!pending.count(sqlite3_column_int64(s, 0)))
                 detachedPlaces[sqlite3_column_int64(s, 1)].push_back(sqlite3_column_double(s, 2));

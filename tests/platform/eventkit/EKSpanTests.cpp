@@ -457,3 +457,42 @@ TEST_F(SpanTest, ExtraDatesWithoutARuleAreOccurrencesOfEachSpan) {
         EXPECT_EQ(added.size(), 3u) << "4 May is its start";
     });
 }
+
+// A fetch finds the changed occurrences of its series whether the store holds fewer of them
+// than series (read all at once) or more (read by series): each shows once, in its new place,
+// and the series' other occurrences and other series stay as they are.
+TEST_F(SpanTest, ChangedOccurrencesShowOnceWhateverTheirNumber) {
+    const auto moveOn = [](std::vector<int> days) {
+        return [days](auto& store, auto& on) {
+            for (int day : days) {
+                auto e = on(day);
+                e->title = "Moved";
+                later(*e, 3600);
+                ASSERT_TRUE(store->saveEventSpanError(e, EKSpanThisEvent));
+            }
+        };
+    };
+    const std::vector<ExtraDatesCase> cases = {
+        {"one changed, fewer than the series", moveOn({6}),
+         {"04 09:00-10:00 Daily", "05 09:00-10:00 Daily", "06 10:00-11:00 Moved", "07 09:00-10:00 Daily",
+          "08 09:00-10:00 Daily", "25 12:00-13:00 Other"}},
+        {"four changed, more than the series", moveOn({4, 5, 7, 8}),
+         {"04 10:00-11:00 Moved", "05 10:00-11:00 Moved", "06 09:00-10:00 Daily", "07 10:00-11:00 Moved",
+          "08 10:00-11:00 Moved", "25 12:00-13:00 Other"}},
+    };
+    expectSpans(folder_.path() + "/changed", cases, [&](const Ref<EKEventStore>& store) {
+        auto daily = newEvent(store, "Daily", at(2026, 5, 4, 9));
+        daily->setRecurrenceRules({EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
+            EKRecurrenceFrequencyDaily, 1, EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(5))});
+        ASSERT_TRUE(store->saveEventSpanCommitError(daily, EKSpanFutureEvents, false));
+        // Monthly from 25 April, and weekly in July, which the range does not reach.
+        auto monthly = newEvent(store, "Other", at(2026, 4, 25, 12));
+        monthly->setRecurrenceRules({EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
+            EKRecurrenceFrequencyMonthly, 1, EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(3))});
+        ASSERT_TRUE(store->saveEventSpanCommitError(monthly, EKSpanFutureEvents, false));
+        auto july = newEvent(store, "July", at(2026, 7, 1, 12));
+        july->setRecurrenceRules({EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
+            EKRecurrenceFrequencyWeekly, 1, EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(3))});
+        ASSERT_TRUE(store->saveEventSpanCommitError(july, EKSpanFutureEvents, false));
+    });
+}
