@@ -3,6 +3,7 @@
 // object per occurrence; all occurrences of a series share `eventIdentifier`, and
 // `occurrenceKey` tells them apart. The occurrences of one fetch hold the series' texts, rules
 // and alarms once between them (see EKCalendarItem); each has its own dates.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -57,6 +58,11 @@ public:
 
     // Ascending start date; all-day events first among equal starts.
     NSComparisonResult compareStartDateWithEvent(const EKEvent& other) const;
+    // The order compareStartDateWithEvent gives events of these starts (none NaN) and all-day
+    // flags, events of one start kept in the order given: their places in it, or none when they
+    // stand in it already. Whole seconds within 68 years of each other (what calendars hold)
+    // are ordered by a radix sort, others by a sort of one 128-bit number per event.
+    static std::vector<uint32_t> startOrder(const std::vector<double>& starts, const std::vector<char>& allDay);
 
     // --- For the store. ---
     // In the record (EKCalendarItem::Record), which the occurrences of a series share:

@@ -5,6 +5,8 @@
 // start, widened by the longest single event there is), series by their last end (an index on
 // series_end). Series are expanded by libical in their own zone.
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -70,7 +72,7 @@ std::set<long long> EKEventStore::Impl::calendarRows(const std::optional<std::ve
     return rows;
 }
 
-bool EKEventStore::Impl::fetchEvents(const EKEventPredicate& p, const std::function<bool(Ref<EKEvent>&&)>& each) {
+bool EKEventStore::Impl::fetchEvents(const EKEventPredicate& p, std::vector<Ref<EKEvent>>& out) {
     if (!accessGranted(EKEntityTypeEvent) || !file.open(nullptr)) return true;
     file.readFailure.clear();
     loadCalendars();
@@ -79,17 +81,25 @@ bool EKEventStore::Impl::fetchEvents(const EKEventPredicate& p, const std::funct
     double from = p.start.timeIntervalSinceReferenceDate(), to = p.end.timeIntervalSinceReferenceDate();
     if (!(to > from)) return true;
     double longest = file.metaReal("longest_single");
-    bool go = true;
     SharedTexts texts;
-    // The occurrences of the fetch's series lie together in one arena, which keeps the events
-    // they are copies of: an occurrence borrows its series' texts and record from that event
-    // without counting them, and holds only its dates, calendar and zone of its own.
-    struct Arena {
-        EKFetchArena* arena = nullptr;
-        ~Arena() {
-            if (arena) arena->finish();
-        }
-    } occurrences;
+    // The fetch's events as the rows and walks give them: single events made, and occurrences
+    // of series as their dates and the event of their series (a model). They are handed out in
+    // the order compareStartDateWithEvent gives, those of one start in the order listed, and
+    // each occurrence is made then, so that they lie in that order in the arena: a pass over
+    // the answer by start, and letting it go, read memory in order.
+    static constexpr uint32_t kMade = UINT32_MAX;
+    struct Listed {
+        double start, end;
+        uint32_t model; // in `models`, or kMade: made[at]
+        uint32_t at;
+        char allDay;
+    };
+    std::vector<Listed> listed;
+    std::vector<Ref<EKEvent>> made, models;
+    const auto listMade = [&](Ref<EKEvent>&& e) {
+        listed.push_back({e->startDate.timeIntervalSinceReferenceDate(), 0, kMade, uint32_t(made.size()), e->allDay});
+        made.push_back(std::move(e));
+    };
     const auto eventOf = [&](const EKRow& r) {
         Ref<EKEvent> e = eventFromRow(r, std::nullopt, nullptr);
         texts.share(e->title);
@@ -146,22 +156,29 @@ bool EKEventStore::Impl::fetchEvents(const EKEventPredicate& p, const std::funct
             for (long long id : found->second) places.push_back(pending.at(id).row->occurrence);
     };
     auto visit = [&](const EKRow& r) {
-        if (!go || !cals.count(r.calendarID)) return;
+        if (!cals.count(r.calendarID)) return;
         if (p.rows && !p.rows->count(r.id) && !(r.seriesID != 0 && p.rows->count(r.seriesID))) return;
         if (!r.repeating()) {
             double s = EKMomentFromStored(r.start, r.tz).timeIntervalSinceReferenceDate();
             double e = EKMomentFromStored(r.start + storedDuration(r), r.tz).timeIntervalSinceReferenceDate();
-            if (s < to && (e > from || (e <= s && s >= from))) go = each(eventOf(r));
+            if (s < to && (e > from || (e <= s && s >= from))) listMade(eventOf(r));
             return;
         }
-        // Detached occurrences take their own places.
-        EKRow series = r;
-        detachedPlacesOf(r.id, series.exdates);
-        std::sort(series.exdates.begin(), series.exdates.end());
+        // Detached occurrences take their own places: the row is copied only for those (or to
+        // sort its exception dates).
+        std::vector<double> places;
+        detachedPlacesOf(r.id, places);
+        std::optional<EKRow> withPlaces;
+        if (!places.empty() || !std::is_sorted(r.exdates.begin(), r.exdates.end())) {
+            withPlaces.emplace(r);
+            withPlaces->exdates.insert(withPlaces->exdates.end(), places.begin(), places.end());
+            std::sort(withPlaces->exdates.begin(), withPlaces->exdates.end());
+        }
+        const EKRow& series = withPlaces ? *withPlaces : r;
         double duration = storedDuration(r);
         // One event made from the row; each occurrence is a copy of it with its own dates,
         // sharing everything else.
-        Ref<EKEvent> model;
+        uint32_t model = kMade;
         // The series' zone is looked up once: stored times of a zone are moments; floating ones
         // are clock times of the device's zone, whose offsets are read once for the walk.
         const bool inZone = !r.tz.empty() && EKZoneNamed(r.tz);
@@ -175,20 +192,13 @@ bool EKEventStore::Impl::fetchEvents(const EKEventPredicate& p, const std::funct
         EKExpandSeries(series, widenedFrom(from), widenedTo(to), [&](double start) {
             const double length = r.extraDates.empty() ? duration : EKOccurrenceLength(r, start, duration);
             const double st = moment(start), en = moment(start + length);
-            const NSDate s = NSDate::dateWithTimeIntervalSinceReferenceDate(st);
-            const NSDate e = NSDate::dateWithTimeIntervalSinceReferenceDate(en);
-            if (!(st < to && (en > from || (length <= 0 && st >= from)))) return go;
-            if (!model) {
-                model = eventOf(r);
-                if (!occurrences.arena) occurrences.arena = EKFetchArena::make();
-                occurrences.arena->keep(model);
+            if (!(st < to && (en > from || (length <= 0 && st >= from)))) return true;
+            if (model == kMade) {
+                model = uint32_t(models.size());
+                models.push_back(eventOf(r));
             }
-            Ref<EKEvent> one = occurrences.arena->make<EKEvent>(*model, EKBorrow{});
-            one->startDate = s;
-            one->endDate = e;
-            one->occurrenceDate_ = s;
-            go = each(std::move(one));
-            return go;
+            listed.push_back({st, en, model, 0, models[model]->allDay});
+            return true;
         });
     };
     // Each row is taken as it is read: a year of a large calendar is never held as rows too. A
@@ -228,7 +238,46 @@ bool EKEventStore::Impl::fetchEvents(const EKEventPredicate& p, const std::funct
     // reads them again, as a fresh connection does, and what the range's events take meanwhile
     // comes out of their room.
     if (!p.rows && file.db) sqlite3_db_release_memory(file.db);
-    if (go && !p.rows) fetchBirthdays(cals, from, to, each);
+    if (!p.rows) fetchBirthdays(cals, from, to, [&](Ref<EKEvent>&& e) {
+        listMade(std::move(e));
+        return true;
+    });
+    std::vector<double> starts(listed.size());
+    std::vector<char> allDay(listed.size());
+    for (size_t k = 0; k < listed.size(); ++k) starts[k] = listed[k].start, allDay[k] = listed[k].allDay;
+    const std::vector<uint32_t> order = EKEvent::startOrder(starts, allDay);
+    // The occurrences lie together in one arena, which keeps their models: an occurrence
+    // borrows its series' texts and record from its model without counting them, and holds only
+    // its dates, calendar and zone of its own.
+    struct Arena {
+        EKFetchArena* arena = nullptr;
+        ~Arena() {
+            if (arena) arena->finish();
+        }
+    } occurrences;
+    if (!models.empty()) {
+        occurrences.arena = EKFetchArena::make();
+        for (Ref<EKEvent>& model : models) occurrences.arena->keep(model);
+    }
+    out.reserve(out.size() + listed.size());
+    const auto place = [&](size_t k) { return order.empty() ? k : size_t(order[k]); };
+    for (size_t k = 0; k < listed.size(); ++k) {
+        // The list is read out of order: what comes next is asked for while this one is made,
+        // and the model of the nearer ones, whose places are known by then.
+        if (k + 16 < listed.size()) __builtin_prefetch(&listed[place(k + 16)]);
+        if (k + 8 < listed.size())
+            if (const Listed& ahead = listed[place(k + 8)]; ahead.model != kMade) __builtin_prefetch(models[ahead.model].get());
+        const Listed& l = listed[place(k)];
+        if (l.model == kMade) {
+            out.push_back(std::move(made[l.at]));
+            continue;
+        }
+        Ref<EKEvent> one = occurrences.arena->make<EKEvent>(*models[l.model], EKBorrow{});
+        one->startDate = NSDate::dateWithTimeIntervalSinceReferenceDate(l.start);
+        one->endDate = NSDate::dateWithTimeIntervalSinceReferenceDate(l.end);
+        one->occurrenceDate_ = one->startDate;
+        out.push_back(std::move(one));
+    }
     return true;
 }
 
@@ -529,10 +578,7 @@ std::vector<Ref<EKEvent>> EKEventStore::eventsMatchingPredicate(const Ref<NSPred
     auto* p = dynamic_cast<const EKEventPredicate*>(predicate.get());
     if (!p) return found;
     STORE_LOCK;
-    if (!impl_->fetchEvents(*p, [&](Ref<EKEvent>&& e) {
-            found.push_back(std::move(e));
-            return true;
-        })) {
+    if (!impl_->fetchEvents(*p, found)) {
         found.clear(); // never a part of the answer
         impl_->noteOwnChange(std::nullopt); // and no answer a later look may take for the store's
     }

@@ -234,9 +234,10 @@ struct EKEventStore::Impl {
 
     std::set<long long> calendarRows(const std::optional<std::vector<Ref<EKCalendar>>>& cals, EKEntityType t);
 
-    // Hands each event of the range to `each`, which takes it over; stops when it answers false.
-    // False when a read failed: what `each` was given is no whole answer.
-    bool fetchEvents(const EKEventPredicate& p, const std::function<bool(Ref<EKEvent>&&)>& each);
+    // Appends the events of the range to `out`, in the order EKEvent::compareStartDateWithEvent
+    // gives (those of one start as the rows and series come). False when a read failed: nothing
+    // is appended then.
+    bool fetchEvents(const EKEventPredicate& p, std::vector<Ref<EKEvent>>& out);
 
     void fetchBirthdays(const std::set<long long>& cals, double from, double to,
                         const std::function<bool(Ref<EKEvent>&&)>& each);

@@ -319,46 +319,18 @@ std::vector<Ref<EKEvent>> MyEventCalendarTableViewController::fetchEventsOfTheRa
     return fetched;
 }
 
-namespace {
-
-// Sorts `records` (a key in the high 32 bits, a place in the low 32) by key, records of one key
-// kept in their order: a least significant digit first radix sort over the key's `bits`.
-void radixSortByKey(std::vector<uint64_t>& records, unsigned bits) {
-    const unsigned passes = std::max(1u, (bits + 15) / 16);
-    const unsigned digitBits = (bits + passes - 1) / passes;
-    const size_t digits = size_t(1) << digitBits;
-    std::vector<uint64_t> other(records.size());
-    std::vector<uint32_t> counts(digits);
-    for (unsigned pass = 0; pass < passes; ++pass) {
-        const unsigned shift = 32 + pass * digitBits;
-        const uint64_t mask = digits - 1;
-        std::fill(counts.begin(), counts.end(), 0);
-        for (uint64_t r : records) ++counts[(r >> shift) & mask];
-        uint32_t at = 0;
-        for (uint32_t& c : counts) at += std::exchange(c, at);
-        for (uint64_t r : records) other[counts[(r >> shift) & mask]++] = r;
-        records.swap(other);
-    }
-}
-
-} // namespace
-
 void MyEventCalendarTableViewController::sortByStart(std::vector<Ref<EKEvent>>& events) {
     if (events.size() < 2) return;
     // A stable sort by EKEvent::compareStartDateWithEvent: by start, all-day first at one start,
-    // otherwise in the order the fetch made them. Each event is read once, in that order. Starts in
-    // whole seconds within 68 years of each other (what calendars hold) are ordered by a radix sort
-    // on the seconds from the earliest one; others on one 128-bit number per event: the start's
-    // bits as an unsigned number that orders as the start, whether the event is timed, its place.
+    // otherwise in the order the fetch made them (which lists them so already). Each event is
+    // read once, in that order.
     const size_t count = events.size();
     std::vector<double> starts(count);
-    std::vector<char> timed(count);
-    bool wholeSeconds = true;
-    double earliest = INFINITY, latest = -INFINITY;
+    std::vector<char> allDay(count);
     for (size_t k = 0; k < count; ++k) {
         if (k + 16 < count) __builtin_prefetch(&events[k + 16]->startDate);
         const EKEvent& event = *events[k];
-        double start = event.startDate.timeIntervalSinceReferenceDate();
+        const double start = event.startDate.timeIntervalSinceReferenceDate();
         // A start that compares with no other: the comparison itself, which such a sort keeps.
         if (std::isnan(start)) {
             std::stable_sort(events.begin(), events.end(), [](const Ref<EKEvent>& a, const Ref<EKEvent>& b) {
@@ -366,36 +338,11 @@ void MyEventCalendarTableViewController::sortByStart(std::vector<Ref<EKEvent>>& 
             });
             return;
         }
-        if (start == 0) start = 0.0; // -0 is the same start as +0
         starts[k] = start;
-        timed[k] = !event.allDay;
-        wholeSeconds = wholeSeconds && start == std::floor(start);
-        earliest = std::min(earliest, start);
-        latest = std::max(latest, start);
+        allDay[k] = event.allDay;
     }
-    std::vector<uint32_t> order;
-    if (wholeSeconds && latest - earliest < 2147483648.0 && count <= UINT32_MAX) {
-        // Two keys per second: all-day, then timed.
-        std::vector<uint64_t> records(count);
-        for (size_t k = 0; k < count; ++k)
-            records[k] = (uint64_t(starts[k] - earliest) * 2 + uint64_t(timed[k])) << 32 | k;
-        if (std::is_sorted(records.begin(), records.end())) return;
-        radixSortByKey(records, (unsigned)std::bit_width(uint64_t(latest - earliest) * 2 + 1));
-        order.resize(count);
-        for (size_t k = 0; k < count; ++k) order[k] = uint32_t(records[k]);
-    } else {
-        using StartKey = unsigned __int128;
-        std::vector<StartKey> keys(count);
-        for (size_t k = 0; k < count; ++k) {
-            const uint64_t bits = std::bit_cast<uint64_t>(starts[k]);
-            const uint64_t ordered = bits >> 63 ? ~bits : bits | (uint64_t(1) << 63);
-            keys[k] = StartKey(ordered) << 64 | StartKey(timed[k]) << 32 | StartKey(k);
-        }
-        if (std::is_sorted(keys.begin(), keys.end())) return;
-        std::sort(keys.begin(), keys.end());
-        order.resize(count);
-        for (size_t k = 0; k < count; ++k) order[k] = uint32_t(keys[k]);
-    }
+    const std::vector<uint32_t> order = EKEvent::startOrder(starts, allDay);
+    if (order.empty()) return;
     std::vector<Ref<EKEvent>> sorted(count);
     for (size_t k = 0; k < count; ++k) sorted[k] = std::move(events[order[k]]);
     events.swap(sorted);
