@@ -18,6 +18,43 @@ struct EKRuleTextHeld {
     char* rscale;
 };
 
+namespace {
+
+// A libical rule text as icalrecurrencetype_from_string reads it, and whether that read told an
+// error. The texts read last on this thread are kept as read: a calendar's series mostly repeat
+// by a few rules, and a fetch reads each series' rule for its event and for its walk. A rule
+// with a calendar system (RSCALE), whose name its reader frees, is read each time. Takes the
+// libical lock for a read.
+struct icalrecurrencetype readRule(const std::string& ical, bool* failed) {
+    struct Kept {
+        std::string text;
+        struct icalrecurrencetype rule;
+        bool failed;
+    };
+    constexpr size_t kKept = 16;
+    thread_local std::vector<Kept> kept;
+    thread_local size_t next = 0;
+    for (const Kept& k : kept)
+        if (k.text == ical) {
+            *failed = k.failed;
+            return k.rule;
+        }
+    struct icalrecurrencetype r;
+    {
+        std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
+        icalerror_clear_errno();
+        r = icalrecurrencetype_from_string(ical.c_str());
+        *failed = icalerrno != ICAL_NO_ERROR;
+        icalerror_clear_errno();
+    }
+    if (r.rscale) return r;
+    if (kept.size() < kKept) kept.push_back({ical, r, *failed});
+    else kept[next] = {ical, r, *failed}, next = (next + 1) % kKept;
+    return r;
+}
+
+} // namespace
+
 Ref<EKRecurrenceRule> EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
     EKRecurrenceFrequency type, NSInteger interval, std::optional<EKRecurrenceEnd> end) {
     auto r = std::make_shared<EKRecurrenceRule>();
@@ -179,14 +216,13 @@ std::string EKStoredRuleText(const EKRecurrenceRule& rule, const std::string& tz
 
 Ref<EKRecurrenceRule> EKRuleFromStoredText(const std::string& text, const std::string& tz,
                                            std::string* why) {
-    std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
-    icalerror_clear_errno();
     std::string ical = EKLibicalRuleText(text);
-    struct icalrecurrencetype r = icalrecurrencetype_from_string(ical.c_str());
+    bool failed = false;
+    struct icalrecurrencetype r = readRule(ical, &failed);
     const EKRuleTextHeld held(r);
-    if (r.freq == ICAL_NO_RECURRENCE || icalerrno != ICAL_NO_ERROR) {
+    std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
+    if (r.freq == ICAL_NO_RECURRENCE || failed) {
         if (why) *why = "not a repeat rule: " + text;
-        icalerror_clear_errno();
         return nullptr;
     }
     if (r.freq < ICAL_DAILY_RECURRENCE || r.freq > ICAL_YEARLY_RECURRENCE) {
@@ -322,12 +358,8 @@ void expandRules(const EKRow& row, double from, double to, const std::function<b
     // Walks one rule; false when `visit` stopped it.
     auto walk = [&](const std::string& text, const std::function<bool(double)>& visit) {
         std::string ical = EKLibicalRuleText(text);
-        struct icalrecurrencetype r;
-        {
-            std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
-            r = icalrecurrencetype_from_string(ical.c_str());
-            icalerror_clear_errno();
-        }
+        bool failed = false;
+        struct icalrecurrencetype r = readRule(ical, &failed);
         const EKRuleTextHeld held(r);
         if (r.freq == ICAL_NO_RECURRENCE) return true;
         // Every n years on the start's day, without end (a contact's birthday): walked here
@@ -486,12 +518,8 @@ double EKSeriesEndFindingStarts(const EKRow& row, const std::vector<double>& pla
     std::string counted; // the rules ended by a count, walked below
     for (const auto& text : EKSplitLines(row.rules)) {
         ++rules;
-        struct icalrecurrencetype r;
-        {
-            std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
-            r = icalrecurrencetype_from_string(EKLibicalRuleText(text).c_str());
-            icalerror_clear_errno();
-        }
+        bool failed = false;
+        struct icalrecurrencetype r = readRule(EKLibicalRuleText(text), &failed);
         const EKRuleTextHeld held(r);
         if (r.count > 0) {
             // A clock span read from the start, within the floating slack of the stored times.

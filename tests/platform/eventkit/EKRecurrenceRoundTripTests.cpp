@@ -2,6 +2,7 @@
 // exactly, and expand as they say: week numbers, last days, set positions, days of the year,
 // ends by count, by date (the whole day) and "never" (count -1), empty lists as none.
 #include "EventKitTestFixture.h"
+#include "eventkit/EKInternal.h"
 
 namespace {
 
@@ -141,4 +142,36 @@ TEST_F(RecurrenceRoundTripTest, EmptyListsMeanNone) {
     EXPECT_EQ(r.iCalendarRuleTextWithoutEnd(), "FREQ=MONTHLY;BYMONTHDAY=15");
     EXPECT_EQ(starts(fetch(reader, at(2026, 5, 1), at(2027, 1, 1))),
               (std::vector<std::string>{"2026-05-15 10:00", "2026-06-15 10:00", "2026-07-15 10:00"}));
+}
+
+// A stored rule reads the same however often and in whatever turn it is read: among more texts
+// than a reader keeps, rules that fail (not a rule, more often than daily) fail again with the
+// same reason, and a rule naming its calendar system reads as before.
+TEST_F(RecurrenceRoundTripTest, StoredRulesReadAlikeEachTimeAndInAnyTurn) {
+    std::vector<std::string> texts = {"FREQ=SOMETIMES", "FREQ=HOURLY;INTERVAL=3", "RSCALE=GREGORIAN;FREQ=YEARLY;BYMONTH=2",
+                                      "FREQ=WEEKLY;BYDAY=TU,MO;WKST=SU", "FREQ=MONTHLY;BYMONTHDAY=-1;COUNT=4"};
+    for (int k = 1; k <= 20; ++k) texts.push_back("FREQ=DAILY;INTERVAL=" + std::to_string(k) + ";COUNT=" + std::to_string(30 - k));
+    const auto read = [](const std::string& text) {
+        std::string why;
+        const Ref<EKRecurrenceRule> r = EKRuleFromStoredText(text, "Europe/Berlin", &why);
+        if (!r) return "none: " + why;
+        return r->iCalendarRuleTextWithoutEnd() + " every " + std::to_string(r->interval) + " count " +
+               std::to_string(r->recurrenceEnd ? r->recurrenceEnd->occurrenceCount() : 0) + " first day " +
+               std::to_string(r->firstDayOfTheWeek) + " days " + std::to_string(r->daysOfTheWeek.size());
+    };
+    std::vector<std::string> first;
+    for (const auto& text : texts) first.push_back(read(text));
+    EXPECT_EQ(first[0], "none: not a repeat rule: FREQ=SOMETIMES");
+    EXPECT_EQ(first[1], "none: repeats more often than daily: FREQ=HOURLY;INTERVAL=3");
+    EXPECT_EQ(first[4].substr(first[4].find(" every ")), " every 1 count 4 first day 0 days 0");
+    for (int k = 1; k <= 20; ++k) {
+        const std::string& daily = first[4 + (size_t)k];
+        EXPECT_EQ(daily.substr(daily.find(" every ")), " every " + std::to_string(k) + " count " + std::to_string(30 - k) +
+                                                         " first day 0 days 0");
+    }
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const size_t k = round == 1 ? texts.size() - 1 - i : (i * 7 + (size_t)round) % texts.size();
+            EXPECT_EQ(read(texts[k]), first[k]) << texts[k] << " in round " << round;
+        }
 }
