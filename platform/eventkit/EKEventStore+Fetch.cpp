@@ -100,8 +100,11 @@ bool EKEventStore::Impl::fetchEvents(const EKEventPredicate& p, std::vector<Ref<
         listed.push_back({e->startDate.timeIntervalSinceReferenceDate(), 0, kMade, uint32_t(made.size()), e->allDay});
         made.push_back(std::move(e));
     };
-    const auto eventOf = [&](const EKRow& r) {
-        Ref<EKEvent> e = eventFromRow(r, std::nullopt, nullptr);
+    // `own`: the row itself when the fetch may give it away (as read from the file): an event
+    // without alarms takes its texts instead of copies of them.
+    const auto eventOf = [&](const EKRow& r, EKRow* own) {
+        Ref<EKEvent> e = own && own->alarms.empty() ? exportedEventFromRow(std::move(*own), nullptr)
+                                                    : eventFromRow(r, std::nullopt, nullptr);
         texts.share(e->title);
         texts.share(e->location);
         return e;
@@ -155,13 +158,13 @@ bool EKEventStore::Impl::fetchEvents(const EKEventPredicate& p, std::vector<Ref<
         if (auto found = pendingBySeries.find(series); found != pendingBySeries.end())
             for (long long id : found->second) places.push_back(pending.at(id).row->occurrence);
     };
-    auto visit = [&](const EKRow& r) {
+    auto visit = [&](const EKRow& r, EKRow* own) {
         if (!cals.count(r.calendarID)) return;
         if (p.rows && !p.rows->count(r.id) && !(r.seriesID != 0 && p.rows->count(r.seriesID))) return;
         if (!r.repeating()) {
             double s = EKMomentFromStored(r.start, r.tz).timeIntervalSinceReferenceDate();
             double e = EKMomentFromStored(r.start + storedDuration(r), r.tz).timeIntervalSinceReferenceDate();
-            if (s < to && (e > from || (e <= s && s >= from))) listMade(eventOf(r));
+            if (s < to && (e > from || (e <= s && s >= from))) listMade(eventOf(r, own));
             return;
         }
         // Detached occurrences take their own places: the row is copied only for those (or to
@@ -195,7 +198,7 @@ bool EKEventStore::Impl::fetchEvents(const EKEventPredicate& p, std::vector<Ref<
             if (!(st < to && (en > from || (length <= 0 && st >= from)))) return true;
             if (model == kMade) {
                 model = uint32_t(models.size());
-                models.push_back(eventOf(r));
+                models.push_back(eventOf(r, nullptr));
             }
             listed.push_back({st, en, model, 0, models[model]->allDay});
             return true;
@@ -204,7 +207,7 @@ bool EKEventStore::Impl::fetchEvents(const EKEventPredicate& p, std::vector<Ref<
     // Each row is taken as it is read: a year of a large calendar is never held as rows too. A
     // failed read fails the whole fetch, whatever was handed on before it.
     auto notPending = [&](EKRow&& r) {
-        if (!pending.count(r.id)) visit(r);
+        if (!pending.count(r.id)) visit(r, &r);
     };
     // Only some rows: those and their detached occurrences, named in a bound list of numbers.
     std::string onlyRows, rowList;
@@ -232,7 +235,7 @@ bool EKEventStore::Impl::fetchEvents(const EKEventPredicate& p, std::vector<Ref<
                          false, notPending))
         return false;
     for (auto& [id, pc] : pending)
-        if (pc.row && pc.row->kind == EKRowEvent) visit(*pc.row);
+        if (pc.row && pc.row->kind == EKRowEvent) visit(*pc.row, nullptr);
     if (!file.readFailure.empty()) return false; // the detached occurrences of a series
     // The pages a whole range read went through are not held on for the next read: that one
     // reads them again, as a fresh connection does, and what the range's events take meanwhile
