@@ -976,48 +976,51 @@ bool EKEventStore::Impl::commitChanges(NSError* error) {
         if (!p.row || p.row->seriesID == 0) order.push_back(id);
     for (auto& [id, p] : pending)
         if (p.row && p.row->seriesID != 0) order.push_back(id);
-    for (long long id : order) {
-        if (!ok) break;
-        Pending& p = pending[id];
-        const long long stored = id > 0 ? file.storedStamp(id) : 0;
-        if (!file.db || !file.readFailure.empty()) {
-            ok = false;
-            break;
+    {
+        EKStoreFile::RowsOfOneCommit rows(file);
+        for (long long id : order) {
+            if (!ok) break;
+            Pending& p = pending[id];
+            const long long stored = id > 0 ? file.storedStamp(id) : 0;
+            if (!file.db || !file.readFailure.empty()) {
+                ok = false;
+                break;
+            }
+            if (id > 0 && stored != p.baseStamp) {
+                dropped.push_back(NSError::make(EKErrorDomain, EKErrorObjectChangedElsewhere,
+                                                "An item was changed or removed by someone else meanwhile."));
+                continue;
+            }
+            if (!p.row) {
+                ok = file.run("DELETE FROM items WHERE id = ?1", [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, id); });
+                continue;
+            }
+            // The row is written as staged, with the ids its series and calendar got in this commit
+            // and its series' end: bound over the staged ones, so that no row is copied.
+            const EKRow& r = *p.row;
+            long long seriesID = r.seriesID, calendarID = r.calendarID;
+            if (seriesID < 0) {
+                auto it = realIDs.find(seriesID);
+                if (it == realIDs.end()) continue; // its series was dropped
+                seriesID = it->second;
+            }
+            if (calendarID < 0) {
+                auto it = stagedRows.find(calendarID);
+                if (it == stagedRows.end()) continue; // its calendar is no longer staged
+                calendarID = it->second;
+            }
+            const double seriesEnd = p.seriesEnd ? *p.seriesEnd : r.kind == EKRowEvent ? EKSeriesEnd(r) : r.end;
+            if (r.kind == EKRowEvent && !r.repeating()) longest = std::max(longest, r.end - r.start);
+            ok = file.run(id > 0 ? updateSQL : insertSQL, [&](sqlite3_stmt* s) {
+                file.bindRow(s, r, stamp);
+                sqlite3_bind_int64(s, 4, calendarID);
+                if (seriesID != 0) sqlite3_bind_int64(s, 5, seriesID);
+                sqlite3_bind_double(s, 18, seriesEnd);
+                if (id > 0) sqlite3_bind_int64(s, 32, id);
+            });
+            if (ok && id < 0) realIDs[id] = sqlite3_last_insert_rowid(file.db);
+            if (ok) writtenIDs.push_back(id);
         }
-        if (id > 0 && stored != p.baseStamp) {
-            dropped.push_back(NSError::make(EKErrorDomain, EKErrorObjectChangedElsewhere,
-                                            "An item was changed or removed by someone else meanwhile."));
-            continue;
-        }
-        if (!p.row) {
-            ok = file.run("DELETE FROM items WHERE id = ?1", [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, id); });
-            continue;
-        }
-        // The row is written as staged, with the ids its series and calendar got in this commit
-        // and its series' end: bound over the staged ones, so that no row is copied.
-        const EKRow& r = *p.row;
-        long long seriesID = r.seriesID, calendarID = r.calendarID;
-        if (seriesID < 0) {
-            auto it = realIDs.find(seriesID);
-            if (it == realIDs.end()) continue; // its series was dropped
-            seriesID = it->second;
-        }
-        if (calendarID < 0) {
-            auto it = stagedRows.find(calendarID);
-            if (it == stagedRows.end()) continue; // its calendar is no longer staged
-            calendarID = it->second;
-        }
-        const double seriesEnd = p.seriesEnd ? *p.seriesEnd : r.kind == EKRowEvent ? EKSeriesEnd(r) : r.end;
-        if (r.kind == EKRowEvent && !r.repeating()) longest = std::max(longest, r.end - r.start);
-        ok = file.run(id > 0 ? updateSQL : insertSQL, [&](sqlite3_stmt* s) {
-            file.bindRow(s, r, stamp);
-            sqlite3_bind_int64(s, 4, calendarID);
-            if (seriesID != 0) sqlite3_bind_int64(s, 5, seriesID);
-            sqlite3_bind_double(s, 18, seriesEnd);
-            if (id > 0) sqlite3_bind_int64(s, 32, id);
-        });
-        if (ok && id < 0) realIDs[id] = sqlite3_last_insert_rowid(file.db);
-        if (ok) writtenIDs.push_back(id);
     }
     if (ok) ok = file.setMeta("longest_single", longest);
     if (ok) ok = file.logChange();

@@ -356,8 +356,11 @@ void readComponent(const Block& b, Component* c, Report& report) {
     static const NameSet once = {"CLASS", "CREATED", "DESCRIPTION", "DTSTART", "GEO", "LAST-MODIFIED", "LOCATION",
                                  "ORGANIZER", "PRIORITY", "DTSTAMP", "SEQUENCE", "STATUS", "SUMMARY", "TRANSP", "UID",
                                  "URL", "RECURRENCE-ID", "DTEND", "DURATION", "COMPLETED", "PERCENT-COMPLETE", "DUE"};
-    std::unordered_map<std::string_view, int> firstLine;
+    // The first line of each of those the component gave, a few at the most.
+    std::vector<std::pair<std::string_view, int>> firstLine;
     wanted.reserve(b.lines.size());
+    c->props.reserve(b.lines.size());
+    if (item) c->kept.reserve(b.lines.size());
     for (const auto& l : b.lines) {
         if (l.name == std::string_view("X-LIC-ERROR")) {
             // libical's mark of a line it could not read, left in the file by another program.
@@ -365,8 +368,10 @@ void readComponent(const Block& b, Component* c, Report& report) {
             continue;
         }
         if (item && once.count(l.name)) {
-            auto [at, first] = firstLine.emplace(l.name, l.number);
-            if (!first) {
+            auto at = std::find_if(firstLine.begin(), firstLine.end(), [&](const auto& f) { return f.first == l.name; });
+            if (at == firstLine.end()) {
+                firstLine.emplace_back(l.name, l.number);
+            } else {
                 report.warn(l.number, l.name, "given again (first on line " + std::to_string(at->second) +
                                                   "), and this one was left out");
                 continue;
@@ -394,7 +399,6 @@ void readComponent(const Block& b, Component* c, Report& report) {
             for (std::string& text : oneValueEach(l)) wanted.push_back({&l, std::move(text), tzid, colon});
     }
     std::vector<icalproperty*> read = readLines(wanted);
-    c->props.reserve(c->props.size() + wanted.size());
     for (size_t k = 0; k < wanted.size(); ++k) {
         const Line& l = *wanted[k].line;
         const std::string_view text = wanted[k].text();

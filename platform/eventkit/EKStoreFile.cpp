@@ -878,7 +878,15 @@ bool EKStoreFile::bindRow(sqlite3_stmt* s, const EKRow& r, long long stamp) {
     else sqlite3_bind_null(s, 27);
     sqlite3_bind_int(s, 28, (int)r.priority);
     // Encoded into the file's own buffer, which the statement reads until its next binding.
-    EKEncodeAlarmsInto(r.alarms, &alarmsBound);
+    const bool sameAlarms = alarmsBoundKept && r.alarms.size() == alarmsBoundOf.size() && !r.alarms.empty() &&
+                            std::equal(r.alarms.begin(), r.alarms.end(), alarmsBoundOf.begin(),
+                                       [](const Ref<EKAlarm>& a, const EKAlarm* b) { return a.get() == b; });
+    if (!sameAlarms) {
+        EKEncodeAlarmsInto(r.alarms, &alarmsBound);
+        alarmsBoundOf.clear();
+        if (alarmsBoundKept)
+            for (const auto& a : r.alarms) alarmsBoundOf.push_back(a.get());
+    }
     sqlite3_bind_blob64(s, 29, alarmsBound.data(), alarmsBound.size(), SQLITE_STATIC);
     // Nothing kept is no text: NULL. Kept lines not read stay as they are.
     if (r.kept && !r.kept->empty()) bindText(s, 30, *r.kept);

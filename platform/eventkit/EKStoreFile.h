@@ -128,6 +128,17 @@ public:
     // its kept lines as ?30 and as ?31 whether they were read (else they stay as stored), a
     // series' extra dates as ?33 and the dates of record set here as ?34.
     bool bindRow(sqlite3_stmt* s, const EKRow& r, long long stamp);
+    // The rows bindRow binds while this is held are those of one commit, which holds them all
+    // until it is let go: a row whose alarms are the very alarm objects of the row bound before
+    // (alike alarms read from a file, or fetched, share them; none is changed in place) binds
+    // that row's coding again instead of coding them anew.
+    struct RowsOfOneCommit {
+        explicit RowsOfOneCommit(EKStoreFile& f) : file(f) { file.alarmsBoundOf.clear(), file.alarmsBoundKept = true; }
+        ~RowsOfOneCommit() { file.alarmsBoundOf.clear(), file.alarmsBoundKept = false; }
+        RowsOfOneCommit(const RowsOfOneCommit&) = delete;
+        RowsOfOneCommit& operator=(const RowsOfOneCommit&) = delete;
+        EKStoreFile& file;
+    };
 
 private:
     int userVersion(std::string* failure);
@@ -160,8 +171,11 @@ private:
     std::string checkerIOError;
     void joinChecker();
 
-    // The alarms of the row bindRow bound last, which the statement reads where they are.
+    // The alarms of the row bindRow bound last, which the statement reads where they are; while
+    // the rows of one commit are bound, the alarm objects they are the coding of.
     std::string alarmsBound;
+    std::vector<const EKAlarm*> alarmsBoundOf;
+    bool alarmsBoundKept = false;
 
     ABStoreFile::StatementCache statements;
     std::unordered_map<std::string, sqlite3_stmt*> rowQueries; // item queries by condition (in statements)
