@@ -667,3 +667,32 @@ TEST_F(EventStoreTest, AFetchGivesEveryItemItsOwnTextsAndEqualOnesShareOne) {
     ASSERT_GE(rooms.size(), 2u);
     EXPECT_EQ(rooms[0]->location->c_str(), rooms[1]->location->c_str());
 }
+
+// Each commit writes the alarms its rows hold then: an item's alarm retimed in place after a
+// commit wrote it is written as retimed, and rows of one commit that share their alarm objects
+// (alike alarms of a file) are each written with them.
+TEST_F(EventStoreTest, EachCommitWritesTheAlarmsItsRowsHoldThen) {
+    auto s = EKEventStore::make();
+    for (int i = 0; i < 12; ++i) {
+        auto e = newEvent(s, "Call " + std::to_string(i), at(2026, 3, 2 + i, 9));
+        e->addAlarm(EKAlarm::alarmWithRelativeOffset(-30));
+        ASSERT_TRUE(s->saveEventSpanCommitError(e, EKSpanThisEvent, true));
+        e->alarms()[0]->relativeOffset = -60.0 * (i + 1);
+        ASSERT_TRUE(s->saveEventSpanCommitError(e, EKSpanThisEvent, true));
+    }
+    std::string file = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    for (int day = 20; day < 23; ++day)
+        file += "BEGIN:VEVENT\r\nUID:alike-" + std::to_string(day) + "@test\r\nDTSTART:202603" + std::to_string(day) +
+                "T090000Z\r\nDTEND:202603" + std::to_string(day) + "T100000Z\r\nSUMMARY:Alike " + std::to_string(day) +
+                "\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Soon\r\nTRIGGER:-PT7M\r\nEND:VALARM\r\n"
+                "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Now\r\nTRIGGER:PT0S\r\nEND:VALARM\r\nEND:VEVENT\r\n";
+    EKICalendarImportOptions options;
+    options.calendarName = "Work";
+    ASSERT_TRUE(EKICalendarImportText(s, file + "END:VCALENDAR\r\n", "alike.ics", options, nullptr));
+    std::map<std::string, std::vector<double>> offsets;
+    for (auto& e : fetch(EKEventStore::make(), at(2026, 3, 1), at(2026, 4, 1)))
+        for (const auto& a : e->alarms()) offsets[e->title].push_back(a->relativeOffset);
+    ASSERT_EQ(offsets.size(), 15u);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(offsets["Call " + std::to_string(i)], std::vector<double>{-60.0 * (i + 1)}) << i;
+    for (int day = 20; day < 23; ++day) EXPECT_EQ(offsets["Alike " + std::to_string(day)], (std::vector<double>{-420, 0})) << day;
+}
