@@ -10,10 +10,10 @@
 #include <string_view>
 #include <thread>
 #include <utility>
-#include <unordered_map>
 #include "Classes/QuillbookAppDelegate.h"
 #include "Classes/TextCompare.h"
 #include "Classes/events/MyEventCalendarTableViewController.h"
+#include "foundation/FlatIndex.h"
 #include "foundation/NSCalendar.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSTimeZone.h"
@@ -142,8 +142,11 @@ template <class Events> std::vector<EventTraits> traitsOf(const Events& events) 
         }
     });
     // The shares' texts numbered once over the whole list: by address, then by letters.
+    const auto hashOf = [](std::string_view text) { return uint32_t(std::hash<std::string_view>{}(text)); };
+    size_t metInAll = 0;
+    for (const auto& m : met) metInAll += m.size();
     std::vector<std::string_view> texts;
-    std::unordered_map<std::string_view, int> textNumber;
+    FlatIndex textNumber(metInAll);
     TextsByAddress byAddress;
     std::vector<std::vector<int>> textOf(shares);
     for (size_t t = 0; t < shares; ++t) {
@@ -151,9 +154,11 @@ template <class Events> std::vector<EventTraits> traitsOf(const Events& events) 
         for (const std::string* text : met[t]) {
             const auto [number, unseen] = byAddress.emplace(text);
             if (unseen) {
-                const auto [it, fresh] = textNumber.emplace(*text, (int)texts.size());
-                if (fresh) texts.push_back(*text);
-                *number = it->second;
+                const uint32_t count = uint32_t(texts.size());
+                const uint32_t place =
+                    textNumber.placeOr(hashOf(*text), count, [&](uint32_t at) { return texts[at] == *text; });
+                if (place == count) texts.push_back(*text);
+                *number = (int)place;
             }
             textOf[t].push_back(*number);
         }
@@ -165,10 +170,16 @@ template <class Events> std::vector<EventTraits> traitsOf(const Events& events) 
     };
     onThreads(threadsFor(texts.size(), 700), keySlice);
     // Texts with one key (they differ in case or blanks at the ends) get one number.
-    std::unordered_map<std::string_view, int> keyNumber;
+    FlatIndex keyNumber(keys.size());
+    std::vector<uint32_t> firstWithKey; // by number: the first text of that key
     std::vector<int> numberOfText(texts.size());
-    for (size_t k = 0; k < keys.size(); ++k)
-        numberOfText[k] = keyNumber.emplace(keys[k], (int)keyNumber.size()).first->second;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const uint32_t count = uint32_t(firstWithKey.size());
+        const uint32_t place =
+            keyNumber.placeOr(hashOf(keys[k]), count, [&](uint32_t at) { return keys[firstWithKey[at]] == keys[k]; });
+        if (place == count) firstWithKey.push_back(uint32_t(k));
+        numberOfText[k] = (int)place;
+    }
     for (std::vector<int>& numbers : textOf)
         for (int& n : numbers) n = numberOfText[(size_t)n];
     onThreads(shares, [&](size_t t, size_t threads) {
