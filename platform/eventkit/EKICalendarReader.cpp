@@ -1458,8 +1458,8 @@ bool importTextOnce(const Ref<EKEventStore>& store, const std::string& text, con
         if (c == reminderList)
             for (auto& pr : reminders) {
                 rename(pr.reminder->timeZone);
-                for (auto* comps : {&pr.reminder->startDateComponents, &pr.reminder->dueDateComponents})
-                    if (*comps) rename((*comps)->timeZone);
+                if (pr.reminder->startDateComponents) rename(pr.reminder->startDateComponents->timeZone);
+                if (pr.reminder->dueDateComponents) rename(pr.reminder->dueDateComponents->timeZone);
             }
     }
     // A list or calendar the refresh had to make is counted with the rest: all its items are new.

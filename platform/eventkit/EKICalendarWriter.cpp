@@ -1113,7 +1113,7 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         for (auto& d : one.detached) take(d->timeZone);
     }
     for (auto& r : reminders)
-        for (const auto& c : {r->startDateComponents, r->dueDateComponents})
+        for (const auto& c : {r->startDateComponents.optional(), r->dueDateComponents})
             if (c) take(c->timeZone);
     for (const auto& name : itemZones)
         if (EKIsCustomZoneName(name) &&
@@ -1158,7 +1158,7 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         for (auto& d : one.detached) noteZone(*d, d->startDate, d->allDay);
     }
     for (auto& r : reminders)
-        for (const auto& c : {r->startDateComponents, r->dueDateComponents})
+        for (const auto& c : {r->startDateComponents.optional(), r->dueDateComponents})
             if (c && c->timeZone && c->hour != NSDateComponentUndefined) useZone(c->timeZone->name(), (int)c->year);
     std::string keptBlocks;
     for (auto& [name, year] : zonesUsed) {

@@ -3,6 +3,7 @@
 // minute a timed date, without them a day; their time zone, when set, fixes the moment.
 #include <optional>
 #include "eventkit/EKCalendarItem.h"
+#include "eventkit/EKOptionalDateComponents.h"
 #include "foundation/NSDateComponents.h"
 
 class EKReminder : public EKCalendarItem {
@@ -21,7 +22,8 @@ public:
     void setCompletionDate(std::optional<NSDate> date);
 
     // The values below lie in the order the list screens read them for every reminder of a
-    // list (completion, priority, due date), so that each reminder's are close together.
+    // list (completion, priority, due date), so that each reminder's are close together; the
+    // start date, which few have, lies apart (see EKOptionalDateComponents).
 
     // --- For the store. ---
     bool completed_ = false;
@@ -30,5 +32,5 @@ public:
     // 0 none, 1 the highest ... 9 the lowest. A save refuses others.
     NSInteger priority = 0;
     std::optional<NSDateComponents> dueDateComponents;
-    std::optional<NSDateComponents> startDateComponents;
+    EKOptionalDateComponents startDateComponents;
 };

@@ -408,6 +408,26 @@ TEST_F(EventStoreTest, RemindersKeepTheirDatesCompletionAndPriority) {
     EXPECT_TRUE(completed[0]->completionDate());
 }
 
+// Start components are held apart from the reminder: a copy has its own, and a change to one
+// reminder's leaves every other's as it was.
+TEST_F(EventStoreTest, AReminderCopyHasStartComponentsOfItsOwn) {
+    auto s = EKEventStore::make();
+    auto r = EKReminder::reminderWithEventStore(s);
+    NSDateComponents start;
+    start.year = 2026, start.month = 5, start.day = 4;
+    r->startDateComponents = start;
+    auto copy = r->copy();
+    ASSERT_TRUE(copy->startDateComponents);
+    copy->startDateComponents->day = 9;
+    EXPECT_EQ(r->startDateComponents->day, 4);
+    EKReminder assigned;
+    assigned = *copy;
+    copy->startDateComponents.reset();
+    ASSERT_TRUE(assigned.startDateComponents);
+    EXPECT_EQ(assigned.startDateComponents->day, 9);
+    EXPECT_FALSE(copy->copy()->startDateComponents) << "none stays none";
+}
+
 // A fetch's reminders lie together in memory the fetch hands out; one kept on after its list
 // is let go (on another thread, with another fetch taking its place) keeps its values and saves.
 TEST_F(EventStoreTest, AReminderKeptAfterItsFetchIsGoneKeepsItsValuesAndSaves) {
