@@ -338,6 +338,7 @@ void MyEventCalendarTableViewController::sortByStart(std::vector<Ref<EKEvent>>& 
     const size_t count = events.size();
     std::vector<double> starts(count);
     std::vector<char> allDay(count);
+    bool inOrder = true;
     for (size_t k = 0; k < count; ++k) {
         if (k + 16 < count) __builtin_prefetch(&events[k + 16]->startDate);
         const EKEvent& event = *events[k];
@@ -351,7 +352,10 @@ void MyEventCalendarTableViewController::sortByStart(std::vector<Ref<EKEvent>>& 
         }
         starts[k] = start;
         allDay[k] = event.allDay;
+        if (k > 0 && inOrder)
+            inOrder = starts[k - 1] < start || (starts[k - 1] == start && (allDay[k - 1] || !allDay[k]));
     }
+    if (inOrder) return;
     const std::vector<uint32_t> order = EKEvent::startOrder(starts, allDay);
     if (order.empty()) return;
     std::vector<Ref<EKEvent>> sorted(count);
