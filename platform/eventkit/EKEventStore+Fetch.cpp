@@ -454,16 +454,22 @@ bool EKEventStore::Impl::exportEvents(const std::vector<Ref<EKCalendar>>& cals, 
     std::map<long long, std::pair<size_t, std::string>> seriesIndex; // index in out.series, zone
     std::vector<EKRow> detached;
     // Rows of alike alarms hold the same alarm objects (the store file decodes each coded list
-    // once, and reads the rows without copying it): their events share one list of them, the
-    // last one made.
-    EKSharedList<EKAlarm> lastAlarms;
+    // once, and reads the rows without copying it): their events share one list of them, one
+    // of the last few made (rows in a row mostly take turns among a few lists). A list made
+    // holds its alarms, so a list of the same objects is the same list.
+    constexpr size_t kRecentLists = 4;
+    EKSharedList<EKAlarm> recentAlarms[kRecentLists];
+    auto sharedAlarms = [&](const std::vector<Ref<EKAlarm>>& alarms) -> const EKSharedList<EKAlarm>& {
+        size_t at = 0;
+        while (at + 1 < kRecentLists && alarms != recentAlarms[at].list()) ++at;
+        if (alarms != recentAlarms[at].list()) recentAlarms[at] = alarms; // the oldest gives way
+        std::rotate(recentAlarms, recentAlarms + at, recentAlarms + at + 1);
+        return recentAlarms[0];
+    };
     // `alarms`: the row's as decoded, which it does not hold itself (null: those it holds).
     auto stored = [&](EKRow&& r, const std::string* seriesZone, const std::vector<Ref<EKAlarm>>* alarms) {
         Ref<EKEvent> e = exportedEventFromRow(std::move(r), seriesZone);
-        if (alarms) {
-            if (*alarms != lastAlarms.list()) lastAlarms = *alarms;
-            e->editRecord().alarms = lastAlarms;
-        }
+        if (alarms) e->editRecord().alarms = sharedAlarms(*alarms);
         return e;
     };
     auto take = [&](EKRow&& r, bool fromFile) {

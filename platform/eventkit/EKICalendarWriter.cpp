@@ -196,7 +196,8 @@ public:
         if (alarms_.size() >= kMostKept) alarms_.clear();
         alarms_.insert_or_assign(key, std::move(text));
     }
-    // The text of the last item's alarms, by what made it: items in a row mostly share theirs.
+    // The texts of the last items' alarms, by what made them, the latest first: items in a row
+    // mostly share theirs, or take turns among a few.
     struct AlarmsText {
         std::vector<const EKAlarm*> alarms;
         double startShift = 0, endShift = 0;
@@ -205,14 +206,15 @@ public:
         std::string title;
         std::string text;
     };
-    AlarmsText& lastAlarms() { return lastAlarms_; }
+    static constexpr size_t kRecentAlarms = 4;
+    AlarmsText* recentAlarms() { return recentAlarms_; }
     void clear() {
         for (auto& [line, p] : parsed_)
             if (p) icalproperty_free(p);
         parsed_.clear();
         written_.clear();
         alarms_.clear();
-        lastAlarms_ = AlarmsText();
+        for (auto& recent : recentAlarms_) recent = AlarmsText();
     }
 
 private:
@@ -250,7 +252,7 @@ private:
         }
     };
     std::unordered_map<AlarmKey, AlarmText, AlarmHash> alarms_;
-    AlarmsText lastAlarms_;
+    AlarmsText recentAlarms_[kRecentAlarms];
 };
 
 // What an alarm's message or mail shows for an item without a title.
@@ -527,13 +529,22 @@ void appendAlarms(std::string& out, const EKCalendarItem& source, double startSh
     const std::string& shown = unclean ? cleaned : full;
     const std::string& title = shown.empty() ? kUntitledAlarmText : shown;
     const std::vector<Ref<EKAlarm>>& alarms = source.alarms();
-    WrittenLines::AlarmsText& last = lines.lastAlarms();
-    if (last.alarms.size() == alarms.size() && last.startShift == startShift && last.endShift == endShift &&
-        last.fromDue == fromDue && (!last.titled || last.title == title) &&
-        std::equal(alarms.begin(), alarms.end(), last.alarms.begin(), [](const Ref<EKAlarm>& a, const EKAlarm* b) { return a.get() == b; })) {
-        out += last.text;
-        return;
-    }
+    WrittenLines::AlarmsText* recent = lines.recentAlarms();
+    auto made = [&](const WrittenLines::AlarmsText& r) {
+        return r.alarms.size() == alarms.size() && r.startShift == startShift && r.endShift == endShift &&
+               r.fromDue == fromDue && (!r.titled || r.title == title) &&
+               std::equal(alarms.begin(), alarms.end(), r.alarms.begin(),
+                          [](const Ref<EKAlarm>& a, const EKAlarm* b) { return a.get() == b; });
+    };
+    for (size_t k = 0; k < WrittenLines::kRecentAlarms; ++k)
+        if (made(recent[k])) {
+            out += recent[k].text;
+            std::rotate(recent, recent + k, recent + k + 1);
+            return;
+        }
+    // Made now, in the place of the oldest.
+    std::rotate(recent, recent + WrittenLines::kRecentAlarms - 1, recent + WrittenLines::kRecentAlarms);
+    WrittenLines::AlarmsText& last = recent[0];
     const size_t from = out.size();
     bool anyTitled = false;
     for (auto& a : alarms) {
@@ -608,9 +619,18 @@ void appendKept(std::string& out, const EKCalendarItem& item, WriteFault& fault)
     if (set & kEKModifiedHere) add("LAST-MODIFIED", item.lastModifiedDate());
     // The place of a changed occurrence is written among its times, not with the kept lines;
     // without it, empty lines before the first line written are left out too.
+    if (!place) {
+        // Every line as it is (most items keep no place).
+        for (size_t from = 0; from < kept.size();) {
+            size_t end = kept.find('\n', from);
+            if (end == std::string::npos) end = kept.size();
+            appendFolded(out, std::string_view(kept).substr(from, end - from));
+            from = end + 1;
+        }
+        return;
+    }
     eachKeptView(kept, [&](std::string_view line, bool own) {
-        if (!(own && lineNamed(line, "RECURRENCE-ID")) && !(place && line.empty() && out.size() == start))
-            appendFolded(out, line);
+        if (!(own && lineNamed(line, "RECURRENCE-ID")) && !(line.empty() && out.size() == start)) appendFolded(out, line);
         return true;
     });
 }

@@ -723,14 +723,22 @@ std::vector<Ref<EKAlarm>> EKStoreFile::decodedAlarms(std::string_view coded) { r
 const std::vector<Ref<EKAlarm>>& EKStoreFile::decodedAlarmList(std::string_view coded) {
     static const std::vector<Ref<EKAlarm>> none;
     if (coded.empty()) return none;
-    if (lastDecoded_ && lastDecoded_->first == coded) return lastDecoded_->second;
-    if (auto known = decodedAlarms_.find(coded); known != decodedAlarms_.end()) {
-        lastDecoded_ = &*known;
-        return known->second;
+    // The entry found becomes the latest.
+    auto latest = [&](const std::pair<const std::string, std::vector<Ref<EKAlarm>>>* entry, size_t at) {
+        std::move_backward(recentDecoded_, recentDecoded_ + at, recentDecoded_ + at + 1);
+        recentDecoded_[0] = entry;
+        return entry;
+    };
+    for (size_t k = 0; k < kRecentDecoded && recentDecoded_[k]; ++k)
+        if (recentDecoded_[k]->first == coded) return latest(recentDecoded_[k], k)->second;
+    if (auto known = decodedAlarms_.find(coded); known != decodedAlarms_.end())
+        return latest(&*known, kRecentDecoded - 1)->second;
+    if (decodedAlarms_.size() >= 256) {
+        decodedAlarms_.clear();
+        std::fill(std::begin(recentDecoded_), std::end(recentDecoded_), nullptr);
     }
-    if (decodedAlarms_.size() >= 256) decodedAlarms_.clear();
-    lastDecoded_ = &*decodedAlarms_.emplace(std::string(coded), EKDecodeAlarms(std::string(coded))).first;
-    return lastDecoded_->second;
+    return latest(&*decodedAlarms_.emplace(std::string(coded), EKDecodeAlarms(std::string(coded))).first, kRecentDecoded - 1)
+        ->second;
 }
 
 EKRow EKStoreFile::readRow(sqlite3_stmt* s, bool keptRead) {

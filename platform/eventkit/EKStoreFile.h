@@ -185,8 +185,10 @@ private:
     };
     // Alarms decoded by their coded text, of the latest rows read (at most 256 texts).
     std::unordered_map<std::string, std::vector<Ref<EKAlarm>>, CodedHash, std::equal_to<>> decodedAlarms_;
-    // The entry the last row with alarms had: rows in a row mostly have equal alarms.
-    const std::pair<const std::string, std::vector<Ref<EKAlarm>>>* lastDecoded_ = nullptr;
+    // The entries the last rows with alarms had, the latest first: rows in a row mostly have
+    // one of a few lists of alarms, which are found by comparing, without hashing the text.
+    static constexpr size_t kRecentDecoded = 4;
+    const std::pair<const std::string, std::vector<Ref<EKAlarm>>>* recentDecoded_[kRecentDecoded] = {};
     // The number of rows each query by condition gave last, which its next list is made for.
     std::unordered_map<std::string, size_t> lastRows;
 };
