@@ -208,6 +208,8 @@ public:
     };
     static constexpr size_t kRecentAlarms = 4;
     AlarmsText* recentAlarms() { return recentAlarms_; }
+    // The places of recentAlarms, the latest first.
+    uint8_t* recentOrder() { return recentOrder_; }
     void clear() {
         for (auto& [line, p] : parsed_)
             if (p) icalproperty_free(p);
@@ -253,6 +255,7 @@ private:
     };
     std::unordered_map<AlarmKey, AlarmText, AlarmHash> alarms_;
     AlarmsText recentAlarms_[kRecentAlarms];
+    uint8_t recentOrder_[kRecentAlarms] = {0, 1, 2, 3};
 };
 
 // What an alarm's message or mail shows for an item without a title.
@@ -536,15 +539,17 @@ void appendAlarms(std::string& out, const EKCalendarItem& source, double startSh
                std::equal(alarms.begin(), alarms.end(), r.alarms.begin(),
                           [](const Ref<EKAlarm>& a, const EKAlarm* b) { return a.get() == b; });
     };
-    for (size_t k = 0; k < WrittenLines::kRecentAlarms; ++k)
-        if (made(recent[k])) {
-            out += recent[k].text;
-            std::rotate(recent, recent + k, recent + k + 1);
+    uint8_t* order = lines.recentOrder();
+    constexpr size_t kRecent = WrittenLines::kRecentAlarms;
+    for (size_t k = 0; k < kRecent; ++k)
+        if (const WrittenLines::AlarmsText& r = recent[order[k]]; made(r)) {
+            out += r.text;
+            std::rotate(order, order + k, order + k + 1);
             return;
         }
     // Made now, in the place of the oldest.
-    std::rotate(recent, recent + WrittenLines::kRecentAlarms - 1, recent + WrittenLines::kRecentAlarms);
-    WrittenLines::AlarmsText& last = recent[0];
+    std::rotate(order, order + kRecent - 1, order + kRecent);
+    WrittenLines::AlarmsText& last = recent[order[0]];
     const size_t from = out.size();
     bool anyTitled = false;
     for (auto& a : alarms) {
@@ -573,13 +578,11 @@ void appendFolded(std::string& out, std::string_view line) {
     while (line.size() - from > room) {
         size_t cut = from + room;
         while (cut > from + 1 && ((unsigned char)line[cut] & 0xC0) == 0x80) --cut;
-        out.append(line.substr(from, cut - from));
-        out += "\r\n ";
+        out.append(line.data() + from, cut - from).append("\r\n ", 3);
         from = cut;
         room = 74; // after the blank that continues it
     }
-    out.append(line.substr(from));
-    out += "\r\n";
+    out.append(line.data() + from, line.size() - from).append("\r\n", 2);
 }
 
 // The lines an item is written with after its own properties: its dates of record, then its
@@ -621,11 +624,12 @@ void appendKept(std::string& out, const EKCalendarItem& item, WriteFault& fault)
     // without it, empty lines before the first line written are left out too.
     if (!place) {
         // Every line as it is (most items keep no place).
+        const char* const text = kept.data();
         for (size_t from = 0; from < kept.size();) {
-            size_t end = kept.find('\n', from);
-            if (end == std::string::npos) end = kept.size();
-            appendFolded(out, std::string_view(kept).substr(from, end - from));
-            from = end + 1;
+            const char* end = static_cast<const char*>(std::memchr(text + from, '\n', kept.size() - from));
+            const size_t length = (end ? size_t(end - text) : kept.size()) - from;
+            appendFolded(out, std::string_view(text + from, length));
+            from += length + 1;
         }
         return;
     }

@@ -2654,3 +2654,77 @@ TEST_F(ICalendarTest, ARuleMoreOftenThanDailyIsKeptUntilTheEventIsEdited) {
         EXPECT_NE(edited.find("SUMMARY:Check twice"), std::string::npos);
     }
 }
+
+// Items in a row taking turns among more lists of alarms than an export remembers at once: each
+// is written and read back with the alarms of its own file, also where two lists differ only in
+// the item's length they count from.
+TEST_F(ICalendarTest, ItemsTakingTurnsAmongAlarmListsKeepTheirOwn) {
+    auto alarm = [](const std::string& text, const std::string& trigger) {
+        return "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:" + text + "\r\nTRIGGER" + trigger + "\r\nEND:VALARM\r\n";
+    };
+    // Lists 0 to 5; list 5 is list 4 ringing before the end of an event twice as long.
+    const std::string lists[] = {
+        alarm("A", ":-PT10M"),
+        alarm("A", ":-PT10M") + alarm("B", ":-PT20M"),
+        alarm("B", ":-PT20M") + alarm("A", ":-PT10M"),
+        alarm("C", ";RELATED=END:-PT5M"),
+        alarm("D", ";RELATED=END:-PT30M") + alarm("A", ":-PT10M"),
+        alarm("D", ";RELATED=END:-PT30M") + alarm("A", ":-PT10M"),
+    };
+    const int turns[] = {0, 1, 0, 2, 3, 4, 5, 0, 1, 5, 4, 3, 2, 0, 5, 1};
+    struct Expected {
+        std::string uid;
+        std::vector<std::string> texts;   // DESCRIPTION of each alarm, in order
+        std::vector<double> offsets;      // from the start
+    };
+    const std::vector<std::vector<std::string>> textsOf = {{"A"}, {"A", "B"}, {"B", "A"}, {"C"}, {"D", "A"}, {"D", "A"}};
+    std::string file = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    std::vector<Expected> expected;
+    for (size_t k = 0; k < std::size(turns); ++k) {
+        const int list = turns[k];
+        const int hours = list == 5 ? 2 : 1;
+        char day[64];
+        std::snprintf(day, sizeof day, "DTSTART:202603%02zuT090000Z\r\nDTEND:202603%02zuT%02d0000Z\r\n", k + 1, k + 1, 9 + hours);
+        const std::string uid = "turn-" + std::to_string(k) + "@test";
+        file += "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20260301T100000Z\r\n" + day + "SUMMARY:Turn\r\n" + lists[list] +
+                "END:VEVENT\r\n";
+        std::vector<double> offsets;
+        for (const auto& text : textsOf[list]) {
+            const double length = hours * 3600.0;
+            offsets.push_back(text == "A" ? -600 : text == "B" ? -1200 : text == "C" ? length - 300 : length - 1800);
+        }
+        expected.push_back({uid, textsOf[list], offsets});
+    }
+    file += "END:VCALENDAR\r\n";
+    NSError error;
+    ASSERT_TRUE(import(write("turns.ics", file), &error, "Turns")) << error.localizedDescription;
+    // Each item's alarms as the store reads them, then as the export writes them and a new
+    // device reads that back.
+    auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        for (const Expected& e : expected) {
+            SCOPED_TRACE(e.uid);
+            auto items = store->calendarItemsWithExternalIdentifier(e.uid);
+            ASSERT_EQ(items.size(), 1u);
+            std::vector<double> offsets;
+            for (const auto& a : items[0]->alarms()) offsets.push_back(a->relativeOffset);
+            EXPECT_EQ(offsets, e.offsets);
+        }
+    };
+    check("imported");
+    const std::string text = exported("Turns");
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.uid);
+        const size_t begin = text.find("UID:" + e.uid + "\r\n");
+        ASSERT_NE(begin, std::string::npos);
+        const size_t end = text.find("END:VEVENT\r\n", begin);
+        std::vector<std::string> texts;
+        for (size_t at = text.find("DESCRIPTION:", begin); at < end; at = text.find("DESCRIPTION:", at + 1))
+            texts.push_back(text.substr(at + 12, text.find("\r\n", at) - at - 12));
+        EXPECT_EQ(texts, e.texts);
+    }
+    const std::string again = write("again.ics", text);
+    useNewDevice("again");
+    ASSERT_TRUE(import(again, &error, "Turns")) << error.localizedDescription;
+    check("read back");
+}
