@@ -352,7 +352,9 @@ sqlite3_stmt* cachedStatement(sqlite3* db, StatementCache& cache, const std::str
     return s;
 }
 
-int upgradeFromVersion1(sqlite3* db, const char* sql, std::string* failure) {
+int upgradeFromVersion1(sqlite3* db, const char* sql, std::string* failure) { return upgradeFrom(db, 1, sql, failure); }
+
+int upgradeFrom(sqlite3* db, int from, const char* sql, std::string* failure) {
     std::string why;
     auto run = [&](const char* statements) {
         char* msg = nullptr;
@@ -370,14 +372,15 @@ int upgradeFromVersion1(sqlite3* db, const char* sql, std::string* failure) {
         if (ok) version = sqlite3_column_int(s, 0);
         else why = failureText(db);
         sqlite3_finalize(s);
-        ok = ok && (version != 1 || (run(sql) && run("PRAGMA user_version=2"))) && run("COMMIT");
+        const std::string next = "PRAGMA user_version=" + std::to_string(from + 1);
+        ok = ok && (version != from || (run(sql) && run(next.c_str()))) && run("COMMIT");
         if (!ok) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     if (!ok) {
-        *failure = "cannot upgrade the store from version 1: " + why;
-        return 1;
+        *failure = "cannot upgrade the store from version " + std::to_string(from) + ": " + why;
+        return from;
     }
-    return version == 1 ? 2 : version;
+    return version == from ? from + 1 : version;
 }
 
 void tellDamaged(const std::string& path, const std::string& why, const std::string& logName,

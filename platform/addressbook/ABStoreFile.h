@@ -85,6 +85,8 @@ sqlite3_stmt* cachedStatement(sqlite3* db, StatementCache& cache, const std::str
 // user_version 2, unless another process upgraded it meanwhile. On failure the file stays as it
 // was and `failure` says why. Returns the version the store has afterwards (1 on failure).
 int upgradeFromVersion1(sqlite3* db, const char* sql, std::string* failure);
+// The same from version `from` to the next.
+int upgradeFrom(sqlite3* db, int from, const char* sql, std::string* failure);
 } // namespace ABStoreFile
 
 // Opens a store for reading only (immutable where its WAL index cannot be made); null with

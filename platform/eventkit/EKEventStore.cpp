@@ -1011,7 +1011,7 @@ bool EKEventStore::Impl::commitChanges(NSError* error) {
             }
             const double seriesEnd = p.seriesEnd ? *p.seriesEnd : r.kind == EKRowEvent ? EKSeriesEnd(r) : r.end;
             if (r.kind == EKRowEvent && !r.repeating()) longest = std::max(longest, r.end - r.start);
-            ok = file.run(id > 0 ? updateSQL : insertSQL, [&](sqlite3_stmt* s) {
+            ok = file.storeAlarmsOf(r) && file.run(id > 0 ? updateSQL : insertSQL, [&](sqlite3_stmt* s) {
                 file.bindRow(s, r, stamp);
                 sqlite3_bind_int64(s, 4, calendarID);
                 if (seriesID != 0) sqlite3_bind_int64(s, 5, seriesID);

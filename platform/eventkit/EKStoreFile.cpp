@@ -21,10 +21,12 @@ namespace {
 
 // Version 2 added the columns items.kept and calendars.kept (NULL when nothing is kept);
 // version 3 added items.rdates, a series' extra occurrences, and items.dates, which dates of
-// record the store set itself (0 in older rows: as their files gave them). An older store is
-// upgraded in place, one transaction a version, when opened for writing, and read as it is when
-// it can only be read.
-constexpr int kSchemaVersion = 3;
+// record the store set itself (0 in older rows: as their files gave them); version 4 added
+// alarm_lists, the distinct coded lists of alarms, which a row's alarms name by id (its alarms
+// column holds that integer; rows written before hold their coded list itself, and are read as
+// they are). An older store is upgraded in place, one transaction a version, when opened for
+// writing, and read as it is when it can only be read.
+constexpr int kSchemaVersion = 4;
 
 const char* const kSchema = R"SQL(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value);
@@ -42,6 +44,7 @@ CREATE TABLE items(id INTEGER PRIMARY KEY AUTOINCREMENT, kind INTEGER NOT NULL,
   stamp INTEGER NOT NULL, due TEXT, start_components TEXT, completed INTEGER NOT NULL,
   completion REAL, priority INTEGER NOT NULL, alarms BLOB NOT NULL, kept TEXT,
   rdates TEXT NOT NULL DEFAULT '', dates INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE alarm_lists(id INTEGER PRIMARY KEY, coded BLOB UNIQUE NOT NULL);
 CREATE INDEX items_single ON items(kind, repeating, start);
 CREATE INDEX items_series ON items(kind, repeating, series_end);
 CREATE INDEX items_identifier ON items(identifier);
@@ -63,15 +66,24 @@ INSERT INTO meta(key, value) VALUES('stamp', 0);
 INSERT INTO meta(key, value) VALUES('longest_single', 0);
 )SQL";
 
-// The tables and columns a store of `version` (1, 2 or 3) must have to be read: all that the
+// The schema without the table alarm_lists, which stores before version 4 have none of.
+ABStoreFile::Schema withoutAlarmLists(ABStoreFile::Schema schema) {
+    auto& t = schema.tables;
+    t.erase(std::remove_if(t.begin(), t.end(), [](const auto& table) { return table.first == "alarm_lists"; }), t.end());
+    return schema;
+}
+
+// The tables and columns a store of `version` (1 to 4) must have to be read: all that the
 // schema makes, but for what later versions added. items.dates came after the first stores of
 // version 3 were made; whether one has it is asked apart (datesColumnOf).
 const ABStoreFile::Schema& schemaRead(int version) {
     static const ABStoreFile::Schema
-        current = ABStoreFile::schemaOf(kSchema, {"items.dates"}),
-        version2 = ABStoreFile::schemaOf(kSchema, {"items.rdates", "items.dates"}),
-        version1 = ABStoreFile::schemaOf(kSchema, {"items.kept", "calendars.kept", "items.rdates", "items.dates"});
-    return version < 2 ? version1 : version < 3 ? version2 : current;
+        current = ABStoreFile::schemaOf(kSchema),
+        version3 = withoutAlarmLists(ABStoreFile::schemaOf(kSchema, {"items.dates"})),
+        version2 = withoutAlarmLists(ABStoreFile::schemaOf(kSchema, {"items.rdates", "items.dates"})),
+        version1 = withoutAlarmLists(
+            ABStoreFile::schemaOf(kSchema, {"items.kept", "calendars.kept", "items.rdates", "items.dates"}));
+    return version < 2 ? version1 : version < 3 ? version2 : version < 4 ? version3 : current;
 }
 
 // Whether items has the column dates: 1 or 0, or -1 with SQLite's reason in `failure`.
@@ -523,10 +535,12 @@ int EKStoreFile::checkedVersion(std::string* failure) {
         if (auto missing = ABStoreFile::missingFromSchema(db, schemaRead(version))) {
             *failure = *missing;
             openUnreadable = true;
-        } else if (version == kSchemaVersion) {
+        } else if (version == 3) {
             const int found = datesColumnOf(db, failure);
             if (found < 0) openUnreadable = true;
             hasDatesColumn = found == 1;
+        } else if (version == kSchemaVersion) {
+            hasDatesColumn = true;
         }
     }
     return version;
@@ -546,11 +560,11 @@ bool EKStoreFile::openForReading(bool existed, std::string* failure) {
         if (!failure->empty()) return true;
         const int version = checkedVersion(failure);
         if (version == kSchemaVersion || !failure->empty()) return true;
-        if (version == 1 || version == 2) {
-            // Read as it is: it has no extra dates and no dates of record set here (version 1
-            // no kept lines either).
+        if (version >= 1 && version <= 3) {
+            // Read as it is: its rows hold their coded alarms; before version 3 it has no extra
+            // dates and no dates of record set here (version 1 no kept lines either).
             schemaVersion = version;
-            hasDatesColumn = false;
+            if (version < 3) hasDatesColumn = false;
             return true;
         }
         if (version != 0) {
@@ -618,8 +632,12 @@ bool EKStoreFile::openForWriting(bool existed, std::string* failure) {
             version = ABStoreFile::upgradeFromVersion1(
                 db, "ALTER TABLE items ADD COLUMN kept TEXT; ALTER TABLE calendars ADD COLUMN kept TEXT;", failure);
         if (failure->empty() && version == 2) version = upgradeFromVersion2(db, failure);
-        else if (failure->empty() && version == kSchemaVersion && !hasDatesColumn) addDatesColumn(db, failure);
+        else if (failure->empty() && version == 3 && !hasDatesColumn) addDatesColumn(db, failure);
         hasDatesColumn = true;
+        // Its rows keep their coded alarms; a row written again names its list in alarm_lists.
+        if (failure->empty() && version == 3)
+            version = ABStoreFile::upgradeFrom(
+                db, 3, "CREATE TABLE IF NOT EXISTS alarm_lists(id INTEGER PRIMARY KEY, coded BLOB UNIQUE NOT NULL)", failure);
         if (failure->empty() && version != kSchemaVersion)
             *failure = "unknown store version " + std::to_string(version);
         const bool busy = !failure->empty() && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_BUSY;
@@ -634,6 +652,7 @@ void EKStoreFile::closeStore() {
     for (auto& [sql, st] : statements) sqlite3_finalize(st);
     statements.clear();
     rowQueries.clear();
+    listsByID_.clear(); // the ids of the file's lists
     ABStoreFile::closeLeavingStoreAsItIs(db);
     db = nullptr;
 }
@@ -650,10 +669,13 @@ void EKStoreFile::readFailed() {
         if (readFailure.empty()) readFailure = ABStoreIsKnownDamaged(path) ? damagedText() : "the store is closed";
         return;
     }
-    const std::string why = ABStoreFile::failureText(db);
+    readFailedWith(ABStoreFile::failureText(db), sqlite3_extended_errcode(db));
+}
+
+void EKStoreFile::readFailedWith(const std::string& why, int code) {
     if (readFailure.empty()) readFailure = why;
     NSLog("EventKit: reading " + path + " failed: " + why);
-    if (ABStoreFile::isDamage(sqlite3_extended_errcode(db))) {
+    if (ABStoreFile::isDamage(code)) {
         storeFoundDamaged(why);
         readFailure = damagedText();
     } else {
@@ -741,6 +763,37 @@ const std::vector<Ref<EKAlarm>>& EKStoreFile::decodedAlarmList(std::string_view 
         ->second;
 }
 
+const std::vector<Ref<EKAlarm>>& EKStoreFile::storedAlarmList(long long id) {
+    static const std::vector<Ref<EKAlarm>> none;
+    if (auto known = listsByID_.find(id); known != listsByID_.end()) return known->second;
+    // Read beside the row query, which is stepping: a failure is told once it is reset.
+    std::string why;
+    sqlite3_stmt* q = ABStoreFile::cachedStatement(db, statements, "SELECT coded FROM alarm_lists WHERE id = ?1",
+                                                   "EventKit", &why);
+    int rc = SQLITE_ERROR;
+    std::vector<Ref<EKAlarm>> list;
+    if (q) {
+        sqlite3_bind_int64(q, 1, id);
+        rc = sqlite3_step(q);
+        if (rc == SQLITE_ROW) {
+            const char* coded = (const char*)sqlite3_column_blob(q, 0);
+            list = EKDecodeAlarms(std::string(coded ? coded : "", (size_t)sqlite3_column_bytes(q, 0)));
+        } else if (rc == SQLITE_DONE) {
+            why = "the list of alarms " + std::to_string(id) + " an item names is missing";
+        } else {
+            why = ABStoreFile::failureText(db);
+        }
+    }
+    if (rc != SQLITE_ROW) {
+        listUnread_ = why;
+        listUnreadCode_ = rc == SQLITE_DONE || !q ? 0 : sqlite3_extended_errcode(db);
+    }
+    if (q) sqlite3_reset(q);
+    if (rc != SQLITE_ROW) return none;
+    if (listsByID_.size() >= 256) listsByID_.clear();
+    return listsByID_.emplace(id, std::move(list)).first->second;
+}
+
 EKRow EKStoreFile::readRow(sqlite3_stmt* s, bool keptRead) {
     EKRow r;
     r.id = sqlite3_column_int64(s, 0);
@@ -773,11 +826,15 @@ EKRow EKStoreFile::readRow(sqlite3_stmt* s, bool keptRead) {
     if (sqlite3_column_type(s, 26) != SQLITE_NULL) r.completion = sqlite3_column_double(s, 26);
     r.priority = sqlite3_column_int(s, 27);
     rowAlarms = nullptr;
-    if (const char* alarms = (const char*)sqlite3_column_blob(s, 28)) {
-        const std::vector<Ref<EKAlarm>>& list = decodedAlarmList(std::string_view(alarms, (size_t)sqlite3_column_bytes(s, 28)));
-        if (!alarmsLeftDecoded) r.alarms = list;
-        else if (!list.empty()) rowAlarms = &list;
-    }
+    // The id of the row's list in alarm_lists, or (rows written before there were lists) the
+    // coded list itself.
+    const std::vector<Ref<EKAlarm>>* list = nullptr;
+    if (sqlite3_column_type(s, 28) == SQLITE_INTEGER)
+        list = &storedAlarmList(sqlite3_column_int64(s, 28));
+    else if (const char* alarms = (const char*)sqlite3_column_blob(s, 28))
+        list = &decodedAlarmList(std::string_view(alarms, (size_t)sqlite3_column_bytes(s, 28)));
+    if (list && !alarmsLeftDecoded) r.alarms = *list;
+    else if (list && !list->empty()) rowAlarms = list;
     if (sqlite3_column_bytes(s, 29) > 0) r.extraDates = EKDecodeExtraDates(columnText(s, 29));
     if (keptRead) r.kept = columnText(s, 30);
     r.datesSet = sqlite3_column_int(s, 31);
@@ -828,8 +885,16 @@ bool EKStoreFile::forEachRow(const std::string& where, const std::function<void(
     }
     bind(s);
     int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) each(readRow(s, withKept));
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        EKRow r = readRow(s, withKept);
+        if (!listUnread_.empty()) break;
+        each(std::move(r));
+    }
     sqlite3_reset(s);
+    if (!listUnread_.empty()) {
+        readFailedWith(std::exchange(listUnread_, std::string()), listUnreadCode_);
+        return false;
+    }
     if (rc != SQLITE_DONE) {
         readFailed();
         return false;
@@ -885,22 +950,75 @@ bool EKStoreFile::bindRow(sqlite3_stmt* s, const EKRow& r, long long stamp) {
     if (r.completion) sqlite3_bind_double(s, 27, *r.completion);
     else sqlite3_bind_null(s, 27);
     sqlite3_bind_int(s, 28, (int)r.priority);
-    // Encoded into the file's own buffer, which the statement reads until its next binding.
-    const bool sameAlarms = alarmsBoundKept && r.alarms.size() == alarmsBoundOf.size() && !r.alarms.empty() &&
-                            std::equal(r.alarms.begin(), r.alarms.end(), alarmsBoundOf.begin(),
-                                       [](const Ref<EKAlarm>& a, const EKAlarm* b) { return a.get() == b; });
-    if (!sameAlarms) {
-        EKEncodeAlarmsInto(r.alarms, &alarmsBound);
-        alarmsBoundOf.clear();
-        if (alarmsBoundKept)
-            for (const auto& a : r.alarms) alarmsBoundOf.push_back(a.get());
-    }
-    sqlite3_bind_blob64(s, 29, alarmsBound.data(), alarmsBound.size(), SQLITE_STATIC);
+    if (alarmsBoundID != 0) sqlite3_bind_int64(s, 29, alarmsBoundID);
+    else sqlite3_bind_zeroblob(s, 29, 0);
     // Nothing kept is no text: NULL. Kept lines not read stay as they are.
     if (r.kept && !r.kept->empty()) bindText(s, 30, *r.kept);
     else sqlite3_bind_null(s, 30);
     sqlite3_bind_int(s, 31, r.kept.has_value());
     bindText(s, 33, r.repeating() ? EKEncodeExtraDates(r.extraDates) : std::string());
     sqlite3_bind_int(s, 34, r.datesSet);
+    return true;
+}
+
+void EKStoreFile::startRowsOfOneCommit() {
+    rowsOfOneCommit = true;
+    for (auto& b : recentBound_) b = BoundList();
+    listIDs_.clear();
+    listsAdded_.clear();
+}
+
+void EKStoreFile::endRowsOfOneCommit() {
+    rowsOfOneCommit = false;
+    for (auto& b : recentBound_) b = BoundList();
+    listIDs_.clear();
+    // Whether the commit ended is not known here: the lists it added are read again.
+    for (long long id : listsAdded_) listsByID_.erase(id);
+    listsAdded_.clear();
+}
+
+bool EKStoreFile::storeAlarmsOf(const EKRow& r) {
+    alarmsBoundID = 0;
+    if (r.alarms.empty()) return true;
+    auto sameObjects = [&](const BoundList& b) {
+        return b.of.size() == r.alarms.size() &&
+               std::equal(r.alarms.begin(), r.alarms.end(), b.of.begin(),
+                          [](const Ref<EKAlarm>& a, const EKAlarm* o) { return a.get() == o; });
+    };
+    size_t at = 0;
+    if (rowsOfOneCommit) {
+        while (at < kRecentBound && recentBound_[at].id != 0 && !sameObjects(recentBound_[at])) ++at;
+        if (at < kRecentBound && recentBound_[at].id != 0) {
+            alarmsBoundID = recentBound_[at].id;
+            std::rotate(recentBound_, recentBound_ + at, recentBound_ + at + 1);
+            return true;
+        }
+    }
+    EKEncodeAlarmsInto(r.alarms, &alarmsCoded);
+    if (auto known = listIDs_.find(alarmsCoded); known != listIDs_.end()) {
+        alarmsBoundID = known->second;
+    } else {
+        auto bindCoded = [&](sqlite3_stmt* q) { sqlite3_bind_blob64(q, 1, alarmsCoded.data(), alarmsCoded.size(), SQLITE_STATIC); };
+        long long id = 0;
+        const int rc = readFirst("SELECT id FROM alarm_lists WHERE coded = ?1", bindCoded,
+                                 [&](sqlite3_stmt* q) { id = sqlite3_column_int64(q, 0); });
+        if (rc == SQLITE_DONE) {
+            if (!run("INSERT INTO alarm_lists(coded) VALUES(?1)", bindCoded)) return false;
+            id = sqlite3_last_insert_rowid(db);
+            listsAdded_.push_back(id);
+        } else if (rc != SQLITE_ROW) {
+            return false;
+        }
+        alarmsBoundID = id;
+        if (rowsOfOneCommit) listIDs_.emplace(alarmsCoded, id);
+    }
+    if (rowsOfOneCommit) {
+        // The oldest gives way.
+        BoundList& b = recentBound_[kRecentBound - 1];
+        b.of.clear();
+        for (const auto& a : r.alarms) b.of.push_back(a.get());
+        b.id = alarmsBoundID;
+        std::rotate(recentBound_, recentBound_ + kRecentBound - 1, recentBound_ + kRecentBound);
+    }
     return true;
 }

@@ -38,9 +38,10 @@ public:
     bool createsFile = true;
     // Opened for reading only (a read-only device, file or folder): every change is refused.
     bool readOnly = false;
-    // The version of the file's schema: below 3 only for an older store opened for reading,
-    // which has no extra dates (version 1 no kept lines either).
-    int schemaVersion = 3;
+    // The version of the file's schema: below 4 only for an older store opened for reading,
+    // whose rows all hold their coded alarms; below 3 it has no extra dates either (version 1 no
+    // kept lines either).
+    int schemaVersion = 4;
     // Whether items has the column of the dates of record set here: not before version 3, nor in
     // a version-3 store made before the column was, opened for reading (an open for writing adds it).
     bool hasDatesColumn = true;
@@ -124,17 +125,24 @@ public:
     std::optional<EKRow> storedRow(long long id);
     // -1 when the row is gone or the read failed.
     long long storedStamp(long long id);
-    // Binds the row's columns as ?1 ... ?29 of an insert or update, in the order of the table,
-    // its kept lines as ?30 and as ?31 whether they were read (else they stay as stored), a
-    // series' extra dates as ?33 and the dates of record set here as ?34.
+    // Finds the row's alarms in alarm_lists by their coding, or adds them there, inside the
+    // caller's transaction, for the bindRow of the row that follows: every row of the same
+    // alarms names one stored list. A list is never changed: a row whose alarms change names
+    // another, so a row's alarms stay its own. Lists no row names any more are left where they
+    // are. False when the table could not be read or written (SQLite's reason on the connection).
+    bool storeAlarmsOf(const EKRow& r);
+    // Binds the row's columns as ?1 ... ?29 of an insert or update, in the order of the table
+    // (its alarms as the id storeAlarmsOf found for it, no bytes when it has none), its kept
+    // lines as ?30 and as ?31 whether they were read (else they stay as stored), a series' extra
+    // dates as ?33 and the dates of record set here as ?34.
     bool bindRow(sqlite3_stmt* s, const EKRow& r, long long stamp);
-    // The rows bindRow binds while this is held are those of one commit, which holds them all
-    // until it is let go: a row whose alarms are the very alarm objects of the row bound before
-    // (alike alarms read from a file, or fetched, share them; none is changed in place) binds
-    // that row's coding again instead of coding them anew.
+    // The rows bound while this is held are those of one commit, which holds them all until it
+    // is let go: a row whose alarms are the very alarm objects of a row bound shortly before
+    // (alike alarms read from a file, or fetched, share them; none is changed in place) names
+    // that row's list without coding its alarms again, and each list is looked up once.
     struct RowsOfOneCommit {
-        explicit RowsOfOneCommit(EKStoreFile& f) : file(f) { file.alarmsBoundOf.clear(), file.alarmsBoundKept = true; }
-        ~RowsOfOneCommit() { file.alarmsBoundOf.clear(), file.alarmsBoundKept = false; }
+        explicit RowsOfOneCommit(EKStoreFile& f) : file(f) { file.startRowsOfOneCommit(); }
+        ~RowsOfOneCommit() { file.endRowsOfOneCommit(); }
         RowsOfOneCommit(const RowsOfOneCommit&) = delete;
         RowsOfOneCommit& operator=(const RowsOfOneCommit&) = delete;
         EKStoreFile& file;
@@ -171,11 +179,21 @@ private:
     std::string checkerIOError;
     void joinChecker();
 
-    // The alarms of the row bindRow bound last, which the statement reads where they are; while
-    // the rows of one commit are bound, the alarm objects they are the coding of.
-    std::string alarmsBound;
-    std::vector<const EKAlarm*> alarmsBoundOf;
-    bool alarmsBoundKept = false;
+    // The stored list of the alarms storeAlarmsOf found last (0: none), and the buffer it codes
+    // alarms in.
+    long long alarmsBoundID = 0;
+    std::string alarmsCoded;
+    // While the rows of one commit are bound: the lists of the last few rows by their alarm
+    // objects, the latest first, the lists found or added by their coding, and the ids added.
+    void startRowsOfOneCommit();
+    void endRowsOfOneCommit();
+    bool rowsOfOneCommit = false;
+    struct BoundList {
+        std::vector<const EKAlarm*> of;
+        long long id = 0;
+    };
+    static constexpr size_t kRecentBound = 4;
+    BoundList recentBound_[kRecentBound];
 
     ABStoreFile::StatementCache statements;
     std::unordered_map<std::string, sqlite3_stmt*> rowQueries; // item queries by condition (in statements)
@@ -189,6 +207,17 @@ private:
     // one of a few lists of alarms, which are found by comparing, without hashing the text.
     static constexpr size_t kRecentDecoded = 4;
     const std::pair<const std::string, std::vector<Ref<EKAlarm>>>* recentDecoded_[kRecentDecoded] = {};
+    // Alarms decoded by the id of their list in alarm_lists (at most 256 lists). A stored list
+    // never changes; one added by a commit that did not end is forgotten (its id may come again).
+    std::unordered_map<long long, std::vector<Ref<EKAlarm>>> listsByID_;
+    const std::vector<Ref<EKAlarm>>& storedAlarmList(long long id);
+    std::unordered_map<std::string, long long, CodedHash, std::equal_to<>> listIDs_;
+    std::vector<long long> listsAdded_;
+    // Why a row's stored list could not be read (with SQLite's code, 0 for a list missing), told
+    // once the row query is reset.
+    std::string listUnread_;
+    int listUnreadCode_ = 0;
+    void readFailedWith(const std::string& why, int code);
     // The number of rows each query by condition gave last, which its next list is made for.
     std::unordered_map<std::string, size_t> lastRows;
 };

@@ -580,7 +580,7 @@ TEST_F(StoreUpgradeTest, AVersion1StoreIsUpgradedInPlaceWithEveryRow) {
     store = EKEventStore::make();
     auto events = fetch(store, at(2026, 3, 1), at(2026, 4, 1));
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(schemaOf(), "3 kept 3");
+    EXPECT_EQ(schemaOf(), "4 kept 3");
     EXPECT_EQ(reminders().size(), 1u);
     // The upgraded store keeps what a file brings.
     ASSERT_TRUE(importText(calendar(event("X-B:2\r\n", "new@test"))));
@@ -613,7 +613,7 @@ TEST_F(StoreUpgradeTest, RowsOfAVersion2StoreAreWrittenWithTheDatesTheyWereWritt
     store = EKEventStore::make();
     const auto items = itemsOf(exported());
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(schemaOf().substr(0, 1), "3");
+    EXPECT_EQ(schemaOf().substr(0, 1), "4");
     for (const auto& item : items) {
         EXPECT_EQ(count(item, "\r\nDTSTAMP:"), 1u) << item;
         EXPECT_EQ(item.find("\r\nCREATED"), std::string::npos) << item;
@@ -647,7 +647,7 @@ TEST_F(StoreUpgradeTest, AVersion3StoreWithoutTheDatesColumnGetsItInPlace) {
     };
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE items DROP COLUMN dates", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE items DROP COLUMN dates; PRAGMA user_version=3", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     ASSERT_EQ(datesColumn(), 0);
     const std::vector<std::string> days = {"10", "12", "13", "17"};
@@ -666,7 +666,7 @@ TEST_F(StoreUpgradeTest, AVersion3StoreWithoutTheDatesColumnGetsItInPlace) {
     store = EKEventStore::make();
     EXPECT_EQ(daysOf(fetch(store, at(2026, 3, 1), at(2026, 4, 1))), days);
     EXPECT_EQ(datesColumn(), 1);
-    EXPECT_EQ(schemaOf(), "3 kept 2");
+    EXPECT_EQ(schemaOf(), "4 kept 2");
     // The file's series and the event made here, in that order.
     auto exportedItems = [&] {
         auto items = itemsOf(exported());

@@ -549,7 +549,7 @@ TEST_F(StoreFileTest, AVersion2StoreIsUpgradedAndACountedSeriesShowsEveryOccurre
     ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT (SELECT user_version FROM pragma_user_version), rdates FROM items", -1, &s, nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(s, 0), 3);
+    EXPECT_EQ(sqlite3_column_int(s, 0), 4);
     EXPECT_STREQ((const char*)sqlite3_column_text(s, 1), "");
     sqlite3_finalize(s);
     sqlite3_close(db);
@@ -635,4 +635,183 @@ TEST_F(StoreFileTest, AnUpgradeJoinsTheExtraDateEventsOfEarlierImportsToTheirSer
         ASSERT_TRUE(store->removeEventSpanCommitError(first[0], EKSpanFutureEvents, true));
         EXPECT_EQ(fetch(store, at(2026, 3, 1), at(2026, 4, 1)).size(), 1u) << "the event edited since stays";
     }
+}
+
+namespace {
+
+// The answer of `sql` over the store file, a line a row, its values between blanks.
+std::string answerOf(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* s = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
+        out = std::string("error: ") + sqlite3_errmsg(db);
+    while (s && sqlite3_step(s) == SQLITE_ROW) {
+        for (int k = 0; k < sqlite3_column_count(s); ++k) {
+            const char* v = (const char*)sqlite3_column_text(s, k);
+            out += (k ? " " : "") + std::string(v ? v : "NULL");
+        }
+        out += "\n";
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
+}
+
+const std::string kMail = "BEGIN:VALARM\r\nACTION:EMAIL\r\nATTENDEE:mailto:john@example.org\r\nSUMMARY:Meeting\r\n"
+                          "DESCRIPTION:The meeting starts in an hour\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\n";
+const std::string kEnds = "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Ends soon\r\nTRIGGER;RELATED=END:-PT5M\r\nEND:VALARM\r\n";
+
+std::string alarmsCalendar() {
+    auto event = [](const std::string& uid, int day, const std::string& alarms) {
+        char when[80];
+        std::snprintf(when, sizeof when, "DTSTART:202603%02dT090000Z\r\nDTEND:202603%02dT100000Z\r\n", day, day);
+        return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20260301T100000Z\r\n" + when + "SUMMARY:" + uid + "\r\n" +
+               alarms + "END:VEVENT\r\n";
+    };
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + event("a", 2, kMail + kEnds) + event("b", 3, kMail + kEnds) +
+           event("c", 4, kMail + kEnds) + event("d", 5, "") + event("e", 6, kEnds) + "END:VCALENDAR\r\n";
+}
+
+// Each event's title and the offsets of its alarms, in the order of their starts.
+std::vector<std::string> alarmsByTitle(const std::vector<Ref<EKEvent>>& events) {
+    std::vector<std::string> out;
+    for (const auto& e : events) {
+        std::string line = e->title;
+        for (const auto& a : e->alarms()) line += " " + std::to_string((long)a->relativeOffset);
+        out.push_back(line);
+    }
+    return out;
+}
+
+} // namespace
+
+class StoredAlarmListsTest : public StoreFileTest {
+protected:
+    void SetUp() override {
+        StoreFileTest::SetUp();
+        EKICalendarImportOptions o;
+        o.calendarName = "Work";
+        ASSERT_TRUE(EKICalendarImportText(EKEventStore::make(), alarmsCalendar(), "alarms.ics", o, nullptr));
+        path = EKEventStoreStorePath();
+    }
+    std::string exported(const Ref<EKEventStore>& store) {
+        std::string text;
+        NSError error;
+        EXPECT_TRUE(EKICalendarExportCalendar(store, "Work", &text, &error)) << error.localizedDescription;
+        return text;
+    }
+    std::vector<std::string> alarmsRead(const Ref<EKEventStore>& store) {
+        return alarmsByTitle(fetch(store, at(2026, 3, 1), at(2026, 4, 1)));
+    }
+    const std::vector<std::string> asImported = {"a -3600 3300", "b -3600 3300", "c -3600 3300", "d", "e 3300"};
+    std::string path;
+};
+
+// Rows of the same alarms name one stored list; an edit of one row's alarms gives that row a
+// list of its own and leaves the others' as they were. The list no row names any more stays.
+TEST_F(StoredAlarmListsTest, RowsOfAlikeAlarmsShareAListAndAnEditedRowGetsItsOwn) {
+    EXPECT_EQ(answerOf(path, "SELECT count(*) FROM alarm_lists"), "2\n");
+    EXPECT_EQ(answerOf(path, "SELECT title, typeof(alarms), length(alarms) < 8 FROM items ORDER BY start"),
+              "a integer 1\nb integer 1\nc integer 1\nd blob 1\ne integer 1\n");
+    EXPECT_EQ(answerOf(path, "SELECT count(DISTINCT alarms) FROM items WHERE title IN ('a', 'b', 'c')"), "1\n");
+    auto store = EKEventStore::make();
+    ASSERT_EQ(alarmsRead(store), asImported);
+    const std::string before = exported(store);
+
+    auto events = fetch(store, at(2026, 3, 1), at(2026, 4, 1));
+    events[1]->alarms().front()->relativeOffset = -7200; // b, in place
+    events[1]->setAlarms(events[1]->alarms());
+    events[2]->setAlarms({}); // c: none
+    events[3]->addAlarm(EKAlarm::alarmWithRelativeOffset(-600)); // d: a new one
+    for (int k : {1, 2, 3}) ASSERT_TRUE(store->saveEventSpanCommitError(events[k], EKSpanThisEvent, false));
+    ASSERT_TRUE(store->commit());
+
+    const std::vector<std::string> edited = {"a -3600 3300", "b -7200 3300", "c", "d -600", "e 3300"};
+    EXPECT_EQ(alarmsRead(store), edited);
+    auto again = EKEventStore::make();
+    EXPECT_EQ(alarmsRead(again), edited);
+    EXPECT_EQ(answerOf(path, "SELECT count(*) FROM alarm_lists"), "4\n");
+    // The events not edited are written as they were.
+    const std::string after = exported(again);
+    for (const char* uid : {"UID:a\r\n", "UID:e\r\n"}) {
+        const size_t b = before.find(uid), a = after.find(uid);
+        ASSERT_NE(b, std::string::npos);
+        ASSERT_NE(a, std::string::npos);
+        EXPECT_EQ(after.substr(a, after.find("END:VEVENT", a) - a), before.substr(b, before.find("END:VEVENT", b) - b));
+    }
+}
+
+// A store of the version before the lists, whose rows hold their coded alarms, reads as it did:
+// as it is where it can only be read, and upgraded in place by an open for writing, its rows
+// left as they are until they are written again.
+TEST_F(StoredAlarmListsTest, ARowHoldingItsCodedAlarmsReadsAsItDidAndAnUpgradeKeepsIt) {
+    const std::string before = exported(EKEventStore::make());
+    ASSERT_EQ(SpoiledStore::run(path, "UPDATE items SET alarms = (SELECT coded FROM alarm_lists WHERE id = items.alarms) "
+                                      "WHERE typeof(alarms) = 'integer'; DROP TABLE alarm_lists; PRAGMA user_version=3;"),
+              "");
+    const std::string older = bytesOf(path);
+    {
+        auto reader = EKEventStoreMakeForReading();
+        EXPECT_EQ(alarmsRead(reader), asImported);
+        EXPECT_EQ(exported(reader), before);
+    }
+    EXPECT_EQ(bytesOf(path), older) << "read as it is";
+    auto store = EKEventStore::make();
+    EXPECT_EQ(alarmsRead(store), asImported);
+    EXPECT_EQ(exported(store), before);
+    EXPECT_EQ(answerOf(path, "SELECT (SELECT user_version FROM pragma_user_version), count(*) FROM alarm_lists"), "4 0\n");
+    EXPECT_EQ(answerOf(path, "SELECT count(*) FROM items WHERE typeof(alarms) = 'blob'"), "5\n");
+    // A row written again names its list; the others keep theirs.
+    auto b = fetch(store, at(2026, 3, 3), at(2026, 3, 4)).at(0);
+    b->notes = std::string("Bring the plan");
+    ASSERT_TRUE(store->saveEventSpanCommitError(b, EKSpanThisEvent, true));
+    EXPECT_EQ(answerOf(path, "SELECT title, typeof(alarms) FROM items WHERE title IN ('a', 'b') ORDER BY title"),
+              "a blob\nb integer\n");
+    EXPECT_EQ(alarmsRead(EKEventStore::make()), asImported);
+}
+
+// A commit that fails adds no list: the id it took is another list's in a later commit, and
+// what the store object read stays each row's own.
+TEST_F(StoredAlarmListsTest, AFailedCommitLeavesNoListAndLaterListsAreTheirOwn) {
+    ASSERT_EQ(SpoiledStore::run(path, "CREATE TRIGGER refused BEFORE INSERT ON items WHEN NEW.title = 'Refused' "
+                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END;"),
+              "");
+    auto store = EKEventStore::make();
+    ASSERT_EQ(alarmsRead(store), asImported);
+    auto refused = newEvent(store, "Refused", at(2026, 3, 20, 9));
+    refused->addAlarm(EKAlarm::alarmWithRelativeOffset(-60));
+    NSError error;
+    EXPECT_FALSE(store->saveEventSpanCommitError(refused, EKSpanThisEvent, true, &error));
+    EXPECT_NE(error.localizedDescription.find("refused"), std::string::npos) << error.localizedDescription;
+    store->reset();
+    EXPECT_EQ(answerOf(path, "SELECT count(*) FROM alarm_lists"), "2\n");
+    for (auto [title, offset] : {std::pair{"f", -120}, std::pair{"g", -60}}) {
+        auto e = newEvent(store, title, at(2026, 3, title[0] == 'f' ? 21 : 22, 9));
+        e->addAlarm(EKAlarm::alarmWithRelativeOffset(offset));
+        ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanThisEvent, true, &error)) << error.localizedDescription;
+    }
+    std::vector<std::string> expected = asImported;
+    expected.insert(expected.end(), {"f -120", "g -60"});
+    EXPECT_EQ(alarmsRead(store), expected);
+    EXPECT_EQ(alarmsRead(EKEventStore::make()), expected);
+}
+
+// A row naming a list the file does not hold (another program's doing) fails the read with
+// the reason, shows nothing of the calendar rather than a part, and leaves the file as it is.
+TEST_F(StoredAlarmListsTest, ARowNamingAMissingListFailsTheReadAndLeavesTheFile) {
+    ASSERT_EQ(SpoiledStore::run(path, "DELETE FROM alarm_lists WHERE id = (SELECT alarms FROM items WHERE title = 'e')"), "");
+    const std::string spoiled = bytesOf(path);
+    auto store = EKEventStore::make();
+    EXPECT_EQ(eventCount(store), 0u);
+    NSError error;
+    std::string text;
+    EXPECT_FALSE(EKICalendarExportCalendar(store, "Work", &text, &error));
+    EXPECT_NE(error.localizedDescription.find("alarms"), std::string::npos) << error.localizedDescription;
+    EXPECT_NE(error.localizedDescription.find("missing"), std::string::npos) << error.localizedDescription;
+    ASSERT_FALSE(prompts.empty());
+    EXPECT_EQ(prompts[0].rfind("Calendar Cannot Be Read: ", 0), 0u) << prompts[0];
+    store.reset();
+    EXPECT_EQ(bytesOf(path), spoiled);
 }
