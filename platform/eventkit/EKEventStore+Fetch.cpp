@@ -503,10 +503,25 @@ bool EKEventStore::Impl::exportEvents(const std::vector<Ref<EKCalendar>>& cals, 
             file.rowAlarms = nullptr;
         }
     };
+    // A calendar holding a quarter of the store's rows or more is read by one pass over the
+    // table in its order, which steps from row to row on the pages as they lie; a smaller one
+    // through its index, which finds its rows without reading the others (a seek per row).
+    // Either way its rows come by rowid. Its rows are counted up to that quarter only.
+    long long storeRows = 0;
+    const auto count = [](long long& n) { return [&n](sqlite3_stmt* s) { n = sqlite3_column_int64(s, 0); }; };
+    if (!rows.empty()) file.readFirst("SELECT count(*) FROM items", nullptr, count(storeRows));
+    const long long quarter = (storeRows + 3) / 4;
     std::optional<LeftDecoded> leftDecoded(std::in_place, file);
     for (long long cal : rows) {
+        long long calendarRows = 0;
+        if (quarter > 0)
+            file.readFirst("SELECT count(*) FROM (SELECT 1 FROM items WHERE calendar_id = ?1 LIMIT ?2)",
+                           [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, cal), sqlite3_bind_int64(s, 2, quarter); },
+                           count(calendarRows));
+        const bool scan = quarter > 0 && calendarRows >= quarter;
+        const auto bindCalendar = [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, cal); };
         const bool read = file.forEachRow(
-            "kind = 0 AND calendar_id = ?1", [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, cal); }, true,
+            scan ? "+kind = 0 AND +calendar_id = ?1" : "kind = 0 AND calendar_id = ?1", bindCalendar, true,
             [&](EKRow&& r) {
                 if (!pending.count(r.id)) take(std::move(r), true);
             });

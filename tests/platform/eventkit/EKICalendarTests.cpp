@@ -161,6 +161,55 @@ TEST_F(ICalendarTest, ExportsArePythonReadableAndTheRoundTripIsStable) {
     EXPECT_EQ(exported("Home"), first);
 }
 
+// A calendar holding most of the store's rows and one holding few are read in different ways;
+// either export holds its own events, its series and their changed occurrences, and no other's.
+TEST_F(ICalendarTest, ACalendarOfManyRowsAndOneOfFewExportTheirOwnEventsAlone) {
+    // `singles` events, and a weekly series with its second occurrence moved, all of `prefix`.
+    auto calendarOf = [](const std::string& prefix, int singles) {
+        std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+        for (int k = 0; k < singles; ++k)
+            text += "BEGIN:VEVENT\r\nUID:" + prefix + std::to_string(k) + "@test\r\nDTSTART:202603" +
+                    std::to_string(10 + k) + "T090000Z\r\nSUMMARY:" + prefix + "\r\nEND:VEVENT\r\n";
+        text += "BEGIN:VEVENT\r\nUID:" + prefix + "-series@test\r\nDTSTART:20260302T080000Z\r\n"
+                "RRULE:FREQ=WEEKLY;COUNT=3\r\nSUMMARY:" + prefix + "\r\nEND:VEVENT\r\n"
+                "BEGIN:VEVENT\r\nUID:" + prefix + "-series@test\r\nRECURRENCE-ID:20260309T080000Z\r\n"
+                "DTSTART:20260309T100000Z\r\nSUMMARY:" + prefix + " moved\r\nEND:VEVENT\r\n";
+        return text + "END:VCALENDAR\r\n";
+    };
+    NSError error;
+    ASSERT_TRUE(import(write("big.ics", calendarOf("big", 12)), &error, "Big")) << error.localizedDescription;
+    ASSERT_TRUE(import(write("small.ics", calendarOf("small", 1)), &error, "Small")) << error.localizedDescription;
+    // The UIDs an export writes, in its order.
+    auto uids = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (size_t at = text.find("\r\nUID:"); at != std::string::npos; at = text.find("\r\nUID:", at + 1))
+            out.push_back(text.substr(at + 6, text.find("\r\n", at + 6) - at - 6));
+        return out;
+    };
+    auto singlesOf = [](const std::string& prefix, int n) {
+        std::vector<std::string> out;
+        for (int k = 0; k < n; ++k) out.push_back(prefix + std::to_string(k) + "@test");
+        std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.size() != b.size() ? a.size() < b.size() : a < b; });
+        return out;
+    };
+    struct Case {
+        std::string calendar;
+        std::vector<std::string> uids;
+    };
+    std::vector<Case> cases = {{"Big", singlesOf("big", 12)}, {"Small", singlesOf("small", 1)}};
+    for (auto& c : cases) {
+        const std::string prefix = c.calendar == "Big" ? "big" : "small";
+        c.uids.push_back(prefix + "-series@test");
+        c.uids.push_back(prefix + "-series@test");
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.calendar);
+        const std::string text = exported(c.calendar);
+        EXPECT_EQ(uids(text), c.uids);
+        EXPECT_NE(text.find("RECURRENCE-ID:20260309T080000Z"), std::string::npos);
+    }
+}
+
 // Files other programs write with faults in them: what can be read comes in, and each fault
 // is told with its line and what was done instead.
 TEST_F(ICalendarTest, FaultyFilesBringInWhatCanBeReadAndSayWhatWasLeftOut) {
