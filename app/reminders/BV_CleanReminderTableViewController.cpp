@@ -250,8 +250,8 @@ void BV_CleanReminderTableViewController::doActualFindWork1() {
     for (size_t i : marked) found.push_back(findSnapshot_[i]);
     performSelectorOnMainThread([this, found = std::move(found)]() mutable {
         duplicatedRemindersArray = std::move(found);
+        findValues_.clear(); // before the reminders whose texts they read
         findSnapshot_.clear();
-        findValues_.clear();
     }, false);
 }
 

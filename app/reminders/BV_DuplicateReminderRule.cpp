@@ -182,40 +182,41 @@ std::vector<size_t> BV_DuplicateReminderRule::scan(const std::vector<Values>& li
     // of buckets. Numbering asks ahead for the index slots it probes, as at tens of thousands
     // of titles the indexes lie beyond the cache: one pass works out each reminder's group and
     // its title's hash, asks for that slot, and numbers the title kProbeAhead reminders later.
+    // The texts lie apart from the values, so each is asked for kTextAhead reminders before it
+    // is hashed; a new title's key is made as it is numbered, while its text is at hand.
+    constexpr size_t kTextAhead = 8;
     TextNumbers titles(n);
     std::vector<uint32_t> titleOf(n, kNone);
     uint32_t hashes[kProbeAhead] = {};
-    for (size_t i = 0; i < n + kProbeAhead; ++i) {
-        if (i < n) {
-            const Values& r = list[i];
-            GroupKey group{r.completed, bool(r.due), 0, 0, 0};
-            if (r.due) group.year = r.due->year, group.month = r.due->month, group.day = r.due->day;
-            groupOf[i] = groupNumbers.try_emplace(group, uint32_t(groupNumbers.size())).first->second;
-            if (r.title) {
-                titled[i] = 1;
-                hashes[i % kProbeAhead] = TextNumbers::hashOf(*r.title);
-                titles.prefetch(hashes[i % kProbeAhead]);
-            } else {
-                someUntitled = true;
-            }
-        }
-        if (i < kProbeAhead) continue;
-        const size_t at = i - kProbeAhead;
-        if (!titled[at]) continue;
-        bool added = false;
-        titleOf[at] = titles.numberOf(*list[at].title, hashes[at % kProbeAhead], &added);
-    }
-    // The keys of the distinct titles, in the order the titles came, then numbered.
     std::string titleKeys;
     std::vector<uint32_t> keyEnds, keyHashes;
-    keyEnds.reserve(titles.size());
-    keyHashes.reserve(titles.size());
-    for (uint32_t t = 0; t < titles.size(); ++t) {
-        const size_t begin = titleKeys.size();
-        titleKeys += NSString::localizedCaseInsensitiveCollationKey(
-            TextCompare::trimWhitespaceAndNewlines(std::string(titles.textAt(t))));
-        keyEnds.push_back(uint32_t(titleKeys.size()));
-        keyHashes.push_back(TextNumbers::hashOf(std::string_view(titleKeys).substr(begin)));
+    for (size_t i = 0; i < n + kProbeAhead; ++i) {
+        // The title of kProbeAhead reminders back is numbered before its hash's place is taken.
+        if (i >= kProbeAhead && titled[i - kProbeAhead]) {
+            const size_t at = i - kProbeAhead;
+            bool added = false;
+            titleOf[at] = titles.numberOf(*list[at].title, hashes[at % kProbeAhead], &added);
+            if (added) {
+                const size_t begin = titleKeys.size();
+                titleKeys += NSString::localizedCaseInsensitiveCollationKey(
+                    TextCompare::trimWhitespaceAndNewlines(*list[at].title));
+                keyEnds.push_back(uint32_t(titleKeys.size()));
+                keyHashes.push_back(TextNumbers::hashOf(std::string_view(titleKeys).substr(begin)));
+            }
+        }
+        if (i >= n) continue;
+        if (i + kTextAhead < n && list[i + kTextAhead].title) __builtin_prefetch(list[i + kTextAhead].title.operator->());
+        const Values& r = list[i];
+        GroupKey group{r.completed, bool(r.due), 0, 0, 0};
+        if (r.due) group.year = r.due->year, group.month = r.due->month, group.day = r.due->day;
+        groupOf[i] = groupNumbers.try_emplace(group, uint32_t(groupNumbers.size())).first->second;
+        if (r.title) {
+            titled[i] = 1;
+            hashes[i % kProbeAhead] = TextNumbers::hashOf(*r.title);
+            titles.prefetch(hashes[i % kProbeAhead]);
+        } else {
+            someUntitled = true;
+        }
     }
     TextNumbers keys(titles.size());
     std::vector<uint32_t> keyOfTitle(titles.size());

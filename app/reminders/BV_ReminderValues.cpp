@@ -2,24 +2,34 @@
 
 #include "eventkit/EKReminder.h"
 
+BV_ReminderValues::BV_ReminderValues(const EKReminder& reminder, EKBorrow b)
+    : calendarItemIdentifier(reminder.record().localIdentifier, b), title(reminder.title, b) {
+    takeFieldsOf(reminder);
+}
+
 BV_ReminderValues BV_ReminderValues::of(const EKReminder& reminder) {
     BV_ReminderValues v;
-    v.calendarItemIdentifier = reminder.calendarItemIdentifier();
-    v.title = reminder.title;
-    if (reminder.dueDateComponents) v.due = *reminder.dueDateComponents;
-    if (reminder.startDateComponents) v.start = *reminder.startDateComponents;
-    v.completed = reminder.isCompleted();
-    v.completionDate = reminder.completionDate();
-    v.priority = reminder.priority;
-    v.hasRecurrenceRules = reminder.hasRecurrenceRules();
+    v.calendarItemIdentifier = reminder.record().localIdentifier;
+    v.title = BV_ReminderTitle(reminder.title);
+    v.takeFieldsOf(reminder);
     return v;
 }
 
+void BV_ReminderValues::takeFieldsOf(const EKReminder& reminder) {
+    if (reminder.dueDateComponents) due = *reminder.dueDateComponents;
+    if (reminder.startDateComponents) start = *reminder.startDateComponents;
+    completed = reminder.isCompleted();
+    completionDate = reminder.completionDate();
+    priority = reminder.priority;
+    hasRecurrenceRules = reminder.hasRecurrenceRules();
+}
+
 std::vector<BV_ReminderValues> BV_ReminderValues::ofReminders(const std::vector<Ref<EKReminder>>& reminders) {
-    // A big list's reminders and their texts lie apart on the heap, and each one read waits
+    // A big list's reminders and their records lie apart on the heap, and each one read waits
     // for memory in turn. So the reminders a little further on are asked for ahead: first the
-    // reminder itself, then, once it is in, the texts it points to.
-    constexpr size_t kItemAhead = 12, kTextAhead = 6, kRecordAhead = 3;
+    // reminder itself, then, once it is in, the record it points to. The texts are not read
+    // here: the values point to them (each is made in place, as a move would count them).
+    constexpr size_t kItemAhead = 12, kRecordAhead = 5;
     const size_t n = reminders.size();
     std::vector<BV_ReminderValues> out;
     out.reserve(n);
@@ -34,16 +44,13 @@ std::vector<BV_ReminderValues> BV_ReminderValues::ofReminders(const std::vector<
                                            sizeof ahead->startDateComponents - 1)})
                 __builtin_prefetch(field);
         }
-        if (const EKReminder* ahead = i + kTextAhead < n ? reminders[i + kTextAhead].get() : nullptr) {
+        if (const EKReminder* ahead = i + kRecordAhead < n ? reminders[i + kRecordAhead].get() : nullptr) {
             // The store's record of the item (its identifier, its rules) lies apart from it.
             const char* record = reinterpret_cast<const char*>(&ahead->record());
             __builtin_prefetch(record);
             __builtin_prefetch(record + sizeof(EKCalendarItem::Record) - 1);
-            __builtin_prefetch(&ahead->title.str());
         }
-        if (const EKReminder* ahead = i + kRecordAhead < n ? reminders[i + kRecordAhead].get() : nullptr)
-            __builtin_prefetch(&ahead->record().localIdentifier.str());
-        out.push_back(of(*reminders[i]));
+        out.emplace_back(*reminders[i], EKBorrow{});
     }
     return out;
 }

@@ -4,7 +4,10 @@
 // of thousands of them is quick to take and to walk.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+#include "eventkit/EKShared.h"
+#include "eventkit/EKText.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSDateComponents.h"
 #include "foundation/NSObjCRuntime.h"
@@ -28,9 +31,38 @@ struct BV_ReminderDate {
         : year(c.year), month(c.month), day(c.day), hour(c.hour), minute(c.minute), zoned(bool(c.timeZone)) {}
 };
 
+// A title or none (untitled; "" is a title), read as std::optional<std::string>. It shares the
+// reminder's text rather than copying it (see EKText).
+class BV_ReminderTitle {
+public:
+    BV_ReminderTitle() = default;
+    BV_ReminderTitle(std::nullopt_t) {}
+    BV_ReminderTitle(const char* text) : text_(text), given_(text != nullptr) {}
+    BV_ReminderTitle(std::string text) : text_(std::move(text)), given_(true) {}
+    BV_ReminderTitle(const std::optional<std::string>& text) : given_(text.has_value()) {
+        if (text) text_ = *text;
+    }
+    BV_ReminderTitle(std::optional<std::string>&& text) : given_(text.has_value()) {
+        if (text) text_ = std::move(*text);
+    }
+    explicit BV_ReminderTitle(const EKText& text) : text_(text), given_(true) {}
+    // Reads `text` uncounted while something else keeps it (see EKShared).
+    BV_ReminderTitle(const EKText& text, EKBorrow b) : text_(text, b), given_(true) {}
+
+    bool has_value() const { return given_; }
+    explicit operator bool() const { return given_; }
+    // As std::optional: only when there is a title.
+    const std::string& operator*() const { return text_.str(); }
+    const std::string* operator->() const { return &text_.str(); }
+
+private:
+    EKText text_;
+    bool given_ = false;
+};
+
 struct BV_ReminderValues {
-    std::string calendarItemIdentifier;
-    std::optional<std::string> title; // none: untitled ("" is a title)
+    EKText calendarItemIdentifier;
+    BV_ReminderTitle title; // none: untitled ("" is a title)
     std::optional<BV_ReminderDate> due;
     std::optional<BV_ReminderDate> start;
     bool completed = false;
@@ -38,8 +70,18 @@ struct BV_ReminderValues {
     std::optional<NSDate> completionDate;
     NSInteger priority = 0;
 
-    // The values of a store's reminder. The store keeps a title for every reminder.
+    BV_ReminderValues() = default;
+    // The values of a store's reminder, its texts shared with it (counted: they stay when the
+    // reminder goes). The store keeps a title for every reminder.
     static BV_ReminderValues of(const EKReminder& reminder);
     // The values of each of a list's reminders, in its order: what a scan of the list reads.
+    // Their texts are the reminders' own, read in place: the list's reminders must stay, their
+    // titles and identifiers unchanged, for as long as the values are read. (A copy of a value
+    // counts the texts again, and may outlive them.)
     static std::vector<BV_ReminderValues> ofReminders(const std::vector<Ref<EKReminder>>& reminders);
+    // The values of `reminder` reading its texts in place, as ofReminders takes them.
+    BV_ReminderValues(const EKReminder& reminder, EKBorrow b);
+
+private:
+    void takeFieldsOf(const EKReminder& reminder);
 };

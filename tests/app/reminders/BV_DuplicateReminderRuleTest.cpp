@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include "app/reminders/ReminderFixture.h"
+#include "eventkit/EKReminder.h"
 #include "reminders/BV_DuplicateReminderRule.h"
 
 namespace {
@@ -144,6 +145,46 @@ TEST_F(DuplicateReminderRuleTest, EmptyReminders) {
     EXPECT_FALSE(Rule::countsAsDuplicates(milk, titled("a", "Milk")));
 }
 
+// The values of a list read the reminders' texts in place; a copy of them keeps its own.
+TEST_F(DuplicateReminderRuleTest, ValuesOfAListAreThoseOfEachReminderAndCopiesOutliveThem) {
+    std::vector<Ref<EKReminder>> reminders;
+    const char* titles[] = {"Milk", "", "A title well beyond the length kept inside a string"};
+    for (int i = 0; i < 3; ++i) {
+        auto r = std::make_shared<EKReminder>();
+        r->editRecord().localIdentifier = "reminder-identifier-" + std::to_string(i) + "-of-a-long-kind";
+        r->title = titles[i];
+        if (i == 1) r->dueDateComponents = at(2026, 5, 5, 9, 30, "Europe/Berlin");
+        if (i == 2) r->startDateComponents = day(2026, 5, 4), r->setCompleted(true), r->priority = 3;
+        reminders.push_back(r);
+    }
+    const std::vector<Values> list = Values::ofReminders(reminders);
+    ASSERT_EQ(list.size(), 3u);
+    std::vector<Values> copied;
+    for (size_t i = 0; i < 3; ++i) {
+        const Values one = Values::of(*reminders[i]);
+        const Values& v = list[i];
+        EXPECT_EQ(v.calendarItemIdentifier, reminders[i]->calendarItemIdentifier());
+        EXPECT_EQ(one.calendarItemIdentifier, v.calendarItemIdentifier);
+        ASSERT_TRUE(v.title) << "an empty title is a title";
+        EXPECT_EQ(*v.title, titles[i]);
+        ASSERT_TRUE(one.title);
+        EXPECT_EQ(*one.title, *v.title);
+        EXPECT_EQ(bool(v.due), i == 1);
+        EXPECT_EQ(bool(v.start), i == 2);
+        EXPECT_EQ(v.completed, i == 2);
+        EXPECT_EQ(v.priority, i == 2 ? 3 : 0);
+        EXPECT_TRUE(Rule::isReminderDuplicatedWithReminder(v, one));
+        copied.push_back(v);
+    }
+    EXPECT_EQ(list[1].due->hour, 9);
+    EXPECT_TRUE(list[1].due->zoned);
+    reminders.clear();
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(copied[i].calendarItemIdentifier, "reminder-identifier-" + std::to_string(i) + "-of-a-long-kind");
+        EXPECT_EQ(*copied[i].title, titles[i]);
+    }
+}
+
 std::vector<size_t> marks(const std::vector<Values>& list) {
     const std::vector<size_t> fast = Rule::scan(list);
     EXPECT_EQ(fast, Rule::scanPairwise(list));
@@ -243,7 +284,7 @@ TEST_F(DuplicateReminderRuleTest, IndexedScanGivesThePairwiseMarksOnRandomLists)
         for (int i = 0; i < n; ++i) {
             Values v;
             v.calendarItemIdentifier = pick(10) == 0 && i > 0 ? list[size_t(pick(i))].calendarItemIdentifier
-                                                               : "id" + std::to_string(i);
+                                                               : EKText("id" + std::to_string(i));
             if (pick(6) != 0) v.title = titles[pick(6)];
             switch (pick(4)) {
             case 0: break;
