@@ -40,8 +40,7 @@ public:
     }
     void share(EKOptionalText& t) {
         if (!t || t->empty()) return;
-        const EKText* held = heldOr(*t, [&] { return EKText(*t); });
-        t = EKOptionalText(held ? *held : texts_.back());
+        if (const EKText* held = heldOr(*t, [&] { return t.shared(); })) t = EKOptionalText(*held);
     }
 
 private:
@@ -466,10 +465,16 @@ bool EKEventStore::Impl::exportEvents(const std::vector<Ref<EKCalendar>>& cals, 
         std::rotate(recentAlarms, recentAlarms + at, recentAlarms + at + 1);
         return recentAlarms[0];
     };
+    // Events of equal titles, places, notes, links or kept lines (the same DTSTAMP line of a
+    // file's items, say) hold each such text once: the copy a row brought goes at once, while
+    // it is fresh, and the export's events, let go together at its end, are fewer blocks.
+    SharedTexts texts;
     // `alarms`: the row's as decoded, which it does not hold itself (null: those it holds).
     auto stored = [&](EKRow&& r, const std::string* seriesZone, const std::vector<Ref<EKAlarm>>* alarms) {
         Ref<EKEvent> e = exportedEventFromRow(std::move(r), seriesZone);
         if (alarms) e->editRecord().alarms = sharedAlarms(*alarms);
+        texts.share(e->title);
+        for (EKOptionalText* t : {&e->location, &e->notes, &e->URL, &e->keptLines_}) texts.share(*t);
         return e;
     };
     auto take = [&](EKRow&& r, bool fromFile) {

@@ -143,6 +143,12 @@ public:
         return *h_.get();
     }
     std::string value_or(const std::string& otherwise) const { return has_value() ? **this : otherwise; }
+    // The same text as an EKText, shared ("" when absent).
+    EKText shared() const {
+        EKText t;
+        t.h_ = h_;
+        return t;
+    }
     std::optional<std::string> optional() const {
         return has_value() ? std::optional<std::string>(**this) : std::nullopt;
     }
