@@ -956,6 +956,23 @@ void appendToDoAlarms(std::string& out, const EKReminder& r, WriteFault& fault) 
     appendAlarms(out, r, due && start ? start->timeIntervalSinceDate(*due) : 0, 0, due.has_value(), fault);
 }
 
+// The events of an export lie in memory in the order the store gave them, which is not the
+// order they are written in: a pass asks for what it reads of an event a few events ahead of
+// its turn, each part a step nearer than the part it is found through (the object, its record,
+// the UID's text, the UID itself). `eventAt(k)` is the pass's k-th event.
+template <class EventAt> void askAhead(size_t k, size_t count, EventAt&& eventAt) {
+    if (k + 12 < count) {
+        const char* object = reinterpret_cast<const char*>(&eventAt(k + 12));
+        __builtin_prefetch(object), __builtin_prefetch(object + 64), __builtin_prefetch(object + 128);
+    }
+    if (k + 8 < count) {
+        const char* record = reinterpret_cast<const char*>(&eventAt(k + 8).record());
+        __builtin_prefetch(record), __builtin_prefetch(record + 64);
+    }
+    if (k + 4 < count) __builtin_prefetch(&eventAt(k + 4).calendarItemExternalIdentifier());
+    if (k + 2 < count) __builtin_prefetch(eventAt(k + 2).calendarItemExternalIdentifier().data());
+}
+
 // The items in the order `less` gives, which goes by the start of each item's event (`eventOf`)
 // first and then by its UID: the same order std::sort gives the items themselves, which stay
 // where they are (in the order they were read, and so freed). The starts and the first octets of
@@ -970,7 +987,9 @@ std::vector<T*> sortedByStartAndUID(std::vector<T>& items, EventOf&& eventOf, Le
     };
     std::vector<Sorted> sorted;
     sorted.reserve(items.size());
-    for (auto& item : items) {
+    for (size_t k = 0; k < items.size(); ++k) {
+        askAhead(k, items.size(), [&](size_t at) -> const EKEvent& { return eventOf(items[at]); });
+        T& item = items[k];
         const EKEvent& e = eventOf(item);
         Sorted one{e.startDate.timeIntervalSinceReferenceDate(), {0, 0}, &item};
         const std::string& uid = e.calendarItemExternalIdentifier();
@@ -1275,6 +1294,7 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         singles, [](const Ref<EKEvent>& e) -> const EKEvent& { return *e; },
         [&](const Ref<EKEvent>& a, const Ref<EKEvent>& b) { return key(a) < key(b); });
     for (size_t k = 0, run = items.size(); k < singlesInOrder.size(); ++k) {
+        askAhead(k, singlesInOrder.size(), [&](size_t at) -> const EKEvent& { return **singlesInOrder[at]; });
         auto& e = *singlesInOrder[k];
         if (!add(*e, "event", "VEVENT", [&] { appendEvent(props, *e, nullptr, {}, kept, fault); },
                  [&] { appendEventAlarms(body, *e, fault); }))
@@ -1325,5 +1345,10 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     // The items before the calendar's END.
     if (calendarEnd != std::string::npos) body.append(head, calendarEnd, std::string::npos);
     *text = std::move(body);
+    // The events are let go in the order they lie in, what they hold asked for ahead.
+    for (size_t k = 0; k < singles.size(); ++k) {
+        askAhead(k, singles.size(), [&](size_t at) -> const EKEvent& { return *singles[at]; });
+        singles[k].reset();
+    }
     return true;
 }
