@@ -22,6 +22,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <sys/mman.h>
 #include "eventkit/EKEventStore.h"
 #include "eventkit/EKInternal.h"
 #include "foundation/NSFileManager.h"
@@ -956,6 +957,20 @@ void appendToDoAlarms(std::string& out, const EKReminder& r, WriteFault& fault) 
     appendAlarms(out, r, due && start ? start->timeIntervalSinceDate(*due) : 0, 0, due.has_value(), fault);
 }
 
+// Room for `bytes` of text. Many megabytes of it are memory fresh from the system, which is
+// handed over a page at a time as the text reaches it, each page a fault: asked for in huge
+// pages where the system has them, it comes in a few hundred steps instead of thousands.
+void reserveText(std::string& text, size_t bytes) {
+    text.reserve(bytes);
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    if (text.capacity() < 4 * kHugePage) return;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(text.data()) + text.size() + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(text.data()) + text.capacity()) & ~(kHugePage - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE); // a refusal leaves pages as they are
+#endif
+}
+
 // The events of an export lie in memory in the order the store gave them, which is not the
 // order they are written in: a pass asks for what it reads of an event a few events ahead of
 // its turn, each part a step nearer than the part it is found through (the object, its record,
@@ -1255,7 +1270,7 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         if (fault.what.empty()) {
             items.push_back(from);
             if (items.size() == kItemsMeasured && itemCount > kItemsMeasured)
-                body.reserve(body.size() + (body.size() - items[0]) / kItemsMeasured * (itemCount - kItemsMeasured) / 8 * 9);
+                reserveText(body, body.size() + (body.size() - items[0]) / kItemsMeasured * (itemCount - kItemsMeasured) / 8 * 9);
             return true;
         }
         NSErrorSet(error, EKErrorDomain, EKErrorInternalFailure,
