@@ -22,10 +22,10 @@ namespace {
 // Version 2 added the columns items.kept and calendars.kept (NULL when nothing is kept);
 // version 3 added items.rdates, a series' extra occurrences, and items.dates, which dates of
 // record the store set itself (0 in older rows: as their files gave them); version 4 added
-// alarm_lists, the distinct coded lists of alarms, which a row's alarms name by id (its alarms
-// column holds that integer; rows written before hold their coded list itself, and are read as
-// they are). An older store is upgraded in place, one transaction a version, when opened for
-// writing, and read as it is when it can only be read.
+// alarm_lists, the distinct coded lists of alarms (found by a hash of the coding), which a
+// row's alarms name by id (its alarms column holds that integer; rows written before hold
+// their coded list itself, and are read as they are). An older store is upgraded in place, one
+// transaction a version, when opened for writing, and read as it is when it can only be read.
 constexpr int kSchemaVersion = 4;
 
 const char* const kSchema = R"SQL(
@@ -44,7 +44,8 @@ CREATE TABLE items(id INTEGER PRIMARY KEY AUTOINCREMENT, kind INTEGER NOT NULL,
   stamp INTEGER NOT NULL, due TEXT, start_components TEXT, completed INTEGER NOT NULL,
   completion REAL, priority INTEGER NOT NULL, alarms BLOB NOT NULL, kept TEXT,
   rdates TEXT NOT NULL DEFAULT '', dates INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE alarm_lists(id INTEGER PRIMARY KEY, coded BLOB UNIQUE NOT NULL);
+CREATE TABLE alarm_lists(id INTEGER PRIMARY KEY, hash INTEGER NOT NULL, coded BLOB NOT NULL);
+CREATE INDEX alarm_lists_hash ON alarm_lists(hash);
 CREATE INDEX items_single ON items(kind, repeating, start);
 CREATE INDEX items_series ON items(kind, repeating, series_end);
 CREATE INDEX items_identifier ON items(identifier);
@@ -65,6 +66,14 @@ INSERT INTO meta(key, value) VALUES('default_reminders', 2);
 INSERT INTO meta(key, value) VALUES('stamp', 0);
 INSERT INTO meta(key, value) VALUES('longest_single', 0);
 )SQL";
+
+// FNV-1a over a coded list of alarms: stored beside it, so it must never change with the
+// compiler or the library.
+uint64_t codingHash(std::string_view coded) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : coded) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
 
 // The schema without the table alarm_lists, which stores before version 4 have none of.
 ABStoreFile::Schema withoutAlarmLists(ABStoreFile::Schema schema) {
@@ -637,7 +646,8 @@ bool EKStoreFile::openForWriting(bool existed, std::string* failure) {
         // Its rows keep their coded alarms; a row written again names its list in alarm_lists.
         if (failure->empty() && version == 3)
             version = ABStoreFile::upgradeFrom(
-                db, 3, "CREATE TABLE IF NOT EXISTS alarm_lists(id INTEGER PRIMARY KEY, coded BLOB UNIQUE NOT NULL)", failure);
+                db, 3, "CREATE TABLE IF NOT EXISTS alarm_lists(id INTEGER PRIMARY KEY, hash INTEGER NOT NULL, coded BLOB NOT NULL);"
+                   "CREATE INDEX IF NOT EXISTS alarm_lists_hash ON alarm_lists(hash)", failure);
         if (failure->empty() && version != kSchemaVersion)
             *failure = "unknown store version " + std::to_string(version);
         const bool busy = !failure->empty() && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_BUSY;
@@ -998,12 +1008,19 @@ bool EKStoreFile::storeAlarmsOf(const EKRow& r) {
     if (auto known = listIDs_.find(alarmsCoded); known != listIDs_.end()) {
         alarmsBoundID = known->second;
     } else {
-        auto bindCoded = [&](sqlite3_stmt* q) { sqlite3_bind_blob64(q, 1, alarmsCoded.data(), alarmsCoded.size(), SQLITE_STATIC); };
+        // Found by a hash of the coding, which is compared whole: the index holds 8 bytes a list,
+        // not a copy of its coding (lists of alarms with identifiers of their own, or texts
+        // naming their item, are one to a row).
+        const long long hash = (long long)codingHash(alarmsCoded);
+        auto bindCoded = [&](sqlite3_stmt* q) {
+            sqlite3_bind_int64(q, 1, hash);
+            sqlite3_bind_blob64(q, 2, alarmsCoded.data(), alarmsCoded.size(), SQLITE_STATIC);
+        };
         long long id = 0;
-        const int rc = readFirst("SELECT id FROM alarm_lists WHERE coded = ?1", bindCoded,
+        const int rc = readFirst("SELECT id FROM alarm_lists WHERE hash = ?1 AND coded = ?2", bindCoded,
                                  [&](sqlite3_stmt* q) { id = sqlite3_column_int64(q, 0); });
         if (rc == SQLITE_DONE) {
-            if (!run("INSERT INTO alarm_lists(coded) VALUES(?1)", bindCoded)) return false;
+            if (!run("INSERT INTO alarm_lists(hash, coded) VALUES(?1, ?2)", bindCoded)) return false;
             id = sqlite3_last_insert_rowid(db);
             listsAdded_.push_back(id);
         } else if (rc != SQLITE_ROW) {

@@ -798,6 +798,32 @@ TEST_F(StoredAlarmListsTest, AFailedCommitLeavesNoListAndLaterListsAreTheirOwn) 
     EXPECT_EQ(alarmsRead(EKEventStore::make()), expected);
 }
 
+// Lists are looked up by a hash of their coding: lists of one hash are told apart by the
+// coding itself, so a row gets the list of its own alarms and no new one, whichever of them
+// comes first.
+TEST_F(StoredAlarmListsTest, ListsOfOneHashAreToldApartByTheirCoding) {
+    ASSERT_EQ(SpoiledStore::run(path, "CREATE TABLE hashes AS SELECT id, hash FROM alarm_lists"), "");
+    const std::string ofA = "(SELECT alarms FROM items WHERE title = 'a')", ofE = "(SELECT alarms FROM items WHERE title = 'e')";
+    // Each list in turn takes the hash of the other, and a row is given the other's alarms.
+    for (auto [list, other, row, from] : {std::tuple{ofA, ofE, 3, 4}, std::tuple{ofE, ofA, 4, 0}}) {
+        ASSERT_EQ(SpoiledStore::run(path, "UPDATE alarm_lists SET hash = (SELECT hash FROM hashes WHERE id = " +
+                                              (list == ofA ? ofE : ofA) + ") WHERE id = " + list +
+                                              "; UPDATE alarm_lists SET hash = (SELECT hash FROM hashes WHERE id = " +
+                                              other + ") WHERE id = " + other),
+                  "");
+        auto store = EKEventStore::make();
+        auto events = fetch(store, at(2026, 3, 1), at(2026, 4, 1));
+        events[(size_t)row]->setAlarms(events[(size_t)from]->alarms());
+        ASSERT_TRUE(store->saveEventSpanCommitError(events[(size_t)row], EKSpanThisEvent, true));
+    }
+    std::vector<std::string> expected = asImported;
+    expected[3] = "d 3300";       // e's
+    expected[4] = "e -3600 3300"; // a's
+    EXPECT_EQ(alarmsRead(EKEventStore::make()), expected);
+    EXPECT_EQ(answerOf(path, "SELECT count(*) FROM alarm_lists"), "2\n");
+    EXPECT_EQ(answerOf(path, "SELECT count(DISTINCT alarms) FROM items WHERE title IN ('a', 'e')"), "1\n");
+}
+
 // A row naming a list the file does not hold (another program's doing) fails the read with
 // the reason, shows nothing of the calendar rather than a part, and leaves the file as it is.
 TEST_F(StoredAlarmListsTest, ARowNamingAMissingListFailsTheReadAndLeavesTheFile) {
