@@ -205,7 +205,11 @@ std::vector<size_t> BV_DuplicateReminderRule::scan(const std::vector<Values>& li
             }
         }
         if (i >= n) continue;
-        if (i + kTextAhead < n && list[i + kTextAhead].title) __builtin_prefetch(list[i + kTextAhead].title.operator->());
+        if (i + kTextAhead < n && list[i + kTextAhead].title) {
+            const char* text = reinterpret_cast<const char*>(list[i + kTextAhead].title.operator->());
+            __builtin_prefetch(text);
+            __builtin_prefetch(text + sizeof(std::string) - 1);
+        }
         const Values& r = list[i];
         GroupKey group{r.completed, bool(r.due), 0, 0, 0};
         if (r.due) group.year = r.due->year, group.month = r.due->month, group.day = r.due->day;

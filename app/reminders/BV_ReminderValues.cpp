@@ -1,5 +1,6 @@
 #include "reminders/BV_ReminderValues.h"
 
+#include <cstddef>
 #include "eventkit/EKReminder.h"
 
 BV_ReminderValues::BV_ReminderValues(const EKReminder& reminder, EKBorrow b)
@@ -35,20 +36,26 @@ std::vector<BV_ReminderValues> BV_ReminderValues::ofReminders(const std::vector<
     out.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         if (const EKReminder* ahead = i + kItemAhead < n ? reminders[i + kItemAhead].get() : nullptr) {
+            // The fields read, each where it lies: the title, the record's pointer (just after
+            // the kept lines), completion and priority, the due date's day and time, its zone
+            // and whether it is there, and the start date's pointer.
             const char* due = reinterpret_cast<const char*>(&ahead->dueDateComponents);
             for (const void* field :
-                 {static_cast<const void*>(&ahead->title), static_cast<const void*>(&ahead->keptLines_),
-                  static_cast<const void*>(&ahead->completed_),
-                  static_cast<const void*>(due + 64), static_cast<const void*>(due + 128),
-                  static_cast<const void*>(reinterpret_cast<const char*>(&ahead->startDateComponents) +
-                                           sizeof ahead->startDateComponents - 1)})
+                 {static_cast<const void*>(&ahead->title),
+                  static_cast<const void*>(reinterpret_cast<const char*>(&ahead->keptLines_) + sizeof ahead->keptLines_),
+                  static_cast<const void*>(&ahead->completed_), static_cast<const void*>(&ahead->priority),
+                  static_cast<const void*>(due + offsetof(NSDateComponents, year)),
+                  static_cast<const void*>(due + offsetof(NSDateComponents, minute)),
+                  static_cast<const void*>(due + offsetof(NSDateComponents, timeZone)),
+                  static_cast<const void*>(due + sizeof ahead->dueDateComponents - 1),
+                  static_cast<const void*>(&ahead->startDateComponents)})
                 __builtin_prefetch(field);
         }
         if (const EKReminder* ahead = i + kRecordAhead < n ? reminders[i + kRecordAhead].get() : nullptr) {
             // The store's record of the item (its identifier, its rules) lies apart from it.
-            const char* record = reinterpret_cast<const char*>(&ahead->record());
-            __builtin_prefetch(record);
-            __builtin_prefetch(record + sizeof(EKCalendarItem::Record) - 1);
+            const EKCalendarItem::Record& record = ahead->record();
+            __builtin_prefetch(&record.localIdentifier);
+            __builtin_prefetch(&record.rules);
         }
         out.emplace_back(*reminders[i], EKBorrow{});
     }
