@@ -28,6 +28,23 @@ namespace {
 // transaction a version, when opened for writing, and read as it is when it can only be read.
 constexpr int kSchemaVersion = 4;
 
+// The distinct coded lists of alarms, each with the number of rows naming it (kept by the
+// triggers, whichever statement adds, changes or removes a row); a list no row names is removed
+// at the end of a commit. Ids are never handed out again, so an id read once names that list for
+// as long as it is stored.
+#define EK_ALARM_LISTS_SQL \
+    "CREATE TABLE IF NOT EXISTS alarm_lists(id INTEGER PRIMARY KEY AUTOINCREMENT, hash INTEGER NOT NULL, coded BLOB NOT NULL, " \
+    "named_by INTEGER NOT NULL DEFAULT 0);\n" \
+    "CREATE INDEX IF NOT EXISTS alarm_lists_hash ON alarm_lists(hash);\n" \
+    "CREATE INDEX IF NOT EXISTS alarm_lists_unnamed ON alarm_lists(id) WHERE named_by = 0;\n" \
+    "CREATE TRIGGER IF NOT EXISTS alarm_list_named AFTER INSERT ON items WHEN typeof(NEW.alarms) = 'integer' BEGIN\n" \
+    "  UPDATE alarm_lists SET named_by = named_by + 1 WHERE id = NEW.alarms; END;\n" \
+    "CREATE TRIGGER IF NOT EXISTS alarm_list_left AFTER DELETE ON items WHEN typeof(OLD.alarms) = 'integer' BEGIN\n" \
+    "  UPDATE alarm_lists SET named_by = named_by - 1 WHERE id = OLD.alarms; END;\n" \
+    "CREATE TRIGGER IF NOT EXISTS alarm_list_renamed AFTER UPDATE OF alarms ON items WHEN OLD.alarms IS NOT NEW.alarms BEGIN\n" \
+    "  UPDATE alarm_lists SET named_by = named_by - 1 WHERE typeof(OLD.alarms) = 'integer' AND id = OLD.alarms;\n" \
+    "  UPDATE alarm_lists SET named_by = named_by + 1 WHERE typeof(NEW.alarms) = 'integer' AND id = NEW.alarms; END;\n"
+
 const char* const kSchema = R"SQL(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value);
 CREATE TABLE sources(id INTEGER PRIMARY KEY AUTOINCREMENT, identifier TEXT UNIQUE NOT NULL,
@@ -44,8 +61,6 @@ CREATE TABLE items(id INTEGER PRIMARY KEY AUTOINCREMENT, kind INTEGER NOT NULL,
   stamp INTEGER NOT NULL, due TEXT, start_components TEXT, completed INTEGER NOT NULL,
   completion REAL, priority INTEGER NOT NULL, alarms BLOB NOT NULL, kept TEXT,
   rdates TEXT NOT NULL DEFAULT '', dates INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE alarm_lists(id INTEGER PRIMARY KEY, hash INTEGER NOT NULL, coded BLOB NOT NULL);
-CREATE INDEX alarm_lists_hash ON alarm_lists(hash);
 CREATE INDEX items_single ON items(kind, repeating, start);
 CREATE INDEX items_series ON items(kind, repeating, series_end);
 CREATE INDEX items_identifier ON items(identifier);
@@ -65,7 +80,7 @@ INSERT INTO meta(key, value) VALUES('default_events', 1);
 INSERT INTO meta(key, value) VALUES('default_reminders', 2);
 INSERT INTO meta(key, value) VALUES('stamp', 0);
 INSERT INTO meta(key, value) VALUES('longest_single', 0);
-)SQL";
+)SQL" EK_ALARM_LISTS_SQL;
 
 // FNV-1a over a coded list of alarms: stored beside it, so it must never change with the
 // compiler or the library.
@@ -646,8 +661,7 @@ bool EKStoreFile::openForWriting(bool existed, std::string* failure) {
         // Its rows keep their coded alarms; a row written again names its list in alarm_lists.
         if (failure->empty() && version == 3)
             version = ABStoreFile::upgradeFrom(
-                db, 3, "CREATE TABLE IF NOT EXISTS alarm_lists(id INTEGER PRIMARY KEY, hash INTEGER NOT NULL, coded BLOB NOT NULL);"
-                   "CREATE INDEX IF NOT EXISTS alarm_lists_hash ON alarm_lists(hash)", failure);
+                db, 3, EK_ALARM_LISTS_SQL, failure);
         if (failure->empty() && version != kSchemaVersion)
             *failure = "unknown store version " + std::to_string(version);
         const bool busy = !failure->empty() && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_BUSY;

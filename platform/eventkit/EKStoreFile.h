@@ -131,6 +131,8 @@ public:
     // another, so a row's alarms stay its own. Lists no row names any more are left where they
     // are. False when the table could not be read or written (SQLite's reason on the connection).
     bool storeAlarmsOf(const EKRow& r);
+    // Removes the lists of alarms no row names any more (a commit's last step).
+    bool removeUnnamedAlarmLists() { return run("DELETE FROM alarm_lists WHERE named_by = 0"); }
     // Binds the row's columns as ?1 ... ?29 of an insert or update, in the order of the table
     // (its alarms as the id storeAlarmsOf found for it, no bytes when it has none), its kept
     // lines as ?30 and as ?31 whether they were read (else they stay as stored), a series' extra

@@ -710,7 +710,7 @@ protected:
 };
 
 // Rows of the same alarms name one stored list; an edit of one row's alarms gives that row a
-// list of its own and leaves the others' as they were. The list no row names any more stays.
+// list of its own and leaves the others' as they were.
 TEST_F(StoredAlarmListsTest, RowsOfAlikeAlarmsShareAListAndAnEditedRowGetsItsOwn) {
     EXPECT_EQ(answerOf(path, "SELECT count(*) FROM alarm_lists"), "2\n");
     EXPECT_EQ(answerOf(path, "SELECT title, typeof(alarms), length(alarms) < 8 FROM items ORDER BY start"),
@@ -796,6 +796,52 @@ TEST_F(StoredAlarmListsTest, AFailedCommitLeavesNoListAndLaterListsAreTheirOwn) 
     expected.insert(expected.end(), {"f -120", "g -60"});
     EXPECT_EQ(alarmsRead(store), expected);
     EXPECT_EQ(alarmsRead(EKEventStore::make()), expected);
+}
+
+// A list stays while some row names it, whichever way rows go (a removed event, alarms taken
+// away, a removed calendar), and goes with the last of them; a list made later never takes the
+// id of one gone, which another process may still hold decoded.
+TEST_F(StoredAlarmListsTest, AListGoesWithTheLastRowNamingIt) {
+    const std::string counted = "SELECT count(*) FROM alarm_lists l WHERE named_by != "
+                                "(SELECT count(*) FROM items WHERE typeof(alarms) = 'integer' AND alarms = l.id)";
+    auto store = EKEventStore::make();
+    auto events = fetch(store, at(2026, 3, 1), at(2026, 4, 1));
+    ASSERT_EQ(alarmsByTitle(events), asImported);
+    const std::string firstIDs = answerOf(path, "SELECT group_concat(id) FROM alarm_lists");
+    struct Step {
+        const char* what;
+        std::function<bool()> change;
+        const char* lists; // the titles of rows naming each list left, by list
+    };
+    const std::vector<Step> steps = {
+        {"a and b removed, c keeps their list",
+         [&] { return store->removeEventSpanCommitError(events[0], EKSpanThisEvent, false) &&
+                      store->removeEventSpanCommitError(events[1], EKSpanThisEvent, true); },
+         "e\nc\n"},
+        {"e's alarm taken away",
+         [&] { events[4]->setAlarms({});
+               return store->saveEventSpanCommitError(events[4], EKSpanThisEvent, true); },
+         "c\n"},
+        {"d given an alarm of its own",
+         [&] { events[3]->addAlarm(EKAlarm::alarmWithRelativeOffset(-600));
+               return store->saveEventSpanCommitError(events[3], EKSpanThisEvent, true); },
+         "c\nd\n"},
+        {"c removed", [&] { return store->removeEventSpanCommitError(events[2], EKSpanThisEvent, true); }, "d\n"},
+        {"the calendar removed", [&] { return store->removeCalendarCommitError(events[3]->calendar, true); }, ""},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(step.change());
+        EXPECT_EQ(answerOf(path, "SELECT group_concat(title, ',') FROM alarm_lists l JOIN items i ON i.alarms = l.id "
+                                 "AND typeof(i.alarms) = 'integer' GROUP BY l.id ORDER BY l.id"),
+                  step.lists);
+        EXPECT_EQ(answerOf(path, "SELECT count(*) FROM alarm_lists WHERE id NOT IN "
+                                 "(SELECT alarms FROM items WHERE typeof(alarms) = 'integer')"),
+                  "0\n");
+        EXPECT_EQ(answerOf(path, counted), "0\n");
+    }
+    EXPECT_EQ(firstIDs, "1,2\n");
+    EXPECT_EQ(answerOf(path, "SELECT seq FROM sqlite_sequence WHERE name = 'alarm_lists'"), "3\n");
 }
 
 // Lists are looked up by a hash of their coding: lists of one hash are told apart by the
