@@ -30,7 +30,7 @@ std::vector<BV_ReminderValues> BV_ReminderValues::ofReminders(const std::vector<
     // for memory in turn. So the reminders a little further on are asked for ahead: first the
     // reminder itself, then, once it is in, the record it points to. The texts are not read
     // here: the values point to them (each is made in place, as a move would count them).
-    constexpr size_t kItemAhead = 12, kRecordAhead = 5;
+    constexpr size_t kItemAhead = 24, kRecordAhead = 10;
     const size_t n = reminders.size();
     std::vector<BV_ReminderValues> out;
     out.reserve(n);
