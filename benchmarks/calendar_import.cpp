@@ -217,8 +217,10 @@ std::string insertScriptOf(const std::string& device) {
     const std::string store = device + "/Platform/Calendar.sqlite";
     const std::string script = newPath("insert") + ".sql";
     const std::string body = newPath("rows") + ".sql";
-    if (!run("sqlite3 " + store + " '.schema items' > " + script + " && sqlite3 " + store +
-             " '.mode insert items' 'SELECT * FROM items' > " + body))
+    // The items and the lists of alarms they name, which the items' triggers count.
+    if (!run("sqlite3 " + store + " '.schema alarm_lists' '.schema items' > " + script + " && sqlite3 " + store +
+             " '.mode insert alarm_lists' 'SELECT * FROM alarm_lists' '.mode insert items' 'SELECT * FROM items' > " +
+             body))
         return "";
     std::ifstream schema(script), rows(body);
     std::string text = "BEGIN;\n" + std::string(std::istreambuf_iterator<char>(schema), {}) +

@@ -1018,11 +1018,14 @@ bool EKEventStore::Impl::commitChanges(NSError* error) {
                 sqlite3_bind_double(s, 18, seriesEnd);
                 if (id > 0) sqlite3_bind_int64(s, 32, id);
             });
-            if (ok && id < 0) realIDs[id] = sqlite3_last_insert_rowid(file.db);
+            if (ok && id < 0) {
+                realIDs[id] = sqlite3_last_insert_rowid(file.db);
+                file.countRowAdded();
+            }
             if (ok) writtenIDs.push_back(id);
         }
+        if (ok) ok = file.settleAlarmLists();
     }
-    if (ok) ok = file.removeUnnamedAlarmLists();
     if (ok) ok = file.setMeta("longest_single", longest);
     if (ok) ok = file.logChange();
     if (ok)
@@ -1652,7 +1655,7 @@ bool EKEventStore::removeCalendarCommitError(const Ref<EKCalendar>& calendar, bo
     bool ok = exec(m.file.db, "BEGIN IMMEDIATE", &failure);
     for (const char* sql : {"DELETE FROM items WHERE calendar_id = ?1", "DELETE FROM calendars WHERE id = ?1"})
         ok = ok && m.file.run(sql, [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, calendar->rowID); });
-    if (ok) ok = m.file.removeUnnamedAlarmLists();
+    if (ok) ok = m.file.settleAlarmLists();
     if (ok) ok = m.file.logChange();
     if (ok) ok = exec(m.file.db, "COMMIT", &failure);
     if (!ok) {

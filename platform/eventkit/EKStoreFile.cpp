@@ -28,17 +28,16 @@ namespace {
 // transaction a version, when opened for writing, and read as it is when it can only be read.
 constexpr int kSchemaVersion = 4;
 
-// The distinct coded lists of alarms, each with the number of rows naming it (kept by the
-// triggers, whichever statement adds, changes or removes a row); a list no row names is removed
-// at the end of a commit. Ids are never handed out again, so an id read once names that list for
+// The distinct coded lists of alarms, each with the number of rows naming it: the triggers
+// count the rows changed or removed, whichever statement does it, and a commit counts the rows
+// it adds (the only statement adding rows; a trigger there would cost each row of an import a
+// statement of its own). A list no row names is removed at the end of a commit. Ids are never handed out again, so an id read once names that list for
 // as long as it is stored.
 #define EK_ALARM_LISTS_SQL \
     "CREATE TABLE IF NOT EXISTS alarm_lists(id INTEGER PRIMARY KEY AUTOINCREMENT, hash INTEGER NOT NULL, coded BLOB NOT NULL, " \
     "named_by INTEGER NOT NULL DEFAULT 0);\n" \
     "CREATE INDEX IF NOT EXISTS alarm_lists_hash ON alarm_lists(hash);\n" \
     "CREATE INDEX IF NOT EXISTS alarm_lists_unnamed ON alarm_lists(id) WHERE named_by = 0;\n" \
-    "CREATE TRIGGER IF NOT EXISTS alarm_list_named AFTER INSERT ON items WHEN typeof(NEW.alarms) = 'integer' BEGIN\n" \
-    "  UPDATE alarm_lists SET named_by = named_by + 1 WHERE id = NEW.alarms; END;\n" \
     "CREATE TRIGGER IF NOT EXISTS alarm_list_left AFTER DELETE ON items WHEN typeof(OLD.alarms) = 'integer' BEGIN\n" \
     "  UPDATE alarm_lists SET named_by = named_by - 1 WHERE id = OLD.alarms; END;\n" \
     "CREATE TRIGGER IF NOT EXISTS alarm_list_renamed AFTER UPDATE OF alarms ON items WHEN OLD.alarms IS NOT NEW.alarms BEGIN\n" \
@@ -985,7 +984,19 @@ bool EKStoreFile::bindRow(sqlite3_stmt* s, const EKRow& r, long long stamp) {
     return true;
 }
 
+bool EKStoreFile::settleAlarmLists() {
+    bool ok = true;
+    for (const auto& [id, rows] : rowsAdded_)
+        ok = ok && run("UPDATE alarm_lists SET named_by = named_by + ?2 WHERE id = ?1", [&](sqlite3_stmt* s) {
+                 sqlite3_bind_int64(s, 1, id);
+                 sqlite3_bind_int64(s, 2, rows);
+             });
+    rowsAdded_.clear();
+    return ok && run("DELETE FROM alarm_lists WHERE named_by = 0");
+}
+
 void EKStoreFile::startRowsOfOneCommit() {
+    rowsAdded_.clear();
     rowsOfOneCommit = true;
     for (auto& b : recentBound_) b = BoundList();
     listIDs_.clear();
@@ -994,6 +1005,7 @@ void EKStoreFile::startRowsOfOneCommit() {
 
 void EKStoreFile::endRowsOfOneCommit() {
     rowsOfOneCommit = false;
+    rowsAdded_.clear();
     for (auto& b : recentBound_) b = BoundList();
     listIDs_.clear();
     // Whether the commit ended is not known here: the lists it added are read again.

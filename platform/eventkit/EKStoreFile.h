@@ -131,8 +131,13 @@ public:
     // another, so a row's alarms stay its own. Lists no row names any more are left where they
     // are. False when the table could not be read or written (SQLite's reason on the connection).
     bool storeAlarmsOf(const EKRow& r);
-    // Removes the lists of alarms no row names any more (a commit's last step).
-    bool removeUnnamedAlarmLists() { return run("DELETE FROM alarm_lists WHERE named_by = 0"); }
+    // A row was added naming the list storeAlarmsOf found for it (none: nothing to count).
+    void countRowAdded() {
+        if (alarmsBoundID != 0) ++rowsAdded_[alarmsBoundID];
+    }
+    // Counts the rows added to their lists and removes the lists no row names any more (a
+    // commit's last step).
+    bool settleAlarmLists();
     // Binds the row's columns as ?1 ... ?29 of an insert or update, in the order of the table
     // (its alarms as the id storeAlarmsOf found for it, no bytes when it has none), its kept
     // lines as ?30 and as ?31 whether they were read (else they stay as stored), a series' extra
@@ -184,6 +189,7 @@ private:
     // The stored list of the alarms storeAlarmsOf found last (0: none), and the buffer it codes
     // alarms in.
     long long alarmsBoundID = 0;
+    std::map<long long, long long> rowsAdded_; // by list: the rows a commit added naming it
     std::string alarmsCoded;
     // While the rows of one commit are bound: the lists of the last few rows by their alarm
     // objects, the latest first, the lists found or added by their coding, and the ids added.

@@ -808,6 +808,7 @@ TEST_F(StoredAlarmListsTest, AListGoesWithTheLastRowNamingIt) {
     auto events = fetch(store, at(2026, 3, 1), at(2026, 4, 1));
     ASSERT_EQ(alarmsByTitle(events), asImported);
     const std::string firstIDs = answerOf(path, "SELECT group_concat(id) FROM alarm_lists");
+    EXPECT_EQ(answerOf(path, counted), "0\n");
     struct Step {
         const char* what;
         std::function<bool()> change;
