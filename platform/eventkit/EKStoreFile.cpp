@@ -986,10 +986,10 @@ bool EKStoreFile::bindRow(sqlite3_stmt* s, const EKRow& r, long long stamp) {
 
 bool EKStoreFile::settleAlarmLists() {
     bool ok = true;
-    for (const auto& [id, rows] : rowsAdded_)
+    for (const auto& added : rowsAdded_)
         ok = ok && run("UPDATE alarm_lists SET named_by = named_by + ?2 WHERE id = ?1", [&](sqlite3_stmt* s) {
-                 sqlite3_bind_int64(s, 1, id);
-                 sqlite3_bind_int64(s, 2, rows);
+                 sqlite3_bind_int64(s, 1, added.first);
+                 sqlite3_bind_int64(s, 2, added.second);
              });
     rowsAdded_.clear();
     return ok && run("DELETE FROM alarm_lists WHERE named_by = 0");
