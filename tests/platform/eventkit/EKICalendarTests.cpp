@@ -2429,6 +2429,15 @@ TEST_F(ICalendarTest, AlarmsKeepTheirKindTheirLinesAndWhatTheyRingFrom) {
 // Items of a file that give the same alarm lines each get the alarm their own times make: one
 // before the end counts from its own length, one told is told on each item's line, and one
 // that falls before the year 1 for one item alone is held to it for that item alone.
+// The one item of `uid` in the store has alarms at `offsets`, in that order.
+void expectAlarmOffsets(EKEventStore& store, const std::string& uid, const std::vector<double>& offsets) {
+    auto items = store.calendarItemsWithExternalIdentifier(uid);
+    ASSERT_EQ(items.size(), 1u);
+    std::vector<double> found;
+    for (const auto& a : items[0]->alarms()) found.push_back(a->relativeOffset);
+    EXPECT_EQ(found, offsets);
+}
+
 TEST_F(ICalendarTest, AlikeAlarmsOfItemsAreEachItemsOwn) {
     const std::string ends = "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Ends\r\nTRIGGER;RELATED=END:-PT5M\r\nEND:VALARM\r\n";
     const std::string middle = "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:M\r\nTRIGGER;RELATED=MIDDLE:-PT15M\r\nEND:VALARM\r\n";
@@ -2464,11 +2473,7 @@ TEST_F(ICalendarTest, AlikeAlarmsOfItemsAreEachItemsOwn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.uid);
-        auto items = store->calendarItemsWithExternalIdentifier(c.uid);
-        ASSERT_EQ(items.size(), 1u);
-        std::vector<double> offsets;
-        for (const auto& a : items[0]->alarms()) offsets.push_back(a->relativeOffset);
-        EXPECT_EQ(offsets, c.offsets);
+        expectAlarmOffsets(*store, c.uid, c.offsets);
     }
 }
 
@@ -2753,11 +2758,7 @@ TEST_F(ICalendarTest, ItemsTakingTurnsAmongAlarmListsKeepTheirOwn) {
         SCOPED_TRACE(what);
         for (const Expected& e : expected) {
             SCOPED_TRACE(e.uid);
-            auto items = store->calendarItemsWithExternalIdentifier(e.uid);
-            ASSERT_EQ(items.size(), 1u);
-            std::vector<double> offsets;
-            for (const auto& a : items[0]->alarms()) offsets.push_back(a->relativeOffset);
-            EXPECT_EQ(offsets, e.offsets);
+            expectAlarmOffsets(*store, e.uid, e.offsets);
         }
     };
     check("imported");
