@@ -30,7 +30,7 @@ std::vector<size_t> walk(const std::vector<BV_ReminderValues>& list, const BV_Du
                 const BV_ReminderValues& s = list[j];
                 if (!BV_DuplicateReminderRule::countsAsDuplicates(r, s)) return;
                 if (!marked[i]) {
-                    if (r.hasRecurrenceRules || kept[i]) {
+                    if (r.hasRecurrenceRules() || kept[i]) {
                         if (kept[j]) return;
                         marked[j] = 1;
                         out.push_back(j);
@@ -153,7 +153,7 @@ bool BV_DuplicateReminderRule::isReminderDuplicatedWithReminder(const Values& r,
 }
 
 bool BV_DuplicateReminderRule::countsAsDuplicates(const Values& r, const Values& s) {
-    if (r.calendarItemIdentifier == s.calendarItemIdentifier) return false;
+    if (r.calendarItemIdentifier() == s.calendarItemIdentifier()) return false;
     if (!isReminderDuplicatedWithReminder(r, s)) return false;
     return !is1_andOnly1ReminderIsEmptyAnd(r, s);
 }
@@ -183,8 +183,11 @@ std::vector<size_t> BV_DuplicateReminderRule::scan(const std::vector<Values>& li
     // of titles the indexes lie beyond the cache: one pass works out each reminder's group and
     // its title's hash, asks for that slot, and numbers the title kProbeAhead reminders later.
     // The texts lie apart from the values, so each is asked for kTextAhead reminders before it
-    // is hashed; a new title's key is made as it is numbered, while its text is at hand.
-    constexpr size_t kTextAhead = 8;
+    // is hashed; a new title's key is made as it is numbered, while its text is at hand. The
+    // values themselves are asked for kValuesAhead reminders ahead (what this pass reads of
+    // them, the title to the due date, lies at their start), as the key making between two of
+    // them leaves the list's stream cold.
+    constexpr size_t kTextAhead = 8, kValuesAhead = 24;
     TextNumbers titles(n);
     std::vector<uint32_t> titleOf(n, kNone);
     uint32_t hashes[kProbeAhead] = {};
@@ -205,6 +208,11 @@ std::vector<size_t> BV_DuplicateReminderRule::scan(const std::vector<Values>& li
             }
         }
         if (i >= n) continue;
+        if (i + kValuesAhead < n) {
+            const Values& ahead = list[i + kValuesAhead];
+            __builtin_prefetch(&ahead);
+            __builtin_prefetch(reinterpret_cast<const char*>(&ahead.due) + sizeof ahead.due - 1);
+        }
         if (i + kTextAhead < n && list[i + kTextAhead].title) {
             const char* text = reinterpret_cast<const char*>(list[i + kTextAhead].title.operator->());
             __builtin_prefetch(text);

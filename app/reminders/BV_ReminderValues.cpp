@@ -4,16 +4,23 @@
 #include "eventkit/EKReminder.h"
 
 BV_ReminderValues::BV_ReminderValues(const EKReminder& reminder, EKBorrow b)
-    : calendarItemIdentifier(reminder.record().localIdentifier, b), title(reminder.title, b) {
+    : title(reminder.title, b), record_(reminder.sharedRecord(), b) {
     takeFieldsOf(reminder);
 }
 
 BV_ReminderValues BV_ReminderValues::of(const EKReminder& reminder) {
     BV_ReminderValues v;
-    v.calendarItemIdentifier = reminder.record().localIdentifier;
     v.title = BV_ReminderTitle(reminder.title);
+    v.record_ = reminder.sharedRecord();
     v.takeFieldsOf(reminder);
     return v;
+}
+
+void BV_ReminderValues::setHasRecurrenceRules(bool repeats) {
+    EKSharedList<EKRecurrenceRule>& rules = record_.edit().rules;
+    if (!repeats) rules.clear();
+    else if (rules.empty())
+        rules.push_back(EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(EKRecurrenceFrequencyDaily, 1, std::nullopt));
 }
 
 void BV_ReminderValues::takeFieldsOf(const EKReminder& reminder) {
@@ -22,15 +29,14 @@ void BV_ReminderValues::takeFieldsOf(const EKReminder& reminder) {
     completed = reminder.isCompleted();
     completionDate = reminder.completionDate();
     priority = reminder.priority;
-    hasRecurrenceRules = reminder.hasRecurrenceRules();
 }
 
 std::vector<BV_ReminderValues> BV_ReminderValues::ofReminders(const std::vector<Ref<EKReminder>>& reminders) {
-    // A big list's reminders and their records lie apart on the heap, and each one read waits
-    // for memory in turn. So the reminders a little further on are asked for ahead: first the
-    // reminder itself, then, once it is in, the record it points to. The texts are not read
-    // here: the values point to them (each is made in place, as a move would count them).
-    constexpr size_t kItemAhead = 24, kRecordAhead = 10;
+    // A big list's reminders lie beyond the cache, and each one read waits for memory in turn.
+    // So the reminders a little further on are asked for ahead. Neither the texts nor the
+    // records are read here: the values point to them (each is made in place, as a move would
+    // count them).
+    constexpr size_t kItemAhead = 24;
     const size_t n = reminders.size();
     std::vector<BV_ReminderValues> out;
     out.reserve(n);
@@ -50,12 +56,6 @@ std::vector<BV_ReminderValues> BV_ReminderValues::ofReminders(const std::vector<
                   static_cast<const void*>(due + sizeof ahead->dueDateComponents - 1),
                   static_cast<const void*>(&ahead->startDateComponents)})
                 __builtin_prefetch(field);
-        }
-        if (const EKReminder* ahead = i + kRecordAhead < n ? reminders[i + kRecordAhead].get() : nullptr) {
-            // The store's record of the item (its identifier, its rules) lies apart from it.
-            const EKCalendarItem::Record& record = ahead->record();
-            __builtin_prefetch(&record.localIdentifier);
-            __builtin_prefetch(&record.rules);
         }
         out.emplace_back(*reminders[i], EKBorrow{});
     }

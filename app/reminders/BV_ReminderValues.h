@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "eventkit/EKCalendarItem.h"
 #include "eventkit/EKShared.h"
 #include "eventkit/EKText.h"
 #include "foundation/NSDate.h"
@@ -61,12 +62,12 @@ private:
 };
 
 struct BV_ReminderValues {
-    EKText calendarItemIdentifier;
-    BV_ReminderTitle title; // none: untitled ("" is a title)
+    // The fields every scan reads of every reminder come first, close together; the rest is
+    // read only for the pairs a scan compares.
+    [[no_unique_address]] BV_ReminderTitle title; // none: untitled ("" is a title)
+    bool completed = false;
     std::optional<BV_ReminderDate> due;
     std::optional<BV_ReminderDate> start;
-    bool completed = false;
-    bool hasRecurrenceRules = false;
     std::optional<NSDate> completionDate;
     NSInteger priority = 0;
 
@@ -75,13 +76,24 @@ struct BV_ReminderValues {
     // reminder goes). The store keeps a title for every reminder.
     static BV_ReminderValues of(const EKReminder& reminder);
     // The values of each of a list's reminders, in its order: what a scan of the list reads.
-    // Their texts are the reminders' own, read in place: the list's reminders must stay, their
-    // titles and identifiers unchanged, for as long as the values are read. (A copy of a value
-    // counts the texts again, and may outlive them.)
+    // Their texts and records are the reminders' own, read in place: the list's reminders must
+    // stay, their titles, identifiers and rules unchanged, for as long as the values are read.
+    // (A copy of a value counts them again, and may outlive them.)
     static std::vector<BV_ReminderValues> ofReminders(const std::vector<Ref<EKReminder>>& reminders);
-    // The values of `reminder` reading its texts in place, as ofReminders takes them.
+    // The values of `reminder` reading its texts and record in place, as ofReminders takes them.
     BV_ReminderValues(const EKReminder& reminder, EKBorrow b);
+
+    // The reminder's identifier and whether it repeats are read from its record only when asked
+    // (a scan asks for the pairs it compares), so taking the values never reads the records.
+    const EKText& calendarItemIdentifier() const { return record_.get().localIdentifier; }
+    bool hasRecurrenceRules() const { return !record_.get().rules.empty(); }
+    // For values made by hand: the values' own record from then on.
+    void setCalendarItemIdentifier(EKText identifier) { record_.edit().localIdentifier = std::move(identifier); }
+    void setHasRecurrenceRules(bool repeats);
 
 private:
     void takeFieldsOf(const EKReminder& reminder);
+    // The reminder's record, shared as its texts are: borrowed by ofReminders, counted by of()
+    // and by every copy (so a copy keeps it when the reminder goes).
+    EKShared<EKCalendarItem::Record> record_;
 };

@@ -100,6 +100,9 @@ public:
         std::vector<std::pair<NSDate, std::optional<NSDate>>> copiedExtraDates;
     };
     const Record& record() const { return record_.get(); }
+    // The record as the item's copies share it: a counted holder of it keeps the record as it
+    // is, whatever the item is given later; a borrowing one needs it kept (see EKShared).
+    const EKShared<Record>& sharedRecord() const { return record_; }
     // The record to change: this item's own from now on.
     Record& editRecord() { return record_.edit(); }
 

@@ -26,7 +26,7 @@ Values completedAt(Values v, std::optional<NSDate> when) {
     return v;
 }
 Values repeating(Values v) {
-    v.hasRecurrenceRules = true;
+    v.setHasRecurrenceRules(true);
     return v;
 }
 Values withPriority(Values v, NSInteger p) {
@@ -153,6 +153,9 @@ TEST_F(DuplicateReminderRuleTest, ValuesOfAListAreThoseOfEachReminderAndCopiesOu
         auto r = std::make_shared<EKReminder>();
         r->editRecord().localIdentifier = "reminder-identifier-" + std::to_string(i) + "-of-a-long-kind";
         r->title = titles[i];
+        if (i == 0)
+            r->addRecurrenceRule(EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(EKRecurrenceFrequencyWeekly, 1,
+                                                                                          std::nullopt));
         if (i == 1) r->dueDateComponents = at(2026, 5, 5, 9, 30, "Europe/Berlin");
         if (i == 2) r->startDateComponents = day(2026, 5, 4), r->setCompleted(true), r->priority = 3;
         reminders.push_back(r);
@@ -163,8 +166,8 @@ TEST_F(DuplicateReminderRuleTest, ValuesOfAListAreThoseOfEachReminderAndCopiesOu
     for (size_t i = 0; i < 3; ++i) {
         const Values one = Values::of(*reminders[i]);
         const Values& v = list[i];
-        EXPECT_EQ(v.calendarItemIdentifier, reminders[i]->calendarItemIdentifier());
-        EXPECT_EQ(one.calendarItemIdentifier, v.calendarItemIdentifier);
+        EXPECT_EQ(v.calendarItemIdentifier(), reminders[i]->calendarItemIdentifier());
+        EXPECT_EQ(one.calendarItemIdentifier(), v.calendarItemIdentifier());
         ASSERT_TRUE(v.title) << "an empty title is a title";
         EXPECT_EQ(*v.title, titles[i]);
         ASSERT_TRUE(one.title);
@@ -173,6 +176,8 @@ TEST_F(DuplicateReminderRuleTest, ValuesOfAListAreThoseOfEachReminderAndCopiesOu
         EXPECT_EQ(bool(v.start), i == 2);
         EXPECT_EQ(v.completed, i == 2);
         EXPECT_EQ(v.priority, i == 2 ? 3 : 0);
+        EXPECT_EQ(v.hasRecurrenceRules(), i == 0);
+        EXPECT_EQ(one.hasRecurrenceRules(), i == 0);
         EXPECT_TRUE(Rule::isReminderDuplicatedWithReminder(v, one));
         copied.push_back(v);
     }
@@ -180,8 +185,9 @@ TEST_F(DuplicateReminderRuleTest, ValuesOfAListAreThoseOfEachReminderAndCopiesOu
     EXPECT_TRUE(list[1].due->zoned);
     reminders.clear();
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(copied[i].calendarItemIdentifier, "reminder-identifier-" + std::to_string(i) + "-of-a-long-kind");
+        EXPECT_EQ(copied[i].calendarItemIdentifier(), "reminder-identifier-" + std::to_string(i) + "-of-a-long-kind");
         EXPECT_EQ(*copied[i].title, titles[i]);
+        EXPECT_EQ(copied[i].hasRecurrenceRules(), i == 0);
     }
 }
 
@@ -195,7 +201,7 @@ std::vector<Values> copies(const Values& v, int n, const char* prefix = "r") {
     std::vector<Values> out;
     for (int i = 0; i < n; ++i) {
         Values c = v;
-        c.calendarItemIdentifier = prefix + std::to_string(i);
+        c.setCalendarItemIdentifier(prefix + std::to_string(i));
         out.push_back(c);
     }
     return out;
@@ -214,7 +220,7 @@ TEST_F(DuplicateReminderRuleTest, ScanMarksByTheRule) {
     std::vector<Values> secondRepeats = copies(milk, 2);
     secondRepeats[1] = repeating(secondRepeats[1]);
     std::vector<Values> sameIdentifier = copies(milk, 2);
-    sameIdentifier[1].calendarItemIdentifier = sameIdentifier[0].calendarItemIdentifier;
+    sameIdentifier[1].setCalendarItemIdentifier(sameIdentifier[0].calendarItemIdentifier());
     std::vector<Values> mixed = {titled("a", "Milk"), titled("b", "Bread"), titled("c", " milk"),
                                  titled("d", "BREAD"), titled("e", "Eggs")};
     // A (due 5 May, no zone) matches both B (09:00) and C (10:00) with zones; B and C differ.
@@ -283,8 +289,8 @@ TEST_F(DuplicateReminderRuleTest, IndexedScanGivesThePairwiseMarksOnRandomLists)
         const int n = 2 + pick(40);
         for (int i = 0; i < n; ++i) {
             Values v;
-            v.calendarItemIdentifier = pick(10) == 0 && i > 0 ? list[size_t(pick(i))].calendarItemIdentifier
-                                                               : EKText("id" + std::to_string(i));
+            v.setCalendarItemIdentifier(pick(10) == 0 && i > 0 ? list[size_t(pick(i))].calendarItemIdentifier()
+                                                                : EKText("id" + std::to_string(i)));
             if (pick(6) != 0) v.title = titles[pick(6)];
             switch (pick(4)) {
             case 0: break;
@@ -298,7 +304,7 @@ TEST_F(DuplicateReminderRuleTest, IndexedScanGivesThePairwiseMarksOnRandomLists)
                 if (pick(3) != 0) v.completionDate = local(2026, 5, 7 + pick(2), pick(24));
             }
             if (pick(5) == 0) v.priority = 1 + pick(9);
-            v.hasRecurrenceRules = pick(5) == 0;
+            v.setHasRecurrenceRules(pick(5) == 0);
             list.push_back(v);
         }
         ASSERT_EQ(Rule::scan(list), Rule::scanPairwise(list)) << "round " << round;
@@ -318,7 +324,7 @@ TEST_F(DuplicateReminderRuleTest, EveryMarkedReminderKeepsADuplicate) {
             case 1: v.due = at(2026, 5, 5, 9 + pick(3), 0, "Europe/Berlin"); break;
             default: v.due = at(2026, 5, 5, 9 + pick(3), 0, "UTC"); break;
             }
-            v.hasRecurrenceRules = pick(4) == 0;
+            v.setHasRecurrenceRules(pick(4) == 0);
             list.push_back(v);
         }
         const std::vector<size_t> marked = Rule::scan(list);

@@ -55,7 +55,7 @@ inline NSDateComponents at(int y, int mo, int d, int h, int mi, const char* zone
 
 inline BV_ReminderValues titled(const std::string& id, std::optional<std::string> title) {
     BV_ReminderValues v;
-    v.calendarItemIdentifier = id;
+    v.setCalendarItemIdentifier(id);
     v.title = std::move(title);
     return v;
 }
