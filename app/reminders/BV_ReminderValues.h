@@ -62,10 +62,18 @@ private:
 };
 
 struct BV_ReminderValues {
-    // The fields every scan reads of every reminder come first, close together; the rest is
-    // read only for the pairs a scan compares.
+    // The fields every scan reads of every reminder come first, close together, with the
+    // record (which letting the values go reads as well); the rest is read only for the pairs
+    // a scan compares.
     [[no_unique_address]] BV_ReminderTitle title; // none: untitled ("" is a title)
     bool completed = false;
+
+private:
+    // The reminder's record, shared as its texts are: borrowed by ofReminders, counted by of()
+    // and by every copy (so a copy keeps it when the reminder goes).
+    EKShared<EKCalendarItem::Record> record_;
+
+public:
     std::optional<BV_ReminderDate> due;
     std::optional<BV_ReminderDate> start;
     std::optional<NSDate> completionDate;
@@ -93,7 +101,4 @@ struct BV_ReminderValues {
 
 private:
     void takeFieldsOf(const EKReminder& reminder);
-    // The reminder's record, shared as its texts are: borrowed by ofReminders, counted by of()
-    // and by every copy (so a copy keeps it when the reminder goes).
-    EKShared<EKCalendarItem::Record> record_;
 };
