@@ -470,13 +470,17 @@ bool EKEventStore::Impl::exportEvents(const std::vector<Ref<EKCalendar>>& cals, 
     // it is fresh, and the export's events, let go together at its end, are fewer blocks.
     SharedTexts texts;
     // `alarms`: the row's as decoded, which it does not hold itself (null: those it holds).
-    auto stored = [&](EKRow&& r, const std::string* seriesZone, const std::vector<Ref<EKAlarm>>* alarms) {
+    // A single event handed to the reader at once (out.takeSingle) is not kept: its texts are
+    // its own.
+    auto stored = [&](EKRow&& r, const std::string* seriesZone, const std::vector<Ref<EKAlarm>>* alarms, bool kept) {
         Ref<EKEvent> e = exportedEventFromRow(std::move(r), seriesZone);
         if (alarms) e->editRecord().alarms = sharedAlarms(*alarms);
+        if (!kept) return e;
         texts.share(e->title);
         for (EKOptionalText* t : {&e->location, &e->notes, &e->URL, &e->keptLines_}) texts.share(*t);
         return e;
     };
+    bool stopped = false; // by out.takeSingle
     auto take = [&](EKRow&& r, bool fromFile) {
         if (r.seriesID != 0) {
             // Joined to its series once every row is read: with its alarms.
@@ -484,9 +488,13 @@ bool EKEventStore::Impl::exportEvents(const std::vector<Ref<EKCalendar>>& cals, 
             detached.push_back(std::move(r));
             return;
         }
-        Ref<EKEvent> e = fromFile ? stored(std::move(r), nullptr, file.rowAlarms) : eventFromRow(r, std::nullopt, nullptr);
-        if (!r.repeating()) {
-            out.singles.push_back(std::move(e));
+        const bool repeating = r.repeating();
+        if (stopped) return;
+        Ref<EKEvent> e = fromFile ? stored(std::move(r), nullptr, file.rowAlarms, repeating || !out.takeSingle)
+                                  : eventFromRow(r, std::nullopt, nullptr);
+        if (!repeating) {
+            if (!out.takeSingle) out.singles.push_back(std::move(e));
+            else stopped = !out.takeSingle(std::move(e));
             return;
         }
         seriesIndex[r.id] = {out.series.size(), r.tz};
@@ -524,6 +532,7 @@ bool EKEventStore::Impl::exportEvents(const std::vector<Ref<EKCalendar>>& cals, 
                            [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, cal), sqlite3_bind_int64(s, 2, quarter); },
                            count(calendarRows));
         const bool scan = quarter > 0 && calendarRows >= quarter;
+        out.rowsAtMost = std::min(storeRows, out.rowsAtMost + (scan ? storeRows : calendarRows));
         const auto bindCalendar = [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, cal); };
         const bool read = file.forEachRow(
             scan ? "+kind = 0 AND +calendar_id = ?1" : "kind = 0 AND calendar_id = ?1", bindCalendar, true,
@@ -536,15 +545,20 @@ bool EKEventStore::Impl::exportEvents(const std::vector<Ref<EKCalendar>>& cals, 
             return false;
         }
         storedDetached = detached.size();
+        if (stopped) break;
     }
     leftDecoded.reset();
     for (auto& [id, pc] : pending)
         if (pc.row && pc.row->kind == EKRowEvent && rows.count(pc.row->calendarID)) take(EKRow(*pc.row), false);
+    if (stopped) {
+        out = EKEventStoreExport(); // the reader's error stands
+        return false;
+    }
     for (size_t k = 0; k < detached.size(); ++k) {
         EKRow& r = detached[k];
         auto it = seriesIndex.find(r.seriesID);
         if (it == seriesIndex.end()) continue;
-        out.series[it->second.first].detached.push_back(k < storedDetached ? stored(std::move(r), &it->second.second, nullptr)
+        out.series[it->second.first].detached.push_back(k < storedDetached ? stored(std::move(r), &it->second.second, nullptr, true)
                                                                          : eventFromRow(r, std::nullopt, &it->second.second));
     }
     return true;

@@ -1112,37 +1112,27 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         NSErrorSet(error, EKErrorDomain, EKErrorNoCalendar, "no calendar or reminder list named \"" + calendarName + "\"");
         return false;
     }
-    // Every single event, and every series once with its exception dates and detached
-    // occurrences, as the store keeps them.
-    EKEventStoreExport rows;
-    if (!EKExportEvents(*store, eventCals, &rows, error)) return false;
-    auto& singles = rows.singles;
+    // libical's lock is taken only while the store's is held or after the store is read (the
+    // store takes that lock inside its own), and the kept lines the rows did not bring (those
+    // of changes not yet committed, of to-dos), which an item reads from the store when first
+    // asked, are read outside it or under the store's lock.
+    std::unique_lock<std::recursive_mutex> libical(EKLibicalLock(), std::defer_lock);
+    struct LinesForgotten {
+        std::unique_lock<std::recursive_mutex>& libical;
+        ~LinesForgotten() {
+            if (libical.owns_lock()) writtenLines().clear();
+        }
+    } forgotten{libical};
+    auto readKept = [](const EKCalendarItem& item) {
+        if (!item.keptLines_) (void)item.keptLines();
+    };
     std::vector<Ref<EKReminder>> reminders;
     for (auto& l : lists) {
         std::vector<Ref<EKReminder>> found;
         if (!EKRemindersInCalendar(*store, l, &found, error)) return false;
         reminders.insert(reminders.end(), found.begin(), found.end());
     }
-    // Everything is read from the store before libical's lock is taken (the store takes that
-    // lock inside its own): the kept lines the rows did not bring too (those of changes not yet
-    // committed, of to-dos), which an item reads from the store when first asked.
-    auto readKept = [](const EKCalendarItem& item) {
-        if (!item.keptLines_) (void)item.keptLines();
-    };
-    for (auto& e : singles) readKept(*e);
-    for (auto& one : rows.series) {
-        readKept(*one.master);
-        for (auto& d : one.detached) readKept(*d);
-    }
     for (auto& r : reminders) readKept(*r);
-    std::lock_guard<std::recursive_mutex> g(EKLibicalLock());
-    struct LinesForgotten {
-        ~LinesForgotten() { writtenLines().clear(); }
-    } forgotten;
-    icalcomponent* cal = icalcomponent_new_vcalendar();
-    icalcomponent_add_property(cal, icalproperty_new_version("2.0"));
-    icalcomponent_add_property(cal, icalproperty_new_prodid("-//Quillbook//Calendar Store//EN"));
-    addX(cal, "X-WR-CALNAME", calendarName);
     // The calendars' kept properties, and their kept zones: each written as read for the items
     // of its stored zone, under its TZID, unless another zone of the export has that name.
     std::vector<std::string> calendarLines;
@@ -1155,8 +1145,6 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
                 if (std::find(calendarLines.begin(), calendarLines.end(), line) == calendarLines.end())
                     calendarLines.push_back(line);
         }
-    WrittenZones kept;
-    std::map<std::string, std::string> keptText; // by stored zone
     // The zones the items are in; an item in a kept zone of a calendar not written here (moved
     // from it) brings that zone's block along.
     std::set<std::string> itemZones;
@@ -1165,7 +1153,131 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         if (z && z.get() != last) itemZones.insert(z->name());
         last = z.get();
     };
-    for (auto& e : singles) take(e->timeZone);
+    // The zones the calendars keep blocks of. How an item in another zone is written does not
+    // depend on the other items, unless its zone is one of a file's own (a custom zone), whose
+    // block comes along as the calendars' kept ones do.
+    std::set<std::string> calendarZones;
+    for (const auto& z : zones) calendarZones.insert(z.storedAs), calendarZones.insert(z.zoneName());
+    const NSTimeZone* lastFree = nullptr; // the last zone found to be neither
+    auto writtenAlone = [&](const EKCalendarItem& item) {
+        const NSTimeZone* z = item.timeZone.get();
+        if (!z || z == lastFree) return true;
+        if (EKIsCustomZoneName(z->name()) || calendarZones.count(z->name())) return false;
+        lastFree = z;
+        return true;
+    };
+    WrittenZones kept;
+    std::map<std::string, int> zonesUsed; // zone name -> first year
+    auto useZone = [&](std::string name, int year) {
+        if (auto hit = kept.find(name); hit != kept.end()) name = hit->second->name();
+        if (name == "UTC" || name == "GMT") return;
+        auto [it, fresh] = zonesUsed.emplace(name, year);
+        if (!fresh) it->second = std::min(it->second, year);
+    };
+    auto noteZone = [&](const EKCalendarItem& item, NSDate start, bool allDay) {
+        if (allDay || !item.timeZone) return;
+        useZone(item.timeZone->name(), EKWallFromStored(start.timeIntervalSinceReferenceDate()).year);
+    };
+    // An item with a time the file cannot hold fails the export, naming the item.
+    WriteFault fault;
+    // Writes an item into `out` (whose properties `props` writes): BEGIN, its properties, its
+    // kept lines, its alarms, END.
+    auto write = [&](std::string& out, const EKCalendarItem& item, const char* kind, const char* component,
+                     auto&& properties, auto&& alarms) {
+        out.append("BEGIN:").append(component).append("\r\n");
+        properties();
+        appendKept(out, item, fault);
+        alarms();
+        out.append("END:").append(component).append("\r\n");
+        if (fault.what.empty()) return true;
+        NSErrorSet(error, EKErrorDomain, EKErrorInternalFailure,
+                   std::string("cannot write the ") + kind + " \"" + item.title + "\" (UID " +
+                       item.calendarItemExternalIdentifier() + "): its " + fault.what);
+        return false;
+    };
+    // The last change as DTSTAMP writes it, in whole seconds.
+    auto stampOf = [](const EKCalendarItem& item) {
+        auto d = item.lastModifiedDate();
+        return d ? std::optional<double>(std::floor(d->timeIntervalSinceReferenceDate())) : std::nullopt;
+    };
+    // Single events are written as the store hands them over, each into `singleTexts`, and let
+    // go at once; what orders them is kept beside. Those whose zone depends on the other items
+    // wait until every item is read.
+    struct WrittenSingle {
+        double start;
+        uint64_t uid[2]; // the first 16 octets, big-endian, 0 past the end: ordered as the UIDs are
+        size_t from, length; // in singleTexts
+        // The rest of what orders it among events alike in those: its end, its last change, and
+        // its UID, title, place, notes and link, in keyTexts from `key` on.
+        double end;
+        std::optional<double> stamp;
+        size_t key;
+    };
+    EKEventStoreExport rows;
+    std::string singleTexts, keyTexts;
+    ItemText singleProps(singleTexts);
+    std::vector<WrittenSingle> written;
+    std::vector<Ref<EKEvent>> waiting;
+    // The texts go into keyTexts each with its length before it (kAbsent: none); copies, so
+    // that nothing of an event is held after it is written.
+    constexpr uint64_t kAbsent = UINT64_MAX;
+    auto keepText = [&](const std::string* t) {
+        const uint64_t n = t ? t->size() : kAbsent;
+        keyTexts.append(reinterpret_cast<const char*>(&n), sizeof n);
+        if (t) keyTexts.append(*t);
+    };
+    // The text is made for the events once the first ones tell how long an event's text is, and
+    // the store how many rows it reads at most; memory fresh from the system comes in huge pages
+    // where it has them (see reserveText).
+    constexpr size_t kSinglesMeasured = 64;
+    auto writeSingle = [&](const EKEvent& e) {
+        if (written.size() == kSinglesMeasured && rows.rowsAtMost > (long long)kSinglesMeasured) {
+            const size_t more = size_t(rows.rowsAtMost) - kSinglesMeasured;
+            reserveText(singleTexts, singleTexts.size() + singleTexts.size() / kSinglesMeasured * more / 8 * 9);
+            keyTexts.reserve(keyTexts.size() + keyTexts.size() / kSinglesMeasured * more / 8 * 9);
+            written.reserve(size_t(rows.rowsAtMost));
+        }
+        const size_t from = singleTexts.size();
+        if (!write(singleTexts, e, "event", "VEVENT", [&] { appendEvent(singleProps, e, nullptr, {}, kept, fault); },
+                   [&] { appendEventAlarms(singleTexts, e, fault); }))
+            return false;
+        WrittenSingle one{e.startDate.timeIntervalSinceReferenceDate(), {0, 0}, from, singleTexts.size() - from,
+                          e.endDate.timeIntervalSinceReferenceDate(), stampOf(e), keyTexts.size()};
+        const std::string& uid = e.calendarItemExternalIdentifier();
+        for (size_t k = 0; k < std::min<size_t>(uid.size(), 16); ++k)
+            one.uid[k / 8] |= uint64_t((unsigned char)uid[k]) << (8 * (7 - k % 8));
+        written.push_back(one);
+        keepText(&uid);
+        keepText(&e.title.str());
+        for (const EKOptionalText* t : {&e.location, &e.notes, &e.URL}) keepText(*t ? &**t : nullptr);
+        return true;
+    };
+    // Every series once with its exception dates and detached occurrences, as the store keeps
+    // them; the single events as they come.
+    rows.takeSingle = [&](Ref<EKEvent>&& e) {
+        readKept(*e); // under the store's lock, which the store's read of them takes again
+        take(e->timeZone);
+        if (!writtenAlone(*e)) {
+            waiting.push_back(std::move(e));
+            return true;
+        }
+        if (!libical.owns_lock()) libical.lock();
+        noteZone(*e, e->startDate, e->allDay);
+        return writeSingle(*e);
+    };
+    if (!EKExportEvents(*store, eventCals, &rows, error)) return false;
+    if (libical.owns_lock()) libical.unlock();
+    for (auto& one : rows.series) {
+        readKept(*one.master);
+        for (auto& d : one.detached) readKept(*d);
+    }
+    libical.lock();
+    icalcomponent* cal = icalcomponent_new_vcalendar();
+    icalcomponent_add_property(cal, icalproperty_new_version("2.0"));
+    icalcomponent_add_property(cal, icalproperty_new_prodid("-//Quillbook//Calendar Store//EN"));
+    addX(cal, "X-WR-CALNAME", calendarName);
+    std::map<std::string, std::string> keptText; // by stored zone
+    for (auto& e : waiting) take(e->timeZone);
     for (auto& one : rows.series) {
         take(one.master->timeZone);
         for (auto& d : one.detached) take(d->timeZone);
@@ -1197,20 +1309,9 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
             }
         }
     }
-    std::map<std::string, int> zonesUsed; // zone name -> first year
-    auto useZone = [&](std::string name, int year) {
-        if (auto hit = kept.find(name); hit != kept.end()) name = hit->second->name();
-        if (name == "UTC" || name == "GMT") return;
-        auto [it, fresh] = zonesUsed.emplace(name, year);
-        if (!fresh) it->second = std::min(it->second, year);
-    };
-    auto noteZone = [&](const EKCalendarItem& item, NSDate start, bool allDay) {
-        if (allDay || !item.timeZone) return;
-        useZone(item.timeZone->name(), EKWallFromStored(start.timeIntervalSinceReferenceDate()).year);
-    };
     // The zones of the items: each gets its VTIMEZONE. A timed due or start date of a to-do names
     // its zone as an event's start does.
-    for (auto& e : singles) noteZone(*e, e->startDate, e->allDay);
+    for (auto& e : waiting) noteZone(*e, e->startDate, e->allDay);
     for (auto& one : rows.series) {
         noteZone(*one.master, one.master->startDate, one.master->allDay);
         for (auto& d : one.detached) noteZone(*d, d->startDate, d->allDay);
@@ -1218,6 +1319,9 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     for (auto& r : reminders)
         for (const auto& c : {r->startDateComponents.optional(), r->dueDateComponents})
             if (c && c->timeZone && c->hour != NSDateComponentUndefined) useZone(c->timeZone->name(), (int)c->year);
+    for (auto& e : waiting)
+        if (!writeSingle(*e)) return false;
+    waiting.clear();
     std::string keptBlocks;
     for (auto& [name, year] : zonesUsed) {
         if (auto hit = keptText.find(name); hit != keptText.end()) {
@@ -1246,51 +1350,54 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     // The calendar up to its END, the kept zones after the others, as read, then the items'
     // texts, with their kept lines, one after another (`items`: where each begins).
     const size_t calendarEnd = head.rfind("END:VCALENDAR");
+    size_t itemCount = written.size() + rows.series.size() + reminders.size();
+    for (auto& one : rows.series) itemCount += one.detached.size();
     std::string body;
-    body.reserve(head.size() + keptBlocks.size() + (singles.size() + rows.series.size() + reminders.size()) * 256);
+    // The other items as long as the single events are, each; more as they come (see add).
+    const size_t perItem = written.empty() ? 256 : singleTexts.size() / written.size() + 1;
+    reserveText(body, head.size() + keptBlocks.size() + singleTexts.size() + (itemCount - written.size()) * perItem / 8 * 9);
     body.append(head, 0, calendarEnd);
     body.append(keptBlocks);
     std::vector<size_t> items;
-    size_t itemCount = singles.size() + rows.series.size() + reminders.size();
-    for (auto& one : rows.series) itemCount += one.detached.size();
     items.reserve(itemCount);
     // The text is made for the items once the first ones tell how long an item's text is.
     constexpr size_t kItemsMeasured = 64;
-    // An item with a time the file cannot hold fails the export, naming the item.
-    WriteFault fault;
     ItemText props(body);
-    // Writes an item: BEGIN, its properties, its kept lines, its alarms, END.
     auto add = [&](const EKCalendarItem& item, const char* kind, const char* component, auto&& properties, auto&& alarms) {
         const size_t from = body.size();
-        body.append("BEGIN:").append(component).append("\r\n");
-        properties();
-        appendKept(body, item, fault);
-        alarms();
-        body.append("END:").append(component).append("\r\n");
-        if (fault.what.empty()) {
-            items.push_back(from);
-            if (items.size() == kItemsMeasured && itemCount > kItemsMeasured)
-                reserveText(body, body.size() + (body.size() - items[0]) / kItemsMeasured * (itemCount - kItemsMeasured) / 8 * 9);
-            return true;
-        }
-        NSErrorSet(error, EKErrorDomain, EKErrorInternalFailure,
-                   std::string("cannot write the ") + kind + " \"" + item.title + "\" (UID " +
-                       item.calendarItemExternalIdentifier() + "): its " + fault.what);
-        return false;
+        if (!write(body, item, kind, component, properties, alarms)) return false;
+        items.push_back(from);
+        if (items.size() == kItemsMeasured && itemCount > kItemsMeasured)
+            reserveText(body, body.size() + (body.size() - items[0]) / kItemsMeasured * (itemCount - kItemsMeasured) / 8 * 9);
+        return true;
     };
     // By start and UID, and items of one start and UID by what they say, so that the text
     // depends on the items alone and not on the order the store holds them in.
-    // The last change as DTSTAMP writes it, in whole seconds.
-    auto stampOf = [](const EKCalendarItem& item) {
-        auto d = item.lastModifiedDate();
-        return d ? std::optional<double>(std::floor(d->timeIntervalSinceReferenceDate())) : std::nullopt;
-    };
     // The texts by reference: a sort compares each item many times.
     using Text = const EKOptionalText&;
+    using Key = std::tuple<const NSDate&, const std::string&, const NSDate&, const std::string&, Text, Text, Text,
+                           std::optional<double>>;
     auto key = [&](const Ref<EKEvent>& e) {
-        return std::tuple<const NSDate&, const std::string&, const NSDate&, const std::string&, Text, Text, Text,
-                          std::optional<double>>(e->startDate, e->calendarItemExternalIdentifier(), e->endDate, e->title,
-                                                 e->location, e->notes, e->URL, stampOf(*e));
+        return Key(e->startDate, e->calendarItemExternalIdentifier(), e->endDate, e->title, e->location, e->notes, e->URL,
+                   stampOf(*e));
+    };
+    // A single event's key as `key` orders it: its dates as the numbers they compare as, its texts
+    // as views, an absent one first.
+    using View = std::optional<std::string_view>;
+    auto singleKey = [&](const WrittenSingle& one) {
+        const char* at = keyTexts.data() + one.key;
+        auto next = [&]() -> View {
+            uint64_t n;
+            std::memcpy(&n, at, sizeof n);
+            at += sizeof n;
+            if (n == kAbsent) return std::nullopt;
+            at += n;
+            return std::string_view(at - n, n);
+        };
+        // One after another, in the order they were kept.
+        const View uid = next(), title = next(), location = next(), notes = next(), URL = next();
+        return std::tuple<double, std::string_view, double, std::string_view, View, View, View, std::optional<double>>(
+            one.start, *uid, one.end, *title, location, notes, URL, one.stamp);
     };
     // Items the keys do not tell apart (alike but for their alarms, say) go by their text.
     auto byText = [&](size_t from) {
@@ -1305,20 +1412,27 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
             body += texts[k];
         }
     };
-    const std::vector<Ref<EKEvent>*> singlesInOrder = sortedByStartAndUID(
-        singles, [](const Ref<EKEvent>& e) -> const EKEvent& { return *e; },
-        [&](const Ref<EKEvent>& a, const Ref<EKEvent>& b) { return key(a) < key(b); });
-    for (size_t k = 0, run = items.size(); k < singlesInOrder.size(); ++k) {
-        askAhead(k, singlesInOrder.size(), [&](size_t at) -> const EKEvent& { return **singlesInOrder[at]; });
-        auto& e = *singlesInOrder[k];
-        if (!add(*e, "event", "VEVENT", [&] { appendEvent(props, *e, nullptr, {}, kept, fault); },
-                 [&] { appendEventAlarms(body, *e, fault); }))
-            return false;
-        if (k + 1 == singlesInOrder.size() || key(*singlesInOrder[k + 1]) != key(e)) {
+    // The starts and the first octets of the UIDs decide almost every comparison; the rest of
+    // the key is reached only where those are alike.
+    std::sort(written.begin(), written.end(), [&](const WrittenSingle& a, const WrittenSingle& b) {
+        // As the start's own comparison goes: a start that is no number orders with none.
+        if (const auto c = a.start <=> b.start; c != 0) return c < 0;
+        if (a.uid[0] != b.uid[0]) return a.uid[0] < b.uid[0];
+        if (a.uid[1] != b.uid[1]) return a.uid[1] < b.uid[1];
+        return singleKey(a) < singleKey(b);
+    });
+    for (size_t k = 0, run = items.size(); k < written.size(); ++k) {
+        items.push_back(body.size());
+        body.append(singleTexts, written[k].from, written[k].length);
+        const bool alike = k + 1 < written.size() && written[k + 1].start == written[k].start &&
+                           written[k + 1].uid[0] == written[k].uid[0] && written[k + 1].uid[1] == written[k].uid[1] &&
+                           singleKey(written[k + 1]) == singleKey(written[k]);
+        if (!alike) {
             byText(run);
             run = items.size();
         }
     }
+    std::string().swap(singleTexts);
     using Series = EKEventStoreExport::Series;
     for (Series* each : sortedByStartAndUID(
              rows.series, [](const Series& one) -> const EKEvent& { return *one.master; },
@@ -1356,14 +1470,9 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     }
     // A reader takes a time without a zone as a clock time of the calendar's X-WR-TIMEZONE:
     // with such times written, that line would move them, and is left out.
-    if (props.wroteFloating()) dropCalendarZoneLine(body, calendarEnd);
+    if (props.wroteFloating() || singleProps.wroteFloating()) dropCalendarZoneLine(body, calendarEnd);
     // The items before the calendar's END.
     if (calendarEnd != std::string::npos) body.append(head, calendarEnd, std::string::npos);
     *text = std::move(body);
-    // The events are let go in the order they lie in, what they hold asked for ahead.
-    for (size_t k = 0; k < singles.size(); ++k) {
-        askAhead(k, singles.size(), [&](size_t at) -> const EKEvent& { return *singles[at]; });
-        singles[k].reset();
-    }
     return true;
 }

@@ -4,6 +4,7 @@
 // Times in rows ("stored times") are seconds since the reference date: the moment itself for
 // an item with a zone, and for a floating item (no zone; all-day events) its clock time read as
 // if it were UTC, so that it keeps its clock time in whatever zone the device is in.
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -261,6 +262,14 @@ Ref<NSTimeZone> EKZoneOfRow(const std::string& tz);
 // What the iCalendar writer reads of a store's events (EKEventStore.cpp).
 struct EKEventStoreExport {
     std::vector<Ref<EKEvent>> singles;
+    // When set, each single event is handed to it as soon as it is made, in the order the
+    // store gives them, and none is kept in `singles`: a reader that is done with each event
+    // at once never holds them all. False from it stops the read, and EKExportEvents then
+    // answers false with the error the function gave.
+    std::function<bool(Ref<EKEvent>&&)> takeSingle;
+    // At most how many rows the read brings (the store's own count where the calendars hold a
+    // large part of it), known before the first single is handed over.
+    long long rowsAtMost = 0;
     struct Series {
         Ref<EKEvent> master; // the series as it starts, with its rules
         std::vector<NSDate> exdates;

@@ -1297,25 +1297,44 @@ TEST_F(ICalendarTest, DerivedTimesAreHeldToTheYearsAFileCanHold) {
 }
 
 // A time the file cannot hold fails the export, naming the item, instead of libical's null
-// time; nothing is written.
+// time; nothing is written. The item may lie among others, stored before and after it, or be a
+// change not yet committed.
 TEST_F(ICalendarTest, ATimeAFileCannotHoldFailsTheExportNamingTheItem) {
     struct Case {
         const char* what;
         std::function<void(EKEvent&)> change;
         std::string message; // after "cannot write the event "Far" (UID ...): its "
+        int neighbours;      // events stored before it and as many after it
+        bool commit;
     };
     const std::vector<Case> cases = {
-        {"an end in 10000", [](EKEvent& e) { e.endDate = at(10000, 1, 2, 10); }, "DTEND falls in the year 10000"},
+        {"an end in 10000", [](EKEvent& e) { e.endDate = at(10000, 1, 2, 10); }, "DTEND falls in the year 10000", 0, true},
         {"an alarm in 10000",
-         [](EKEvent& e) { e.addAlarm(EKAlarm::alarmWithAbsoluteDate(at(10000, 6, 1, 10))); }, "TRIGGER falls in the year 10000"},
+         [](EKEvent& e) { e.addAlarm(EKAlarm::alarmWithAbsoluteDate(at(10000, 6, 1, 10))); }, "TRIGGER falls in the year 10000",
+         0, true},
+        {"an end in 10000 among stored events", [](EKEvent& e) { e.endDate = at(10000, 1, 2, 10); },
+         "DTEND falls in the year 10000", 3, true},
+        {"an end in 10000 not committed, after stored events", [](EKEvent& e) { e.endDate = at(10000, 1, 2, 10); },
+         "DTEND falls in the year 10000", 3, false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         useNewDevice(std::to_string(&c - cases.data()));
+        NSError error;
+        auto addStored = [&](const char* title, int day) {
+            ASSERT_TRUE(store->saveEventSpanCommitError(newEvent(store, title, at(2026, 3, day, 10)), EKSpanThisEvent, true, &error))
+                << error.localizedDescription;
+        };
+        for (int k = 0; k < c.neighbours; ++k) addStored("Before", 1 + k);
         auto e = newEvent(store, "Far", at(9999, 12, 30, 10));
         c.change(*e);
-        NSError error;
-        ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanThisEvent, true, &error)) << error.localizedDescription;
+        if (c.commit) {
+            ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanThisEvent, true, &error)) << error.localizedDescription;
+        }
+        for (int k = 0; k < c.neighbours; ++k) addStored("After", 10 + k);
+        if (!c.commit) {
+            ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanThisEvent, false, &error)) << error.localizedDescription;
+        }
         std::string text = "untouched";
         EXPECT_FALSE(EKICalendarExportCalendar(store, "Calendar", &text, &error));
         EXPECT_EQ(error.localizedDescription, "cannot write the event \"Far\" (UID " + e->calendarItemExternalIdentifier() +
