@@ -1180,6 +1180,14 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     };
     // An item with a time the file cannot hold fails the export, naming the item.
     WriteFault fault;
+    // Whether the item was written; if not, the error names it.
+    auto noFault = [&](const EKCalendarItem& item, const char* kind) {
+        if (fault.what.empty()) return true;
+        NSErrorSet(error, EKErrorDomain, EKErrorInternalFailure,
+                   std::string("cannot write the ") + kind + " \"" + item.title + "\" (UID " +
+                       item.calendarItemExternalIdentifier() + "): its " + fault.what);
+        return false;
+    };
     // Writes an item into `out` (whose properties `props` writes): BEGIN, its properties, its
     // kept lines, its alarms, END.
     auto write = [&](std::string& out, const EKCalendarItem& item, const char* kind, const char* component,
@@ -1189,11 +1197,7 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         appendKept(out, item, fault);
         alarms();
         out.append("END:").append(component).append("\r\n");
-        if (fault.what.empty()) return true;
-        NSErrorSet(error, EKErrorDomain, EKErrorInternalFailure,
-                   std::string("cannot write the ") + kind + " \"" + item.title + "\" (UID " +
-                       item.calendarItemExternalIdentifier() + "): its " + fault.what);
-        return false;
+        return noFault(item, kind);
     };
     // The last change as DTSTAMP writes it, in whole seconds.
     auto stampOf = [](const EKCalendarItem& item) {
@@ -1202,11 +1206,14 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     };
     // Single events are written as the store hands them over, each into `singleTexts`, and let
     // go at once; what orders them is kept beside. Those whose zone depends on the other items
-    // wait until every item is read.
+    // wait until every item is read. Events in a row mostly share the text of their alarms:
+    // each text is kept once, in `alarmTexts`, and the event's END follows it when the events
+    // are put in order.
     struct WrittenSingle {
         double start;
         uint64_t uid[2]; // the first 16 octets, big-endian, 0 past the end: ordered as the UIDs are
-        size_t from, length; // in singleTexts
+        size_t from, length; // in singleTexts, BEGIN up to the alarms
+        size_t alarmsFrom, alarmsLength; // in alarmTexts
         // The rest of what orders it among events alike in those: its end, its last change, and
         // its UID, title, place, notes and link, in keyTexts from `key` on.
         double end;
@@ -1214,8 +1221,13 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         size_t key;
     };
     EKEventStoreExport rows;
-    std::string singleTexts, keyTexts;
+    std::string singleTexts, keyTexts, alarmTexts, alarmsNow;
     ItemText singleProps(singleTexts);
+    // The places in alarmTexts of the last texts kept there, the latest first.
+    constexpr size_t kRecentAlarmTexts = 4;
+    std::pair<size_t, size_t> recentAlarmTexts[kRecentAlarmTexts] = {};
+    size_t singleBytes = 0; // of the single events' whole texts
+    static constexpr std::string_view kEventEnd = "END:VEVENT\r\n";
     std::vector<WrittenSingle> written;
     std::vector<Ref<EKEvent>> waiting;
     // The texts go into keyTexts each with its length before it (kAbsent: none); copies, so
@@ -1238,11 +1250,30 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
             written.reserve(size_t(rows.rowsAtMost));
         }
         const size_t from = singleTexts.size();
-        if (!write(singleTexts, e, "event", "VEVENT", [&] { appendEvent(singleProps, e, nullptr, {}, kept, fault); },
-                   [&] { appendEventAlarms(singleTexts, e, fault); }))
-            return false;
+        singleTexts.append("BEGIN:VEVENT\r\n");
+        appendEvent(singleProps, e, nullptr, {}, kept, fault);
+        appendKept(singleTexts, e, fault);
+        alarmsNow.clear();
+        appendEventAlarms(alarmsNow, e, fault);
+        if (!noFault(e, "event")) return false;
+        std::pair<size_t, size_t> alarms{0, 0};
+        if (!alarmsNow.empty()) {
+            auto same = [&](const std::pair<size_t, size_t>& r) {
+                return r.second == alarmsNow.size() && std::memcmp(alarmTexts.data() + r.first, alarmsNow.data(), r.second) == 0;
+            };
+            auto* hit = std::find_if(std::begin(recentAlarmTexts), std::end(recentAlarmTexts), same);
+            if (hit == std::end(recentAlarmTexts)) {
+                hit = std::end(recentAlarmTexts) - 1;
+                *hit = {alarmTexts.size(), alarmsNow.size()};
+                alarmTexts += alarmsNow;
+            }
+            alarms = *hit;
+            std::rotate(std::begin(recentAlarmTexts), hit, hit + 1);
+        }
         WrittenSingle one{e.startDate.timeIntervalSinceReferenceDate(), {0, 0}, from, singleTexts.size() - from,
+                          alarms.first, alarms.second,
                           e.endDate.timeIntervalSinceReferenceDate(), stampOf(e), keyTexts.size()};
+        singleBytes += one.length + one.alarmsLength + kEventEnd.size();
         const std::string& uid = e.calendarItemExternalIdentifier();
         for (size_t k = 0; k < std::min<size_t>(uid.size(), 16); ++k)
             one.uid[k / 8] |= uint64_t((unsigned char)uid[k]) << (8 * (7 - k % 8));
@@ -1348,27 +1379,29 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         if (after != std::string::npos) head.insert(after + 2, lines);
     }
     // The calendar up to its END, the kept zones after the others, as read, then the items'
-    // texts, with their kept lines, one after another (`items`: where each begins).
-    const size_t calendarEnd = head.rfind("END:VCALENDAR");
+    // texts, with their kept lines, one after another: the single events, then the series with
+    // their changed occurrences and the to-dos. Those others are written first, into `rest`
+    // (`items`: where each begins), since one can still fail the export; only then is the
+    // caller's text made, in the room it has.
+    size_t calendarEnd = head.rfind("END:VCALENDAR");
     size_t itemCount = written.size() + rows.series.size() + reminders.size();
     for (auto& one : rows.series) itemCount += one.detached.size();
-    std::string body;
-    // The other items as long as the single events are, each; more as they come (see add).
-    const size_t perItem = written.empty() ? 256 : singleTexts.size() / written.size() + 1;
-    reserveText(body, head.size() + keptBlocks.size() + singleTexts.size() + (itemCount - written.size()) * perItem / 8 * 9);
-    body.append(head, 0, calendarEnd);
-    body.append(keptBlocks);
+    const size_t others = itemCount - written.size();
+    std::string rest;
+    // The others as long as the single events are, each; more as they come (see add).
+    const size_t perItem = written.empty() ? 256 : singleBytes / written.size() + 1;
+    reserveText(rest, others * perItem / 8 * 9);
     std::vector<size_t> items;
-    items.reserve(itemCount);
+    items.reserve(std::max(others, written.size()));
     // The text is made for the items once the first ones tell how long an item's text is.
     constexpr size_t kItemsMeasured = 64;
-    ItemText props(body);
+    ItemText props(rest);
     auto add = [&](const EKCalendarItem& item, const char* kind, const char* component, auto&& properties, auto&& alarms) {
-        const size_t from = body.size();
-        if (!write(body, item, kind, component, properties, alarms)) return false;
+        const size_t from = rest.size();
+        if (!write(rest, item, kind, component, properties, alarms)) return false;
         items.push_back(from);
-        if (items.size() == kItemsMeasured && itemCount > kItemsMeasured)
-            reserveText(body, body.size() + (body.size() - items[0]) / kItemsMeasured * (itemCount - kItemsMeasured) / 8 * 9);
+        if (items.size() == kItemsMeasured && others > kItemsMeasured)
+            reserveText(rest, rest.size() + (rest.size() - items[0]) / kItemsMeasured * (others - kItemsMeasured) / 8 * 9);
         return true;
     };
     // By start and UID, and items of one start and UID by what they say, so that the text
@@ -1399,40 +1432,20 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         return std::tuple<double, std::string_view, double, std::string_view, View, View, View, std::optional<double>>(
             one.start, *uid, one.end, *title, location, notes, URL, one.stamp);
     };
-    // Items the keys do not tell apart (alike but for their alarms, say) go by their text.
-    auto byText = [&](size_t from) {
+    // Items the keys do not tell apart (alike but for their alarms, say) go by their text: the
+    // items of `out` from items[from] on, which end it.
+    auto byText = [&](std::string& out, size_t from) {
         if (items.size() - from < 2) return;
         std::vector<std::string> texts;
         for (size_t k = from; k < items.size(); ++k)
-            texts.push_back(body.substr(items[k], (k + 1 < items.size() ? items[k + 1] : body.size()) - items[k]));
+            texts.push_back(out.substr(items[k], (k + 1 < items.size() ? items[k + 1] : out.size()) - items[k]));
         std::sort(texts.begin(), texts.end());
-        body.resize(items[from]);
+        out.resize(items[from]);
         for (size_t k = 0; k < texts.size(); ++k) {
-            items[from + k] = body.size();
-            body += texts[k];
+            items[from + k] = out.size();
+            out += texts[k];
         }
     };
-    // The starts and the first octets of the UIDs decide almost every comparison; the rest of
-    // the key is reached only where those are alike.
-    std::sort(written.begin(), written.end(), [&](const WrittenSingle& a, const WrittenSingle& b) {
-        // As the start's own comparison goes: a start that is no number orders with none.
-        if (const auto c = a.start <=> b.start; c != 0) return c < 0;
-        if (a.uid[0] != b.uid[0]) return a.uid[0] < b.uid[0];
-        if (a.uid[1] != b.uid[1]) return a.uid[1] < b.uid[1];
-        return singleKey(a) < singleKey(b);
-    });
-    for (size_t k = 0, run = items.size(); k < written.size(); ++k) {
-        items.push_back(body.size());
-        body.append(singleTexts, written[k].from, written[k].length);
-        const bool alike = k + 1 < written.size() && written[k + 1].start == written[k].start &&
-                           written[k + 1].uid[0] == written[k].uid[0] && written[k + 1].uid[1] == written[k].uid[1] &&
-                           singleKey(written[k + 1]) == singleKey(written[k]);
-        if (!alike) {
-            byText(run);
-            run = items.size();
-        }
-    }
-    std::string().swap(singleTexts);
     using Series = EKEventStoreExport::Series;
     for (Series* each : sortedByStartAndUID(
              rows.series, [](const Series& one) -> const EKEvent& { return *one.master; },
@@ -1443,13 +1456,13 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
                      appendEvent(props, *one.master, &one.master->recurrenceRules(), one.exdates, kept, fault, nullptr,
                                  one.extraDates);
                  },
-                 [&] { appendEventAlarms(body, *one.master, fault); }))
+                 [&] { appendEventAlarms(rest, *one.master, fault); }))
             return false;
         std::sort(one.detached.begin(), one.detached.end(),
                   [](auto& a, auto& b) { return a->occurrenceDate() < b->occurrenceDate(); });
         for (auto& d : one.detached) {
             if (!add(*d, "event", "VEVENT", [&] { appendEvent(props, *d, nullptr, {}, kept, fault, one.master.get()); },
-                     [&] { appendEventAlarms(body, *d, fault); }))
+                     [&] { appendEventAlarms(rest, *d, fault); }))
                 return false;
         }
     }
@@ -1461,18 +1474,54 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
     std::sort(reminders.begin(), reminders.end(), [&](auto& a, auto& b) { return toDoKey(a) < toDoKey(b); });
     for (size_t k = 0, run = items.size(); k < reminders.size(); ++k) {
         auto& r = reminders[k];
-        if (!add(*r, "to-do", "VTODO", [&] { appendToDo(props, *r, kept, fault); }, [&] { appendToDoAlarms(body, *r, fault); }))
+        if (!add(*r, "to-do", "VTODO", [&] { appendToDo(props, *r, kept, fault); }, [&] { appendToDoAlarms(rest, *r, fault); }))
             return false;
         if (k + 1 == reminders.size() || toDoKey(reminders[k + 1]) != toDoKey(r)) {
-            byText(run);
+            byText(rest, run);
             run = items.size();
         }
     }
     // A reader takes a time without a zone as a clock time of the calendar's X-WR-TIMEZONE:
     // with such times written, that line would move them, and is left out.
-    if (props.wroteFloating() || singleProps.wroteFloating()) dropCalendarZoneLine(body, calendarEnd);
+    if (props.wroteFloating() || singleProps.wroteFloating()) {
+        dropCalendarZoneLine(head, calendarEnd);
+        calendarEnd = head.rfind("END:VCALENDAR");
+    }
+    // Every item is written: the caller's text, its room kept, from the calendar's properties
+    // to its END.
+    std::string& result = *text;
+    result.clear();
+    const size_t headBytes = calendarEnd == std::string::npos ? head.size() : calendarEnd;
+    reserveText(result, head.size() + keptBlocks.size() + singleBytes + rest.size());
+    result.append(head, 0, headBytes);
+    result.append(keptBlocks);
+    // The starts and the first octets of the UIDs decide almost every comparison; the rest of
+    // the key is reached only where those are alike.
+    std::sort(written.begin(), written.end(), [&](const WrittenSingle& a, const WrittenSingle& b) {
+        // As the start's own comparison goes: a start that is no number orders with none.
+        if (const auto c = a.start <=> b.start; c != 0) return c < 0;
+        if (a.uid[0] != b.uid[0]) return a.uid[0] < b.uid[0];
+        if (a.uid[1] != b.uid[1]) return a.uid[1] < b.uid[1];
+        return singleKey(a) < singleKey(b);
+    });
+    items.clear();
+    for (size_t k = 0, run = 0; k < written.size(); ++k) {
+        items.push_back(result.size());
+        result.append(singleTexts, written[k].from, written[k].length);
+        result.append(alarmTexts, written[k].alarmsFrom, written[k].alarmsLength);
+        result.append(kEventEnd);
+        const bool alike = k + 1 < written.size() && written[k + 1].start == written[k].start &&
+                           written[k + 1].uid[0] == written[k].uid[0] && written[k + 1].uid[1] == written[k].uid[1] &&
+                           singleKey(written[k + 1]) == singleKey(written[k]);
+        if (!alike) {
+            byText(result, run);
+            run = items.size();
+        }
+    }
+    std::string().swap(singleTexts);
+    std::string().swap(alarmTexts);
+    result.append(rest);
     // The items before the calendar's END.
-    if (calendarEnd != std::string::npos) body.append(head, calendarEnd, std::string::npos);
-    *text = std::move(body);
+    if (calendarEnd != std::string::npos) result.append(head, calendarEnd, std::string::npos);
     return true;
 }

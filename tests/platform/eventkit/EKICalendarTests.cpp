@@ -1316,6 +1316,14 @@ TEST_F(ICalendarTest, ATimeAFileCannotHoldFailsTheExportNamingTheItem) {
          "DTEND falls in the year 10000", 3, true},
         {"an end in 10000 not committed, after stored events", [](EKEvent& e) { e.endDate = at(10000, 1, 2, 10); },
          "DTEND falls in the year 10000", 3, false},
+        // A series is written after every single event is.
+        {"a repeating event's end in 10000 among stored events",
+         [](EKEvent& e) {
+             e.endDate = at(10000, 1, 2, 10);
+             e.addRecurrenceRule(EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(EKRecurrenceFrequencyDaily, 1,
+                                                                                          EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(2)));
+         },
+         "DTEND falls in the year 10000", 3, true},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1340,6 +1348,27 @@ TEST_F(ICalendarTest, ATimeAFileCannotHoldFailsTheExportNamingTheItem) {
         EXPECT_EQ(error.localizedDescription, "cannot write the event \"Far\" (UID " + e->calendarItemExternalIdentifier() +
                                                   "): its " + c.message + ", outside the years 1 to 9999 that a calendar file holds");
         EXPECT_EQ(text, "untouched");
+    }
+}
+
+// The export takes the place of what the caller's text held, longer or shorter, as if the
+// text had been empty.
+TEST_F(ICalendarTest, AnExportReplacesWhatTheTextHeld) {
+    NSError error;
+    for (int k = 0; k < 3; ++k) {
+        auto e = newEvent(store, "Meeting " + std::to_string(k), at(2026, 3, 1 + k, 10));
+        e->addAlarm(EKAlarm::alarmWithRelativeOffset(-900));
+        if (k == 1)
+            e->addRecurrenceRule(EKRecurrenceRule::initRecurrenceWithFrequencyIntervalEnd(
+                EKRecurrenceFrequencyWeekly, 1, EKRecurrenceEnd::recurrenceEndWithOccurrenceCount(3)));
+        ASSERT_TRUE(store->saveEventSpanCommitError(e, EKSpanThisEvent, true, &error)) << error.localizedDescription;
+    }
+    std::string fresh;
+    ASSERT_TRUE(EKICalendarExportCalendar(store, "Calendar", &fresh, &error)) << error.localizedDescription;
+    for (const std::string& before : {std::string("short"), std::string(fresh.size() * 3, 'x'), fresh}) {
+        std::string text = before;
+        ASSERT_TRUE(EKICalendarExportCalendar(store, "Calendar", &text, &error)) << error.localizedDescription;
+        EXPECT_EQ(text, fresh) << before.size();
     }
 }
 
