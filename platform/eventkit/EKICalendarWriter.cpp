@@ -206,9 +206,11 @@ public:
         bool titled = false; // the item's title is written in it
         std::string title;
         std::string text;
+        uint64_t made = 0; // which making of a text this is: one made again in its place has another
     };
     static constexpr size_t kRecentAlarms = 4;
     AlarmsText* recentAlarms() { return recentAlarms_; }
+    uint64_t newMaking() { return ++makings_; }
     // The places of recentAlarms, the latest first.
     uint8_t* recentOrder() { return recentOrder_; }
     void clear() {
@@ -256,6 +258,7 @@ private:
     };
     std::unordered_map<AlarmKey, AlarmText, AlarmHash> alarms_;
     AlarmsText recentAlarms_[kRecentAlarms];
+    uint64_t makings_ = 0;
     uint8_t recentOrder_[kRecentAlarms] = {0, 1, 2, 3};
 };
 
@@ -514,9 +517,11 @@ bool appendAlarm(std::string& out, const EKAlarm& a, const std::string& text, do
 // date (RELATED=END, `fromDue`), which is what the store counts it from.
 // The alarms' text, appended to `out` as libical writes their components. Items mostly share
 // their alarms (EKExportEvents): each alarm's text is made once for the same shifts, and again
-// only for another title where the title is written in it.
+// only for another title where the title is written in it. With `made`, the text is not
+// appended: *made is where it is kept, until the next item's alarms are written (null: none).
 void appendAlarms(std::string& out, const EKCalendarItem& source, double startShift, double endShift, bool fromDue,
-                  WriteFault& fault) {
+                  WriteFault& fault, const WrittenLines::AlarmsText** made = nullptr) {
+    if (made) *made = nullptr;
     if (source.alarms().empty()) return;
     WrittenLines& lines = writtenLines();
     // The texts a message or mail shows where the file gave none: the item's title, without the
@@ -534,7 +539,7 @@ void appendAlarms(std::string& out, const EKCalendarItem& source, double startSh
     const std::string& title = shown.empty() ? kUntitledAlarmText : shown;
     const std::vector<Ref<EKAlarm>>& alarms = source.alarms();
     WrittenLines::AlarmsText* recent = lines.recentAlarms();
-    auto made = [&](const WrittenLines::AlarmsText& r) {
+    auto sameAlarms = [&](const WrittenLines::AlarmsText& r) {
         return r.alarms.size() == alarms.size() && r.startShift == startShift && r.endShift == endShift &&
                r.fromDue == fromDue && (!r.titled || r.title == title) &&
                std::equal(alarms.begin(), alarms.end(), r.alarms.begin(),
@@ -543,8 +548,9 @@ void appendAlarms(std::string& out, const EKCalendarItem& source, double startSh
     uint8_t* order = lines.recentOrder();
     constexpr size_t kRecent = WrittenLines::kRecentAlarms;
     for (size_t k = 0; k < kRecent; ++k)
-        if (const WrittenLines::AlarmsText& r = recent[order[k]]; made(r)) {
-            out += r.text;
+        if (const WrittenLines::AlarmsText& r = recent[order[k]]; sameAlarms(r)) {
+            if (made) *made = &r;
+            else out += r.text;
             std::rotate(order, order + k, order + k + 1);
             return;
         }
@@ -571,6 +577,11 @@ void appendAlarms(std::string& out, const EKCalendarItem& source, double startSh
     last.startShift = startShift, last.endShift = endShift, last.fromDue = fromDue, last.titled = anyTitled;
     last.title = anyTitled ? title : std::string();
     last.text.assign(out, from, std::string::npos);
+    last.made = lines.newMaking();
+    if (made) {
+        *made = &last;
+        out.resize(from);
+    }
 }
 
 // A content line as a file holds it: folded at 75 octets, never inside a character.
@@ -900,8 +911,9 @@ void appendEvent(ItemText& out, const EKEvent& e, const std::vector<Ref<EKRecurr
 }
 
 // An event's alarms, counted from its start.
-void appendEventAlarms(std::string& out, const EKEvent& e, WriteFault& fault) {
-    appendAlarms(out, e, 0, e.endDate.timeIntervalSinceDate(e.startDate), false, fault);
+void appendEventAlarms(std::string& out, const EKEvent& e, WriteFault& fault,
+                       const WrittenLines::AlarmsText** made = nullptr) {
+    appendAlarms(out, e, 0, e.endDate.timeIntervalSinceDate(e.startDate), false, fault, made);
 }
 
 void appendToDo(ItemText& out, const EKReminder& r, const WrittenZones& zones, WriteFault& fault) {
@@ -1221,11 +1233,15 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         size_t key;
     };
     EKEventStoreExport rows;
-    std::string singleTexts, keyTexts, alarmTexts, alarmsNow;
+    std::string singleTexts, keyTexts, alarmTexts, alarmsMade;
     ItemText singleProps(singleTexts);
-    // The places in alarmTexts of the last texts kept there, the latest first.
+    // The last alarm texts kept in alarmTexts, by their making, the latest first.
+    struct KeptAlarms {
+        uint64_t made = 0;
+        size_t from = 0, length = 0;
+    };
     constexpr size_t kRecentAlarmTexts = 4;
-    std::pair<size_t, size_t> recentAlarmTexts[kRecentAlarmTexts] = {};
+    KeptAlarms recentAlarmTexts[kRecentAlarmTexts];
     size_t singleBytes = 0; // of the single events' whole texts
     static constexpr std::string_view kEventEnd = "END:VEVENT\r\n";
     std::vector<WrittenSingle> written;
@@ -1253,25 +1269,23 @@ bool EKICalendarExportCalendar(const Ref<EKEventStore>& store, const std::string
         singleTexts.append("BEGIN:VEVENT\r\n");
         appendEvent(singleProps, e, nullptr, {}, kept, fault);
         appendKept(singleTexts, e, fault);
-        alarmsNow.clear();
-        appendEventAlarms(alarmsNow, e, fault);
+        const WrittenLines::AlarmsText* made = nullptr;
+        appendEventAlarms(alarmsMade, e, fault, &made);
         if (!noFault(e, "event")) return false;
-        std::pair<size_t, size_t> alarms{0, 0};
-        if (!alarmsNow.empty()) {
-            auto same = [&](const std::pair<size_t, size_t>& r) {
-                return r.second == alarmsNow.size() && std::memcmp(alarmTexts.data() + r.first, alarmsNow.data(), r.second) == 0;
-            };
-            auto* hit = std::find_if(std::begin(recentAlarmTexts), std::end(recentAlarmTexts), same);
+        KeptAlarms alarms;
+        if (made && !made->text.empty()) {
+            auto* hit = std::find_if(std::begin(recentAlarmTexts), std::end(recentAlarmTexts),
+                                     [&](const KeptAlarms& k) { return k.made == made->made; });
             if (hit == std::end(recentAlarmTexts)) {
                 hit = std::end(recentAlarmTexts) - 1;
-                *hit = {alarmTexts.size(), alarmsNow.size()};
-                alarmTexts += alarmsNow;
+                *hit = {made->made, alarmTexts.size(), made->text.size()};
+                alarmTexts += made->text;
             }
             alarms = *hit;
             std::rotate(std::begin(recentAlarmTexts), hit, hit + 1);
         }
         WrittenSingle one{e.startDate.timeIntervalSinceReferenceDate(), {0, 0}, from, singleTexts.size() - from,
-                          alarms.first, alarms.second,
+                          alarms.from, alarms.length,
                           e.endDate.timeIntervalSinceReferenceDate(), stampOf(e), keyTexts.size()};
         singleBytes += one.length + one.alarmsLength + kEventEnd.size();
         const std::string& uid = e.calendarItemExternalIdentifier();
