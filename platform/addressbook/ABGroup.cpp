@@ -77,6 +77,17 @@ std::vector<ABRecordRef> ABGroupCopyArrayOfAllMembers(const ABRecordRef& group) 
     return group->members.copy();
 }
 
+std::vector<ABRecordID> ABGroupCopyMemberIDs(const ABRecordRef& group) {
+    if (!group || group->type != kABGroupType) return {};
+    ABRecordLock g(*group);
+    std::vector<ABRecordID> ids;
+    ids.reserve(group->members.size());
+    // in a handle the members share the lock held here; out of one they keep their own
+    const bool sharedLock = group->book.lock() != nullptr;
+    group->members.forEach([&](const ABRecordRef& r) { ids.push_back(sharedLock ? r->id : ABRecordGetRecordID(r)); });
+    return ids;
+}
+
 std::vector<ABRecordRef> ABGroupCopyArrayOfAllMembersWithSortOrdering(
     const ABRecordRef& group, ABPersonSortOrdering ordering) {
     std::vector<ABRecordRef> members = ABGroupCopyArrayOfAllMembers(group);

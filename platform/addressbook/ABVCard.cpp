@@ -8,6 +8,7 @@
 #include <set>
 #include <unordered_map>
 #include "addressbook/ABGroup.h"
+#include "addressbook/ABInternal.h"
 #include "addressbook/ABMultiValue.h"
 #include "addressbook/ABPerson.h"
 #include "addressbook/ABVCardParser.h"
@@ -302,6 +303,19 @@ std::string organizationFieldsOf(const ABRecordRef& p) {
            ABVCardWriter::escapeText(text(p, kABPersonDepartmentProperty).value_or(""));
 }
 
+// Whether `fields` is organizationFieldsOf the record, which the caller holds locked: read in
+// place, escaped into a buffer the thread keeps, as an export asks it of every person.
+bool areOrganizationFieldsOf(const ABRecord& r, std::string_view fields) {
+    thread_local std::string made;
+    made.clear();
+    const std::string* organization = r.text(kABPersonOrganizationProperty);
+    const std::string* department = r.text(kABPersonDepartmentProperty);
+    ABVCardWriter::appendEscaped(made, organization ? *organization : std::string_view());
+    made += ';';
+    ABVCardWriter::appendEscaped(made, department ? *department : std::string_view());
+    return made == fields;
+}
+
 const char* propertyNameOf(Field field) {
     switch (field) {
     case Field::Phone: return "TEL";
@@ -384,7 +398,8 @@ struct ValueNote {
     std::vector<std::string> lines;     // AB.LINE=
     bool used = false;
 
-    bool isText(std::string_view t) const { return text ? *text == t : escapedText == t; }
+    std::string_view plainText() const { return text ? std::string_view(*text) : escapedText; }
+    bool isText(std::string_view t) const { return plainText() == t; }
     std::string_view keptParameters() const { return ownParameters.empty() ? parameters : ownParameters; }
 };
 
@@ -400,11 +415,16 @@ std::optional<std::string_view> noteParameter(std::string_view part, std::string
 ValueNote readValueNote(std::string_view line) {
     ValueNote n;
     size_t at = 0;
-    bool quoted = false, nameRead = false;
+    bool nameRead = false;
     for (size_t i = 0; i <= line.size(); ++i) {
         const char ch = i < line.size() ? line[i] : ':';
-        if (ch == '"') quoted = !quoted;
-        if (quoted || (ch != ';' && ch != ':')) continue;
+        if (ch == '"') {
+            // to the closing quote; without one the rest is quoted, and nothing more is read
+            i = line.find('"', i + 1);
+            if (i == std::string_view::npos) break;
+            continue;
+        }
+        if (ch != ';' && ch != ':') continue;
         std::string_view part = line.substr(at, i - at);
         if (!nameRead) {
             n.name = part;
@@ -453,6 +473,21 @@ ValueNote readValueNote(std::string_view line) {
     return n;
 }
 
+// Whether `t` is addressText(a).
+bool isAddressText(const VCardAddress& a, std::string_view t) {
+    bool first = true;
+    for (const std::string* part : {&a.street, &a.city, &a.region, &a.postalCode, &a.country}) {
+        if (!first) {
+            if (t.empty() || t.front() != '\n') return false;
+            t.remove_prefix(1);
+        }
+        first = false;
+        if (!t.starts_with(*part)) return false;
+        t.remove_prefix(part->size());
+    }
+    return t.empty();
+}
+
 // Gives values with a note what it noted, while value and label are as imported: the TYPEs as
 // read, the parameters no field takes.
 template <class T, class Text>
@@ -463,10 +498,17 @@ void applyValueNotes(Field field, std::vector<VCardLabeled<T>>& values, std::vec
     for (const auto& n : notes) any = any || (!n.used && n.name == name);
     if (!any) return;
     for (auto& v : values) {
-        const auto& text = valueText(v.value);
+        // an address is compared part by part, not made into its text for each
+        auto isValueText = [&, text = [&] {
+            if constexpr (std::is_same_v<T, VCardAddress>) return 0;
+            else return valueText(v.value);
+        }()](const ValueNote& n) {
+            if constexpr (std::is_same_v<T, VCardAddress>) return isAddressText(v.value, n.plainText());
+            else return n.isText(text);
+        };
         std::optional<std::optional<std::string>> valueLabel;  // computed once it is needed
         for (auto& n : notes) {
-            if (n.used || n.name != name || !n.isText(text)) continue;
+            if (n.used || n.name != name || !isValueText(n)) continue;
             std::optional<std::string> label = n.label;
             if (!label) {
                 VCardLabel noted;
@@ -520,16 +562,17 @@ std::vector<std::string> categoriesOf(std::string_view text);
 
 // ... and, with `categories`, the CATEGORIES the person was read with.
 void applyKeptText(const ABRecordRef& p, VCardContact& c, std::vector<std::string>* categories = nullptr) {
-    auto text = ABRecordCopyStringValue(p, kABPersonVCardKeptLinesProperty);
+    if (!p) return;
+    // read in place, the person held (readKeptText's form, without a copy of the text or of
+    // each line): an export reads it for every person that has it
+    ABRecordLock held(*p);
+    const std::string* text = p->text(kABPersonVCardKeptLinesProperty);
     if (!text || text->empty()) return;
-    // read in place (readKeptText's form, without a copy of each line): an export reads it
-    // for every person that has it
     std::optional<std::string> formattedName;
     std::string_view nameFields;
     std::optional<std::string_view> organizationFields;
     std::vector<std::string> organizationLines;
     std::vector<ValueNote> notes;
-    notes.reserve(size_t(std::count(text->begin(), text->end(), '\n')) + 1);
     for (std::string_view rest = *text; !rest.empty();) {
         const size_t end = std::min(rest.find('\n'), rest.size());
         const std::string_view line = rest.substr(0, end);
@@ -554,7 +597,7 @@ void applyKeptText(const ABRecordRef& p, VCardContact& c, std::vector<std::strin
     }
     if (formattedName && nameFields == nameFieldsOf(p)) c.formattedName = std::move(*formattedName);
     // the ORG lines as read while the organization and department are the ones they gave
-    if (organizationFields && *organizationFields == organizationFieldsOf(p))
+    if (organizationFields && areOrganizationFieldsOf(*p, *organizationFields))
         c.organizationLines = std::move(organizationLines);
     if (!notes.empty())
         forEachLabelledField(c, [&](Field field, auto& values, auto valueText) {
@@ -568,11 +611,7 @@ std::string categoriesText(const std::vector<std::string>& names) {
     for (size_t i = 0; i < names.size(); ++i) out += (i ? "," : "") + ABVCardWriter::escapeText(names[i]);
     return out;
 }
-std::vector<std::string> categoriesOf(std::string_view text) {
-    VCardProperty p;
-    p.value.assign(text);
-    return p.listValues();
-}
+std::vector<std::string> categoriesOf(std::string_view text) { return VCardProperty::listValuesOf(text); }
 
 // The CATEGORIES note of a kept text, when it has one.
 std::optional<std::vector<std::string>> notedCategories(std::string_view kept) {
@@ -830,42 +869,71 @@ std::string ABVCardCreateRepresentationWithPeopleAndGroups(const std::vector<ABR
                 it->second = notedCategories(*kept);
         return it->second && std::find(it->second->begin(), it->second->end(), name) != it->second->end();
     };
-    std::unordered_map<ABRecordID, std::vector<std::string>> joined;  // category groups by member
+    // The members are read as ids, and asked by the people exported with those ids; only a
+    // member that is not among them, and a group written as a card, are copied as records.
+    std::unordered_map<ABRecordID, const ABRecordRef*> exportedPeople;  // made once it is asked
+    auto personWithID = [&](ABRecordID id) -> const ABRecordRef* {
+        if (exportedPeople.empty())
+            for (const auto& p : people)
+                if (p && ABRecordGetRecordType(p) == kABPersonType) exportedPeople.try_emplace(ABRecordGetRecordID(p), &p);
+        auto it = id == kABRecordInvalidID ? exportedPeople.end() : exportedPeople.find(id);
+        return it == exportedPeople.end() ? nullptr : it->second;
+    };
+    // the groups of categories, and (member, group) for each of their members: sorted once,
+    // not a list of names made for each member
+    std::vector<std::string> categoryGroups;
+    std::vector<std::pair<ABRecordID, uint32_t>> joined;
     std::vector<std::pair<const ABRecordRef*, std::vector<ABRecordRef>>> groupCards;
     for (const auto& g : groups) {
         if (!g || ABRecordGetRecordType(g) != kABGroupType) continue;
         const std::string name = ABRecordCopyStringValue(g, kABGroupNameProperty).value_or("");
-        std::vector<ABRecordRef> members = ABGroupCopyArrayOfAllMembers(g);
-        if (name.empty() || std::none_of(members.begin(), members.end(),
-                                         [&](const ABRecordRef& m) { return readWith(m, name); })) {
-            groupCards.emplace_back(&g, std::move(members));
+        const std::vector<ABRecordID> ids = ABGroupCopyMemberIDs(g);
+        std::optional<std::vector<ABRecordRef>> members;
+        auto memberRecords = [&]() -> const std::vector<ABRecordRef>& {
+            if (!members) members = ABGroupCopyArrayOfAllMembers(g);
+            return *members;
+        };
+        bool ofCategories = false;
+        for (size_t i = 0; !name.empty() && !ofCategories && i < ids.size(); ++i) {
+            const ABRecordRef* m = personWithID(ids[i]);
+            if (!m && i < memberRecords().size()) m = &memberRecords()[i];
+            if (m) ofCategories = readWith(*m, name);
+        }
+        if (!ofCategories) {
+            memberRecords();
+            groupCards.emplace_back(&g, std::move(*members));
             continue;
         }
-        for (const auto& m : members) joined[ABRecordGetRecordID(m)].push_back(name);
+        for (const ABRecordID id : ids) joined.emplace_back(id, uint32_t(categoryGroups.size()));
+        categoryGroups.push_back(name);
     }
+    std::sort(joined.begin(), joined.end());
     std::vector<std::string> readCategories;
     for (const auto& p : people) {
         if (!p || ABRecordGetRecordType(p) != kABPersonType) continue;
         const ABRecordID id = ABRecordGetRecordID(p);
-        auto groupsOfCategories = joined.find(id);
+        // the person's groups of categories, in the order of the groups
+        const auto from = std::lower_bound(joined.begin(), joined.end(), std::pair<ABRecordID, uint32_t>(id, 0));
+        const auto to = std::lower_bound(from, joined.end(), std::pair<ABRecordID, uint32_t>(id, UINT32_MAX));
         readCategories.clear();
-        VCardContact c = contactFromPerson(p, groupsOfCategories != joined.end() ? &readCategories : nullptr);
+        VCardContact c = contactFromPerson(p, from != to ? &readCategories : nullptr);
         if (c.uid.empty()) {
             c.uid = exportUID(p);
             for (int n = 2; taken.count(VCardNormalizedUID(c.uid)); ++n)
                 c.uid = exportUID(p) + "-" + std::to_string(n);
             taken.insert(VCardNormalizedUID(c.uid));
         }
-        if (groupsOfCategories != joined.end()) {
-            std::vector<std::string>& names = groupsOfCategories->second;
+        if (from != to) {
             auto listed = [&](const std::string& name) {
                 return std::find(c.categories.begin(), c.categories.end(), name) != c.categories.end();
             };
+            auto joinedGroup = [&](const std::string& name) {
+                return std::any_of(from, to, [&](const auto& j) { return categoryGroups[j.second] == name; });
+            };
             for (auto& name : readCategories)
-                if (std::find(names.begin(), names.end(), name) != names.end() && !listed(name))
-                    c.categories.push_back(std::move(name));
-            for (auto& name : names)
-                if (!listed(name)) c.categories.push_back(std::move(name));
+                if (joinedGroup(name) && !listed(name)) c.categories.push_back(std::move(name));
+            for (auto j = from; j != to; ++j)
+                if (!listed(categoryGroups[j->second])) c.categories.push_back(categoryGroups[j->second]);
         }
         exported.emplace(id, c.uid);
         ABVCardWriter::append(out, c);

@@ -894,13 +894,24 @@ std::vector<std::string> VCardProperty::components() const {
     return out;
 }
 
-std::vector<std::string> VCardProperty::listValues() const {
+std::vector<std::string> VCardProperty::listValuesOf(std::string_view value) {
     std::vector<std::string> out;
-    for (auto part : splitUnescaped(value, ',')) {
+    auto add = [&](std::string_view part) {
         // trimmed once the control characters are out, which could stand after a blank
         std::string v(trimmed(ABVCardParser::unescapeText(part)));
         if (!v.empty()) out.push_back(std::move(v));
+    };
+    // as splitUnescaped(value, ','), without a list of the parts: an export reads the
+    // categories of every card
+    size_t start = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\') ++i;
+        else if (value[i] == ',') {
+            add(value.substr(start, i - start));
+            start = i + 1;
+        }
     }
+    add(value.substr(std::min(start, value.size())));
     return out;
 }
 
@@ -927,6 +938,7 @@ std::string ABVCardParser::unescapeText(std::string_view s) {
 std::string ABVCardParser::unquoteParameterValue(std::string_view v) {
     v = trimmed(v);
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    if (v.find('^') == std::string_view::npos && v.find('"') == std::string_view::npos) return std::string(v);
     std::string out;
     out.reserve(v.size());
     for (size_t i = 0; i < v.size(); ++i) {

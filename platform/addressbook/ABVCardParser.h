@@ -61,7 +61,9 @@ struct VCardProperty {
     // The value split at unescaped ";" (N, ADR, ORG), each part with escapes resolved.
     std::vector<std::string> components() const;
     // The value split at unescaped "," (CATEGORIES, NICKNAME), each part unescaped and trimmed.
-    std::vector<std::string> listValues() const;
+    std::vector<std::string> listValues() const { return listValuesOf(value); }
+    // ... of any such text.
+    static std::vector<std::string> listValuesOf(std::string_view value);
 };
 
 // One card as its raw properties, before they mean anything.

@@ -129,6 +129,11 @@ std::string composedName(const VCardContact& c) {
 std::string ABVCardWriter::escapeText(std::string_view s) {
     std::string out;
     out.reserve(s.size() + 8);
+    appendEscaped(out, s);
+    return out;
+}
+
+void ABVCardWriter::appendEscaped(std::string& out, std::string_view s) {
     for (size_t i = 0; i < s.size(); ++i) {
         char c = s[i];
         switch (c) {
@@ -145,7 +150,6 @@ std::string ABVCardWriter::escapeText(std::string_view s) {
             out.push_back(c);
         }
     }
-    return out;
 }
 
 void ABVCardWriter::appendFolded(std::string& out, std::string_view line) {
@@ -323,8 +327,10 @@ void ABVCardWriter::append(std::string& out, const VCardContact& c) {
     if (c.kind == VCardKind::Organization) w.line("X-ABShowAs:COMPANY");
     if (!c.categories.empty()) {
         std::string line = "CATEGORIES:";
-        for (size_t i = 0; i < c.categories.size(); ++i)
-            line += (i ? "," : "") + escapeText(c.categories[i]);
+        for (size_t i = 0; i < c.categories.size(); ++i) {
+            if (i) line += ',';
+            appendEscaped(line, c.categories[i]);
+        }
         w.line(line);
     }
     if (!c.photo.empty()) {

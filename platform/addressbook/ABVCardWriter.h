@@ -19,6 +19,8 @@ public:
 
     // Text value escapes: backslash, ";", "," and line breaks; other control characters go.
     static std::string escapeText(std::string_view text);
+    // ... added to `out`.
+    static void appendEscaped(std::string& out, std::string_view text);
     // Appends `line` and CRLF, folded so that no physical line exceeds 75 octets.
     static void appendFolded(std::string& out, std::string_view line);
     static std::string encodeBase64(std::string_view bytes);

@@ -215,6 +215,20 @@ TEST_F(ABVCardAsRead, CategoriesFollowTheMembershipsMadeHere) {
     EXPECT_EQ(count(text, "X-ADDRESSBOOKSERVER-KIND:group"), 1u) << text;
 }
 
+// An export of some of the people, with every group: a group of categories whose members are
+// all left out is still no group card, and a group card names only the people exported.
+TEST_F(ABVCardAsRead, AnExportOfSomePeopleWritesTheirCategoriesAndNoCardForOtherCategories) {
+    ABAddressBookRef book = importIntoNewDevice(readVCardFixture("categories.vcf"));
+    ABRecordRef ben = personNamed(book, "Ben Two");
+    ASSERT_TRUE(ben);
+    const std::string text = ABVCardCreateRepresentationWithPeopleAndGroups({ben}, ABAddressBookCopyArrayOfAllGroups(book));
+    const auto lines = unfoldedLines(text);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "CATEGORIES:Friends"), lines.end()) << text;
+    EXPECT_EQ(count(text, "BEGIN:VCARD"), 2u) << "Ben and the book club's card: " << text;
+    EXPECT_EQ(text.find("FN:Work"), std::string::npos) << text;
+    EXPECT_EQ(text.find("X-ADDRESSBOOKSERVER-MEMBER"), std::string::npos) << "Cy is not exported: " << text;
+}
+
 // Other readers take the exports as the cards they were: khard lists the people (no category
 // as a contact), vobject reads each line as written.
 TEST_F(ABVCardAsRead, OtherReadersFindThePeopleAndTheLinesAsRead) {
