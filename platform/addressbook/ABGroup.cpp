@@ -77,14 +77,18 @@ std::vector<ABRecordRef> ABGroupCopyArrayOfAllMembers(const ABRecordRef& group) 
     return group->members.copy();
 }
 
-std::vector<ABRecordID> ABGroupCopyMemberIDs(const ABRecordRef& group) {
+std::vector<ABRecordID> ABGroupCopyMemberIDs(const ABRecordRef& group, ABRecordRef* first) {
+    if (first) *first = nullptr;
     if (!group || group->type != kABGroupType) return {};
     ABRecordLock g(*group);
     std::vector<ABRecordID> ids;
     ids.reserve(group->members.size());
     // in a handle the members share the lock held here; out of one they keep their own
     const bool sharedLock = group->book.lock() != nullptr;
-    group->members.forEach([&](const ABRecordRef& r) { ids.push_back(sharedLock ? r->id : ABRecordGetRecordID(r)); });
+    group->members.forEach([&](const ABRecordRef& r) {
+        if (first && ids.empty()) *first = r;
+        ids.push_back(sharedLock ? r->id : ABRecordGetRecordID(r));
+    });
     return ids;
 }
 

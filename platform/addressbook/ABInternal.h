@@ -306,8 +306,9 @@ const std::vector<ABPersonPropertyInfo>& ABPersonPropertyTable();
 // Sorts people into the order of ABPersonComparePeopleByName, keeping equal names in their
 // given order (as std::stable_sort with that comparison does), reading each name only once.
 void ABPersonSortPeopleByName(std::vector<ABRecordRef>& people, ABPersonSortOrdering ordering);
-// The record ids of a group's members, in order, without a copy of the members.
-std::vector<ABRecordID> ABGroupCopyMemberIDs(const ABRecordRef& group);
+// The record ids of a group's members, in order, without a copy of the members; with `first`,
+// the first member too (none without members).
+std::vector<ABRecordID> ABGroupCopyMemberIDs(const ABRecordRef& group, ABRecordRef* first = nullptr);
 const ABPersonPropertyInfo* ABPersonPropertyInfoFor(ABPropertyID p);
 
 // What a whole read of a store produced, for the handles of this process to share while the

@@ -869,16 +869,6 @@ std::string ABVCardCreateRepresentationWithPeopleAndGroups(const std::vector<ABR
                 it->second = notedCategories(*kept);
         return it->second && std::find(it->second->begin(), it->second->end(), name) != it->second->end();
     };
-    // The members are read as ids, and asked by the people exported with those ids; only a
-    // member that is not among them, and a group written as a card, are copied as records.
-    std::unordered_map<ABRecordID, const ABRecordRef*> exportedPeople;  // made once it is asked
-    auto personWithID = [&](ABRecordID id) -> const ABRecordRef* {
-        if (exportedPeople.empty())
-            for (const auto& p : people)
-                if (p && ABRecordGetRecordType(p) == kABPersonType) exportedPeople.try_emplace(ABRecordGetRecordID(p), &p);
-        auto it = id == kABRecordInvalidID ? exportedPeople.end() : exportedPeople.find(id);
-        return it == exportedPeople.end() ? nullptr : it->second;
-    };
     // the groups of categories, and (member, group) for each of their members: sorted once,
     // not a list of names made for each member
     std::vector<std::string> categoryGroups;
@@ -887,20 +877,18 @@ std::string ABVCardCreateRepresentationWithPeopleAndGroups(const std::vector<ABR
     for (const auto& g : groups) {
         if (!g || ABRecordGetRecordType(g) != kABGroupType) continue;
         const std::string name = ABRecordCopyStringValue(g, kABGroupNameProperty).value_or("");
-        const std::vector<ABRecordID> ids = ABGroupCopyMemberIDs(g);
+        // The members are read as ids and the first one as a record; the others are copied as
+        // records only when the first is not read with the group, and for a group card.
+        ABRecordRef first;
+        const std::vector<ABRecordID> ids = ABGroupCopyMemberIDs(g, &first);
         std::optional<std::vector<ABRecordRef>> members;
-        auto memberRecords = [&]() -> const std::vector<ABRecordRef>& {
-            if (!members) members = ABGroupCopyArrayOfAllMembers(g);
-            return *members;
-        };
-        bool ofCategories = false;
-        for (size_t i = 0; !name.empty() && !ofCategories && i < ids.size(); ++i) {
-            const ABRecordRef* m = personWithID(ids[i]);
-            if (!m && i < memberRecords().size()) m = &memberRecords()[i];
-            if (m) ofCategories = readWith(*m, name);
+        bool ofCategories = !name.empty() && first && readWith(first, name);
+        if (!ofCategories) {
+            members = ABGroupCopyArrayOfAllMembers(g);
+            ofCategories = !name.empty() && std::any_of(members->begin(), members->end(),
+                                                        [&](const ABRecordRef& m) { return readWith(m, name); });
         }
         if (!ofCategories) {
-            memberRecords();
             groupCards.emplace_back(&g, std::move(*members));
             continue;
         }
@@ -908,13 +896,21 @@ std::string ABVCardCreateRepresentationWithPeopleAndGroups(const std::vector<ABR
         categoryGroups.push_back(name);
     }
     std::sort(joined.begin(), joined.end());
+    size_t nextJoined = 0;
     std::vector<std::string> readCategories;
     for (const auto& p : people) {
         if (!p || ABRecordGetRecordType(p) != kABPersonType) continue;
         const ABRecordID id = ABRecordGetRecordID(p);
         // the person's groups of categories, in the order of the groups
-        const auto from = std::lower_bound(joined.begin(), joined.end(), std::pair<ABRecordID, uint32_t>(id, 0));
-        const auto to = std::lower_bound(from, joined.end(), std::pair<ABRecordID, uint32_t>(id, UINT32_MAX));
+        // people mostly come in the order of their ids: where the last one's groups ended, or
+        // else found by a search
+        const size_t at = nextJoined;
+        const bool startsAt = (at == joined.size() || joined[at].first >= id) && (at == 0 || joined[at - 1].first < id);
+        auto from = startsAt ? joined.begin() + ptrdiff_t(at)
+                             : std::lower_bound(joined.begin(), joined.end(), std::pair<ABRecordID, uint32_t>(id, 0));
+        auto to = from;
+        while (to != joined.end() && to->first == id) ++to;
+        nextJoined = size_t(to - joined.begin());
         readCategories.clear();
         VCardContact c = contactFromPerson(p, from != to ? &readCategories : nullptr);
         if (c.uid.empty()) {

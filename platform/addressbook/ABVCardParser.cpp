@@ -924,8 +924,13 @@ std::string ABVCardParser::unescapeText(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
+        // the text up to the next escape or control character, at once
+        size_t plain = i;
+        while (plain < s.size() && s[plain] != '\\' && !isControl(s[plain])) ++plain;
+        out.append(s.data() + i, plain - i);
+        if ((i = plain) == s.size()) break;
         if (isControl(s[i])) continue;  // no text holds them, and no card can write them back
-        if (s[i] == '\\' && i + 1 < s.size()) {
+        if (i + 1 < s.size()) {
             char n = s[i + 1];
             if (n == 'n' || n == 'N') { out.push_back('\n'); ++i; continue; }
             if (n == '\\' || n == ',' || n == ';' || n == ':') { out.push_back(n); ++i; continue; }

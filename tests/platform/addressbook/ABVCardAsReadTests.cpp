@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include "addressbook/AddressBook.h"
 #include "addressbook/ABVCard.h"
@@ -227,6 +228,22 @@ TEST_F(ABVCardAsRead, AnExportOfSomePeopleWritesTheirCategoriesAndNoCardForOther
     EXPECT_EQ(count(text, "BEGIN:VCARD"), 2u) << "Ben and the book club's card: " << text;
     EXPECT_EQ(text.find("FN:Work"), std::string::npos) << text;
     EXPECT_EQ(text.find("X-ADDRESSBOOKSERVER-MEMBER"), std::string::npos) << "Cy is not exported: " << text;
+
+    // the people in any order: each card has its own categories
+    std::vector<ABRecordRef> everyone = ABAddressBookCopyArrayOfAllPeople(book);
+    for (int order = 0; order < 2; ++order) {
+        std::reverse(everyone.begin(), everyone.end());
+        const auto all = unfoldedLines(ABVCardCreateRepresentationWithPeopleAndGroups(everyone, ABAddressBookCopyArrayOfAllGroups(book)));
+        std::map<std::string, std::string> categoriesOf;  // by FN
+        std::string name;
+        for (const auto& l : all) {
+            if (l.starts_with("FN:")) name = l.substr(3);
+            if (l.starts_with("CATEGORIES:")) categoriesOf[name] = l;
+        }
+        EXPECT_EQ(categoriesOf, (std::map<std::string, std::string>{{"Ann One", "CATEGORIES:Work,Friends"},
+                                                                    {"Ben Two", "CATEGORIES:Friends"}}))
+            << "order " << order;
+    }
 }
 
 // Other readers take the exports as the cards they were: khard lists the people (no category
