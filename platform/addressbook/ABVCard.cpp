@@ -297,10 +297,17 @@ std::string nameFieldsOf(const ABRecordRef& p) {
     return out;
 }
 
-// The fields an ORG line gives, as one text.
+// The fields an ORG line gives, as one text, added to `out`.
+void appendOrganizationFields(std::string& out, std::string_view organization, std::string_view department) {
+    ABVCardWriter::appendEscaped(out, organization);
+    out += ';';
+    ABVCardWriter::appendEscaped(out, department);
+}
 std::string organizationFieldsOf(const ABRecordRef& p) {
-    return ABVCardWriter::escapeText(text(p, kABPersonOrganizationProperty).value_or("")) + ";" +
-           ABVCardWriter::escapeText(text(p, kABPersonDepartmentProperty).value_or(""));
+    std::string out;
+    appendOrganizationFields(out, text(p, kABPersonOrganizationProperty).value_or(""),
+                             text(p, kABPersonDepartmentProperty).value_or(""));
+    return out;
 }
 
 // Whether `fields` is organizationFieldsOf the record, which the caller holds locked: read in
@@ -310,9 +317,8 @@ bool areOrganizationFieldsOf(const ABRecord& r, std::string_view fields) {
     made.clear();
     const std::string* organization = r.text(kABPersonOrganizationProperty);
     const std::string* department = r.text(kABPersonDepartmentProperty);
-    ABVCardWriter::appendEscaped(made, organization ? *organization : std::string_view());
-    made += ';';
-    ABVCardWriter::appendEscaped(made, department ? *department : std::string_view());
+    appendOrganizationFields(made, organization ? *organization : std::string_view(),
+                             department ? *department : std::string_view());
     return made == fields;
 }
 

@@ -96,18 +96,24 @@ void normalizeLineBreaks(std::string& s) {
     s = std::move(out);
 }
 
-// Splits at unescaped `sep`; parts keep their escapes.
-std::vector<std::string_view> splitUnescaped(std::string_view s, char sep) {
-    std::vector<std::string_view> parts;
+// Calls each(part) for the parts of `s` between unescaped `sep`; parts keep their escapes.
+template <class Each>
+void forEachUnescapedPart(std::string_view s, char sep, Each each) {
     size_t start = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '\\') { ++i; continue; }
         if (s[i] == sep) {
-            parts.push_back(s.substr(start, i - start));
+            each(s.substr(start, i - start));
             start = i + 1;
         }
     }
-    parts.push_back(s.substr(start));
+    each(s.substr(start));
+}
+
+// Splits at unescaped `sep`; parts keep their escapes.
+std::vector<std::string_view> splitUnescaped(std::string_view s, char sep) {
+    std::vector<std::string_view> parts;
+    forEachUnescapedPart(s, sep, [&](std::string_view part) { parts.push_back(part); });
     return parts;
 }
 
@@ -896,22 +902,12 @@ std::vector<std::string> VCardProperty::components() const {
 
 std::vector<std::string> VCardProperty::listValuesOf(std::string_view value) {
     std::vector<std::string> out;
-    auto add = [&](std::string_view part) {
+    // without a list of the parts: an export reads the categories of every card
+    forEachUnescapedPart(value, ',', [&](std::string_view part) {
         // trimmed once the control characters are out, which could stand after a blank
         std::string v(trimmed(ABVCardParser::unescapeText(part)));
         if (!v.empty()) out.push_back(std::move(v));
-    };
-    // as splitUnescaped(value, ','), without a list of the parts: an export reads the
-    // categories of every card
-    size_t start = 0;
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\') ++i;
-        else if (value[i] == ',') {
-            add(value.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    add(value.substr(std::min(start, value.size())));
+    });
     return out;
 }
 
