@@ -1,6 +1,7 @@
 #include "addressbook/ABVCard.h"
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <strings.h>
 #include <map>
 #include <mutex>
@@ -494,6 +495,18 @@ bool isAddressText(const VCardAddress& a, std::string_view t) {
     return t.empty();
 }
 
+// What a value is compared with the notes by: its text, made once (a reference where the value
+// is its text), or an address itself, compared part by part rather than made into its text.
+template <class T, class Text>
+decltype(auto) comparedText(const T& value, Text valueText) {
+    if constexpr (std::is_same_v<T, VCardAddress>) return std::cref(value);
+    else return valueText(value);
+}
+bool isNoteText(const ValueNote& n, const std::string& text) { return n.isText(text); }
+bool isNoteText(const ValueNote& n, std::reference_wrapper<const VCardAddress> a) {
+    return isAddressText(a.get(), n.plainText());
+}
+
 // Gives values with a note what it noted, while value and label are as imported: the TYPEs as
 // read, the parameters no field takes.
 template <class T, class Text>
@@ -504,17 +517,10 @@ void applyValueNotes(Field field, std::vector<VCardLabeled<T>>& values, std::vec
     for (const auto& n : notes) any = any || (!n.used && n.name == name);
     if (!any) return;
     for (auto& v : values) {
-        // an address is compared part by part, not made into its text for each
-        auto isValueText = [&, text = [&] {
-            if constexpr (std::is_same_v<T, VCardAddress>) return 0;
-            else return valueText(v.value);
-        }()](const ValueNote& n) {
-            if constexpr (std::is_same_v<T, VCardAddress>) return isAddressText(v.value, n.plainText());
-            else return n.isText(text);
-        };
+        const auto& text = comparedText(v.value, valueText);
         std::optional<std::optional<std::string>> valueLabel;  // computed once it is needed
         for (auto& n : notes) {
-            if (n.used || n.name != name || !isValueText(n)) continue;
+            if (n.used || n.name != name || !isNoteText(n, text)) continue;
             std::optional<std::string> label = n.label;
             if (!label) {
                 VCardLabel noted;
